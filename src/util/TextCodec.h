@@ -1,0 +1,27 @@
+#pragma once
+
+// The one place that turns bytes into text and back for the encodings the lyrics sites use.
+// Names are ICU converter names or aliases; the constants below name the ones the program relies on.
+
+#include <QByteArray>
+#include <QString>
+
+namespace TextCodec {
+
+// Windows code page 932: what the program means by "Shift_JIS".
+inline constexpr const char* kShiftJIS = "ibm-943_P15A-2003";
+// Shift_JIS without Microsoft's extensions, for the one site that needs it.
+inline constexpr const char* kShiftJISStrict = "ibm-943_P130-1999";
+inline constexpr const char* kEUCJP = "EUC-JP";
+inline constexpr const char* kLatin1 = "ISO-8859-1";
+inline constexpr const char* kUTF8 = "UTF-8";
+
+// Bytes that are not valid in the encoding become U+FFFD. An unknown encoding name throws
+// std::invalid_argument.
+QString Decode(const QByteArray& bytes, const char* encoding);
+// Characters the encoding cannot hold become "?".
+QByteArray Encode(const QString& text, const char* encoding);
+// Whether ICU knows the encoding name.
+bool IsKnown(const char* encoding);
+
+}  // namespace TextCodec

@@ -1,0 +1,292 @@
+// Regular expressions, mark-up removal, character references, encodings and file names.
+
+#include <QRegularExpression>
+
+#include "util/TextCodec.h"
+#include "util/modStr.h"
+
+namespace modStr {
+
+RegExPatternError::RegExPatternError(const QString& p, const QString& m)
+    : std::runtime_error(QStringLiteral("%1 (pattern: %2)").arg(m, p).toStdString()), pattern(p), message(m) {}
+
+namespace {
+
+// Each helper has its own line-end convention; PCRE2 takes it as a leading verb.
+enum class LineEnds { AnyCrLf, LfOnly };
+
+// Parsers call the helpers with the same constant patterns over and over; compiling once keeps a
+// page parse cheap. Single-threaded, bounded.
+const QRegularExpression& Compiled(const QString& pattern, LineEnds ends, bool dotAll) {
+  struct Key {
+    QString pattern;
+    int flags;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return qHash(k.pattern) ^ size_t(k.flags); }
+  };
+  static std::unordered_map<Key, QRegularExpression, KeyHash> cache;
+  const Key key{pattern, (ends == LineEnds::LfOnly ? 1 : 0) | (dotAll ? 2 : 0)};
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+
+  QRegularExpression::PatternOptions opts =
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption;
+  if (dotAll) opts |= QRegularExpression::DotMatchesEverythingOption;
+  const QString verb = ends == LineEnds::LfOnly ? QStringLiteral("(*LF)") : QStringLiteral("(*ANYCRLF)");
+  QRegularExpression re(verb + pattern, opts);
+  if (!re.isValid()) throw RegExPatternError(pattern, re.errorString());
+  re.optimize();
+  if (cache.size() > 512) cache.clear();
+  return cache.emplace(key, std::move(re)).first->second;
+}
+
+// "$n" and "\n" stand for group n; everything else is copied.
+QString ExpandReplacement(const QString& replacement, const QRegularExpressionMatch& m) {
+  QString out;
+  for (qsizetype i = 0; i < replacement.size(); ++i) {
+    const QChar c = replacement[i];
+    if ((c == QLatin1Char('$') || c == QLatin1Char('\\')) && i + 1 < replacement.size() &&
+        replacement[i + 1].isDigit() && replacement[i + 1].unicode() < 128) {
+      out += m.captured(replacement[i + 1].unicode() - '0');
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+QString ReplaceEvery(const QString& text, const QRegularExpression& re, const QString& replacement, bool expand) {
+  QString out;
+  qsizetype last = 0;
+  bool any = false;
+  for (auto it = re.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    any = true;
+    out += QStringView(text).mid(last, m.capturedStart() - last);
+    out += expand ? ExpandReplacement(replacement, m) : replacement;
+    last = m.capturedEnd();
+  }
+  if (!any) return text;
+  out += QStringView(text).mid(last);
+  return out;
+}
+
+}  // namespace
+
+QStringList RegExSearch(const QString& text, const QString& pattern) {
+  const QRegularExpression& re = Compiled(pattern, LineEnds::AnyCrLf, false);
+  QStringList out{QString()};
+  const QRegularExpressionMatch m = re.match(text);
+  if (!m.hasMatch()) return out;
+  for (int i = 1; i <= re.captureCount(); ++i) out.append(m.captured(i));
+  return out;
+}
+
+QString RegExSearch(const QString& text, const QString& pattern, qint64 group) {
+  const QStringList groups = RegExSearch(text, pattern);
+  if (group < 0 || groups.size() - 1 < group) return QString();
+  return groups[group];
+}
+
+QString RegExReplace(const QString& text, const QString& pattern, const QString& replacement) {
+  return ReplaceEvery(text, Compiled(pattern, LineEnds::LfOnly, false), replacement, true);
+}
+
+QString RemoveHTMLTags(const QString& text) {
+  // Same result as removing "<!--.*?-->" and then "<.+?>" (dot matching line ends), in one linear pass each.
+  auto strip = [](const QString& in, QStringView open, QStringView close, qsizetype minInner) {
+    QString out;
+    out.reserve(in.size());
+    qsizetype from = 0;
+    for (;;) {
+      const qsizetype b = in.indexOf(open, from);
+      if (b < 0) break;
+      const qsizetype e = in.indexOf(close, b + open.size() + minInner);
+      if (e < 0) break;  // no later start can find an end either
+      out += QStringView(in).mid(from, b - from);
+      from = e + close.size();
+    }
+    if (from == 0) return in;
+    out += QStringView(in).mid(from);
+    return out;
+  };
+  return strip(strip(text, u"<!--", u"-->", 0), u"<", u">", 1);
+}
+
+QString RemoveBetween(const QString& text, const QString& startPattern, const QString& endPattern) {
+  const QRegularExpression& re = Compiled(startPattern + QStringLiteral(".*?") + endPattern, LineEnds::AnyCrLf, true);
+  const QString out = ReplaceEvery(text, re, QStringLiteral(" "), false);
+  return out.isEmpty() ? text : out;
+}
+
+namespace {
+bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool IsHexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  return IsAsciiDigit(c) || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// Length of the numeric reference "&#(\d{1,5}|x[\da-fA-F]{1,4});" at `at`, or 0; `cp` receives its value.
+qsizetype NumericRefAt(QStringView s, qsizetype at, char32_t& cp) {
+  if (at + 3 >= s.size() || s[at] != QLatin1Char('&') || s[at + 1] != QLatin1Char('#')) return 0;
+  qsizetype i = at + 2;
+  const bool hex = s[i] == QLatin1Char('x') || s[i] == QLatin1Char('X');
+  if (hex) ++i;
+  const qsizetype digitsFrom = i;
+  const qsizetype maxDigits = hex ? 4 : 5;
+  char32_t v = 0;
+  while (i < s.size() && i - digitsFrom < maxDigits && (hex ? IsHexDigit(s[i]) : IsAsciiDigit(s[i]))) {
+    const char16_t u = s[i].unicode();
+    v = v * (hex ? 16 : 10) + (u <= '9' ? u - '0' : (u | 0x20) - 'a' + 10);
+    ++i;
+  }
+  if (i == digitsFrom || i >= s.size() || s[i] != QLatin1Char(';')) return 0;
+  cp = v;
+  return i + 1 - at;
+}
+
+void AppendCodePoint(QString& out, char32_t cp) {
+  // No character for 0 or a lone surrogate: the replacement character says something was there.
+  if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp > 0xFFFF) {
+    out += QChar(QChar::highSurrogate(cp));
+    out += QChar(QChar::lowSurrogate(cp));
+  } else {
+    out += QChar(char16_t(cp));
+  }
+}
+
+struct NamedRef {
+  QLatin1StringView name;  // without "&" and ";"
+  char16_t ch;
+};
+constexpr NamedRef kNamedRefs[] = {
+    {QLatin1StringView("nbsp"), u' '},      {QLatin1StringView("quot"), u'"'},
+    {QLatin1StringView("ldquo"), u'\u201C'}, {QLatin1StringView("rdquo"), u'\u201D'},
+    {QLatin1StringView("gt"), u'>'},        {QLatin1StringView("lt"), u'<'},
+    {QLatin1StringView("copy"), u'\u00A9'},  {QLatin1StringView("hellip"), u'\u2026'},
+    {QLatin1StringView("spades"), u'\u2660'}, {QLatin1StringView("clubs"), u'\u2663'},
+    {QLatin1StringView("hearts"), u'\u2665'}, {QLatin1StringView("diams"), u'\u2666'},
+    {QLatin1StringView("rarr"), u'\u2192'},  {QLatin1StringView("larr"), u'\u2190'},
+    {QLatin1StringView("amp"), u'&'},
+};
+
+QString DecodeNumericRefs(const QString& text) {
+  // Replacing the leftmost reference and searching again from the start, done in linear time: a match
+  // that a decoded character helps form starts at most 7 characters before it, and nothing further
+  // left can change, so only the tail of the output is looked at again after each decoding.
+  if (!text.contains(QLatin1String("&#"))) return text;
+  QString out;
+  out.reserve(text.size());
+  const QStringView in(text);
+  qsizetype i = 0;
+  QString window;
+  auto decodedAgain = [&]() {
+    const qsizetype tail = std::min<qsizetype>(7, out.size());
+    window = QStringView(out).right(tail) + in.mid(i, 8);
+    for (qsizetype o = 0; o < tail; ++o) {
+      char32_t cp = 0;
+      const qsizetype len = NumericRefAt(window, o, cp);
+      if (len == 0) continue;
+      out.truncate(out.size() - tail + o);
+      i += std::max<qsizetype>(0, len - (tail - o));
+      AppendCodePoint(out, cp);
+      return true;
+    }
+    return false;
+  };
+  for (;;) {
+    const qsizetype amp = in.indexOf(u'&', i);
+    if (amp < 0) break;
+    out += in.mid(i, amp - i);
+    i = amp;
+    char32_t cp = 0;
+    if (const qsizetype len = NumericRefAt(in, i, cp)) {
+      i += len;
+      AppendCodePoint(out, cp);
+      while (decodedAgain()) {
+      }
+    } else {
+      out += in[i];
+      ++i;
+    }
+  }
+  out += in.mid(i);
+  return out;
+}
+
+QString DecodeNamedRefs(const QString& text) {
+  // The named references cannot form one another (none of them yields a letter, and "&amp;" comes
+  // last), so one pass trying them in order at each "&" equals replacing them one after the other.
+  const qsizetype first = text.indexOf(u'&');
+  if (first < 0) return text;
+  QString out;
+  out.reserve(text.size());
+  const QStringView in(text);
+  qsizetype i = 0;
+  for (qsizetype amp = first; amp >= 0; amp = in.indexOf(u'&', i)) {
+    out += in.mid(i, amp - i);
+    i = amp + 1;
+    bool decoded = false;
+    for (const NamedRef& r : kNamedRefs) {
+      const qsizetype n = r.name.size();
+      if (amp + n + 1 < in.size() && in[amp + n + 1] == QLatin1Char(';') &&
+          in.mid(amp + 1, n).compare(r.name, Qt::CaseInsensitive) == 0) {
+        out += QChar(r.ch);
+        i = amp + n + 2;
+        decoded = true;
+        break;
+      }
+    }
+    if (!decoded) out += QLatin1Char('&');
+  }
+  out += in.mid(i);
+  return out;
+}
+}  // namespace
+
+QString DecodeHTMLCharRef(const QString& text) {
+  return DecodeNamedRefs(DecodeNumericRefs(text));
+}
+
+QString DecodeHTMLCharRef(const QByteArray& bytesWithoutEncoding) {
+  return DecodeHTMLCharRef(UTF8(bytesWithoutEncoding));
+}
+
+QString UTF8(const QByteArray& bytes) {
+  return QString::fromUtf8(bytes);
+}
+
+QString UTF8(const QByteArray& bytes, const char* encoding) {
+  return TextCodec::Decode(bytes, encoding);
+}
+
+QString ValidateAsFileName(const QString& name, const QString& extension) {
+  const qint64 limit = extension.isEmpty() ? 255 : 254 - extension.toUcs4().size();
+  QString n;
+  n.reserve(name.size());
+  // Control characters (NUL included) have no place in a file name.
+  for (const QChar c : name)
+    if (c.unicode() >= 0x20 && c.unicode() != 0x7F) n += c;
+  n = n.trimmed();
+  const QString ext = extension.trimmed();
+  for (const char16_t bad : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
+    n.replace(QChar(bad), QLatin1Char('_'));
+
+  qint64 bytes = n.toUtf8().size();
+  while (bytes > limit && !n.isEmpty()) {
+    qsizetype cut = 1;
+    if (n.size() >= 2 && n.back().isLowSurrogate() && n[n.size() - 2].isHighSurrogate()) cut = 2;
+    bytes -= QStringView(n).right(cut).toUtf8().size();
+    n.chop(cut);
+  }
+  bool dotsOnly = true;
+  for (const QChar c : n)
+    if (c != QLatin1Char('.')) dotsOnly = false;
+  if (n.isEmpty() || dotsOnly) n = QStringLiteral("Untitled");
+  return ext.isEmpty() ? n : n + QLatin1Char('.') + ext;
+}
+
+}  // namespace modStr
