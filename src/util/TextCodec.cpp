@@ -46,8 +46,8 @@ QString Decode(const QByteArray& bytes, const char* encoding) {
   // One UTF-16 unit per byte is the most any of these encodings can yield, plus a little slack.
   QString out(bytes.size() + 8, Qt::Uninitialized);
   err = U_ZERO_ERROR;
-  const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                                  bytes.constData(), int32_t(bytes.size()), &err);
+  const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), bytes.constData(),
+                                  int32_t(bytes.size()), &err);
   if (err == U_BUFFER_OVERFLOW_ERROR) {
     out.resize(n);
     err = U_ZERO_ERROR;

@@ -65,11 +65,14 @@ qint64 InStr(const QString& text, const QString& needle, qint64 start = 1);
 
 // --- message placeholders: "%0", "%1", ... filled in ascending order ---
 QString Params(const QString& templ, const QStringList& values);
-inline QString ParamText(const QString& v) { return v; }
-inline QString ParamText(const char* v) { return QString::fromUtf8(v); }
+inline QString ParamText(const QString& v) {
+  return v;
+}
+inline QString ParamText(const char* v) {
+  return QString::fromUtf8(v);
+}
 template <typename T>
-  requires std::is_arithmetic_v<T>
-QString ParamText(T v) {
+requires std::is_arithmetic_v<T> QString ParamText(T v) {
   if constexpr (std::is_floating_point_v<T>)
     return QString::number(v, 'g', 7);
   else

@@ -124,7 +124,8 @@ QString ConvertKatakanaHalfToFull(const QString& text) {
   static const char16_t kSemi[] = u"パピプペポ";
   // U+FF61 .. U+FF9D in code order.
   static const char16_t kSingle[] =
-      u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
+      u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラ"
+      u"リルレロワン";
   static_assert(sizeof(kSingle) / sizeof(char16_t) - 1 == 0xFF9D - 0xFF61 + 1);
 
   QString out;

@@ -30,8 +30,7 @@ constexpr char16_t kRows[] =
 static_assert(sizeof(kRows) / sizeof(char16_t) - 1 == 89);
 
 bool MapsToItself(char16_t c) {
-  return c == u'ヵ' || c == u'ヶ' || c == u'ー' || c == u'\u2014' || c == u'\u2015' || c == u'\uFF0D' ||
-         c == u'\uFF5E';
+  return c == u'ヵ' || c == u'ヶ' || c == u'ー' || c == u'\u2014' || c == u'\u2015' || c == u'\uFF0D' || c == u'\uFF5E';
 }
 
 std::unique_ptr<KanaTable> gHiraToKata;

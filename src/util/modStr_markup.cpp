@@ -122,7 +122,9 @@ QString RemoveBetween(const QString& text, const QString& startPattern, const QS
 }
 
 namespace {
-bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool IsAsciiDigit(QChar c) {
+  return c.unicode() >= '0' && c.unicode() <= '9';
+}
 bool IsHexDigit(QChar c) {
   const char16_t u = c.unicode();
   return IsAsciiDigit(c) || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
@@ -163,13 +165,13 @@ struct NamedRef {
   char16_t ch;
 };
 constexpr NamedRef kNamedRefs[] = {
-    {QLatin1StringView("nbsp"), u' '},      {QLatin1StringView("quot"), u'"'},
-    {QLatin1StringView("ldquo"), u'\u201C'}, {QLatin1StringView("rdquo"), u'\u201D'},
-    {QLatin1StringView("gt"), u'>'},        {QLatin1StringView("lt"), u'<'},
-    {QLatin1StringView("copy"), u'\u00A9'},  {QLatin1StringView("hellip"), u'\u2026'},
+    {QLatin1StringView("nbsp"), u' '},        {QLatin1StringView("quot"), u'"'},
+    {QLatin1StringView("ldquo"), u'\u201C'},  {QLatin1StringView("rdquo"), u'\u201D'},
+    {QLatin1StringView("gt"), u'>'},          {QLatin1StringView("lt"), u'<'},
+    {QLatin1StringView("copy"), u'\u00A9'},   {QLatin1StringView("hellip"), u'\u2026'},
     {QLatin1StringView("spades"), u'\u2660'}, {QLatin1StringView("clubs"), u'\u2663'},
     {QLatin1StringView("hearts"), u'\u2665'}, {QLatin1StringView("diams"), u'\u2666'},
-    {QLatin1StringView("rarr"), u'\u2192'},  {QLatin1StringView("larr"), u'\u2190'},
+    {QLatin1StringView("rarr"), u'\u2192'},   {QLatin1StringView("larr"), u'\u2190'},
     {QLatin1StringView("amp"), u'&'},
 };
 
@@ -206,8 +208,12 @@ QString DecodeNumericRefs(const QString& text) {
     if (const qsizetype len = NumericRefAt(in, i, cp)) {
       i += len;
       AppendCodePoint(out, cp);
-      while (decodedAgain()) {
-      }
+      // Only a character that can be part of a reference can form a new one.
+      const bool mayForm = cp == '&' || cp == '#' || cp == ';' || cp == 'x' || cp == 'X' ||
+                           (cp < 128 && IsHexDigit(QChar(char16_t(cp))));
+      if (mayForm)
+        while (decodedAgain()) {
+        }
     } else {
       out += in[i];
       ++i;

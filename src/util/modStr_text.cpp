@@ -114,8 +114,7 @@ QString GetURLQuery(const QString& address, const QString& name) {
 
 QString Params(const QString& templ, const QStringList& values) {
   QString out = templ;
-  for (qsizetype i = 0; i < values.size(); ++i)
-    out.replace(QLatin1Char('%') + QString::number(i), values[i]);
+  for (qsizetype i = 0; i < values.size(); ++i) out.replace(QLatin1Char('%') + QString::number(i), values[i]);
   return out;
 }
 

@@ -15,7 +15,9 @@ QString SystemCPU;
 namespace {
 // The environment name sent to the maker's services.
 const QString kEnvironment = QStringLiteral("Linux");
-qint64 Digit(qint64 v) { return v > 9 ? 9 : v; }
+qint64 Digit(qint64 v) {
+  return v > 9 ? 9 : v;
+}
 }  // namespace
 
 QString DoubleText(double value) {
@@ -50,8 +52,8 @@ void Initialize(const AppVersionData& version, const platform::SystemInfo& syste
     facts[i] = *v;
   }
   const qint64 major = facts[0], minor = facts[1], bug = facts[2], cpu = facts[3];
-  SystemVersion = QString::number(major) + QLatin1Char('.') + QString::number(minor) + QLatin1Char('.') +
-                  QString::number(bug);
+  SystemVersion =
+      QString::number(major) + QLatin1Char('.') + QString::number(minor) + QLatin1Char('.') + QString::number(bug);
   MacOSXGeneration = 99999;
   if (major == 12)
     MacOSXGeneration = 120;
@@ -69,8 +71,7 @@ void Initialize(const AppVersionData& version, const platform::SystemInfo& syste
 }
 
 qint64 IVersion() {
-  return InternalMajorVersion * 1000 + InternalMinorVersion * 100 + InternalBugVersion * 10 +
-         InternalNonReleaseVersion;
+  return InternalMajorVersion * 1000 + InternalMinorVersion * 100 + InternalBugVersion * 10 + InternalNonReleaseVersion;
 }
 
 double DVersion() {
@@ -80,7 +81,8 @@ double DVersion() {
 
 QString SVersion() {
   QString s = QString::number(InternalMajorVersion) + QLatin1Char('.') + QString::number(InternalMinorVersion);
-  if (InternalBugVersion != 0 || InternalNonReleaseVersion != 0) s += QLatin1Char('.') + QString::number(InternalBugVersion);
+  if (InternalBugVersion != 0 || InternalNonReleaseVersion != 0)
+    s += QLatin1Char('.') + QString::number(InternalBugVersion);
   if (InternalNonReleaseVersion != 0) s += QLatin1Char('.') + QString::number(InternalNonReleaseVersion);
   return s;
 }
