@@ -120,14 +120,13 @@ void Reset() {
 void Execute() {
   if (Listening && iTunesExecuted) return;
   platform::MprisClient& players = detail::Players();
-  if (!players.Connected()) {
+  // No player known at all (or no bus): there is no application to launch.
+  const QString name = !players.Connected()        ? QString()
+                       : PlayerBusName.isEmpty() ? players.InstallablePlayers().value(0)
+                                                 : PlayerBusName;
+  if (name.isEmpty()) {
     modMsg::SimpleError(ProductName() + QStringLiteral(" を起動できませんでした。"),
                         QStringLiteral("アプリケーションが取得できません。"));
-    return;
-  }
-  const QString name = PlayerBusName.isEmpty() ? players.InstallablePlayers().value(0) : PlayerBusName;
-  if (name.isEmpty()) {
-    modMsg::iTunesNotInstalled(false);
     return;
   }
   if (players.Players().contains(name)) {

@@ -44,7 +44,9 @@ extern winAutomationPermission* mAutomationPermissionGUI;
 extern std::shared_ptr<iTunesStatus> Status;
 
 void Initialize();
-// Launches the player in use (or the first one the bus can start) unless listening to a running one.
+// Asks the session bus to start the player in use (or the first one it can start) and returns at once;
+// brings a running one to the front; does nothing while listening to a running one. Without a known
+// player it shows an error, and a player the bus cannot start counts as not installed.
 void Execute();
 bool Listen(bool start);
 // The probe: sets the flags and the next poll period; true when the player runs.

@@ -14,6 +14,7 @@ class ControlTest : public PlayerTest {
     player_ = std::make_unique<FakeMprisPlayer>(bus_);
     player_->SetTrack("Playing", Track("Song", "Singer"));
     modiTunes::Initialize();
+    player_->ClearCalls();
   }
   QStringList Commands() const {
     QStringList out;

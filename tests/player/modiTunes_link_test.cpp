@@ -46,9 +46,10 @@ TEST_F(LinkTest, PrefersThePlayingPlayerThenKeepsItWhileItStays) {
 
 TEST_F(LinkTest, ExecuteLaunchesTheLastPlayerOrSaysItIsNotInstalled) {
   modiTunes::Initialize();
-  dialogs_.Expect(U(u8"インストールされていません"), U(u8"キャンセル"));
+  dialogs_.Expect(U(u8"Music を起動できませんでした。"));
   modiTunes::Execute();
   EXPECT_EQ(dialogs_.Pending(), 0);
+  EXPECT_TRUE(dialogs_.Shown().last().message.contains(U(u8"アプリケーションが取得できません。")));
 
   // One the bus can start is launched without waiting; with the service key set, the hidden web
   // window is obtained once and stays invisible.
@@ -65,11 +66,13 @@ TEST_F(LinkTest, ExecuteLeavesARunningPlayerAloneWhileListening) {
   player.SetTrack("Playing", Track("Song", "Singer"));
   modiTunes::Initialize();
   modiTunes::Execute();
-  EXPECT_TRUE(player.Calls().contains("Raise"));  // not listening: brought to the front
+  // Not listening: brought to the front.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player.Calls().contains("Raise"); }, 5000));
 
   modiTunes::Listen(true);
   player.ClearCalls();
   modiTunes::Execute();
+  QTest::qWait(50);
   EXPECT_FALSE(player.Calls().contains("Raise"));
 }
 

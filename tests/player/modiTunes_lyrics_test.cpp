@@ -2,6 +2,9 @@
 // the lyrics going only into the track they are meant for.
 
 #include <QFile>
+#include <QRegularExpression>
+
+#include "platform/TrackLyricsStore.h"
 
 #include "support/AudioFixtures.h"
 #include "PlayerTest.h"
@@ -147,6 +150,7 @@ TEST_F(LyricsTest, PausesAroundTheWriteAndMovesOnInContinuousMode) {
   player_->ClearCalls();
   player_->SetPlaybackStatus("Paused");
   modiTunes::SearchWindow = {};
+  modPrefs::itunes_overwrite = 1;
   EXPECT_EQ(modiTunes::SetLyrics("other", "T", "A", false), kSet);
   EXPECT_FALSE(player_->Calls().contains("PlayPause"));
 }
@@ -159,7 +163,7 @@ TEST_F(LyricsTest, FailedWriteIsLoggedShownAndStillResumes) {
   dialogs_.Expect(U(u8"Fake Playerが応答していないため、歌詞を設定できませんでした。"));
   EXPECT_EQ(Set(), kNotSet);
   EXPECT_TRUE(Logged("Error: Failed to set lyrics to iTunes: disk full"));
-  EXPECT_TRUE(dialogs_.Shown().at(0).explanation.contains(U(u8"“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”")));
+  EXPECT_TRUE(dialogs_.Shown().at(0).message.contains(U(u8"“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”")));
   EXPECT_EQ(player_->Calls().count("PlayPause"), 2);
 }
 

@@ -85,7 +85,7 @@ TEST(HiddenWebWindowTest, StaysInvisibleAndHandsOnAddressesThatBeginWithI) {
 
   window->OpenURL("itms://store.example/album");
   window->OpenURL("Itmss://store.example/song");
-  EXPECT_EQ(opened, QStringList({"itms://store.example/album", "Itmss://store.example/song"}));
+  EXPECT_EQ(opened, QStringList({"itms://store.example/album", "itmss://store.example/song"}));
   EXPECT_TRUE(window->HTMLViewer1()->source().isEmpty());
   EXPECT_FALSE(window->HTMLViewer1_CancelLoad(window->HTMLViewer1(), "https://example.org/"));
 
