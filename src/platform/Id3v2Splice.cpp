@@ -100,8 +100,7 @@ std::optional<RawTag> Parse(const QByteArray& tag, QString* reason) {
   while (pos + kHeaderSize <= size && tag.at(pos) != '\0') {
     const QByteArray id = tag.mid(pos, 4);
     std::optional<qint64> frameSize = t.major == 4 ? SyncSafe(tag, pos + 4) : BigEndian(tag, pos + 4);
-    if (!ValidFrameId(id) || !frameSize || pos + kHeaderSize + *frameSize > size)
-      return fail("unreadable ID3v2 tag");
+    if (!ValidFrameId(id) || !frameSize || pos + kHeaderSize + *frameSize > size) return fail("unreadable ID3v2 tag");
     t.frames.append({id, pos, kHeaderSize + *frameSize});
     pos += kHeaderSize + *frameSize;
   }

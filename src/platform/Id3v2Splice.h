@@ -14,9 +14,9 @@ namespace platform::id3v2 {
 inline constexpr qint64 kHeaderSize = 10;
 
 struct RawFrame {
-  QByteArray id;    // four characters
-  qint64 offset;    // from the start of the tag
-  qint64 size;      // header included
+  QByteArray id;  // four characters
+  qint64 offset;  // from the start of the tag
+  qint64 size;    // header included
 };
 
 struct RawTag {
@@ -25,7 +25,7 @@ struct RawTag {
   quint8 flags = 0;
   qint64 totalSize = 0;  // header and body, padding included
   QList<RawFrame> frames;
-  QByteArray bytes;      // the whole tag
+  QByteArray bytes;  // the whole tag
   QByteArray Frame(const RawFrame& frame) const { return bytes.mid(frame.offset, frame.size); }
 };
 

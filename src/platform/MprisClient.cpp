@@ -52,8 +52,7 @@ QVariant Plain(const QVariant& v) {
       arg.endArray();
       return list;
     }
-    default:
-      return arg.asVariant();
+    default: return arg.asVariant();
   }
 }
 
@@ -72,7 +71,8 @@ bool DBusMprisClient::Connected() {
 }
 
 QStringList DBusMprisClient::Names(const QString& method) {
-  QDBusMessage call = QDBusMessage::createMethodCall(kBusDaemon, QStringLiteral("/org/freedesktop/DBus"), kBusDaemon, method);
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kBusDaemon, QStringLiteral("/org/freedesktop/DBus"), kBusDaemon, method);
   const QDBusMessage reply = bus_().call(call, QDBus::Block, static_cast<int>(timeoutMs));
   QStringList players;
   if (reply.type() != QDBusMessage::ReplyMessage) return players;
@@ -107,7 +107,8 @@ PlayerReply DBusMprisClient::Call(const QString& name, const QString& interface,
   PlayerReply out;
   QDBusMessage call = QDBusMessage::createMethodCall(name, kPath, interface, method);
   call.setArguments(args);
-  const QDBusMessage reply = bus_().call(call, QDBus::Block, static_cast<int>(std::clamp<qint64>(timeoutMs, 1, 3600000)));
+  const QDBusMessage reply =
+      bus_().call(call, QDBus::Block, static_cast<int>(std::clamp<qint64>(timeoutMs, 1, 3600000)));
   if (reply.type() != QDBusMessage::ReplyMessage) {
     out.outcome = reply.errorName() == kAccessDenied ? PlayerReply::Outcome::Refused : PlayerReply::Outcome::Failed;
     out.error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();

@@ -1,6 +1,7 @@
 // Lyrics in audio files through TagLib. MP3 files get their lyrics frame spliced into the ID3v2 tag
 // as it stands (see Id3v2Splice.h); the other formats are saved by TagLib with only the lyrics field set.
 
+#include <sys/stat.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
@@ -14,7 +15,6 @@
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>

@@ -121,7 +121,7 @@ void Execute() {
   if (Listening && iTunesExecuted) return;
   platform::MprisClient& players = detail::Players();
   // No player known at all (or no bus): there is no application to launch.
-  const QString name = !players.Connected()        ? QString()
+  const QString name = !players.Connected()      ? QString()
                        : PlayerBusName.isEmpty() ? players.InstallablePlayers().value(0)
                                                  : PlayerBusName;
   if (name.isEmpty()) {
@@ -167,9 +167,7 @@ bool CheckiTunesStatus() {
   detail::LastReply = reply;
   qint64 period = Timings.answeredMs;
   switch (reply.outcome) {
-    case platform::PlayerReply::Outcome::Failed:
-      period = Timings.failedMs;
-      break;
+    case platform::PlayerReply::Outcome::Failed: period = Timings.failedMs; break;
     case platform::PlayerReply::Outcome::Refused:
       iTunesControlPermitted = false;
       iTunesControllable = true;

@@ -68,9 +68,11 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   }
   if (!seen->LyricsAvailable) {
     const QStringList kinds{QStringLiteral("以下のような音楽には、歌詞を設定できません："),
-                            QStringLiteral("・WAVE / QuickTimeファイル"), QStringLiteral("・iTunes Storeで試聴している曲"),
+                            QStringLiteral("・WAVE / QuickTimeファイル"),
+                            QStringLiteral("・iTunes Storeで試聴している曲"),
                             QStringLiteral("・共有ライブラリ / ホームシェアリング内の音楽"),
-                            QStringLiteral("・インターネットラジオ"), QStringLiteral("・ストリーミング")};
+                            QStringLiteral("・インターネットラジオ"),
+                            QStringLiteral("・ストリーミング")};
     modMsg::SimpleError(QStringLiteral("《") + seen->Title + QStringLiteral("》には歌詞が設定できません。"),
                         kinds.join(modStr::NL));
     return kNotSet;
@@ -85,11 +87,8 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
       return QStringLiteral("既に同じ歌詞が設定されています");
     }
     switch (modPrefs::itunes_overwrite) {
-      case 0:
-        overwriteQuestion = true;
-        break;
-      case 1:
-        break;
+      case 0: overwriteQuestion = true; break;
+      case 1: break;
       case 2:
         if (!manual) return QStringLiteral("既に歌詞が設定されています");
         overwriteQuestion = true;
@@ -101,15 +100,15 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   }
 
   if (modPrefs::itunes_confirmBeforeApplying &&
-      !modMsg::ContinueConfirmation(title + QStringLiteral(" / ") + artist + modStr::NL + Quoted(lyrics),
-                                    QStringLiteral("この歌詞を《") + seen->Title +
-                                        QStringLiteral("》に設定してもよろしいですか？")))
+      !modMsg::ContinueConfirmation(
+          title + QStringLiteral(" / ") + artist + modStr::NL + Quoted(lyrics),
+          QStringLiteral("この歌詞を《") + seen->Title + QStringLiteral("》に設定してもよろしいですか？")))
     return kCancelled;
-  if (overwriteQuestion &&
-      !modMsg::OverwriteWarning(QStringLiteral("《") + seen->Title + QStringLiteral("》には、既に歌詞が設定されています。") +
-                                    modStr::NL + QStringLiteral("上書きしてもよろしいですか？"),
-                                QStringLiteral("現在の歌詞 ") + Quoted(seen->Lyrics) + modStr::NL +
-                                    QStringLiteral("新しい歌詞 ") + Quoted(lyrics)))
+  if (overwriteQuestion && !modMsg::OverwriteWarning(QStringLiteral("《") + seen->Title +
+                                                         QStringLiteral("》には、既に歌詞が設定されています。") +
+                                                         modStr::NL + QStringLiteral("上書きしてもよろしいですか？"),
+                                                     QStringLiteral("現在の歌詞 ") + Quoted(seen->Lyrics) + modStr::NL +
+                                                         QStringLiteral("新しい歌詞 ") + Quoted(lyrics)))
     return kCancelled;
 
   // Right before writing, the player's current track is read again: the lyrics go only into the
@@ -139,12 +138,13 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   } else {
     App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + failure);
     const QString name = ProductName();
-    modMsg::SimpleError(name + QStringLiteral("が応答していないため、歌詞を設定できませんでした。"),
-                        name + QStringLiteral("に接続できませんでした。") + name +
-                            QStringLiteral("ライブラリをネットワーク (NAS) に保存している場合は、") +
-                            QStringLiteral("環境設定画面の“") + name +
-                            QStringLiteral("”タブで“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”オプションを") +
-                            QStringLiteral("有効にしてください。"));
+    modMsg::SimpleError(
+        name + QStringLiteral("が応答していないため、歌詞を設定できませんでした。"),
+        name + QStringLiteral("に接続できませんでした。") + name +
+            QStringLiteral("ライブラリをネットワーク (NAS) に保存している場合は、") +
+            QStringLiteral("環境設定画面の“") + name +
+            QStringLiteral("”タブで“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”オプションを") +
+            QStringLiteral("有効にしてください。"));
     answer = kNotSet;
   }
   if (pausing) TogglePlayPause();

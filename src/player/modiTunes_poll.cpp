@@ -15,8 +15,7 @@ namespace {
 // A stable 64-bit id from the player's track id and the track's address; 0 when it has neither.
 qint64 TrackId(const QString& trackId, const QString& url) {
   if (trackId.isEmpty() && url.isEmpty()) return 0;
-  const QByteArray digest =
-      QCryptographicHash::hash((trackId + QChar(0) + url).toUtf8(), QCryptographicHash::Sha256);
+  const QByteArray digest = QCryptographicHash::hash((trackId + QChar(0) + url).toUtf8(), QCryptographicHash::Sha256);
   quint64 v = 0;
   for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<quint8>(digest.at(i));
   v &= 0x7fffffffffffffffull;
@@ -56,7 +55,8 @@ void UpdateStatus() {
   status->Artist = metadata.value(QStringLiteral("xesam:artist")).toStringList().value(0);
 
   status->Url = metadata.value(QStringLiteral("xesam:url")).toString();
-  const platform::TrackFileLyrics file = status->Url.isEmpty() ? platform::TrackFileLyrics{} : detail::Files().Read(status->Url);
+  const platform::TrackFileLyrics file =
+      status->Url.isEmpty() ? platform::TrackFileLyrics{} : detail::Files().Read(status->Url);
   status->LyricsAvailable = file.canCarry;
   // A track without a file that takes lyrics may still show what the player knows of them.
   status->Lyrics =

@@ -46,8 +46,7 @@ void winiTunesOpener::Destroy() {
   delete gInstance;
 }
 
-winiTunesOpener::winiTunesOpener()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+winiTunesOpener::winiTunesOpener() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("iTunes Store"));
   setFixedSize(600, 400);
   viewer_ = new HTMLViewer(this);

@@ -83,8 +83,7 @@ QList<QByteArray> FlacRest(const QByteArray& file) {
 
 QList<QByteArray> OggRest(const QByteArray& file) {
   QList<QByteArray> packets = OggPackets(file);
-  if (packets.size() > 1)
-    packets[1] = XiphFieldsBut(packets[1].mid(7), QStringLiteral("LYRICS")).join('\n').toUtf8();
+  if (packets.size() > 1) packets[1] = XiphFieldsBut(packets[1].mid(7), QStringLiteral("LYRICS")).join('\n').toUtf8();
   return packets;
 }
 
@@ -138,24 +137,29 @@ struct Case {
 
 QList<Case> Cases() {
   auto bytes = [](auto fn) { return [fn](const QString& p) { return fn(ReadFile(p)); }; };
-  const QList<Id3Frame> v23Frames{{"TIT2", Id3Text("Song")},
-                                  {"TPE1", Id3Text(U(u8"歌手"), 1)},
-                                  {"TYER", Id3Text("2004")},
-                                  {"TDAT", Id3Text("1205")},  // kept although ID3v2.4 has no such frame
-                                  {"USLT", Id3Lyrics("old words")},
-                                  {"TXXX", Id3Text(QString::fromLatin1("MOOD\0calm", 9))}};
+  const QList<Id3Frame> v23Frames{
+      {"TIT2", Id3Text("Song")},        {"TPE1", Id3Text(U(u8"歌手"), 1)},
+      {"TYER", Id3Text("2004")},        {"TDAT", Id3Text("1205")},  // kept although ID3v2.4 has no such frame
+      {"USLT", Id3Lyrics("old words")}, {"TXXX", Id3Text(QString::fromLatin1("MOOD\0calm", 9))}};
   const QList<Id3Frame> v24Frames{{"TIT2", Id3Text(U(u8"夜"), 1)}, {"TDRC", Id3Text("2024-01-02")}};
   return {
       {"mp3_id3v23_with_id3v1", "a.mp3",
-       [=]() -> QByteArray { return Id3Tag(3, v23Frames, 16) + MpegAudio() + Id3v1("Song", "Singer"); }, "old words", bytes(Mp3Rest)},
+       [=]() -> QByteArray { return Id3Tag(3, v23Frames, 16) + MpegAudio() + Id3v1("Song", "Singer"); }, "old words",
+       bytes(Mp3Rest)},
       {"mp3_id3v24_growing", "b.mp3", [=]() -> QByteArray { return Id3Tag(4, v24Frames, 0) + MpegAudio(); }, QString(),
        bytes(Mp3Rest)},
       {"mp3_without_tag", "c.mp3", []() -> QByteArray { return MpegAudio() + Id3v1("Plain", "Artist"); }, QString(),
        bytes([](const QByteArray& f) { return QList<QByteArray>{f.mid(id3v2::TagSizeAt(f))}; })},
-      {"flac", "d.flac", []() -> QByteArray { return Flac({{"TITLE", "Song"}, {"ARTIST", U(u8"歌手")}, {"LYRICS", "old words"}}); },
+      {"flac", "d.flac",
+       []() -> QByteArray {
+         return Flac({{"TITLE", "Song"}, {"ARTIST", U(u8"歌手")}, {"LYRICS", "old words"}});
+       },
        "old words", bytes(FlacRest)},
-      {"ogg_vorbis", "e.ogg", []() -> QByteArray { return OggVorbis({{"TITLE", "Song"}, {"ALBUM", "Album"}}); }, QString(),
-       bytes(OggRest)},
+      {"ogg_vorbis", "e.ogg",
+       []() -> QByteArray {
+         return OggVorbis({{"TITLE", "Song"}, {"ALBUM", "Album"}});
+       },
+       QString(), bytes(OggRest)},
       {"m4a", "f.m4a", []() -> QByteArray { return M4a(U(u8"夜"), "Band"); }, QString(), M4aRest},
   };
 }

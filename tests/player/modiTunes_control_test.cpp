@@ -1,7 +1,7 @@
 // Playback commands reach the player, and their failures are told as the bridge tells them.
 
-#include "player/winAutomationPermission.h"
 #include "PlayerTest.h"
+#include "player/winAutomationPermission.h"
 
 using testsupport::FakeMprisPlayer;
 

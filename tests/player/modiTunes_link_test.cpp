@@ -3,9 +3,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "PlayerTest.h"
 #include "player/iTunesInfoUpdater.h"
 #include "player/winAutomationPermission.h"
-#include "PlayerTest.h"
 
 using testsupport::FakeMprisPlayer;
 
@@ -109,7 +109,12 @@ TEST_F(LinkTest, ProbeOutcomesSetFlagsAndPeriod) {
       {"failed", [&] { player.Fail("GetAll", FakeMprisPlayer::kFailed); }, false, true, t.failedMs},
       {"answered again", [&] { player.Fail("GetAll", QString()); }, true, true, t.answeredMs},
       {"empty", [&] { player.AnswerEmpty(true); }, true, true, t.emptyMs},
-      {"too slow", [&] { player.AnswerEmpty(false); player.Delay(300); modiTunes::Timings.callLimitMs = 100; },
+      {"too slow",
+       [&] {
+         player.AnswerEmpty(false);
+         player.Delay(300);
+         modiTunes::Timings.callLimitMs = 100;
+       },
        false, true, t.failedMs},
   };
   for (const Row& row : rows) {

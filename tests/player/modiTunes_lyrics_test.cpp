@@ -4,10 +4,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "platform/TrackLyricsStore.h"
-
-#include "support/AudioFixtures.h"
 #include "PlayerTest.h"
+#include "platform/TrackLyricsStore.h"
+#include "support/AudioFixtures.h"
 
 using testsupport::FakeMprisPlayer;
 using testsupport::audio::ReadFile;
@@ -163,7 +162,8 @@ TEST_F(LyricsTest, FailedWriteIsLoggedShownAndStillResumes) {
   dialogs_.Expect(U(u8"Fake Playerが応答していないため、歌詞を設定できませんでした。"));
   EXPECT_EQ(Set(), kNotSet);
   EXPECT_TRUE(Logged("Error: Failed to set lyrics to iTunes: disk full"));
-  EXPECT_TRUE(dialogs_.Shown().at(0).message.contains(U(u8"“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”")));
+  EXPECT_TRUE(
+      dialogs_.Shown().at(0).message.contains(U(u8"“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”")));
   EXPECT_EQ(player_->Calls().count("PlayPause"), 2);
 }
 

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "player/iTunesInfoUpdater.h"
 #include "PlayerTest.h"
+#include "player/iTunesInfoUpdater.h"
 
 using testsupport::FakeMprisPlayer;
 

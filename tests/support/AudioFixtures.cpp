@@ -87,15 +87,17 @@ QByteArray Matrix() {
 }
 
 QByteArray Moov(const QString& title, const QString& artist, quint32 chunkOffset) {
-  const QByteArray mvhd = FullAtom("mvhd", BigEndian32(0) + BigEndian32(0) + BigEndian32(1000) + BigEndian32(1000) +
-                                               BigEndian32(0x10000) + Be16(0x100) + QByteArray(10, '\0') + Matrix() +
-                                               QByteArray(24, '\0') + BigEndian32(2));
-  const QByteArray tkhd = Atom("tkhd", BigEndian32(7) + BigEndian32(0) + BigEndian32(0) + BigEndian32(1) +
-                                           BigEndian32(0) + BigEndian32(1000) + QByteArray(8, '\0') + Be16(0) +
-                                           Be16(0) + Be16(0x100) + Be16(0) + Matrix() + BigEndian32(0) + BigEndian32(0));
-  const QByteArray mdhd =
-      FullAtom("mdhd", BigEndian32(0) + BigEndian32(0) + BigEndian32(44100) + BigEndian32(2048) + Be16(0x55c4) + Be16(0));
-  const QByteArray hdlr = FullAtom("hdlr", BigEndian32(0) + QByteArray("soun") + QByteArray(12, '\0') + QByteArray(1, '\0'));
+  const QByteArray mvhd =
+      FullAtom("mvhd", BigEndian32(0) + BigEndian32(0) + BigEndian32(1000) + BigEndian32(1000) + BigEndian32(0x10000) +
+                           Be16(0x100) + QByteArray(10, '\0') + Matrix() + QByteArray(24, '\0') + BigEndian32(2));
+  const QByteArray tkhd =
+      Atom("tkhd", BigEndian32(7) + BigEndian32(0) + BigEndian32(0) + BigEndian32(1) + BigEndian32(0) +
+                       BigEndian32(1000) + QByteArray(8, '\0') + Be16(0) + Be16(0) + Be16(0x100) + Be16(0) + Matrix() +
+                       BigEndian32(0) + BigEndian32(0));
+  const QByteArray mdhd = FullAtom(
+      "mdhd", BigEndian32(0) + BigEndian32(0) + BigEndian32(44100) + BigEndian32(2048) + Be16(0x55c4) + Be16(0));
+  const QByteArray hdlr =
+      FullAtom("hdlr", BigEndian32(0) + QByteArray("soun") + QByteArray(12, '\0') + QByteArray(1, '\0'));
   const QByteArray mp4a = Atom("mp4a", QByteArray(6, '\0') + Be16(1) + QByteArray(8, '\0') + Be16(2) + Be16(16) +
                                            Be16(0) + Be16(0) + BigEndian32(44100u << 16));
   const QByteArray stbl =
@@ -111,10 +113,11 @@ QByteArray Moov(const QString& title, const QString& artist, quint32 chunkOffset
   auto text = [](const char* name, const QString& value) -> QByteArray {
     return Atom(name, Atom("data", BigEndian32(1) + BigEndian32(0) + value.toUtf8()));
   };
-  const QByteArray trkn = Atom("trkn", Atom("data", BigEndian32(0) + BigEndian32(0) + Be16(0) + Be16(3) + Be16(10) + Be16(0)));
+  const QByteArray trkn =
+      Atom("trkn", Atom("data", BigEndian32(0) + BigEndian32(0) + Be16(0) + Be16(3) + Be16(10) + Be16(0)));
   const QByteArray ilst = Atom("ilst", text("\251nam", title) + text("\251ART", artist) + trkn);
-  const QByteArray metaHdlr =
-      FullAtom("hdlr", BigEndian32(0) + QByteArray("mdir") + QByteArray("appl") + QByteArray(8, '\0') + QByteArray(1, '\0'));
+  const QByteArray metaHdlr = FullAtom(
+      "hdlr", BigEndian32(0) + QByteArray("mdir") + QByteArray("appl") + QByteArray(8, '\0') + QByteArray(1, '\0'));
   const QByteArray udta = Atom("udta", FullAtom("meta", metaHdlr + ilst));
   return Atom("moov", mvhd + trak + udta);
 }
@@ -159,7 +162,8 @@ QByteArray Id3Tag(int major, const QList<Id3Frame>& frames, int padding) {
   QByteArray body;
   for (const Id3Frame& f : frames) {
     const quint32 n = static_cast<quint32>(f.payload.size());
-    const quint32 size = major == 4 ? ((n & 0x7f) | ((n << 1) & 0x7f00) | ((n << 2) & 0x7f0000) | ((n << 3) & 0x7f000000)) : n;
+    const quint32 size =
+        major == 4 ? ((n & 0x7f) | ((n << 1) & 0x7f00) | ((n << 2) & 0x7f0000) | ((n << 3) & 0x7f000000)) : n;
     body += f.id + BigEndian32(size) + QByteArray(2, '\0') + f.payload;
   }
   body += QByteArray(padding, '\0');

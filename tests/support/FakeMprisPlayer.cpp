@@ -40,7 +40,8 @@ FakeMprisPlayer::FakeMprisPlayer(const PrivateBus& bus, const QString& name, con
   state_->identity = identity;
   std::shared_ptr<State> state = state_;
   service_ = std::make_unique<FakeBusService>(
-      bus, name, QStringLiteral("/org/mpris/MediaPlayer2"), [state](const QDBusMessage& call, const QDBusConnection& bus) {
+      bus, name, QStringLiteral("/org/mpris/MediaPlayer2"),
+      [state](const QDBusMessage& call, const QDBusConnection& bus) {
         QMutexLocker lock(&state->mutex);
         const QString member = call.member();
         state->calls << member;
@@ -70,8 +71,8 @@ FakeMprisPlayer::FakeMprisPlayer(const PrivateBus& bus, const QString& name, con
         } else {
           if (member == QLatin1String("Play")) state->playbackStatus = QStringLiteral("Playing");
           if (member == QLatin1String("PlayPause"))
-            state->playbackStatus =
-                state->playbackStatus == QLatin1String("Playing") ? QStringLiteral("Paused") : QStringLiteral("Playing");
+            state->playbackStatus = state->playbackStatus == QLatin1String("Playing") ? QStringLiteral("Paused")
+                                                                                      : QStringLiteral("Playing");
           reply = call.createReply();
         }
         lock.unlock();
