@@ -1,13 +1,26 @@
 #pragma once
 
-// The music-player bridge, as far as the dialogs need it: the player's display name and its launch.
-// The bridge itself fills in the player in use.
+// The music-player bridge: the program's only link to the music player, any MPRIS player on the
+// session bus. It picks the player in use, launches it, probes it, polls its state and current track
+// into Status while listening, steps and starts playback, and writes lyrics into the current track.
 
 #include <QString>
+#include <functional>
+#include <memory>
+
+#include "player/iTunesStatus.h"
+
+namespace platform {
+class MprisClient;
+class TrackLyricsStore;
+}  // namespace platform
+class iTunesInfoUpdater;
+class winAutomationPermission;
 
 namespace modiTunes {
 
-// Display name (MPRIS Identity) and bus name of the player in use; empty while none is known.
+// Display name (MPRIS Identity) and bus name of the player in use; empty while none is known. The bus
+// name stays after the player has left, so that it can be launched again.
 extern QString PlayerIdentity;
 extern QString PlayerBusName;
 
@@ -15,8 +28,75 @@ extern QString PlayerBusName;
 QString ProductName();
 // The name of the program's player scripts.
 QString ScriptsProductName();
-// Asks the session bus to start the player in use; returns at once. Without a known player it shows
-// an error, and a player the bus cannot start counts as not installed.
+// Always true here: the player in use stands where the Music app stands elsewhere.
+bool MusicAppAvailable();
+
+// --- link (state for the whole run) ---
+
+extern iTunesInfoUpdater* Listener;
+extern bool Listening;
+extern bool iTunesInstalled;
+extern bool iTunesExecuted;          // the player was on the bus at the last probe
+extern bool iTunesControllable;      // the last probe was answered
+extern bool iTunesControlPermitted;  // false while the player refuses access
+extern winAutomationPermission* mAutomationPermissionGUI;
+// The last answered poll, or none. A new poll stores a new record; holders of the old one keep it.
+extern std::shared_ptr<iTunesStatus> Status;
+
+void Initialize();
+// Asks the session bus to start the player in use (or the first one it can start) and returns at once;
+// brings a running one to the front; does nothing while listening to a running one. Without a known
+// player it shows an error, and a player the bus cannot start counts as not installed.
 void Execute();
+bool Listen(bool start);
+// The probe: sets the flags and the next poll period; true when the player runs.
+bool CheckiTunesStatus();
+void RequestPermission();
+
+// --- poll ---
+
+void UpdateStatus();
+
+// --- playback ---
+
+void PlayerControl(qint64 n);
+void StartPlay();
+void TogglePlayPause();
+
+// --- lyrics ---
+
+// Writes `lyrics` into the current track after the checks and questions the preferences ask for and
+// answers a status text. `title` and `artist` are the downloaded song's. The lyrics go only into the
+// track they were fetched for: `fetchedFor` when given, else the track this call finds playing; right
+// before writing the current track is read again and compared with it.
+QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
+                  const iTunesStatus* fetchedFor = nullptr);
+
+// --- what the search window offers; it installs these when it is built ---
+
+struct SearchWindowLink {
+  std::function<bool()> cooperationOn;      // its cooperation toggle is on
+  std::function<bool()> continuousEnabled;  // its continuous-mode check box is enabled
+  std::function<bool()> continuousTicked;   // ... and ticked
+  std::function<bool()> searchRunning;      // its search button reads "中止"
+  std::function<void()> cancelSearch;       // pushes that button
+};
+extern SearchWindowLink SearchWindow;
+
+// --- for tests and start-up ---
+
+struct Timing {
+  qint64 answeredMs = 1000;  // next poll after an answered probe
+  qint64 failedMs = 5000;    // after a probe that could not be sent
+  qint64 emptyMs = 10000;    // after an empty or refused answer
+  qint64 callLimitMs = 10000;
+};
+extern Timing Timings;
+
+// Puts other implementations in place of the session bus and TagLib (nullptr: the real ones). The
+// caller keeps ownership.
+void SetPlatform(platform::MprisClient* players, platform::TrackLyricsStore* files);
+// Back to the state before Initialize: tests start each case from here.
+void Reset();
 
 }  // namespace modiTunes

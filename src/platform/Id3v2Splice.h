@@ -1,0 +1,46 @@
+#pragma once
+
+// Frame-level editing of an ID3v2.3/2.4 tag: one frame is replaced (or added) and every other frame,
+// the header and the tag's version are kept byte for byte. A whole-tag rewrite would convert or drop
+// frames of the older version; this keeps what the file holds.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace platform::id3v2 {
+
+inline constexpr qint64 kHeaderSize = 10;
+
+struct RawFrame {
+  QByteArray id;  // four characters
+  qint64 offset;  // from the start of the tag
+  qint64 size;    // header included
+};
+
+struct RawTag {
+  int major = 0;
+  int minor = 0;
+  quint8 flags = 0;
+  qint64 totalSize = 0;  // header and body, padding included
+  QList<RawFrame> frames;
+  QByteArray bytes;  // the whole tag
+  QByteArray Frame(const RawFrame& frame) const { return bytes.mid(frame.offset, frame.size); }
+};
+
+// The size of the tag whose header starts `head` (10 bytes or more), or 0 when there is none.
+qint64 TagSizeAt(const QByteArray& head);
+
+// The layout of a whole tag. Nothing (and why, in `reason`) for a tag this editor cannot keep intact:
+// another version, unsynchronisation, an extended header, a footer, or frames that do not add up.
+std::optional<RawTag> Parse(const QByteArray& tag, QString* reason);
+
+// The tag with the first frame called `id` replaced by `frame`, or `frame` added after the last frame.
+// The tag keeps its size when the frames still fit; else it grows with fresh padding.
+QByteArray Splice(const RawTag& tag, const QByteArray& id, const QByteArray& frame);
+
+// A new tag of the version that holds only `frame`, with padding.
+QByteArray NewTag(int major, const QByteArray& frame);
+
+}  // namespace platform::id3v2

@@ -1,0 +1,261 @@
+// Lyrics in audio files through TagLib. MP3 files get their lyrics frame spliced into the ID3v2 tag
+// as it stands (see Id3v2Splice.h); the other formats are saved by TagLib with only the lyrics field set.
+
+#include <sys/stat.h>
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/unsynchronizedlyricsframe.h>
+#include <taglib/wavpackfile.h>
+#include <taglib/xiphcomment.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+#include "platform/Id3v2Splice.h"
+#include "platform/TrackLyricsStore.h"
+
+namespace platform {
+
+namespace {
+
+const char* const kXiphLyrics = "LYRICS";
+const char* const kApeLyrics = "LYRICS";
+const char* const kMp4Lyrics = "\251lyr";
+const char* const kAsfLyrics = "WM/Lyrics";
+const char* const kId3Lyrics = "USLT";
+
+QString Tr(const char* text) {
+  return QCoreApplication::translate("platform::TagLibLyricsStore", text);
+}
+
+TagLib::String ToTagLib(const QString& s) {
+  return TagLib::String(s.toStdString(), TagLib::String::UTF8);
+}
+
+QString FromTagLib(const TagLib::String& s) {
+  return QString::fromStdString(s.to8Bit(true));
+}
+
+// A file that nobody may write counts as read-only, also for the administrator.
+bool MayWrite(const QString& path) {
+  struct stat st {};
+  const QByteArray native = QFile::encodeName(path);
+  if (::stat(native.constData(), &st) != 0) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) && ::access(native.constData(), W_OK) == 0;
+}
+
+// The local path of a file: address of a regular, readable and writable file.
+std::optional<QString> LocalPath(const QString& url, QString* reason) {
+  QUrl u(url, QUrl::StrictMode);
+  if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0) {
+    *reason = Tr("not a local file address");
+    return std::nullopt;
+  }
+  if (!u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) {
+    *reason = Tr("a file on another host");
+    return std::nullopt;
+  }
+  u.setHost(QString());
+  const QString path = u.toLocalFile();
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.exists()) {
+    *reason = Tr("the file does not exist");
+    return std::nullopt;
+  }
+  if (!info.isFile() || !info.isReadable()) {
+    *reason = Tr("not a regular readable file");
+    return std::nullopt;
+  }
+  if (!MayWrite(path)) {
+    *reason = Tr("the file is read-only");
+    return std::nullopt;
+  }
+  return path;
+}
+
+QByteArray ReadHead(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  const QByteArray head = f.read(id3v2::kHeaderSize);
+  const qint64 size = id3v2::TagSizeAt(head);
+  return size > 0 ? head + f.read(size - head.size()) : QByteArray();
+}
+
+// A lyrics frame rendered for the tag's own version.
+class VersionedLyricsFrame : public TagLib::ID3v2::UnsynchronizedLyricsFrame {
+ public:
+  VersionedLyricsFrame(int major, TagLib::String::Type encoding) : UnsynchronizedLyricsFrame(encoding) {
+    header()->setVersion(major);
+  }
+};
+
+TagLib::ID3v2::UnsynchronizedLyricsFrame* FirstLyricsFrame(TagLib::MPEG::File& file) {
+  if (!file.hasID3v2Tag()) return nullptr;
+  const TagLib::ID3v2::FrameList& frames = file.ID3v2Tag()->frameListMap()[kId3Lyrics];
+  return frames.isEmpty() ? nullptr : dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frames.front());
+}
+
+TrackFileLyrics ReadMpeg(TagLib::MPEG::File& file, const QString& path) {
+  TrackFileLyrics out;
+  const QByteArray tag = ReadHead(path);
+  if (tag.isEmpty()) {
+    // A tag that is not at the very start would be left behind by a new one.
+    if (file.hasID3v2Tag()) {
+      out.reason = Tr("ID3v2 tag not at the start of the file");
+      return out;
+    }
+  } else if (!id3v2::Parse(tag, &out.reason)) {
+    return out;
+  }
+  if (auto* frame = FirstLyricsFrame(file)) out.lyrics = FromTagLib(frame->text());
+  out.canCarry = true;
+  return out;
+}
+
+QString WriteMpeg(const QString& path, const QString& lyrics) {
+  const QByteArray oldTag = ReadHead(path);
+  std::optional<id3v2::RawTag> raw;
+  QString reason;
+  if (!oldTag.isEmpty() && !(raw = id3v2::Parse(oldTag, &reason))) return reason;
+  const int major = raw ? raw->major : 4;
+
+  VersionedLyricsFrame frame(major, major == 3 ? TagLib::String::UTF16 : TagLib::String::UTF8);
+  frame.setLanguage("XXX");
+  {
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    if (auto* old = FirstLyricsFrame(file)) {
+      frame.setLanguage(old->language());
+      frame.setDescription(old->description());
+      frame.setTextEncoding(old->textEncoding());
+    }
+  }
+  frame.setText(ToTagLib(lyrics));
+  const TagLib::ByteVector rendered = frame.render();
+  const QByteArray frameBytes(rendered.data(), rendered.size());
+  const QByteArray newTag = raw ? id3v2::Splice(*raw, kId3Lyrics, frameBytes) : id3v2::NewTag(major, frameBytes);
+  if (newTag.isEmpty()) return Tr("the lyrics do not fit into the ID3v2 tag");
+
+  TagLib::FileStream stream(QFile::encodeName(path).constData());
+  if (!stream.isOpen() || stream.readOnly()) return Tr("the file cannot be opened for writing");
+  stream.insert(TagLib::ByteVector(newTag.constData(), static_cast<unsigned int>(newTag.size())), 0,
+                static_cast<unsigned long>(oldTag.size()));
+  return QString();
+}
+
+// The other formats: the lyrics field of the file's own tag, read or set.
+struct TagAccess {
+  QString reason;  // set when the format cannot carry lyrics
+  std::function<QString()> get;
+  std::function<void(const QString&)> set;
+};
+
+TagAccess XiphAccess(TagLib::Ogg::XiphComment* tag) {
+  return {QString(),
+          [tag] {
+            const auto& fields = tag->fieldListMap();
+            return fields.contains(kXiphLyrics) ? FromTagLib(fields[kXiphLyrics].front()) : QString();
+          },
+          [tag](const QString& s) { tag->addField(kXiphLyrics, ToTagLib(s), true); }};
+}
+
+TagAccess ApeAccess(TagLib::APE::Tag* tag) {
+  return {QString(),
+          [tag] {
+            const auto& items = tag->itemListMap();
+            return items.contains(kApeLyrics) ? FromTagLib(items[kApeLyrics].toString()) : QString();
+          },
+          [tag](const QString& s) { tag->addValue(kApeLyrics, ToTagLib(s), true); }};
+}
+
+TagAccess Access(TagLib::File* file) {
+  if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
+    // Saving would rewrite a stray ID3v2 tag in another version.
+    if (flac->hasID3v2Tag()) return {Tr("FLAC file with an ID3v2 tag"), {}, {}};
+    return XiphAccess(flac->xiphComment(true));
+  }
+  if (dynamic_cast<TagLib::Ogg::File*>(file)) {
+    if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) return XiphAccess(xiph);
+  }
+  if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
+    auto* tag = mp4->tag();
+    return {QString(),
+            [tag] {
+              const TagLib::StringList values = tag->item(kMp4Lyrics).toStringList();
+              return values.isEmpty() ? QString() : FromTagLib(values.front());
+            },
+            [tag](const QString& s) { tag->setItem(kMp4Lyrics, TagLib::MP4::Item(TagLib::StringList(ToTagLib(s)))); }};
+  }
+  if (auto* ape = dynamic_cast<TagLib::APE::File*>(file)) return ApeAccess(ape->APETag(true));
+  if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(file)) return ApeAccess(wv->APETag(true));
+  if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file)) {
+    auto* tag = asf->tag();
+    return {QString(),
+            [tag] {
+              const auto values = tag->attribute(kAsfLyrics);
+              return values.isEmpty() ? QString() : FromTagLib(values.front().toString());
+            },
+            [tag](const QString& s) { tag->setAttribute(kAsfLyrics, TagLib::ASF::Attribute(ToTagLib(s))); }};
+  }
+  return {Tr("a format without a lyrics field"), {}, {}};
+}
+
+}  // namespace
+
+TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
+  TrackFileLyrics out;
+  const std::optional<QString> path = LocalPath(url, &out.reason);
+  if (!path) return out;
+  TagLib::FileRef ref(QFile::encodeName(*path).constData(), false);
+  if (ref.isNull() || !ref.file()->isValid()) {
+    out.reason = Tr("not an audio file that can be read");
+    return out;
+  }
+  if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) return ReadMpeg(*mpeg, *path);
+  const TagAccess access = Access(ref.file());
+  if (!access.reason.isEmpty()) {
+    out.reason = access.reason;
+    return out;
+  }
+  out.lyrics = access.get();
+  out.canCarry = true;
+  return out;
+}
+
+QString TagLibLyricsStore::Write(const QString& url, const QString& lyrics) {
+  const TrackFileLyrics before = Read(url);
+  if (!before.canCarry) return before.reason;
+  QString unused;
+  const QString path = *LocalPath(url, &unused);  // Read has just accepted it
+  bool mpeg = false;
+  {
+    TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+    mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file()) != nullptr;
+    if (!mpeg) {
+      const TagAccess access = Access(ref.file());
+      access.set(lyrics);
+      if (ref.file()->readOnly() || !ref.file()->save()) return Tr("the file could not be saved");
+    }
+  }
+  if (mpeg) {
+    const QString failure = WriteMpeg(path, lyrics);
+    if (!failure.isEmpty()) return failure;
+  }
+  const TrackFileLyrics after = Read(url);
+  if (!after.canCarry || after.lyrics != lyrics) return Tr("the lyrics did not read back");
+  return QString();
+}
+
+}  // namespace platform

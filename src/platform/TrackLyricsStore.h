@@ -1,0 +1,33 @@
+#pragma once
+
+// The lyrics stored in a track's own audio file, which the player names by address. Only a local,
+// regular audio file that may be written, in a format whose tag has a lyrics field, can carry them.
+
+#include <QString>
+
+namespace platform {
+
+struct TrackFileLyrics {
+  bool canCarry = false;  // lyrics can be written into this track's file
+  QString lyrics;         // the lyrics the file holds; empty when none
+  QString reason;         // why the track cannot carry lyrics (for the log)
+};
+
+class TrackLyricsStore {
+ public:
+  virtual ~TrackLyricsStore() = default;
+  // What the file at the address (a file: URL) holds.
+  virtual TrackFileLyrics Read(const QString& url) = 0;
+  // Writes the lyrics and reads them back. Empty when written and confirmed; else why not.
+  virtual QString Write(const QString& url, const QString& lyrics) = 0;
+};
+
+// Through TagLib: ID3v2 USLT (MP3), Xiph LYRICS (FLAC, Ogg), MP4 ©lyr, APE LYRICS (APE, WavPack) and
+// ASF WM/Lyrics. Only the lyrics change: the file keeps its tags, their versions and its audio.
+class TagLibLyricsStore : public TrackLyricsStore {
+ public:
+  TrackFileLyrics Read(const QString& url) override;
+  QString Write(const QString& url, const QString& lyrics) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+// The player state and current track as one poll of the player found them.
+
+#include <QString>
+#include <QtGlobal>
+
+class iTunesStatus {
+ public:
+  iTunesStatus() = default;
+  explicit iTunesStatus(qint64 playerStatus) : PlayerStatus(playerStatus) {}
+
+  QString Artist;
+  qint64 ID = 0;  // stable id of the track, from the player's track id and the track's address
+  QString Lyrics;
+  bool LyricsAvailable = false;  // the track's file can take lyrics
+  qint64 PlayerStatus = 1;       // 0 stopped, 1 playing, 2 paused (3 and 4 never occur here)
+  QString Title;
+  // The track's address (xesam:url): lyrics are read from and written into the file it names.
+  QString Url;
+};

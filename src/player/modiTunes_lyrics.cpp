@@ -1,0 +1,175 @@
+// Writing lyrics into the current track, after the checks and the questions the preferences ask for.
+
+#include <QStringList>
+
+#include "app/App.h"
+#include "player/modAE.h"
+#include "player/modiTunes.h"
+#include "player/modiTunes_internal.h"
+#include "prefs/modPrefs.h"
+#include "util/modMsg.h"
+#include "util/modStr.h"
+
+namespace modiTunes {
+
+namespace {
+
+const QString kNotSet = QStringLiteral("歌詞を設定できませんでした");
+const QString kCancelled = QStringLiteral("歌詞の設定をキャンセルしました");
+
+bool Ask(const std::function<bool()>& hook) {
+  return hook && hook();
+}
+
+// Cooperation on, continuous mode enabled and ticked, read in that order.
+bool ContinuousMode() {
+  return Ask(SearchWindow.cooperationOn) && Ask(SearchWindow.continuousEnabled) && Ask(SearchWindow.continuousTicked);
+}
+
+bool SameTrack(const iTunesStatus& a, const iTunesStatus& b) {
+  return a.ID == b.ID && a.Title == b.Title && a.Artist == b.Artist;
+}
+
+void NotResponding() {
+  modMsg::SimpleError(ProductName() + QStringLiteral("が応答していません。"),
+                      ProductName() + QStringLiteral("でダイアログを表示している場合は閉じてください。"));
+}
+
+QString Quoted(const QString& text) {
+  return QStringLiteral("“") + modStr::GetFirstLine(text) + QStringLiteral("...”");
+}
+
+QString TrackEnded() {
+  modMsg::SimpleError(QStringLiteral("設定しようとした曲の再生が終了しています。"));
+  return kNotSet;
+}
+
+// Steps after listening has been switched on; answers the status text.
+QString Write(const QString& lyrics, const QString& title, const QString& artist, bool manual,
+              const iTunesStatus* fetchedFor) {
+  if (!iTunesExecuted) {
+    modMsg::iTunesNotStarted();
+    return kNotSet;
+  }
+  if (!iTunesControllable) UpdateStatus();
+  if (!iTunesControllable) {
+    NotResponding();
+    return kNotSet;
+  }
+  if (!Status) {
+    modMsg::SimpleError(ProductName() + QStringLiteral("の状況が取得できませんでした。"));
+    return ProductName() + QStringLiteral("の状況が取得できませんでした");
+  }
+  // The track the questions are about; the timer may put a new record in Status while they are open.
+  const std::shared_ptr<iTunesStatus> seen = Status;
+  if (seen->PlayerStatus == 0) {
+    modMsg::SimpleError(ProductName() + QStringLiteral("で曲が再生されていません。"));
+    return kNotSet;
+  }
+  if (!seen->LyricsAvailable) {
+    const QStringList kinds{QStringLiteral("以下のような音楽には、歌詞を設定できません："),
+                            QStringLiteral("・WAVE / QuickTimeファイル"),
+                            QStringLiteral("・iTunes Storeで試聴している曲"),
+                            QStringLiteral("・共有ライブラリ / ホームシェアリング内の音楽"),
+                            QStringLiteral("・インターネットラジオ"),
+                            QStringLiteral("・ストリーミング")};
+    modMsg::SimpleError(QStringLiteral("《") + seen->Title + QStringLiteral("》には歌詞が設定できません。"),
+                        kinds.join(modStr::NL));
+    return kNotSet;
+  }
+  const iTunesStatus target = fetchedFor ? *fetchedFor : *seen;
+  if (!SameTrack(*seen, target)) return TrackEnded();
+
+  bool overwriteQuestion = false;
+  if (!seen->Lyrics.isEmpty()) {
+    if (lyrics.compare(seen->Lyrics, Qt::CaseInsensitive) == 0) {
+      if (ContinuousMode()) PlayerControl(1);
+      return QStringLiteral("既に同じ歌詞が設定されています");
+    }
+    switch (modPrefs::itunes_overwrite) {
+      case 0: overwriteQuestion = true; break;
+      case 1: break;
+      case 2:
+        if (!manual) return QStringLiteral("既に歌詞が設定されています");
+        overwriteQuestion = true;
+        break;
+      default:
+        App::DebugEvent(QStringLiteral("Error"), QStringLiteral("SetLyrics: Unknown value for itunes_overwrite!"));
+        overwriteQuestion = true;
+    }
+  }
+
+  if (modPrefs::itunes_confirmBeforeApplying &&
+      !modMsg::ContinueConfirmation(
+          title + QStringLiteral(" / ") + artist + modStr::NL + Quoted(lyrics),
+          QStringLiteral("この歌詞を《") + seen->Title + QStringLiteral("》に設定してもよろしいですか？")))
+    return kCancelled;
+  if (overwriteQuestion && !modMsg::OverwriteWarning(QStringLiteral("《") + seen->Title +
+                                                         QStringLiteral("》には、既に歌詞が設定されています。") +
+                                                         modStr::NL + QStringLiteral("上書きしてもよろしいですか？"),
+                                                     QStringLiteral("現在の歌詞 ") + Quoted(seen->Lyrics) + modStr::NL +
+                                                         QStringLiteral("新しい歌詞 ") + Quoted(lyrics)))
+    return kCancelled;
+
+  // Right before writing, the player's current track is read again: the lyrics go only into the
+  // track they are meant for.
+  UpdateStatus();
+  if (!Status) {
+    modMsg::SimpleError(ProductName() + QStringLiteral("が終了しているため、歌詞を設定できません。"));
+    return kNotSet;
+  }
+  const std::shared_ptr<iTunesStatus> current = Status;
+  const bool pausing = modPrefs::itunes_pauseBeforeApply && current->PlayerStatus != 2;
+  if (!iTunesControllable) {
+    NotResponding();
+    return kNotSet;
+  }
+  if (!current->LyricsAvailable || current->PlayerStatus == 0 || !SameTrack(*current, target)) return TrackEnded();
+
+  modAE::EventRecord event;
+  modAE::SetRawData(event, QStringLiteral("data"), QStringLiteral("utxt"), modAE::StringToUTXT(lyrics));
+  if (pausing) TogglePlayPause();
+  const QString failure = detail::Files().Write(current->Url, event.Text(QStringLiteral("data")).value_or(QString()));
+  QString answer;
+  if (failure.isEmpty()) {
+    if (Listening && Status) Status->Lyrics = lyrics;
+    if (ContinuousMode()) PlayerControl(1);
+    answer = QStringLiteral("歌詞を設定しました");
+  } else {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + failure);
+    const QString name = ProductName();
+    modMsg::SimpleError(
+        name + QStringLiteral("が応答していないため、歌詞を設定できませんでした。"),
+        name + QStringLiteral("に接続できませんでした。") + name +
+            QStringLiteral("ライブラリをネットワーク (NAS) に保存している場合は、") +
+            QStringLiteral("環境設定画面の“") + name +
+            QStringLiteral("”タブで“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”オプションを") +
+            QStringLiteral("有効にしてください。"));
+    answer = kNotSet;
+  }
+  if (pausing) TogglePlayPause();
+  return answer;
+}
+
+}  // namespace
+
+QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
+                  const iTunesStatus* fetchedFor) {
+  // The questions are modal: a write asked for meanwhile (a finished download, say) must not start.
+  static bool writing = false;
+  if (writing) {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("SetLyrics: another write is waiting for an answer"));
+    return kNotSet;
+  }
+  writing = true;
+  struct Done {
+    ~Done() { writing = false; }
+  } done;
+  const bool startedListening = !Listening;
+  if (startedListening) Listen(true);
+  const QString answer = Write(lyrics, title, artist, manual, fetchedFor);
+  if (startedListening) Listen(false);
+  return answer;
+}
+
+}  // namespace modiTunes

@@ -1,0 +1,68 @@
+// The status poll: the probe's answer read into a fresh iTunesStatus.
+
+#include <QCryptographicHash>
+#include <QStringList>
+
+#include "app/App.h"
+#include "player/modiTunes.h"
+#include "player/modiTunes_internal.h"
+#include "util/modStr.h"
+
+namespace modiTunes {
+
+namespace {
+
+// A stable 64-bit id from the player's track id and the track's address; 0 when it has neither.
+qint64 TrackId(const QString& trackId, const QString& url) {
+  if (trackId.isEmpty() && url.isEmpty()) return 0;
+  const QByteArray digest = QCryptographicHash::hash((trackId + QChar(0) + url).toUtf8(), QCryptographicHash::Sha256);
+  quint64 v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<quint8>(digest.at(i));
+  v &= 0x7fffffffffffffffull;
+  return v == 0 ? 1 : static_cast<qint64>(v);
+}
+
+// Lyrics that use carriage returns alone get the program's line ends.
+QString NormaliseLineEnds(QString text) {
+  if (!text.contains(modStr::NL)) text.replace(QChar(13), modStr::NL);
+  return text;
+}
+
+}  // namespace
+
+void UpdateStatus() {
+  if (!CheckiTunesStatus() || !iTunesControllable) return;
+  auto status = std::make_shared<iTunesStatus>();
+  Status = status;
+  if (!detail::LastReply.Answered()) return;  // refused: the record keeps its defaults
+
+  const QVariantMap& properties = detail::LastReply.properties;
+  const QString state = properties.value(QStringLiteral("PlaybackStatus")).toString();
+  if (state == QLatin1String("Stopped")) {
+    status->PlayerStatus = 0;
+    return;
+  }
+  if (state == QLatin1String("Paused")) {
+    status->PlayerStatus = 2;
+  } else if (state != QLatin1String("Playing")) {
+    App::DebugEvent(QStringLiteral("Error"),
+                    QStringLiteral("iTunes returned unknown status (") + state + QStringLiteral("); assuming playing"));
+  }
+
+  const QVariantMap metadata = properties.value(QStringLiteral("Metadata")).toMap();
+  status->Title = metadata.value(QStringLiteral("xesam:title")).toString();
+  if (status->Title.isEmpty()) status->PlayerStatus = 0;
+  status->Artist = metadata.value(QStringLiteral("xesam:artist")).toStringList().value(0);
+
+  status->Url = metadata.value(QStringLiteral("xesam:url")).toString();
+  const platform::TrackFileLyrics file =
+      status->Url.isEmpty() ? platform::TrackFileLyrics{} : detail::Files().Read(status->Url);
+  status->LyricsAvailable = file.canCarry;
+  // A track without a file that takes lyrics may still show what the player knows of them.
+  status->Lyrics =
+      NormaliseLineEnds(file.canCarry ? file.lyrics : metadata.value(QStringLiteral("xesam:asText")).toString());
+
+  status->ID = TrackId(metadata.value(QStringLiteral("mpris:trackid")).toString(), status->Url);
+}
+
+}  // namespace modiTunes

@@ -1,0 +1,263 @@
+// Lyrics written into audio files: they read back, and every other piece of metadata and every byte of
+// audio stays as it was.
+
+#include <gtest/gtest.h>
+#include <taglib/mp4file.h>
+#include <taglib/tpropertymap.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
+
+#include "platform/Id3v2Splice.h"
+#include "platform/TrackLyricsStore.h"
+#include "support/AudioFixtures.h"
+#include "support/QtGTest.h"
+
+namespace {
+
+using namespace testsupport::audio;
+namespace id3v2 = platform::id3v2;
+
+// --- what must not change, per format ---
+
+QList<QByteArray> Mp3Rest(const QByteArray& file) {
+  QList<QByteArray> rest;
+  const qint64 size = id3v2::TagSizeAt(file);
+  if (size > 0) {
+    const auto tag = id3v2::Parse(file.left(size), nullptr);
+    if (!tag) return {"unreadable tag"};
+    rest << file.mid(3, 3);  // version and flags
+    bool lyricsSkipped = false;
+    for (const auto& f : tag->frames) {
+      if (f.id == "USLT" && !lyricsSkipped) {
+        lyricsSkipped = true;
+        continue;
+      }
+      rest << tag->Frame(f);
+    }
+  }
+  rest << file.mid(size);  // audio and any ID3v1 tag
+  return rest;
+}
+
+QStringList XiphFieldsBut(const QByteArray& comment, const QString& skipped) {
+  qint64 pos = 0;
+  const quint32 vendorSize = ReadLittleEndian32(comment, pos);
+  QStringList fields{QString::fromUtf8(comment.mid(4, vendorSize))};
+  pos = 4 + vendorSize;
+  const quint32 count = ReadLittleEndian32(comment, pos);
+  pos += 4;
+  for (quint32 i = 0; i < count; ++i) {
+    const quint32 n = ReadLittleEndian32(comment, pos);
+    const QString field = QString::fromUtf8(comment.mid(pos + 4, n));
+    if (!field.startsWith(skipped + '=', Qt::CaseInsensitive)) fields << field;
+    pos += 4 + n;
+  }
+  std::sort(fields.begin() + 1, fields.end());  // the library keeps fields sorted by name
+  return fields;
+}
+
+QList<QByteArray> FlacRest(const QByteArray& file) {
+  QList<QByteArray> rest;
+  qint64 pos = 4;
+  bool last = false;
+  while (!last && pos + 4 <= file.size()) {
+    const quint8 head = static_cast<quint8>(file.at(pos));
+    last = head & 0x80;
+    const qint64 size = ReadBigEndian32(file, pos) & 0xffffff;
+    const QByteArray data = file.mid(pos + 4, size);
+    if ((head & 0x7f) == 4)
+      rest << XiphFieldsBut(data, QStringLiteral("LYRICS")).join('\n').toUtf8();
+    else if ((head & 0x7f) != 1)  // padding may change
+      rest << QByteArray(1, static_cast<char>(head & 0x7f)) + data;
+    pos += 4 + size;
+  }
+  std::sort(rest.begin(), rest.end());  // the comment block may move
+  rest << file.mid(pos);
+  return rest;
+}
+
+QList<QByteArray> OggRest(const QByteArray& file) {
+  QList<QByteArray> packets = OggPackets(file);
+  if (packets.size() > 1) packets[1] = XiphFieldsBut(packets[1].mid(7), QStringLiteral("LYRICS")).join('\n').toUtf8();
+  return packets;
+}
+
+// Every atom outside the tag, chunk offsets taken relative to the audio, and the tag's other items.
+void Mp4Atoms(const QByteArray& file, qint64 from, qint64 to, const QByteArray& path, qint64 audioAt,
+              QList<QByteArray>* out) {
+  static const QList<QByteArray> containers{"moov", "trak", "mdia", "minf", "stbl", "dinf"};
+  for (qint64 pos = from; pos + 8 <= to;) {
+    const qint64 size = ReadBigEndian32(file, pos);
+    const QByteArray name = file.mid(pos + 4, 4);
+    if (size < 8) return out->append("bad atom");
+    if (containers.contains(name)) {
+      Mp4Atoms(file, pos + 8, pos + size, path + '/' + name, audioAt, out);
+    } else if (name == "stco") {
+      QByteArray offsets;
+      for (quint32 i = 0; i < ReadBigEndian32(file, pos + 12); ++i)
+        offsets += QByteArray::number(ReadBigEndian32(file, pos + 16 + 4 * i) - audioAt) + ',';
+      out->append(path + "/stco " + offsets);
+    } else if (name != "udta") {
+      out->append(path + '/' + file.mid(pos + 4, size - 4));
+    }
+    pos += size;
+  }
+}
+
+QList<QByteArray> M4aRest(const QString& path) {
+  const QByteArray file = ReadFile(path);
+  const qint64 audioAt = file.indexOf("mdat") + 4;
+  QList<QByteArray> rest;
+  Mp4Atoms(file, 0, file.size(), QByteArray(), audioAt, &rest);
+  TagLib::MP4::File mp4(QFile::encodeName(path).constData(), false);
+  TagLib::PropertyMap properties = mp4.properties();
+  properties.erase("LYRICS");
+  rest << QByteArray::fromStdString(properties.toString().to8Bit(true));
+  return rest;
+}
+
+QString UrlOf(const QString& path) {
+  return QUrl::fromLocalFile(path).toString();
+}
+
+const QString kNewLyrics = U(u8"君の名を呼ぶ\nCall your name\n\n二番 — 𠮷野家");
+
+struct Case {
+  const char* name;
+  const char* file;
+  std::function<QByteArray()> make;
+  QString oldLyrics;
+  std::function<QList<QByteArray>(const QString& path)> rest;
+};
+
+QList<Case> Cases() {
+  auto bytes = [](auto fn) { return [fn](const QString& p) { return fn(ReadFile(p)); }; };
+  const QList<Id3Frame> v23Frames{
+      {"TIT2", Id3Text("Song")},        {"TPE1", Id3Text(U(u8"歌手"), 1)},
+      {"TYER", Id3Text("2004")},        {"TDAT", Id3Text("1205")},  // kept although ID3v2.4 has no such frame
+      {"USLT", Id3Lyrics("old words")}, {"TXXX", Id3Text(QString::fromLatin1("MOOD\0calm", 9))}};
+  const QList<Id3Frame> v24Frames{{"TIT2", Id3Text(U(u8"夜"), 1)}, {"TDRC", Id3Text("2024-01-02")}};
+  return {
+      {"mp3_id3v23_with_id3v1", "a.mp3",
+       [=]() -> QByteArray { return Id3Tag(3, v23Frames, 16) + MpegAudio() + Id3v1("Song", "Singer"); }, "old words",
+       bytes(Mp3Rest)},
+      {"mp3_id3v24_growing", "b.mp3", [=]() -> QByteArray { return Id3Tag(4, v24Frames, 0) + MpegAudio(); }, QString(),
+       bytes(Mp3Rest)},
+      {"mp3_without_tag", "c.mp3", []() -> QByteArray { return MpegAudio() + Id3v1("Plain", "Artist"); }, QString(),
+       bytes([](const QByteArray& f) { return QList<QByteArray>{f.mid(id3v2::TagSizeAt(f))}; })},
+      {"flac", "d.flac",
+       []() -> QByteArray {
+         return Flac({{"TITLE", "Song"}, {"ARTIST", U(u8"歌手")}, {"LYRICS", "old words"}});
+       },
+       "old words", bytes(FlacRest)},
+      {"ogg_vorbis", "e.ogg",
+       []() -> QByteArray {
+         return OggVorbis({{"TITLE", "Song"}, {"ALBUM", "Album"}});
+       },
+       QString(), bytes(OggRest)},
+      {"m4a", "f.m4a", []() -> QByteArray { return M4a(U(u8"夜"), "Band"); }, QString(), M4aRest},
+  };
+}
+
+class TagLibLyricsStoreTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir_;
+  platform::TagLibLyricsStore store_;
+};
+
+TEST_F(TagLibLyricsStoreTest, WritesOnlyTheLyricsInEveryFormat) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const QString path = WriteFile(dir_.path(), QString::fromLatin1(c.file), c.make());
+    const auto before = store_.Read(UrlOf(path));
+    ASSERT_TRUE(before.canCarry) << before.reason.toStdString();
+    EXPECT_EQ(before.lyrics, c.oldLyrics);
+    const QList<QByteArray> rest = c.rest(path);
+    EXPECT_FALSE(rest.isEmpty());
+
+    EXPECT_EQ(store_.Write(UrlOf(path), kNewLyrics), QString());
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+    EXPECT_TRUE(c.rest(path) == rest);
+
+    // A second, longer write replaces the first rather than adding to it.
+    const QString longer = kNewLyrics.repeated(200);
+    EXPECT_EQ(store_.Write(UrlOf(path), longer), QString());
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, longer);
+    EXPECT_TRUE(c.rest(path) == rest);
+  }
+}
+
+TEST_F(TagLibLyricsStoreTest, Mp3KeepsTagVersionAndAddsNoId3v1) {
+  const QString tagged = WriteFile(dir_.path(), "v3.mp3", Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 0) + MpegAudio());
+  ASSERT_EQ(store_.Write(UrlOf(tagged), kNewLyrics), QString());
+  QByteArray file = ReadFile(tagged);
+  EXPECT_EQ(file.mid(0, 4), QByteArray("ID3\x03"));
+  EXPECT_FALSE(file.right(128).startsWith("TAG"));
+
+  // A file without any tag gets a new ID3v2.4 tag in front and nothing at its end.
+  const QString bare = WriteFile(dir_.path(), "bare.mp3", MpegAudio());
+  ASSERT_EQ(store_.Write(UrlOf(bare), kNewLyrics), QString());
+  file = ReadFile(bare);
+  EXPECT_EQ(file.mid(0, 4), QByteArray("ID3\x04"));
+  EXPECT_TRUE(file.endsWith(MpegAudio()));
+}
+
+TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
+  const QByteArray mp3 = Id3Tag(4, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
+  const QString readOnly = WriteFile(dir_.path(), "ro.mp3", mp3);
+  QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  QByteArray v22 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 16) + MpegAudio();
+  v22[3] = 2;
+  const QString old = WriteFile(dir_.path(), "v22.mp3", v22);
+  const QString wave = WriteFile(dir_.path(), "w.wav", QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0'));
+  QDir(dir_.path()).mkdir("folder.mp3");
+
+  const struct {
+    const char* name;
+    QString url;
+    QString reason;
+  } rows[] = {
+      {"read-only file", UrlOf(readOnly), "the file is read-only"},
+      {"stream", "http://radio.example/stream.mp3", "not a local file address"},
+      {"other host", "file://server/music/a.mp3", "a file on another host"},
+      {"missing file", UrlOf(dir_.path() + "/none.mp3"), "the file does not exist"},
+      {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file"},
+      {"ID3v2.2", UrlOf(old), "ID3v2 tag of a version that cannot be kept"},
+      {"format without lyrics", UrlOf(wave), "a format without a lyrics field"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto read = store_.Read(row.url);
+    EXPECT_FALSE(read.canCarry);
+    EXPECT_EQ(read.reason, row.reason);
+    EXPECT_EQ(store_.Write(row.url, kNewLyrics), row.reason);
+  }
+  EXPECT_EQ(ReadFile(readOnly), mp3);
+  EXPECT_EQ(ReadFile(old), v22);
+}
+
+TEST(Id3v2SpliceTest, RejectsTagsItCannotKeepIntact) {
+  QByteArray tag = Id3Tag(4, {{"TIT2", Id3Text("Song")}}, 8);
+  QString why;
+  ASSERT_TRUE(id3v2::Parse(tag, &why));
+
+  QByteArray unsynchronised = tag;
+  unsynchronised[5] = '\x80';
+  EXPECT_FALSE(id3v2::Parse(unsynchronised, &why));
+
+  QByteArray overrun = tag;
+  overrun[17] = 0x7f;  // frame size past the end of the tag
+  EXPECT_FALSE(id3v2::Parse(overrun, &why));
+
+  QByteArray garbage = tag;
+  garbage[garbage.size() - 1] = 'x';  // not padding
+  EXPECT_FALSE(id3v2::Parse(garbage, &why));
+  EXPECT_EQ(why, QStringLiteral("unreadable ID3v2 tag"));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+// Shared set-up of the player tests: a private bus with no player on it, the bridge reset with short
+// periods, dialogs answered by script, the player preferences at their defaults, and a folder for
+// audio files.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "app/App.h"
+#include "player/modiTunes.h"
+#include "player/winiTunesOpener.h"
+#include "prefs/modPrefs.h"
+#include "support/AudioFixtures.h"
+#include "support/DialogScript.h"
+#include "support/FakeMprisPlayer.h"
+#include "support/PrivateBus.h"
+#include "support/QtGTest.h"
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bus_.IsUp());
+    modiTunes::Reset();
+    modiTunes::SetPlatform(nullptr, nullptr);
+    modiTunes::Timings = {40, 120, 240, 2000};
+    modiTunes::SearchWindow = {};
+    modPrefs::itunes_overwrite = 0;
+    modPrefs::itunes_confirmBeforeApplying = true;
+    modPrefs::itunes_pauseBeforeApply = false;
+    modPrefs::x_if_key.clear();
+    App::DebugEventBuffer.clear();
+  }
+  void TearDown() override {
+    modiTunes::Reset();
+    modiTunes::SetPlatform(nullptr, nullptr);
+    modiTunes::SearchWindow = {};
+    winiTunesOpener::Destroy();
+  }
+
+  static QVariantMap Track(const QString& title, const QString& artist, const QString& url = QString(),
+                           const QString& trackId = QStringLiteral("/org/fake/track/1")) {
+    QVariantMap m{{QStringLiteral("xesam:title"), title},
+                  {QStringLiteral("xesam:artist"), QStringList{artist, QStringLiteral("Second Artist")}},
+                  {QStringLiteral("mpris:trackid"), trackId}};
+    if (!url.isEmpty()) m.insert(QStringLiteral("xesam:url"), url);
+    return m;
+  }
+  // An MP3 file in the test's folder, with the given lyrics; answers its file: address.
+  QString Mp3(const QString& name, const QString& lyrics = QString()) {
+    QList<testsupport::audio::Id3Frame> frames{{"TIT2", testsupport::audio::Id3Text(QStringLiteral("Song"))}};
+    if (!lyrics.isEmpty()) frames.append({"USLT", testsupport::audio::Id3Lyrics(lyrics)});
+    const QString path = testsupport::audio::WriteFile(
+        dir_.path(), name, testsupport::audio::Id3Tag(3, frames, 32) + testsupport::audio::MpegAudio());
+    return QUrl::fromLocalFile(path).toString();
+  }
+  bool Logged(const QString& line) const { return App::DebugEventBuffer.contains(line); }
+
+  testsupport::PrivateBus bus_;
+  testsupport::DialogScript dialogs_;
+  QTemporaryDir dir_;
+};

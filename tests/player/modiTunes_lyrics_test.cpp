@@ -1,0 +1,214 @@
+// Writing lyrics into the current track: the checks, the questions, pausing, continuous mode, and
+// the lyrics going only into the track they are meant for.
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "PlayerTest.h"
+#include "platform/TrackLyricsStore.h"
+#include "support/AudioFixtures.h"
+
+using testsupport::FakeMprisPlayer;
+using testsupport::audio::ReadFile;
+
+namespace {
+
+const QString kLyrics = U(u8"新しい歌\n二行目");
+const QString kSet = U(u8"歌詞を設定しました");
+const QString kNotSet = U(u8"歌詞を設定できませんでした");
+const QString kCancelled = U(u8"歌詞の設定をキャンセルしました");
+
+// Runs a step while a question is open, as a user's other actions could.
+class DialogsWithHook : public testsupport::DialogScript {
+ public:
+  std::function<void()> whileOpen;
+  QString ShowDialog(const modMsg::MessageDialog& dialog) override {
+    if (whileOpen) std::exchange(whileOpen, nullptr)();
+    return DialogScript::ShowDialog(dialog);
+  }
+};
+
+// A store whose writes fail; reading goes to the files as usual.
+class FailingStore : public platform::TagLibLyricsStore {
+ public:
+  QString Write(const QString&, const QString&) override { return "disk full"; }
+};
+
+class LyricsTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    player_ = std::make_unique<FakeMprisPlayer>(bus_);
+    url_ = Mp3("song.mp3");
+    player_->SetTrack("Playing", Track(U(u8"夜の歌"), "Singer", url_));
+    modiTunes::Initialize();
+  }
+  QString FileLyrics() { return platform::TagLibLyricsStore().Read(url_).lyrics; }
+  QString Set(bool manual = false, const iTunesStatus* fetchedFor = nullptr) {
+    return modiTunes::SetLyrics(kLyrics, "Title", "Artist", manual, fetchedFor);
+  }
+  void Continuous(bool enabled) {
+    modiTunes::SearchWindow.cooperationOn = [] { return true; };
+    modiTunes::SearchWindow.continuousEnabled = [enabled] { return enabled; };
+    modiTunes::SearchWindow.continuousTicked = [] { return true; };
+  }
+  std::unique_ptr<FakeMprisPlayer> player_;
+  QString url_;
+};
+
+TEST_F(LyricsTest, ConfirmedWriteLandsInTheFile) {
+  dialogs_.Expect(U(u8"この歌詞を《夜の歌》に設定してもよろしいですか？"), U(u8"続ける"));
+  EXPECT_EQ(Set(), kSet);
+  EXPECT_EQ(FileLyrics(), kLyrics);
+  EXPECT_EQ(dialogs_.Shown().at(0).message, U(u8"Title / Artist\n“新しい歌...”"));
+  // Listening was only for the call.
+  EXPECT_FALSE(modiTunes::Listening);
+  EXPECT_FALSE(modiTunes::Status);
+}
+
+TEST_F(LyricsTest, WhileListeningTheStatusTakesTheWrittenText) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modiTunes::Listen(true);
+  EXPECT_EQ(Set(), kSet);
+  EXPECT_TRUE(modiTunes::Listening);
+  EXPECT_EQ(modiTunes::Status->Lyrics, kLyrics);
+}
+
+TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothing) {
+  const QString readOnly = Mp3("ro.mp3");
+  QFile::setPermissions(QUrl(readOnly).toLocalFile(), QFile::ReadOwner);
+  const QByteArray before = ReadFile(QUrl(readOnly).toLocalFile());
+  for (const QString& url : {QString("http://radio.example/live"), readOnly}) {
+    SCOPED_TRACE(url.toStdString());
+    player_->SetTrack("Playing", Track("Radio", "DJ", url));
+    dialogs_.Expect(U(u8"《Radio》には歌詞が設定できません。"));
+    EXPECT_EQ(Set(), kNotSet);
+    EXPECT_TRUE(dialogs_.Shown().last().message.contains(U(u8"・ストリーミング")));
+  }
+  EXPECT_EQ(ReadFile(QUrl(readOnly).toLocalFile()), before);
+
+  player_->SetTrack("Stopped", {});
+  dialogs_.Expect(U(u8"Fake Playerで曲が再生されていません。"));
+  EXPECT_EQ(Set(), kNotSet);
+  EXPECT_EQ(dialogs_.Pending(), 0);
+}
+
+TEST_F(LyricsTest, SameLyricsInAnyLetterCaseAreLeftAsTheyAre) {
+  url_ = Mp3("same.mp3", kLyrics.toUpper() + "");
+  player_->SetTrack("Playing", Track("Song", "Singer", url_));
+  EXPECT_EQ(Set(), U(u8"既に同じ歌詞が設定されています"));
+  EXPECT_FALSE(player_->Calls().contains("Next"));
+
+  Continuous(false);  // ticked but disabled: stays
+  EXPECT_EQ(Set(), U(u8"既に同じ歌詞が設定されています"));
+  EXPECT_FALSE(player_->Calls().contains("Next"));
+  Continuous(true);
+  EXPECT_EQ(Set(), U(u8"既に同じ歌詞が設定されています"));
+  EXPECT_TRUE(player_->Calls().contains("Next"));
+}
+
+TEST_F(LyricsTest, ExistingLyricsFollowTheOverwritePreference) {
+  url_ = Mp3("old.mp3", "old words\nline two");
+  player_->SetTrack("Playing", Track("Song", "Singer", url_));
+  modPrefs::itunes_confirmBeforeApplying = false;
+
+  modPrefs::itunes_overwrite = 2;
+  EXPECT_EQ(Set(false), U(u8"既に歌詞が設定されています"));
+  dialogs_.Expect(U(u8"《Song》には、既に歌詞が設定されています。"), U(u8"上書きしない"));
+  EXPECT_EQ(Set(true), kCancelled);
+  EXPECT_EQ(dialogs_.Shown().last().explanation, U(u8"現在の歌詞 “old words...”\n新しい歌詞 “新しい歌...”"));
+  EXPECT_EQ(FileLyrics(), QStringLiteral("old words\nline two"));
+
+  modPrefs::itunes_overwrite = 7;
+  dialogs_.Expect(U(u8"上書きしてもよろしいですか？"), U(u8"上書きしない"));
+  EXPECT_EQ(Set(), kCancelled);
+  EXPECT_TRUE(Logged("Error: SetLyrics: Unknown value for itunes_overwrite!"));
+
+  // Confirmation first, then the overwrite question; with 1 only the confirmation.
+  modPrefs::itunes_confirmBeforeApplying = true;
+  modPrefs::itunes_overwrite = 0;
+  dialogs_.Expect(U(u8"設定してもよろしいですか"), U(u8"続ける"));
+  dialogs_.Expect(U(u8"上書きしてもよろしいですか？"), U(u8"上書きする"));
+  EXPECT_EQ(Set(), kSet);
+  modPrefs::itunes_overwrite = 1;
+  dialogs_.Expect(U(u8"設定してもよろしいですか"), U(u8"続ける"));
+  EXPECT_EQ(modiTunes::SetLyrics("third", "T", "A", false), kSet);
+  EXPECT_EQ(FileLyrics(), QStringLiteral("third"));
+  EXPECT_EQ(dialogs_.Pending(), 0);
+}
+
+TEST_F(LyricsTest, PausesAroundTheWriteAndMovesOnInContinuousMode) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::itunes_pauseBeforeApply = true;
+  Continuous(true);
+  EXPECT_EQ(Set(), kSet);
+  QStringList commands = player_->Calls().filter(QRegularExpression("^(Next|PlayPause)$"));
+  EXPECT_EQ(commands, QStringList({"PlayPause", "Next", "PlayPause"}));
+
+  // A paused player is not toggled.
+  player_->ClearCalls();
+  player_->SetPlaybackStatus("Paused");
+  modiTunes::SearchWindow = {};
+  modPrefs::itunes_overwrite = 1;
+  EXPECT_EQ(modiTunes::SetLyrics("other", "T", "A", false), kSet);
+  EXPECT_FALSE(player_->Calls().contains("PlayPause"));
+}
+
+TEST_F(LyricsTest, FailedWriteIsLoggedShownAndStillResumes) {
+  FailingStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::itunes_pauseBeforeApply = true;
+  dialogs_.Expect(U(u8"Fake Playerが応答していないため、歌詞を設定できませんでした。"));
+  EXPECT_EQ(Set(), kNotSet);
+  EXPECT_TRUE(Logged("Error: Failed to set lyrics to iTunes: disk full"));
+  EXPECT_TRUE(
+      dialogs_.Shown().at(0).message.contains(U(u8"“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”")));
+  EXPECT_EQ(player_->Calls().count("PlayPause"), 2);
+}
+
+TEST_F(LyricsTest, LyricsGoOnlyIntoTheTrackTheyWereFetchedFor) {
+  // The track changes while the confirmation is open.
+  DialogsWithHook dialogs;
+  const QString other = Mp3("other.mp3");
+  dialogs.whileOpen = [&] { player_->SetTrack("Playing", Track("Other", "Singer", other, "/t/other")); };
+  dialogs.Expect(U(u8"この歌詞を《夜の歌》"), U(u8"続ける"));
+  dialogs.Expect(U(u8"設定しようとした曲の再生が終了しています。"));
+  EXPECT_EQ(Set(), kNotSet);
+  EXPECT_TRUE(FileLyrics().isEmpty());
+  EXPECT_TRUE(platform::TagLibLyricsStore().Read(other).lyrics.isEmpty());
+
+  // Fetched for another track of the same name: nothing is asked or written.
+  iTunesStatus fetchedFor;
+  fetchedFor.ID = 42;
+  fetchedFor.Title = "Other";
+  fetchedFor.Artist = "Singer";
+  dialogs.Expect(U(u8"設定しようとした曲の再生が終了しています。"));
+  EXPECT_EQ(Set(false, &fetchedFor), kNotSet);
+  EXPECT_TRUE(platform::TagLibLyricsStore().Read(other).lyrics.isEmpty());
+  EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+TEST_F(LyricsTest, NoSecondWriteWhileAQuestionIsOpen) {
+  DialogsWithHook dialogs;
+  QString inner;
+  dialogs.whileOpen = [&] { inner = modiTunes::SetLyrics("other", "T", "A", false); };
+  dialogs.Expect(U(u8"設定してもよろしいですか"), U(u8"続ける"));
+  EXPECT_EQ(Set(), kSet);
+  EXPECT_EQ(inner, kNotSet);
+  EXPECT_EQ(FileLyrics(), kLyrics);
+}
+
+TEST_F(LyricsTest, PlayerNotRunningOrNotAnswering) {
+  player_->Fail("GetAll", FakeMprisPlayer::kFailed);
+  dialogs_.Expect(U(u8"Fake Playerが応答していません。"));
+  EXPECT_EQ(Set(), kNotSet);
+
+  player_.reset();
+  dialogs_.Expect(U(u8"インストールされていません"), U(u8"キャンセル"));
+  dialogs_.Expect(U(u8"が起動していません"), U(u8"キャンセル"));
+  EXPECT_EQ(Set(), kNotSet);
+  EXPECT_EQ(dialogs_.Pending(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The status poll against the fake player: what a poll reads, and the timer that repeats it.
+
+#include <QTest>
+
+#include "PlayerTest.h"
+#include "player/iTunesInfoUpdater.h"
+
+using testsupport::FakeMprisPlayer;
+
+namespace {
+
+class PollTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    player_ = std::make_unique<FakeMprisPlayer>(bus_);
+    modiTunes::Initialize();
+    modiTunes::iTunesInstalled = true;
+  }
+  std::unique_ptr<FakeMprisPlayer> player_;
+};
+
+TEST_F(PollTest, ReadsStateAndTrack) {
+  const QString withLyrics = Mp3("cr.mp3", "one\rtwo");
+  QVariantMap noTitle = Track("", "Singer");
+  QVariantMap stream = Track("Radio", "DJ", "http://radio.example/live");
+  stream.insert("xesam:asText", "shown\rnot stored");
+  const struct {
+    const char* name;
+    QString state;
+    QVariantMap track;
+    qint64 status;
+    QString title, artist, lyrics;
+    bool available;
+  } rows[] = {
+      {"playing", "Playing", Track("Song", "Singer", withLyrics), 1, "Song", "Singer", "one\ntwo", true},
+      {"paused", "Paused", Track("Song", "Singer", Mp3("empty.mp3")), 2, "Song", "Singer", "", true},
+      {"other letter case", "playing", Track("Song", "Singer"), 1, "Song", "Singer", "", false},
+      {"stopped", "Stopped", Track("Song", "Singer"), 0, "", "", "", false},
+      {"no title", "Playing", noTitle, 0, "", "Singer", "", false},
+      {"stream", "Playing", stream, 1, "Radio", "DJ", "shown\nnot stored", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    player_->SetTrack(row.state, row.track);
+    modiTunes::UpdateStatus();
+    ASSERT_TRUE(modiTunes::Status);
+    const iTunesStatus& s = *modiTunes::Status;
+    EXPECT_EQ(s.PlayerStatus, row.status);
+    EXPECT_EQ(s.Title, row.title);
+    EXPECT_EQ(s.Artist, row.artist);
+    EXPECT_EQ(s.Lyrics, row.lyrics);
+    EXPECT_EQ(s.LyricsAvailable, row.available);
+    EXPECT_EQ(s.ID == 0, row.status == 0 && row.artist.isEmpty());  // only a stopped player gives no track
+  }
+  EXPECT_TRUE(Logged("Error: iTunes returned unknown status (playing); assuming playing"));
+}
+
+TEST_F(PollTest, TrackIdIsStableAndTellsTracksApart) {
+  player_->SetTrack("Playing", Track("Song", "Singer", Mp3("a.mp3"), "/t/1"));
+  modiTunes::UpdateStatus();
+  const auto first = modiTunes::Status;
+  modiTunes::UpdateStatus();
+  EXPECT_NE(modiTunes::Status, first);  // a new record per poll; the old one stays as it was
+  EXPECT_EQ(modiTunes::Status->ID, first->ID);
+  player_->SetTrack("Playing", Track("Song", "Singer", Mp3("a.mp3"), "/t/2"));
+  modiTunes::UpdateStatus();
+  EXPECT_NE(modiTunes::Status->ID, first->ID);
+  EXPECT_EQ(first->Title, QStringLiteral("Song"));
+}
+
+TEST_F(PollTest, TimerFollowsChangesAndBacksOff) {
+  player_->SetTrack("Playing", Track("First", "Singer"));
+  modiTunes::Listen(true);
+  EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("First"));
+
+  player_->SetTrack("Paused", Track("Second", "Singer"));
+  EXPECT_TRUE(QTest::qWaitFor([] { return modiTunes::Status && modiTunes::Status->Title == "Second"; }, 5000));
+  EXPECT_EQ(modiTunes::Status->PlayerStatus, 2);
+
+  player_->Fail("GetAll", FakeMprisPlayer::kFailed);
+  EXPECT_TRUE(QTest::qWaitFor([] { return modiTunes::Listener->interval() == modiTunes::Timings.failedMs; }, 5000));
+  EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Second"));  // kept while the player does not answer
+
+  player_->Fail("GetAll", QString());
+  player_->AnswerEmpty(true);
+  EXPECT_TRUE(QTest::qWaitFor([] { return modiTunes::Listener->interval() == modiTunes::Timings.emptyMs; }, 5000));
+
+  player_->AnswerEmpty(false);
+  player_->SetTrack("Playing", Track("Third", "Singer"));
+  EXPECT_TRUE(QTest::qWaitFor([] { return modiTunes::Status && modiTunes::Status->Title == "Third"; }, 5000));
+  EXPECT_EQ(modiTunes::Listener->interval(), modiTunes::Timings.answeredMs);
+
+  modiTunes::Listen(false);
+  const qsizetype calls = player_->Calls().size();
+  QTest::qWait(150);
+  EXPECT_EQ(player_->Calls().size(), calls);  // nothing polls while not listening
+}
+
+TEST_F(PollTest, TimerFindsAPlayerThatAppearsAfterOneLeft) {
+  player_->SetTrack("Playing", Track("First", "Singer"));
+  modiTunes::Listen(true);
+  player_.reset();
+  EXPECT_TRUE(QTest::qWaitFor([] { return !modiTunes::iTunesExecuted; }, 5000));
+
+  FakeMprisPlayer newcomer(bus_, "org.mpris.MediaPlayer2.newcomer", "Newcomer");
+  newcomer.SetTrack("Playing", Track("Fresh", "Band"));
+  EXPECT_TRUE(QTest::qWaitFor([] { return modiTunes::Status && modiTunes::Status->Title == "Fresh"; }, 5000));
+  EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Newcomer"));
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "support/FakeMprisPlayer.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QHash>
+#include <QThread>
+
+namespace testsupport {
+
+struct FakeMprisPlayer::State {
+  mutable QMutex mutex;
+  QString identity;
+  QString playbackStatus = QStringLiteral("Stopped");
+  QVariantMap metadata;
+  struct Failure {
+    QString error;
+    int answered = 0;
+  };
+  QHash<QString, Failure> failures;
+  bool empty = false;
+  qint64 delayMs = 0;
+  QStringList calls;
+};
+
+namespace {
+
+// Metadata as players send it: the track id as an object path.
+QVariantMap Wire(QVariantMap metadata) {
+  const QString trackId = QStringLiteral("mpris:trackid");
+  if (metadata.contains(trackId))
+    metadata[trackId] = QVariant::fromValue(QDBusObjectPath(metadata.value(trackId).toString()));
+  return metadata;
+}
+
+}  // namespace
+
+FakeMprisPlayer::FakeMprisPlayer(const PrivateBus& bus, const QString& name, const QString& identity)
+    : state_(std::make_shared<State>()) {
+  state_->identity = identity;
+  std::shared_ptr<State> state = state_;
+  service_ = std::make_unique<FakeBusService>(
+      bus, name, QStringLiteral("/org/mpris/MediaPlayer2"),
+      [state](const QDBusMessage& call, const QDBusConnection& bus) {
+        QMutexLocker lock(&state->mutex);
+        const QString member = call.member();
+        state->calls << member;
+        const qint64 delay = state->delayMs;
+        QString error;
+        for (const QString& key : {member, QStringLiteral("*")}) {
+          auto it = state->failures.find(key);
+          if (it == state->failures.end()) continue;
+          if (it->answered > 0)
+            --it->answered;
+          else
+            error = it->error;
+          break;
+        }
+        QDBusMessage reply;
+        if (!error.isEmpty()) {
+          reply = call.createErrorReply(error, QStringLiteral("refused by the test"));
+        } else if (member == QLatin1String("GetAll")) {
+          QVariantMap properties;
+          if (!state->empty) {
+            properties.insert(QStringLiteral("PlaybackStatus"), state->playbackStatus);
+            properties.insert(QStringLiteral("Metadata"), Wire(state->metadata));
+          }
+          reply = call.createReply(QVariant(properties));
+        } else if (member == QLatin1String("Get")) {
+          reply = call.createReply(QVariant::fromValue(QDBusVariant(state->identity)));
+        } else {
+          if (member == QLatin1String("Play")) state->playbackStatus = QStringLiteral("Playing");
+          if (member == QLatin1String("PlayPause"))
+            state->playbackStatus = state->playbackStatus == QLatin1String("Playing") ? QStringLiteral("Paused")
+                                                                                      : QStringLiteral("Playing");
+          reply = call.createReply();
+        }
+        lock.unlock();
+        if (delay > 0) QThread::msleep(static_cast<unsigned long>(delay));
+        bus.send(reply);
+      });
+}
+
+FakeMprisPlayer::~FakeMprisPlayer() = default;
+
+void FakeMprisPlayer::SetTrack(const QString& playbackStatus, const QVariantMap& metadata) {
+  QMutexLocker lock(&state_->mutex);
+  state_->playbackStatus = playbackStatus;
+  state_->metadata = metadata;
+}
+
+void FakeMprisPlayer::SetPlaybackStatus(const QString& playbackStatus) {
+  QMutexLocker lock(&state_->mutex);
+  state_->playbackStatus = playbackStatus;
+}
+
+QString FakeMprisPlayer::PlaybackStatus() const {
+  QMutexLocker lock(&state_->mutex);
+  return state_->playbackStatus;
+}
+
+void FakeMprisPlayer::Fail(const QString& member, const QString& errorName, int answered) {
+  QMutexLocker lock(&state_->mutex);
+  if (errorName.isEmpty())
+    state_->failures.remove(member);
+  else
+    state_->failures.insert(member, {errorName, answered});
+}
+
+void FakeMprisPlayer::AnswerEmpty(bool empty) {
+  QMutexLocker lock(&state_->mutex);
+  state_->empty = empty;
+}
+
+void FakeMprisPlayer::Delay(qint64 milliseconds) {
+  QMutexLocker lock(&state_->mutex);
+  state_->delayMs = milliseconds;
+}
+
+QStringList FakeMprisPlayer::Calls() const {
+  QMutexLocker lock(&state_->mutex);
+  return state_->calls;
+}
+
+void FakeMprisPlayer::ClearCalls() {
+  QMutexLocker lock(&state_->mutex);
+  state_->calls.clear();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,54 @@
+#pragma once
+
+// A music player for the tests: it holds an MPRIS name on a private bus and answers from a thread of
+// its own. Its state and current track are set by the test; it can be made to fail a call with a bus
+// error (AccessDenied among them), to answer with an empty property list, or to answer late; and it
+// records the calls it received.
+//
+//   testsupport::PrivateBus bus;
+//   testsupport::FakeMprisPlayer player(bus);
+//   player.SetTrack("Playing", {{"xesam:title", "Song"}});
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+#include "support/FakeBusService.h"
+#include "support/PrivateBus.h"
+
+namespace testsupport {
+
+class FakeMprisPlayer {
+ public:
+  static constexpr const char* kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
+  static constexpr const char* kFailed = "org.freedesktop.DBus.Error.Failed";
+
+  explicit FakeMprisPlayer(const PrivateBus& bus, const QString& name = QStringLiteral("org.mpris.MediaPlayer2.fake"),
+                           const QString& identity = QStringLiteral("Fake Player"));
+  ~FakeMprisPlayer();
+
+  bool IsUp() const { return service_ && service_->IsUp(); }
+  // PlaybackStatus ("Playing", "Paused", "Stopped" ...) and the metadata map (xesam:title ...).
+  void SetTrack(const QString& playbackStatus, const QVariantMap& metadata);
+  void SetPlaybackStatus(const QString& playbackStatus);
+  QString PlaybackStatus() const;
+  // Every call of `member` ("GetAll", "Next" ...; "*" for all) after the first `answered` ones fails
+  // with the error; an empty error name answers normally again.
+  void Fail(const QString& member, const QString& errorName, int answered = 0);
+  // The properties are answered with an empty list.
+  void AnswerEmpty(bool empty);
+  // Every answer waits this long.
+  void Delay(qint64 milliseconds);
+  // The members called so far ("GetAll", "Get", "Next" ...), in order.
+  QStringList Calls() const;
+  void ClearCalls();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+  std::unique_ptr<FakeBusService> service_;
+};
+
+}  // namespace testsupport
