@@ -130,6 +130,7 @@ void HttpFixtureServer::OnConnection() {
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
       buffers_.remove(socket);
+      if (waiting_.remove(socket)) ++abandoned_;
       socket->deleteLater();
     });
   }
@@ -163,6 +164,7 @@ void HttpFixtureServer::OnReadyRead(QTcpSocket* socket) {
   buffers_.remove(socket);
 
   requests_.append(request);
+  waiting_.insert(socket);
   Q_EMIT RequestReceived(request);
   Answer(socket, request);
 }
@@ -195,6 +197,7 @@ void HttpFixtureServer::Answer(QTcpSocket* socket, const HttpRequest& request) {
 }
 
 void HttpFixtureServer::Send(QTcpSocket* socket, const HttpReply& reply) {
+  waiting_.remove(socket);
   if (reply.cut == HttpReply::Cut::BeforeReply) {
     socket->abort();
     return;

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -82,6 +83,8 @@ class HttpFixtureServer : public QObject {
 
   const QList<HttpRequest>& Requests() const { return requests_; }
   void ClearRequests() { requests_.clear(); }
+  // Requests whose client went away before the answer was sent (a killed or cancelled fetch).
+  qint64 AbandonedRequests() const { return abandoned_; }
 
  Q_SIGNALS:
   void RequestReceived(const testsupport::HttpRequest& request);
@@ -95,6 +98,8 @@ class HttpFixtureServer : public QObject {
   QTcpServer* server_;
   QMap<QByteArray, Handler> routes_;
   QMap<QTcpSocket*, QByteArray> buffers_;
+  QSet<QTcpSocket*> waiting_;  // request read, answer not yet sent
+  qint64 abandoned_ = 0;
   QList<HttpRequest> requests_;
   QByteArray proxyAuth_;  // expected "Basic ..." value; empty: no proxy check
   QByteArray proxyRealm_;
