@@ -127,10 +127,10 @@ QDateTime CookieManager::ParseGMTDate(const QString& text) {
 }
 
 qint64 CookieManager::ParseMonth(const QString& name) {
-  static const QStringList months = {
-      QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
-      QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
-      QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+  static const QStringList months = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+                                     QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
+                                     QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
+                                     QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
   for (qsizetype i = 0; i < months.size(); ++i) {
     if (name.compare(months[i], Qt::CaseInsensitive) == 0) return i + 1;
   }

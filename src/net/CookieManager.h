@@ -22,7 +22,6 @@ class CookieManager {
   // Stores or refreshes the cookie of one "Set-Cookie" header value received from url.
   virtual void SetCookie(const URL& url, const QString& header);
 
-
  private:
   // Reads "Wdy, DD-Mon-YYYY HH:MM:SS GMT" as a UTC instant; other forms read as whatever their fields say.
   static QDateTime ParseGMTDate(const QString& text);

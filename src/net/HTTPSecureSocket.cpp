@@ -145,8 +145,7 @@ void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address
 HTTPSecureSocket::Outcome HTTPSecureSocket::RunSync(const QByteArray& verb, const QString& address, bool withBody,
                                                     qint64 timeout, Mode mode) {
   QNetworkReply* reply = Start(verb, address, withBody);
-  if (!reply)
-    throw HTTPSocketException(SocketError::kUnsupportedAddress, QStringLiteral("unsupported address"));
+  if (!reply) throw HTTPSocketException(SocketError::kUnsupportedAddress, QStringLiteral("unsupported address"));
   mode_ = mode;
   QEventLoop loop;
   QTimer timer;

@@ -20,12 +20,12 @@ class QTimer;
 
 // Socket error codes of this layer; other Qt failures carry 1000 + Qt's error number.
 namespace SocketError {
-inline constexpr qint64 kCouldNotConnect = 22;   // refused, or no answer within the time limit
-inline constexpr qint64 kLostConnection = 102;   // cut off, or the request was closed
-inline constexpr qint64 kNameResolution = 103;   // host not found
+inline constexpr qint64 kCouldNotConnect = 22;  // refused, or no answer within the time limit
+inline constexpr qint64 kLostConnection = 102;  // cut off, or the request was closed
+inline constexpr qint64 kNameResolution = 103;  // host not found
 inline constexpr qint64 kInvalidPort = 107;
 inline constexpr qint64 kUnsupportedAddress = 1301;  // not an http or https address
-inline constexpr qint64 kFileNotWritten = 2000;  // the answer could not be written to its file
+inline constexpr qint64 kFileNotWritten = 2000;      // the answer could not be written to its file
 }  // namespace SocketError
 
 // Raised by the synchronous forms when no HTTP answer arrived.
@@ -86,8 +86,8 @@ class HTTPSecureSocket : public QObject {
   virtual void HandleDownloadComplete(const QString& url, qint64 status, const InternetHeaders& headers,
                                       const QString& file);
   // True: the request is repeated with the user name and password put into the arguments.
-  virtual bool HandleProxyAuthenticationRequired(const QString& realm, const InternetHeaders& headers,
-                                                 QString& user, QString& password);
+  virtual bool HandleProxyAuthenticationRequired(const QString& realm, const InternetHeaders& headers, QString& user,
+                                                 QString& password);
   virtual void HandleError(qint64 code);
 
   // Ends the running request; with report, as Close does, else silently.

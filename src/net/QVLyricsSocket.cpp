@@ -48,10 +48,10 @@ QVLyricsSocket::~QVLyricsSocket() {
 }
 
 QStringList QVLyricsSocket::CurlArguments(const QString& address, const QString* body) {
-  QStringList args = {QStringLiteral("--silent"),   QStringLiteral("--max-time"),     QStringLiteral("30"),
-                      QStringLiteral("--location"), QStringLiteral("--max-redirs"),   QStringLiteral("10"),
-                      QStringLiteral("--proto"),    QStringLiteral("=http,https"),    QStringLiteral("--proto-redir"),
-                      QStringLiteral("=http,https"), QStringLiteral("-A"),            kUserAgent,
+  QStringList args = {QStringLiteral("--silent"), QStringLiteral("--max-time"), QStringLiteral("30"),
+                      QStringLiteral("--location"), QStringLiteral("--max-redirs"), QStringLiteral("10"),
+                      QStringLiteral("--proto"), QStringLiteral("=http,https"), QStringLiteral("--proto-redir"),
+                      QStringLiteral("=http,https"), QStringLiteral("-A"), kUserAgent,
                       // The final status goes to the error output, so the page on the output stays untouched.
                       QStringLiteral("--write-out"), QStringLiteral("%{stderr}%{http_code}")};
   if (body) args << QStringLiteral("--data-raw") << *body;
@@ -87,8 +87,7 @@ void QVLyricsSocket::GetWithPython(const QString& address, const QString& siteId
   Adopt(runner, address);
   lastSiteId_ = siteId;
   runner->Environment.insert(QStringLiteral("QV_URL"), address);
-  runner->Execute({QStringLiteral("-m"), QStringLiteral("qv_core.main"), QStringLiteral("download"), siteId},
-                  kTimeout);
+  runner->Execute({QStringLiteral("-m"), QStringLiteral("qv_core.main"), QStringLiteral("download"), siteId}, kTimeout);
 }
 
 void QVLyricsSocket::Adopt(QVCommand* runner, const QString& address) {

@@ -32,9 +32,10 @@ void QVSearchSocket::Event_GotServerError(const QString& url, qint64 status, con
 void QVSearchSocket::Event_TooManyRedirects(const QString& url, qint64 status, const InternetHeaders&,
                                             const QByteArray&) {
   if (RaiseErrorEnd(status)) return;
-  modMsg::SimpleError(QStringLiteral("リダイレクトの数が多すぎます。"),
-                      QStringLiteral("Web サイトで問題が発生してる可能性があります。時間をおいて再度お試しください。（URL: ") +
-                          url + QStringLiteral("）"));
+  modMsg::SimpleError(
+      QStringLiteral("リダイレクトの数が多すぎます。"),
+      QStringLiteral("Web サイトで問題が発生してる可能性があります。時間をおいて再度お試しください。（URL: ") + url +
+          QStringLiteral("）"));
 }
 
 void QVSearchSocket::Event_Error(qint64 code) {

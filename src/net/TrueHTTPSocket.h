@@ -27,6 +27,6 @@ class TrueHTTPSocket : public FullHTTPSocket {
                                       const QByteArray& content);
 
   void Event_HeadersReceived(const InternetHeaders& headers, qint64 status) override;
-  void Event_PageReceived(const QString& url, qint64 status, const InternetHeaders& headers,
-                          const QByteArray& content, bool tooManyRedirects) override;
+  void Event_PageReceived(const QString& url, qint64 status, const InternetHeaders& headers, const QByteArray& content,
+                          bool tooManyRedirects) override;
 };

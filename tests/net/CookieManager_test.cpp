@@ -1,8 +1,9 @@
+#include "net/CookieManager.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 
-#include "net/CookieManager.h"
 #include "support/QtGTest.h"
 
 namespace {
@@ -158,8 +159,7 @@ TEST(CookieManagerTest, ChoosesCookiesForRequest) {
       {"http://other.org/", ""},
   };
   for (const Row& r : rows)
-    EXPECT_EQ(store.GetCookiesAsString(URL(QString::fromUtf8(r.address))), QString::fromUtf8(r.expected))
-        << r.address;
+    EXPECT_EQ(store.GetCookiesAsString(URL(QString::fromUtf8(r.address))), QString::fromUtf8(r.expected)) << r.address;
   EXPECT_EQ(store.GetCookiesAsString(URL(QStringLiteral("http://shop.example.org/")), QDateTime()), QString());
 }
 

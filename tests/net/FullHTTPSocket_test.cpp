@@ -69,16 +69,25 @@ TEST(ResolveURLTest, RelativeAndAbsoluteLocations) {
   struct Row {
     const char *location, *expected;
   } rows[] = {
-      {"d.html", "/a/b/d.html"},  {"./d.html", "/a/b/d.html"}, {"../d.html", "/a/d.html"},
-      {"../../d.html", "/d.html"}, {"../../../d.html", "/d.html"}, {"e/../f", "/a/b/f"},
-      {"d/", "/a/b/d/"},          {"x//y", "/a/b/x//y"},      {"item.php?id=5", "/a/b/item.php?id=5"},
-      {".", "/a/b"},              {"..", "/a"},               {"/top?x=1", "/top?x=1"},
+      {"d.html", "/a/b/d.html"},
+      {"./d.html", "/a/b/d.html"},
+      {"../d.html", "/a/d.html"},
+      {"../../d.html", "/d.html"},
+      {"../../../d.html", "/d.html"},
+      {"e/../f", "/a/b/f"},
+      {"d/", "/a/b/d/"},
+      {"x//y", "/a/b/x//y"},
+      {"item.php?id=5", "/a/b/item.php?id=5"},
+      {".", "/a/b"},
+      {"..", "/a"},
+      {"/top?x=1", "/top?x=1"},
   };
   for (const Row& r : rows)
     EXPECT_EQ(FullHTTPSocket::ResolveURL(base, QString::fromUtf8(r.location)),
               QStringLiteral("http://h.example.org:81") + QString::fromUtf8(r.expected))
         << r.location;
-  EXPECT_EQ(FullHTTPSocket::ResolveURL(base, QStringLiteral("HTTPS://Other.org/x")), QStringLiteral("HTTPS://Other.org/x"));
+  EXPECT_EQ(FullHTTPSocket::ResolveURL(base, QStringLiteral("HTTPS://Other.org/x")),
+            QStringLiteral("HTTPS://Other.org/x"));
   EXPECT_EQ(FullHTTPSocket::ResolveURL(base, QStringLiteral("//cdn.example.org/x")),
             QStringLiteral("http://cdn.example.org/x"));
   EXPECT_EQ(FullHTTPSocket::ResolveURL(QStringLiteral("http://h.org/list.php?page=2"), QStringLiteral("item.php?id=5")),
@@ -291,8 +300,8 @@ TEST(TrueHTTPSocketTest, StatusClasses) {
   struct Row {
     int status;
     const char* signal;
-  } rows[] = {{500, "server"}, {599, "server"}, {499, "client"}, {400, "client"}, {404, "client"},
-              {200, "page"},   {204, "page"},   {304, "page"}};
+  } rows[] = {{500, "server"}, {599, "server"}, {499, "client"}, {400, "client"},
+              {404, "client"}, {200, "page"},   {204, "page"},   {304, "page"}};
   for (const Row& r : rows) server.Route("/s" + QByteArray::number(r.status), HttpReply::Status(r.status, "body"));
   for (const Row& r : rows) {
     TrueHTTPSocket s;

@@ -1,10 +1,11 @@
+#include "net/QVHTTPSocket.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTcpServer>
 
 #include "app/App.h"
-#include "net/QVHTTPSocket.h"
 #include "prefs/modPrefs.h"
 #include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"
@@ -36,9 +37,10 @@ TEST_F(QVHTTPSocketTest, ProxyFromPreferences) {
     bool expectProxy;
     qint64 expectPort, expectPref;
   } rows[] = {
-      {true, true, 8080, true, 8080, 8080}, {true, true, -1, true, 80, 80},   {true, true, 70000, true, 80, 80},
-      {true, true, 0, true, 0, 0},          {true, true, 65535, true, 65535, 65535},
-      {true, false, 70000, false, 0, 70000}, {false, true, 70000, false, 0, 70000},
+      {true, true, 8080, true, 8080, 8080},    {true, true, -1, true, 80, 80},
+      {true, true, 70000, true, 80, 80},       {true, true, 0, true, 0, 0},
+      {true, true, 65535, true, 65535, 65535}, {true, false, 70000, false, 0, 70000},
+      {false, true, 70000, false, 0, 70000},
   };
   for (const Row& r : rows) {
     modPrefs::connection_proxyEnabled = r.enabled;
@@ -91,7 +93,8 @@ TEST_F(QVHTTPSocketTest, SocketErrorFlushesTheDNSCacheFirst) {
   ASSERT_TRUE(error.wait(10000));
   EXPECT_EQ(error[0][0].toLongLong(), SocketError::kCouldNotConnect);
   ASSERT_GT(logAtError, before);
-  EXPECT_TRUE(App::DebugEventBuffer.mid(before, logAtError - before).join(u'\n').contains(u"Flushing System DNS Cache"));
+  EXPECT_TRUE(
+      App::DebugEventBuffer.mid(before, logAtError - before).join(u'\n').contains(u"Flushing System DNS Cache"));
 }
 
 TEST_F(QVHTTPSocketTest, HTTPStatusExplanations) {
@@ -106,9 +109,10 @@ TEST_F(QVHTTPSocketTest, HTTPStatusExplanations) {
   EXPECT_TRUE(refused.startsWith(U("何らかの理由で、サーバに拒否されました。")));
   EXPECT_EQ(s.GetHTTPErrorMsgByCode(413), refused);
   EXPECT_EQ(s.GetHTTPErrorMsgByCode(499), refused);
-  EXPECT_EQ(s.GetHTTPErrorMsgByCode(502),
-            U("サーバに問題が発生しているため、データを受信できませんでした（502）。一時的な問題である可能性が高いので、後"
-              "でもう一度お試しください。問題が解決しない場合は、開発者までご連絡ください。"));
+  EXPECT_EQ(
+      s.GetHTTPErrorMsgByCode(502),
+      U("サーバに問題が発生しているため、データを受信できませんでした（502）。一時的な問題である可能性が高いので、後"
+        "でもう一度お試しください。問題が解決しない場合は、開発者までご連絡ください。"));
   EXPECT_TRUE(s.GetHTTPErrorMsgByCode(503).startsWith(U("サーバが混雑している")));
   EXPECT_TRUE(s.GetHTTPErrorMsgByCode(505).startsWith(U("サーバはこのバージョンのHTTP")));
   for (qint64 code : {402, 600, -1})

@@ -1,5 +1,7 @@
 // curl and the page-fetch helper run for real against the fixture server.
 
+#include "net/QVLyricsSocket.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "net/QVLyricsSocket.h"
 #include "net/QVPython.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
@@ -36,9 +37,8 @@ class LyricsSocketTest : public ::testing::Test {
                        pageHeaders = headers;
                        page = content;
                      });
-    QObject::connect(&socket, &QVLyricsSocket::ErrorEnd, [this] {
-      events << QStringLiteral("error-end after %1 dialogs").arg(dialogs.Shown().size());
-    });
+    QObject::connect(&socket, &QVLyricsSocket::ErrorEnd,
+                     [this] { events << QStringLiteral("error-end after %1 dialogs").arg(dialogs.Shown().size()); });
   }
   void TearDown() override {
     modPrefs::connection_proxyEnabled = false;
@@ -115,8 +115,7 @@ TEST_F(LyricsSocketTest, ShellCharactersReachCurlAsOneArgument) {
   QTemporaryDir dir;
   const QString marker = dir.filePath(QStringLiteral("touched"));
   server.Route("/x", HttpReply::Page("ok"));
-  const QString address =
-      server.Url(QStringLiteral("/x?a=$(touch%1)&b=`touch%1`;touch%1'q'").arg(marker));
+  const QString address = server.Url(QStringLiteral("/x?a=$(touch%1)&b=`touch%1`;touch%1'q'").arg(marker));
   socket.GetWithCurl(address);
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(events, QStringList({QStringLiteral("page ") + address}));

@@ -117,8 +117,7 @@ void HttpFixtureServer::Route(const QByteArray& path, Handler handler) {
   routes_[path] = std::move(handler);
 }
 
-void HttpFixtureServer::RequireProxyAuth(const QByteArray& user, const QByteArray& password,
-                                         const QByteArray& realm) {
+void HttpFixtureServer::RequireProxyAuth(const QByteArray& user, const QByteArray& password, const QByteArray& realm) {
   proxyAuth_ = "Basic " + QByteArray(user + ':' + password).toBase64();
   proxyRealm_ = realm;
 }
@@ -205,7 +204,8 @@ void HttpFixtureServer::Send(QTcpSocket* socket, const HttpReply& reply) {
   QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
                    (reply.reason.isEmpty() ? ReasonFor(reply.status) : reply.reason) + "\r\n";
   for (const auto& h : reply.headers) out += h.first + ": " + h.second + "\r\n";
-  if (!HasHeader(reply.headers, "Content-Length")) out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+  if (!HasHeader(reply.headers, "Content-Length"))
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   out += "Connection: close\r\n\r\n";
   if (reply.cut == HttpReply::Cut::MidBody) {
     out += reply.body.left(reply.body.size() / 2);
