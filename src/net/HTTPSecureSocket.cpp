@@ -105,16 +105,17 @@ void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address
     RaiseErrorLater(SocketError::kUnsupportedAddress);
     return;
   }
-  mode_ = mode;
-  file_ = file;
   limit_->start(static_cast<int>(std::max<qint64>(1, TimeLimit) * 1000));
+  // Handlers get copies: one of them may start the next request, which resets the socket's answer.
   connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-    if (headersSeen_ || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
+    if (reply != running_ || headersSeen_ || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+      return;
     headersSeen_ = true;
     ReadAnswer(reply);
-    HandleHeadersReceived(headers_, status_);
+    const InternetHeaders headers = headers_;
+    HandleHeadersReceived(headers, status_);
   });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
+  connect(reply, &QNetworkReply::finished, this, [this, reply, address, mode, file] {
     if (reply != running_) return;
     limit_->stop();
     running_ = nullptr;
@@ -124,18 +125,20 @@ void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address
       HandleError(outcome.error);
       return;
     }
-    switch (mode_) {
-      case Mode::Memory: HandlePageReceived(address, status_, headers_, outcome.body); break;
+    const qint64 status = status_;
+    const InternetHeaders headers = headers_;
+    switch (mode) {
+      case Mode::Memory: HandlePageReceived(address, status, headers, outcome.body); break;
       case Mode::HeadersOnly:
-        if (!headersSeen) HandleHeadersReceived(headers_, status_);
+        if (!headersSeen) HandleHeadersReceived(headers, status);
         break;
       case Mode::File: {
-        QSaveFile out(file_);
+        QSaveFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(outcome.body) != outcome.body.size() || !out.commit()) {
           HandleError(SocketError::kFileNotWritten);
           return;
         }
-        HandleDownloadComplete(address, status_, headers_, file_);
+        HandleDownloadComplete(address, status, headers, file);
         break;
       }
     }
@@ -143,10 +146,9 @@ void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address
 }
 
 HTTPSecureSocket::Outcome HTTPSecureSocket::RunSync(const QByteArray& verb, const QString& address, bool withBody,
-                                                    qint64 timeout, Mode mode) {
+                                                    qint64 timeout) {
   QNetworkReply* reply = Start(verb, address, withBody);
   if (!reply) throw HTTPSocketException(SocketError::kUnsupportedAddress, QStringLiteral("unsupported address"));
-  mode_ = mode;
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);
@@ -250,18 +252,18 @@ void HTTPSecureSocket::Get(const QString& address, const QString& file) {
   StartAsync("GET", address, false, Mode::File, file);
 }
 bool HTTPSecureSocket::Get(const QString& address, const QString& file, qint64 timeout) {
-  const Outcome o = RunSync("GET", address, false, timeout, Mode::File);
+  const Outcome o = RunSync("GET", address, false, timeout);
   QSaveFile out(file);
   return out.open(QIODevice::WriteOnly) && out.write(o.body) == o.body.size() && out.commit();
 }
 QByteArray HTTPSecureSocket::Get(const QString& address, qint64 timeout) {
-  return RunSync("GET", address, false, timeout, Mode::Memory).body;
+  return RunSync("GET", address, false, timeout).body;
 }
 void HTTPSecureSocket::GetHeaders(const QString& address) {
   StartAsync("HEAD", address, false, Mode::HeadersOnly, QString());
 }
 InternetHeaders HTTPSecureSocket::GetHeaders(const QString& address, qint64 timeout) {
-  RunSync("HEAD", address, false, timeout, Mode::HeadersOnly);
+  RunSync("HEAD", address, false, timeout);
   return headers_;
 }
 void HTTPSecureSocket::Post(const QString& address) {
@@ -271,12 +273,12 @@ void HTTPSecureSocket::Post(const QString& address, const QString& file) {
   StartAsync("POST", address, true, Mode::File, file);
 }
 bool HTTPSecureSocket::Post(const QString& address, const QString& file, qint64 timeout) {
-  const Outcome o = RunSync("POST", address, true, timeout, Mode::File);
+  const Outcome o = RunSync("POST", address, true, timeout);
   QSaveFile out(file);
   return out.open(QIODevice::WriteOnly) && out.write(o.body) == o.body.size() && out.commit();
 }
 QByteArray HTTPSecureSocket::Post(const QString& address, qint64 timeout) {
-  return RunSync("POST", address, true, timeout, Mode::Memory).body;
+  return RunSync("POST", address, true, timeout).body;
 }
 
 // --- default handlers: nothing ---

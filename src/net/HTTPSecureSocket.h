@@ -103,7 +103,7 @@ class HTTPSecureSocket : public QObject {
 
   QNetworkReply* Start(const QByteArray& verb, const QString& address, bool withBody);
   void StartAsync(const QByteArray& verb, const QString& address, bool withBody, Mode mode, const QString& file);
-  Outcome RunSync(const QByteArray& verb, const QString& address, bool withBody, qint64 timeout, Mode mode);
+  Outcome RunSync(const QByteArray& verb, const QString& address, bool withBody, qint64 timeout);
   Outcome Finish(QNetworkReply* reply);
   void ReadAnswer(QNetworkReply* reply);
   void OnProxyAuthentication(QAuthenticator* authenticator);
@@ -112,8 +112,6 @@ class HTTPSecureSocket : public QObject {
   QNetworkAccessManager* manager_;
   QPointer<QNetworkReply> running_;
   QTimer* limit_;
-  Mode mode_ = Mode::Memory;
-  QString file_;
   bool headersSeen_ = false;
   bool proxyAsked_ = false;
   quint64 serial_ = 0;
