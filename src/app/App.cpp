@@ -6,6 +6,7 @@
 AppVersionData App::VersionData;
 QStringList App::DebugEventBuffer;
 std::function<void(const QString&, const QString&)> App::DebugWindowSink;
+std::shared_ptr<CookieManager> App::HTTPCookieManager = std::make_shared<CookieManager>();
 QPointer<QWidget> App::CurrentWindow;
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {

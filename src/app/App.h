@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+#include "net/CookieManager.h"
 
 struct AppVersionData {
   qint64 MajorVersion = 2;
@@ -27,6 +30,9 @@ class App : public QApplication {
 
   // Set once before start-up; tests may replace it.
   static AppVersionData VersionData;
+
+  // The one cookie store shared by the main window's page sockets; empty at start, memory only.
+  static std::shared_ptr<CookieManager> HTTPCookieManager;
 
   // Appends "kind: message" to DebugEventBuffer; the debug window hooks in through DebugWindowSink.
   static void DebugEvent(const QString& kind, const QString& message);
