@@ -3,6 +3,7 @@
 // The application object. It carries the program's version data and the program-wide debug log.
 
 #include <QApplication>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -31,4 +32,12 @@ class App : public QApplication {
   static void DebugEvent(const QString& kind, const QString& message);
   static QStringList DebugEventBuffer;
   static std::function<void(const QString& kind, const QString& message)> DebugWindowSink;
+
+  // The last activated of the main and search windows; none until one of them has been active.
+  static QPointer<QWidget> CurrentWindow;
+  // Brings the program to the front through CurrentWindow; does nothing while it is unset.
+  static void SelfActivate();
+
+  // Localized name of the program's modern font; the system font when that family is missing.
+  static QString DefaultFontModern();
 };
