@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/App.h"
+#include "util/modMsg.h"
 #include "util/modStr.h"
 
 ReplacementRulesError::ReplacementRulesError(const QString& m) : std::runtime_error(m.toStdString()), message(m) {}
@@ -83,4 +85,29 @@ QString ReplacementRuleRunner::Apply(const QString& text) const {
                       : modStr::ReplaceAll(out, SourcePatterns[i], ReplacementPatterns[i]);
   }
   return out;
+}
+
+void ReplacementRuleRunner::ReportFailure(const QString& message) {
+  modMsg::SimpleError(
+      QStringLiteral("置換ルールの実行中にエラーが発生しました"),
+      QStringLiteral("置換ルールが正しく設定されていることを環境設定画面で確認してください。") + message);
+}
+
+std::shared_ptr<ReplacementRuleRunner> ReplacementRuleRunner::FromPreferences(const QString& rulesText) {
+  // The apply step runs at every download: a text that cannot be read is reported the first time only.
+  static QString lastReported;
+  static bool reported = false;
+  try {
+    auto runner = std::make_shared<ReplacementRuleRunner>(rulesText);
+    reported = false;
+    return runner;
+  } catch (const ReplacementRulesError& e) {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Failed to parse replacement rules configuration"));
+    if (!reported || lastReported != rulesText) {
+      reported = true;
+      lastReported = rulesText;
+      ReportFailure(e.message);
+    }
+    return nullptr;
+  }
 }

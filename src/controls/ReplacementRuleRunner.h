@@ -55,6 +55,9 @@ class ReplacementRuleRunner {
   // per rules text, and the lyrics are shown without replacement rather than breaking the caller.
   static std::shared_ptr<ReplacementRuleRunner> FromPreferences(const QString& rulesText);
 
+  // Tells the user that the rules could not be run or read, with the reason.
+  static void ReportFailure(const QString& message);
+
  private:
   QStringList SourcePatterns;
   QStringList ReplacementPatterns;

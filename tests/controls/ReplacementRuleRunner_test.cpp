@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/App.h"
+#include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "util/modStr.h"
 
@@ -95,6 +97,29 @@ TEST(ReplacementRuleRunner, WrittenRulesReadBackTheSame) {
   // Key order carries no meaning for a reader.
   EXPECT_EQ(modReplacementRules::Parse(U(R"j([ {"regex":true, "replacement":"r", "source":"s"} ])j")),
             (QList<ReplacementRule>{{U("s"), U("r"), true}}));
+}
+
+// The stored rules are read at every download: an unreadable text is skipped and reported once.
+TEST(ReplacementRuleRunner, UnreadablePreferenceIsSkippedAndReportedOnce) {
+  testsupport::DialogScript dialogs;
+  App::DebugEventBuffer.clear();
+  dialogs.Expect(U("置換ルールの実行中にエラーが発生しました"));
+  EXPECT_EQ(ReplacementRuleRunner::FromPreferences(U("[{")), nullptr);
+  EXPECT_EQ(ReplacementRuleRunner::FromPreferences(U("[{")), nullptr);
+  ASSERT_EQ(dialogs.Shown().size(), 1);
+  EXPECT_TRUE(
+      dialogs.Shown()[0].Text().contains(U("置換ルールが正しく設定されていることを環境設定画面で確認してください。")));
+  EXPECT_EQ(App::DebugEventBuffer.count(U("Error: Failed to parse replacement rules configuration")), 2);
+
+  // Another unreadable text, or the same one after a readable one, is news again.
+  dialogs.Expect(U("rule 1 has no"));
+  EXPECT_EQ(ReplacementRuleRunner::FromPreferences(U("[{}]")), nullptr);
+  const auto runner =
+      ReplacementRuleRunner::FromPreferences(U(R"j([{"source":"a","replacement":"b","regex":false}])j"));
+  ASSERT_NE(runner, nullptr);
+  EXPECT_EQ(runner->Apply(U("aA")), U("bb"));
+  dialogs.Expect(U("rule 1 has no"));
+  EXPECT_EQ(ReplacementRuleRunner::FromPreferences(U("[{}]")), nullptr);
 }
 
 }  // namespace
