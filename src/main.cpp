@@ -1,13 +1,14 @@
-#include "app/App.h"
-#include "prefs/modPrefs.h"
-#include "util/modStr.h"
-#include "util/modVersion.h"
+#include <cstdio>
+#include <exception>
+
+#include "app/Bootstrap.h"
 
 int main(int argc, char** argv) {
-  App app(argc, argv);
-  modVersion::Initialize();
-  modStr::Initialize();
-  modPrefs::Initialize();
-  // The remaining start-up steps and the windows join as their subsystems are built.
-  return 0;
+  try {
+    return _Main(argc, argv);
+  } catch (const std::exception& error) {
+    // Only a failure before the event loop runs ends up here.
+    std::fprintf(stderr, "quavero: %s\n", error.what());
+    return 1;
+  }
 }

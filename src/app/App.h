@@ -1,15 +1,29 @@
 #pragma once
 
-// The application object. It carries the program's version data and the program-wide debug log.
+// The application object. It carries the program's version data, the application-wide state, the
+// program-wide debug log, the application events (start-up, quit, the bus suite, unhandled
+// exceptions) and the handlers of the application's menu commands.
+//
+// The state and the handlers are static, so that every subsystem (and a test under a plain
+// QApplication) reaches them without the object; only the routing of exceptions out of event handlers
+// needs the object itself.
 
 #include <QApplication>
+#include <QHash>
+#include <QLockFile>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "net/CookieManager.h"
+
+class AppleEvent;
+class QAction;
+class QMenuBar;
 
 struct AppVersionData {
   qint64 MajorVersion = 2;
@@ -19,6 +33,17 @@ struct AppVersionData {
   qint64 StageCode = 3;  // 0 development, 1 alpha, 2 beta, 3 final (-1 counts as final)
   QString LongVersion = QStringLiteral("2.5.5.4");
   QString ProductName = QStringLiteral("Quavero");
+  QString Copyright = QStringLiteral("Copyright the Quavero developers");
+};
+
+// What the user asked for at launch: the Alt and Shift keys, or their command-line switches.
+struct LaunchKeys {
+  bool resetPreferencesSwitch = false;  // --reset-preferences
+  bool noProxySwitch = false;           // --no-proxy
+  // Read when the start-up step runs, as a key held at launch would be.
+  bool AltDown() const;
+  bool ShiftDown() const;
+  static LaunchKeys FromArguments(const QStringList& arguments);
 };
 
 class App : public QApplication {
@@ -28,13 +53,35 @@ class App : public QApplication {
 
   static App* instance();
 
+  // Every exception that leaves an event handler goes to Event_UnhandledException here.
+  bool notify(QObject* receiver, QEvent* event) override;
+
   // Set once before start-up; tests may replace it.
   static AppVersionData VersionData;
+  static LaunchKeys Launch;
 
+  // --- application-wide state ---
+
+  // The program's own bus events are answered only once the start-up has finished.
+  static bool AcceptAppleEvent;
   // The one cookie store shared by the main window's page sockets; empty at start, memory only.
   static std::shared_ptr<CookieManager> HTTPCookieManager;
+  // The repeat key (type, message, throw site) of the exception handled last.
+  static std::optional<QString> LastUnhandledException;
+  // The preferences are written at quit once the start-up has loaded or reset them.
+  static bool PrefsIsDirty;
+  // The single-instance lock, held from start-up to the end of the process.
+  static std::unique_ptr<QLockFile> QVX;
+  static bool TutorialCompleted;
+  // A quit was requested (start-up steps check it and stop).
+  static bool QuitRequested;
+  // Where the single-instance lock lives; empty: the runtime folder (tests point it elsewhere).
+  static QString LockFolder;
+  // The resources folder; empty: found beside the program (tests point it elsewhere).
+  static QString ResourcesFolderOverride;
 
-  // Appends "kind: message" to DebugEventBuffer; the debug window hooks in through DebugWindowSink.
+  // Appends "kind: message" to DebugEventBuffer; while the debug tools are on (or the build is not a
+  // final release) the entry goes to the debug window first, through DebugWindowSink.
   static void DebugEvent(const QString& kind, const QString& message);
   static QStringList DebugEventBuffer;
   static std::function<void(const QString& kind, const QString& message)> DebugWindowSink;
@@ -50,4 +97,61 @@ class App : public QApplication {
   static QString DefaultFont();
   // Localized name of the fixed-width font (chord sheets); the system's fixed font when it is missing.
   static QString DefaultFontFixedWidth();
+
+  // --- application events ---
+
+  // The start-up sequence: the event loop's first event.
+  static void Event_Open();
+  // Once, when the application quits after its windows have closed: writes the preferences.
+  static void Event_Close();
+  // Before a menu is shown.
+  static void Event_EnableMenuItems();
+  // The program's own event suite ("QVX!"), as the bus service hands it on. False: refused.
+  static bool Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID);
+  // An exception no handler took: the fatal-error dialog, or a log line for a repeat. Always true.
+  static bool Event_UnhandledException(const std::exception& error);
+
+  // Asks the application to quit with exit code 0 (the running event loops end).
+  static void Quit();
+
+  // --- menu commands (bound by item name; see MenuCommand) ---
+
+  static bool _FilePageSetup_Action();
+  static bool _FilePrefs_Action();
+  static bool _FileSearch_Action();
+  static bool _FileShowMain_Action();
+  static bool _HelpAboutQuavero_Action();
+  static bool _HelpGoDonate_Action();
+  static bool _HelpGoSupport_Action();
+  static bool _HelpGoTwitter_Action();
+  static bool _HelpHelp_Action();
+  static bool _HelpReportProblem_Action();
+  static bool _iTunesExecute_Action();
+  static bool _iTunesGoNext_Action();
+  static bool _iTunesGoPrev_Action();
+  static bool _iTunesScripts_Action();
+  static bool _LinkMenuGo_Action(qint64 index);
+  static bool _SearchSelection_Action(qint64 index);
+
+  // The folder of the program's resources (player scripts, sounds); empty when none is found.
+  static QString GetResourcesDirectory();
+  static void GoUpdates();
+  static void ShowHelp();
+  static void ShowMainWindow();
+  static void ShowPrefs();
+
+  // The application's menu bar; the menus install it. Items are QActions named by objectName, with an
+  // "Index" property where several share one name.
+  static QPointer<QMenuBar> MenuBar;
+  // Handlers bound to item names by _ApplicationAddMenuHandlers.
+  static QHash<QString, std::function<bool(qint64 index)>> MenuHandlers;
+  // Runs the application's handler of the item; false when none is bound (or the handler says so).
+  static bool MenuCommand(const QString& name, qint64 index = 0);
+  // Menu items by name (and index), searched through every menu of the menu bar; none when missing.
+  static QAction* iTunesMenu();
+  static QAction* iTunesScripts();
+  static QAction* SearchSelection(qint64 index);
 };
+
+// Binds each application menu handler to its item name.
+void _ApplicationAddMenuHandlers();

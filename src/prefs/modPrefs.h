@@ -61,6 +61,12 @@ void OverridePrefFolders(const QString& programFolder, const QString& configFold
 // the caller keeps ownership.
 platform::CredentialStore* SetCredentialStore(platform::CredentialStore* store);
 
+// --- applying the preferences ---
+
+// Brings the running windows into line with the values in memory; creates the main window on first use.
+// A failure passes to the caller with what was applied before it kept.
+void PostProcess();
+
 // --- derived values ---
 
 // The encoding (ICU name, for TextCodec) of a character-set code, and its name for documents.

@@ -1,0 +1,100 @@
+// The program's own event suite "QVX!": every request of the bus service passes through this one
+// dispatcher, which refuses everything until the start-up has finished.
+
+#include <QUrl>
+
+#include "app/App.h"
+#include "app/AppleEvent.h"
+#include "controls/LyricsField.h"
+#include "player/modAE.h"
+#include "sites/Lyrics.h"
+#include "ui/main/winMain.h"
+#include "util/modVersion.h"
+
+namespace {
+
+bool Same(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool Refuse(AppleEvent& event, const QString& reason, const QString& logMessage) {
+  if (!logMessage.isEmpty()) App::DebugEvent(QStringLiteral("Error"), QStringLiteral("AppleEvent: ") + logMessage);
+  event.Refusal = reason;
+  return false;
+}
+
+bool IsWebAddress(const QString& text) {
+  const QUrl url(text);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool Download(AppleEvent& event) {
+  const QString url = event.StringParam(QStringLiteral("----"));
+  if (url.isEmpty()) return Refuse(event, QStringLiteral("NoAddress"), QStringLiteral("no URL specified."));
+  // Only web pages are ever fetched, whoever hands in the address.
+  if (!IsWebAddress(url))
+    return Refuse(event, QStringLiteral("BadAddress"), QStringLiteral("not an http or https address."));
+  winMain::instance()->AddQueue(url);
+  return true;
+}
+
+bool Search(AppleEvent& event) {
+  const QString title = event.StringParam(QStringLiteral("kTtl"));
+  const QString artist = event.StringParam(QStringLiteral("kArt"));
+  const QString lyrics = event.StringParam(QStringLiteral("kLrc"));
+  const QString tv = event.StringParam(QStringLiteral("kTVT"));
+  if (title.isEmpty() && artist.isEmpty() && lyrics.isEmpty() && tv.isEmpty())
+    return Refuse(event, QStringLiteral("NoKeywords"), QStringLiteral("no search keywords specified."));
+  // Filling the search window's fields and pressing its Search button join with the search window.
+  return Refuse(event, QStringLiteral("NotAvailable"), QStringLiteral("the search window is not available."));
+}
+
+bool Cooperation(AppleEvent& event, bool /*enabled*/) {
+  // winSearch.iTunesCooperation joins with the search window.
+  return Refuse(event, QStringLiteral("NotAvailable"), QStringLiteral("the search window is not available."));
+}
+
+const Lyrics& LyricsOnDisplay() {
+  return *winMain::instance()->MainLyrics()->LyricsData;
+}
+
+bool LyricsText(AppleEvent& event) {
+  const Lyrics& record = LyricsOnDisplay();
+  if (!record.Ready) return Refuse(event, QStringLiteral("LyricsNotReady"), QStringLiteral("Lyrics is not ready"));
+  QString text;
+  if (event.BooleanParam(QStringLiteral("kTtl")))
+    text = record.Title;
+  else if (event.BooleanParam(QStringLiteral("kArt")))
+    text = record.Artist;
+  else if (event.BooleanParam(QStringLiteral("kLrc")))
+    text = record.LyricsText;
+  else if (event.BooleanParam(QStringLiteral("kTVT")))
+    text = QStringLiteral("Class kTVT for this Event ID is not implemented.");
+  else
+    text = winMain::instance()->MainLyrics()->GetText();
+  modAE::SetRawData(event.Reply, QStringLiteral("----"), QStringLiteral("utxt"), modAE::StringToUTXT(text));
+  return true;
+}
+
+}  // namespace
+
+bool App::Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID) {
+  if (!AcceptAppleEvent) return Refuse(event, QStringLiteral("NotStarted"), QString());
+  if (!Same(eventClass, QStringLiteral("QVX!"))) return Refuse(event, QStringLiteral("NotImplemented"), QString());
+  if (Same(eventID, QStringLiteral("dnld"))) return Download(event);
+  if (Same(eventID, QStringLiteral("srch"))) return Search(event);
+  if (Same(eventID, QStringLiteral("iTC0"))) return Cooperation(event, false);
+  if (Same(eventID, QStringLiteral("iTC1"))) return Cooperation(event, true);
+  if (Same(eventID, QStringLiteral("done"))) {
+    event.ReplyValue = LyricsOnDisplay().Ready;
+    return true;
+  }
+  if (Same(eventID, QStringLiteral("gtxt"))) return LyricsText(event);
+  if (Same(eventID, QStringLiteral("vers"))) {
+    event.ReplyValue = modVersion::DVersion();
+    return true;
+  }
+  return Refuse(event, QStringLiteral("NotImplemented"),
+                QStringLiteral("Event ID ") + eventID + QStringLiteral(" is not implemented."));
+}

@@ -1,0 +1,277 @@
+// The application's menu commands: binding by item name, the menu update, the windows, the maker's
+// pages, the player commands, the Links menu's sites and the Search menu's choice of sites.
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+#include "app/App.h"
+#include "app/NilObjectException.h"
+#include "app/ServiceSettings.h"
+#include "player/modiTunes.h"
+#include "prefs/modPrefs.h"
+#include "sites/SiteHosts.h"
+#include "sites/modQV.h"
+#include "ui/main/winMain.h"
+#include "util/modVersion.h"
+
+QPointer<QMenuBar> App::MenuBar;
+QHash<QString, std::function<bool(qint64)>> App::MenuHandlers;
+
+namespace {
+
+QAction* FindItem(const QList<QAction*>& actions, const QString& name, std::optional<qint64> index) {
+  for (QAction* action : actions) {
+    if (action->objectName() == name && (!index || action->property("Index").toLongLong() == *index)) return action;
+    if (QMenu* menu = action->menu()) {
+      if (QAction* found = FindItem(menu->actions(), name, index)) return found;
+    }
+  }
+  return nullptr;
+}
+
+QAction* MenuItem(const QString& name, std::optional<qint64> index = std::nullopt) {
+  if (!App::MenuBar) return nullptr;
+  return FindItem(App::MenuBar->actions(), name, index);
+}
+
+// "http://" + the maker's redirect service + path, with the service query when asked for.
+QString MakerPage(const QString& path, bool withQuery) {
+  const QString host = ServiceSettings::Value(QStringLiteral("maker/redirect_host"));
+  if (host.isEmpty()) return QString();
+  QString address = QStringLiteral("http://") + host + path;
+  if (withQuery) address += u'?' + modVersion::SystemURLArgument;
+  return address;
+}
+
+void OpenInBrowser(const QString& address, const QString& what) {
+  if (address.isEmpty()) {
+    App::DebugEvent(QStringLiteral("Error"), what + QStringLiteral(": no host is configured"));
+    return;
+  }
+  QDesktopServices::openUrl(QUrl(address));
+}
+
+struct SiteLink {
+  qint64 index;
+  bool https;
+  QString host;
+  const char* path;
+};
+
+QList<SiteLink> SiteLinks() {
+  using namespace SiteHosts;
+  const auto setting = [](const char* key) { return ServiceSettings::Value(QString::fromLatin1(key)); };
+  return {
+      {0, true, kUtaMapHost, "/"},
+      {1, false, kKashiGetLyricHost, "/"},
+      {2, true, kUtaNetHost, "/"},
+      {5, false, modQV::MireluneHost, "/"},
+      {6, true, kKashiNaviDomain, "/"},
+      {7, true, kUtaTenDomain, "/"},
+      {8, true, kGeniusDomain, "/"},
+      {10, false, kAbsoluteLyricsDomain, "/"},
+      {11, true, kJTotalDomain, "/"},
+      {12, false, kEvestaDomain, "/"},
+      {13, false, setting("links/metrolyrics"), "/"},
+      {14, false, kKashiTimeHost, "/"},
+      {15, true, kJoysoundHost, "/web/"},
+      {17, false, setting("links/anicashi"), "/"},
+      {20, true, kLyricWikiHost, "/"},
+      {21, true, setting("maker/web_host"), "/"},
+      {22, true, kGakkiMeChordHost, "/"},
+      {24, true, kMikuWikiHost5, "/hmiku/"},
+  };
+}
+
+struct SearchSite {
+  qint64 index;
+  bool* preference;
+  const char* name;
+};
+
+const QList<SearchSite>& SearchSites() {
+  static const QList<SearchSite> sites = {
+      {0, &modPrefs::search_useUtamap, "うたまっぷ"},
+      {1, &modPrefs::search_useKashiGet, "歌詞GET"},
+      {2, &modPrefs::search_useUtanet, "歌ネット"},
+      {3, &modPrefs::search_useExtraEngine, "Quavero (Web)"},
+      {4, &modPrefs::search_useJoysound, "JOYSOUND"},
+      {7, &modPrefs::search_useSing365com, "SING365"},
+      {8, &modPrefs::search_useLyricsSearchEngine, "Lyrics Search Engine"},
+      {9, &modPrefs::search_useMirel, "Mirelune"},
+  };
+  return sites;
+}
+
+}  // namespace
+
+void _ApplicationAddMenuHandlers() {
+  const auto bind = [](const char* name, bool (*handler)()) {
+    App::MenuHandlers.insert(QString::fromLatin1(name), [handler](qint64) { return handler(); });
+  };
+  bind("FilePageSetup", &App::_FilePageSetup_Action);
+  bind("FilePrefs", &App::_FilePrefs_Action);
+  bind("FileSearch", &App::_FileSearch_Action);
+  bind("FileShowMain", &App::_FileShowMain_Action);
+  bind("HelpAboutQuavero", &App::_HelpAboutQuavero_Action);
+  bind("HelpGoDonate", &App::_HelpGoDonate_Action);
+  bind("HelpGoSupport", &App::_HelpGoSupport_Action);
+  bind("HelpGoTwitter", &App::_HelpGoTwitter_Action);
+  bind("HelpHelp", &App::_HelpHelp_Action);
+  bind("HelpReportProblem", &App::_HelpReportProblem_Action);
+  bind("iTunesExecute", &App::_iTunesExecute_Action);
+  bind("iTunesGoNext", &App::_iTunesGoNext_Action);
+  bind("iTunesGoPrev", &App::_iTunesGoPrev_Action);
+  bind("iTunesScripts", &App::_iTunesScripts_Action);
+  App::MenuHandlers.insert(QStringLiteral("LinkMenuGo"), &App::_LinkMenuGo_Action);
+  App::MenuHandlers.insert(QStringLiteral("SearchSelection"), &App::_SearchSelection_Action);
+}
+
+bool App::MenuCommand(const QString& name, qint64 index) {
+  const auto handler = MenuHandlers.constFind(name);
+  return handler != MenuHandlers.constEnd() && (*handler)(index);
+}
+
+QAction* App::iTunesMenu() {
+  return MenuItem(QStringLiteral("iTunesMenu"));
+}
+
+QAction* App::iTunesScripts() {
+  return MenuItem(QStringLiteral("iTunesScripts"));
+}
+
+QAction* App::SearchSelection(qint64 index) {
+  return MenuItem(QStringLiteral("SearchSelection"), index);
+}
+
+void App::Event_EnableMenuItems() {
+  if (!modiTunes::MusicAppAvailable()) return;
+  if (QAction* menu = iTunesMenu()) menu->setText(QCoreApplication::translate("modMenu", "&Music", "iTunesMenu_MusicMenu"));
+  if (QAction* item = iTunesScripts())
+    item->setText(QCoreApplication::translate("modMenu", "Install Music Scripts…", "iTunesMenu_MusicMenuScripts"));
+}
+
+bool App::_FilePageSetup_Action() {
+  // Page setup joins with printing.
+  return false;
+}
+
+bool App::_FilePrefs_Action() {
+  ShowPrefs();
+  return false;
+}
+
+bool App::_FileSearch_Action() {
+  // Showing the search window with the focus in its title field joins with the search window.
+  return false;
+}
+
+bool App::_FileShowMain_Action() {
+  ShowMainWindow();
+  return false;
+}
+
+bool App::_HelpAboutQuavero_Action() {
+  // The About window (winAbout) joins with the welcome windows.
+  return false;
+}
+
+bool App::_HelpGoDonate_Action() {
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/donate/"), false), QStringLiteral("HelpGoDonate"));
+  return false;
+}
+
+bool App::_HelpGoSupport_Action() {
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/support/"), true), QStringLiteral("HelpGoSupport"));
+  return false;
+}
+
+bool App::_HelpGoTwitter_Action() {
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/twitter/"), false), QStringLiteral("HelpGoTwitter"));
+  return false;
+}
+
+bool App::_HelpHelp_Action() {
+  ShowHelp();
+  return false;
+}
+
+bool App::_HelpReportProblem_Action() {
+  // The user's own problem report (winExceptionError) joins with the problem reports.
+  return false;
+}
+
+bool App::_iTunesExecute_Action() {
+  modiTunes::Execute();
+  return false;
+}
+
+bool App::_iTunesGoNext_Action() {
+  modiTunes::PlayerControl(1);
+  return false;
+}
+
+bool App::_iTunesGoPrev_Action() {
+  modiTunes::PlayerControl(-1);
+  return false;
+}
+
+bool App::_LinkMenuGo_Action(qint64 index) {
+  for (const SiteLink& link : SiteLinks()) {
+    if (link.index != index) continue;
+    if (link.host.isEmpty()) {
+      DebugEvent(QStringLiteral("Error"),
+                 QStringLiteral("LinkMenuGo: no host is configured for menu index ") + QString::number(index));
+      return false;
+    }
+    const QString scheme = link.https ? QStringLiteral("https://") : QStringLiteral("http://");
+    QDesktopServices::openUrl(QUrl(scheme + link.host + QString::fromLatin1(link.path)));
+    return true;
+  }
+  DebugEvent(QStringLiteral("Error"),
+             QStringLiteral("LinkMenuGo: Unexpected menu index detected: ") + QString::number(index));
+  return false;
+}
+
+bool App::_SearchSelection_Action(qint64 index) {
+  QAction* item = SearchSelection(index);
+  if (!item) throw NilObjectException(QStringLiteral("SearchSelection ") + QString::number(index));
+  item->setCheckable(true);
+  item->setChecked(!item->isChecked());
+  const bool ticked = item->isChecked();
+  QString name;
+  for (const SearchSite& site : SearchSites()) {
+    if (site.index != index) continue;
+    *site.preference = ticked;
+    name = QString::fromUtf8(site.name);
+  }
+  winMain::instance()->ChangeStatus(name + QStringLiteral("を") +
+                                    (ticked ? QStringLiteral("検索対象にしました") : QStringLiteral("検索対象から外しました")));
+  // The search button's tool tip (winSearch.SearchSiteUpdated) joins with the search window.
+  return false;
+}
+
+void App::GoUpdates() {
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/update/"), true), QStringLiteral("GoUpdates"));
+}
+
+void App::ShowHelp() {
+  // The built-in help window (winHelp) joins with the welcome windows; until then help opens in the
+  // browser, as it does when that window has no web view.
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/help/"), true), QStringLiteral("ShowHelp"));
+}
+
+void App::ShowMainWindow() {
+  winMain* main = winMain::instance();
+  main->setVisible(true);
+  main->show();
+  main->raise();
+  main->activateWindow();
+}
+
+void App::ShowPrefs() {
+  // winPrefs.Show joins with the preferences window.
+}

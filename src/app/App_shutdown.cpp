@@ -1,0 +1,51 @@
+// The quit (the one write of the preferences at shut-down) and exceptions that no handler took.
+
+#include "app/App.h"
+#include "app/RuntimeException.h"
+#include "prefs/modPrefs.h"
+#include "util/modMsg.h"
+
+namespace {
+
+// The identity of a failure: its type, its message and where it was thrown (known for the program's
+// own exceptions). Compared without regard to letter case.
+QString RepeatKey(const std::exception& error) {
+  const auto* own = dynamic_cast<const RuntimeException*>(&error);
+  return modMsg::ExceptionTypeName(error) + u'\n' + QString::fromUtf8(error.what()) + u'\n' +
+         (own ? own->ThrowSite() : QString());
+}
+
+}  // namespace
+
+void App::Event_Close() {
+  if (PrefsIsDirty) modPrefs::SavePrefs();
+}
+
+bool App::Event_UnhandledException(const std::exception& error) {
+  try {
+    const QString key = RepeatKey(error);
+    const bool isNew = !LastUnhandledException || LastUnhandledException->compare(key, Qt::CaseInsensitive) != 0;
+    if (isNew) {
+      modMsg::HandleException(error);
+    } else {
+      DebugEvent(QStringLiteral("Error"),
+                 QStringLiteral("Suppressed Repeating UnhandledException! ") + modMsg::ExceptionTypeName(error));
+    }
+    LastUnhandledException = key;
+  } catch (const std::exception& inner) {
+    try {
+      DebugEvent(QStringLiteral("Error"), QStringLiteral("Suppressed exception in UnhandledException! ") +
+                                              modMsg::ExceptionTypeName(inner) + QStringLiteral(" when handling ") +
+                                              modMsg::ExceptionTypeName(error));
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      DebugEvent(QStringLiteral("Error"), QStringLiteral("Suppressed exception in UnhandledException! unknown when "
+                                                         "handling ") +
+                                              modMsg::ExceptionTypeName(error));
+    } catch (...) {
+    }
+  }
+  return true;
+}

@@ -1,0 +1,134 @@
+// The start-up sequence: the event loop's first event turns the bare process into the running program.
+// A quit requested by any step ends it on the spot.
+
+#include <QDir>
+#include <QEventLoopLocker>
+#include <QStandardPaths>
+
+#include "app/App.h"
+#include "app/QVXService.h"
+#include "app/RuntimeException.h"
+#include "player/modiTunes.h"
+#include "prefs/modPrefs.h"
+#include "util/modIO.h"
+#include "util/modMsg.h"
+#include "util/modStr.h"
+#include "util/modVersion.h"
+
+namespace {
+
+// The platform this program writes into the preferences file.
+const QString kEnvironment = QStringLiteral("Linux");
+
+QString LockFilePath() {
+  QString folder = App::LockFolder;
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QDir::tempPath();
+  return QDir(folder).filePath(QStringLiteral("Quavero.lock"));
+}
+
+// Takes the lock "Quavero"; false only when another process holds it.
+bool TakeSingleInstanceLock() {
+  App::QVX = std::make_unique<QLockFile>(LockFilePath());
+  // Never judge a held lock stale by its age: only a holder that has ended frees it.
+  App::QVX->setStaleLockTime(0);
+  if (App::QVX->tryLock(0)) return true;
+  if (App::QVX->error() == QLockFile::LockFailedError) return false;
+  // The lock folder is unusable: one instance cannot be told from two, so run rather than refuse.
+  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Single instance lock unavailable (") +
+                                               QString::number(App::QVX->error()) + QStringLiteral(")"));
+  return true;
+}
+
+// Option/Alt held at launch: true when the user confirmed both questions.
+bool ConfirmPreferencesReset() {
+  if (!App::Launch.AltDown()) return false;
+  if (!modMsg::ContinueConfirmation(
+          QStringLiteral("設定をリセットしてもよろしいですか？"),
+          QStringLiteral("Quaveroのすべての設定をリセットする場合は、“続ける”をクリックしてください。Quaveroの動作に問題が"
+                         "ない場合は、“中止”をクリックしてください。このメッセージは、Option/Altキーを押しながらQuaveroを"
+                         "起動した場合に表示されます。")))
+    return false;
+  return modMsg::ContinueConfirmation(QStringLiteral("本当に設定を破棄してもよろしいですか？"),
+                                      QStringLiteral("この操作は取り消しできません。"));
+}
+
+void ApplyProxy() {
+  if (!modPrefs::connection_proxyEnabled) return;
+  if (App::Launch.ShiftDown()) {
+    modPrefs::x_runtimeProxyEnabled = false;
+    modMsg::SimpleNotification(QStringLiteral("プロキシが一時的に無効に設定されました。"),
+                               QStringLiteral("Shiftキーを押したままQuaveroが起動されました。プロキシを有効にするには"
+                                              "Quaveroを再起動してください。"));
+  }
+  // Otherwise each child process gets the proxy in an environment of its own (net/ChildEnvironment):
+  // the program's environment, and with it the credentials, stays untouched.
+}
+
+void ReportUpdate() {
+  if (!modPrefs::update_go) return;
+  if (modPrefs::update_succeed && modPrefs::system_version < modVersion::IVersion()) {
+    modMsg::SimpleNotification(QStringLiteral("バージョン") + QString::number(modPrefs::system_version) +
+                               QStringLiteral("から") + modVersion::SVersion() +
+                               QStringLiteral("へのアップデートに成功しました。"));
+  } else {
+    modMsg::SimpleError(QStringLiteral("アップデートは行われませんでした。"));
+  }
+}
+
+void RunStartup() {
+  modVersion::Initialize();
+  modStr::Initialize();
+  modPrefs::Initialize();
+  modiTunes::Initialize();
+  App::setQuitOnLastWindowClosed(true);
+  modIO::DisableAutomaticTabbing();
+
+  if (!TakeSingleInstanceLock()) return App::Quit();
+  App::HTTPCookieManager = std::make_shared<CookieManager>();
+
+  // A confirmed reset keeps every preference at its default: the file is not read.
+  if (!ConfirmPreferencesReset() && !modPrefs::LoadPrefs()) return App::Quit();
+  App::PrefsIsDirty = true;
+
+  if (modPrefs::system_environment.compare(kEnvironment, Qt::CaseInsensitive) != 0) {
+    modMsg::SimpleError(
+        QStringLiteral("読み込まれた設定ファイルは") + modPrefs::system_environment + QStringLiteral("版のものです。"),
+        QStringLiteral("このバージョン（") + kEnvironment + QStringLiteral("）と互換性のない一部の設定はリセットされます。"));
+  }
+  modPrefs::system_environment = kEnvironment;
+
+  // The terms-of-use agreement (winLicense) joins here with the welcome windows.
+  // The first-run tutorial (winFirstRun) joins here with the welcome windows.
+  App::TutorialCompleted = true;
+
+  ApplyProxy();
+  ReportUpdate();
+  modPrefs::update_go = false;
+  modPrefs::update_succeed = false;
+  modPrefs::system_version = modVersion::IVersion();
+
+  modPrefs::PostProcess();
+  App::ShowMainWindow();
+  // Redrawing the search window (winSearch) joins here with the search window.
+  // Refreshing the menu bar joins here with the menus.
+  App::AcceptAppleEvent = true;
+  QVXService::Claim();
+}
+
+}  // namespace
+
+void App::Event_Open() {
+  // The dialogs and windows of the start-up may be the only ones open; closing them must not end the
+  // program before the main window is up.
+  QEventLoopLocker holdOpen;
+  try {
+    RunStartup();
+  } catch (const std::exception& error) {
+    Event_UnhandledException(error);
+    Quit();
+  } catch (...) {
+    Event_UnhandledException(RuntimeException(QStringLiteral("an exception of an unknown type")));
+    Quit();
+  }
+}

@@ -1,0 +1,34 @@
+#include "app/Bootstrap.h"
+
+#include <QTimer>
+
+#include "app/App.h"
+#include "app/BundleResources.h"
+#include "app/QVFileTypes.h"
+#include "platform/QuitSignals.h"
+
+int _Main(int& argc, char** argv) {
+  // Exceptions out of event handlers reach App::notify; see App::Event_UnhandledException.
+  std::unique_ptr<App> app = _EarlyStartup(argc, argv);
+  QTimer::singleShot(0, app.get(), &App::Event_Open);
+  return app->exec();
+}
+
+std::unique_ptr<App> _EarlyStartup(int& argc, char** argv) {
+  // High-resolution displays and the dark appearance need nothing here: Qt follows the display's scale
+  // and the desktop's palette by itself.
+  _InitFileTypes();
+  std::unique_ptr<App> app = _NewAppInstance(argc, argv);
+  _ApplicationAddMenuHandlers();
+  return app;
+}
+
+std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
+  auto app = std::make_unique<App>(argc, argv);
+  App::Launch = LaunchKeys::FromArguments(QCoreApplication::arguments());
+  App::setWindowIcon(ProgramIcon());
+  QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(), &App::Event_Close);
+  platform::QuitOnTerminationSignals([] { QCoreApplication::quit(); });
+  // The main menu bar (QVMenu) is installed here by the menus.
+  return app;
+}

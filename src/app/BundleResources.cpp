@@ -1,0 +1,154 @@
+#include "app/BundleResources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QSoundEffect>
+#include <QSvgRenderer>
+#include <QUrl>
+#include <memory>
+
+#include "app/App.h"
+
+// The pictures are a resource of the static core library: pull them in explicitly.
+static void InitPicturesResource() {
+  Q_INIT_RESOURCE(pictures);
+}
+
+namespace {
+
+// The picture drawn from its file at the size, sharp on the primary screen.
+QPixmap Picture(const QString& file, const QString& name, int width, int height) {
+  static QHash<QString, QPixmap> cache;
+  const auto cached = cache.constFind(name);
+  if (cached != cache.constEnd()) return *cached;
+  InitPicturesResource();
+  QSvgRenderer renderer(QStringLiteral(":/pictures/") + file + QStringLiteral(".svg"));
+  if (!renderer.isValid()) return QPixmap();
+  const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+  QPixmap pixmap(qRound(width * ratio), qRound(height * ratio));
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  renderer.render(&painter);
+  painter.end();
+  pixmap.setDevicePixelRatio(ratio);
+  cache.insert(name, pixmap);
+  return pixmap;
+}
+
+QPixmap Toolbar(const QString& name) {
+  return Picture(name, name, 32, 32);
+}
+
+QPixmap Small(const QString& name) {
+  return Picture(name, name, 16, 16);
+}
+
+// A RIFF/WAVE file with its format and data chunks: what the sound player can open.
+bool IsWaveFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(12);
+  if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return false;
+  bool format = false;
+  while (true) {
+    const QByteArray chunk = file.read(8);
+    if (chunk.size() < 8) return false;
+    const quint32 size = quint8(chunk[4]) | quint8(chunk[5]) << 8 | quint8(chunk[6]) << 16 | quint32(quint8(chunk[7])) << 24;
+    if (chunk.startsWith("fmt ")) format = true;
+    if (chunk.startsWith("data")) return format && size > 0;
+    if (!file.seek(file.pos() + size + (size & 1))) return false;
+  }
+}
+
+struct SoundSlot {
+  bool loaded = false;
+  std::unique_ptr<QVSound> permaSound;
+};
+
+QVSound* Sound(SoundSlot& slot, const QString& name) {
+  if (slot.loaded) return slot.permaSound.get();
+  slot.loaded = true;
+  const QString folder = App::GetResourcesDirectory();
+  if (folder.isEmpty()) return nullptr;
+  const QString path = QDir(folder).filePath(name + QStringLiteral(".wav"));
+  if (IsWaveFile(path)) slot.permaSound = std::make_unique<QVSound>(path);
+  return slot.permaSound.get();
+}
+
+}  // namespace
+
+void QVSound::Play() {
+  if (!effect_) {
+    effect_ = new QSoundEffect(QCoreApplication::instance());
+    effect_->setSource(QUrl::fromLocalFile(path_));
+  }
+  effect_->play();
+}
+
+QPixmap Quavero48() {
+  return Picture(QStringLiteral("Quavero"), QStringLiteral("Quavero48"), 48, 48);
+}
+QPixmap Quavero128() {
+  return Picture(QStringLiteral("Quavero"), QStringLiteral("Quavero128"), 128, 128);
+}
+QPixmap Quavero256() {
+  return Picture(QStringLiteral("Quavero"), QStringLiteral("Quavero256"), 256, 256);
+}
+QPixmap ToolbarSearchWin() {
+  return Toolbar(QStringLiteral("ToolbarSearchWin"));
+}
+QPixmap ToolbarSaveWin() {
+  return Toolbar(QStringLiteral("ToolbarSaveWin"));
+}
+QPixmap ToolbarPrintWin() {
+  return Toolbar(QStringLiteral("ToolbarPrintWin"));
+}
+QPixmap ToolbarApplyWin() {
+  return Toolbar(QStringLiteral("ToolbarApplyWin"));
+}
+QPixmap ToolbarStopWin() {
+  return Toolbar(QStringLiteral("ToolbarStopWin"));
+}
+QPixmap ToolbarSearchMac() {
+  return Toolbar(QStringLiteral("ToolbarSearchMac"));
+}
+QPixmap ToolbarSaveMac() {
+  return Toolbar(QStringLiteral("ToolbarSaveMac"));
+}
+QPixmap ToolbarPrintMac() {
+  return Toolbar(QStringLiteral("ToolbarPrintMac"));
+}
+QPixmap ToolbarApplyMac() {
+  return Toolbar(QStringLiteral("ToolbarApplyMac"));
+}
+QPixmap ToolbarStopMac() {
+  return Toolbar(QStringLiteral("ToolbarStopMac"));
+}
+QPixmap ControlRight() {
+  return Small(QStringLiteral("ControlRight"));
+}
+QPixmap ControlLeft() {
+  return Small(QStringLiteral("ControlLeft"));
+}
+QPixmap MusicIcon16() {
+  return Small(QStringLiteral("MusicIcon16"));
+}
+
+QVSound* download_complete_sound() {
+  static SoundSlot slot;
+  return Sound(slot, QStringLiteral("download_complete_sound"));
+}
+
+QVSound* search_complete_sound() {
+  static SoundSlot slot;
+  return Sound(slot, QStringLiteral("search_complete_sound"));
+}
+
+QIcon ProgramIcon() {
+  InitPicturesResource();
+  return QIcon(QStringLiteral(":/pictures/Quavero.svg"));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The pictures and sounds the program carries: the program's icon in three sizes, the toolbar pictures
+// in two styles, three small control pictures and the two completion sounds. Each accessor is named
+// after its resource. A picture is read once and shared; a missing one (a null pixmap) is looked for
+// again at the next call. A sound is looked for once per run: a missing or unreadable file stays
+// missing (nullptr) for the rest of the run.
+
+#include <QIcon>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+class QSoundEffect;
+
+// A sound file of the resources folder; its player is made on the first Play.
+class QVSound {
+ public:
+  explicit QVSound(const QString& path) : path_(path) {}
+  QVSound(const QVSound&) = delete;
+  QVSound& operator=(const QVSound&) = delete;
+  QString Path() const { return path_; }
+  void Play();
+
+ private:
+  QString path_;
+  QPointer<QSoundEffect> effect_;  // belongs to the application object
+};
+
+QPixmap Quavero48();
+QPixmap Quavero128();
+QPixmap Quavero256();
+QPixmap ToolbarSearchWin();
+QPixmap ToolbarSaveWin();
+QPixmap ToolbarPrintWin();
+QPixmap ToolbarApplyWin();
+QPixmap ToolbarStopWin();
+QPixmap ToolbarSearchMac();
+QPixmap ToolbarSaveMac();
+QPixmap ToolbarPrintMac();
+QPixmap ToolbarApplyMac();
+QPixmap ToolbarStopMac();
+QPixmap ControlRight();
+QPixmap ControlLeft();
+QPixmap MusicIcon16();
+
+QVSound* download_complete_sound();
+QVSound* search_complete_sound();
+
+// The program's icon for windows and the desktop (every size drawn from the one picture).
+QIcon ProgramIcon();

@@ -1,0 +1,121 @@
+#include "app/QVXService.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <exception>
+
+#include "app/App.h"
+#include "app/AppleEvent.h"
+#include "platform/SessionBus.h"
+
+const QString QVXService::kServiceName = QStringLiteral("app.quavero.Quavero");
+const QString QVXService::kObjectPath = QStringLiteral("/app/quavero/Quavero");
+const QString QVXService::kInterface = QStringLiteral("app.quavero.Quavero1");
+
+namespace {
+
+QString Explanation(const QString& reason) {
+  if (reason == QLatin1String("NotStarted")) return QStringLiteral("Quavero has not finished starting.");
+  if (reason == QLatin1String("NoAddress")) return QStringLiteral("No address was given.");
+  if (reason == QLatin1String("BadAddress")) return QStringLiteral("Only http and https addresses are accepted.");
+  if (reason == QLatin1String("NoKeywords")) return QStringLiteral("No search keywords were given.");
+  if (reason == QLatin1String("LyricsNotReady")) return QStringLiteral("The lyrics are not ready.");
+  if (reason == QLatin1String("NotAvailable")) return QStringLiteral("The search window is not available.");
+  if (reason == QLatin1String("Failed")) return QStringLiteral("The request failed.");
+  return QStringLiteral("The request is not implemented.");
+}
+
+}  // namespace
+
+QVXService::QVXService(QObject* parent) : QObject(parent) {}
+
+bool QVXService::Register(QDBusConnection bus, bool claimName) {
+  if (!bus.isConnected()) {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("QVXService: no session bus"));
+    return false;
+  }
+  if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportScriptableSlots)) {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("QVXService: cannot register ") + kObjectPath);
+    return false;
+  }
+  if (claimName && !bus.registerService(kServiceName)) {
+    App::DebugEvent(QStringLiteral("Error"),
+                    QStringLiteral("QVXService: cannot take the name ") + kServiceName + QStringLiteral(": ") +
+                        bus.lastError().message());
+    return false;
+  }
+  return true;
+}
+
+bool QVXService::Claim() {
+  static QVXService* service = nullptr;
+  if (service) return true;
+  service = new QVXService(App::instance());
+  return service->Register(platform::SessionBus(), true);
+}
+
+bool QVXService::Dispatch(AppleEvent& event, const QString& eventID) {
+  std::exception_ptr failure;
+  bool handled = false;
+  try {
+    handled = App::Event_HandleAppleEvent(event, QStringLiteral("QVX!"), eventID);
+  } catch (...) {
+    failure = std::current_exception();
+    event.Refusal = QStringLiteral("Failed");
+  }
+  if (!handled && calledFromDBus()) {
+    // The sender is answered first: the fatal-error dialog below may wait for the user a long time.
+    sendErrorReply(kInterface + QStringLiteral(".Error.") + event.Refusal, Explanation(event.Refusal));
+  }
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      App::Event_UnhandledException(error);
+    } catch (...) {
+      App::Event_UnhandledException(std::runtime_error("an exception of an unknown type"));
+    }
+  }
+  return handled;
+}
+
+void QVXService::QueueDownload(const QString& url) {
+  AppleEvent event;
+  event.Parameters.insert(QStringLiteral("----"), url);
+  Dispatch(event, QStringLiteral("dnld"));
+}
+
+void QVXService::Search(const QString& title, const QString& artist, const QString& lyrics, const QString& tv) {
+  AppleEvent event;
+  event.Parameters.insert(QStringLiteral("kTtl"), title);
+  event.Parameters.insert(QStringLiteral("kArt"), artist);
+  event.Parameters.insert(QStringLiteral("kLrc"), lyrics);
+  event.Parameters.insert(QStringLiteral("kTVT"), tv);
+  Dispatch(event, QStringLiteral("srch"));
+}
+
+void QVXService::SetCooperation(bool enabled) {
+  AppleEvent event;
+  Dispatch(event, enabled ? QStringLiteral("iTC1") : QStringLiteral("iTC0"));
+}
+
+bool QVXService::IsLyricsReady() {
+  AppleEvent event;
+  return Dispatch(event, QStringLiteral("done")) && event.ReplyValue.toBool();
+}
+
+QString QVXService::GetLyricsText(bool title, bool artist, bool lyrics, bool tv) {
+  AppleEvent event;
+  event.Parameters.insert(QStringLiteral("kTtl"), title);
+  event.Parameters.insert(QStringLiteral("kArt"), artist);
+  event.Parameters.insert(QStringLiteral("kLrc"), lyrics);
+  event.Parameters.insert(QStringLiteral("kTVT"), tv);
+  if (!Dispatch(event, QStringLiteral("gtxt"))) return QString();
+  return event.Reply.Text(QStringLiteral("----")).value_or(QString());
+}
+
+double QVXService::GetVersion() {
+  AppleEvent event;
+  if (!Dispatch(event, QStringLiteral("vers"))) return 0;
+  return event.ReplyValue.toDouble();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// The program's own event suite on the session bus: name app.quavero.Quavero, object
+// /app/quavero/Quavero, interface app.quavero.Quavero1. Each method becomes one event of the suite
+// ("dnld", "srch", "iTC0"/"iTC1", "done", "gtxt", "vers") and goes through App::Event_HandleAppleEvent;
+// a refusal comes back as the bus error app.quavero.Quavero1.Error.<Reason>.
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+
+class AppleEvent;
+
+class QVXService : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "app.quavero.Quavero1")
+ public:
+  static const QString kServiceName;
+  static const QString kObjectPath;
+  static const QString kInterface;
+
+  explicit QVXService(QObject* parent = nullptr);
+
+  // Puts the object on the bus and, with claimName, takes the suite's name; false (logged) when the
+  // bus refuses.
+  bool Register(QDBusConnection bus, bool claimName);
+
+  // The one service of the run, on the program's session bus, created and registered at the end of
+  // the start-up.
+  static bool Claim();
+
+ public Q_SLOTS:
+  Q_SCRIPTABLE void QueueDownload(const QString& url);
+  Q_SCRIPTABLE void Search(const QString& title, const QString& artist, const QString& lyrics, const QString& tv);
+  Q_SCRIPTABLE void SetCooperation(bool enabled);
+  Q_SCRIPTABLE bool IsLyricsReady();
+  Q_SCRIPTABLE QString GetLyricsText(bool title, bool artist, bool lyrics, bool tv);
+  Q_SCRIPTABLE double GetVersion();
+
+ private:
+  // Hands the event to the application; false when it was refused (the caller then gets the error).
+  bool Dispatch(AppleEvent& event, const QString& eventID);
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+// Ends the program in an orderly way on SIGTERM, SIGINT and SIGHUP (a session that ends, a terminal that
+// closes): the handler only wakes the event loop, which then runs `quit` like any other event.
+
+#include <functional>
+
+namespace platform {
+
+void QuitOnTerminationSignals(std::function<void()> quit);
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Prints the title, the artist, the lyrics, or the whole text Quavero shows (the default).
+# Usage: quavero-lyrics.sh [title|artist|lyrics|all]
+case "${1-all}" in
+  title) flags="boolean:true boolean:false boolean:false" ;;
+  artist) flags="boolean:false boolean:true boolean:false" ;;
+  lyrics) flags="boolean:false boolean:false boolean:true" ;;
+  all) flags="boolean:false boolean:false boolean:false" ;;
+  *) echo "usage: $0 [title|artist|lyrics|all]" >&2; exit 2 ;;
+esac
+# $flags is one of the fixed lists above, split into its words on purpose.
+# shellcheck disable=SC2086
+reply=$(dbus-send --session --print-reply=literal --dest=app.quavero.Quavero /app/quavero/Quavero \
+  app.quavero.Quavero1.GetLyricsText $flags boolean:false) || exit $?
+printf '%s\n' "${reply#   }"

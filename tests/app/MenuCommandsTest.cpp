@@ -1,0 +1,132 @@
+// The application's menu commands: binding by name, the Links menu's sites, the maker's pages, the
+// Search menu's choice of sites and the player menu's captions.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+#include "app/App.h"
+#include "app/NilObjectException.h"
+#include "prefs/modPrefs.h"
+#include "support/QtGTest.h"
+#include "support/ServiceSettingsOverride.h"
+#include "ui/main/winMain.h"
+#include "util/modVersion.h"
+
+namespace {
+
+// Takes the addresses the program would open in the browser.
+class BrowserRecorder : public QObject {
+  Q_OBJECT
+ public:
+  BrowserRecorder() {
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
+  }
+  ~BrowserRecorder() override {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  }
+  QStringList opened;
+ public Q_SLOTS:
+  void Open(const QUrl& url) { opened.append(url.toString()); }
+};
+
+class MenuCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App::DebugEventBuffer.clear();
+    App::MenuHandlers.clear();
+    _ApplicationAddMenuHandlers();
+  }
+  void TearDown() override { App::MenuBar = nullptr; }
+
+  // A menu bar with the Search menu's site items and the player menu, as the menus build them.
+  std::unique_ptr<QMenuBar> MakeMenuBar() {
+    auto bar = std::make_unique<QMenuBar>();
+    QMenu* search = bar->addMenu(QStringLiteral("Search"));
+    for (qint64 index : {3, 0, 1, 2, 9}) {
+      QAction* item = search->addAction(QStringLiteral("site %1").arg(index));
+      item->setObjectName(QStringLiteral("SearchSelection"));
+      item->setProperty("Index", index);
+      item->setCheckable(true);
+    }
+    QMenu* player = bar->addMenu(QStringLiteral("&iTunes"));
+    player->menuAction()->setObjectName(QStringLiteral("iTunesMenu"));
+    QMenu* deeper = player->addMenu(QStringLiteral("More"));
+    deeper->addAction(QStringLiteral("Install iTunes Scripts…"))->setObjectName(QStringLiteral("iTunesScripts"));
+    App::MenuBar = bar.get();
+    return bar;
+  }
+};
+
+TEST_F(MenuCommandsTest, LinksOpenTheSitesTopPages) {
+  testsupport::ServiceSettingsOverride settings("[maker]\nweb_host=web.example.test\n");
+  BrowserRecorder browser;
+  EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 15));
+  EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 24));
+  EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 21));
+  EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 1));
+  EXPECT_EQ(browser.opened, (QStringList{QStringLiteral("https://www.joysound.com/web/"),
+                                         QStringLiteral("https://www5.atwiki.jp/hmiku/"),
+                                         QStringLiteral("https://web.example.test/"), QStringLiteral("http://www.kget.jp/")}));
+}
+
+TEST_F(MenuCommandsTest, ALinkWithoutASiteOpensNothing) {
+  BrowserRecorder browser;
+  for (qint64 index : {3, -1, 25}) EXPECT_FALSE(App::_LinkMenuGo_Action(index));
+  // A site whose host is a setting that is not set.
+  EXPECT_FALSE(App::_LinkMenuGo_Action(13));
+  EXPECT_TRUE(browser.opened.isEmpty());
+  EXPECT_EQ(App::DebugEventBuffer, (QStringList{QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: 3"),
+                                                QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: -1"),
+                                                QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: 25"),
+                                                QStringLiteral("Error: LinkMenuGo: no host is configured for menu index 13")}));
+}
+
+TEST_F(MenuCommandsTest, MakersPagesGoThroughTheRedirectService) {
+  modVersion::Initialize();
+  BrowserRecorder browser;
+  App::_HelpGoSupport_Action();
+  EXPECT_TRUE(browser.opened.isEmpty());  // no service configured
+
+  testsupport::ServiceSettingsOverride settings("[maker]\nredirect_host=go.example.test\n");
+  EXPECT_FALSE(App::MenuCommand(QStringLiteral("HelpGoSupport")));
+  App::_HelpGoDonate_Action();
+  App::_HelpHelp_Action();
+  const QString query = QStringLiteral("?version=2.554&stage=3&environment=Linux");
+  EXPECT_EQ(browser.opened, (QStringList{QStringLiteral("http://go.example.test/quavero/go/support/") + query,
+                                         QStringLiteral("http://go.example.test/quavero/go/donate/"),
+                                         QStringLiteral("http://go.example.test/quavero/go/help/") + query}));
+}
+
+TEST_F(MenuCommandsTest, SearchSelectionTurnsASiteOnAndOff) {
+  const auto bar = MakeMenuBar();
+  modPrefs::search_useUtamap = false;
+  App::MenuCommand(QStringLiteral("SearchSelection"), 0);
+  EXPECT_TRUE(modPrefs::search_useUtamap);
+  EXPECT_TRUE(App::SearchSelection(0)->isChecked());
+  EXPECT_EQ(winMain::instance()->StatusLine(), U(u8"うたまっぷを検索対象にしました"));
+  App::MenuCommand(QStringLiteral("SearchSelection"), 0);
+  EXPECT_FALSE(modPrefs::search_useUtamap);
+  EXPECT_FALSE(App::SearchSelection(0)->isChecked());
+  EXPECT_EQ(winMain::instance()->StatusLine(), U(u8"うたまっぷを検索対象から外しました"));
+
+  // An item the menu does not hold is a missing object.
+  EXPECT_THROW(App::_SearchSelection_Action(4), NilObjectException);
+}
+
+TEST_F(MenuCommandsTest, ThePlayerMenuNamesTheMusicPlayer) {
+  const auto bar = MakeMenuBar();
+  App::Event_EnableMenuItems();
+  EXPECT_EQ(App::iTunesMenu()->text(), QStringLiteral("&Music"));
+  EXPECT_EQ(App::iTunesScripts()->text(), U(u8"Install Music Scripts…"));
+}
+
+}  // namespace
+
+#include "MenuCommandsTest.moc"

@@ -1,0 +1,116 @@
+// The player-scripts installer: the checks of the resources folder, install, reinstall, uninstall and
+// cancel, with the user's data folder in a temporary home.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "app/App.h"
+#include "support/DialogScript.h"
+#include "support/QtGTest.h"
+
+namespace {
+
+class ScriptsInstallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(resources_.isValid() && data_.isValid());
+    savedData_ = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+    App::ResourcesFolderOverride = resources_.path();
+    source_ = resources_.filePath(QStringLiteral("Music Scripts/Quavero"));
+    scripts_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/scripts");
+    destination_ = scripts_ + QStringLiteral("/Quavero");
+  }
+  void TearDown() override {
+    App::ResourcesFolderOverride.clear();
+    qputenv("XDG_DATA_HOME", savedData_);
+  }
+
+  void MakeSource() {
+    ASSERT_TRUE(QDir().mkpath(source_ + QStringLiteral("/more")));
+    Write(source_ + QStringLiteral("/quavero-version.sh"), "#!/bin/sh\n");
+    QFile::setPermissions(source_ + QStringLiteral("/quavero-version.sh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Write(source_ + QStringLiteral("/more/notes.txt"), "notes");
+  }
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+
+  QTemporaryDir resources_;
+  QTemporaryDir data_;
+  QByteArray savedData_;
+  QString source_, scripts_, destination_;
+};
+
+TEST_F(ScriptsInstallerTest, AMissingFolderOfTheProgramChangesNothing) {
+  struct Case {
+    QString make;  // folder made below the resources folder
+    QString error;
+  };
+  const Case cases[] = {
+      {QString(), U(u8"Resources/Music Scriptsフォルダが見つかりませんでした。")},
+      {QStringLiteral("Music Scripts"), U(u8"Quaveroフォルダが見つかりませんでした。")},
+  };
+  for (const Case& c : cases) {
+    if (!c.make.isEmpty()) QDir().mkpath(resources_.filePath(c.make));
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(c.error);
+    EXPECT_TRUE(App::_iTunesScripts_Action());
+    EXPECT_TRUE(dialogs.Shown().at(0).message.endsWith(U(u8"Quaveroを再インストールしてください。")));
+    EXPECT_FALSE(QFileInfo::exists(scripts_));
+  }
+  App::ResourcesFolderOverride = resources_.filePath(QStringLiteral("gone"));
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"Resourcesフォルダが見つかりませんでした。"));
+  EXPECT_TRUE(App::_iTunesScripts_Action());
+}
+
+TEST_F(ScriptsInstallerTest, InstallReinstallAndUninstall) {
+  MakeSource();
+  {
+    // Cancelled: the scripts folder is made before the question and stays.
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"インストール先: ") + QDir::toNativeSeparators(destination_), U(u8"キャンセル"));
+    EXPECT_TRUE(App::_iTunesScripts_Action());
+    EXPECT_EQ(dialogs.Shown().at(0).captions, (QStringList{U(u8"インストール"), U(u8"キャンセル")}));
+    EXPECT_TRUE(QFileInfo(scripts_).isDir());
+    EXPECT_FALSE(QFileInfo::exists(destination_));
+  }
+  {
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"Music Scriptsのインストール"), U(u8"インストール"))
+        .Expect(U(u8"Music Scriptsのインストールが完了しました。"));
+    EXPECT_TRUE(App::_iTunesScripts_Action());
+    EXPECT_TRUE(dialogs.Shown().at(1).message.contains(U(u8"の機能が利用できます。\x1b各機能の詳細はヘルプをご覧ください。")));
+    EXPECT_TRUE(QFileInfo(destination_ + QStringLiteral("/quavero-version.sh")).isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(destination_ + QStringLiteral("/more/notes.txt")));
+  }
+  Write(destination_ + QStringLiteral("/mine.txt"), "added by the user");
+  {
+    // Reinstalling replaces the folder wholly.
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"は既にインストールされています。"), U(u8"再インストール"))
+        .Expect(U(u8"のインストールが完了しました。"));
+    EXPECT_TRUE(App::_iTunesScripts_Action());
+    EXPECT_EQ(dialogs.Shown().at(0).captions, (QStringList{U(u8"再インストール"), U(u8"アンインストール"), U(u8"キャンセル")}));
+    EXPECT_FALSE(QFileInfo::exists(destination_ + QStringLiteral("/mine.txt")));
+    EXPECT_TRUE(QFileInfo::exists(destination_ + QStringLiteral("/quavero-version.sh")));
+  }
+  {
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"Music Scriptsのインストール"), U(u8"アンインストール"))
+        .Expect(U(u8"Music Scriptsのアンインストールが完了しました。"));
+    EXPECT_TRUE(App::_iTunesScripts_Action());
+    EXPECT_FALSE(QFileInfo::exists(destination_));
+    EXPECT_TRUE(QFileInfo(scripts_).isDir());
+  }
+}
+
+}  // namespace
