@@ -39,10 +39,6 @@ QPixmap Picture(const QString& file, const QString& name, int width, int height)
   return pixmap;
 }
 
-QPixmap Toolbar(const QString& name) {
-  return Picture(name, name, 32, 32);
-}
-
 QPixmap Small(const QString& name) {
   return Picture(name, name, 16, 16);
 }
@@ -97,36 +93,6 @@ QPixmap Quavero128() {
 }
 QPixmap Quavero256() {
   return Picture(QStringLiteral("Quavero"), QStringLiteral("Quavero256"), 256, 256);
-}
-QPixmap ToolbarSearchWin() {
-  return Toolbar(QStringLiteral("ToolbarSearchWin"));
-}
-QPixmap ToolbarSaveWin() {
-  return Toolbar(QStringLiteral("ToolbarSaveWin"));
-}
-QPixmap ToolbarPrintWin() {
-  return Toolbar(QStringLiteral("ToolbarPrintWin"));
-}
-QPixmap ToolbarApplyWin() {
-  return Toolbar(QStringLiteral("ToolbarApplyWin"));
-}
-QPixmap ToolbarStopWin() {
-  return Toolbar(QStringLiteral("ToolbarStopWin"));
-}
-QPixmap ToolbarSearchMac() {
-  return Toolbar(QStringLiteral("ToolbarSearchMac"));
-}
-QPixmap ToolbarSaveMac() {
-  return Toolbar(QStringLiteral("ToolbarSaveMac"));
-}
-QPixmap ToolbarPrintMac() {
-  return Toolbar(QStringLiteral("ToolbarPrintMac"));
-}
-QPixmap ToolbarApplyMac() {
-  return Toolbar(QStringLiteral("ToolbarApplyMac"));
-}
-QPixmap ToolbarStopMac() {
-  return Toolbar(QStringLiteral("ToolbarStopMac"));
 }
 QPixmap ControlRight() {
   return Small(QStringLiteral("ControlRight"));

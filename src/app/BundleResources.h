@@ -1,7 +1,7 @@
 #pragma once
 
-// The pictures and sounds the program carries: the program's icon in three sizes, the toolbar pictures
-// in two styles, three small control pictures and the two completion sounds. Each accessor is named
+// The pictures and sounds the program carries: the program's icon in three sizes, three small control
+// pictures and the two completion sounds (the toolbar's pictures are the toolbar's own). Each accessor is named
 // after its resource. A picture is read once and shared; a missing one (a null pixmap) is looked for
 // again at the next call. A sound is looked for once per run: a missing or unreadable file stays
 // missing (nullptr) for the rest of the run.
@@ -30,16 +30,6 @@ class QVSound {
 QPixmap Quavero48();
 QPixmap Quavero128();
 QPixmap Quavero256();
-QPixmap ToolbarSearchWin();
-QPixmap ToolbarSaveWin();
-QPixmap ToolbarPrintWin();
-QPixmap ToolbarApplyWin();
-QPixmap ToolbarStopWin();
-QPixmap ToolbarSearchMac();
-QPixmap ToolbarSaveMac();
-QPixmap ToolbarPrintMac();
-QPixmap ToolbarApplyMac();
-QPixmap ToolbarStopMac();
 QPixmap ControlRight();
 QPixmap ControlLeft();
 QPixmap MusicIcon16();

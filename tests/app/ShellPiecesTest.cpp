@@ -66,9 +66,7 @@ TEST(BundleResourcesTest, PicturesAreDrawnOnceAtTheirSizes) {
   EXPECT_EQ(Quavero256().cacheKey(), icon.cacheKey());
   EXPECT_EQ(Quavero48().deviceIndependentSize().toSize(), QSize(48, 48));
   EXPECT_EQ(MusicIcon16().deviceIndependentSize().toSize(), QSize(16, 16));
-  for (const QPixmap& p : {Quavero128(), ToolbarSearchWin(), ToolbarSaveWin(), ToolbarPrintWin(), ToolbarApplyWin(),
-                           ToolbarStopWin(), ToolbarSearchMac(), ToolbarSaveMac(), ToolbarPrintMac(), ToolbarApplyMac(),
-                           ToolbarStopMac(), ControlRight(), ControlLeft()})
+  for (const QPixmap& p : {Quavero128(), ControlRight(), ControlLeft()})
     EXPECT_FALSE(p.isNull());
   EXPECT_FALSE(ProgramIcon().isNull());
 }
