@@ -37,3 +37,13 @@ QString App::DefaultFontModern() {
   if (QFontDatabase::hasFamily(family)) return family;
   return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
+
+QString App::DefaultFont() {
+  return DefaultFontModern();
+}
+
+QString App::DefaultFontFixedWidth() {
+  const QString family = QCoreApplication::translate("App", "Noto Sans Mono CJK JP");
+  if (QFontDatabase::hasFamily(family)) return family;
+  return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}

@@ -46,4 +46,8 @@ class App : public QApplication {
 
   // Localized name of the program's modern font; the system font when that family is missing.
   static QString DefaultFontModern();
+  // The font every window sets on its controls; the same family as the modern font on this platform.
+  static QString DefaultFont();
+  // Localized name of the fixed-width font (chord sheets); the system's fixed font when it is missing.
+  static QString DefaultFontFixedWidth();
 };

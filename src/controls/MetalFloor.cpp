@@ -1,0 +1,74 @@
+#include "controls/MetalFloor.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "platform/Appearance.h"
+
+void MetalFloor::SetText(const QString& text) {
+  if (text.compare(InternalText, Qt::CaseInsensitive) == 0) return;
+  InternalText = text;
+  Repaint();
+}
+
+bool MetalFloor::ClickedWithinText(qint64 x, qint64) const {
+  return TextX <= x && x <= TextX + TextW;
+}
+
+void MetalFloor::Event_Activate() {
+  Repaint();
+}
+
+void MetalFloor::Event_Deactivate() {
+  Repaint();
+}
+
+void MetalFloor::Event_Paint(QPainter& g) {
+  Paint(g);
+}
+
+namespace {
+
+void SetCaptionFont(QPainter& g, const QString& family, qint64 size) {
+  QFont f = g.font();
+  f.setFamily(family);
+  if (size > 0) f.setPixelSize(int(size));
+  g.setFont(f);
+}
+
+}  // namespace
+
+void MetalFloor::Paint(QPainter& g) {
+  SetCaptionFont(g, TextFont, TextSize);
+  const double w = width();
+  const double s = QFontMetricsF(g.font()).horizontalAdvance(Text());
+  const double h = height();
+  DrawCaption(g, qint64((w - s) * 0.5), qint64(h * 0.7));
+}
+
+void SmallMetalFloor::Paint(QPainter& g) {
+  SetCaptionFont(g, TextFont, TextSize);
+  DrawCaption(g, 12, qint64(height() * 0.8));
+}
+
+void MetalFloor::DrawCaption(QPainter& g, qint64 x, qint64 y) {
+  const bool lit = isActiveWindow() && isEnabled();
+  const bool dark = platform::IsDarkAppearance();
+  if (lit && !dark) {
+    g.setPen(QColor(kHighlight));
+    g.drawText(QPointF(x, y + 1), Text());
+  }
+  g.setPen(QColor(dark ? (lit ? kDarkActive : kDarkInactive) : (lit ? kActive : kInactive)));
+  g.drawText(QPointF(x, y), Text());
+  TextX = x;
+  TextW = qint64(QFontMetricsF(g.font()).horizontalAdvance(Text()));
+}
+
+bool MetalFloor::event(QEvent* e) {
+  // Qt hands a window's activation on to each visible child as these two events.
+  const bool handled = ControlCanvas::event(e);
+  if (e->type() == QEvent::WindowActivate) Event_Activate();
+  if (e->type() == QEvent::WindowDeactivate) Event_Deactivate();
+  return handled;
+}

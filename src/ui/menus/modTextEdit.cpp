@@ -1,0 +1,77 @@
+#include "ui/menus/modTextEdit.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTextEdit>
+
+#include "ui/menus/modContextualMenu.h"
+
+namespace modTextEdit {
+
+namespace {
+
+// The few operations the edit items need, over the two kinds of text control.
+struct Target {
+  QLineEdit* line = nullptr;
+  QTextEdit* area = nullptr;
+
+  explicit Target(QWidget* w) : line(qobject_cast<QLineEdit*>(w)), area(qobject_cast<QTextEdit*>(w)) {}
+  bool Valid() const { return line || area; }
+  bool ReadOnly() const { return line ? line->isReadOnly() : area->isReadOnly(); }
+  bool HasSelection() const { return line ? line->hasSelectedText() : area->textCursor().hasSelection(); }
+  void Copy() const { line ? line->copy() : area->copy(); }
+  void Paste() const { line ? line->paste() : area->paste(); }
+  void SelectAll() const { line ? line->selectAll() : area->selectAll(); }
+  // The selection becomes the empty text. A read-only control keeps its text whatever asks.
+  void RemoveSelection() const {
+    if (ReadOnly()) return;
+    if (line) {
+      line->insert(QString());
+    } else {
+      QTextCursor c = area->textCursor();
+      c.removeSelectedText();
+      area->setTextCursor(c);
+    }
+  }
+};
+
+QAction* AddItem(QMenu* base, const QString& name, const QString& caption, bool enabled) {
+  QAction* a = base->addAction(caption);
+  a->setObjectName(name);
+  a->setEnabled(enabled);
+  return a;
+}
+
+}  // namespace
+
+void HandleConstructContextualMenu(QWidget* control, QMenu* base) {
+  const Target t(control);
+  if (!t.Valid() || !base) return;
+  const bool selected = t.HasSelection();
+  AddItem(base, QStringLiteral("Cut"), modContextualMenu::EditMenuCut(), selected && !t.ReadOnly());
+  AddItem(base, QStringLiteral("Copy"), modContextualMenu::EditMenuCopy(), selected);
+  AddItem(base, QStringLiteral("Paste"), modContextualMenu::EditMenuPaste(), !t.ReadOnly());
+}
+
+bool HandleContextualMenuAction(QWidget* control, const QString& name) {
+  const Target t(control);
+  if (!t.Valid()) return false;
+  if (name == QLatin1String("Cut")) {
+    t.Copy();
+    t.RemoveSelection();
+  } else if (name == QLatin1String("Copy")) {
+    t.Copy();
+  } else if (name == QLatin1String("Paste")) {
+    t.Paste();
+  } else if (name == QLatin1String("Clear")) {
+    t.RemoveSelection();
+  } else if (name == QLatin1String("SelectAll")) {
+    t.SelectAll();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace modTextEdit

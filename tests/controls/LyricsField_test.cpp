@@ -1,0 +1,173 @@
+#include "controls/LyricsField.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "app/App.h"
+#include "prefs/modPrefs.h"
+#include "support/DialogScript.h"
+#include "support/QtGTest.h"
+
+namespace {
+
+// The preferences the view reads, as start-up leaves them; put back after each test.
+class LyricsFieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    modPrefs::ResetToStaticDefaults();
+    modPrefs::view_font = App::DefaultFontModern();
+    modPrefs::view_fontSize = 12;
+    App::DebugEventBuffer.clear();
+  }
+  void TearDown() override { modPrefs::ResetToStaticDefaults(); }
+
+  static void Fill(Lyrics& l, const QString& title, const QString& credit, const QString& body) {
+    l.Title = title;
+    l.Credit = credit;
+    l.LyricsText = body;
+    l.Ready = true;
+  }
+
+  static QTextCharFormat FormatAt(const LyricsField& view, int position) {
+    QTextCursor c(view.document());
+    c.setPosition(position + 1);  // the format of the character before the cursor
+    return c.charFormat();
+  }
+};
+
+TEST_F(LyricsFieldTest, RendersTitleCreditAndBodyInTheirFixedShape) {
+  LyricsField view;
+  EXPECT_FALSE(view.LyricsData->Ready);
+  EXPECT_EQ(view.LyricsData->Language, U("Japanese"));
+  QSignalSpy shown(&view, &LyricsField::LyricsShown);
+
+  Fill(*view.LyricsData, U("夜に駆ける"), U("作詞：Ayase\n作曲：Ayase"), U("沈むように\n\n溶けてゆくように"));
+  view.ShowLyrics();
+  EXPECT_EQ(view.GetText(), U("夜に駆ける\n\n作詞：Ayase\n作曲：Ayase\n\n沈むように\n\n溶けてゆくように"));
+  EXPECT_EQ(shown.count(), 1);
+
+  Fill(*view.LyricsData, U("Title"), QString(), U("body"));
+  view.ShowLyrics();
+  EXPECT_EQ(view.GetText(), U("Title\n\n\n\nbody"));
+
+  Fill(*view.LyricsData, QString(), QString(), U("body"));
+  view.ShowLyrics();
+  EXPECT_EQ(view.GetText(), U("\n\n\n\nbody"));
+  EXPECT_NE(FormatAt(view, 4).fontWeight(), QFont::Bold);
+  EXPECT_EQ(shown.count(), 3);
+}
+
+TEST_F(LyricsFieldTest, TitleIsBoldAndHalfAgainAsLarge) {
+  modPrefs::view_fontSize = 13;
+  LyricsField view;
+  Fill(*view.LyricsData, U("紅蓮華"), U("作詞：LiSA"), U("強くなれる理由を知った"));
+  view.ShowLyrics();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(FormatAt(view, i).fontWeight(), QFont::Bold);
+    EXPECT_DOUBLE_EQ(view.PixelsForPoints(FormatAt(view, i).fontPointSize()), 19.5);
+  }
+  const QTextCharFormat rest = FormatAt(view, 6);
+  EXPECT_NE(rest.fontWeight(), QFont::Bold);
+  EXPECT_DOUBLE_EQ(view.PixelsForPoints(rest.fontPointSize()), 13);
+  EXPECT_EQ(rest.fontFamilies().toStringList(), QStringList{App::DefaultFontModern()});
+  EXPECT_EQ(rest.foreground().color(), QColor(51, 51, 51));
+  // The whole view's size, set by the apply step, keeps the title larger.
+  view.SetTextSize(10);
+  EXPECT_DOUBLE_EQ(view.PixelsForPoints(FormatAt(view, 0).fontPointSize()), 15);
+  EXPECT_DOUBLE_EQ(view.PixelsForPoints(FormatAt(view, 6).fontPointSize()), 10);
+  view.SetTextFont(App::DefaultFontFixedWidth());
+  EXPECT_EQ(FormatAt(view, 6).fontFamilies().toStringList(), QStringList{App::DefaultFontFixedWidth()});
+  EXPECT_EQ(FormatAt(view, 0).fontWeight(), QFont::Bold);
+}
+
+TEST_F(LyricsFieldTest, AlignmentLineSpacingAndColour) {
+  struct Case {
+    bool centering, fixedWidth;
+    Qt::Alignment expected;
+  } cases[] = {{true, false, Qt::AlignHCenter}, {true, true, Qt::AlignLeft}, {false, false, Qt::AlignLeft}};
+  for (const Case& c : cases) {
+    modPrefs::view_centering = c.centering;
+    LyricsField view;
+    Fill(*view.LyricsData, U("t"), U("c"), U("b1\nb2"));
+    view.LyricsData->FixedWidth = c.fixedWidth;
+    view.ShowLyrics();
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+      EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, c.expected);
+      EXPECT_EQ(b.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+      EXPECT_DOUBLE_EQ(b.blockFormat().lineHeight(), 130);
+    }
+  }
+  // The dark appearance draws the complement of the chosen colour.
+  const QPalette light = QApplication::palette();
+  QPalette dark = light;
+  dark.setColor(QPalette::Window, QColor(30, 30, 30));
+  QApplication::setPalette(dark);
+  LyricsField view;
+  Fill(*view.LyricsData, U("t"), U("c"), U("b"));
+  view.ShowLyrics();
+  QApplication::setPalette(light);
+  EXPECT_EQ(FormatAt(view, 5).foreground().color(), QColor(204, 204, 204));
+}
+
+TEST_F(LyricsFieldTest, RecordNotReadyLeavesTheViewAsItWas) {
+  LyricsField view;
+  Fill(*view.LyricsData, U("t"), U("c"), U("b"));
+  view.ShowLyrics();
+  QSignalSpy shown(&view, &LyricsField::LyricsShown);
+  view.LyricsData->Reset();
+  view.LyricsData->Title = U("new");
+  view.ShowLyrics();
+  EXPECT_EQ(view.GetText(), U("t\n\nc\n\nb"));
+  EXPECT_EQ(shown.count(), 0);
+  EXPECT_EQ(App::DebugEventBuffer, QStringList{U("Error: ShowLyrics: data is not ready")});
+}
+
+TEST_F(LyricsFieldTest, RulesReplaceOnlyTheMainViewsBody) {
+  LyricsField main, floating;
+  Fill(*main.LyricsData, U("Chorus title"), U("Chorus credit"), U("Chorus\nchorus"));
+  main.ReplacementRunner =
+      std::make_shared<ReplacementRuleRunner>(U(R"([{"source":"chorus","replacement":"サビ","regex":false}])"));
+  floating.LyricsData = main.LyricsData;  // the same record, no rules
+  main.ShowLyrics();
+  floating.ShowLyrics();
+  EXPECT_EQ(main.GetText(), U("Chorus title\n\nChorus credit\n\nサビ\nサビ"));
+  EXPECT_EQ(floating.GetText(), U("Chorus title\n\nChorus credit\n\nChorus\nchorus"));
+  main.ReplacementRunner.reset();
+  main.ShowLyrics();
+  EXPECT_EQ(main.GetText(), floating.GetText());
+}
+
+TEST_F(LyricsFieldTest, FailingRuleIsReportedAtEveryRenderingAndTheBodyShownUnreplaced) {
+  testsupport::DialogScript dialogs;
+  LyricsField view;
+  QSignalSpy shown(&view, &LyricsField::LyricsShown);
+  Fill(*view.LyricsData, U("t"), U("c"), U("abc"));
+  view.ReplacementRunner = std::make_shared<ReplacementRuleRunner>(
+      U(R"([{"source":"a","replacement":"x","regex":false},{"source":"(b","replacement":"y","regex":true}])"));
+  for (int i = 1; i <= 2; ++i) {
+    dialogs.Expect(U("置換ルールの実行中にエラーが発生しました"));
+    view.ShowLyrics();
+    EXPECT_EQ(view.GetText(), U("t\n\nc\n\nabc"));
+    EXPECT_EQ(shown.count(), i);
+    EXPECT_EQ(FormatAt(view, 0).fontWeight(), QFont::Bold);
+  }
+  const QString explanation = dialogs.Shown().at(0).message;
+  EXPECT_TRUE(explanation.contains(U("置換ルールが正しく設定されていることを環境設定画面で確認してください。missing")))
+      << explanation.toStdString();
+}
+
+TEST_F(LyricsFieldTest, GetTextReadsTheUsersEditsWithUniformLineEnds) {
+  LyricsField view;
+  Fill(*view.LyricsData, U("t"), U("c"), U("b"));
+  view.ShowLyrics();
+  QTextCursor c(view.document());
+  c.movePosition(QTextCursor::End);
+  c.insertText(U("\r\nadded\rline"));
+  EXPECT_EQ(view.GetText(), U("t\n\nc\n\nb\nadded\nline"));
+}
+
+}  // namespace
