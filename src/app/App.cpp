@@ -1,11 +1,11 @@
 #include "app/App.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
 
 #include "app/RuntimeException.h"
+#include "platform/KeyboardState.h"
 #include "prefs/modPrefs.h"
 #include "util/modVersion.h"
 
@@ -84,11 +84,11 @@ QString App::DefaultFontFixedWidth() {
 // --- launch keys ---
 
 bool LaunchKeys::AltDown() const {
-  return resetPreferencesSwitch || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+  return resetPreferencesSwitch || platform::OptionDown();
 }
 
 bool LaunchKeys::ShiftDown() const {
-  return noProxySwitch || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+  return noProxySwitch || platform::ShiftDown();
 }
 
 LaunchKeys LaunchKeys::FromArguments(const QStringList& arguments) {

@@ -14,6 +14,8 @@
 #include "prefs/modPrefs.h"
 #include "sites/SiteHosts.h"
 #include "sites/modQV.h"
+#include "ui/main/OutputDevices.h"
+#include "ui/main/PageSetup.h"
 #include "ui/main/winMain.h"
 #include "util/modVersion.h"
 
@@ -155,7 +157,11 @@ void App::Event_EnableMenuItems() {
 }
 
 bool App::_FilePageSetup_Action() {
-  // Page setup joins with printing.
+  PageSetup setup;
+  const QByteArray stored = modPrefs::GetPageSetup();
+  if (!stored.isEmpty()) setup.SetSetupString(stored);
+  if (setup.PrintableWidth() <= 0 || setup.PrintableHeight() <= 0) setup = PageSetup();
+  if (OutputDevices::Current().PageSetupDialog(setup)) modPrefs::SetPageSetup(setup.SetupString());
   return false;
 }
 
