@@ -1,0 +1,37 @@
+#include "ui/main/winMain.h"
+
+#include <QTimer>
+
+#include "net/QVLyricsSocket.h"
+#include "player/iTunesStatus.h"
+
+QPointer<winMain> winMain::instance_;
+
+winMain* winMain::instance() {
+  if (!instance_) new winMain();
+  return instance_;
+}
+
+winMain* winMain::existing() {
+  return instance_;
+}
+
+winMain::winMain(QWidget* parent) : QMainWindow(parent) {
+  // Calls made while the window opens reach this instance.
+  if (!instance_) instance_ = this;
+  setWindowTitle(QStringLiteral("Quavero"));
+  setMinimumSize(400, 300);
+  setMaximumSize(32000, 32000);
+  resize(400, 300);
+  _CreateControls0();
+}
+
+winMain::~winMain() {
+  // Nothing of a running download may arrive after the window is gone.
+  if (lyricsDownload_) lyricsDownload_->Close();
+  if (pageDownload_) pageDownload_->Close();
+}
+
+QString winMain::StatusLine() const {
+  return statusLine_;
+}
