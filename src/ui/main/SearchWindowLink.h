@@ -1,0 +1,33 @@
+#pragma once
+
+// What the main window needs of the search window: its player cooperation, its keyword fields and
+// Search button, and showing it. The search window registers an accessor here that returns its one
+// instance (creating it on first use); until one is registered, nothing answers: cooperation counts
+// as off and showing or searching does nothing.
+
+#include <QString>
+#include <functional>
+
+class SearchWindowLink {
+ public:
+  virtual ~SearchWindowLink() = default;
+
+  // The cooperation button's Value.
+  virtual bool CooperationOn() const = 0;
+  // The cooperation's automatic-search check box.
+  virtual bool CooperationSearches() const = 0;
+  // A title or artist simplified into a search keyword.
+  virtual QString SearchOptimization(const QString& text) const = 0;
+  // Fill the title and artist fields as code does, keeping their placeholder logic right.
+  virtual void SetTitleField(const QString& text) = 0;
+  virtual void SetArtistField(const QString& text) = 0;
+  // Push the Search button: its action runs at once.
+  virtual void PushSearchButton() = 0;
+  // Show the window and bring it to the front.
+  virtual void Show() = 0;
+
+  // The search window's instance, created on first use; none while no accessor is registered.
+  static SearchWindowLink* Instance();
+  // Registers the accessor; an empty one unregisters it.
+  static void Register(std::function<SearchWindowLink*()> accessor);
+};
