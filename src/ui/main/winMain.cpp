@@ -1,11 +1,11 @@
 #include "ui/main/winMain.h"
 
-#include <QTimer>
-
+#include "controls/MetalFloor.h"
 #include "net/QVLyricsSocket.h"
 #include "player/iTunesStatus.h"
 
 QPointer<winMain> winMain::instance_;
+std::function<bool()> winMain::DownloadCompleteSound;
 
 winMain* winMain::instance() {
   if (!instance_) new winMain();
@@ -30,10 +30,10 @@ winMain::winMain(QWidget* parent) : QMainWindow(parent) {
 
 winMain::~winMain() {
   // Nothing of a running download may arrive after the window is gone.
-  if (lyricsDownload_) lyricsDownload_->Close();
-  if (pageDownload_) pageDownload_->Close();
+  lyricsDownload_->Close();
+  pageDownload_->Close();
 }
 
 QString winMain::StatusLine() const {
-  return statusLine_;
+  return statusText_->Text();
 }

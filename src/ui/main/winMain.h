@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class InternetHeaders;
@@ -32,6 +33,9 @@ class winMain : public QMainWindow {
   // The address of the download started last, fragment included; empty after a failure or a stop.
   QString LastURL;
 
+  // Plays the completion sound; false when the sound is not available. Empty: not available.
+  static std::function<bool()> DownloadCompleteSound;
+
   // --- controls ---
   LyricsField* MainLyrics() const { return mainLyrics_; }
   QWidget* DownloadProgressWheel() const { return downloadProgressWheel_; }
@@ -48,6 +52,7 @@ class winMain : public QMainWindow {
   // --- download queue ---
   // Appends a lyrics-page address; only http and https addresses are taken.
   void AddQueue(const QString& url);
+  // Downloads the last address again when Shift is held or nothing is shown; else renders the record again.
   void ReloadLyrics();
   bool IsDownloadInProgress() const { return DownloadInProgress; }
   const QStringList& PendingDownloads() const { return DownloadQueue; }
@@ -83,6 +88,7 @@ class winMain : public QMainWindow {
                                        const QByteArray& content);
   void lyricsDownload_ErrorEnd();
   void DownloadCompleted();
+  // Stops the running download (only that one while Shift is held, else the whole queue as well).
   void StopLoading();
   void RefreshProgressUI();
 
@@ -101,9 +107,17 @@ class winMain : public QMainWindow {
   QToolBar* mainToolbar_ = nullptr;
 
  private:
+  void FinishDownload();
+  void EndDownloadWithError();
+  // Runs one step of the running download; a fault ends that download as an error.
+  void Guarded(const std::function<void()>& step);
+  bool Abandoned(qint64 serial) const { return serial != downloadSerial_; }
+  void DoiTunes(bool manual, const iTunesStatus* fetchedFor);
+
+  // Counts downloads started and stopped: a step that waited can tell that its download is gone.
+  qint64 downloadSerial_ = 0;
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.
   std::shared_ptr<iTunesStatus> downloadTrack_;
-  QString statusLine_;
   static QPointer<winMain> instance_;
 
   // ---- The window's class, lifecycle, layout, commands, toolbar, intake and recommendation panel ----

@@ -1,12 +1,33 @@
-// The window's controls as the download driver uses them: the lyrics view, the busy wheel, the three
-// timers, the version and page sockets and the status line.
+// The window's controls as the download driver uses them: the lyrics view with the busy indicator over
+// it, the three timers, the version and page sockets and the status line.
 
+#include <QProgressBar>
 #include <QTimer>
 
+#include "app/App.h"
+#include "controls/ControlLocks.h"
+#include "controls/LyricsField.h"
+#include "controls/MetalFloor.h"
 #include "net/QVLyricsSocket.h"
 #include "ui/main/winMain.h"
 
 void winMain::_CreateControls0() {
+  auto* content = new QWidget(this);
+  setCentralWidget(content);
+  auto* locks = new ControlLocks(content, QSize(400, 300));
+
+  mainLyrics_ = new LyricsField(content);
+  mainLyrics_->setObjectName(QStringLiteral("MainLyrics"));
+  locks->Add(mainLyrics_, QRect(0, 0, 400, 284), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+
+  auto* wheel = new QProgressBar(mainLyrics_);
+  wheel->setObjectName(QStringLiteral("DownloadProgressWheel"));
+  wheel->setRange(0, 0);  // turns without a measure of progress
+  wheel->setTextVisible(false);
+  wheel->setGeometry(173, 121, 32, 32);
+  wheel->hide();
+  downloadProgressWheel_ = wheel;
+
   queueProcessor_ = new QTimer(this);
   queueProcessor_->setObjectName(QStringLiteral("QueueProcessor"));
   queueProcessor_->setInterval(1000);
@@ -33,4 +54,17 @@ void winMain::_CreateControls0() {
   lyricsDownload_->setObjectName(QStringLiteral("lyricsDownload"));
   connect(lyricsDownload_, &QVLyricsSocket::PageDataReceived, this, &winMain::lyricsDownload_PageDataReceived);
   connect(lyricsDownload_, &QVLyricsSocket::ErrorEnd, this, &winMain::lyricsDownload_ErrorEnd);
+
+  statusText_ = new SmallMetalFloor(content);
+  statusText_->setObjectName(QStringLiteral("StatusText"));
+  statusText_->TextSize = 10;
+  statusText_->TextFont = App::DefaultFontModern();
+  statusText_->setFocusPolicy(Qt::NoFocus);
+  locks->Add(statusText_, QRect(0, 284, 400, 16), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+
+  // Both page sockets keep their cookies in the application's one store.
+  for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) {
+    socket->EnableCookieManagement = true;
+    socket->SetCookieManager(App::HTTPCookieManager);
+  }
 }

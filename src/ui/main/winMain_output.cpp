@@ -1,9 +1,76 @@
-// Output commands of the main window.
+// What a finished download does by itself, and the two outputs that take the lyrics out of the program:
+// the clipboard and the player's current track.
 
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "app/App.h"
+#include "controls/LyricsField.h"
+#include "player/modiTunes.h"
+#include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
 
-void winMain::DoCopy() {}
-void winMain::DoiTunes(bool) {}
-void winMain::DoSave(bool) {}
-void winMain::DoiPod() {}
-void winMain::DoPrint(bool) {}
+void winMain::DownloadCompleted() {
+  const qint64 serial = downloadSerial_;
+  const Lyrics& record = *mainLyrics_->LyricsData;
+  // Nothing to output for a record without lyrics; the check box turns the actions off for unknown sites.
+  const bool unknownOff =
+      record.InternalSource.compare(QStringLiteral("unknown"), Qt::CaseInsensitive) == 0 &&
+      modPrefs::other_disableAutoExecOnUnknownSite;
+  const bool act = record.Ready && !record.LyricsText.trimmed().isEmpty() && !unknownOff;
+
+  // Each action may wait on a dialog; a Stop meanwhile ends the download and the actions after it.
+  const auto run = [&](bool wanted, const std::function<void()>& action) {
+    if (act && wanted && !Abandoned(serial)) action();
+  };
+  run(modPrefs::copy_autoExec, [this] { DoCopy(); });
+  run(modPrefs::save_autoExec, [this] { DoSave(false); });
+  run(modPrefs::ipod_autoExec, [this] { DoiPod(); });
+  run(true, [this] {
+    const bool cooperation = modPrefs::itunes_autoExecSync && modiTunes::SearchWindow.cooperationOn &&
+                             modiTunes::SearchWindow.cooperationOn();
+    const std::shared_ptr<iTunesStatus> status = modiTunes::Status;
+    if (cooperation && modiTunes::Listening && status) {
+      if (status->PlayerStatus != 0 && status->LyricsAvailable)
+        DoiTunes(false, downloadTrack_.get());
+      else if (status->PlayerStatus != 0)
+        ChangeStatus(status->Title + QStringLiteral(" には歌詞を設定できません"));
+      else
+        App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
+    } else if (modPrefs::itunes_autoExec) {
+      DoiTunes(false, downloadTrack_.get());
+    }
+  });
+  run(modPrefs::print_autoExec, [this] { DoPrint(false); });
+
+  if (modPrefs::other_accessibility && !Abandoned(serial)) {
+    if (!DownloadCompleteSound || !DownloadCompleteSound())
+      App::DebugEvent(QStringLiteral("Error"),
+                      QStringLiteral("donwload complete sound is not availbale on this environment"));
+  }
+}
+
+void winMain::DoCopy() {
+  const QString text = mainLyrics_->GetLyricsByFormat(modPrefs::copy_format, true);
+  if (text.isEmpty()) {
+    ChangeStatus(QStringLiteral("コピーするものがありません"));
+    return;
+  }
+  QGuiApplication::clipboard()->setText(text);
+  ChangeStatus(QStringLiteral("コピーしました"));
+}
+
+void winMain::DoiTunes(bool manual) {
+  DoiTunes(manual, nullptr);
+}
+
+void winMain::DoiTunes(bool manual, const iTunesStatus* fetchedFor) {
+  ChangeStatus(QString());
+  const QString text = mainLyrics_->GetLyricsByFormat(modPrefs::itunes_format, true);
+  if (text.isEmpty()) {
+    ChangeStatus(QStringLiteral("設定する歌詞がありません。"));
+    return;
+  }
+  const Lyrics& record = *mainLyrics_->LyricsData;
+  ChangeStatus(modiTunes::SetLyrics(text, record.Title, record.Artist, manual, fetchedFor));
+}

@@ -1,9 +1,15 @@
 // The status line and the window's busy state while a download runs.
 
+#include <QAction>
+#include <QToolBar>
+
+#include "app/App.h"
+#include "controls/LyricsField.h"
+#include "controls/MetalFloor.h"
 #include "ui/main/winMain.h"
 
 void winMain::ChangeStatus(const QString& text) {
-  statusLine_ = text;
+  statusText_->SetText(text);
 }
 
 void winMain::ChangeStatus() {
@@ -15,6 +21,34 @@ void winMain::ChangeStatus() {
     ChangeStatus(QStringLiteral("ダウンロード中..."));
 }
 
-void winMain::ChangeDownloadUI(bool) {}
+void winMain::ChangeDownloadUI(bool downloading) {
+  mainLyrics_->setEnabled(!downloading);
+  if (App::CurrentWindow == this) mainLyrics_->setFocus();
+  if (downloading) {
+    downloadProgressWheel_->setVisible(true);
+    QPalette palette = mainLyrics_->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    mainLyrics_->setPalette(palette);
+  } else {
+    downloadProgressWheel_->setVisible(false);
+  }
 
-void winMain::RefreshProgressUI() {}
+  if (mainToolbar_) {
+    const bool ready = mainLyrics_->LyricsData->Ready;
+    const QList<QAction*> items = mainToolbar_->actions();
+    const auto enable = [&](qsizetype position, bool wanted) {
+      if (position < items.size() && items[position]->isEnabled() != wanted) items[position]->setEnabled(wanted);
+    };
+    enable(2, ready);
+    enable(3, ready);
+    enable(5, ready);
+    enable(7, downloading);
+  }
+  // Applying the preferences again (modPrefs::PostProcess) belongs here once that step exists.
+}
+
+void winMain::RefreshProgressUI() {
+  const int top = int((height() - downloadProgressWheel_->height()) * 0.5);
+  const int left = int((width() - downloadProgressWheel_->width()) * 0.5);
+  downloadProgressWheel_->move(left, top);
+}
