@@ -207,9 +207,10 @@ class winMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  void CreateLyricsView();
+  void SetUpContent();
+  void SetUpLyricsView();
   void CreateRecommendationPanel();
-  void CreateStatusAndToolbar();
+  void CreateToolbar();
   void BindWatchersAndVersionChecker();
   void SetPanelColors(bool dark);
 

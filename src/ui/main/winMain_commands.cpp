@@ -38,8 +38,10 @@ void SetEnabled(QAction* item, bool enabled) {
 
 }  // namespace
 
-#define QV_MENU_ITEM(name) \
-  QAction* winMain::name() const { return FindItem(menuWidget(), QStringLiteral(#name)); }
+#define QV_MENU_ITEM(name)                                \
+  QAction* winMain::name() const {                        \
+    return FindItem(menuWidget(), QStringLiteral(#name)); \
+  }
 #include "ui/main/winMain_menuItems.inc"
 #undef QV_MENU_ITEM
 

@@ -3,15 +3,15 @@
 // control inside another control is converted into its parent's coordinates.
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include "app/App.h"
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
-#include "controls/MetalFloor.h"
-#include "controls/ProgressWheel.h"
 #include "controls/RectangleControl.h"
 #include "net/QVLyricsSocket.h"
 #include "ui/main/winMain.h"
@@ -20,15 +20,11 @@
 namespace {
 
 constexpr QSize kDesignSize(400, 300);
-constexpr Qt::Edges kAllEdges = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
 
-const QRect kMainLyrics(0, 0, 400, 284);
-const QRect kProgressWheel(173, 121, 32, 32);
 const QRect kPanel(5, -127, 373, 50);
 const QRect kExecute(22, -112, 116, 20);
 const QRect kHide(150, -112, 71, 20);
 const QRect kNeverShow(259, -112, 95, 20);
-const QRect kStatusText(0, 284, 400, 16);
 
 QFont FontOf(const QWidget* control, const QString& family, int pixels) {
   QFont font = control->font();
@@ -48,37 +44,44 @@ void winMain::Layout() {
   setWindowTitle(QStringLiteral("Quavero"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint);
-  // The limits belong to the content area; the window's own follow from it and the toolbar.
+  // The lower limit belongs to the content area; the window's own follows from it and the toolbar.
   setMinimumSize(0, 0);
   setMaximumSize(32000, 32000);
-  auto* content = new QWidget(this);
-  content->setObjectName(QStringLiteral("Content"));
-  content->setMinimumSize(kDesignSize);
-  content->resize(kDesignSize);
-  setCentralWidget(content);
   setContextMenuPolicy(Qt::NoContextMenu);
-  content->installEventFilter(this);
-  // Installed last, the anchors place the controls before the window hears of the new size.
-  locks_ = new ControlLocks(content, kDesignSize);
 }
 
 void winMain::CreateControls() {
-  CreateLyricsView();
+  // The download driver's controls: the content area with the lyrics view, the busy wheel inside it
+  // and the status line under it, the timers and the sockets.
   _CreateControls0();
+  SetUpContent();
+  SetUpLyricsView();
   BindWatchersAndVersionChecker();
   CreateRecommendationPanel();
-  CreateStatusAndToolbar();
+  CreateToolbar();
   AddMenuHandlers();
   // The framework opens the controls before the window itself.
-  Q_EMIT static_cast<ProgressWheel*>(downloadProgressWheel_)->Open();
+  DownloadProgressWheel_Open();
   Q_EMIT Toolbar()->Open();
 }
 
-void winMain::CreateLyricsView() {
-  mainLyrics_ = new LyricsField(Content());
-  mainLyrics_->setObjectName(QStringLiteral("MainLyrics"));
+void winMain::SetUpContent() {
+  QWidget* content = Content();
+  content->setObjectName(QStringLiteral("Content"));
+  content->setMinimumSize(kDesignSize);
+  // The design size, now: a hidden widget hears of its size only when shown, and the anchors of the
+  // controls made so far must start from it.
+  const QSize before = content->size();
+  content->resize(kDesignSize);
+  QResizeEvent resized(kDesignSize, before);
+  QCoreApplication::sendEvent(content, &resized);
+  locks_ = content->findChild<ControlLocks*>(QString(), Qt::FindDirectChildrenOnly);
+  // After the anchors: the controls are placed before the window hears of the new size.
+  content->installEventFilter(this);
+}
+
+void winMain::SetUpLyricsView() {
   mainLyrics_->setFont(FontOf(mainLyrics_, App::DefaultFont(), 12));
-  locks_->Add(mainLyrics_, kMainLyrics, kAllEdges);
   mainLyrics_->setAcceptRichText(true);
   mainLyrics_->setReadOnly(false);
   mainLyrics_->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -86,7 +89,6 @@ void winMain::CreateLyricsView() {
   mainLyrics_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mainLyrics_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   mainLyrics_->setTabChangesFocus(true);
-  mainLyrics_->setAttribute(Qt::WA_MacShowFocusRect, false);
   QPalette palette = mainLyrics_->palette();
   palette.setColor(QPalette::Text, Qt::black);
   palette.setColor(QPalette::Base, Qt::white);
@@ -94,18 +96,10 @@ void winMain::CreateLyricsView() {
   // Dropped text is the window's: a lyrics-page address to download, not text to insert.
   mainLyrics_->setAcceptDrops(false);
   mainLyrics_->viewport()->setAcceptDrops(false);
-  setTabOrder(mainLyrics_, mainLyrics_);
   connect(mainLyrics_, &LyricsField::LyricsShown, this, &winMain::MainLyrics_ShowLyrics);
   connect(mainLyrics_, &QTextEdit::textChanged, this, &winMain::MainLyrics_TextChange);
   mainLyrics_->ConstructContextualMenu = [this](QMenu* base) { return MainLyrics_ConstructContextualMenu(base); };
   mainLyrics_->ContextualMenuAction = [this](QAction* item) { return MainLyrics_ContextualMenuAction(item); };
-
-  auto* wheel = new ProgressWheel(mainLyrics_);
-  wheel->setObjectName(QStringLiteral("DownloadProgressWheel"));
-  wheel->setGeometry(ControlLocks::MapFromWindow(Content(), mainLyrics_, kProgressWheel));
-  wheel->hide();
-  downloadProgressWheel_ = wheel;
-  connect(wheel, &ProgressWheel::Open, this, &winMain::DownloadProgressWheel_Open);
 }
 
 void winMain::BindWatchersAndVersionChecker() {
@@ -154,16 +148,7 @@ void winMain::CreateRecommendationPanel() {
   setTabOrder(searchRecommendationHide_, box);
 }
 
-void winMain::CreateStatusAndToolbar() {
-  auto* status = new SmallMetalFloor(Content());
-  status->setObjectName(QStringLiteral("StatusText"));
-  status->TextFont = App::DefaultFontModern();
-  status->TextSize = 10;
-  status->SetText(QString());
-  status->setFocusPolicy(Qt::NoFocus);
-  locks_->Add(status, kStatusText, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
-  statusText_ = status;
-
+void winMain::CreateToolbar() {
   auto* toolbar = new mainToolbarTemplate(this);
   toolbar->setObjectName(QStringLiteral("mainToolbar"));
   toolbar->setEnabled(true);

@@ -34,8 +34,8 @@ void winMain::Event_Open() {
   modIO::MakeWindowDraggableByBackground(this, true);
   // The title bar belongs to the window manager on Linux: the title text stays.
   layout()->activate();
-  if (!modIO::SetWindowProperties(this, modPrefs::system_winMainX, modPrefs::system_winMainY,
-                                  modPrefs::system_winMainW, modPrefs::system_winMainH))
+  if (!modIO::SetWindowProperties(this, modPrefs::system_winMainX, modPrefs::system_winMainY, modPrefs::system_winMainW,
+                                  modPrefs::system_winMainH))
     modIO::SetWindowLocation(this, 100, 100);
   RefreshProgressUI();
   CheckForNewVersion();

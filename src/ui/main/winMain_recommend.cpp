@@ -63,7 +63,8 @@ void winMain::SearchRecommendationNeverShow_Action() {
   if (never)
     modMsg::SimpleNotification(
         QStringLiteral("検索パネルを表示しないように設定しました。"),
-        QStringLiteral("再度表示させるには、環境設定の“その他”タブで“検索パネルを再表示する”ボタンをクリックしてください。"));
+        QStringLiteral(
+            "再度表示させるには、環境設定の“その他”タブで“検索パネルを再表示する”ボタンをクリックしてください。"));
 }
 
 bool winMain::MainLyrics_ConstructContextualMenu(QMenu* base) {

@@ -3,7 +3,7 @@
 #include <QAction>
 
 #include "app/App.h"
-#include "platform/Keyboard.h"
+#include "platform/KeyboardState.h"
 #include "resources/ToolbarPictures.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
@@ -30,7 +30,7 @@ void winMain::mainToolbar_Action(QAction* item) {
   } else if (is("Save")) {
     DoSave(false);
   } else if (is("Print")) {
-    DoPrint(platform::ModifierDown(Qt::AltModifier));
+    DoPrint(platform::OptionDown());
   } else if (is("iTunes")) {
     DoiTunes(true);
   } else {

@@ -57,6 +57,7 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     modVersion::Initialize();
     modPrefs::ResetToStaticDefaults();
+    modPrefs::Initialize();
     App::DebugEventBuffer.clear();
     App::CurrentWindow.clear();
     platform::UseScreens(&screens);

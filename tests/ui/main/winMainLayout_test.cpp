@@ -42,8 +42,7 @@ TEST_F(MainWindowTest, RegistersItsFourteenControlsByName) {
                          "SearchRecommendationNeverShow",
                          "StatusText",
                          "mainToolbar"};
-  for (const char* name : names)
-    EXPECT_EQ(w->findChildren<QObject*>(QLatin1String(name)).size(), 1) << name;
+  for (const char* name : names) EXPECT_EQ(w->findChildren<QObject*>(QLatin1String(name)).size(), 1) << name;
   EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("SearchRecommendationExecute")),
             w->SearchRecommendationExecute());
   EXPECT_EQ(w->SearchRecommendationExecute()->parentWidget(), w->SearchRecommendationPanel());
@@ -118,9 +117,9 @@ TEST_F(MainWindowTest, ControlsCarryTheirFontsAndTheToolbarItsDesktopPictures) {
   winMain* w = winMain::instance();
   EXPECT_EQ(w->MainLyrics()->font().family(), App::DefaultFont());
   EXPECT_EQ(w->MainLyrics()->font().pixelSize(), 12);
-  for (QWidget* c : {static_cast<QWidget*>(w->SearchRecommendationExecute()),
-                     static_cast<QWidget*>(w->SearchRecommendationHide()),
-                     static_cast<QWidget*>(w->SearchRecommendationNeverShow())}) {
+  for (QWidget* c :
+       {static_cast<QWidget*>(w->SearchRecommendationExecute()), static_cast<QWidget*>(w->SearchRecommendationHide()),
+        static_cast<QWidget*>(w->SearchRecommendationNeverShow())}) {
     EXPECT_EQ(c->font().family(), App::DefaultFontModern());
     EXPECT_EQ(c->font().pixelSize(), 12);
   }
@@ -150,7 +149,8 @@ TEST_F(MainWindowTest, PictureOfTheWindow) {
   ShowRecord(w, U("夜明けの歌"), U("青空楽団"),
              U("朝の光が窓をたたく") + modStr::NL + U("まだ眠い目をこすって") + modStr::NL + modStr::NL +
                  U("歩き出そう 新しい日へ"));
-  static_cast<SmallMetalFloor*>(w->StatusText())->SetText(U("ダウンロードしました"));
+  w->ChangeDownloadUI(false);
+  w->ChangeStatus(U("ダウンロードしました"));
   const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
   ASSERT_TRUE(QDir().mkpath(folder));
   const QImage shown = w->grab().toImage();

@@ -2,6 +2,7 @@
 // command, activation and the enabling of the window's menu commands.
 
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 #include "MainWindowFixture.h"
@@ -55,7 +56,7 @@ TEST_F(MainWindowTest, ClosingStoresThePlaceAndSizeAndQuits) {
   EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
 
-TEST_F(MainWindowTest, AWindowClosedWithItsToolbarHiddenReopensAsItWas) {
+TEST_F(MainWindowTest, AWindowClosedWithItsToolbarHiddenReopensAsItWasInTheNextRun) {
   winMain* w = winMain::instance();
   w->show();
   w->mainToolbar()->hide();  // as the preferences do after the window opened
@@ -64,6 +65,12 @@ TEST_F(MainWindowTest, AWindowClosedWithItsToolbarHiddenReopensAsItWas) {
   const QSize content = w->Content()->size();
   w->close();
   delete w;
+  // Through the preferences file, as from one run to the next.
+  const QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("preferences.quavero"));
+  ASSERT_TRUE(modPrefs::SavePrefs(file));
+  modPrefs::ResetToStaticDefaults();
+  ASSERT_TRUE(modPrefs::LoadPrefs(file));
 
   w = winMain::instance();
   w->show();
@@ -128,7 +135,9 @@ QMenuBar* MenuBarFor(winMain* w) {
   auto* bar = new QMenuBar;
   QMenu* lyrics = bar->addMenu(QStringLiteral("Lyrics"));
   lyrics->setObjectName(QStringLiteral("LyricsMenu"));
-  const auto item = [](QMenu* menu, const char* name) { menu->addAction(QLatin1String(name))->setObjectName(QLatin1String(name)); };
+  const auto item = [](QMenu* menu, const char* name) {
+    menu->addAction(QLatin1String(name))->setObjectName(QLatin1String(name));
+  };
   item(lyrics, "LyricsCopy");
   QMenu* save = lyrics->addMenu(QStringLiteral("Save"));
   save->setObjectName(QStringLiteral("LyricsSave"));
@@ -166,13 +175,13 @@ TEST_F(MainWindowTest, EnablesItsCommandsByWhatIsShownAndRunning) {
   MenuBarFor(w);
   const auto enabled = [&] {
     QStringList on;
-    for (QAction* item : {w->LyricsCopy(), w->LyricsSave(), w->LyricsSaveSave(), w->LyricsSaveSaveAs(),
-                          w->LyricsSaveSaveAsIpod(), w->LyricsPrint(), w->LyricsPrintPreview(), w->iTunesApply(),
-                          w->LyricsStop(), w->LyricsReload()})
+    for (QAction* item :
+         {w->LyricsCopy(), w->LyricsSave(), w->LyricsSaveSave(), w->LyricsSaveSaveAs(), w->LyricsSaveSaveAsIpod(),
+          w->LyricsPrint(), w->LyricsPrintPreview(), w->iTunesApply(), w->LyricsStop(), w->LyricsReload()})
       if (item->isEnabled()) on.append(item->menu() ? item->menu()->objectName() : item->objectName());
     return on;
   };
-  const QStringList outputs{"LyricsCopy",          "LyricsSave",  "LyricsSaveSave",     "LyricsSaveSaveAs",
+  const QStringList outputs{"LyricsCopy",           "LyricsSave",  "LyricsSaveSave",     "LyricsSaveSaveAs",
                             "LyricsSaveSaveAsIpod", "LyricsPrint", "LyricsPrintPreview", "iTunesApply"};
   w->Event_EnableMenuItems();
   EXPECT_EQ(enabled(), QStringList());

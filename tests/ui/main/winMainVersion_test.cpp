@@ -15,7 +15,8 @@ using testsupport::HttpReply;
 TEST_F(MainWindowTest, WithoutAVersionServiceTheRequestFailsQuietly) {
   winMain::instance();
   // Not an http or https address: a socket error, after the resolver's cache was flushed.
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return Logged(QStringLiteral("Error: VersionChecker: Socket error (1301)")); }, 5000));
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return Logged(QStringLiteral("Error: VersionChecker: Socket error (1301)")); }, 5000));
   EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
 
@@ -47,7 +48,8 @@ TEST_F(MainWindowTest, VersionFailuresAreLogged) {
   };
   const Case cases[] = {
       {HttpReply::Status(503), QStringLiteral("Error: VersionChecker: HTTP error (503)")},
-      {HttpReply::Redirect(302, "/quavero/version/04/"), QStringLiteral("Error: VersionChecker: Too many HTTP redirects")},
+      {HttpReply::Redirect(302, "/quavero/version/04/"),
+       QStringLiteral("Error: VersionChecker: Too many HTTP redirects")},
   };
   for (const Case& c : cases) {
     testsupport::HttpFixtureServer server;
