@@ -8,7 +8,7 @@
 QPointer<winFloatingLyrics> winFloatingLyrics::instance_;
 
 winFloatingLyrics* winFloatingLyrics::instance() {
-  if (!instance_) instance_ = new winFloatingLyrics();
+  if (!instance_) new winFloatingLyrics();
   return instance_;
 }
 
@@ -17,6 +17,8 @@ winFloatingLyrics* winFloatingLyrics::existing() {
 }
 
 winFloatingLyrics::winFloatingLyrics() : QWidget(nullptr) {
+  // Calls made while the window opens reach this instance.
+  instance_ = this;
   Layout();
   CreateControls();
   Event_Open();
@@ -70,7 +72,9 @@ void winFloatingLyrics::Event_Open() {
 }
 
 void winFloatingLyrics::ShowLyrics() {
+  const winMain* main = winMain::existing();
+  if (!main) return;
   LyricsField* view = MainLyricsView();
-  view->LyricsData = winMain::instance()->MainLyrics()->LyricsData;
+  view->LyricsData = main->MainLyrics()->LyricsData;
   if (view->LyricsData->Ready) view->ShowLyrics();
 }

@@ -92,6 +92,9 @@ void winMain::SetUpLyricsView() {
   QPalette palette = mainLyrics_->palette();
   palette.setColor(QPalette::Text, Qt::black);
   palette.setColor(QPalette::Base, Qt::white);
+  // The selection is hidden while the window is inactive.
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
   mainLyrics_->setPalette(palette);
   // Dropped text is the window's: a lyrics-page address to download, not text to insert.
   mainLyrics_->setAcceptDrops(false);
@@ -105,9 +108,9 @@ void winMain::SetUpLyricsView() {
 void winMain::BindWatchersAndVersionChecker() {
   connect(clipboardWatcher_, &QTimer::timeout, this, &winMain::ClipboardWatcher_Action);
   connect(externalWatcher_, &QTimer::timeout, this, &winMain::ExternalWatcher_Action);
+  // PageDataReceived, the reply itself, is bound by the version check that reads it.
   connect(versionChecker_, &QVHTTPSocket::Error, this, &winMain::VersionChecker_Error);
   connect(versionChecker_, &TrueHTTPSocket::GotClientError, this, &winMain::VersionChecker_GotClientError);
-  // The reply's own handling comes with the version check.
   connect(versionChecker_, &TrueHTTPSocket::GotServerError, this, &winMain::VersionChecker_GotServerError);
   connect(versionChecker_, &TrueHTTPSocket::TooManyRedirects, this, &winMain::VersionChecker_TooManyRedirects);
 }
