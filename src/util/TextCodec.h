@@ -24,4 +24,9 @@ QByteArray Encode(const QString& text, const char* encoding);
 // Whether ICU knows the encoding name.
 bool IsKnown(const char* encoding);
 
+inline constexpr const char* kISO2022JP = "ISO-2022-JP";
+// The Japanese encoding the bytes are most likely written in (kUTF8, kShiftJIS, kEUCJP or kISO2022JP);
+// nullptr when they cannot tell: plain ASCII, or bytes that fit none of them.
+const char* GuessJapanese(const QByteArray& bytes);
+
 }  // namespace TextCodec

@@ -100,10 +100,12 @@ QString RemoveHTMLTags(const QString& text) {
     QString out;
     out.reserve(in.size());
     qsizetype from = 0;
+    // One-character markers go to the character search, which is much faster than the text search.
+    auto find = [&in](QStringView s, qsizetype at) { return s.size() == 1 ? in.indexOf(s[0], at) : in.indexOf(s, at); };
     for (;;) {
-      const qsizetype b = in.indexOf(open, from);
+      const qsizetype b = find(open, from);
       if (b < 0) break;
-      const qsizetype e = in.indexOf(close, b + open.size() + minInner);
+      const qsizetype e = find(close, b + open.size() + minInner);
       if (e < 0) break;  // no later start can find an end either
       out += QStringView(in).mid(from, b - from);
       from = e + close.size();

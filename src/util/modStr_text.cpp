@@ -7,6 +7,41 @@ namespace modStr {
 namespace {
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
 
+// Qt's case-insensitive search folds every character it passes, which makes it many times slower
+// than an exact one. Most needles (markers of web pages) hold a character that nothing else folds
+// to: ASCII punctuation and digits, kana, kanji. Such a character is looked for exactly, and the
+// needle compared only where it occurs; the result is the same.
+bool IsCaselessAnchor(char16_t c) {
+  if (c < 0x80) return !((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'));
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF);
+}
+
+// Equal apart from letter case; ASCII is settled here, anything else by Qt's folding.
+bool EqualCI(QStringView a, QStringView b) {
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    const char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x == y) continue;
+    if (x >= 0x80 || y >= 0x80) return a.mid(i).compare(b.mid(i), CI) == 0;
+    const char16_t lx = x | 0x20;
+    if (lx != (y | 0x20) || lx < u'a' || lx > u'z') return false;
+  }
+  return true;
+}
+
+qsizetype IndexOfCI(QStringView text, QStringView needle, qsizetype from) {
+  qsizetype k = 0;
+  while (k < needle.size() && !IsCaselessAnchor(needle[k].unicode())) ++k;
+  if (k == needle.size() || from < 0) return text.indexOf(needle, from, CI);
+  const QChar anchor = needle[k];
+  const qsizetype lastStart = text.size() - needle.size();
+  for (qsizetype a = text.indexOf(anchor, from + k); a >= 0; a = text.indexOf(anchor, a + 1)) {
+    const qsizetype start = a - k;
+    if (start > lastStart) break;
+    if (EqualCI(text.mid(start, needle.size()), needle)) return start;
+  }
+  return -1;
+}
+
 // The fields of `text` cut at `sep`, as views into the text.
 QList<QStringView> Fields(QStringView text, QStringView sep) {
   QList<QStringView> out;
@@ -16,7 +51,7 @@ QList<QStringView> Fields(QStringView text, QStringView sep) {
   }
   qsizetype from = 0;
   for (;;) {
-    const qsizetype at = text.indexOf(sep, from, CI);
+    const qsizetype at = IndexOfCI(text, sep, from);
     if (at < 0) break;
     out.append(text.mid(from, at - from));
     from = at + sep.size();
@@ -40,11 +75,11 @@ QString NthField(const QString& text, const QString& separator, qint64 k) {
   if (separator.isEmpty()) return k == 1 ? text : QString();
   qsizetype from = 0;
   for (qint64 i = 1; i < k; ++i) {
-    const qsizetype at = text.indexOf(separator, from, CI);
+    const qsizetype at = IndexOfCI(text, separator, from);
     if (at < 0) return QString();
     from = at + separator.size();
   }
-  const qsizetype end = text.indexOf(separator, from, CI);
+  const qsizetype end = IndexOfCI(text, separator, from);
   return end < 0 ? text.mid(from) : text.mid(from, end - from);
 }
 
@@ -55,13 +90,23 @@ qint64 CountFields(const QString& text, const QString& separator) {
 
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement) {
   if (find.isEmpty()) return text;
-  QString out = text;
-  return out.replace(find, replacement, CI);
+  qsizetype at = IndexOfCI(text, find, 0);
+  if (at < 0) return text;
+  QString out;
+  out.reserve(text.size());
+  qsizetype from = 0;
+  for (; at >= 0; at = IndexOfCI(text, find, from)) {
+    out += QStringView(text).mid(from, at - from);
+    out += replacement;
+    from = at + find.size();
+  }
+  out += QStringView(text).mid(from);
+  return out;
 }
 
 qint64 InStr(const QString& text, const QString& needle, qint64 start) {
   if (needle.isEmpty() || start < 1) return 0;
-  const qsizetype at = text.indexOf(needle, start - 1, CI);
+  const qsizetype at = IndexOfCI(text, needle, start - 1);
   return at < 0 ? 0 : at + 1;
 }
 
@@ -70,7 +115,7 @@ QString Between(const QString& text, const QString& startMarker, const QString& 
 }
 
 bool Contains(const QString& text, const QString& needle) {
-  return !needle.isEmpty() && text.contains(needle, CI);
+  return !needle.isEmpty() && IndexOfCI(text, needle, 0) >= 0;
 }
 
 bool StartsWith(const QString& text, const QString& prefix) {
@@ -122,8 +167,8 @@ QString RecursiveReplaceAll(const QString& text, const QString& find, const QStr
   if (find.isEmpty()) return text;
   QString out = text;
   // A replacement that holds the find text would never converge: one pass is all it gets.
-  if (replacement.contains(find, CI)) return out.replace(find, replacement, CI);
-  while (out.contains(find, CI)) out.replace(find, replacement, CI);
+  if (Contains(replacement, find)) return ReplaceAll(out, find, replacement);
+  while (Contains(out, find)) out = ReplaceAll(out, find, replacement);
   return out;
 }
 

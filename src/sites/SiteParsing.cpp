@@ -1,0 +1,58 @@
+#include "sites/SiteParsing.h"
+
+#include "app/App.h"
+#include "util/TextCodec.h"
+#include "util/modStr.h"
+
+namespace SiteParsing {
+
+QString FromCP932(const QByteArray& bytes) { return TextCodec::Decode(bytes, TextCodec::kShiftJIS); }
+
+QString ReplaceLineEndings(const QString& text) { return ReplaceLineEndings(text, modStr::NL); }
+
+QString ReplaceLineEndings(const QString& text, const QString& separator) {
+  const bool hasCR = text.contains(QLatin1Char('\r'));
+  if (separator == QLatin1String("\n")) {
+    if (!hasCR) return text;
+    // The common case, written straight into a buffer: the text can only shrink.
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* w = out.data();
+    const QChar* r = text.constData();
+    const QChar* end = r + text.size();
+    for (; r < end; ++r) {
+      if (*r != u'\r') {
+        *w++ = *r;
+        continue;
+      }
+      *w++ = u'\n';
+      if (r + 1 < end && r[1] == u'\n') ++r;
+    }
+    out.truncate(w - out.constData());
+    return out;
+  }
+  if (!hasCR && !text.contains(QLatin1Char('\n'))) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\r')) {
+      if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+      out += separator;
+    } else if (c == QLatin1Char('\n')) {
+      out += separator;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+QString CreditLine(const QString& label, const QString& value) { return label + QChar(0x3000) + value; }
+
+void Complete(Lyrics& lyrics, const QString& siteName) {
+  lyrics.Ready = !modStr::SuperTrim(lyrics.LyricsText).isEmpty();
+  if (!lyrics.Ready)
+    App::DebugEvent(QStringLiteral("Error"), siteName + QStringLiteral(": Failed to parse (format changed)"));
+}
+
+}  // namespace SiteParsing

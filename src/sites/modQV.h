@@ -1,0 +1,58 @@
+#pragma once
+
+// Lyrics sites: the site table that names the site of a page address, and the parsers that turn a
+// downloaded page (and, for two-document sites, a second document) into a Lyrics record.
+//
+// A download runs in up to two phases. ParsePage reads the page; it returns an empty text when the
+// record is finished, or the absolute address of a second document. The caller then fetches that
+// address with Method (always "GET" today), sending the page's address as Referer, and hands the
+// bytes to ParseLyrics. Either way the record is usable only when Ready is set: a page whose layout
+// the parser no longer recognises leaves it unset and says why in the debug log.
+
+#include <QByteArray>
+#include <QString>
+
+#include "sites/Lyrics.h"
+
+namespace modQV {
+
+// Request of the second document; valid for the one download that runs.
+extern QString Method;
+extern QString PostContents;
+
+// Host of the maker's anime-song search service, from the service settings at start-up. Empty (no
+// service configured) means no address is taken for the anime-song site.
+extern QString MireluneHost;
+
+struct Pair {
+  QString Left;
+  QString Right;
+};
+
+// --- site table ---
+void GetSiteByPageURL(const QString& address, QString& siteId, QString& siteName);
+QString GetSiteIDforURL(const QString& address);
+QString LyricWikiURLToPageName(const QString& address, bool songPagesOnly);
+Pair LyricWikiPageNameToTitleAndArtist(const QString& pageName);  // Left title, Right artist
+
+// --- the two phases ---
+QString ParsePage(const QString& url, const QByteArray& page, Lyrics& lyrics);
+void ParseLyrics(const QByteArray& content, Lyrics& lyrics);
+
+// --- site parsers: first phase (returns the second address or ""), second phase ---
+QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_utamap(const QString& url, const QByteArray& page, Lyrics& lyrics);
+void ParseLyrics_utamap(const QByteArray& content, Lyrics& lyrics);
+QString ParsePage_utanet(const QString& url, const QByteArray& page, Lyrics& lyrics);
+void ParseLyrics_utanet(const QByteArray& content, Lyrics& lyrics);
+QString ParsePage_listenjapan(const QString& url, const QByteArray& page, Lyrics& lyrics);
+void ParseLyrics_listenjapan(const QByteArray& content, Lyrics& lyrics);
+QString ParsePage_usen(const QString& url, const QByteArray& page, Lyrics& lyrics);
+void ParseLyrics_usen(const QByteArray& content, Lyrics& lyrics);
+QString ParsePage_mikuwiki(const QString& url, const QByteArray& page, Lyrics& lyrics);
+void ParseLyrics_mikuwiki(const QByteArray& content, Lyrics& lyrics);
+
+// The hosted wiki's markup (plugins, links, comments) as plain text.
+QString X_AtWikiToString(const QString& markup);
+
+}  // namespace modQV

@@ -1,0 +1,136 @@
+// The site table: which lyrics site a page address belongs to. Every test ignores letter case and
+// looks at the whole address; the first row that passes decides.
+
+#include "sites/SiteHosts.h"
+#include "sites/modQV.h"
+#include "util/modStr.h"
+
+namespace modQV {
+
+QString MireluneHost;
+
+namespace {
+using namespace SiteHosts;
+
+// `host` (or any text) followed by `tail`, anywhere in the address. An unset host never matches.
+bool Has(const QString& a, const QString& host, QStringView tail = {}) {
+  return !host.isEmpty() && modStr::Contains(a, host + tail);
+}
+
+struct Row {
+  const char16_t* id;
+  const char16_t* name;
+  bool (*test)(const QString& a);
+};
+
+const Row kRows[] = {
+    {u"utamap", u"うたまっぷ",
+     [](const QString& a) { return Has(a, kUtaMapDomain, u"/show") || Has(a, kUtaMapDomain, u"/viewkasi"); }},
+    {u"utanet", u"歌ネット",
+     [](const QString& a) { return Has(a, kUtaNetHost, u"/user/") || Has(a, kUtaNetHost, u"/song/"); }},
+    {u"yahoomusic", u"GYAO! 歌詞サービス",
+     [](const QString& a) {
+       return Has(a, u"//" + QString(kYahooMusicHost) + u"/lyrics/dtl/") ||
+              Has(a, u"//" + QString(kGyaoLyricsHost) + u"/ly/") || Has(a, u"//" + QString(kGyaoHost) + u"/lyrics/");
+     }},
+    {u"kashiget", u"歌詞GET",
+     [](const QString& a) { return Has(a, kKashiGetLyricHost, u"/lyric/") || Has(a, kKashiGetDomain, u"/lyric/"); }},
+    {u"jtotal", u"J-Total Music", [](const QString& a) { return Has(a, u"." + QString(kJTotalDomain) + u"/"); }},
+    {u"kashizo", u"歌詞蔵", [](const QString& a) { return Has(a, kKashizoHost, u"/"); }},
+    // Anime-song pages are reached through the maker's service; its host alone is not enough.
+    {u"animesong", u"アニメソングの歌詞ならここにおまかせ？",
+     [](const QString& a) { return Has(a, MireluneHost, u"/") && Has(a, kAnimeSongHost); }},
+    {u"kashinavi", u"歌詞ナビ", [](const QString& a) { return Has(a, kKashiNaviDomain, u"/song_view.html?"); }},
+    {u"utaten", u"UtaTen", [](const QString& a) { return Has(a, kUtaTenDomain, u"/lyric/"); }},
+    {u"evesta", u"イベスタ歌詞検索",
+     [](const QString& a) {
+       return Has(a, kEvestaDomain, u"/lyric/") ||
+              (Has(a, u"//" + QString(kEvestaLyricHost) + u"/l") && modStr::EndsWith(a, QStringLiteral(".html")));
+     }},
+    {u"joysound", u"JOYSOUND",
+     [](const QString& a) {
+       return (Has(a, u"http://" + QString(kJoysoundDomain) + u"/ex/search/karaoke/_selSongNo_") &&
+               Has(a, QStringLiteral("_songwords.htm"))) ||
+              Has(a, u"https://" + QString(kJoysoundHost) + u"/web/search/song/");
+     }},
+    {u"kashitime", u"歌詞タイム", [](const QString& a) { return Has(a, kKashiTimeHost, u"/item"); }},
+    {u"listenjapan", u"listenmusic", [](const QString& a) { return Has(a, kListenJapanDomain, u"/store/artword_"); }},
+    {u"gakkime", u"楽器.me",
+     [](const QString& a) {
+       for (const char16_t* tail : {u"/m/data/", u"/m/?p=", u"/p/data/", u"/p/?p="})
+         if (Has(a, kGakkiMeChordHost, tail)) return true;
+       return false;
+     }},
+    {u"mikuwiki", u"初音ミク Wiki",
+     [](const QString& a) {
+       return Has(a, kMikuWikiHost5, u"/hmiku/pages/") || Has(a, kMikuWikiHostW, u"/hmiku/pages/");
+     }},
+    {u"usen", u"USEN ランキング", [](const QString& a) { return Has(a, kUsenMusicHost, u"/lyric/"); }},
+    {u"sing365", u"Lyrics007",
+     [](const QString& a) { return Has(a, kSing365Domain, u"/music/") || Has(a, kLyrics007Domain, u"/"); }},
+    {u"absolutelyrics", u"Absolute Lyrics",
+     [](const QString& a) { return Has(a, kAbsoluteLyricsDomain, u"/lyrics/view/"); }},
+    {u"lyricssearchengine", u"Lyrics Search Engine",
+     [](const QString& a) { return Has(a, kLyricsSearchEngineHost, u"/display/"); }},
+    {u"lyricwiki", u"LyricWiki",
+     [](const QString& a) {
+       return (Has(a, u"://" + QString(kLyricWikiFormerHost) + u"/") ||
+               Has(a, u"://" + QString(kLyricWikiHost) + u"/")) &&
+              !LyricWikiURLToPageName(a, true).isEmpty();
+     }},
+    {u"genius", u"Genius",
+     [](const QString& a) {
+       return Has(a, u"://" + QString(kGeniusDomain) + u"/") && modStr::EndsWith(a, QStringLiteral("-lyrics"));
+     }},
+};
+}  // namespace
+
+void GetSiteByPageURL(const QString& address, QString& siteId, QString& siteName) {
+  for (const Row& r : kRows) {
+    if (r.test(address)) {
+      siteId = QString::fromUtf16(r.id);
+      siteName = QString::fromUtf16(r.name);
+      return;
+    }
+  }
+  siteId = QStringLiteral("unknown");
+  siteName = QStringLiteral("未知のサイト");
+}
+
+QString GetSiteIDforURL(const QString& address) {
+  QString id, name;
+  GetSiteByPageURL(address, id, name);
+  return id;
+}
+
+QString LyricWikiURLToPageName(const QString& address, bool songPagesOnly) {
+  QString name = modStr::GetURLQuery(address, QStringLiteral("title"));
+  const QString former = QString(SiteHosts::kLyricWikiFormerHost);
+  const QString host = modStr::Contains(address, u"://" + former + u"/") ? former : QString(SiteHosts::kLyricWikiHost);
+  if (name.isEmpty()) name = modStr::GetRestData(address, u"://" + host + u"/wiki/", 1);
+  if (name.isEmpty()) name = modStr::GetRestData(address, u"://" + host + u"/", 1);
+
+  if (songPagesOnly) {
+    // Song pages are named artist, colon, title; the others live in namespaces of their own.
+    static const char16_t* const kNotSongs[] = {u"LyricWiki:", u"LyricWiki_talk:", u"Category:", u"Special:", u"Help:"};
+    bool song = name.contains(QLatin1Char(':'));
+    for (const char16_t* prefix : kNotSongs)
+      if (modStr::StartsWith(name, QString::fromUtf16(prefix))) song = false;
+    if (!song) return QString();
+  }
+  return QString::fromUtf8(QByteArray::fromPercentEncoding(name.toUtf8()));
+}
+
+Pair LyricWikiPageNameToTitleAndArtist(const QString& pageName) {
+  const qint64 skip = (modStr::StartsWith(pageName, QStringLiteral("Gracenote:")) ||
+                       modStr::StartsWith(pageName, QStringLiteral("LyricFind:")))
+                          ? 2
+                          : 1;
+  QString title = modStr::GetRestData(pageName, QStringLiteral(":"), skip);
+  QString artist = modStr::NthField(pageName, QStringLiteral(":"), skip);
+  title.replace(QLatin1Char('_'), QLatin1Char(' '));
+  artist.replace(QLatin1Char('_'), QLatin1Char(' '));
+  return {title, artist};
+}
+
+}  // namespace modQV

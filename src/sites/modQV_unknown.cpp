@@ -1,0 +1,120 @@
+// The generic extractor for pages of sites the table does not know: the document title becomes the
+// song title and the page's text the lyrics.
+
+#include "sites/SiteParsing.h"
+#include "sites/modQV.h"
+#include "util/TextCodec.h"
+#include "util/modStr.h"
+
+namespace modQV {
+
+namespace {
+const QString kCharsetPattern = QStringLiteral(
+    R"(<META\s+(name|http-equiv)=['"]Content-Type['"]\s+content=['"]text/html;\s*charset=(.*?)['"]\s*/?\s*>)");
+const QString kTitlePattern = QStringLiteral("<TITLE>(.+)</TITLE>");
+// Blocks whose text is no lyric: opening and closing text, removed like "<HEAD>([\w\W]+?)</HEAD>".
+const std::pair<const char16_t*, const char16_t*> kRemovedBlocks[] = {
+    {u"<HEAD>", u"</HEAD>"}, {u"<SCRIPT", u"</SCRIPT>"}, {u"<STYLE", u"</STYLE>"}};
+// Line-break tags, all in one pass: each begins with "<" and ends with ">" and the line end forms
+// none of them, so this equals replacing them one kind after the other.
+const QString kLineBreakTags = QStringLiteral("<BR>|<BR />|</div>|</blockquote>|</P>");
+// Code page 932 readings of E3 81, E3 82 and E3 83, which begin UTF-8 kana.
+const char16_t* const kMisreadUTF8Signs[] = {u"繝", u"繧", u"縺"};
+
+bool NameIs(const QString& name, const char* a, const char* b = nullptr) {
+  return name.compare(QLatin1String(a), Qt::CaseInsensitive) == 0 ||
+         (b && name.compare(QLatin1String(b), Qt::CaseInsensitive) == 0);
+}
+bool NameHas(const QString& name, const char* part) { return modStr::Contains(name, QLatin1String(part)); }
+
+// Every shortest block from `open` to `close` with at least one character between them removed, as
+// the regular expression above does it, in one linear pass: once no `close` follows an opening, none
+// follows a later one either.
+QString RemoveBlocks(const QString& text, const QString& open, const QString& close) {
+  QString out;
+  qint64 from = 1;  // positions of the text helpers count from 1
+  for (qint64 b = modStr::InStr(text, open); b > 0; b = modStr::InStr(text, open, from)) {
+    const qint64 e = modStr::InStr(text, close, b + open.size() + 1);
+    if (e == 0) break;
+    out += QStringView(text).mid(from - 1, b - from);
+    from = e + close.size();
+  }
+  if (from == 1) return text;
+  out += QStringView(text).mid(from - 1);
+  return out;
+}
+
+// Tabs become blanks, then each pair of blanks, taken from the left, goes: a run keeps one blank
+// when it was odd.
+QString HalveBlankRuns(const QString& body) {
+  QString out(body.size(), Qt::Uninitialized);
+  QChar* w = out.data();
+  qsizetype run = 0;
+  for (const QChar c : body) {
+    if (c == u' ' || c == u'\t') {
+      ++run;
+      continue;
+    }
+    if (run % 2) *w++ = u' ';
+    run = 0;
+    *w++ = c;
+  }
+  if (run % 2) *w++ = u' ';
+  out.truncate(w - out.constData());
+  return out;
+}
+
+// The page as text, in the encoding it declares or, failing that, the one it looks like.
+QString DecodePage(const QByteArray& page) {
+  const QString name = modStr::RegExSearch(QString::fromLatin1(page), kCharsetPattern, 2);
+  const char* encoding = TextCodec::kShiftJIS;
+  QString converted;
+  if (name.isEmpty() || NameIs(name, "Shift_JIS", "ShiftJIS") || NameHas(name, "sjis")) {
+    encoding = TextCodec::kShiftJIS;
+  } else if (NameIs(name, "EUC-JP", "EUC_JP") || NameHas(name, "euc")) {
+    converted = modStr::ConvertEUC2UTF8(page);
+  } else if (NameIs(name, "UTF-8", "UTF8")) {
+    encoding = TextCodec::kUTF8;
+  } else if (NameHas(name, "ascii")) {
+    encoding = "US-ASCII";
+  } else if (NameIs(name, "ISO-2022-JP")) {
+    converted = modStr::ConvertJIS2UTF8(page);
+  } else if (const char* guess = TextCodec::GuessJapanese(page)) {
+    encoding = guess;
+  }
+  if (!converted.isNull()) return converted;  // already UTF-8 text
+  const QString text = TextCodec::Decode(page, encoding);
+  // Japanese UTF-8 read as code page 932 is full of these; the bytes were UTF-8 all along.
+  for (const char16_t* sign : kMisreadUTF8Signs)
+    if (text.contains(QStringView(sign))) return QString::fromUtf8(page);
+  return text;
+}
+}  // namespace
+
+QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& lyrics) {
+  Q_UNUSED(url);
+  const QString text = DecodePage(page);
+  const QString title = modStr::SuperTrim(modStr::DecodeHTMLCharRef(modStr::RegExSearch(text, kTitlePattern, 1)));
+
+  QString body = text;
+  for (const auto& [open, close] : kRemovedBlocks)
+    body = RemoveBlocks(body, QString::fromUtf16(open), QString::fromUtf16(close));
+  body = SiteParsing::ReplaceLineEndings(body);
+  body = modStr::RemoveHTMLTags(modStr::RegExReplace(body, kLineBreakTags, modStr::NL));
+  body = HalveBlankRuns(body);
+  // The needles below hold no letters, so comparing them exactly is the same as ignoring case.
+  const QString nl3 = modStr::NL + modStr::NL + modStr::NL;
+  for (int i = 0; i < 3; ++i) body.replace(nl3, modStr::NL);
+  const QString nlBlankNl = modStr::NL + QLatin1Char(' ') + modStr::NL;
+  for (int i = 0; i < 2; ++i) body.replace(nlBlankNl, modStr::NL);
+  body = modStr::SuperTrim(modStr::DecodeHTMLCharRef(body));
+
+  lyrics.Title = title;
+  lyrics.Artist = QStringLiteral("Unknown");
+  lyrics.Credit.clear();
+  lyrics.LyricsText = body;
+  SiteParsing::Complete(lyrics, QStringLiteral("Unknown site"));
+  return QString();
+}
+
+}  // namespace modQV

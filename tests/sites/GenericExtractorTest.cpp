@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "SiteTest.h"
+#include "util/TextCodec.h"
+
+namespace {
+using sitetest::Fixture;
+
+Lyrics Extract(const QByteArray& page) {
+  Lyrics r;
+  EXPECT_TRUE(modQV::ParsePage_unknown(U("https://example.com/x"), page, r).isEmpty());
+  return r;
+}
+
+const char kBody[] = "朝が来る前に\nまだ眠る街へ\n信号を 送る  です";
+
+TEST(GenericExtractor, EachWayOfTellingTheEncoding) {
+  const struct {
+    const char* fixture;
+    const char* lyrics;
+  } cases[] = {
+      {"unknown/sjis_meta.html", "朝が来る前に\nまだ眠る街へ\n信号を 送る  です\n\n①～"},
+      {"unknown/utf8_short.html", nullptr},   // no declaration: UTF-8 told by its misread kana
+      {"unknown/eucjp_x.html", nullptr},      // "x-euc-jp" counts as EUC-JP
+      {"unknown/iso2022jp.html", nullptr},    // converted before anything reads it
+      {"unknown/eucjp_guess.html", nullptr},  // "shift-jis" matches no name: guessed
+  };
+  for (const auto& c : cases) {
+    const Lyrics r = Extract(Fixture(c.fixture));
+    EXPECT_EQ(r.Title, U("夜明けの&プロトコル")) << c.fixture;
+    EXPECT_EQ(r.LyricsText, c.lyrics ? U(c.lyrics) : U(kBody)) << c.fixture;
+    EXPECT_EQ(r.Artist, U("Unknown"));
+    EXPECT_TRUE(r.Credit.isEmpty());
+    EXPECT_FALSE(r.FixedWidth);
+    EXPECT_TRUE(r.Ready) << c.fixture;
+  }
+}
+
+TEST(GenericExtractor, UndeclaredUTF8WithoutKanaIsReadAsCodePage932) {
+  const QByteArray page = QString(U("<p>漢字</p>")).toUtf8();
+  EXPECT_EQ(Extract(page).LyricsText, TextCodec::Decode(QByteArray("漢字"), TextCodec::kShiftJIS));
+}
+
+TEST(GenericExtractor, MarkupRules) {
+  const struct {
+    const char* page;
+    const char* title;
+    const char* lyrics;
+  } cases[] = {
+      // A head with attributes is not removed: its title stays in the text.
+      {"<head lang=\"ja\"><title>T</title></head>x", "T", "Tx"},
+      // A title over two lines is not found.
+      {"<title>A\nB</title>x", "", "A\nBx"},
+      // Blocks: at least one character inside, the nearest closing tag, one kind after the other.
+      {"<head></head>x</head>y", "", "y"},
+      {"<SCRIPT>a", "", "a"},
+      {"<style>a<script>b</style>c</script>d", "", "ad"},
+      {"a<br>b", "", "a\nb"},
+      {"a<br/>b", "", "ab"},
+      {"a<br><br><br>b", "", "a\nb"},
+      {"a<br><br><br><br>b", "", "a\n\nb"},
+      {"a<br><br><br><br><br>b", "", "a\nb"},
+      {"a<br><br><br><br><br><br>b", "", "a\n\nb"},
+      {"a   b    c", "", "a bc"},
+      {"a&nbsp;&nbsp;b", "", "a  b"},
+      {"a\r\n \r\nb", "", "a\nb"},
+  };
+  for (const auto& c : cases) {
+    const Lyrics r = Extract(QByteArray(c.page));
+    EXPECT_EQ(r.Title, U(c.title)) << c.page;
+    EXPECT_EQ(r.LyricsText, U(c.lyrics)) << c.page;
+  }
+}
+
+TEST(GenericExtractor, PageWithoutTextIsAFailedParse) {
+  sitetest::TakeLog();
+  const Lyrics r = Extract(QByteArray("<html><head><title>T</title></head><body> </body></html>"));
+  EXPECT_EQ(r.Title, U("T"));
+  EXPECT_FALSE(r.Ready);
+  EXPECT_EQ(sitetest::TakeLog(), QStringList{U("Error: Unknown site: Failed to parse (format changed)")});
+}
+
+}  // namespace
