@@ -15,9 +15,7 @@ const QString kTitlePattern = QStringLiteral("<TITLE>(.+)</TITLE>");
 // Blocks whose text is no lyric: opening and closing text, removed like "<HEAD>([\w\W]+?)</HEAD>".
 const std::pair<const char16_t*, const char16_t*> kRemovedBlocks[] = {
     {u"<HEAD>", u"</HEAD>"}, {u"<SCRIPT", u"</SCRIPT>"}, {u"<STYLE", u"</STYLE>"}};
-// Line-break tags, all in one pass: each begins with "<" and ends with ">" and the line end forms
-// none of them, so this equals replacing them one kind after the other.
-const QString kLineBreakTags = QStringLiteral("<BR>|<BR />|</div>|</blockquote>|</P>");
+const char16_t* const kLineBreakTags[] = {u"<BR>", u"<BR />", u"</div>", u"</blockquote>", u"</P>"};
 // Code page 932 readings of E3 81, E3 82 and E3 83, which begin UTF-8 kana.
 const char16_t* const kMisreadUTF8Signs[] = {u"繝", u"繧", u"縺"};
 
@@ -44,6 +42,53 @@ QString RemoveBlocks(const QString& text, const QString& open, const QString& cl
   return out;
 }
 
+// Every line-break tag replaced by modStr::NL, all kinds in one pass: each begins with "<" and ends
+// with ">", and the line end forms none of them, so this equals replacing one kind after the other.
+QString LineBreakTagsToNL(const QString& body) {
+  QString out;
+  qsizetype from = 0;
+  for (qsizetype lt = body.indexOf(u'<'); lt >= 0; lt = body.indexOf(u'<', lt + 1)) {
+    const QStringView rest = QStringView(body).mid(lt);
+    // Only the tags' own letters, in either case, fold to these: a cheap test before the real one.
+    if (rest.size() < 3) continue;
+    const char16_t second = rest[1].unicode() | 0x20, third = rest[2].unicode() | 0x20;
+    if (!(second == u'b' && third == u'r') && !(second == u'/' && (third == u'd' || third == u'b' || third == u'p')))
+      continue;
+    for (const char16_t* tag : kLineBreakTags) {
+      const QStringView t(tag);
+      if (!rest.startsWith(t, Qt::CaseInsensitive)) continue;
+      out += QStringView(body).mid(from, lt - from);
+      out += modStr::NL;
+      from = lt + t.size();
+      lt = from - 1;
+      break;
+    }
+  }
+  if (from == 0) return body;
+  out += QStringView(body).mid(from);
+  return out;
+}
+
+// A regular expression's first match, searched from the first place it can begin: its literal start.
+QString FirstMatchFrom(const QString& text, const QString& start, const QString& pattern, qint64 group) {
+  const qint64 at = modStr::InStr(text, start);
+  return at == 0 ? QString() : modStr::RegExSearch(text.mid(at - 1), pattern, group);
+}
+
+// The same for a pattern that cannot cross a line end: only the lines holding its start are read.
+QString FirstMatchOnALine(const QString& text, const QString& start, const QString& pattern, qint64 group) {
+  auto isLineEnd = [](QChar c) { return c == u'\n' || c == u'\r'; };
+  for (qint64 at = modStr::InStr(text, start); at > 0;) {
+    qsizetype b = at - 1, e = at - 1;
+    while (b > 0 && !isLineEnd(text[b - 1])) --b;
+    while (e < text.size() && !isLineEnd(text[e])) ++e;
+    const QStringList m = modStr::RegExSearch(text.mid(b, e - b), pattern);
+    if (m.size() > group) return m[group];
+    at = modStr::InStr(text, start, e + 1);
+  }
+  return QString();
+}
+
 // Tabs become blanks, then each pair of blanks, taken from the left, goes: a run keeps one blank
 // when it was odd.
 QString HalveBlankRuns(const QString& body) {
@@ -66,7 +111,7 @@ QString HalveBlankRuns(const QString& body) {
 
 // The page as text, in the encoding it declares or, failing that, the one it looks like.
 QString DecodePage(const QByteArray& page) {
-  const QString name = modStr::RegExSearch(QString::fromLatin1(page), kCharsetPattern, 2);
+  const QString name = FirstMatchFrom(QString::fromLatin1(page), QStringLiteral("<META"), kCharsetPattern, 2);
   const char* encoding = TextCodec::kShiftJIS;
   QString converted;
   if (name.isEmpty() || NameIs(name, "Shift_JIS", "ShiftJIS") || NameHas(name, "sjis")) {
@@ -94,13 +139,14 @@ QString DecodePage(const QByteArray& page) {
 QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& lyrics) {
   Q_UNUSED(url);
   const QString text = DecodePage(page);
-  const QString title = modStr::SuperTrim(modStr::DecodeHTMLCharRef(modStr::RegExSearch(text, kTitlePattern, 1)));
+  const QString title = modStr::SuperTrim(
+      modStr::DecodeHTMLCharRef(FirstMatchOnALine(text, QStringLiteral("<TITLE>"), kTitlePattern, 1)));
 
   QString body = text;
   for (const auto& [open, close] : kRemovedBlocks)
     body = RemoveBlocks(body, QString::fromUtf16(open), QString::fromUtf16(close));
   body = SiteParsing::ReplaceLineEndings(body);
-  body = modStr::RemoveHTMLTags(modStr::RegExReplace(body, kLineBreakTags, modStr::NL));
+  body = modStr::RemoveHTMLTags(LineBreakTagsToNL(body));
   body = HalveBlankRuns(body);
   // The needles below hold no letters, so comparing them exactly is the same as ignoring case.
   const QString nl3 = modStr::NL + modStr::NL + modStr::NL;

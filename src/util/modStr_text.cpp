@@ -1,5 +1,7 @@
 // Cutting, testing and joining texts. Every comparison ignores letter case.
 
+#include <algorithm>
+
 #include "util/modStr.h"
 
 namespace modStr {
@@ -111,7 +113,23 @@ qint64 InStr(const QString& text, const QString& needle, qint64 start) {
 }
 
 QString Between(const QString& text, const QString& startMarker, const QString& endMarker, qint64 n) {
-  return NthField(NthField(text, startMarker, n + 1), endMarker, 1);
+  if (n < 1 || startMarker.isEmpty() || endMarker.isEmpty())
+    return NthField(NthField(text, startMarker, n + 1), endMarker, 1);
+  // The same cut without copying and searching the rest of a page: after the n-th start marker, up
+  // to the end marker, unless a start marker begins before the end marker is over.
+  qsizetype from = 0;
+  for (qint64 i = 0; i < n; ++i) {
+    const qsizetype at = IndexOfCI(text, startMarker, from);
+    if (at < 0) return QString();
+    from = at + startMarker.size();
+  }
+  const QStringView view(text);
+  const qsizetype end = IndexOfCI(view, endMarker, from);
+  const qsizetype reach =
+      end < 0 ? view.size() : std::min(view.size(), end + endMarker.size() - 1 + startMarker.size());
+  const qsizetype next = IndexOfCI(view.left(reach), startMarker, from);
+  const qsizetype stop = next >= 0 ? next : (end >= 0 ? end : view.size());
+  return text.mid(from, stop - from);
 }
 
 bool Contains(const QString& text, const QString& needle) {

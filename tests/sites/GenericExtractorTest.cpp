@@ -51,6 +51,7 @@ TEST(GenericExtractor, MarkupRules) {
       {"<head lang=\"ja\"><title>T</title></head>x", "T", "Tx"},
       // A title over two lines is not found.
       {"<title>A\nB</title>x", "", "A\nBx"},
+      {"<title>A\r\n<TITLE>B</title><title>C</title>", "B</title><title>C", "A\nBC"},
       // Blocks: at least one character inside, the nearest closing tag, one kind after the other.
       {"<head></head>x</head>y", "", "y"},
       {"<SCRIPT>a", "", "a"},

@@ -44,6 +44,30 @@ TEST(CaseInsensitiveSearch, AgreesWithQt) {
   }
 }
 
+TEST(CaseInsensitiveSearch, BetweenIsTheSecondFieldCutAtTheEndMarker) {
+  const struct {
+    const char* text;
+    const char* start;
+    const char* end;
+  } cases[] = {
+      {"a<S>b</S>c<S>d</S>", "<s>", "</s>"},
+      {"<S>b<S>c</S>", "<s>", "</s>"},        // a later start marker closes the field first
+      {"<S>b</<S>S>", "<s>", "</s>"},         // one that begins inside the end marker too
+      {"<S>b", "<s>", "</s>"},
+      {"x", "<s>", "</s>"},
+      {"<S></S>", "<s>", "</s>"},
+      {"aXbXc", "x", "x"},
+      {"abab", "ab", "ba"},
+      {"<t>Ünï</T>", "<T>", "</t>"},
+  };
+  for (const auto& c : cases)
+    for (qint64 n = 0; n <= 3; ++n) {
+      const QString text = U(c.text), start = U(c.start), end = U(c.end);
+      EXPECT_EQ(modStr::Between(text, start, end, n), modStr::NthField(modStr::NthField(text, start, n + 1), end, 1))
+          << c.text << " n=" << n;
+    }
+}
+
 TEST(CaseInsensitiveSearch, CuttingAtMarkers) {
   EXPECT_EQ(modStr::Between(U("<TD class=x>A</Td><td>B</TD>"), U("<td"), U("</td>")), U(" class=x>A"));
   EXPECT_EQ(modStr::NthField(U("a<BR>b<br>c"), U("<br>"), 3), U("c"));

@@ -1,0 +1,171 @@
+// Parse time of lyrics pages the size the sites serve (150-250 KB): each fixture page is grown with
+// the navigation, ranking lists, adverts, scripts and styles that surround the lyrics on a real page,
+// in the site's own encoding.
+//
+//   ./scripts/build --bench
+//   build-bench/bench/bench_sites --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QString>
+
+#include "sites/modQV.h"
+#include "util/TextCodec.h"
+#include "util/modStr.h"
+
+namespace {
+
+constexpr qsizetype kPageBytes = 200 * 1024;
+
+QByteArray ReadFixture(const char* path) {
+  QFile f(QStringLiteral(QV_FIXTURES_DIR "/sites/") + QString::fromUtf8(path));
+  if (!f.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", path);
+  return f.readAll();
+}
+
+// One screenful of what surrounds lyrics on a site: ranking list, news, an advert slot.
+QString SurroundingBlock(int i) {
+  const QString n = QString::number(10000 + i);
+  return QStringLiteral("<li class=\"rank\"><a href=\"/song/") + n + QStringLiteral("/\" title=\"曲名") + n +
+         QStringLiteral("\">あの日の歌") + n + QStringLiteral("</a><span class=\"artist\"><a href=\"/artist/") + n +
+         QStringLiteral("/\">歌手グループ") + n + QStringLiteral("</a></span></li>\n") +
+         QStringLiteral("<p class=\"news\">新曲情報：アーティスト") + n +
+         QStringLiteral("の新しいアルバムが発売されました。詳しくは&nbsp;<a href=\"/news/") + n +
+         QStringLiteral(
+             "\">こちら</a>をご覧ください。</p>\n<div class=\"ad\"><script type=\"text/javascript\">"
+             "googletag.cmd.push(function(){ googletag.display('div-gpt-ad-") +
+         n + QStringLiteral("'); });</script></div>\n<!-- slot ") + n + QStringLiteral(" -->\n");
+}
+
+QString HeadBlock(int i) {
+  const QString n = QString::number(i);
+  return QStringLiteral("<style>.c") + n + QStringLiteral(" { margin: 0 ") + n +
+         QStringLiteral(
+             "px; font-family: sans-serif; }</style>\n<script>window.dataLayer = window.dataLayer || [];"
+             " dataLayer.push({'event': 'view', 'id': ") +
+         n + QStringLiteral("});</script>\n");
+}
+
+// The fixture page, read in `encoding`, grown to about kPageBytes around its own content.
+QByteArray GrownPage(const char* fixture, const char* encoding) {
+  QString page = TextCodec::Decode(ReadFixture(fixture), encoding);
+  QString head, before, after;
+  for (int i = 0; TextCodec::Encode(head + before + after, encoding).size() + page.size() * 2 < kPageBytes; ++i) {
+    if (i % 8 == 0) head += HeadBlock(i);
+    (i % 4 == 0 ? before : after) += SurroundingBlock(i);
+  }
+  auto insertAt = [&](const QString& marker, const QString& text, bool afterMarker) {
+    const qsizetype at = page.indexOf(marker, 0, Qt::CaseInsensitive);
+    if (at >= 0) page.insert(afterMarker ? at + marker.size() : at, text);
+  };
+  insertAt(QStringLiteral("</head>"), head, false);
+  insertAt(QStringLiteral("<body>"), before, true);
+  insertAt(QStringLiteral("</body>"), after, false);
+  return TextCodec::Encode(page, encoding);
+}
+
+QString LyricsLines(int count) {
+  QString out;
+  for (int i = 0; i < count; ++i)
+    out += QStringLiteral("夜明け前の街に信号を送る") + QString::number(i) +
+           (i % 4 == 3 ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n"));
+  return out;
+}
+
+void FirstPhase(benchmark::State& state, const QString& url, const QByteArray& page) {
+  for (auto _ : state) {
+    Lyrics r;
+    benchmark::DoNotOptimize(modQV::ParsePage(url, page, r));
+  }
+  state.SetBytesProcessed(state.iterations() * page.size());
+  state.counters["KB"] = double(page.size()) / 1024;
+}
+
+void SecondPhase(benchmark::State& state, const QString& site, const QByteArray& document) {
+  for (auto _ : state) {
+    Lyrics r;
+    r.InternalSource = site;
+    modQV::ParseLyrics(document, r);
+    if (!r.Ready) state.SkipWithError("record not ready");
+  }
+  state.SetBytesProcessed(state.iterations() * document.size());
+  state.counters["KB"] = double(document.size()) / 1024;
+}
+
+void UtaMapPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("utamap/page_sjis.html", TextCodec::kShiftJIS);
+  FirstPhase(s, QStringLiteral("https://www.utamap.com/showkasi.php?surl=k-1"), page);
+}
+void UtaMapLyrics(benchmark::State& s) {
+  static const QByteArray doc =
+      (QStringLiteral("test1=1&test2=") + LyricsLines(60) + QStringLiteral("&test3=0")).toUtf8();
+  SecondPhase(s, QStringLiteral("utamap"), doc);
+}
+void UtaNetPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("utanet/page.html", TextCodec::kUTF8);
+  FirstPhase(s, QStringLiteral("https://www.uta-net.com/song/98765/"), page);
+}
+void UtaNetSvg(benchmark::State& s) {
+  static const QByteArray doc = [] {
+    QString svg = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "width=\"560\" height=\"861\"><g font-size=\"16\">\n");
+    for (const QString& line : LyricsLines(60).split(QStringLiteral("\r\n")))
+      svg += QStringLiteral("<text x=\"10\" y=\"20\">") + line + QStringLiteral("</text>\n");
+    return (svg + QStringLiteral("</g></svg>\n")).toUtf8();
+  }();
+  SecondPhase(s, QStringLiteral("utanet"), doc);
+}
+void ListenJapanPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("listenjapan/page.html", TextCodec::kShiftJIS);
+  FirstPhase(s, QStringLiteral("http://www.listen.co.jp/store/artword_1234_56789.htm"), page);
+}
+void ListenJapanLyrics(benchmark::State& s) {
+  static const QByteArray doc = GrownPage("listenjapan/lyrics.html", TextCodec::kShiftJIS);
+  SecondPhase(s, QStringLiteral("listenjapan"), doc);
+}
+void UsenLyrics(benchmark::State& s) {
+  static const QByteArray doc = TextCodec::Encode(
+      QStringLiteral("曲名\r\n歌手\r\n作詞：山田\r\n作曲：鈴木\r\n\r\n") + LyricsLines(60), TextCodec::kShiftJIS);
+  SecondPhase(s, QStringLiteral("usen"), doc);
+}
+void MikuWikiSource(benchmark::State& s) {
+  static const QByteArray doc = GrownPage("mikuwiki/source.html", TextCodec::kUTF8);
+  SecondPhase(s, QStringLiteral("mikuwiki"), doc);
+}
+void UnknownShiftJIS(benchmark::State& s) {
+  static const QByteArray page = GrownPage("unknown/sjis_meta.html", TextCodec::kShiftJIS);
+  FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
+}
+void UnknownUndeclaredUTF8(benchmark::State& s) {
+  static const QByteArray page = GrownPage("unknown/utf8_short.html", TextCodec::kUTF8);
+  FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
+}
+void UnknownGuessedEUC(benchmark::State& s) {
+  static const QByteArray page = GrownPage("unknown/eucjp_guess.html", TextCodec::kEUCJP);
+  FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
+}
+
+BENCHMARK(UtaMapPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UtaMapLyrics)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UtaNetPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UtaNetSvg)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListenJapanPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListenJapanLyrics)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UsenLyrics)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MikuWikiSource)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnknownShiftJIS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnknownUndeclaredUTF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnknownGuessedEUC)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  modStr::Initialize();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
