@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "prefs/modPrefs.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
 
@@ -6,6 +7,7 @@ int main(int argc, char** argv) {
   App app(argc, argv);
   modVersion::Initialize();
   modStr::Initialize();
+  modPrefs::Initialize();
   // The remaining start-up steps and the windows join as their subsystems are built.
   return 0;
 }

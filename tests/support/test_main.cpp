@@ -1,10 +1,14 @@
 // GoogleTest entry shared by every test program: a QApplication under the offscreen platform and the
-// text module initialised, as start-up leaves it before any other subsystem runs.
+// text module initialised, as start-up leaves it before any other subsystem runs. No dialog can wait
+// for a person: one nobody scripted fails the test. Secrets go to memory, never to the desktop's store.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include "platform/CredentialStore.h"
+#include "prefs/modPrefs.h"
+#include "support/DialogScript.h"
 #include "util/modStr.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +17,10 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   modStr::Initialize();
-  return RUN_ALL_TESTS();
+  testsupport::DialogScript noDialogs;
+  platform::MemoryCredentialStore secrets;
+  modPrefs::SetCredentialStore(&secrets);
+  const int result = RUN_ALL_TESTS();
+  modPrefs::SetCredentialStore(nullptr);
+  return result;
 }

@@ -1,0 +1,292 @@
+#include "net/HTTPSecureSocket.h"
+
+#include <QAuthenticator>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+HTTPSocketException::HTTPSocketException(qint64 c, const QString& message)
+    : std::runtime_error(message.toStdString()), code(c) {}
+
+HTTPSecureSocket::HTTPSecureSocket(QObject* parent)
+    : QObject(parent), manager_(new QNetworkAccessManager(this)), limit_(new QTimer(this)) {
+  manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  limit_->setSingleShot(true);
+  connect(limit_, &QTimer::timeout, this, [this] {
+    // No answer in time: reported like a site that cannot be reached.
+    if (!running_) return;
+    QNetworkReply* reply = running_;
+    running_ = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    HandleError(SocketError::kCouldNotConnect);
+  });
+  connect(manager_, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+          [this](const QNetworkProxy&, QAuthenticator* authenticator) { OnProxyAuthentication(authenticator); });
+}
+
+HTTPSecureSocket::~HTTPSecureSocket() {
+  if (running_) running_->disconnect(this);
+}
+
+void HTTPSecureSocket::SetRequestContent(const QByteArray& content, const QString& mimeType) {
+  content_ = content;
+  contentType_ = mimeType;
+}
+
+qint64 HTTPSecureSocket::SocketErrorCode(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyTimeoutError: return SocketError::kCouldNotConnect;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionClosedError: return SocketError::kLostConnection;
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError: return SocketError::kNameResolution;
+    default: return 1000 + static_cast<qint64>(error);
+  }
+}
+
+QNetworkReply* HTTPSecureSocket::Start(const QByteArray& verb, const QString& address, bool withBody) {
+  Abort(false);  // a socket runs one request at a time; the one it replaces ends silently
+  ++serial_;
+  status_ = 0;
+  headers_ = InternetHeaders();
+  headersSeen_ = false;
+  proxyAsked_ = false;
+
+  QUrl url(address);
+  const QString scheme = url.scheme().toLower();
+  address_ = url.host();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) return nullptr;
+  if (Port < 0 || Port > 65535) return nullptr;
+  const qint64 schemeDefault = scheme == u"https" ? 443 : 80;
+  if (url.port() < 0 && Port > 0 && Port != schemeDefault) url.setPort(static_cast<int>(Port));
+
+  if (HTTPProxyAddress.isEmpty())
+    manager_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+  else
+    manager_->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, HTTPProxyAddress, static_cast<quint16>(HTTPProxyPort)));
+
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  for (qint64 i = 0; i < requestHeaders.Count(); ++i) {
+    const QString value = requestHeaders.ValueAt(i);
+    if (value.isEmpty() && requestHeaders.NameAt(i).compare(u"Cookie", Qt::CaseInsensitive) == 0) continue;
+    request.setRawHeader(requestHeaders.NameAt(i).toLatin1(), value.toLatin1());
+  }
+  if (withBody && !contentType_.isEmpty()) request.setRawHeader("Content-Type", contentType_.toLatin1());
+  QNetworkReply* reply = verb == "HEAD"  ? manager_->head(request)
+                         : verb == "GET" ? manager_->get(request)
+                         : withBody      ? manager_->sendCustomRequest(request, verb, content_)
+                                         : manager_->sendCustomRequest(request, verb);
+  running_ = reply;
+  return reply;
+}
+
+void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address, bool withBody, Mode mode,
+                                  const QString& file) {
+  QNetworkReply* reply = Start(verb, address, withBody);
+  if (!reply) {
+    RaiseErrorLater(SocketError::kUnsupportedAddress);
+    return;
+  }
+  limit_->start(static_cast<int>(std::max<qint64>(1, TimeLimit) * 1000));
+  // Handlers get copies: one of them may start the next request, which resets the socket's answer.
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+    if (reply != running_ || headersSeen_ || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+      return;
+    headersSeen_ = true;
+    ReadAnswer(reply);
+    const InternetHeaders headers = headers_;
+    HandleHeadersReceived(headers, status_);
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply, address, mode, file] {
+    if (reply != running_) return;
+    limit_->stop();
+    running_ = nullptr;
+    const bool headersSeen = headersSeen_;
+    const Outcome outcome = Finish(reply);
+    if (!outcome.answered) {
+      HandleError(outcome.error);
+      return;
+    }
+    const qint64 status = status_;
+    const InternetHeaders headers = headers_;
+    switch (mode) {
+      case Mode::Memory: HandlePageReceived(address, status, headers, outcome.body); break;
+      case Mode::HeadersOnly:
+        if (!headersSeen) HandleHeadersReceived(headers, status);
+        break;
+      case Mode::File: {
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(outcome.body) != outcome.body.size() || !out.commit()) {
+          HandleError(SocketError::kFileNotWritten);
+          return;
+        }
+        HandleDownloadComplete(address, status, headers, file);
+        break;
+      }
+    }
+  });
+}
+
+HTTPSecureSocket::Outcome HTTPSecureSocket::RunSync(const QByteArray& verb, const QString& address, bool withBody,
+                                                    qint64 timeout) {
+  QNetworkReply* reply = Start(verb, address, withBody);
+  if (!reply) throw HTTPSocketException(SocketError::kUnsupportedAddress, QStringLiteral("unsupported address"));
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  bool timedOut = false;
+  connect(&timer, &QTimer::timeout, &loop, [&] {
+    timedOut = true;
+    loop.quit();
+  });
+  connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
+  timer.start(static_cast<int>(std::max<qint64>(1, timeout > 0 ? timeout : TimeLimit) * 1000));
+  if (!reply->isFinished()) loop.exec();
+
+  QPointer<QNetworkReply> guard(reply);
+  if (!guard || guard != running_) {
+    throw HTTPSocketException(SocketError::kLostConnection, QStringLiteral("request closed"));
+  }
+  running_ = nullptr;
+  if (timedOut) {
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    throw HTTPSocketException(SocketError::kCouldNotConnect, QStringLiteral("no answer within the time limit"));
+  }
+  Outcome outcome = Finish(reply);
+  if (!outcome.answered)
+    throw HTTPSocketException(outcome.error, QStringLiteral("socket error ") + QString::number(outcome.error));
+  return outcome;
+}
+
+HTTPSecureSocket::Outcome HTTPSecureSocket::Finish(QNetworkReply* reply) {
+  Outcome outcome;
+  reply->deleteLater();
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QNetworkReply::NetworkError error = reply->error();
+  const bool transport = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied &&
+                         error != QNetworkReply::ProxyAuthenticationRequiredError;
+  if (transport || (!status.isValid() && error != QNetworkReply::ProxyAuthenticationRequiredError)) {
+    outcome.error = error == QNetworkReply::NoError ? SocketError::kLostConnection : SocketErrorCode(error);
+    return outcome;
+  }
+  ReadAnswer(reply);
+  if (!status.isValid()) status_ = 407;  // the proxy refused the credentials
+  outcome.answered = true;
+  outcome.body = reply->readAll();
+  return outcome;
+}
+
+void HTTPSecureSocket::ReadAnswer(QNetworkReply* reply) {
+  status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toLongLong();
+  headers_ = InternetHeaders();
+  for (const auto& pair : reply->rawHeaderPairs()) {
+    const QString name = QString::fromLatin1(pair.first);
+    // Qt joins repeated Set-Cookie headers with line feeds; each cookie is a header of its own here.
+    const bool cookie = name.compare(u"Set-Cookie", Qt::CaseInsensitive) == 0;
+    for (const QByteArray& value : cookie ? pair.second.split('\n') : QList<QByteArray>{pair.second})
+      headers_.AppendHeader(name, QString::fromLatin1(value));
+  }
+}
+
+void HTTPSecureSocket::OnProxyAuthentication(QAuthenticator* authenticator) {
+  // Asked a second time within one request: the credentials were refused, so the request ends with 407.
+  if (proxyAsked_) return;
+  proxyAsked_ = true;
+  QString user, password;
+  if (HandleProxyAuthenticationRequired(authenticator->realm(), InternetHeaders(), user, password)) {
+    authenticator->setUser(user);
+    authenticator->setPassword(password);
+  }
+}
+
+void HTTPSecureSocket::Abort(bool report) {
+  limit_->stop();
+  if (!running_) return;
+  QNetworkReply* reply = running_;
+  running_ = nullptr;
+  reply->disconnect(this);
+  reply->abort();
+  reply->deleteLater();
+  if (report) HandleError(SocketError::kLostConnection);
+}
+
+void HTTPSecureSocket::Close() {
+  Abort(true);
+}
+
+void HTTPSecureSocket::RaiseErrorLater(qint64 code) {
+  // Dropped when another request has started meanwhile.
+  const quint64 serial = serial_;
+  QTimer::singleShot(0, this, [this, code, serial] {
+    if (serial == serial_) HandleError(code);
+  });
+}
+
+// --- the ten request forms ---
+
+void HTTPSecureSocket::Get(const QString& address) {
+  StartAsync("GET", address, false, Mode::Memory, QString());
+}
+void HTTPSecureSocket::Get(const QString& address, const QString& file) {
+  StartAsync("GET", address, false, Mode::File, file);
+}
+bool HTTPSecureSocket::Get(const QString& address, const QString& file, qint64 timeout) {
+  const Outcome o = RunSync("GET", address, false, timeout);
+  QSaveFile out(file);
+  return out.open(QIODevice::WriteOnly) && out.write(o.body) == o.body.size() && out.commit();
+}
+QByteArray HTTPSecureSocket::Get(const QString& address, qint64 timeout) {
+  return RunSync("GET", address, false, timeout).body;
+}
+void HTTPSecureSocket::GetHeaders(const QString& address) {
+  StartAsync("HEAD", address, false, Mode::HeadersOnly, QString());
+}
+InternetHeaders HTTPSecureSocket::GetHeaders(const QString& address, qint64 timeout) {
+  RunSync("HEAD", address, false, timeout);
+  return headers_;
+}
+void HTTPSecureSocket::Post(const QString& address) {
+  StartAsync("POST", address, true, Mode::Memory, QString());
+}
+void HTTPSecureSocket::Post(const QString& address, const QString& file) {
+  StartAsync("POST", address, true, Mode::File, file);
+}
+bool HTTPSecureSocket::Post(const QString& address, const QString& file, qint64 timeout) {
+  const Outcome o = RunSync("POST", address, true, timeout);
+  QSaveFile out(file);
+  return out.open(QIODevice::WriteOnly) && out.write(o.body) == o.body.size() && out.commit();
+}
+QByteArray HTTPSecureSocket::Post(const QString& address, qint64 timeout) {
+  return RunSync("POST", address, true, timeout).body;
+}
+
+// --- default handlers: nothing ---
+
+void HTTPSecureSocket::HandleHeadersReceived(const InternetHeaders&, qint64) {}
+void HTTPSecureSocket::HandlePageReceived(const QString&, qint64, const InternetHeaders&, const QByteArray&) {}
+void HTTPSecureSocket::HandleDownloadComplete(const QString&, qint64, const InternetHeaders&, const QString&) {}
+bool HTTPSecureSocket::HandleProxyAuthenticationRequired(const QString&, const InternetHeaders&, QString&, QString&) {
+  return false;
+}
+void HTTPSecureSocket::HandleError(qint64) {}

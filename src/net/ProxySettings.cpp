@@ -1,0 +1,15 @@
+#include "net/ChildEnvironment.h"
+#include "prefs/modPrefs.h"
+
+ProxySettings ProxySettings::FromPreferences() {
+  ProxySettings proxy;
+  proxy.inUse = modPrefs::connection_proxyEnabled && modPrefs::x_runtimeProxyEnabled;
+  if (!proxy.inUse) return proxy;
+  proxy.host = modPrefs::connection_proxyHost;
+  proxy.port = modPrefs::connection_proxyPort >= 0 && modPrefs::connection_proxyPort <= 65535
+                   ? modPrefs::connection_proxyPort
+                   : 80;
+  proxy.user = modPrefs::connection_proxyUsername;
+  proxy.password = modPrefs::connection_proxyPassword;
+  return proxy;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// Runs one page-fetch program as a child process without blocking the interface and reports its end
+// once, with the exit code and the whole standard output. Programs get an argument list (no shell ever
+// sees it) and an environment of their own. A runner serves one command and is never reused.
+//
+// Exit codes: 0 success; -1 nothing was started (the reason is the output); 127 the program could not
+// be started; 128 + signal when it was killed, 137 after the time limit. A successful command's output
+// is its bytes as written; a failed command's output is UTF-8 text.
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+class QTimer;
+
+class QVCommand : public QObject {
+  Q_OBJECT
+ public:
+  ~QVCommand() override;
+
+  // The child's environment; starts as ChildEnvironment::Build() and may be added to before Execute.
+  QProcessEnvironment Environment;
+
+  // Abandons the command: the child is killed and no Completed follows.
+  void Kill();
+  bool IsRunning() const;
+  // What the child wrote to its error output (kept apart from the page).
+  QByteArray ErrorOutput() const { return errorOutput_; }
+
+ Q_SIGNALS:
+  void Completed(qint64 exitCode, const QByteArray& output);
+
+ protected:
+  explicit QVCommand(QObject* parent = nullptr);
+
+  // Starts the program and returns at once. The time-out is in seconds; a child still running a few
+  // seconds after it is killed.
+  void ExecuteCommand(const QString& program, const QStringList& arguments, qint64 timeout);
+  virtual void NotifyCompleted(qint64 exitCode, const QByteArray& output) = 0;
+
+ private:
+  void Callback(qint64 exitCode, const QByteArray& output);
+
+  QProcess* mShell = nullptr;
+  QTimer* limit_ = nullptr;
+  QByteArray errorOutput_;
+  bool finished_ = false;
+  bool timedOut_ = false;
+};

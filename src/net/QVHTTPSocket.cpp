@@ -1,0 +1,117 @@
+#include "net/QVHTTPSocket.h"
+
+#include "prefs/modPrefs.h"
+#include "util/modIO.h"
+#include "util/modStr.h"
+
+const QString QVHTTPSocket::kUserAgent = QStringLiteral(
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_12_3) AppleWebKit/602.4.8 (KHTML, like Gecko) "
+    "Version/10.0.3 Safari/602.4.8");
+
+QVHTTPSocket::QVHTTPSocket(QObject* parent) : TrueHTTPSocket(parent) {
+  // The preferences are read here only: a changed proxy reaches sockets made afterwards.
+  if (modPrefs::connection_proxyEnabled && modPrefs::x_runtimeProxyEnabled) {
+    HTTPProxyAddress = modPrefs::connection_proxyHost;
+    if (modPrefs::connection_proxyPort < 0 || modPrefs::connection_proxyPort > 65535)
+      modPrefs::connection_proxyPort = 80;
+    HTTPProxyPort = modPrefs::connection_proxyPort;
+    HTTPProxyUser = modPrefs::connection_proxyUsername;
+    HTTPProxyPassword = modPrefs::connection_proxyPassword;
+  }
+  SetRequestHeader(QStringLiteral("User-Agent"), kUserAgent);
+  SetRequestHeader(QStringLiteral("Connection"), QStringLiteral("close"));
+}
+
+void QVHTTPSocket::HandleError(qint64 code) {
+  modIO::FlushDNSCache();
+  Event_Error(code);
+}
+
+void QVHTTPSocket::Event_Error(qint64 code) {
+  Q_EMIT Error(code);
+}
+
+QString QVHTTPSocket::GetHTTPErrorMsgByCode(qint64 code) const {
+  const QString n = QString::number(code);
+  if (code >= 0 && code <= 399)
+    return QStringLiteral(
+        "操作は問題なく完了したか、継続中です。このエラーが表示された場合は、開発者までご連絡ください。");
+  if (code == 400)
+    return QStringLiteral(
+        "サーバはQuaveroの送信したデータを拒否しました。検索に使用したキーワードが長すぎるか、ダウンロードや検索回数の"
+        "上限を"
+        "超過した可能性があります。問題が解決しない場合は、開発者までご連絡ください。");
+  if (code == 401)
+    return QStringLiteral(
+        "HTTP 認証はサポートされていないため、アクセスできません。問題が解決しない場合は、開発者までご連絡ください。");
+  if (code == 403)
+    return QStringLiteral(
+        "サーバがアクセスを禁止しています。一時的な問題である可能性が高いので、後でもう一度お試しください。問題が解決し"
+        "ない"
+        "場合は、開発者までご連絡ください。");
+  if (code == 404)
+    return QStringLiteral(
+        "データが見つかりませんでした。一時的な問題である可能性が高いので、後でもう一度お試しください。問題が解決しない"
+        "場合"
+        "は、開発者までご連絡ください。");
+  if (code == 414)
+    return QStringLiteral(
+        "URL "
+        "の長さの上限を超えたため、サーバに拒否されました。検索中にこのエラーが発生した場合は、キーワードを短くしてみて"
+        "ください。問題が解決しない場合は、開発者までご連絡ください。");
+  if (code >= 405 && code <= 499)
+    return QStringLiteral(
+        "何らかの理由で、サーバに拒否されました。一時的な問題である可能性が高いので、後でもう一度お試しください。問題が"
+        "解決"
+        "しない場合は、開発者までご連絡ください。");
+  if (code == 505)
+    return QStringLiteral(
+        "サーバはこのバージョンのHTTPをサポートしていません。このエラーが表示された場合は、開発者までご連絡ください。");
+  if (code == 503)
+    return QStringLiteral(
+        "サーバが混雑しているため、データを受信できませんでした。一時的な問題である可能性が高いので、後でもう一度お試し"
+        "くだ"
+        "さい。問題が解決しない場合は、開発者までご連絡ください。");
+  if (code == 500)
+    return QStringLiteral(
+        "サーバに問題が発生しています。一時的な問題である可能性が高いので、後でもう一度お試しください。問題が解決しない"
+        "場合"
+        "は、開発者までご連絡ください。");
+  if (code >= 501 && code <= 599)
+    return QStringLiteral("サーバに問題が発生しているため、データを受信できませんでした（") + n +
+           QStringLiteral(
+               "）。一時的な問題である可能性が高いので、後でもう一度お試しください。問題が解決しない場合は、"
+               "開発者までご連絡ください。");
+  return QStringLiteral("不明なエラーが発生しました。エラー番号（") + n +
+         QStringLiteral("）と行った操作について、開発者までご連絡ください。");
+}
+
+QString QVHTTPSocket::GetSocketErrorMsgByCode(qint64 code) const {
+  const QString& nl = modStr::NL;
+  switch (code) {
+    case 22:
+      return QStringLiteral("歌詞サイトに接続できませんでした。歌詞サイトがサービスを中止している可能性があります。") +
+             nl + nl + QStringLiteral("このエラーが頻繁に発生する場合は、この歌詞サイトを使用しないでください。");
+    case 100:
+      return QStringLiteral(
+          "TCP/"
+          "IP通信用のドライバを開くことができませんでした。コンピュータを再起動することで、この問題を解決できる場合があ"
+          "り"
+          "ます。");
+    case 102:
+      return QStringLiteral(
+          "通信が予期せず中断しました。コンピュータを再起動することで、この問題を解決できる場合があります。");
+    case 103:
+      return QStringLiteral("“") + Address() +
+             QStringLiteral(
+                 "”に接続することができません。セキュリティソフトウェアによってQuaveroがブロックされているか、"
+                 "DNSによる名前解決に失敗した可能性があります。コンピュータを再起動することで、この問題を解決できる"
+                 "場合があります。") +
+             nl + nl + QStringLiteral("このエラーが頻繁に発生する場合は、この歌詞サイトを使用しないでください。");
+    case 107: return QStringLiteral("ポート番号が不正です。");
+    case 108: return QStringLiteral("メモリが不足しているため、操作を続行できません。");
+    default:
+      return QStringLiteral("不明なエラー（") + QString::number(code) +
+             QStringLiteral("）が発生しました。コンピュータを再起動することで、この問題を解決できる場合があります。");
+  }
+}

@@ -1,0 +1,166 @@
+#include "net/QVLyricsSocket.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "net/QVCurl.h"
+#include "net/QVPython.h"
+#include "util/modMsg.h"
+
+namespace {
+
+constexpr qint64 kTimeout = 30;
+
+QString CommandErrorHeadline(qint64 exitCode) {
+  return QStringLiteral("歌詞のダウンロード中にコマンド実行エラー ") + QString::number(exitCode) +
+         QStringLiteral(" が発生しました。");
+}
+
+QString HTTPErrorHeadline(qint64 status) {
+  return QStringLiteral("歌詞のダウンロード中に HTTP ") + QString::number(status) +
+         QStringLiteral(" エラーが発生しました。");
+}
+
+// Only web addresses are fetched; quotes and backslashes were never valid in one.
+bool Acceptable(const QString& address, bool refuseQuotes) {
+  if (refuseQuotes && (address.contains(u'\\') || address.contains(u'"'))) return false;
+  return address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+         address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+}
+
+// The helper's answer: one JSON object whose members the site's reader needs are all strings.
+bool ValidHelperAnswer(const QByteArray& output, const QString& siteId) {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(output, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
+  QStringList required = {QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("lyrics")};
+  if (siteId == u"joysound") required.append(QStringLiteral("credit"));
+  const QJsonObject object = doc.object();
+  for (const QString& key : required)
+    if (!object.value(key).isString()) return false;
+  return true;
+}
+
+}  // namespace
+
+QVLyricsSocket::~QVLyricsSocket() {
+  AbandonCommand();
+}
+
+QStringList QVLyricsSocket::CurlArguments(const QString& address, const QString* body) {
+  QStringList args = {QStringLiteral("--silent"), QStringLiteral("--max-time"), QStringLiteral("30"),
+                      QStringLiteral("--location"), QStringLiteral("--max-redirs"), QStringLiteral("10"),
+                      QStringLiteral("--proto"), QStringLiteral("=http,https"), QStringLiteral("--proto-redir"),
+                      QStringLiteral("=http,https"), QStringLiteral("-A"), kUserAgent,
+                      // The final status goes to the error output, so the page on the output stays untouched.
+                      QStringLiteral("--write-out"), QStringLiteral("%{stderr}%{http_code}")};
+  if (body) args << QStringLiteral("--data-raw") << *body;
+  args << QStringLiteral("--") << address;
+  return args;
+}
+
+void QVLyricsSocket::GetWithCurl(const QString& address) {
+  StartCurl(address, nullptr);
+}
+
+void QVLyricsSocket::PostWithCurl(const QString& address, const QString& body) {
+  StartCurl(address, &body);
+}
+
+void QVLyricsSocket::StartCurl(const QString& address, const QString* body) {
+  if (!Acceptable(address, true)) {
+    CommandCompletedCallback(nullptr, -1, QByteArray("URLが不正です。"));
+    return;
+  }
+  auto* runner = new QVCurl(this);
+  Adopt(runner, address);
+  lastSiteId_.clear();
+  runner->Execute(CurlArguments(address, body), kTimeout);
+}
+
+void QVLyricsSocket::GetWithPython(const QString& address, const QString& siteId) {
+  if (!Acceptable(address, false)) {
+    CommandCompletedCallback(nullptr, -1, QByteArray("URLが不正です。"));
+    return;
+  }
+  auto* runner = new QVPython(this);
+  Adopt(runner, address);
+  lastSiteId_ = siteId;
+  runner->Environment.insert(QStringLiteral("QV_URL"), address);
+  runner->Execute({QStringLiteral("-m"), QStringLiteral("qv_core.main"), QStringLiteral("download"), siteId}, kTimeout);
+}
+
+void QVLyricsSocket::Adopt(QVCommand* runner, const QString& address) {
+  AbandonCommand();
+  LastCommand = runner;
+  LastCommandURL = address;
+  connect(runner, &QVCommand::Completed, this, [this, runner](qint64 exitCode, const QByteArray& output) {
+    CommandCompletedCallback(runner, exitCode, output);
+  });
+}
+
+void QVLyricsSocket::AbandonCommand() {
+  if (!LastCommand) return;
+  QVCommand* old = LastCommand;
+  LastCommand = nullptr;
+  old->disconnect(this);
+  old->Kill();
+  old->deleteLater();
+}
+
+void QVLyricsSocket::Close() {
+  AbandonCommand();
+  Abort(false);
+}
+
+void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode, const QByteArray& output) {
+  if (runner) {
+    if (runner != LastCommand) return;  // abandoned meanwhile
+    LastCommand = nullptr;
+    runner->deleteLater();
+  }
+  if (exitCode != 0) {
+    Fail(CommandErrorHeadline(exitCode), QString::fromUtf8(output));
+    return;
+  }
+  if (auto* curl = qobject_cast<QVCurl*>(runner)) {
+    // An error page is a failed download, not a page to parse.
+    const qint64 status = curl->ReportedHTTPStatus();
+    if (status >= 400) {
+      Fail(HTTPErrorHeadline(status), GetHTTPErrorMsgByCode(status));
+      return;
+    }
+  }
+  if (qobject_cast<QVPython*>(runner) && !ValidHelperAnswer(output, lastSiteId_)) {
+    Fail(QStringLiteral("歌詞のダウンロード中にエラーが発生しました。"),
+         QStringLiteral("歌詞取得ヘルパーの応答を読み取れませんでした。"));
+    return;
+  }
+  Q_EMIT PageDataReceived(LastCommandURL, InternetHeaders(), output);
+}
+
+void QVLyricsSocket::Fail(const QString& headline, const QString& explanation) {
+  modMsg::SimpleError(headline, explanation);
+  Q_EMIT ErrorEnd();
+}
+
+void QVLyricsSocket::Event_Error(qint64 code) {
+  Fail(QStringLiteral("ソケットエラー（") + QString::number(code) + QStringLiteral("）が発生しました。"),
+       GetSocketErrorMsgByCode(code));
+}
+
+void QVLyricsSocket::Event_GotClientError(const QString&, qint64 status, const InternetHeaders&, const QByteArray&) {
+  Fail(HTTPErrorHeadline(status), GetHTTPErrorMsgByCode(status));
+}
+
+void QVLyricsSocket::Event_GotServerError(const QString&, qint64 status, const InternetHeaders&, const QByteArray&) {
+  Fail(HTTPErrorHeadline(status), GetHTTPErrorMsgByCode(status));
+}
+
+void QVLyricsSocket::Event_TooManyRedirects(const QString& url, qint64, const InternetHeaders&, const QByteArray&) {
+  Fail(QStringLiteral("リダイレクトの数が多すぎます。"),
+       QStringLiteral("Web サイトで問題が発生してる可能性があります。時間をおいて再度お試しください。（URL: ") + url +
+           QStringLiteral("）"));
+}
+
+void QVLyricsSocket::Event_DownloadComplete(const QString&, qint64, const InternetHeaders&, const QString&) {}

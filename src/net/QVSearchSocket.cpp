@@ -1,0 +1,51 @@
+#include "net/QVSearchSocket.h"
+
+#include "util/modMsg.h"
+
+void QVSearchSocket::Search() {
+  Q_EMIT GoSearch();
+}
+
+bool QVSearchSocket::RaiseErrorEnd(qint64 code) {
+  bool handled = false;
+  Q_EMIT ErrorEnd(code, &handled);
+  return handled;
+}
+
+void QVSearchSocket::Event_PageDataReceived(const QString&, const InternetHeaders&, const QByteArray& content) {
+  if (!content.isEmpty()) Q_EMIT ParseResult(content);
+}
+
+void QVSearchSocket::Event_GotClientError(const QString&, qint64 status, const InternetHeaders&, const QByteArray&) {
+  // The owner answers first; only an unhandled HTTP failure gets the dialog.
+  if (RaiseErrorEnd(status)) return;
+  modMsg::SimpleError(WebsiteName + QStringLiteral(" の検索中に HTTP ") + QString::number(status) +
+                          QStringLiteral(" エラーが発生しました。"),
+                      GetHTTPErrorMsgByCode(status));
+}
+
+void QVSearchSocket::Event_GotServerError(const QString& url, qint64 status, const InternetHeaders& headers,
+                                          const QByteArray& content) {
+  Event_GotClientError(url, status, headers, content);
+}
+
+void QVSearchSocket::Event_TooManyRedirects(const QString& url, qint64 status, const InternetHeaders&,
+                                            const QByteArray&) {
+  if (RaiseErrorEnd(status)) return;
+  modMsg::SimpleError(
+      QStringLiteral("リダイレクトの数が多すぎます。"),
+      QStringLiteral("Web サイトで問題が発生してる可能性があります。時間をおいて再度お試しください。（URL: ") + url +
+          QStringLiteral("）"));
+}
+
+void QVSearchSocket::Event_Error(qint64 code) {
+  // A closed connection (102) is how a cancelled search ends: no dialog for it.
+  if (code != SocketError::kLostConnection) {
+    modMsg::SimpleError(WebsiteName + QStringLiteral(" の接続中にソケットエラー（") + QString::number(code) +
+                            QStringLiteral("）が発生しました。"),
+                        GetSocketErrorMsgByCode(code));
+  }
+  RaiseErrorEnd(0);
+}
+
+void QVSearchSocket::Event_DownloadComplete(const QString&, qint64, const InternetHeaders&, const QString&) {}

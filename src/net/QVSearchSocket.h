@@ -1,0 +1,43 @@
+#pragma once
+
+// The socket of one search engine of the search window. It knows no engine: a search is a cycle of
+// GoSearch (the owner builds and starts the request), ParseResult (a result page) and ErrorEnd (a
+// failure), and four properties the owner keeps to drive the engine page by page.
+
+#include "net/QVHTTPSocket.h"
+
+class QVSearchSocket : public QVHTTPSocket {
+  Q_OBJECT
+ public:
+  using QVHTTPSocket::QVHTTPSocket;
+
+  bool Done = false;        // the engine has finished its part of the current search
+  qint64 PageCount = 0;     // result page that the next request fetches
+  qint64 SelfMaxPage = -1;  // result pages the engine may fetch; -1 while unset
+  QString WebsiteName;      // the engine's display name, at the head of its error headlines
+
+  // Raises GoSearch.
+  void Search();
+
+ Q_SIGNALS:
+  // code: the HTTP status of a failed request, or 0 after a socket error. For an HTTP failure a
+  // handler that dealt with it itself sets *handled to true, and no dialog is shown.
+  void ErrorEnd(qint64 code, bool* handled);
+  void GoSearch();
+  void ParseResult(const QByteArray& content);
+
+ protected:
+  void Event_DownloadComplete(const QString& url, qint64 status, const InternetHeaders& headers,
+                              const QString& file) override;
+  void Event_Error(qint64 code) override;
+  void Event_GotClientError(const QString& url, qint64 status, const InternetHeaders& headers,
+                            const QByteArray& content) override;
+  void Event_GotServerError(const QString& url, qint64 status, const InternetHeaders& headers,
+                            const QByteArray& content) override;
+  void Event_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content) override;
+  void Event_TooManyRedirects(const QString& url, qint64 status, const InternetHeaders& headers,
+                              const QByteArray& content) override;
+
+ private:
+  bool RaiseErrorEnd(qint64 code);
+};

@@ -1,0 +1,266 @@
+// The preferences file: its text, reading it line by line, loading, saving and migration.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+#include "app/App.h"
+#include "platform/KeychainCredentialStore.h"
+#include "prefs/modPrefs.h"
+#include "util/modMsg.h"
+#include "util/modStr.h"
+#include "util/modVersion.h"
+
+namespace modPrefs {
+
+namespace {
+
+struct StoredKey {
+  QString name;
+  std::variant<bool*, qint64*, QString*> value;
+};
+
+const QList<StoredKey>& StoredKeys() {
+  static const QList<StoredKey> keys = {
+#define QV_PREF(type, name, ...) {QStringLiteral(#name), &name},
+#include "prefs/modPrefs_keys.inc"
+#undef QV_PREF
+  };
+  return keys;
+}
+
+// Keys match without regard to case.
+const QHash<QString, const StoredKey*>& KeyIndex() {
+  static const QHash<QString, const StoredKey*> index = [] {
+    QHash<QString, const StoredKey*> h;
+    for (const StoredKey& k : StoredKeys()) h.insert(k.name.toLower(), &k);
+    return h;
+  }();
+  return index;
+}
+
+const QString kFileName = QStringLiteral("preferences.quavero");
+const QString kPasswordKey = QStringLiteral("connection_proxyPassword");
+const QString kPageSetupKey = QStringLiteral("system_pageSetup");
+const QString kLegacyNoIconsKey = QStringLiteral("view_toolbarNoIcons");
+const QString kCredentialEntry = QStringLiteral("connection_proxyPassword");
+const QStringList kCredentialKeys = {QStringLiteral("connection_proxyHost"), QStringLiteral("connection_proxyUsername"),
+                                     kPasswordKey};
+
+QString gProgramFolder;
+QString gConfigFolder;
+platform::CredentialStore* gCredentialStore = nullptr;
+
+platform::CredentialStore& Credentials() {
+  static platform::KeychainCredentialStore desktop;
+  return gCredentialStore ? *gCredentialStore : desktop;
+}
+
+QString EncodeValue(const StoredKey& key) {
+  if (bool* const* b = std::get_if<bool*>(&key.value)) return modStr::BooleanToStr(**b);
+  if (qint64* const* n = std::get_if<qint64*>(&key.value)) return QString::number(**n);
+  if (key.name == kPasswordKey) return QString();  // kept in the credential store
+  const QString& text = *std::get<QString*>(key.value);
+  if (key.name == kPageSetupKey) return modStr::RemoveTabReturn(text);
+  // A tab or a line end would cut the line when it is read back.
+  QString safe = text;
+  for (QChar& c : safe)
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+  return safe;
+}
+
+// The number at the start of the text, truncated toward zero; 0 when the text does not begin with one.
+qint64 LeadingInteger(const QString& text) {
+  static const QRegularExpression number(QStringLiteral("^\\s*([+-]?)(\\d*)(\\.\\d*)?([eE][+-]?\\d+)?"));
+  const QRegularExpressionMatch m = number.match(text);
+  const QString digits = m.captured(2);
+  const QString fraction = m.captured(3);
+  if (digits.isEmpty() && fraction.size() < 2) return 0;
+  const bool negative = m.captured(1) == QLatin1String("-");
+  if (m.captured(4).isEmpty()) {
+    bool ok = false;
+    const qint64 whole = digits.isEmpty() ? 0 : digits.toLongLong(&ok);
+    if (ok || digits.isEmpty()) return negative ? -whole : whole;
+  }
+  const double value = m.captured(0).trimmed().toDouble();
+  if (std::isnan(value)) return 0;
+  if (value >= 9.2e18) return std::numeric_limits<qint64>::max();
+  if (value <= -9.2e18) return std::numeric_limits<qint64>::min();
+  return static_cast<qint64>(std::trunc(value));
+}
+
+// A password that an earlier version kept in the file, in Base64.
+void ReadLegacyPassword(const QString& value) {
+  const auto decoded =
+      QByteArray::fromBase64Encoding(value.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Unreadable proxy password in the preferences file"));
+    return;
+  }
+  connection_proxyPassword = QString::fromLatin1(*decoded);
+}
+
+void AssignValue(const StoredKey& key, const QString& value) {
+  if (bool* const* b = std::get_if<bool*>(&key.value))
+    **b = modStr::StrToBoolean(value);
+  else if (qint64* const* n = std::get_if<qint64*>(&key.value))
+    **n = LeadingInteger(value);
+  else if (key.name == kPasswordKey) {
+    if (!value.isEmpty()) ReadLegacyPassword(value);
+  } else
+    *std::get<QString*>(key.value) = value;
+}
+
+QString Native(const QString& path) {
+  return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+bool Writable(const QString& location) {
+  const QFileInfo file(location);
+  if (file.exists()) return file.isFile() ? file.isWritable() : true;  // a folder in the way fails on creation
+  const QFileInfo folder(file.absolutePath());
+  return folder.isDir() && folder.isWritable();
+}
+
+}  // namespace
+
+QString GeneratePrefsData(bool hideCredentials) {
+  QString text = QStringLiteral("# Quavero 2.0 Preferences File") + modStr::NL +
+                 QStringLiteral("# Generated by Quavero v") + modVersion::SVersion() + modStr::NL +
+                 QStringLiteral("# Any '#' comments will be discarded when closing Quavero.") + modStr::NL +
+                 QStringLiteral("# DO NOT EDIT!") + modStr::NL + modStr::NL;
+  for (const StoredKey& key : StoredKeys()) {
+    if (hideCredentials && kCredentialKeys.contains(key.name)) continue;
+    text += key.name + modStr::Tab + EncodeValue(key) + modStr::NL;
+  }
+  return text;
+}
+
+void ProcessPrefsData(const QString& line) {
+  const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+  const QString key = tab < 0 ? line : line.left(tab);
+  QString value;
+  if (tab >= 0) {
+    const qsizetype second = line.indexOf(QLatin1Char('\t'), tab + 1);
+    value = line.mid(tab + 1, second < 0 ? -1 : second - tab - 1);
+  }
+  if (key.isEmpty() || key.startsWith(QLatin1Char('#'))) return;
+  if (key.compare(kLegacyNoIconsKey, Qt::CaseInsensitive) == 0) {
+    view_toolbarIconKind = modStr::StrToBoolean(value) ? 0 : 1;
+    return;
+  }
+  if (const StoredKey* stored = KeyIndex().value(key.toLower())) {
+    AssignValue(*stored, value);
+    return;
+  }
+  // The value stays out of the log: a damaged line may hold anything.
+  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Unknown preference key: ") + key);
+}
+
+QString GetPrefItem() {
+  const QString program = gProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : gProgramFolder;
+  const QString beside = program.isEmpty() ? QString() : QDir(program).filePath(kFileName);
+  if (!beside.isEmpty() && QFileInfo(beside).isFile()) return beside;
+  const QString config =
+      gConfigFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) : gConfigFolder;
+  if (!config.isEmpty()) {
+    QDir().mkpath(config);
+    const QFileInfo folder(config);
+    if (folder.isDir() && folder.isWritable()) return QDir(folder.canonicalFilePath()).filePath(kFileName);
+  }
+  return beside;
+}
+
+bool LoadPrefs() {
+  return LoadPrefs(GetPrefItem());
+}
+
+bool LoadPrefs(const QString& location) {
+  const QString failed = QStringLiteral("設定ファイルの読み込みに失敗しました。");
+  if (location.isEmpty()) {
+    modMsg::SimpleError(failed, QStringLiteral("設定ファイルにアクセスできませんでした。"));
+    return false;
+  }
+  if (!QFileInfo::exists(location)) {
+    if (SavePrefs(location)) {
+      App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Preferences file created"));
+      return true;
+    }
+    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Failed to create preferences file"));
+    return false;
+  }
+  QFile file(location);
+  if (!file.open(QIODevice::ReadOnly)) {
+    modMsg::SimpleError(failed, QStringLiteral("設定ファイル（") + Native(location) + QStringLiteral("）が開けませんでした。"));
+    return false;
+  }
+  const QString text = QString::fromUtf8(file.readAll());
+  file.close();
+  if (const std::optional<QString> stored = Credentials().Read(kCredentialEntry)) connection_proxyPassword = *stored;
+  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+  for (const QString& line : text.split(lineEnd)) ProcessPrefsData(line);
+  MigratePreferences();
+  return true;
+}
+
+bool SavePrefs() {
+  return SavePrefs(GetPrefItem());
+}
+
+bool SavePrefs(const QString& location) {
+  const QString failed = QStringLiteral("設定ファイルの保存に失敗しました。");
+  if (location.isEmpty()) {
+    modMsg::SimpleError(failed, QStringLiteral("設定ファイルにアクセスできませんでした。"));
+    return false;
+  }
+  if (!Writable(location)) {
+    modMsg::SimpleError(QStringLiteral("設定ファイルに書き込みができませんでした。"),
+                        QStringLiteral("ロックされているか、書き込み権限がありません。（") + Native(location) +
+                            QStringLiteral("）"));
+    return false;
+  }
+  const QByteArray bytes = GeneratePrefsData(false).toUtf8();
+  for (;;) {
+    // Written beside and swapped in whole, so a failed save keeps the previous file.
+    QSaveFile file(location);
+    if (!file.open(QIODevice::WriteOnly)) {
+      if (modMsg::RetryConfirmation(failed, QStringLiteral("設定ファイル（") + Native(location) +
+                                                QStringLiteral("）が開けませんでした。")))
+        continue;
+      return false;
+    }
+    // QSaveFile::commit does not notice a failure while its buffer is flushed: flush and look first.
+    if (file.write(bytes) == bytes.size() && file.flush() && file.commit()) break;
+    file.cancelWriting();
+    if (!modMsg::RetryConfirmation(failed, QString())) return false;
+  }
+  if (!Credentials().Write(kCredentialEntry, connection_proxyPassword))
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("The proxy password could not be stored"));
+  return true;
+}
+
+void MigratePreferences() {
+  if (system_version > 2) return;
+  if (system_version < modVersion::IVersion()) search_autoSelectMaxRank = true;
+}
+
+void OverridePrefFolders(const QString& programFolder, const QString& configFolder) {
+  gProgramFolder = programFolder;
+  gConfigFolder = configFolder;
+}
+
+platform::CredentialStore* SetCredentialStore(platform::CredentialStore* store) {
+  platform::CredentialStore* previous = gCredentialStore;
+  gCredentialStore = store;
+  return previous;
+}
+
+}  // namespace modPrefs

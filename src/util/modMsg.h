@@ -1,0 +1,101 @@
+#pragma once
+
+// The program's modal messages: error and notice boxes, the retry question, confirmations, the
+// clipboard notice, the fatal-error dialog, the player dialogs and the player-script installer question.
+// Every box goes through a presenter, so tests answer dialogs by script instead of a person.
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace modMsg {
+
+// --- what a presenter is given ---
+
+enum class Icon : qint64 { Note = 0, Caution = 1, Stop = 2 };
+
+struct Button {
+  QString caption;
+  bool visible = false;
+  bool isDefault = false;  // pressed by Return
+  bool isCancel = false;   // pressed by Escape
+};
+
+// A configurable message dialog: headline, optional explanation, up to three buttons.
+struct MessageDialog {
+  QString title;
+  QString message;
+  QString explanation;  // empty: none shown
+  Icon icon = Icon::Note;
+  Button action;
+  Button alternate;
+  Button cancel;
+};
+
+// Style codes of the plain box (buttons plus icon) and the codes of its buttons.
+inline constexpr qint64 kStyleOK = 0;
+inline constexpr qint64 kStyleRetryCancel = 5;
+inline constexpr qint64 kStyleStop = 16;
+inline constexpr qint64 kStyleCaution = 48;
+inline constexpr qint64 kStyleNote = 64;
+inline constexpr qint64 kResultOK = 1;
+inline constexpr qint64 kResultCancel = 2;
+inline constexpr qint64 kResultRetry = 4;
+
+// A plain box: one text, a title and a style code.
+struct PlainBox {
+  QString text;
+  QString title;
+  qint64 style = kStyleOK;
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // Shows the dialog modally; returns the caption of the pressed button.
+  virtual QString ShowDialog(const MessageDialog& dialog) = 0;
+  // Shows the box modally; returns the code of the pressed button.
+  virtual qint64 ShowPlainBox(const PlainBox& box) = 0;
+};
+
+// Installs the presenter every box goes through and returns the previous one; nullptr puts back
+// the presenter of real Qt dialogs. The caller keeps ownership.
+Presenter* SetPresenter(Presenter* presenter);
+
+// --- everyday boxes ---
+
+QString kTitleError();
+QString kTitleNotification();
+QString kTitleRetryConfirmation();
+
+void SimpleError(const QString& message, const QString& explanation = QString());
+void SimpleNotification(const QString& message, const QString& explanation = QString());
+bool RetryConfirmation(const QString& message, const QString& explanation);
+bool ContinueConfirmation(const QString& message, const QString& explanation);
+bool OverwriteWarning(const QString& message, const QString& explanation);
+bool QuitWarning(const QString& message, const QString& explanation);
+void ClipboardCopyNotification(const QString& message, const QString& explanation, const QString& textToCopy);
+
+// Brings the program to the front when the preferences ask for it; every box calls it first.
+void ActivateMe();
+
+// --- dialogs that lead to an action of their own ---
+
+enum class iTunesScriptsInstallerResponse : qint64 { Install = 0, Uninstall = 1, Reinstall = 2, Cancel = 3 };
+
+// The fatal-error dialog for an exception that reached the application unhandled.
+void HandleException(const std::exception& error);
+// The problem-report window that the fatal-error dialog's "詳細..." opens: it is shown modally and
+// returns when closed. The problem-report window registers itself here.
+using ProblemReportOpener = std::function<void(const std::exception& error, bool allowEmptyComment)>;
+void SetProblemReportOpener(ProblemReportOpener opener);
+
+void iTunesNotInstalled(bool tooOld);
+void iTunesNotStarted();
+// destinationFolder is the add-on's folder as a native path; it must not be empty.
+iTunesScriptsInstallerResponse iTunesScriptsInstallerConfirmation(bool installed, const QString& destinationFolder);
+
+// The readable name of an exception's type, as the fatal-error dialog shows it.
+QString ExceptionTypeName(const std::exception& error);
+
+}  // namespace modMsg

@@ -1,0 +1,121 @@
+// The fatal-error dialog, the two music-player dialogs and the player-script installer question.
+
+#include <cxxabi.h>
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <cstdlib>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "app/App.h"
+#include "app/ServiceSettings.h"
+#include "player/modiTunes.h"
+#include "prefs/modPrefs.h"
+#include "util/modMsg.h"
+#include "util/modMsg_dialog.h"
+#include "util/modStr.h"
+
+namespace modMsg {
+
+namespace {
+
+ProblemReportOpener gProblemReportOpener;
+
+const QString kCancel = QStringLiteral("キャンセル");
+
+void OpenPlayerDownloadPage() {
+  const QUrl page(ServiceSettings::Value(QStringLiteral("player/download_page")));
+  const QString scheme = page.scheme().toLower();
+  if (!page.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("No download page of the music player is configured"));
+    return;
+  }
+  QDesktopServices::openUrl(page);
+}
+
+}  // namespace
+
+QString ExceptionTypeName(const std::exception& error) {
+  const char* mangled = typeid(error).name();
+  int status = 0;
+  char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  const QString name = QString::fromUtf8(status == 0 && readable ? readable : mangled);
+  std::free(readable);
+  return name;
+}
+
+void SetProblemReportOpener(ProblemReportOpener opener) {
+  gProblemReportOpener = std::move(opener);
+}
+
+void HandleException(const std::exception& error) {
+  QString explanation;
+  if (!modPrefs::x_isLatestVersion)
+    explanation = QStringLiteral(
+                      "お使いのQuaveroは古いバージョンです。Quaveroのアップデートを行うことでこの問題が解消される可能性が"
+                      "あります。") +
+                  modStr::NL;
+  explanation += QStringLiteral("詳細を確認してエラーリポートを送信するには、“詳細...”ボタンをクリックしてください。");
+  const QString message = QStringLiteral("致命的なエラーが発生しました。 (") + ExceptionTypeName(error) +
+                          QStringLiteral(": ") + QString::fromUtf8(error.what()) + QStringLiteral(")");
+  MessageDialog d = NewDialog(QStringLiteral("致命的なエラー"), message, explanation, Icon::Stop, QStringLiteral("OK"));
+  SetAlternate(d, QStringLiteral("詳細..."));
+  if (SameCaption(Show(d), d.action.caption)) return;
+  // Until the problem-report window registers itself, "詳細..." opens nothing.
+  if (gProblemReportOpener) gProblemReportOpener(error, true);
+}
+
+void iTunesNotInstalled(bool tooOld) {
+  const QString player = modiTunes::ProductName();
+  const QString title = tooOld ? player + QStringLiteral("のアップデートが必要です")
+                               : player + QStringLiteral("がインストールされていません");
+  const QString message = tooOld ? player + QStringLiteral("のバージョンが古いため、アップデートが必要です。")
+                                 : player + QStringLiteral("がインストールされていません。");
+  MessageDialog d = NewDialog(title, message, player + QStringLiteral("のダウンロードページを開きますか？"), Icon::Note,
+                              QStringLiteral("開く"));
+  SetCancel(d, kCancel);
+  if (SameCaption(Show(d), d.action.caption)) OpenPlayerDownloadPage();
+}
+
+void iTunesNotStarted() {
+  const QString title = modiTunes::ProductName() + QStringLiteral("が起動していません");
+  const QString message = modiTunes::ProductName() + QStringLiteral("が起動していません。");
+  const QString explanation = modiTunes::ProductName() + QStringLiteral("を起動しますか？");
+  MessageDialog d = NewDialog(title, message, explanation, Icon::Note, QStringLiteral("起動する"));
+  SetCancel(d, kCancel);
+  if (SameCaption(Show(d), d.action.caption)) modiTunes::Execute();
+}
+
+iTunesScriptsInstallerResponse iTunesScriptsInstallerConfirmation(bool installed, const QString& destinationFolder) {
+  if (destinationFolder.isEmpty()) throw std::invalid_argument("the add-on's destination folder is missing");
+  const QString p = modiTunes::ProductName();
+  const QString s = modiTunes::ScriptsProductName();
+  QString explanation = s + QStringLiteral("をインストールすることで、") + p +
+                        QStringLiteral("とQuaveroをより便利に活用することができます。") + QStringLiteral("たとえば、") + p +
+                        QStringLiteral("からQuaveroを起動したり、歌詞を全文検索したりすることが可能になります。");
+  if (installed)
+    explanation += modStr::NL + modStr::NL + s + QStringLiteral("は既にインストールされています。") +
+                   QStringLiteral(
+                       "古いバージョンからアップデートする場合、もしくは不具合が発生している場合は、“再インストール”を選択して"
+                       "ください。") +
+                   s + QStringLiteral(" を取り除く場合は、“アンインストール”を選択してください。");
+  explanation += modStr::NL + modStr::NL + QStringLiteral("インストール先: ") + destinationFolder;
+
+  MessageDialog d = NewDialog(QString(), s + QStringLiteral("のインストール"), explanation, Icon::Note,
+                              installed ? QStringLiteral("再インストール") : QStringLiteral("インストール"));
+  if (installed) SetAlternate(d, QStringLiteral("アンインストール"));
+  SetCancel(d, kCancel);
+  const QString pressed = Show(d);
+
+  using R = iTunesScriptsInstallerResponse;
+  const std::pair<QString, R> answers[] = {{QStringLiteral("インストール"), R::Install},
+                                           {QStringLiteral("再インストール"), R::Reinstall},
+                                           {QStringLiteral("アンインストール"), R::Uninstall},
+                                           {kCancel, R::Cancel}};
+  for (const auto& [caption, response] : answers)
+    if (SameCaption(pressed, caption)) return response;
+  throw std::runtime_error("unexpected button in the script installer dialog");
+}
+
+}  // namespace modMsg

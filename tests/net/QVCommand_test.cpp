@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "net/ChildEnvironment.h"
+#include "net/QVCurl.h"
+#include "support/HttpFixtureServer.h"
+#include "support/QtGTest.h"
+
+using testsupport::HttpFixtureServer;
+using testsupport::HttpReply;
+
+TEST(ChildEnvironmentTest, ProxyAddressForChildren) {
+  struct Row {
+    ProxySettings proxy;
+    const char* expected;
+  } rows[] = {
+      {{true, "proxy.local", 8080, "", "ignored"}, "http://proxy.local:8080"},
+      {{true, "proxy.local", 3128, "me", ""}, "http://me:@proxy.local:3128"},
+      {{true, "10.0.0.1", 70000, "a b@c", "p:w%/#"}, "http://a%20b%40c:p%3Aw%25%2F%23@10.0.0.1:80"},
+      {{true, "::1", 8080, "", ""}, "http://[::1]:8080"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ChildEnvironment::ProxyURL(r.proxy), QString::fromUtf8(r.expected));
+
+  const QProcessEnvironment on = ChildEnvironment::Build(rows[0].proxy);
+  EXPECT_EQ(on.value(QStringLiteral("http_proxy")), QStringLiteral("http://proxy.local:8080"));
+  EXPECT_EQ(on.value(QStringLiteral("https_proxy")), QStringLiteral("http://proxy.local:8080"));
+  EXPECT_EQ(on.value(QStringLiteral("PATH")), QString::fromLocal8Bit(qgetenv("PATH")));
+  EXPECT_TRUE(qgetenv("http_proxy") != "http://proxy.local:8080");  // the program's own stays as it was
+}
+
+TEST(QVCurlTest, KilledAfterItsTimeLimit) {
+  HttpFixtureServer server;
+  server.Route("/never", HttpReply::Page("late").Delay(60000));
+  QVCurl curl;
+  QSignalSpy done(&curl, &QVCommand::Completed);
+  curl.Environment.remove(QStringLiteral("http_proxy"));
+  curl.Execute({QStringLiteral("--silent"), QStringLiteral("--"), server.Url(QStringLiteral("/never"))}, 1);
+  ASSERT_TRUE(done.wait(15000));
+  EXPECT_EQ(done[0][0].toLongLong(), 137);
+  EXPECT_FALSE(curl.IsRunning());
+}
+
+TEST(QVCurlTest, ReportsStatusAndKeepsOutputApart) {
+  HttpFixtureServer server;
+  server.Route("/empty", HttpReply::Status(204));
+  QVCurl curl;
+  curl.Environment.remove(QStringLiteral("http_proxy"));
+  QSignalSpy done(&curl, &QVCommand::Completed);
+  curl.Execute({QStringLiteral("--silent"), QStringLiteral("--write-out"), QStringLiteral("%{stderr}%{http_code}"),
+                QStringLiteral("--"), server.Url(QStringLiteral("/empty"))},
+               30);
+  ASSERT_TRUE(done.wait(15000));
+  EXPECT_EQ(done[0][0].toLongLong(), 0);
+  EXPECT_EQ(done[0][1].toByteArray(), QByteArray());
+  EXPECT_EQ(curl.ReportedHTTPStatus(), 204);
+}

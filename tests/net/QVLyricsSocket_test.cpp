@@ -1,0 +1,251 @@
+// curl and the page-fetch helper run for real against the fixture server.
+
+#include "net/QVLyricsSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "net/QVPython.h"
+#include "prefs/modPrefs.h"
+#include "support/DialogScript.h"
+#include "support/Fixtures.h"
+#include "support/HttpFixtureServer.h"
+#include "support/QtGTest.h"
+#include "support/Wait.h"
+
+using testsupport::DialogScript;
+using testsupport::HttpFixtureServer;
+using testsupport::HttpReply;
+using testsupport::ReadFixture;
+using testsupport::WaitUntil;
+
+namespace {
+
+// Records what the owner of a page socket sees.
+class LyricsSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"}) qunsetenv(name);
+    QObject::connect(&socket, &QVLyricsSocket::PageDataReceived,
+                     [this](const QString& url, const InternetHeaders& headers, const QByteArray& content) {
+                       events << QStringLiteral("page ") + url;
+                       pageHeaders = headers;
+                       page = content;
+                     });
+    QObject::connect(&socket, &QVLyricsSocket::ErrorEnd,
+                     [this] { events << QStringLiteral("error-end after %1 dialogs").arg(dialogs.Shown().size()); });
+  }
+  void TearDown() override {
+    modPrefs::connection_proxyEnabled = false;
+    modPrefs::connection_proxyHost.clear();
+    modPrefs::connection_proxyPort = 80;
+    modPrefs::connection_proxyUsername.clear();
+    modPrefs::connection_proxyPassword.clear();
+    QVPython::OverridePackageLocation(QString());
+  }
+  bool WaitForEnd() {
+    return WaitUntil([this] { return !events.isEmpty(); }, 40000);
+  }
+  void UseProxy(HttpFixtureServer& proxy, const QByteArray& user, const QByteArray& password) {
+    proxy.RequireProxyAuth(user, password);
+    modPrefs::connection_proxyEnabled = true;
+    modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+    modPrefs::connection_proxyPort = proxy.Port();
+    modPrefs::connection_proxyUsername = QString::fromUtf8(user);
+    modPrefs::connection_proxyPassword = QString::fromUtf8(password);
+  }
+
+  HttpFixtureServer server;
+  DialogScript dialogs;
+  QVLyricsSocket socket;
+  QStringList events;
+  InternetHeaders pageHeaders;
+  QByteArray page;
+};
+
+}  // namespace
+
+TEST_F(LyricsSocketTest, CurlDeliversTheSitesBytesUnderTheAddressAskedFor) {
+  const QByteArray sjis = ReadFixture(QStringLiteral("encodings/lyrics.cp932"));
+  server.Route("/song", HttpReply::Redirect(301, "/song/new"));
+  server.Route("/song/new", HttpReply::Page(sjis, "text/html; charset=Shift_JIS"));
+  const QString address = server.Url(QStringLiteral("/song?id=1"));
+  socket.GetWithCurl(address);
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(events, QStringList({QStringLiteral("page ") + address}));
+  EXPECT_EQ(page, sjis);
+  EXPECT_EQ(pageHeaders.Count(), 0);
+  const auto& request = server.Requests().first();
+  EXPECT_EQ(request.Header("User-Agent"), QVLyricsSocket::kUserAgent.toLatin1());
+  EXPECT_TRUE(request.Headers("Cookie").isEmpty());
+}
+
+TEST_F(LyricsSocketTest, ErrorPageIsAFailedDownload) {
+  server.Route("/gone", HttpReply::Status(404, "<html>site's own error page</html>"));
+  dialogs.Expect(U("歌詞のダウンロード中に HTTP 404 エラーが発生しました。"));
+  socket.GetWithCurl(server.Url(QStringLiteral("/gone")));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(events, QStringList({"error-end after 1 dialogs"}));
+  EXPECT_TRUE(dialogs.Shown()[0].Text().contains(U("データが見つかりませんでした。")));
+}
+
+TEST_F(LyricsSocketTest, RefusedAddressesEndBeforeTheCallReturns) {
+  for (const char* address : {"file:///etc/passwd", "http://example.org/a\"b", "http://example.org/a\\b",
+                              "-K/etc/passwd", "ftp://example.org/x"}) {
+    events.clear();
+    dialogs.Expect(U("コマンド実行エラー -1 が発生しました。"));
+    socket.GetWithCurl(QString::fromUtf8(address));
+    EXPECT_EQ(events, QStringList({QStringLiteral("error-end after %1 dialogs").arg(dialogs.Shown().size())}))
+        << address;
+    EXPECT_TRUE(dialogs.Shown().last().Text().contains(U("URLが不正です。"))) << address;
+  }
+  events.clear();
+  dialogs.Expect(U("URLが不正です。"));
+  socket.GetWithPython(QStringLiteral("file:///etc/passwd"), QStringLiteral("genius"));
+  EXPECT_EQ(events.size(), 1);
+  EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+TEST_F(LyricsSocketTest, ShellCharactersReachCurlAsOneArgument) {
+  QTemporaryDir dir;
+  const QString marker = dir.filePath(QStringLiteral("touched"));
+  server.Route("/x", HttpReply::Page("ok"));
+  const QString address = server.Url(QStringLiteral("/x?a=$(touch%1)&b=`touch%1`;touch%1'q'").arg(marker));
+  socket.GetWithCurl(address);
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(events, QStringList({QStringLiteral("page ") + address}));
+  EXPECT_FALSE(QFile::exists(marker));
+  ASSERT_EQ(server.Requests().size(), 1);
+  EXPECT_TRUE(server.Requests()[0].target.contains("touch"));
+}
+
+TEST_F(LyricsSocketTest, PostWithCurlSendsTheBody) {
+  server.Route("/lyrics.php", HttpReply::Page("posted"));
+  const QString body = QStringLiteral("id=12&title=%E6%AD%8C&raw=@notafile");
+  socket.PostWithCurl(server.Url(QStringLiteral("/lyrics.php")), body);
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(page, QByteArray("posted"));
+  ASSERT_EQ(server.Requests().size(), 1);
+  EXPECT_EQ(server.Requests()[0].method, QByteArray("POST"));
+  EXPECT_EQ(server.Requests()[0].body, body.toUtf8());
+}
+
+TEST_F(LyricsSocketTest, StopKillsTheChildAndNothingArrivesLater) {
+  server.Route("/slow", HttpReply::Page("too late").Delay(1500));
+  socket.GetWithCurl(server.Url(QStringLiteral("/slow")));
+  ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 1; }));
+  socket.Close();
+  EXPECT_TRUE(WaitUntil([&] { return server.AbandonedRequests() == 1; }));
+  QTest::qWait(2000);
+  EXPECT_TRUE(events.isEmpty());
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+TEST_F(LyricsSocketTest, ANewerFetchAbandonsTheOlderOne) {
+  server.Route("/old", HttpReply::Page("old page").Delay(1000));
+  server.Route("/new", HttpReply::Page("new page"));
+  socket.GetWithCurl(server.Url(QStringLiteral("/old")));
+  ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 1; }));
+  socket.GetWithCurl(server.Url(QStringLiteral("/new")));
+  ASSERT_TRUE(WaitForEnd());
+  QTest::qWait(1500);
+  EXPECT_EQ(events, QStringList({QStringLiteral("page ") + server.Url(QStringLiteral("/new"))}));
+  EXPECT_EQ(page, QByteArray("new page"));
+}
+
+TEST_F(LyricsSocketTest, CurlUsesTheProxyOfThePreferences) {
+  UseProxy(server, "user name", "p@ss:w%rd/");
+  server.Route("/page", HttpReply::Page("via proxy"));
+  socket.GetWithCurl(QStringLiteral("http://lyrics.example.org/page"));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(page, QByteArray("via proxy"));
+  EXPECT_EQ(server.Requests().last().target, QByteArray("http://lyrics.example.org/page"));
+}
+
+TEST_F(LyricsSocketTest, HelperFetchesThroughTheProxyAndAnswersJSON) {
+  UseProxy(server, "q user", "p@ss:w%rd");
+  server.Route("/Pale-harbor-lanterns-lyrics", HttpReply::Page(ReadFixture(QStringLiteral("helper/genius_song.html"))));
+  const QString address = QStringLiteral("http://genius.com/Pale-harbor-lanterns-lyrics");
+  socket.GetWithPython(address, QStringLiteral("genius"));
+  ASSERT_TRUE(WaitForEnd());
+  ASSERT_EQ(events, QStringList({QStringLiteral("page ") + address})) << dialogs.Shown().value(0).Text().toStdString();
+  const QJsonObject answer = QJsonDocument::fromJson(page).object();
+  EXPECT_EQ(answer.value(QStringLiteral("title")).toString(), QStringLiteral("Lanterns (Live)"));
+  EXPECT_EQ(answer.value(QStringLiteral("artist")).toString(), QStringLiteral("Pale Harbor & The Tides"));
+  EXPECT_EQ(server.Requests().last().target, address.toLatin1());
+}
+
+TEST_F(LyricsSocketTest, HelperFailureShowsItsMessage) {
+  UseProxy(server, "u", "p");
+  socket.GetWithPython(QStringLiteral("http://www.joysound.com/web/search/song/1"), QStringLiteral("joysound"));
+  dialogs.Expect(U("歌詞のダウンロード中にコマンド実行エラー 1 が発生しました。"));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(events, QStringList({"error-end after 1 dialogs"}));
+  EXPECT_TRUE(dialogs.Shown()[0].Text().contains(U("ページを取得できませんでした（HTTP 404）。")));
+}
+
+TEST_F(LyricsSocketTest, HelperOutputThatIsNotTheAnswerEndsAsAnError) {
+  QTemporaryDir package;
+  QDir(package.path()).mkpath(QStringLiteral("qv_core"));
+  QFile init(package.filePath(QStringLiteral("qv_core/__init__.py")));
+  ASSERT_TRUE(init.open(QIODevice::WriteOnly));
+  init.close();
+  QFile main(package.filePath(QStringLiteral("qv_core/main.py")));
+  ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+  main.write("import os, sys\nsys.stdout.write(os.environ['QV_URL'].split('#')[1])\n");
+  main.close();
+  QVPython::OverridePackageLocation(package.path());
+
+  const char* outputs[] = {"not json", "[1,2]", "{\"title\":\"t\",\"artist\":\"a\"}",
+                           "{\"title\":\"t\",\"artist\":\"a\",\"lyrics\":5}"};
+  for (const char* output : outputs) {
+    events.clear();
+    dialogs.Expect(U("歌詞取得ヘルパーの応答を読み取れませんでした。"));
+    socket.GetWithPython(QStringLiteral("https://genius.com/x-lyrics#") + QString::fromUtf8(output),
+                         QStringLiteral("genius"));
+    ASSERT_TRUE(WaitForEnd()) << output;
+    EXPECT_EQ(events, QStringList({QStringLiteral("error-end after %1 dialogs").arg(dialogs.Shown().size())}));
+  }
+  // JOYSOUND needs its credit as well; Genius does not.
+  events.clear();
+  const QString answer = QStringLiteral("{\"title\":\"t\",\"artist\":\"a\",\"lyrics\":\"l\"}");
+  socket.GetWithPython(QStringLiteral("https://genius.com/x-lyrics#") + answer, QStringLiteral("genius"));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(page, answer.toUtf8());
+  events.clear();
+  dialogs.Expect(U("歌詞取得ヘルパーの応答を読み取れませんでした。"));
+  socket.GetWithPython(QStringLiteral("https://www.joysound.com/web/search/song/1#") + answer,
+                       QStringLiteral("joysound"));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_TRUE(events[0].startsWith(u"error-end"));
+}
+
+TEST_F(LyricsSocketTest, MissingInterpreterOrPackageEndsBeforeTheCallReturns) {
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", "/nonexistent");
+  dialogs.Expect(U("コマンド実行エラー -1 が発生しました。"));
+  socket.GetWithPython(QStringLiteral("https://genius.com/x-lyrics"), QStringLiteral("genius"));
+  qputenv("PATH", path);
+  EXPECT_EQ(events, QStringList({"error-end after 1 dialogs"}));
+  EXPECT_TRUE(dialogs.Shown()[0].Text().contains(U("コマンドが見つかりません。")));
+
+  events.clear();
+  QVPython::OverridePackageLocation(QStringLiteral("/nonexistent/package.zip"));
+  dialogs.Expect(U("コマンド実行エラー -1 が発生しました。"));
+  socket.GetWithPython(QStringLiteral("https://genius.com/x-lyrics"), QStringLiteral("genius"));
+  EXPECT_EQ(events, QStringList({"error-end after 2 dialogs"}));
+  EXPECT_TRUE(dialogs.Shown()[1].Text().contains(U("必要なパッケージファイルが見つかりません。")));
+}
+
+TEST_F(LyricsSocketTest, InheritedRequestFailuresBecomeDialogs) {
+  server.Route("/500", HttpReply::Status(500));
+  dialogs.Expect(U("歌詞のダウンロード中に HTTP 500 エラーが発生しました。"));
+  socket.Get(server.Url(QStringLiteral("/500")));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(events, QStringList({"error-end after 1 dialogs"}));
+}
