@@ -15,7 +15,7 @@ using SecondPhase = void (*)(const QByteArray&, Lyrics&);
 struct Site {
   const char16_t* id;
   bool english;
-  FirstPhase first;    // null until the site's parser is written
+  FirstPhase first;    // the page parser
   SecondPhase second;  // null for single-document sites
 };
 
