@@ -48,7 +48,7 @@ void ControlLocks::Place(const Entry& entry) const {
   const QRect& d = entry.design;
   const auto [x, w] = Span(d.x(), d.width(), container->width() - entry.base.width(), entry.locked & Qt::LeftEdge,
                            entry.locked & Qt::RightEdge);
-  const auto [y, h] = Span(d.y(), d.height(), container->height() - entry.base.height(),
-                           entry.locked & Qt::TopEdge, entry.locked & Qt::BottomEdge);
+  const auto [y, h] = Span(d.y(), d.height(), container->height() - entry.base.height(), entry.locked & Qt::TopEdge,
+                           entry.locked & Qt::BottomEdge);
   entry.control->setGeometry(x, y, w, h);
 }

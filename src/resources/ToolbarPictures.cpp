@@ -17,10 +17,10 @@ QIcon Load(const char* name) {
 
 }  // namespace
 
-#define QV_TOOLBAR_PICTURE(accessor, file) \
-  QIcon accessor() {                       \
+#define QV_TOOLBAR_PICTURE(accessor, file)   \
+  QIcon accessor() {                         \
     static const QIcon picture = Load(file); \
-    return picture;                        \
+    return picture;                          \
   }
 
 QV_TOOLBAR_PICTURE(ToolbarSearchWin, "search_win.svg")

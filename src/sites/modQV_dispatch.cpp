@@ -15,7 +15,7 @@ using SecondPhase = void (*)(const QByteArray&, Lyrics&);
 struct Site {
   const char16_t* id;
   bool english;
-  FirstPhase first;    // null until the site's parser is written
+  FirstPhase first;    // the page parser
   SecondPhase second;  // null for single-document sites
 };
 
@@ -23,25 +23,25 @@ struct Site {
 const Site kSites[] = {
     {u"utamap", false, ParsePage_utamap, ParseLyrics_utamap},
     {u"utanet", false, ParsePage_utanet, ParseLyrics_utanet},
-    {u"yahoomusic", false, nullptr, nullptr},
-    {u"kashiget", false, nullptr, nullptr},
-    {u"jtotal", false, nullptr, nullptr},
-    {u"kashizo", false, nullptr, nullptr},
-    {u"animesong", false, nullptr, nullptr},
-    {u"kashinavi", false, nullptr, nullptr},
-    {u"utaten", false, nullptr, nullptr},
-    {u"evesta", false, nullptr, nullptr},
-    {u"joysound", false, nullptr, nullptr},
-    {u"kashitime", false, nullptr, nullptr},
+    {u"yahoomusic", false, ParsePage_yahoomusic, nullptr},
+    {u"kashiget", false, ParsePage_kashiget, nullptr},
+    {u"jtotal", false, ParsePage_jtotal, nullptr},
+    {u"kashizo", false, ParsePage_jtotal, nullptr},
+    {u"animesong", false, ParsePage_animesong, nullptr},
+    {u"kashinavi", false, ParsePage_kashinavi, nullptr},
+    {u"utaten", false, ParsePage_utaten, nullptr},
+    {u"evesta", false, ParsePage_evesta, nullptr},
+    {u"joysound", false, ParsePage_joysound, nullptr},
+    {u"kashitime", false, ParsePage_kashitime, nullptr},
     {u"listenjapan", false, ParsePage_listenjapan, ParseLyrics_listenjapan},
-    {u"gakkime", false, nullptr, nullptr},
+    {u"gakkime", false, ParsePage_gakkime, nullptr},
     {u"mikuwiki", false, ParsePage_mikuwiki, ParseLyrics_mikuwiki},
     {u"usen", false, ParsePage_usen, ParseLyrics_usen},
-    {u"sing365", true, nullptr, nullptr},
-    {u"absolutelyrics", true, nullptr, nullptr},
-    {u"lyricssearchengine", true, nullptr, nullptr},
-    {u"lyricwiki", true, nullptr, nullptr},
-    {u"genius", true, nullptr, nullptr},
+    {u"sing365", true, ParsePage_sing365, nullptr},
+    {u"absolutelyrics", true, ParsePage_absolutelyrics, ParseLyrics_absolutelyrics},
+    {u"lyricssearchengine", true, ParsePage_lyricssearchengine, nullptr},
+    {u"lyricwiki", true, ParsePage_lyricwiki, ParseLyrics_lyricwiki},
+    {u"genius", true, ParsePage_genius, nullptr},
     {u"unknown", false, ParsePage_unknown, nullptr},
 };
 

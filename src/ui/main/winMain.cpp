@@ -23,7 +23,9 @@ winMain::winMain(QWidget* parent) : QMainWindow(parent) {
   setMinimumSize(400, 300);
   setMaximumSize(32000, 32000);
   resize(400, 300);
-  _CreateControls0();
+  Layout();
+  CreateControls();
+  Event_Open();
 }
 
 winMain::~winMain() {

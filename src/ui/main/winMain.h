@@ -119,4 +119,112 @@ class winMain : public QMainWindow {
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.
   std::shared_ptr<iTunesStatus> downloadTrack_;
   static QPointer<winMain> instance_;
+
+  // ---- The window's class, lifecycle, layout, commands, toolbar, intake and recommendation panel ----
+  // Positions and sizes are pixels in window coordinates: those of the content area under the toolbar.
+ public:
+  // The content area the controls are laid out in: 400 x 300 by design.
+  QWidget* Content() const { return centralWidget(); }
+
+  class RectangleControl* SearchRecommendationPanel() const { return searchRecommendationPanel_; }
+  class QPushButton* SearchRecommendationExecute() const { return searchRecommendationExecute_; }
+  class QPushButton* SearchRecommendationHide() const { return searchRecommendationHide_; }
+  class QCheckBox* SearchRecommendationNeverShow() const { return searchRecommendationNeverShow_; }
+  class mainToolbarTemplate* Toolbar() const;
+
+  // Items of the window's menu bar by name, submenus included; none when the bar has no such item.
+  // Items that share a name carry their index as the action's data.
+#define QV_MENU_ITEM(name) class QAction* name() const;
+#include "ui/main/winMain_menuItems.inc"
+#undef QV_MENU_ITEM
+  class QAction* LinkMenuGo(qint64 index) const;
+  class QAction* SearchSelection(qint64 index) const;
+  // Runs the window's handler bound to a menu item; false when none is bound to that name.
+  bool RunMenuHandler(const QString& itemName);
+  void Event_EnableMenuItems();
+
+  // Menu commands; each answers false.
+  bool _FileClose_Action();
+  bool _iTunesApply_Action();
+  bool _LyricsCopy_Action();
+  bool _LyricsPrint_Action();
+  bool _LyricsPrintPreview_Action();
+  bool _LyricsReload_Action();
+  bool _LyricsSaveSave_Action();
+  bool _LyricsSaveSaveAs_Action();
+  bool _LyricsSaveSaveAsIpod_Action();
+  bool _LyricsStop_Action();
+
+  // Window events.
+  void Event_Activate();
+  // True cancels the close; appQuitting: the close is part of the application quitting.
+  bool Event_CancelClose(bool appQuitting);
+  void Event_Close();
+  void Event_Resized();
+  void Event_DropObject(const class QMimeData* item, qint64 action);
+  // Closes the window as the application quits: no question, the geometry is stored.
+  void CloseForQuit();
+  // The framework's quit call with exit code 0; tests put their own in place.
+  static std::function<void()> QuitApplication;
+
+  // Control events.
+  void MainLyrics_ShowLyrics();
+  bool MainLyrics_ConstructContextualMenu(class QMenu* base);
+  bool MainLyrics_ContextualMenuAction(class QAction* item);
+  void MainLyrics_TextChange();
+  void DownloadProgressWheel_Open();
+  void ClipboardWatcher_Action();
+  void ExternalWatcher_Action();
+  void SearchRecommendationExecute_Action();
+  void SearchRecommendationHide_Action();
+  void SearchRecommendationNeverShow_Action();
+  void mainToolbar_Open();
+  void mainToolbar_Action(class QAction* item);
+
+  // The version request, once per run as the window opens; the reply arrives on VersionChecker.
+  void CheckForNewVersion();
+  void VersionChecker_Error(qint64 code);
+  void VersionChecker_GotClientError(const QString& url, qint64 code, const InternetHeaders& headers,
+                                     const QByteArray& content);
+  void VersionChecker_GotServerError(const QString& url, qint64 code, const InternetHeaders& headers,
+                                     const QByteArray& content);
+  void VersionChecker_TooManyRedirects(const QString& url, qint64 code, const InternetHeaders& headers,
+                                       const QByteArray& content);
+
+ protected:
+  void Layout();
+  void CreateControls();
+  void Event_Open();
+  void AddMenuHandlers();
+
+  // The last clipboard text that began like a web address, as the clipboard gave it.
+  QString LastClipboardContents;
+
+  void changeEvent(QEvent* e) override;
+  void closeEvent(class QCloseEvent* e) override;
+  void dragEnterEvent(class QDragEnterEvent* e) override;
+  void dropEvent(class QDropEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void SetUpContent();
+  void SetUpLyricsView();
+  void CreateRecommendationPanel();
+  void CreateToolbar();
+  void BindWatchersAndVersionChecker();
+  void SetPanelColors(bool dark);
+
+  class ControlLocks* locks_ = nullptr;
+  class ControlLocks* panelLocks_ = nullptr;
+  class RectangleControl* searchRecommendationPanel_ = nullptr;
+  class QPushButton* searchRecommendationExecute_ = nullptr;
+  class QPushButton* searchRecommendationHide_ = nullptr;
+  class QCheckBox* searchRecommendationNeverShow_ = nullptr;
+  struct MenuBinding {
+    QString item;
+    bool (winMain::*handler)();
+  };
+  QList<MenuBinding> menuHandlers_;
+  bool quitting_ = false;
+  bool closed_ = false;
 };

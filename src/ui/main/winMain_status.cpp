@@ -4,6 +4,7 @@
 #include <QToolBar>
 
 #include "app/App.h"
+#include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
 #include "controls/MetalFloor.h"
 #include "ui/main/winMain.h"
@@ -48,7 +49,9 @@ void winMain::ChangeDownloadUI(bool downloading) {
 }
 
 void winMain::RefreshProgressUI() {
-  const int top = int((height() - downloadProgressWheel_->height()) * 0.5);
-  const int left = int((width() - downloadProgressWheel_->width()) * 0.5);
-  downloadProgressWheel_->move(left, top);
+  // Centred on the content area under the toolbar, in window coordinates, then placed in the view.
+  QWidget* wheel = downloadProgressWheel_;
+  const int top = int((Content()->height() - wheel->height()) * 0.5);
+  const int left = int((Content()->width() - wheel->width()) * 0.5);
+  wheel->setGeometry(ControlLocks::MapFromWindow(Content(), mainLyrics_, QRect(QPoint(left, top), wheel->size())));
 }

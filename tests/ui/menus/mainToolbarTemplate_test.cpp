@@ -17,8 +17,7 @@ bool SamePicture(const QIcon& a, const QIcon& b) {
 
 TEST(mainToolbarTemplate, HoldsItsEightItemsInOrder) {
   mainToolbarTemplate toolbar;
-  const QStringList names{"Search", "Separator1", "Save",       "Print",
-                          "Separator2", "iTunes", "Separator3", "Stop"};
+  const QStringList names{"Search", "Separator1", "Save", "Print", "Separator2", "iTunes", "Separator3", "Stop"};
   const QStringList captions{"Search", "", "Save", "Print", "", "Apply", "", "Stop"};
   ASSERT_EQ(toolbar.Count(), 8);
   for (int i = 0; i < 8; ++i) {

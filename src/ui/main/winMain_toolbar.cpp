@@ -1,0 +1,40 @@
+// The main window's toolbar: the desktop pictures when it opens, and the command of each button.
+
+#include <QAction>
+
+#include "app/App.h"
+#include "platform/KeyboardState.h"
+#include "resources/ToolbarPictures.h"
+#include "ui/main/SearchWindowLink.h"
+#include "ui/main/winMain.h"
+#include "ui/menus/mainToolbarTemplate.h"
+
+void winMain::mainToolbar_Open() {
+  mainToolbarTemplate* toolbar = Toolbar();
+  // By position, as the template built them.
+  toolbar->Item(0)->setIcon(ToolbarSearchMac());
+  toolbar->Item(2)->setIcon(ToolbarSaveMac());
+  toolbar->Item(3)->setIcon(ToolbarPrintMac());
+  toolbar->Item(5)->setIcon(ToolbarApplyMac());
+  toolbar->Item(7)->setIcon(ToolbarStopMac());
+}
+
+void winMain::mainToolbar_Action(QAction* item) {
+  const QString name = item->objectName();
+  const auto is = [&](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+  if (is("Stop")) {
+    StopLoading();
+  } else if (is("Search")) {
+    // Nothing shows while no search window is registered.
+    if (SearchWindowLink* search = SearchWindowLink::Instance()) search->Show();
+  } else if (is("Save")) {
+    DoSave(false);
+  } else if (is("Print")) {
+    DoPrint(platform::OptionDown());
+  } else if (is("iTunes")) {
+    DoiTunes(true);
+  } else {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("BUG: Undefined item name \"") + name +
+                                                 QStringLiteral("\" detected in mainToolbar"));
+  }
+}

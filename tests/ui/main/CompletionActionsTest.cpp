@@ -1,0 +1,229 @@
+// What a finished download does by itself: end to end with curl, the fixture server, the fake player
+// and a PDF printer, then the rules that decide whether the actions run at all.
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QUrl>
+
+#include "DriverTest.h"
+#include "platform/TrackLyricsStore.h"
+#include "player/modiTunes.h"
+#include "support/AudioFixtures.h"
+#include "support/FakeMprisPlayer.h"
+#include "support/PrivateBus.h"
+#include "util/TextCodec.h"
+
+using testsupport::HttpReply;
+namespace audio = testsupport::audio;
+
+namespace {
+
+const QString kTitle = U(u8"夜明けのプロトコル～");
+const QString kArtist = U(u8"架空バンド");
+
+QString PdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+  p.waitForFinished(20000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class CompletionActionsTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    ASSERT_TRUE(bus_.IsUp());
+    modiTunes::Reset();
+    modiTunes::SetPlatform(nullptr, nullptr);
+    modiTunes::Timings = {40, 120, 240, 2000};
+    modiTunes::SearchWindow = {};
+    player_ = std::make_unique<testsupport::FakeMprisPlayer>(bus_);
+    const QString file = audio::WriteFile(
+        dir_.path(), QStringLiteral("track.mp3"),
+        audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Song"))}}, 32) + audio::MpegAudio());
+    trackUrl_ = QUrl::fromLocalFile(file).toString();
+    player_->SetTrack(QStringLiteral("Playing"), Track(QStringLiteral("Song"), trackUrl_));
+    modiTunes::Initialize();
+  }
+  void TearDown() override {
+    modiTunes::Reset();
+    modiTunes::SearchWindow = {};
+    DriverTest::TearDown();
+  }
+  static QVariantMap Track(const QString& title, const QString& url, const QString& id = QStringLiteral("/t/1")) {
+    return {{QStringLiteral("xesam:title"), title},
+            {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Singer")}},
+            {QStringLiteral("mpris:trackid"), id},
+            {QStringLiteral("xesam:url"), url}};
+  }
+  QString TrackLyrics() { return platform::TagLibLyricsStore().Read(trackUrl_).lyrics; }
+  void CooperationOn() {
+    modiTunes::SearchWindow.cooperationOn = [] { return true; };
+    modiTunes::Listen(true);
+    ASSERT_TRUE(testsupport::WaitUntil([] { return bool(modiTunes::Status); }));
+  }
+
+  testsupport::PrivateBus bus_;
+  std::unique_ptr<testsupport::FakeMprisPlayer> player_;
+  QString trackUrl_;
+};
+
+TEST_F(CompletionActionsTest, EveryOutputAfterATwoPhaseDownload) {
+  RouteTwoPhaseSite();
+  modPrefs::copy_autoExec = true;
+  modPrefs::save_autoExec = true;
+  modPrefs::save_createArtistFolders = true;
+  modPrefs::save_encoding = 0;  // Shift_JIS
+  modPrefs::ipod_autoExec = true;
+  modPrefs::ipod_folder = dir_.filePath(QStringLiteral("Notes"));
+  QDir().mkpath(modPrefs::ipod_folder);
+  modPrefs::itunes_autoExec = true;
+  modPrefs::print_autoExec = true;
+  modPrefs::print_showSettings = false;
+  modPrefs::print_inTwoColumns = true;
+
+  // An earlier file of the same name: the overwrite question comes first, then the player's question.
+  const QString saved = QDir(modPrefs::save_folder).filePath(kArtist + QStringLiteral("/") + kArtist +
+                                                            QStringLiteral(" - ") + kTitle + QStringLiteral(".txt"));
+  QDir().mkpath(QFileInfo(saved).path());
+  QFile old(saved);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  dialogs_.Expect(U(u8"ファイルが既に存在しています。上書きしますか？"), U(u8"上書きする"));
+  dialogs_.Expect(U(u8"この歌詞を《Song》に設定してもよろしいですか？"), U(u8"続ける"));
+
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitIdle(30000));
+  EXPECT_EQ(dialogs_.Pending(), 0);
+  const QString shown = ViewText();
+  ASSERT_TRUE(shown.startsWith(kTitle));
+
+  // Copied: the whole text on display.
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
+
+  // Saved in the artist's folder, in Shift_JIS, with the program's line ends.
+  QString encodingName;
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(TextCodec::Decode(file.readAll(), modPrefs::GetEncodeByPrefCode(0, encodingName)), shown);
+
+  // The iPod note: named after the title, in the artist's folder, linking to the song.
+  QFile note(QDir(modPrefs::ipod_folder).filePath(kArtist + QStringLiteral("/") + kTitle));
+  ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+  const QString noteText = QString::fromUtf8(note.readAll());
+  EXPECT_TRUE(noteText.startsWith(QStringLiteral("<A HREF=\"song=") + kTitle + QStringLiteral("&artist=") + kArtist +
+                                  QStringLiteral("&NowPlaying=false\">") + kTitle + QStringLiteral("</A> ")));
+  EXPECT_TRUE(noteText.endsWith(U(u8"信号を送る①&amp;待つ")));
+
+  // Written into the player's track: the lyrics alone.
+  EXPECT_EQ(TrackLyrics(), U(u8"朝が来る前に\nまだ眠る街へ\n\n信号を送る①&amp;待つ"));
+
+  // Printed: the PDF holds the text on display (its text layer names some glyphs by look-alikes, such
+  // as the wave dash for the full-width tilde).
+  const QString pdf = PdfText(devices_.LastPdf());
+  EXPECT_TRUE(pdf.contains(U(u8"夜明けのプロトコル"))) << pdf.toStdString();
+  EXPECT_TRUE(pdf.contains(U(u8"歌 架空バンド"))) << pdf.toStdString();
+  EXPECT_TRUE(pdf.contains(U(u8"まだ眠る街へ"))) << pdf.toStdString();
+  EXPECT_EQ(window_->StatusLine(), U(u8"印刷しました"));
+}
+
+TEST_F(CompletionActionsTest, UnknownSitesFollowTheCheckBoxCaption) {
+  server_.Route("/song", HttpReply::Page("<html><body><div>the words of an unknown site</div></body></html>"));
+  modPrefs::copy_autoExec = true;
+  modPrefs::other_accessibility = true;
+  for (const bool disable : {true, false}) {
+    SCOPED_TRACE(disable);
+    modPrefs::other_disableAutoExecOnUnknownSite = disable;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    App::DebugEventBuffer.clear();
+    window_->AddQueue(server_.Url(QStringLiteral("/song")));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(window_->MainLyrics()->LyricsData->InternalSource, QStringLiteral("unknown"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text() == QStringLiteral("before"), disable);
+    // The completion sound is asked for either way; there is none here.
+    EXPECT_TRUE(App::DebugEventBuffer.contains(
+        QStringLiteral("Error: donwload complete sound is not availbale on this environment")));
+  }
+}
+
+TEST_F(CompletionActionsTest, NoActionForARecordThatIsNotReadyOrHasNoLyrics) {
+  modPrefs::copy_autoExec = true;
+  modPrefs::other_accessibility = true;
+  qint64 sounds = 0;
+  winMain::DownloadCompleteSound = [&sounds] { return ++sounds > 0; };
+  Lyrics& record = *window_->MainLyrics()->LyricsData;
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+  record.Title = QStringLiteral("Title");
+  window_->DownloadCompleted();  // not ready
+  record.Ready = true;
+  record.LyricsText = QStringLiteral("  ");
+  window_->MainLyrics()->ShowLyrics();
+  window_->DownloadCompleted();  // ready, but no lyrics
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+  EXPECT_EQ(sounds, 2);
+
+  record.LyricsText = QStringLiteral("words");
+  window_->MainLyrics()->ShowLyrics();
+  window_->DownloadCompleted();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("words")));
+  winMain::DownloadCompleteSound = nullptr;
+}
+
+TEST_F(CompletionActionsTest, CooperationDecidesThePlayerStep) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::print_autoExec = true;
+  modPrefs::print_showSettings = false;
+  Lyrics& record = *window_->MainLyrics()->LyricsData;
+  record.Title = QStringLiteral("T");
+  record.LyricsText = QStringLiteral("words");
+  record.Ready = true;
+  window_->MainLyrics()->ShowLyrics();
+
+  // Cooperation on, the player stopped: nothing is written, printing still follows.
+  CooperationOn();
+  player_->SetPlaybackStatus(QStringLiteral("Stopped"));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return modiTunes::Status && modiTunes::Status->PlayerStatus == 0; }));
+  window_->DownloadCompleted();
+  EXPECT_TRUE(App::DebugEventBuffer.contains(QStringLiteral("Checkpoint: Skip applying lyrics to iTunes; not playing")));
+  EXPECT_EQ(TrackLyrics(), QString());
+  EXPECT_EQ(window_->StatusLine(), U(u8"印刷しました"));
+
+  // Paused counts as playing; itunes_autoExec is not consulted.
+  modPrefs::print_autoExec = false;
+  player_->SetPlaybackStatus(QStringLiteral("Paused"));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return modiTunes::Status && modiTunes::Status->PlayerStatus == 2; }));
+  window_->DownloadCompleted();
+  EXPECT_EQ(TrackLyrics(), QStringLiteral("words"));
+  EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定しました"));
+}
+
+// A download started for the player's track writes only into that track, even when the player has
+// moved on by the time the lyrics arrive.
+TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  RouteTwoPhaseSite(0, 800);
+  CooperationOn();
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitRequests(1));
+
+  const QString other = audio::WriteFile(
+      dir_.path(), QStringLiteral("other.mp3"),
+      audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Other"))}}, 32) + audio::MpegAudio());
+  const QString otherUrl = QUrl::fromLocalFile(other).toString();
+  player_->SetTrack(QStringLiteral("Playing"), Track(QStringLiteral("Other"), otherUrl, QStringLiteral("/t/2")));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return modiTunes::Status && modiTunes::Status->Title == u"Other"; }));
+
+  dialogs_.Expect(U(u8"設定しようとした曲の再生が終了しています。"));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(dialogs_.Pending(), 0);
+  EXPECT_EQ(platform::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
+  EXPECT_EQ(TrackLyrics(), QString());
+  EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定できませんでした"));
+}
+
+}  // namespace

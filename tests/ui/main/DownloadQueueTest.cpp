@@ -1,0 +1,249 @@
+// The download queue and the two-stage download against the fixture server with the real curl:
+// fetching, parsing and showing, the queue, failures, Stop in every stage, and Reload.
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "DriverTest.h"
+#include "net/QVLyricsSocket.h"
+#include "support/FileSizeLimit.h"
+
+using testsupport::HttpReply;
+
+namespace {
+
+const QString kShown = U(u8"夜明けのプロトコル～");
+
+class DownloadQueueTest : public DriverTest {};
+
+TEST_F(DownloadQueueTest, FetchesBothDocumentsParsesAndShows) {
+  RouteTwoPhaseSite();
+  window_->AddQueue(PageUrl() + QStringLiteral("#part"));
+  EXPECT_EQ(window_->StatusLine(), QString());  // the count shows once the download starts
+  ASSERT_TRUE(WaitIdle());
+
+  ASSERT_EQ(server_.Requests().size(), 2);
+  // The fragment is not fetched; the second document comes from the address the first page names.
+  EXPECT_EQ(server_.Requests()[0].target, QByteArray("http://www.listen.co.jp") + kPagePath);
+  EXPECT_EQ(server_.Requests()[1].target,
+            QByteArray("http://www.listen.co.jp/store/artistWordDetail.aspx?aid=1234&wid=56789"));
+  EXPECT_TRUE(Ready());
+  EXPECT_TRUE(ViewText().startsWith(kShown + U("\n\n")));
+  EXPECT_TRUE(ViewText().endsWith(U(u8"信号を送る①&amp;待つ")));
+  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
+  EXPECT_EQ(window_->LastURL, PageUrl() + QStringLiteral("#part"));
+  EXPECT_TRUE(window_->MainLyrics()->isEnabled());
+  EXPECT_FALSE(window_->DownloadProgressWheel()->isVisibleTo(window_.get()));
+}
+
+TEST_F(DownloadQueueTest, AddressesQueuedWhileOneRunsFollowInOrder) {
+  RouteTwoPhaseSite(400);
+  server_.Route("/other", HttpReply::Page("<html><body><div>one line of words</div></body></html>"));
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(testsupport::WaitUntil([this] { return window_->IsDownloadInProgress(); }));
+  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロード中..."));
+  EXPECT_TRUE(window_->DownloadProgressWheel()->isVisibleTo(window_.get()));
+  EXPECT_FALSE(window_->MainLyrics()->isEnabled());
+
+  const QString other = server_.Url(QStringLiteral("/other"));
+  window_->AddQueue(other);
+  window_->AddQueue(other);  // no duplicate check: fetched twice
+  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロード中... (残り 2 件)"));
+  ASSERT_TRUE(WaitIdle());
+
+  QList<QByteArray> paths;
+  for (const testsupport::HttpRequest& r : server_.Requests()) paths.append(r.Path());
+  EXPECT_EQ(paths, (QList<QByteArray>{kPagePath, "/store/artistWordDetail.aspx?aid=1234&wid=56789", "/other", "/other"}));
+}
+
+TEST_F(DownloadQueueTest, OnlyWebAddressesAreQueued) {
+  window_->ChangeStatus(QStringLiteral("before"));
+  for (const QString& refused : {QString(), QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://x/y"),
+                                 QStringLiteral("javascript:alert(1)")})
+    window_->AddQueue(refused);
+  EXPECT_TRUE(window_->PendingDownloads().isEmpty());
+  EXPECT_EQ(window_->StatusLine(), QStringLiteral("before"));
+  window_->AddQueue(QStringLiteral("HTTPS://example.invalid/"));
+  EXPECT_EQ(window_->PendingDownloads().size(), 1);
+}
+
+TEST_F(DownloadQueueTest, AnErrorPageEndsThatDownloadAndTheQueueGoesOn) {
+  server_.Route("/missing", HttpReply::Status(404, "gone"));
+  server_.Route("/other", HttpReply::Page("<html><body><div>one line of words</div></body></html>"));
+  dialogs_.Expect(U(u8"歌詞のダウンロード中に HTTP 404 エラーが発生しました。"));
+  window_->AddQueue(server_.Url(QStringLiteral("/missing")));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(window_->StatusLine(), U(u8"エラーが発生しました"));
+  EXPECT_EQ(window_->LastURL, QString());
+  EXPECT_FALSE(Ready());
+  EXPECT_EQ(ViewText(), QString());
+
+  window_->AddQueue(server_.Url(QStringLiteral("/other")));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
+  EXPECT_EQ(dialogs_.Pending(), 0);
+}
+
+TEST_F(DownloadQueueTest, APageWhoseFormatChangedFinishesWithNothingShown) {
+  RouteTwoPhaseSite();
+  server_.Route("/store/artistWordDetail.aspx", HttpReply::Page("<html><div id=\"lyrics\">words</div></html>"));
+  modPrefs::copy_autoExec = true;
+  QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_FALSE(Ready());
+  EXPECT_EQ(ViewText(), QString());
+  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+  EXPECT_TRUE(App::DebugEventBuffer.contains(U(u8"Error: ListenJapan: Failed to parse (format changed)")));
+}
+
+// Stop in the first phase, the second phase and the header request: the fetch is abandoned, nothing
+// of it arrives later, and a download started afterwards is not disturbed.
+TEST_F(DownloadQueueTest, StopAbandonsTheRunningFetchInEachPhase) {
+  struct Case {
+    const char* name;
+    int pageDelay;
+    int lyricsDelay;
+    qsizetype requestsBeforeStop;
+  };
+  for (const Case& c : {Case{"page", 1500, 0, 1}, Case{"lyrics", 0, 1500, 2}}) {
+    SCOPED_TRACE(c.name);
+    server_.ClearRequests();
+    RouteTwoPhaseSite(c.pageDelay, c.lyricsDelay);
+    window_->AddQueue(PageUrl());
+    window_->AddQueue(PageUrl());
+    ASSERT_TRUE(WaitRequests(c.requestsBeforeStop));
+    window_->StopLoading();
+    EXPECT_EQ(window_->StatusLine(), U(u8"すべて中止しました"));
+    EXPECT_FALSE(window_->IsDownloadInProgress());
+    EXPECT_TRUE(window_->PendingDownloads().isEmpty());
+    EXPECT_EQ(window_->LastURL, QString());
+
+    // A new download runs while the stopped fetch's server would still answer.
+    server_.Route("/fresh", HttpReply::Page("<html><body><div>fresh words here</div></body></html>"));
+    window_->AddQueue(server_.Url(QStringLiteral("/fresh")));
+    ASSERT_TRUE(WaitIdle());
+    QTest::qWait(1800);
+    EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
+    EXPECT_TRUE(ViewText().contains(QStringLiteral("fresh words here")));
+    EXPECT_FALSE(ViewText().contains(kShown));
+  }
+}
+
+TEST_F(DownloadQueueTest, StopWithShiftEndsOnlyTheCurrentDownload) {
+  RouteTwoPhaseSite(1500);
+  server_.Route("/other", HttpReply::Page("<html><body><div>one line of words</div></body></html>"));
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitRequests(1));
+  window_->AddQueue(server_.Url(QStringLiteral("/other")));
+  window_->AddQueue(server_.Url(QStringLiteral("/other")));
+  modifiers_ = Qt::ShiftModifier;
+  window_->StopLoading();
+  EXPECT_EQ(window_->StatusLine(), U(u8"中止しました"));
+  EXPECT_EQ(window_->PendingDownloads().size(), 2);
+  modifiers_ = Qt::NoModifier;
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(server_.Requests().size(), 3);
+}
+
+TEST_F(DownloadQueueTest, StopDuringTheHeaderRequestStartsNoFetch) {
+  server_.Route("/lyrics/dtl/1", HttpReply::Page("<html></html>").Delay(1500));
+  // The header request waits with the event loop running: the Stop arrives as an event meanwhile.
+  QObject::connect(&server_, &testsupport::HttpFixtureServer::RequestReceived, window_.get(),
+                   [this] { window_->StopLoading(); });
+  window_->AddQueue(QStringLiteral("http://music.yahoo.co.jp/lyrics/dtl/1"));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [] { return App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("failed to prefetch Yahoo! Music headers")); }));
+  QTest::qWait(300);
+  EXPECT_EQ(server_.Requests().size(), 1);
+  EXPECT_FALSE(window_->IsDownloadInProgress());
+  EXPECT_EQ(window_->StatusLine(), U(u8"すべて中止しました"));
+}
+
+// While an automatic action waits on a dialog the download counts as running; a Stop there ends it,
+// the remaining actions do not run, and the next download is not cut short by the old one's end.
+TEST_F(DownloadQueueTest, StopWhileAnAutomaticActionAsks) {
+  RouteTwoPhaseSite();
+  server_.Route("/other", HttpReply::Page("<html><body><div>other words</div></body></html>"));
+  modPrefs::save_autoExec = true;
+  modPrefs::copy_autoExec = false;
+  modPrefs::print_autoExec = true;
+  QDir().mkpath(modPrefs::save_folder);
+  QFile existing(QDir(modPrefs::save_folder).filePath(U(u8"架空バンド - 夜明けのプロトコル～.txt")));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+
+  struct StoppingScript : testsupport::DialogScript {
+    std::function<void()> hook;
+    QString ShowDialog(const modMsg::MessageDialog& d) override {
+      if (hook) std::exchange(hook, nullptr)();
+      return DialogScript::ShowDialog(d);
+    }
+  } script;
+  script.Expect(U(u8"上書きしますか"), U(u8"上書きしない"));
+  window_->AddQueue(PageUrl());
+  window_->AddQueue(server_.Url(QStringLiteral("/other")));
+  bool waitedInDialog = false;
+  script.hook = [&] {
+    EXPECT_TRUE(window_->IsDownloadInProgress());
+    QTest::qWait(100);  // the queue ticks meanwhile and starts nothing
+    EXPECT_EQ(window_->PendingDownloads().size(), 1);
+    modifiers_ = Qt::ShiftModifier;
+    window_->StopLoading();
+    modifiers_ = Qt::NoModifier;
+    waitedInDialog = true;
+  };
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(waitedInDialog);
+  EXPECT_EQ(devices_.printDialogs, 0);
+  EXPECT_FALSE(QFile::exists(devices_.LastPdf()));
+  EXPECT_TRUE(ViewText().contains(QStringLiteral("other words")));
+  EXPECT_EQ(script.Pending(), 0);
+}
+
+TEST_F(DownloadQueueTest, AFaultInAnActionEndsThatDownloadAsAnErrorAndTheQueueGoesOn) {
+  RouteTwoPhaseSite();
+  server_.Route("/other", HttpReply::Page("<html><body><div>other words</div></body></html>"));
+  modPrefs::save_autoExec = true;
+  QDir().mkpath(modPrefs::save_folder);
+  dialogs_.Expect(U(u8"致命的なエラーが発生しました。"), QStringLiteral("OK"));
+  {
+    testsupport::FileSizeLimit limit(16);  // the saved file breaks off: the write throws
+    window_->AddQueue(PageUrl());
+    ASSERT_TRUE(WaitIdle());
+  }
+  EXPECT_EQ(window_->StatusLine(), U(u8"エラーが発生しました"));
+  EXPECT_EQ(window_->LastURL, QString());
+  modPrefs::save_autoExec = false;
+  window_->AddQueue(server_.Url(QStringLiteral("/other")));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
+  EXPECT_EQ(dialogs_.Pending(), 0);
+}
+
+TEST_F(DownloadQueueTest, ReloadRendersAgainOrDownloadsAgainWithShift) {
+  RouteTwoPhaseSite();
+  window_->AddQueue(PageUrl() + QStringLiteral("#x"));
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(server_.Requests().size(), 2);
+
+  window_->ReloadLyrics();
+  EXPECT_EQ(window_->StatusLine(), U(u8"再読み込みしました"));
+  EXPECT_TRUE(window_->PendingDownloads().isEmpty());
+
+  modifiers_ = Qt::ShiftModifier;
+  window_->ReloadLyrics();
+  modifiers_ = Qt::NoModifier;
+  EXPECT_EQ(window_->PendingDownloads(), QStringList{PageUrl() + QStringLiteral("#x")});
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(server_.Requests().size(), 4);
+  EXPECT_EQ(server_.Requests()[2].Path(), QByteArray(kPagePath));
+
+  // After a failure nothing is left to download again: the empty record is rendered again.
+  window_->StopLoading();
+  window_->ReloadLyrics();
+  EXPECT_TRUE(window_->PendingDownloads().isEmpty());
+}
+
+}  // namespace
