@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 #include "sites/modQV.h"
@@ -147,6 +149,101 @@ void UnknownGuessedEUC(benchmark::State& s) {
   FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
 }
 
+// The sites of the helper, the wikis, Yahoo! Music, the English and the other Japanese sites. A page
+// that no longer gives a ready record would time the failure path, so it is reported instead.
+void ReadyFirstPhase(benchmark::State& state, const QString& url, const QByteArray& page) {
+  Lyrics check;
+  modQV::ParsePage(url, page, check);
+  if (!check.Ready) {
+    state.SkipWithError("record not ready");
+    return;
+  }
+  FirstPhase(state, url, page);
+}
+
+// The helper prints one small JSON object; its size is set by the lyrics, not by the site's page.
+QByteArray HelperAnswer(bool withCredit) {
+  QJsonObject o;
+  o.insert(QStringLiteral("title"), QStringLiteral("夜明けの歌"));
+  o.insert(QStringLiteral("artist"), QStringLiteral("青空楽団"));
+  if (withCredit) o.insert(QStringLiteral("credit"), QStringLiteral("作詞　山田花子\n作曲　鈴木一郎"));
+  o.insert(QStringLiteral("lyrics"), LyricsLines(60).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void GeniusHelperAnswer(benchmark::State& s) {
+  static const QByteArray answer = HelperAnswer(false);
+  ReadyFirstPhase(s, QStringLiteral("https://genius.com/Blue-sky-band-dawn-song-lyrics"), answer);
+}
+void JoysoundHelperAnswer(benchmark::State& s) {
+  static const QByteArray answer = HelperAnswer(true);
+  ReadyFirstPhase(s, QStringLiteral("https://www.joysound.com/web/search/song/12345"), answer);
+}
+void LyricWikiPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("lyricwiki/page.html", TextCodec::kUTF8);
+  FirstPhase(s, QStringLiteral("https://lyrics.wikia.com/wiki/Blue_Sky_Band:Dawn"), page);
+}
+void LyricWikiSource(benchmark::State& s) {
+  static const QByteArray doc = (QStringLiteral("{{Song|Dawn (2020)|Blue Sky Band}}\n<lyrics>\n") +
+                                 LyricsLines(60).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
+                                 QStringLiteral("{{ruby|漢字|かんじ}}\n</lyrics>\n{{SongFooter\n|fLetter=Y\n}}\n"))
+                                    .toUtf8();
+  SecondPhase(s, QStringLiteral("lyricwiki"), doc);
+}
+void YahooMusicPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("yahoomusic/page.html", TextCodec::kUTF8);
+  ReadyFirstPhase(s, QStringLiteral("https://gyao.yahoo.co.jp/lyrics/Y123456/"), page);
+}
+void AbsoluteLyricsPrint(benchmark::State& s) {
+  static const QByteArray doc = GrownPage("absolutelyrics/print.html", "US-ASCII");
+  SecondPhase(s, QStringLiteral("absolutelyrics"), doc);
+}
+void LyricsSearchEnginePage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("lyricssearchengine/page_latin1.html", TextCodec::kLatin1);
+  ReadyFirstPhase(s, QStringLiteral("http://lyrics.astraweb.com/display/123/blue_sky_band..dawn_song.html"), page);
+}
+void Sing365Page(benchmark::State& s) {
+  static const QByteArray page = GrownPage("sing365/page.html", TextCodec::kUTF8);
+  ReadyFirstPhase(s, QStringLiteral("https://www.lyrics007.com/Blue%20Sky%20Band%20Lyrics/Dawn.html"), page);
+}
+void KashiGetPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("kashiget/page.html", TextCodec::kUTF8);
+  ReadyFirstPhase(s, QStringLiteral("https://www.kget.jp/lyric/12345/"), page);
+}
+void KashiTimePage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("kashitime/page.html", TextCodec::kUTF8);
+  ReadyFirstPhase(s, QStringLiteral("https://www.kasi-time.com/item-12345.html"), page);
+}
+void UtaTenPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("utaten/page.html", TextCodec::kUTF8);
+  ReadyFirstPhase(s, QStringLiteral("https://utaten.com/lyric/ab12345/"), page);
+}
+void JTotalPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("jtotal/page_cp932.html", TextCodec::kShiftJIS);
+  ReadyFirstPhase(s, QStringLiteral("http://music.j-total.net/data/012/abc.html"), page);
+}
+void KashizoPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("kashizo/page_cp932.html", TextCodec::kShiftJIS);
+  ReadyFirstPhase(s, QStringLiteral("http://www.kashizo.com/song/123.html"), page);
+}
+void GakkimePage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("gakkime/page_sjis.html", TextCodec::kShiftJISStrict);
+  ReadyFirstPhase(s, QStringLiteral("https://gakufu.gakki.me/m/data/ABC123.html"), page);
+}
+void KashiNaviPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("kashinavi/page_cp932.html", TextCodec::kShiftJIS);
+  ReadyFirstPhase(s, QStringLiteral("https://kashinavi.com/song_view.html?12345"), page);
+}
+void EvestaPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("evesta/page.html", TextCodec::kUTF8);
+  ReadyFirstPhase(s, QStringLiteral("https://lyric.evesta.jp/l7abc.html"), page);
+}
+void AnimeSongPage(benchmark::State& s) {
+  static const QByteArray page = GrownPage("animesong/page_cp932.html", TextCodec::kShiftJIS);
+  modQV::MireluneHost = QStringLiteral("mirelune.example");
+  ReadyFirstPhase(s, QStringLiteral("http://mirelune.example/go?u=http://www.jtw.zaq.ne.jp/animesong/a.html"), page);
+}
+
 BENCHMARK(UtaMapPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UtaMapLyrics)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UtaNetPage)->Unit(benchmark::kMicrosecond);
@@ -158,6 +255,23 @@ BENCHMARK(MikuWikiSource)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownShiftJIS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownUndeclaredUTF8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownGuessedEUC)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GeniusHelperAnswer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(JoysoundHelperAnswer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LyricWikiPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LyricWikiSource)->Unit(benchmark::kMicrosecond);
+BENCHMARK(YahooMusicPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AbsoluteLyricsPrint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LyricsSearchEnginePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Sing365Page)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KashiGetPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KashiTimePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UtaTenPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(JTotalPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KashizoPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GakkimePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KashiNaviPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EvestaPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AnimeSongPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

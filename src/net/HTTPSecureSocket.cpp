@@ -251,10 +251,16 @@ void HTTPSecureSocket::Get(const QString& address) {
 void HTTPSecureSocket::Get(const QString& address, const QString& file) {
   StartAsync("GET", address, false, Mode::File, file);
 }
-bool HTTPSecureSocket::Get(const QString& address, const QString& file, qint64 timeout) {
-  const Outcome o = RunSync("GET", address, false, timeout);
+namespace {
+// The answer goes to its file whole or not at all.
+bool WriteBody(const QString& file, const QByteArray& body) {
   QSaveFile out(file);
-  return out.open(QIODevice::WriteOnly) && out.write(o.body) == o.body.size() && out.commit();
+  return out.open(QIODevice::WriteOnly) && out.write(body) == body.size() && out.flush() && out.commit();
+}
+}  // namespace
+
+bool HTTPSecureSocket::Get(const QString& address, const QString& file, qint64 timeout) {
+  return WriteBody(file, RunSync("GET", address, false, timeout).body);
 }
 QByteArray HTTPSecureSocket::Get(const QString& address, qint64 timeout) {
   return RunSync("GET", address, false, timeout).body;
@@ -273,9 +279,7 @@ void HTTPSecureSocket::Post(const QString& address, const QString& file) {
   StartAsync("POST", address, true, Mode::File, file);
 }
 bool HTTPSecureSocket::Post(const QString& address, const QString& file, qint64 timeout) {
-  const Outcome o = RunSync("POST", address, true, timeout);
-  QSaveFile out(file);
-  return out.open(QIODevice::WriteOnly) && out.write(o.body) == o.body.size() && out.commit();
+  return WriteBody(file, RunSync("POST", address, true, timeout).body);
 }
 QByteArray HTTPSecureSocket::Post(const QString& address, qint64 timeout) {
   return RunSync("POST", address, true, timeout).body;

@@ -51,6 +51,23 @@ QString ParsePage_usen(const QString& url, const QByteArray& page, Lyrics& lyric
 void ParseLyrics_usen(const QByteArray& content, Lyrics& lyrics);
 QString ParsePage_mikuwiki(const QString& url, const QByteArray& page, Lyrics& lyrics);
 void ParseLyrics_mikuwiki(const QByteArray& content, Lyrics& lyrics);
+QString ParsePage_genius(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_joysound(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_lyricwiki(const QString& url, const QByteArray& page, Lyrics& lyrics);
+void ParseLyrics_lyricwiki(const QByteArray& content, Lyrics& lyrics);
+QString ParsePage_yahoomusic(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_absolutelyrics(const QString& url, const QByteArray& page, Lyrics& lyrics);
+void ParseLyrics_absolutelyrics(const QByteArray& content, Lyrics& lyrics);
+QString ParsePage_lyricssearchengine(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_sing365(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_kashiget(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_kashitime(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_utaten(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_jtotal(const QString& url, const QByteArray& page, Lyrics& lyrics);  // kashizo pages too
+QString ParsePage_gakkime(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_kashinavi(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_evesta(const QString& url, const QByteArray& page, Lyrics& lyrics);
+QString ParsePage_animesong(const QString& url, const QByteArray& page, Lyrics& lyrics);
 
 // The hosted wiki's markup (plugins, links, comments) as plain text.
 QString X_AtWikiToString(const QString& markup);

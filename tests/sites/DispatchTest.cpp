@@ -62,13 +62,4 @@ TEST(Dispatch, SecondDocumentForASiteWithoutOne) {
   EXPECT_FALSE(rec.Ready);
 }
 
-TEST(Dispatch, SiteWithoutAParserYetStaysNotReady) {
-  TakeLog();
-  const sitetest::Download d = sitetest::RunPhases(U("https://utaten.com/lyric/ab/"), QByteArray("<html>words</html>"));
-  EXPECT_TRUE(d.secondAddress.isEmpty());
-  EXPECT_EQ(d.record.InternalSource, U("utaten"));
-  EXPECT_FALSE(d.record.Ready);
-  EXPECT_EQ(TakeLog(), QStringList{U("Error: No parser for site identifier utaten")});
-}
-
 }  // namespace

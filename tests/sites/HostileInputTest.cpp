@@ -27,6 +27,12 @@ QString FirstPhase(QString (*parse)(const QString&, const QByteArray&, Lyrics&),
   return second;
 }
 
+// A first phase run on the page of the given address.
+std::function<void(const QByteArray&, Lyrics&)> Page(QString (*parse)(const QString&, const QByteArray&, Lyrics&),
+                                                     const char* url) {
+  return [parse, url](const QByteArray& b, Lyrics& r) { FirstPhase(parse, url, b, r); };
+}
+
 const Parser kParsers[] = {
     {"unknown",
      [](const QByteArray& b, Lyrics& r) {
@@ -56,6 +62,25 @@ const Parser kParsers[] = {
     {"atwiki markup",
      [](const QByteArray& b, Lyrics& r) { r.LyricsText = modQV::X_AtWikiToString(QString::fromUtf8(b)); },
      "mikuwiki/source.html"},
+    {"genius", Page(modQV::ParsePage_genius, "https://genius.com/a-lyrics"), "genius/helper.json"},
+    {"joysound", Page(modQV::ParsePage_joysound, "https://www.joysound.com/web/search/song/1"), "joysound/helper.json"},
+    {"lyricwiki page", Page(modQV::ParsePage_lyricwiki, "https://lyrics.wikia.com/wiki/A:B"), "lyricwiki/page.html"},
+    {"lyricwiki source", modQV::ParseLyrics_lyricwiki, "lyricwiki/raw.txt"},
+    {"yahoomusic", Page(modQV::ParsePage_yahoomusic, "https://gyao.yahoo.co.jp/lyrics/Y1/"), "yahoomusic/page.html"},
+    {"absolutelyrics print", modQV::ParseLyrics_absolutelyrics, "absolutelyrics/print.html"},
+    {"lyricssearchengine", Page(modQV::ParsePage_lyricssearchengine, "http://lyrics.astraweb.com/display/1/a.html"),
+     "lyricssearchengine/page_latin1.html"},
+    {"sing365", Page(modQV::ParsePage_sing365, "https://www.lyrics007.com/a.html"), "sing365/page.html"},
+    {"kashiget", Page(modQV::ParsePage_kashiget, "https://www.kget.jp/lyric/1/"), "kashiget/page.html"},
+    {"kashitime", Page(modQV::ParsePage_kashitime, "https://www.kasi-time.com/item-1.html"), "kashitime/page.html"},
+    {"utaten", Page(modQV::ParsePage_utaten, "https://utaten.com/lyric/a/"), "utaten/page.html"},
+    {"jtotal table", Page(modQV::ParsePage_jtotal, "http://music.j-total.net/a.html"), "jtotal/page_cp932.html"},
+    {"jtotal script", Page(modQV::ParsePage_jtotal, "http://www.kashizo.com/a.html"), "kashizo/page_cp932.html"},
+    {"gakkime", Page(modQV::ParsePage_gakkime, "https://gakufu.gakki.me/m/data/A.html"), "gakkime/page_sjis.html"},
+    {"kashinavi", Page(modQV::ParsePage_kashinavi, "https://kashinavi.com/song_view.html?1"),
+     "kashinavi/page_cp932.html"},
+    {"evesta", Page(modQV::ParsePage_evesta, "https://lyric.evesta.jp/l1.html"), "evesta/page.html"},
+    {"animesong", Page(modQV::ParsePage_animesong, "http://x/"), "animesong/page_cp932.html"},
     {"dispatch",
      [](const QByteArray& b, Lyrics& r) {
        if (!modQV::ParsePage(QString::fromUtf8(b.left(200)), b, r).isEmpty()) modQV::ParseLyrics(b, r);
@@ -128,6 +153,18 @@ TEST_P(HostileInput, VeryLarge) {
                                   "<text>",
                                   "<svg><g>"};
   for (const char* open : openings) Check(GetParam(), Repeat(QByteArray(open), size / 4), open);
+  // Markers of the helper sites, LyricWiki, Yahoo! Music, the English and the other Japanese sites: each
+  // repeated (a quadratic scan shows at this size already), then all of them in turn at full size.
+  const char* const later[] = {"{\"title\":\"", "<link rel=\"canonical\" href=\"", "<lyrics>", "{{ruby|", "{{",
+                               "''", "</dt>", "</dd>", "<tr>", "</tr>", "</td></tr>", "<th>", "\xe3\x80\x80</td>",
+                               "<span class=\"rt\">", "hp_d00(\"", "\\x", "<!--HPSTART-->", "\x81\x40", "\x81\x75",
+                               "</p>", "<br>", "<PRE>", "\x81\x5e", "\r\n\r\n", "var lyrics = '"};
+  QByteArray inTurn;
+  for (const char* open : later) {
+    Check(GetParam(), Repeat(QByteArray(open), size / 32), open);
+    inTurn += open;
+  }
+  Check(GetParam(), Repeat(inTurn, size / 4), "later markers in turn");
   // Each wiki plugin removed joins the text around it into the next one.
   Check(GetParam(), Repeat("&", size / 8) + Repeat("a()", size / 8), "plugins formed one by one");
 }
