@@ -26,7 +26,8 @@ bool Refuse(AppleEvent& event, const QString& reason, const QString& logMessage)
 bool IsWebAddress(const QString& text) {
   const QUrl url(text);
   const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 bool Download(AppleEvent& event) {

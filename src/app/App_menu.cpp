@@ -151,7 +151,8 @@ QAction* App::SearchSelection(qint64 index) {
 
 void App::Event_EnableMenuItems() {
   if (!modiTunes::MusicAppAvailable()) return;
-  if (QAction* menu = iTunesMenu()) menu->setText(QCoreApplication::translate("modMenu", "&Music", "iTunesMenu_MusicMenu"));
+  if (QAction* menu = iTunesMenu())
+    menu->setText(QCoreApplication::translate("modMenu", "&Music", "iTunesMenu_MusicMenu"));
   if (QAction* item = iTunesScripts())
     item->setText(QCoreApplication::translate("modMenu", "Install Music Scripts…", "iTunesMenu_MusicMenuScripts"));
 }
@@ -254,8 +255,9 @@ bool App::_SearchSelection_Action(qint64 index) {
     *site.preference = ticked;
     name = QString::fromUtf8(site.name);
   }
-  winMain::instance()->ChangeStatus(name + QStringLiteral("を") +
-                                    (ticked ? QStringLiteral("検索対象にしました") : QStringLiteral("検索対象から外しました")));
+  winMain::instance()->ChangeStatus(
+      name + QStringLiteral("を") +
+      (ticked ? QStringLiteral("検索対象にしました") : QStringLiteral("検索対象から外しました")));
   // The search button's tool tip (winSearch.SearchSiteUpdated) joins with the search window.
   return false;
 }

@@ -55,7 +55,8 @@ QString Shown(const QString& path) {
 }  // namespace
 
 QString App::GetResourcesDirectory() {
-  if (!ResourcesFolderOverride.isEmpty()) return IsFolder(ResourcesFolderOverride) ? ResourcesFolderOverride : QString();
+  if (!ResourcesFolderOverride.isEmpty())
+    return IsFolder(ResourcesFolderOverride) ? ResourcesFolderOverride : QString();
   QStringList places = {QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quavero"))};
   for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
     places.append(data + QStringLiteral("/quavero"));
@@ -106,17 +107,17 @@ bool App::_iTunesScripts_Action() {
     case Response::Reinstall:
       DeleteFolder(destination);
       CopyFolder(source, destination);
-      modMsg::SimpleNotification(
-          modiTunes::ScriptsProductName() + QStringLiteral("のインストールが完了しました。"),
-          modiTunes::ProductName() + QStringLiteral("のスクリプトメニューから、") + modiTunes::ScriptsProductName() +
-              QStringLiteral("の機能が利用できます。") + QChar(0x1B) + QStringLiteral("各機能の詳細はヘルプをご覧ください。"));
+      modMsg::SimpleNotification(modiTunes::ScriptsProductName() + QStringLiteral("のインストールが完了しました。"),
+                                 modiTunes::ProductName() + QStringLiteral("のスクリプトメニューから、") +
+                                     modiTunes::ScriptsProductName() + QStringLiteral("の機能が利用できます。") +
+                                     QChar(0x1B) + QStringLiteral("各機能の詳細はヘルプをご覧ください。"));
       break;
     case Response::Uninstall:
       DeleteFolder(destination);
-      modMsg::SimpleNotification(modiTunes::ScriptsProductName() + QStringLiteral("のアンインストールが完了しました。"));
+      modMsg::SimpleNotification(modiTunes::ScriptsProductName() +
+                                 QStringLiteral("のアンインストールが完了しました。"));
       break;
-    case Response::Cancel:
-      break;
+    case Response::Cancel: break;
   }
   return true;
 }

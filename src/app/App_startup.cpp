@@ -8,8 +8,10 @@
 #include "app/App.h"
 #include "app/QVXService.h"
 #include "app/RuntimeException.h"
+#include "app/ServiceSettings.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "sites/modQV.h"
 #include "util/modIO.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
@@ -45,9 +47,10 @@ bool ConfirmPreferencesReset() {
   if (!App::Launch.AltDown()) return false;
   if (!modMsg::ContinueConfirmation(
           QStringLiteral("設定をリセットしてもよろしいですか？"),
-          QStringLiteral("Quaveroのすべての設定をリセットする場合は、“続ける”をクリックしてください。Quaveroの動作に問題が"
-                         "ない場合は、“中止”をクリックしてください。このメッセージは、Option/Altキーを押しながらQuaveroを"
-                         "起動した場合に表示されます。")))
+          QStringLiteral(
+              "Quaveroのすべての設定をリセットする場合は、“続ける”をクリックしてください。Quaveroの動作に問題が"
+              "ない場合は、“中止”をクリックしてください。このメッセージは、Option/Altキーを押しながらQuaveroを"
+              "起動した場合に表示されます。")))
     return false;
   return modMsg::ContinueConfirmation(QStringLiteral("本当に設定を破棄してもよろしいですか？"),
                                       QStringLiteral("この操作は取り消しできません。"));
@@ -80,6 +83,8 @@ void RunStartup() {
   modVersion::Initialize();
   modStr::Initialize();
   modPrefs::Initialize();
+  // The maker's anime-song site is known to the site table by the host its settings give.
+  modQV::MireluneHost = ServiceSettings::Value(QStringLiteral("maker/anime_song_host"));
   modiTunes::Initialize();
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
@@ -94,7 +99,8 @@ void RunStartup() {
   if (modPrefs::system_environment.compare(kEnvironment, Qt::CaseInsensitive) != 0) {
     modMsg::SimpleError(
         QStringLiteral("読み込まれた設定ファイルは") + modPrefs::system_environment + QStringLiteral("版のものです。"),
-        QStringLiteral("このバージョン（") + kEnvironment + QStringLiteral("）と互換性のない一部の設定はリセットされます。"));
+        QStringLiteral("このバージョン（") + kEnvironment +
+            QStringLiteral("）と互換性のない一部の設定はリセットされます。"));
   }
   modPrefs::system_environment = kEnvironment;
 

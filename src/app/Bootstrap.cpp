@@ -6,6 +6,7 @@
 #include "app/BundleResources.h"
 #include "app/QVFileTypes.h"
 #include "platform/QuitSignals.h"
+#include "ui/main/winMain.h"
 
 int _Main(int& argc, char** argv) {
   // Exceptions out of event handlers reach App::notify; see App::Event_UnhandledException.
@@ -29,6 +30,11 @@ std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
   App::setWindowIcon(ProgramIcon());
   QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(), &App::Event_Close);
   platform::QuitOnTerminationSignals([] { QCoreApplication::quit(); });
+  winMain::DownloadCompleteSound = [] {
+    QVSound* sound = download_complete_sound();
+    if (sound) sound->Play();
+    return sound != nullptr;
+  };
   // The main menu bar (QVMenu) is installed here by the menus.
   return app;
 }

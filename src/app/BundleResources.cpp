@@ -53,7 +53,8 @@ bool IsWaveFile(const QString& path) {
   while (true) {
     const QByteArray chunk = file.read(8);
     if (chunk.size() < 8) return false;
-    const quint32 size = quint8(chunk[4]) | quint8(chunk[5]) << 8 | quint8(chunk[6]) << 16 | quint32(quint8(chunk[7])) << 24;
+    const quint32 size =
+        quint8(chunk[4]) | quint8(chunk[5]) << 8 | quint8(chunk[6]) << 16 | quint32(quint8(chunk[7])) << 24;
     if (chunk.startsWith("fmt ")) format = true;
     if (chunk.startsWith("data")) return format && size > 0;
     if (!file.seek(file.pos() + size + (size & 1))) return false;

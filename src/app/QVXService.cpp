@@ -1,6 +1,5 @@
 #include "app/QVXService.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <exception>
 
@@ -39,18 +38,15 @@ bool QVXService::Register(QDBusConnection bus, bool claimName) {
     return false;
   }
   if (claimName && !bus.registerService(kServiceName)) {
-    App::DebugEvent(QStringLiteral("Error"),
-                    QStringLiteral("QVXService: cannot take the name ") + kServiceName + QStringLiteral(": ") +
-                        bus.lastError().message());
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("QVXService: cannot take the name ") + kServiceName +
+                                                 QStringLiteral(": ") + bus.lastError().message());
     return false;
   }
   return true;
 }
 
 bool QVXService::Claim() {
-  static QVXService* service = nullptr;
-  if (service) return true;
-  service = new QVXService(App::instance());
+  static QVXService* service = new QVXService(App::instance());
   return service->Register(platform::SessionBus(), true);
 }
 

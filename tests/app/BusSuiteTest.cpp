@@ -2,24 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
+#include "SuiteCalls.h"
 #include "app/App.h"
 #include "app/AppleEvent.h"
 #include "app/QVXService.h"
+#include "controls/LyricsField.h"
+#include "sites/Lyrics.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
-#include "support/Wait.h"
 #include "ui/main/winMain.h"
 #include "util/modVersion.h"
 
 namespace {
 
-struct Reply {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Reply = apptest::Result;
+using apptest::kEveryMethod;
 
 class BusSuiteTest : public ::testing::Test {
  protected:
@@ -34,36 +31,17 @@ class BusSuiteTest : public ::testing::Test {
 
   // One call of the suite with dbus-send; the event loop runs meanwhile, so the program answers.
   Reply Call(const QString& method, const QStringList& arguments = {}) {
-    QProcess send;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
-    send.setProcessEnvironment(env);
-    send.start(QStringLiteral("dbus-send"), QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply=literal"),
-                                                        QStringLiteral("--dest=app.quavero.Quavero"),
-                                                        QStringLiteral("/app/quavero/Quavero"),
-                                                        QStringLiteral("app.quavero.Quavero1.") + method} +
-                                                arguments);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return send.state() == QProcess::NotRunning; }));
-    return {send.exitCode(), QString::fromUtf8(send.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(send.readAllStandardError()).trimmed()};
+    return apptest::RunToEnd(QStringLiteral("dbus-send"), apptest::DbusSendArguments(method, arguments), env);
   }
 
-  static QString Error(const QString& reason) { return QStringLiteral("app.quavero.Quavero1.Error.") + reason; }
+  static QString Error(const QString& reason) { return apptest::SuiteError(reason); }
+  // The suite's own log lines (the main window logs its version check meanwhile).
+  static QStringList SuiteLog() { return App::DebugEventBuffer.filter(QStringLiteral("AppleEvent: ")); }
 
   testsupport::PrivateBus bus_;
   QVXService service_;
-};
-
-const QList<QPair<QString, QStringList>> kEveryMethod = {
-    {QStringLiteral("QueueDownload"), {QStringLiteral("string:https://www.uta-net.com/song/1/")}},
-    {QStringLiteral("Search"),
-     {QStringLiteral("string:title"), QStringLiteral("string:"), QStringLiteral("string:"), QStringLiteral("string:")}},
-    {QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}},
-    {QStringLiteral("IsLyricsReady"), {}},
-    {QStringLiteral("GetLyricsText"),
-     {QStringLiteral("boolean:true"), QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
-      QStringLiteral("boolean:false")}},
-    {QStringLiteral("GetVersion"), {}},
 };
 
 TEST_F(BusSuiteTest, EveryMethodIsRefusedBeforeTheStartUpHasFinished) {
@@ -73,7 +51,7 @@ TEST_F(BusSuiteTest, EveryMethodIsRefusedBeforeTheStartUpHasFinished) {
     EXPECT_TRUE(reply.err.contains(Error(QStringLiteral("NotStarted")))) << reply.err.toStdString();
   }
   // Refused without a log line, and nothing queued.
-  EXPECT_TRUE(App::DebugEventBuffer.isEmpty());
+  EXPECT_TRUE(SuiteLog().isEmpty());
   EXPECT_TRUE(winMain::instance()->PendingDownloads().isEmpty());
 }
 
@@ -86,24 +64,66 @@ TEST_F(BusSuiteTest, RefusalsAfterTheStartUpAreBusErrors) {
     QString log;
   };
   const Case cases[] = {
-      {QStringLiteral("QueueDownload"), {QStringLiteral("string:")}, QStringLiteral("NoAddress"),
+      {QStringLiteral("QueueDownload"),
+       {QStringLiteral("string:")},
+       QStringLiteral("NoAddress"),
        QStringLiteral("Error: AppleEvent: no URL specified.")},
-      {QStringLiteral("QueueDownload"), {QStringLiteral("string:file:///etc/passwd")}, QStringLiteral("BadAddress"),
+      {QStringLiteral("QueueDownload"),
+       {QStringLiteral("string:file:///etc/passwd")},
+       QStringLiteral("BadAddress"),
        QStringLiteral("Error: AppleEvent: not an http or https address.")},
-      {QStringLiteral("QueueDownload"), {QStringLiteral("string:ftp://example.com/a")}, QStringLiteral("BadAddress"),
+      {QStringLiteral("QueueDownload"),
+       {QStringLiteral("string:ftp://example.com/a")},
+       QStringLiteral("BadAddress"),
        QStringLiteral("Error: AppleEvent: not an http or https address.")},
       {QStringLiteral("Search"),
        {QStringLiteral("string:"), QStringLiteral("string:"), QStringLiteral("string:"), QStringLiteral("string:")},
-       QStringLiteral("NoKeywords"), QStringLiteral("Error: AppleEvent: no search keywords specified.")},
+       QStringLiteral("NoKeywords"),
+       QStringLiteral("Error: AppleEvent: no search keywords specified.")},
   };
   for (const Case& c : cases) {
     App::DebugEventBuffer.clear();
     const Reply reply = Call(c.method, c.arguments);
     EXPECT_NE(reply.exitCode, 0);
     EXPECT_TRUE(reply.err.contains(Error(c.reason))) << reply.err.toStdString();
-    EXPECT_EQ(App::DebugEventBuffer, QStringList{c.log});
+    EXPECT_EQ(SuiteLog(), QStringList{c.log});
   }
   EXPECT_TRUE(winMain::instance()->PendingDownloads().isEmpty());
+}
+
+TEST_F(BusSuiteTest, TheLyricsOnDisplayAreAnswered) {
+  App::AcceptAppleEvent = true;
+  const QStringList titleAndLyrics = {QStringLiteral("boolean:true"), QStringLiteral("boolean:false"),
+                                      QStringLiteral("boolean:true"), QStringLiteral("boolean:false")};
+  LyricsField* view = winMain::instance()->MainLyrics();
+  Lyrics& record = *view->LyricsData;
+  record.Reset();
+  EXPECT_EQ(Call(QStringLiteral("IsLyricsReady")).out, QStringLiteral("boolean false"));
+  const Reply notReady = Call(QStringLiteral("GetLyricsText"), titleAndLyrics);
+  EXPECT_TRUE(notReady.err.contains(Error(QStringLiteral("LyricsNotReady"))));
+  EXPECT_EQ(SuiteLog(), QStringList{QStringLiteral("Error: AppleEvent: Lyrics is not ready")});
+
+  record.Title = U(u8"夜に駆ける");
+  record.Artist = U(u8"YOASOBI");
+  record.LyricsText = U(u8"沈むように\n溶けてゆくように");
+  record.Ready = true;
+  view->ShowLyrics();
+  EXPECT_EQ(Call(QStringLiteral("IsLyricsReady")).out, QStringLiteral("boolean true"));
+  // The first parameter that is true wins.
+  EXPECT_EQ(Call(QStringLiteral("GetLyricsText"), titleAndLyrics).out, U(u8"夜に駆ける"));
+  const QStringList f = {QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
+                         QStringLiteral("boolean:false")};
+  EXPECT_EQ(Call(QStringLiteral("GetLyricsText"),
+                 QStringList{QStringLiteral("boolean:false"), QStringLiteral("boolean:true"),
+                             QStringLiteral("boolean:false"), QStringLiteral("boolean:false")})
+                .out,
+            QStringLiteral("YOASOBI"));
+  EXPECT_EQ(Call(QStringLiteral("GetLyricsText"), f + QStringList{QStringLiteral("boolean:true")}).out,
+            QStringLiteral("Class kTVT for this Event ID is not implemented."));
+  // No choice: the whole text on display.
+  EXPECT_EQ(Call(QStringLiteral("GetLyricsText"), f + QStringList{QStringLiteral("boolean:false")}).out,
+            view->GetText().trimmed());
+  record.Reset();
 }
 
 TEST_F(BusSuiteTest, TheVersionIsANumber) {

@@ -71,9 +71,10 @@ TEST_F(MenuCommandsTest, LinksOpenTheSitesTopPages) {
   EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 24));
   EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 21));
   EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 1));
-  EXPECT_EQ(browser.opened, (QStringList{QStringLiteral("https://www.joysound.com/web/"),
-                                         QStringLiteral("https://www5.atwiki.jp/hmiku/"),
-                                         QStringLiteral("https://web.example.test/"), QStringLiteral("http://www.kget.jp/")}));
+  EXPECT_EQ(
+      browser.opened,
+      (QStringList{QStringLiteral("https://www.joysound.com/web/"), QStringLiteral("https://www5.atwiki.jp/hmiku/"),
+                   QStringLiteral("https://web.example.test/"), QStringLiteral("http://www.kget.jp/")}));
 }
 
 TEST_F(MenuCommandsTest, ALinkWithoutASiteOpensNothing) {
@@ -82,10 +83,11 @@ TEST_F(MenuCommandsTest, ALinkWithoutASiteOpensNothing) {
   // A site whose host is a setting that is not set.
   EXPECT_FALSE(App::_LinkMenuGo_Action(13));
   EXPECT_TRUE(browser.opened.isEmpty());
-  EXPECT_EQ(App::DebugEventBuffer, (QStringList{QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: 3"),
-                                                QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: -1"),
-                                                QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: 25"),
-                                                QStringLiteral("Error: LinkMenuGo: no host is configured for menu index 13")}));
+  EXPECT_EQ(App::DebugEventBuffer,
+            (QStringList{QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: 3"),
+                         QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: -1"),
+                         QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: 25"),
+                         QStringLiteral("Error: LinkMenuGo: no host is configured for menu index 13")}));
 }
 
 TEST_F(MenuCommandsTest, MakersPagesGoThroughTheRedirectService) {

@@ -88,7 +88,8 @@ TEST_F(ScriptsInstallerTest, InstallReinstallAndUninstall) {
     dialogs.Expect(U(u8"Music Scriptsのインストール"), U(u8"インストール"))
         .Expect(U(u8"Music Scriptsのインストールが完了しました。"));
     EXPECT_TRUE(App::_iTunesScripts_Action());
-    EXPECT_TRUE(dialogs.Shown().at(1).message.contains(U(u8"の機能が利用できます。\x1b各機能の詳細はヘルプをご覧ください。")));
+    EXPECT_TRUE(
+        dialogs.Shown().at(1).message.contains(U(u8"の機能が利用できます。\x1b各機能の詳細はヘルプをご覧ください。")));
     EXPECT_TRUE(QFileInfo(destination_ + QStringLiteral("/quavero-version.sh")).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(destination_ + QStringLiteral("/more/notes.txt")));
   }
@@ -99,7 +100,8 @@ TEST_F(ScriptsInstallerTest, InstallReinstallAndUninstall) {
     dialogs.Expect(U(u8"は既にインストールされています。"), U(u8"再インストール"))
         .Expect(U(u8"のインストールが完了しました。"));
     EXPECT_TRUE(App::_iTunesScripts_Action());
-    EXPECT_EQ(dialogs.Shown().at(0).captions, (QStringList{U(u8"再インストール"), U(u8"アンインストール"), U(u8"キャンセル")}));
+    EXPECT_EQ(dialogs.Shown().at(0).captions,
+              (QStringList{U(u8"再インストール"), U(u8"アンインストール"), U(u8"キャンセル")}));
     EXPECT_FALSE(QFileInfo::exists(destination_ + QStringLiteral("/mine.txt")));
     EXPECT_TRUE(QFileInfo::exists(destination_ + QStringLiteral("/quavero-version.sh")));
   }

@@ -27,8 +27,8 @@ TEST(DebugEventTest, EveryEntryReachesTheBufferAndTheWindowOnlyWithTheDebugTools
   App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("two\nlines"));
   modPrefs::other_useDebugTools = false;
   App::DebugWindowSink = nullptr;
-  EXPECT_EQ(App::DebugEventBuffer, (QStringList{QStringLiteral("Error: VersionChecker: Empty data"), QStringLiteral(": "),
-                                                QStringLiteral("Checkpoint: two\nlines")}));
+  EXPECT_EQ(App::DebugEventBuffer, (QStringList{QStringLiteral("Error: VersionChecker: Empty data"),
+                                                QStringLiteral(": "), QStringLiteral("Checkpoint: two\nlines")}));
   EXPECT_EQ(window, QStringList{QStringLiteral("Checkpoint|two\nlines")});
 }
 
@@ -66,8 +66,7 @@ TEST(BundleResourcesTest, PicturesAreDrawnOnceAtTheirSizes) {
   EXPECT_EQ(Quavero256().cacheKey(), icon.cacheKey());
   EXPECT_EQ(Quavero48().deviceIndependentSize().toSize(), QSize(48, 48));
   EXPECT_EQ(MusicIcon16().deviceIndependentSize().toSize(), QSize(16, 16));
-  for (const QPixmap& p : {Quavero128(), ControlRight(), ControlLeft()})
-    EXPECT_FALSE(p.isNull());
+  for (const QPixmap& p : {Quavero128(), ControlRight(), ControlLeft()}) EXPECT_FALSE(p.isNull());
   EXPECT_FALSE(ProgramIcon().isNull());
 }
 

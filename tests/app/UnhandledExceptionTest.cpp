@@ -46,7 +46,8 @@ TEST_F(UnhandledExceptionTest, TimerFaultShowsTheDialogOnceAndLogsItsRepeat) {
   for (int i = 0; i < 2; ++i) ThrowFromTimer([] { Nil(QStringLiteral("the lyrics view is missing")); });
   EXPECT_EQ(dialogs.Shown().size(), 1);
   EXPECT_EQ(dialogs.Shown().at(0).title, U(u8"致命的なエラー"));
-  EXPECT_EQ(Suppressed(), QStringList{QStringLiteral("Error: Suppressed Repeating UnhandledException! NilObjectException")});
+  EXPECT_EQ(Suppressed(),
+            QStringList{QStringLiteral("Error: Suppressed Repeating UnhandledException! NilObjectException")});
 
   // The program goes on: timers still fire.
   bool alive = false;
@@ -79,7 +80,8 @@ TEST_F(UnhandledExceptionTest, TheThrowSiteTellsFailuresApart) {
   dialogs.Expect(QStringLiteral("std::runtime_error: disk"));
   ThrowFromTimer([] { throw std::runtime_error("disk"); });
   ThrowFromTimer([] { throw std::runtime_error("disk"); });
-  EXPECT_EQ(Suppressed(), QStringList{QStringLiteral("Error: Suppressed Repeating UnhandledException! std::runtime_error")});
+  EXPECT_EQ(Suppressed(),
+            QStringList{QStringLiteral("Error: Suppressed Repeating UnhandledException! std::runtime_error")});
 }
 
 // A presenter that fails while showing the fatal-error dialog.

@@ -1,0 +1,191 @@
+// The program itself, run as a user would start it: in a temporary home, under the offscreen platform,
+// on a private session bus. Its bus suite is called with dbus-send and through the installed player
+// scripts; a second instance quits; the preferences are written at quit.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "SuiteCalls.h"
+#include "app/App.h"
+#include "support/DialogScript.h"
+#include "support/HttpFixtureServer.h"
+#include "support/PrivateBus.h"
+#include "support/QtGTest.h"
+#include "support/Wait.h"
+
+namespace {
+
+const QString kName = QStringLiteral("app.quavero.Quavero");
+constexpr int kStartUpMs = 60000;  // the sanitizer build starts slowly
+
+using apptest::kEveryMethod;
+using apptest::Result;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid() && bus_.IsUp());
+    QDir(home_.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home_.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  void TearDown() override {
+    for (QProcess* p : {&program_, &second_}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->kill();
+      p->waitForFinished(10000);
+    }
+  }
+
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "http_proxy", "https_proxy",
+                             "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home_.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+  }
+  QString PrefsFile() const { return home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero")); }
+  bool NameOnBus() const { return bus_.Connection().interface()->isServiceRegistered(kName); }
+
+  void Start(QProcess& p, const QStringList& arguments = {}) {
+    p.setProcessEnvironment(Environment());
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(QV_PROGRAM_PATH), arguments);
+    ASSERT_TRUE(p.waitForStarted(10000));
+  }
+
+  // Runs a command to its end while this test's event loop goes on serving (the fixture server).
+  Result Run(const QString& program, const QStringList& arguments) {
+    return apptest::RunToEnd(program, arguments, Environment());
+  }
+  Result Send(const QString& method, const QStringList& arguments = {}) {
+    return Run(QStringLiteral("dbus-send"), apptest::DbusSendArguments(method, arguments));
+  }
+
+  QTemporaryDir home_;
+  testsupport::PrivateBus bus_;
+  QProcess program_;
+  QProcess second_;
+};
+
+TEST_F(ProgramTest, NothingIsAnsweredBeforeTheStartUpHasFinished) {
+  // The reset question holds the start-up (a real dialog nobody answers) after the lock is taken.
+  Start(program_, {QStringLiteral("--reset-preferences")});
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return QFileInfo::exists(home_.filePath(QStringLiteral("run/Quavero.lock"))); }, kStartUpMs));
+  QTest::qWait(1000);
+  for (const auto& [method, arguments] : kEveryMethod) {
+    const Result r = Send(method, arguments);
+    EXPECT_NE(r.exitCode, 0) << method.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ServiceUnknown"))) << r.err.toStdString();
+  }
+  EXPECT_FALSE(NameOnBus());
+  EXPECT_FALSE(QFileInfo::exists(PrefsFile()));
+}
+
+TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
+  testsupport::HttpFixtureServer site;
+  site.Route("/song.html", testsupport::HttpReply::Page(
+                               U(u8"<html><head><title>夜の歌</title></head><body>一行目の歌詞<br>二行目の歌詞"
+                                 u8"</body></html>")
+                                   .toUtf8()));
+
+  // The player scripts, installed by the installer into this home's data folder.
+  const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral(".local/share")).toUtf8());
+  {
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"のインストール"), U(u8"インストール")).Expect(U(u8"のインストールが完了しました。"));
+    App::_iTunesScripts_Action();
+  }
+  const QString scripts =
+      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/scripts/Quavero/");
+  qputenv("XDG_DATA_HOME", savedData);
+  const auto script = [&](const QString& name, const QStringList& arguments = {}) {
+    return Run(scripts + name, arguments);
+  };
+
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+  EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
+
+  // A second instance quits on its own, without a dialog, and writes no preferences.
+  QFile::remove(PrefsFile());
+  Start(second_);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return second_.state() == QProcess::NotRunning; }, kStartUpMs));
+  EXPECT_EQ(second_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second_.exitCode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(PrefsFile()));
+
+  // Each method with dbus-send.
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).out, QStringLiteral("double 2.554"));
+  EXPECT_EQ(Send(QStringLiteral("IsLyricsReady")).out, QStringLiteral("boolean false"));
+  const Result notReady = Send(QStringLiteral("GetLyricsText"), kEveryMethod[4].second);
+  EXPECT_TRUE(notReady.err.contains(apptest::SuiteError(QStringLiteral("LyricsNotReady"))))
+      << notReady.err.toStdString();
+  const Result fileAddress = Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:file:///etc/passwd")});
+  EXPECT_NE(fileAddress.exitCode, 0);
+  EXPECT_TRUE(fileAddress.err.contains(apptest::SuiteError(QStringLiteral("BadAddress"))));
+  for (int i : {1, 2}) {
+    const Result r = Send(kEveryMethod[i].first, kEveryMethod[i].second);
+    EXPECT_TRUE(r.err.contains(apptest::SuiteError(QStringLiteral("NotAvailable")))) << r.err.toStdString();
+  }
+
+  // The same through the installed scripts, with a download that runs to its end.
+  EXPECT_EQ(script(QStringLiteral("quavero-version.sh")).out, QStringLiteral("2.554"));
+  EXPECT_EQ(script(QStringLiteral("quavero-ready.sh")).out, QStringLiteral("false"));
+  EXPECT_NE(script(QStringLiteral("quavero-download.sh"), {QStringLiteral("file:///etc/passwd")}).exitCode, 0);
+  EXPECT_NE(script(QStringLiteral("quavero-search.sh"), {U(u8"夜の歌")}).exitCode, 0);
+  EXPECT_NE(script(QStringLiteral("quavero-cooperation.sh"), {QStringLiteral("on")}).exitCode, 0);
+  const Result queued = script(QStringLiteral("quavero-download.sh"), {site.Url(QStringLiteral("/song.html"))});
+  EXPECT_EQ(queued.exitCode, 0) << queued.err.toStdString();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return script(QStringLiteral("quavero-ready.sh")).out == u"true"; }, 30000));
+  EXPECT_EQ(script(QStringLiteral("quavero-lyrics.sh"), {QStringLiteral("title")}).out, U(u8"夜の歌"));
+  const QString lyrics = script(QStringLiteral("quavero-lyrics.sh"), {QStringLiteral("lyrics")}).out;
+  EXPECT_TRUE(lyrics.contains(U(u8"一行目の歌詞")) && lyrics.contains(U(u8"二行目の歌詞"))) << lyrics.toStdString();
+
+  // Asked to end (as a session that ends does), the program quits and writes its preferences.
+  program_.terminate();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0);
+  EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
+}
+
+TEST_F(ProgramTest, AScriptStartsTheProgramThroughItsActivationFile) {
+  const QDir build = QFileInfo(QStringLiteral(QV_PROGRAM_PATH)).dir();
+  QFile activation(build.filePath(QStringLiteral("app.quavero.Quavero.service")));
+  ASSERT_TRUE(activation.open(QIODevice::ReadOnly));
+  const QString installed = QString::fromUtf8(activation.readAll());
+  EXPECT_TRUE(installed.contains(QStringLiteral("Name=app.quavero.Quavero\n")));
+  EXPECT_TRUE(installed.contains(QStringLiteral("/bin/quavero\n")));
+
+  // The bus starts the program for the first call, as the installed file lets it, in this test's home.
+  const QProcessEnvironment env = Environment();
+  QString command = QStringLiteral("exec env");
+  for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"})
+    command += u' ' + QString::fromLatin1(name) + u'=' + env.value(QString::fromLatin1(name));
+  bus_.AddActivatableService(kName, command + u' ' + QStringLiteral(QV_PROGRAM_PATH));
+  const Result version = Send(QStringLiteral("GetVersion"));
+  EXPECT_EQ(version.out, QStringLiteral("double 2.554")) << version.err.toStdString();
+
+  // The bus started it, so it is ended by the process id the bus gives for its name.
+  const QDBusReply<uint> pid = bus_.Connection().interface()->servicePid(kName);
+  ASSERT_TRUE(pid.isValid());
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid.value()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ::kill(static_cast<pid_t>(pid.value()), 0) != 0; }, 30000));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The start-up sequence driven in this process: preferences created or loaded, the reset at launch,
+// the platform marker, the proxy with Shift, the update report, and the quits that end it early.
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/App.h"
+#include "net/ChildEnvironment.h"
+#include "platform/CredentialStore.h"
+#include "platform/KeyboardState.h"
+#include "prefs/modPrefs.h"
+#include "support/DialogScript.h"
+#include "support/PrivateBus.h"
+#include "support/QtGTest.h"
+#include "ui/main/winMain.h"
+#include "util/modVersion.h"
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid() && bus_.IsUp());
+    QDir(home_.path()).mkpath(QStringLiteral("program"));
+    QDir(home_.path()).mkpath(QStringLiteral("config"));
+    QDir(home_.path()).mkpath(QStringLiteral("run"));
+    modPrefs::OverridePrefFolders(home_.filePath(QStringLiteral("program")), home_.filePath(QStringLiteral("config")));
+    prefsFile_ = home_.filePath(QStringLiteral("config/preferences.quavero"));
+    App::LockFolder = home_.filePath(QStringLiteral("run"));
+    App::Launch = LaunchKeys();
+    App::PrefsIsDirty = App::AcceptAppleEvent = App::TutorialCompleted = App::QuitRequested = false;
+    modPrefs::ResetToStaticDefaults();
+    modVersion::Initialize();
+    modPrefs::Initialize();
+  }
+  void TearDown() override {
+    if (winMain* main = winMain::existing()) main->hide();
+    App::QVX.reset();
+    App::LockFolder.clear();
+    App::Launch = LaunchKeys();
+    App::AcceptAppleEvent = false;
+    platform::SetModifierSource(nullptr);
+    modPrefs::OverridePrefFolders(QString(), QString());
+    modPrefs::ResetToStaticDefaults();
+  }
+
+  // Writes a preferences file from the current values, with `edit` applied to its text.
+  void WritePrefs(const std::function<void(QString&)>& edit = {}) {
+    QString text = modPrefs::GeneratePrefsData();
+    if (edit) edit(text);
+    QFile f(prefsFile_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    modPrefs::ResetToStaticDefaults();
+    modPrefs::Initialize();
+  }
+  QString PrefsText() const {
+    QFile f(prefsFile_);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  static void SetLine(QString& text, const QString& key, const QString& value) {
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+      if (line.startsWith(key + u'\t')) line = key + u'\t' + value;
+    text = lines.join(u'\n');
+  }
+
+  QTemporaryDir home_;
+  testsupport::PrivateBus bus_;
+  QString prefsFile_;
+};
+
+TEST_F(StartupTest, AFirstStartCreatesThePreferencesAndWritesThemAtQuit) {
+  App::Event_Open();
+  EXPECT_FALSE(App::QuitRequested);
+  EXPECT_TRUE(QFileInfo::exists(prefsFile_));
+  EXPECT_TRUE(App::PrefsIsDirty);
+  EXPECT_TRUE(App::TutorialCompleted);
+  EXPECT_TRUE(App::AcceptAppleEvent);
+  EXPECT_EQ(modPrefs::system_version, modVersion::IVersion());
+  EXPECT_TRUE(winMain::instance()->isVisible());
+  EXPECT_TRUE(bus_.Connection().interface()->isServiceRegistered(QStringLiteral("app.quavero.Quavero")));
+
+  // What changed during the run reaches the file at quit.
+  modPrefs::view_fontSize = 21;
+  App::Event_Close();
+  EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nview_fontSize\t21\n")));
+}
+
+TEST_F(StartupTest, AltAtLaunchResetsThePreferencesAfterTwoConfirmations) {
+  struct Case {
+    QStringList answers;
+    bool reset;
+  };
+  const QString first = U(u8"設定をリセットしてもよろしいですか？");
+  const QString second = U(u8"本当に設定を破棄してもよろしいですか？");
+  const Case cases[] = {
+      {{U(u8"続ける"), U(u8"続ける")}, true},
+      {{U(u8"中止")}, false},
+      {{U(u8"続ける"), U(u8"中止")}, false},
+  };
+  for (const Case& c : cases) {
+    modPrefs::view_fontSize = 30;
+    WritePrefs();
+    App::QVX.reset();
+    platform::SetModifierSource([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(first, c.answers.at(0));
+    if (c.answers.size() > 1) dialogs.Expect(second, c.answers.at(1));
+    App::Event_Open();
+    EXPECT_EQ(modPrefs::view_fontSize, c.reset ? 12 : 30);
+    EXPECT_TRUE(App::PrefsIsDirty);
+    // After a reset the file is replaced with the defaults at quit.
+    App::Event_Close();
+    EXPECT_EQ(PrefsText().contains(QStringLiteral("\nview_fontSize\t12\n")), c.reset);
+  }
+}
+
+TEST_F(StartupTest, AFileOfAnotherPlatformIsReported) {
+  struct Case {
+    std::optional<QString> stored;  // none: no such line
+    QString box;                    // empty: none
+  };
+  const Case cases[] = {
+      {QStringLiteral("linux"), QString()},
+      {std::nullopt, QString()},
+      {QStringLiteral("Macintosh"), U(u8"読み込まれた設定ファイルはMacintosh版のものです。")},
+      {QString(), U(u8"読み込まれた設定ファイルは版のものです。")},
+  };
+  for (const Case& c : cases) {
+    WritePrefs([&](QString& text) {
+      if (c.stored) {
+        SetLine(text, QStringLiteral("system_environment"), *c.stored);
+      } else {
+        text.remove(QStringLiteral("system_environment\tLinux\n"));
+      }
+    });
+    App::QVX.reset();
+    testsupport::DialogScript dialogs;
+    if (!c.box.isEmpty()) dialogs.Expect(c.box + QStringLiteral("\n\n") + U(u8"このバージョン（Linux）と互換性のない"));
+    App::Event_Open();
+    EXPECT_EQ(modPrefs::system_environment, QStringLiteral("Linux"));
+  }
+}
+
+TEST_F(StartupTest, ShiftTurnsTheProxyOffForTheRun) {
+  const QByteArray inherited = qgetenv("http_proxy");
+  for (bool proxy : {false, true}) {
+    modPrefs::connection_proxyEnabled = proxy;
+    modPrefs::connection_proxyHost = QStringLiteral("proxy.example.test");
+    WritePrefs();
+    App::QVX.reset();
+    modPrefs::x_runtimeProxyEnabled = true;
+    platform::SetModifierSource([] { return Qt::KeyboardModifiers(Qt::ShiftModifier); });
+    testsupport::DialogScript dialogs;
+    if (proxy) dialogs.Expect(U(u8"プロキシが一時的に無効に設定されました。"));
+    App::Event_Open();
+    EXPECT_EQ(modPrefs::x_runtimeProxyEnabled, !proxy);
+    EXPECT_FALSE(ChildEnvironment::Build().contains(QStringLiteral("http_proxy")) && proxy);
+  }
+  // Without Shift the children get the proxy in their own environment; the program's stays as it was.
+  App::QVX.reset();
+  modPrefs::x_runtimeProxyEnabled = true;
+  platform::SetModifierSource([] { return Qt::KeyboardModifiers(); });
+  App::Event_Open();
+  EXPECT_TRUE(modPrefs::x_runtimeProxyEnabled);
+  EXPECT_EQ(ChildEnvironment::Build().value(QStringLiteral("https_proxy")),
+            QStringLiteral("http://proxy.example.test:80"));
+  EXPECT_EQ(qgetenv("http_proxy"), inherited);
+}
+
+TEST_F(StartupTest, AnUpdateOfThePreviousRunIsReported) {
+  struct Case {
+    bool go, succeed;
+    qint64 storedVersion;
+    QString text;  // empty: no box
+  };
+  const qint64 running = modVersion::IVersion();
+  const Case cases[] = {
+      {false, true, running - 1, QString()},
+      {true, true, running, U(u8"アップデートは行われませんでした。")},
+      {true, false, running - 1, U(u8"アップデートは行われませんでした。")},
+      {true, true, running - 1, U(u8"バージョン2553から2.5.5.4へのアップデートに成功しました。")},
+  };
+  for (const Case& c : cases) {
+    modPrefs::update_go = c.go;
+    modPrefs::update_succeed = c.succeed;
+    modPrefs::system_version = c.storedVersion;
+    WritePrefs();
+    App::QVX.reset();
+    testsupport::DialogScript dialogs;
+    if (!c.text.isEmpty()) dialogs.Expect(c.text);
+    App::Event_Open();
+    EXPECT_FALSE(modPrefs::update_go);
+    EXPECT_FALSE(modPrefs::update_succeed);
+    EXPECT_EQ(modPrefs::system_version, running);
+  }
+}
+
+TEST_F(StartupTest, PreferencesThatCannotBeReadEndTheStartUpWithoutWritingThem) {
+  ASSERT_TRUE(QDir().mkpath(prefsFile_));  // a folder where the file should be
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"設定ファイルの読み込みに失敗しました。"));
+  App::Event_Open();
+  EXPECT_TRUE(App::QuitRequested);
+  EXPECT_FALSE(App::PrefsIsDirty);
+  EXPECT_FALSE(App::AcceptAppleEvent);
+  App::Event_Close();
+  EXPECT_TRUE(QFileInfo(prefsFile_).isDir());
+}
+
+// A credential store that fails: reading the preferences raises an exception.
+class FailingStore : public platform::CredentialStore {
+ public:
+  std::optional<QString> Read(const QString&) override { throw std::runtime_error("the store is locked"); }
+  bool Write(const QString&, const QString&) override { return false; }
+};
+
+TEST_F(StartupTest, AnExceptionEndsTheStartUpAfterTheDialog) {
+  WritePrefs();
+  App::LastUnhandledException.reset();
+  FailingStore failing;
+  platform::CredentialStore* previous = modPrefs::SetCredentialStore(&failing);
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(QStringLiteral("std::runtime_error: the store is locked"));
+  if (winMain* main = winMain::existing()) main->hide();
+  App::Event_Open();
+  modPrefs::SetCredentialStore(previous);
+  EXPECT_TRUE(App::QuitRequested);
+  EXPECT_FALSE(App::AcceptAppleEvent);
+  EXPECT_FALSE(winMain::existing() && winMain::existing()->isVisible());
+}
+
+}  // namespace
