@@ -121,9 +121,10 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
   EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
 
-  // A second instance quits on its own, without a dialog, and writes no preferences.
+  // A second instance quits on its own, without a dialog (not even the reset question it was asked
+  // for), and writes no preferences.
   QFile::remove(PrefsFile());
-  Start(second_);
+  Start(second_, {QStringLiteral("--reset-preferences")});
   EXPECT_TRUE(testsupport::WaitUntil([&] { return second_.state() == QProcess::NotRunning; }, kStartUpMs));
   EXPECT_EQ(second_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second_.exitCode(), 0);
