@@ -19,6 +19,7 @@ class QToolBar;
 class QVHTTPSocket;
 class QVLyricsSocket;
 class SmallMetalFloor;
+class YahooHeaderPrefetch;
 class iTunesStatus;
 
 class winMain : public QMainWindow {
@@ -107,6 +108,7 @@ class winMain : public QMainWindow {
   QToolBar* mainToolbar_ = nullptr;
 
  private:
+  void FetchPage(const QString& url, const QString& siteId);
   void FinishDownload();
   void EndDownloadWithError();
   // Runs one step of the running download; a fault ends that download as an error.
@@ -114,6 +116,7 @@ class winMain : public QMainWindow {
   bool Abandoned(qint64 serial) const { return serial != downloadSerial_; }
   void DoiTunes(bool manual, const iTunesStatus* fetchedFor);
 
+  YahooHeaderPrefetch* headerPrefetch_ = nullptr;
   // Counts downloads started and stopped: a step that waited can tell that its download is gone.
   qint64 downloadSerial_ = 0;
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <exception>
 
+#include "net/YahooHeaderPrefetch.h"
+
 #include "app/App.h"
 #include "controls/LyricsField.h"
 #include "net/InternetHeaders.h"
@@ -43,7 +45,7 @@ void winMain::DownloadURL(const QString& url) {
   QString siteName;
   modQV::GetSiteByPageURL(url, siteId, siteName);
   DownloadInProgress = true;
-  const qint64 serial = ++downloadSerial_;
+  ++downloadSerial_;
 
   mainLyrics_->setPlainText(QString());
   mainLyrics_->LyricsData->Reset();
@@ -58,17 +60,14 @@ void winMain::DownloadURL(const QString& url) {
     downloadTrack_ = std::make_shared<iTunesStatus>(*modiTunes::Status);
 
   if (siteId == u"yahoomusic") {
-    // The site hands out the cookie its lyrics need with the headers of the page.
-    try {
-      pageDownload_->GetHeaders(url, 5);
-    } catch (const std::exception& e) {
-      App::DebugEvent(QStringLiteral("Error"),
-                      QStringLiteral("DownloadURL: failed to prefetch Yahoo! Music headers: ") + QString::fromUtf8(e.what()));
-    }
-    // Other events ran during the wait: a Stop there leaves nothing to fetch.
-    if (Abandoned(serial)) return;
+    // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
+    headerPrefetch_->Start(url);
+    return;
   }
+  FetchPage(url, siteId);
+}
 
+void winMain::FetchPage(const QString& url, const QString& siteId) {
   const qsizetype hash = url.indexOf(u'#');
   const QString address = hash >= 0 ? url.left(hash) : url;
   if (siteId == u"genius" || siteId == u"joysound")
@@ -165,6 +164,7 @@ void winMain::StopLoading() {
     DownloadQueue.clear();
     ChangeStatus(QStringLiteral("すべて中止しました"));
   }
+  headerPrefetch_->Cancel();
   lyricsDownload_->Close();
   pageDownload_->Close();
   ++downloadSerial_;
