@@ -57,11 +57,12 @@ struct Setup {
     server.Route("/song", testsupport::HttpReply::Page(
                               "<html><head><meta charset=\"utf-8\"><title>Song</title></head><body>"
                               "<div class=\"lyrics\">朝が来る前に<br>まだ眠る街へ<br>信号を送る</div></body></html>"));
-    server.Route("/store/artword_1234_56789.htm",
-                 testsupport::HttpReply::Page(ReadFixture("sites/listenjapan/page.html"), "text/html; charset=shift_jis"));
-    server.Route("/store/artistWordDetail.aspx", testsupport::HttpReply::Page(
-                                                     ReadFixture("sites/listenjapan/lyrics.html"),
-                                                     "text/html; charset=shift_jis"));
+    server.Route(
+        "/store/artword_1234_56789.htm",
+        testsupport::HttpReply::Page(ReadFixture("sites/listenjapan/page.html"), "text/html; charset=shift_jis"));
+    server.Route(
+        "/store/artistWordDetail.aspx",
+        testsupport::HttpReply::Page(ReadFixture("sites/listenjapan/lyrics.html"), "text/html; charset=shift_jis"));
     modPrefs::connection_proxyEnabled = true;
     modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
     modPrefs::connection_proxyPort = server.Port();
@@ -97,7 +98,8 @@ BENCHMARK(BM_QueuedToShown_TwoDocuments)->Unit(benchmark::kMillisecond)->UseReal
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   modStr::Initialize();
   ::benchmark::Initialize(&argc, argv);
