@@ -85,8 +85,7 @@ class winMain : public QMainWindow {
   void DownloadURL(const QString& url);
   void pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
   void pageDownload_ErrorEnd();
-  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers,
-                                       const QByteArray& content);
+  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
   void lyricsDownload_ErrorEnd();
   void DownloadCompleted();
   // Stops the running download (only that one while Shift is held, else the whole queue as well).

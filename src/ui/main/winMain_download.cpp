@@ -4,12 +4,11 @@
 #include <QTimer>
 #include <exception>
 
-#include "net/YahooHeaderPrefetch.h"
-
 #include "app/App.h"
 #include "controls/LyricsField.h"
 #include "net/InternetHeaders.h"
 #include "net/QVLyricsSocket.h"
+#include "net/YahooHeaderPrefetch.h"
 #include "platform/KeyboardState.h"
 #include "player/modiTunes.h"
 #include "sites/modQV.h"
@@ -89,8 +88,8 @@ void winMain::pageDownload_PageDataReceived(const QString& url, const InternetHe
     } else if (modQV::Method == u"POST") {
       lyricsDownload_->PostWithCurl(second, modQV::PostContents);
     } else {
-      App::DebugEvent(QStringLiteral("Error"),
-                      QStringLiteral("Page Downloader: BUG: unknown HTTP method (") + modQV::Method + QStringLiteral(")"));
+      App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Page Downloader: BUG: unknown HTTP method (") +
+                                                   modQV::Method + QStringLiteral(")"));
       // Nothing more would arrive for this download: it ends here rather than wait for Stop.
       EndDownloadWithError();
     }

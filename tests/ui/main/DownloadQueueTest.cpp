@@ -67,7 +67,8 @@ TEST_F(DownloadQueueTest, AddressesQueuedWhileOneRunsFollowInOrder) {
 
   QList<QByteArray> paths;
   for (const testsupport::HttpRequest& r : server_.Requests()) paths.append(r.Path());
-  EXPECT_EQ(paths, (QList<QByteArray>{kPagePath, "/store/artistWordDetail.aspx?aid=1234&wid=56789", "/other", "/other"}));
+  EXPECT_EQ(paths,
+            (QList<QByteArray>{kPagePath, "/store/artistWordDetail.aspx?aid=1234&wid=56789", "/other", "/other"}));
 }
 
 TEST_F(DownloadQueueTest, OnlyWebAddressesAreQueued) {
