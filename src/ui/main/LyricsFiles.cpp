@@ -13,7 +13,8 @@ QString Child(const QString& folder, const QString& name) {
       name.contains(QChar(0)))
     return QString();
   const QString child = QDir(folder).filePath(name);
-  if (QDir::cleanPath(QFileInfo(child).absolutePath()) != QDir::cleanPath(QDir(folder).absolutePath())) return QString();
+  if (QDir::cleanPath(QFileInfo(child).absolutePath()) != QDir::cleanPath(QDir(folder).absolutePath()))
+    return QString();
   return child;
 }
 

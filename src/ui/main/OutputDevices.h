@@ -15,8 +15,8 @@ struct SaveDialogRequest {
   QString prompt;
   QString actionCaption;
   QString cancelCaption;
-  QString fileTypeName;   // "テキストファイル"
-  QString extension;      // without the dot
+  QString fileTypeName;  // "テキストファイル"
+  QString extension;     // without the dot
   QString suggestedName;
   QString initialFolder;  // may be empty
 };

@@ -35,7 +35,8 @@ QByteArray PageSetup::SetupString() const {
   const QMarginsF margins = layout.margins();
   QByteArray text = kHeader + '\n';
   text += "size=" + QByteArray::number(paper.width()) + ',' + QByteArray::number(paper.height()) + '\n';
-  text += QByteArray("orientation=") + (layout.orientation() == QPageLayout::Landscape ? "landscape" : "portrait") + '\n';
+  text +=
+      QByteArray("orientation=") + (layout.orientation() == QPageLayout::Landscape ? "landscape" : "portrait") + '\n';
   text += "margins=" + QByteArray::number(margins.left()) + ',' + QByteArray::number(margins.top()) + ',' +
           QByteArray::number(margins.right()) + ',' + QByteArray::number(margins.bottom()) + '\n';
   return text;

@@ -15,7 +15,7 @@
 class QPrinter;
 
 struct PrintSettings {
-  double width = 0;   // printable area
+  double width = 0;  // printable area
   double height = 0;
   double top = 15, bottom = 15, left = 15, right = 15;
   qint64 columns = 1;  // 1 or 2

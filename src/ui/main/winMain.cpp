@@ -2,6 +2,7 @@
 
 #include "controls/MetalFloor.h"
 #include "net/QVLyricsSocket.h"
+#include "net/YahooHeaderPrefetch.h"
 #include "player/iTunesStatus.h"
 
 QPointer<winMain> winMain::instance_;
@@ -30,6 +31,7 @@ winMain::winMain(QWidget* parent) : QMainWindow(parent) {
 
 winMain::~winMain() {
   // Nothing of a running download may arrive after the window is gone.
+  headerPrefetch_->Cancel();
   lyricsDownload_->Close();
   pageDownload_->Close();
 }

@@ -19,6 +19,7 @@ class QToolBar;
 class QVHTTPSocket;
 class QVLyricsSocket;
 class SmallMetalFloor;
+class YahooHeaderPrefetch;
 class iTunesStatus;
 
 class winMain : public QMainWindow {
@@ -84,8 +85,7 @@ class winMain : public QMainWindow {
   void DownloadURL(const QString& url);
   void pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
   void pageDownload_ErrorEnd();
-  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers,
-                                       const QByteArray& content);
+  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
   void lyricsDownload_ErrorEnd();
   void DownloadCompleted();
   // Stops the running download (only that one while Shift is held, else the whole queue as well).
@@ -107,6 +107,7 @@ class winMain : public QMainWindow {
   QToolBar* mainToolbar_ = nullptr;
 
  private:
+  void FetchPage(const QString& url, const QString& siteId);
   void FinishDownload();
   void EndDownloadWithError();
   // Runs one step of the running download; a fault ends that download as an error.
@@ -114,6 +115,7 @@ class winMain : public QMainWindow {
   bool Abandoned(qint64 serial) const { return serial != downloadSerial_; }
   void DoiTunes(bool manual, const iTunesStatus* fetchedFor);
 
+  YahooHeaderPrefetch* headerPrefetch_ = nullptr;
   // Counts downloads started and stopped: a step that waited can tell that its download is gone.
   qint64 downloadSerial_ = 0;
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.

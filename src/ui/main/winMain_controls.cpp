@@ -9,6 +9,7 @@
 #include "controls/LyricsField.h"
 #include "controls/MetalFloor.h"
 #include "net/QVLyricsSocket.h"
+#include "net/YahooHeaderPrefetch.h"
 #include "ui/main/winMain.h"
 
 void winMain::_CreateControls0() {
@@ -54,6 +55,10 @@ void winMain::_CreateControls0() {
   lyricsDownload_->setObjectName(QStringLiteral("lyricsDownload"));
   connect(lyricsDownload_, &QVLyricsSocket::PageDataReceived, this, &winMain::lyricsDownload_PageDataReceived);
   connect(lyricsDownload_, &QVLyricsSocket::ErrorEnd, this, &winMain::lyricsDownload_ErrorEnd);
+
+  headerPrefetch_ = new YahooHeaderPrefetch(this);
+  connect(headerPrefetch_, &YahooHeaderPrefetch::Finished, this,
+          [this](const QString& url) { FetchPage(url, QStringLiteral("yahoomusic")); });
 
   statusText_ = new SmallMetalFloor(content);
   statusText_->setObjectName(QStringLiteral("StatusText"));

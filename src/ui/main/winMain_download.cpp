@@ -8,6 +8,7 @@
 #include "controls/LyricsField.h"
 #include "net/InternetHeaders.h"
 #include "net/QVLyricsSocket.h"
+#include "net/YahooHeaderPrefetch.h"
 #include "platform/KeyboardState.h"
 #include "player/modiTunes.h"
 #include "sites/modQV.h"
@@ -43,7 +44,7 @@ void winMain::DownloadURL(const QString& url) {
   QString siteName;
   modQV::GetSiteByPageURL(url, siteId, siteName);
   DownloadInProgress = true;
-  const qint64 serial = ++downloadSerial_;
+  ++downloadSerial_;
 
   mainLyrics_->setPlainText(QString());
   mainLyrics_->LyricsData->Reset();
@@ -58,17 +59,14 @@ void winMain::DownloadURL(const QString& url) {
     downloadTrack_ = std::make_shared<iTunesStatus>(*modiTunes::Status);
 
   if (siteId == u"yahoomusic") {
-    // The site hands out the cookie its lyrics need with the headers of the page.
-    try {
-      pageDownload_->GetHeaders(url, 5);
-    } catch (const std::exception& e) {
-      App::DebugEvent(QStringLiteral("Error"),
-                      QStringLiteral("DownloadURL: failed to prefetch Yahoo! Music headers: ") + QString::fromUtf8(e.what()));
-    }
-    // Other events ran during the wait: a Stop there leaves nothing to fetch.
-    if (Abandoned(serial)) return;
+    // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
+    headerPrefetch_->Start(url);
+    return;
   }
+  FetchPage(url, siteId);
+}
 
+void winMain::FetchPage(const QString& url, const QString& siteId) {
   const qsizetype hash = url.indexOf(u'#');
   const QString address = hash >= 0 ? url.left(hash) : url;
   if (siteId == u"genius" || siteId == u"joysound")
@@ -90,8 +88,8 @@ void winMain::pageDownload_PageDataReceived(const QString& url, const InternetHe
     } else if (modQV::Method == u"POST") {
       lyricsDownload_->PostWithCurl(second, modQV::PostContents);
     } else {
-      App::DebugEvent(QStringLiteral("Error"),
-                      QStringLiteral("Page Downloader: BUG: unknown HTTP method (") + modQV::Method + QStringLiteral(")"));
+      App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Page Downloader: BUG: unknown HTTP method (") +
+                                                   modQV::Method + QStringLiteral(")"));
       // Nothing more would arrive for this download: it ends here rather than wait for Stop.
       EndDownloadWithError();
     }
@@ -165,6 +163,7 @@ void winMain::StopLoading() {
     DownloadQueue.clear();
     ChangeStatus(QStringLiteral("すべて中止しました"));
   }
+  headerPrefetch_->Cancel();
   lyricsDownload_->Close();
   pageDownload_->Close();
   ++downloadSerial_;

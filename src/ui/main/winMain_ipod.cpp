@@ -20,16 +20,17 @@ void winMain::DoiPod() {
     modMsg::SimpleError(QStringLiteral("保存する歌詞がありません。"));
     return;
   }
-  const QString name = modStr::ValidateAsFileName(mainLyrics_->GetLyricsByFormat(modPrefs::ipod_nameFormat, false),
-                                                  QString());
+  const QString name =
+      modStr::ValidateAsFileName(mainLyrics_->GetLyricsByFormat(modPrefs::ipod_nameFormat, false), QString());
 
   if (modPrefs::ipod_folder.isEmpty()) {
-    modMsg::SimpleError(
-        QStringLiteral("iPodのメモフォルダが指定されていません。"),
-        QStringLiteral("この機能は、2005年9月以前に発売されたiPodで使用します。新しいiPod、およびiPhoneやiPadでは、この機能ではなく") +
-            modiTunes::ProductName() + QStringLiteral("との連携を使用してください。") +
-            QStringLiteral("環境設定の“iPod”タブで“ダウンロード時に自動的に保存”にチェックされている場合は、チェックを解除してください。") +
-            QStringLiteral("より詳しくはQuaveroのヘルプをご覧ください。"));
+    modMsg::SimpleError(QStringLiteral("iPodのメモフォルダが指定されていません。"),
+                        QStringLiteral("この機能は、2005年9月以前に発売されたiPodで使用します。新しいiPod、およびiPhone"
+                                       "やiPadでは、この機能ではなく") +
+                            modiTunes::ProductName() + QStringLiteral("との連携を使用してください。") +
+                            QStringLiteral("環境設定の“iPod”タブで“ダウンロード時に自動的に保存”にチェックされている場"
+                                           "合は、チェックを解除してください。") +
+                            QStringLiteral("より詳しくはQuaveroのヘルプをご覧ください。"));
     return;
   }
   QString folder = modIO::GetFolderItemByPath(modPrefs::ipod_folder);

@@ -14,9 +14,8 @@ void winMain::DownloadCompleted() {
   const qint64 serial = downloadSerial_;
   const Lyrics& record = *mainLyrics_->LyricsData;
   // Nothing to output for a record without lyrics; the check box turns the actions off for unknown sites.
-  const bool unknownOff =
-      record.InternalSource.compare(QStringLiteral("unknown"), Qt::CaseInsensitive) == 0 &&
-      modPrefs::other_disableAutoExecOnUnknownSite;
+  const bool unknownOff = record.InternalSource.compare(QStringLiteral("unknown"), Qt::CaseInsensitive) == 0 &&
+                          modPrefs::other_disableAutoExecOnUnknownSite;
   const bool act = record.Ready && !record.LyricsText.trimmed().isEmpty() && !unknownOff;
 
   // Each action may wait on a dialog; a Stop meanwhile ends the download and the actions after it.

@@ -78,8 +78,7 @@ void winMain::DoPrint(bool preview) {
       canvas.reset();  // ends the job
       ChangeStatus(QStringLiteral("印刷しました"));
       break;
-    case PrintLayoutResult::Cancelled:
-      break;
+    case PrintLayoutResult::Cancelled: break;
     case PrintLayoutResult::AreaTooSmall:
       printer->abort();
       AreaTooSmall();

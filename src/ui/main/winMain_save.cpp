@@ -21,8 +21,8 @@ void winMain::DoSave(bool saveAs) {
     modMsg::SimpleError(QStringLiteral("保存する歌詞がありません。"));
     return;
   }
-  const QString name =
-      modStr::ValidateAsFileName(mainLyrics_->GetLyricsByFormat(modPrefs::save_nameFormat, false), QStringLiteral("txt"));
+  const QString name = modStr::ValidateAsFileName(mainLyrics_->GetLyricsByFormat(modPrefs::save_nameFormat, false),
+                                                  QStringLiteral("txt"));
 
   QString target;
   if (saveAs) {
@@ -44,9 +44,9 @@ void winMain::DoSave(bool saveAs) {
     }
     QString folder = modIO::GetFolderItemByPath(modPrefs::save_folder);
     if (folder.isEmpty()) {
-      modMsg::SimpleError(QStringLiteral("指定された保存先にアクセスできませんでした。"),
-                          QStringLiteral("保存先に指定されたフォルダ ") + modPrefs::save_folder +
-                              QStringLiteral(" は無効です。"));
+      modMsg::SimpleError(
+          QStringLiteral("指定された保存先にアクセスできませんでした。"),
+          QStringLiteral("保存先に指定されたフォルダ ") + modPrefs::save_folder + QStringLiteral(" は無効です。"));
       return;
     }
     if (modPrefs::save_createArtistFolders) {
@@ -57,8 +57,10 @@ void winMain::DoSave(bool saveAs) {
     }
     target = LyricsFiles::Child(folder, name);
     if (target.isEmpty()) {
-      modMsg::SimpleError(QStringLiteral("ファイルが無効です。"),
-                          QStringLiteral("ファイルを保存できませんでした。環境設定画面の“保存”タブで、“保存フォルダ”の設定を確認してください。"));
+      modMsg::SimpleError(
+          QStringLiteral("ファイルが無効です。"),
+          QStringLiteral(
+              "ファイルを保存できませんでした。環境設定画面の“保存”タブで、“保存フォルダ”の設定を確認してください。"));
       return;
     }
   }

@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QUrl>
 
 #include "DriverTest.h"
@@ -23,13 +22,6 @@ namespace {
 const QString kTitle = U(u8"夜明けのプロトコル～");
 const QString kArtist = U(u8"架空バンド");
 
-QString PdfText(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-  p.waitForFinished(20000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 class CompletionActionsTest : public DriverTest {
  protected:
   void SetUp() override {
@@ -40,9 +32,9 @@ class CompletionActionsTest : public DriverTest {
     modiTunes::Timings = {40, 120, 240, 2000};
     modiTunes::SearchWindow = {};
     player_ = std::make_unique<testsupport::FakeMprisPlayer>(bus_);
-    const QString file = audio::WriteFile(
-        dir_.path(), QStringLiteral("track.mp3"),
-        audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Song"))}}, 32) + audio::MpegAudio());
+    const QString file =
+        audio::WriteFile(dir_.path(), QStringLiteral("track.mp3"),
+                         audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Song"))}}, 32) + audio::MpegAudio());
     trackUrl_ = QUrl::fromLocalFile(file).toString();
     player_->SetTrack(QStringLiteral("Playing"), Track(QStringLiteral("Song"), trackUrl_));
     modiTunes::Initialize();
@@ -85,8 +77,9 @@ TEST_F(CompletionActionsTest, EveryOutputAfterATwoPhaseDownload) {
   modPrefs::print_inTwoColumns = true;
 
   // An earlier file of the same name: the overwrite question comes first, then the player's question.
-  const QString saved = QDir(modPrefs::save_folder).filePath(kArtist + QStringLiteral("/") + kArtist +
-                                                            QStringLiteral(" - ") + kTitle + QStringLiteral(".txt"));
+  const QString saved =
+      QDir(modPrefs::save_folder)
+          .filePath(kArtist + QStringLiteral("/") + kArtist + QStringLiteral(" - ") + kTitle + QStringLiteral(".txt"));
   QDir().mkpath(QFileInfo(saved).path());
   QFile old(saved);
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -189,7 +182,8 @@ TEST_F(CompletionActionsTest, CooperationDecidesThePlayerStep) {
   player_->SetPlaybackStatus(QStringLiteral("Stopped"));
   ASSERT_TRUE(testsupport::WaitUntil([] { return modiTunes::Status && modiTunes::Status->PlayerStatus == 0; }));
   window_->DownloadCompleted();
-  EXPECT_TRUE(App::DebugEventBuffer.contains(QStringLiteral("Checkpoint: Skip applying lyrics to iTunes; not playing")));
+  EXPECT_TRUE(
+      App::DebugEventBuffer.contains(QStringLiteral("Checkpoint: Skip applying lyrics to iTunes; not playing")));
   EXPECT_EQ(TrackLyrics(), QString());
   EXPECT_EQ(window_->StatusLine(), U(u8"印刷しました"));
 
@@ -211,9 +205,9 @@ TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
   window_->AddQueue(PageUrl());
   ASSERT_TRUE(WaitRequests(1));
 
-  const QString other = audio::WriteFile(
-      dir_.path(), QStringLiteral("other.mp3"),
-      audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Other"))}}, 32) + audio::MpegAudio());
+  const QString other =
+      audio::WriteFile(dir_.path(), QStringLiteral("other.mp3"),
+                       audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Other"))}}, 32) + audio::MpegAudio());
   const QString otherUrl = QUrl::fromLocalFile(other).toString();
   player_->SetTrack(QStringLiteral("Playing"), Track(QStringLiteral("Other"), otherUrl, QStringLiteral("/t/2")));
   ASSERT_TRUE(testsupport::WaitUntil([] { return modiTunes::Status && modiTunes::Status->Title == u"Other"; }));

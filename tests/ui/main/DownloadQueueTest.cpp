@@ -36,6 +36,20 @@ TEST_F(DownloadQueueTest, FetchesBothDocumentsParsesAndShows) {
   EXPECT_FALSE(window_->DownloadProgressWheel()->isVisibleTo(window_.get()));
 }
 
+TEST_F(DownloadQueueTest, HelperSitesAreFetchedByThePythonHelper) {
+  server_.Route("/Fake-band-dawn-protocol-lyrics",
+                HttpReply::Page(testsupport::ReadFixture("helper/genius_song.html")));
+  window_->AddQueue(QStringLiteral("http://genius.com/Fake-band-dawn-protocol-lyrics"));
+  ASSERT_TRUE(WaitIdle(30000));
+  ASSERT_EQ(server_.Requests().size(), 1);
+  // Python's HTTP client asks for the page uncompressed; curl sends no such header.
+  EXPECT_EQ(server_.Requests()[0].Header("Accept-Encoding"), QByteArray("identity"));
+  EXPECT_EQ(server_.Requests()[0].target, QByteArray("http://genius.com/Fake-band-dawn-protocol-lyrics"));
+  EXPECT_EQ(window_->MainLyrics()->LyricsData->InternalSource, QStringLiteral("genius"));
+  EXPECT_TRUE(Ready());
+  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
+}
+
 TEST_F(DownloadQueueTest, AddressesQueuedWhileOneRunsFollowInOrder) {
   RouteTwoPhaseSite(400);
   server_.Route("/other", HttpReply::Page("<html><body><div>one line of words</div></body></html>"));
@@ -53,7 +67,8 @@ TEST_F(DownloadQueueTest, AddressesQueuedWhileOneRunsFollowInOrder) {
 
   QList<QByteArray> paths;
   for (const testsupport::HttpRequest& r : server_.Requests()) paths.append(r.Path());
-  EXPECT_EQ(paths, (QList<QByteArray>{kPagePath, "/store/artistWordDetail.aspx?aid=1234&wid=56789", "/other", "/other"}));
+  EXPECT_EQ(paths,
+            (QList<QByteArray>{kPagePath, "/store/artistWordDetail.aspx?aid=1234&wid=56789", "/other", "/other"}));
 }
 
 TEST_F(DownloadQueueTest, OnlyWebAddressesAreQueued) {
@@ -147,15 +162,21 @@ TEST_F(DownloadQueueTest, StopWithShiftEndsOnlyTheCurrentDownload) {
   EXPECT_EQ(server_.Requests().size(), 3);
 }
 
-TEST_F(DownloadQueueTest, StopDuringTheHeaderRequestStartsNoFetch) {
-  server_.Route("/lyrics/dtl/1", HttpReply::Page("<html></html>").Delay(1500));
-  // The header request waits with the event loop running: the Stop arrives as an event meanwhile.
-  QObject::connect(&server_, &testsupport::HttpFixtureServer::RequestReceived, window_.get(),
-                   [this] { window_->StopLoading(); });
+TEST_F(DownloadQueueTest, TheHeaderRequestComesFirstAndAStopThereStartsNoFetch) {
+  server_.Route("/lyrics/dtl/1", HttpReply::Page("<html></html>"));
+  window_->AddQueue(QStringLiteral("http://music.yahoo.co.jp/lyrics/dtl/1#x"));
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(server_.Requests().size(), 2);
+  EXPECT_EQ(server_.Requests()[0].method, QByteArray("HEAD"));
+  EXPECT_EQ(server_.Requests()[1].method, QByteArray("GET"));
+  EXPECT_EQ(server_.Requests()[1].Path(), QByteArray("/lyrics/dtl/1"));
+
+  server_.ClearRequests();
+  server_.Route("/lyrics/dtl/1", HttpReply::Page("<html></html>").Delay(800));
   window_->AddQueue(QStringLiteral("http://music.yahoo.co.jp/lyrics/dtl/1"));
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [] { return App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("failed to prefetch Yahoo! Music headers")); }));
-  QTest::qWait(300);
+  ASSERT_TRUE(WaitRequests(1));
+  window_->StopLoading();
+  QTest::qWait(1200);
   EXPECT_EQ(server_.Requests().size(), 1);
   EXPECT_FALSE(window_->IsDownloadInProgress());
   EXPECT_EQ(window_->StatusLine(), U(u8"すべて中止しました"));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,6 +22,14 @@
 #include "support/Wait.h"
 #include "ui/main/OutputDevices.h"
 #include "ui/main/winMain.h"
+
+// The text layer of a PDF file, as pdftotext reads it.
+inline QString PdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+  p.waitForFinished(20000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 // The window with its protected steps in reach.
 class TestWindow : public winMain {
@@ -55,7 +64,9 @@ class PdfDevices : public OutputDevices {
     if (!printerAvailable) return nullptr;
     return Pdf(setup);
   }
-  QString LastPdf() const { return folder_ + QStringLiteral("/print-") + QString::number(printers_) + QStringLiteral(".pdf"); }
+  QString LastPdf() const {
+    return folder_ + QStringLiteral("/print-") + QString::number(printers_) + QStringLiteral(".pdf");
+  }
 
   QList<SaveDialogRequest> saveRequests;
   QString saveAnswer;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QTextCursor>
 
@@ -12,13 +11,6 @@
 #include "ui/main/winPrintPreview.h"
 
 namespace {
-
-QString PdfText(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-  p.waitForFinished(20000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QList<winPrintPreview*> PreviewWindows() {
   QList<winPrintPreview*> found;

@@ -1,10 +1,11 @@
 // Saving lyrics files and writing iPod notes: names, folders, existing files, encodings and every
 // refusal, with names from downloaded text kept inside their folder.
 
+#include <unistd.h>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <unistd.h>
 
 #include "DriverTest.h"
 #include "util/TextCodec.h"
@@ -51,7 +52,9 @@ class SaveTest : public DriverTest {
     window_->MainLyrics()->ShowLyrics();
   }
   QString Saved(const QString& name) const { return QDir(modPrefs::save_folder).filePath(name); }
-  QStringList SavedNames() const { return QDir(modPrefs::save_folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden); }
+  QStringList SavedNames() const {
+    return QDir(modPrefs::save_folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+  }
 };
 
 TEST_F(SaveTest, NamesFromTheTemplates) {
@@ -60,7 +63,8 @@ TEST_F(SaveTest, NamesFromTheTemplates) {
   };
   const QString longTitle = QString(100, QChar(0x6B4C));  // 300 bytes in UTF-8
   const QList<Case> cases{
-      {QStringLiteral("C?"), QStringLiteral("A/B"), QStringLiteral("[artist] - [title]"), QStringLiteral("A_B - C_.txt")},
+      {QStringLiteral("C?"), QStringLiteral("A/B"), QStringLiteral("[artist] - [title]"),
+       QStringLiteral("A_B - C_.txt")},
       {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("  \t "), QStringLiteral("Untitled.txt")},
       {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("[credit] [title]"), QStringLiteral("[credit] x.txt")},
       {QStringLiteral(".."), QString(), QStringLiteral("[title]"), QStringLiteral("Untitled.txt")},
