@@ -161,7 +161,9 @@ TEST_F(StartupTest, ShiftTurnsTheProxyOffForTheRun) {
     if (proxy) dialogs.Expect(U(u8"プロキシが一時的に無効に設定されました。"));
     App::Event_Open();
     EXPECT_EQ(modPrefs::x_runtimeProxyEnabled, !proxy);
-    EXPECT_FALSE(ChildEnvironment::Build().contains(QStringLiteral("http_proxy")) && proxy);
+    if (proxy) {
+      EXPECT_EQ(ChildEnvironment::Build().value(QStringLiteral("http_proxy")), QString::fromLocal8Bit(inherited));
+    }
   }
   // Without Shift the children get the proxy in their own environment; the program's stays as it was.
   App::QVX.reset();
