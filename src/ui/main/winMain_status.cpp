@@ -7,6 +7,7 @@
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
 #include "controls/MetalFloor.h"
+#include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
 
 void winMain::ChangeStatus(const QString& text) {
@@ -45,7 +46,8 @@ void winMain::ChangeDownloadUI(bool downloading) {
     enable(5, ready);
     enable(7, downloading);
   }
-  // Applying the preferences again (modPrefs::PostProcess) belongs here once that step exists.
+  // Every switch between downloading and idle applies the preferences again.
+  modPrefs::PostProcess();
 }
 
 void winMain::RefreshProgressUI() {

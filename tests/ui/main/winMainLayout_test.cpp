@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, RegistersItsFourteenControlsByName) {
   EXPECT_TRUE(w->QueueProcessor()->isActive());
   for (QTimer* timer : {w->QueueProcessor(), w->ClipboardWatcher(), w->ExternalWatcher()})
     EXPECT_EQ(timer->interval(), 1000);
-  EXPECT_FALSE(w->ClipboardWatcher()->isActive());
+  EXPECT_EQ(w->ClipboardWatcher()->isActive(), modPrefs::other_urlCopyEnabled);
   EXPECT_FALSE(w->ExternalWatcher()->isActive());
   // Opening hands the page sockets the application's cookie store; the version socket keeps none.
   EXPECT_TRUE(w->pageDownload()->EnableCookieManagement);
