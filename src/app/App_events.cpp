@@ -9,6 +9,7 @@
 #include "player/modAE.h"
 #include "sites/Lyrics.h"
 #include "ui/main/winMain.h"
+#include "util/WebAddress.h"
 #include "util/modVersion.h"
 
 namespace {
@@ -25,9 +26,7 @@ bool Refuse(AppleEvent& event, const QString& reason, const QString& logMessage)
 
 bool IsWebAddress(const QString& text) {
   const QUrl url(text);
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() &&
-         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+  return WebAddress::IsWeb(url) && !url.host().isEmpty();
 }
 
 bool Download(AppleEvent& event) {

@@ -5,6 +5,7 @@
 
 #include "net/QVCurl.h"
 #include "net/QVPython.h"
+#include "util/WebAddress.h"
 #include "util/modMsg.h"
 
 namespace {
@@ -24,8 +25,7 @@ QString HTTPErrorHeadline(qint64 status) {
 // Only web addresses are fetched; quotes and backslashes were never valid in one.
 bool Acceptable(const QString& address, bool refuseQuotes) {
   if (refuseQuotes && (address.contains(u'\\') || address.contains(u'"'))) return false;
-  return address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
-         address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+  return WebAddress::IsWeb(address);
 }
 
 // The helper's answer: one JSON object whose members the site's reader needs are all strings.

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "util/WebAddress.h"
 #include "util/modStr.h"
 
 namespace {
@@ -29,8 +30,7 @@ class HTMLViewer : public QTextBrowser {
 // Only web addresses leave the program, whatever asks for them.
 void OpenWebAddress(const QString& address) {
   const QUrl url(address, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) QDesktopServices::openUrl(url);
+  if (WebAddress::IsWeb(url)) QDesktopServices::openUrl(url);
 }
 
 }  // namespace

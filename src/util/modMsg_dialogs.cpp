@@ -12,6 +12,7 @@
 #include "app/ServiceSettings.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "util/WebAddress.h"
 #include "util/modMsg.h"
 #include "util/modMsg_dialog.h"
 #include "util/modStr.h"
@@ -26,8 +27,7 @@ const QString kCancel = QStringLiteral("キャンセル");
 
 void OpenPlayerDownloadPage() {
   const QUrl page(ServiceSettings::Value(QStringLiteral("player/download_page")));
-  const QString scheme = page.scheme().toLower();
-  if (!page.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+  if (!WebAddress::IsWeb(page)) {
     App::DebugEvent(QStringLiteral("Error"), QStringLiteral("No download page of the music player is configured"));
     return;
   }

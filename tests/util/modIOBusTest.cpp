@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "app/App.h"
+#include "support/FolderOpener.h"
 #include "support/FakeBusService.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
@@ -36,16 +37,7 @@ class BusTest : public ::testing::Test {
   testsupport::PrivateBus bus;
 };
 
-// Records the folders handed to the desktop to open.
-class FolderOpener : public QObject {
-  Q_OBJECT
- public:
-  FolderOpener() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
-  ~FolderOpener() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-  QList<QUrl> opened;
- public Q_SLOTS:
-  void Open(const QUrl& url) { opened.append(url); }
-};
+using testsupport::FolderOpener;
 
 }  // namespace
 
@@ -116,4 +108,3 @@ TEST_F(BusTest, ACallWithoutTargetNamesNoProgram) {
   EXPECT_EQ(App::DebugEventBuffer, QStringList({QStringLiteral("Checkpoint: AppleEvent: Bundle ID is not set (-1)")}));
 }
 
-#include "modIOBusTest.moc"

@@ -13,20 +13,12 @@
 #include "player/modiTunes.h"
 #include "sites/modQV.h"
 #include "ui/main/winMain.h"
+#include "util/WebAddress.h"
 #include "util/modMsg.h"
-#include "util/modStr.h"
-
-namespace {
-
-bool WebAddress(const QString& url) {
-  return modStr::StartsWith(url, QStringLiteral("http://")) || modStr::StartsWith(url, QStringLiteral("https://"));
-}
-
-}  // namespace
 
 void winMain::AddQueue(const QString& url) {
   if (url.isEmpty()) return;
-  if (!WebAddress(url)) {
+  if (!WebAddress::IsWeb(url)) {
     App::DebugEvent(QStringLiteral("Error"), QStringLiteral("AddQueue: not a web address: ") + url);
     return;
   }

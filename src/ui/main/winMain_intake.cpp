@@ -12,6 +12,7 @@
 #include "prefs/modPrefs.h"
 #include "sites/modQV.h"
 #include "ui/main/winMain.h"
+#include "util/WebAddress.h"
 #include "util/modStr.h"
 
 namespace {
@@ -20,10 +21,6 @@ namespace {
 constexpr qint64 kMaxClipboardBytes = 4095;
 // The drop action that is ignored: a drag whose source offers no action at all.
 constexpr qint64 kIgnoredDropAction = -2;
-
-bool LooksLikeAddress(const QString& text) {
-  return modStr::StartsWith(text, QStringLiteral("http://")) || modStr::StartsWith(text, QStringLiteral("https://"));
-}
 
 bool SiteAccepted(const QString& address) {
   QString siteId;
@@ -47,7 +44,7 @@ void winMain::ClipboardWatcher_Action() {
   }
   if (text.isEmpty()) return;
   if (text.compare(LastClipboardContents, Qt::CaseInsensitive) == 0) return;
-  if (!LooksLikeAddress(text)) return;
+  if (!WebAddress::IsWeb(text)) return;
   LastClipboardContents = text;
   const QString address = modStr::RemoveTabReturn(text);
   if (SiteAccepted(address)) AddQueue(address);
@@ -62,7 +59,7 @@ void winMain::Event_DropObject(const QMimeData* item, qint64 action) {
   if (!modPrefs::other_dragDropDownloadEnabled) return;
   if (!item || !item->hasText()) return;
   const QString address = modStr::RemoveTabReturn(item->text());
-  if (!LooksLikeAddress(address)) return;
+  if (!WebAddress::IsWeb(address)) return;
   if (SiteAccepted(address)) AddQueue(address);
 }
 

@@ -8,20 +8,12 @@
 #include <QFileInfo>
 
 #include "DriverTest.h"
+#include "support/FolderOpener.h"
 #include "util/TextCodec.h"
 
 namespace {
 
-// Takes the file manager's part: every "open this folder" lands here.
-class FolderOpener : public QObject {
-  Q_OBJECT
- public:
-  FolderOpener() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
-  ~FolderOpener() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-  QList<QUrl> opened;
- public Q_SLOTS:
-  void Open(const QUrl& url) { opened.append(url); }
-};
+using testsupport::FolderOpener;
 
 QByteArray Read(const QString& path) {
   QFile f(path);
@@ -261,4 +253,3 @@ TEST_F(NotesTest, AReadOnlyNotesFolderFailsBeforeAnyArtistFolder) {
 
 }  // namespace
 
-#include "SaveAndNotesTest.moc"
