@@ -31,13 +31,6 @@ void ReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char
 }
 }  // namespace
 
-bool IsKnown(const char* encoding) {
-  UErrorCode err = U_ZERO_ERROR;
-  UConverter* c = ucnv_open(encoding, &err);
-  if (c) ucnv_close(c);
-  return U_SUCCESS(err) && c;
-}
-
 QString Decode(const QByteArray& bytes, const char* encoding) {
   if (bytes.isEmpty()) return QString();
   Converter c = Open(encoding);

@@ -21,8 +21,6 @@ inline constexpr const char* kUTF8 = "UTF-8";
 QString Decode(const QByteArray& bytes, const char* encoding);
 // Characters the encoding cannot hold become "?".
 QByteArray Encode(const QString& text, const char* encoding);
-// Whether ICU knows the encoding name.
-bool IsKnown(const char* encoding);
 
 inline constexpr const char* kISO2022JP = "ISO-2022-JP";
 // The Japanese encoding the bytes are most likely written in (kUTF8, kShiftJIS, kEUCJP or kISO2022JP);

@@ -57,7 +57,6 @@ bool StrToBoolean(const QString& text);
 
 // Field k (from 1) of the text cut at the separator; empty when k is out of range.
 QString NthField(const QString& text, const QString& separator, qint64 k);
-qint64 CountFields(const QString& text, const QString& separator);
 // Every occurrence replaced in one pass from the left, letter case ignored.
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement);
 // Position (from 1) of the first occurrence at or after `start` (from 1); 0 when absent.

@@ -85,11 +85,6 @@ QString NthField(const QString& text, const QString& separator, qint64 k) {
   return end < 0 ? text.mid(from) : text.mid(from, end - from);
 }
 
-qint64 CountFields(const QString& text, const QString& separator) {
-  if (separator.isEmpty()) return 1;
-  return text.count(separator, CI) + 1;
-}
-
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement) {
   if (find.isEmpty()) return text;
   qsizetype at = IndexOfCI(text, find, 0);

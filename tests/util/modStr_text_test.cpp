@@ -120,7 +120,6 @@ TEST(ModStrText, FieldHelpers) {
   EXPECT_EQ(NthField(U("a<BR>b<br>c"), U("<br>"), 3), U("c"));
   EXPECT_EQ(NthField(U("a,b"), U(","), 3), QString());
   EXPECT_EQ(NthField(U("a,b"), U(","), 0), QString());
-  EXPECT_EQ(CountFields(U("a,b,,c"), U(",")), 4);
   EXPECT_EQ(ReplaceAll(U("aAa"), U("a"), U("aa")), U("aaaaaa"));  // one pass, inserted text not searched again
   EXPECT_EQ(InStr(U("xAbcabc"), U("ABC")), 2);
   EXPECT_EQ(InStr(U("xAbcabc"), U("ABC"), 3), 5);
