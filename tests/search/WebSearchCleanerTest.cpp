@@ -47,7 +47,7 @@ QStringList TakeLog() {
   return lines;
 }
 
-class CleanerTest : public ::testing::Test {
+class WebSearchCleanerFrame : public ::testing::Test {
  protected:
   void SetUp() override {
     App::DebugEventBuffer.clear();
@@ -59,9 +59,9 @@ class CleanerTest : public ::testing::Test {
   }
 };
 
-class SiteRule : public CleanerTest, public ::testing::WithParamInterface<Case> {};
+class WebSearchCleanerRule : public WebSearchCleanerFrame, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(SiteRule, CleansTitleAndArtist) {
+TEST_P(WebSearchCleanerRule, CleansTitleAndArtist) {
   const Case& c = GetParam();
   const QString url = U(c.url), title = U(c.title), snippet = U(c.snippet);
   const QString siteId = modQV::GetSiteIDforURL(url);
@@ -87,7 +87,7 @@ TEST_P(SiteRule, CleansTitleAndArtist) {
 // ---- UtaMap ----
 constexpr const char* kUtaMap = "https://www.utamap.com/showkasi.php?surl=k-1";
 INSTANTIATE_TEST_SUITE_P(
-    UtaMap, SiteRule,
+    UtaMap, WebSearchCleanerRule,
     ::testing::Values(Case{kUtaMap, "曲A 歌手B 歌詞情報 - うたまっぷ", "曲A", "歌手B"},
                       Case{kUtaMap, "曲A  歌手B\t歌詞情報 - うたまっぷ 歌詞無料検索", "曲A", "歌手B"},
                       // Without blanks round the hyphen the site's words are removed instead.
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Uta-Net: the artist comes first ----
 constexpr const char* kUtaNet = "https://www.uta-net.com/song/98765/";
-INSTANTIATE_TEST_SUITE_P(UtaNet, SiteRule,
+INSTANTIATE_TEST_SUITE_P(UtaNet, WebSearchCleanerRule,
                          ::testing::Values(Case{kUtaNet, "歌手B 曲A 歌詞 - 歌ネット", "曲A", "歌手B"},
                                            Case{kUtaNet, "曲A 歌詞 - 歌ネット", kKept, "曲A"},
                                            Case{kUtaNet, "曲A 歌詞 歌ネット", "曲A", "曲A"},
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(UtaNet, SiteRule,
 // ---- GYAO! ----
 constexpr const char* kGyao = "https://gyao.yahoo.co.jp/lyrics/Y0001/";
 INSTANTIATE_TEST_SUITE_P(
-    YahooMusic, SiteRule,
+    YahooMusic, WebSearchCleanerRule,
     ::testing::Values(Case{kGyao, "曲A - 歌手B - X", "曲A", "歌手B"},
                       Case{kGyao, "歌手B「曲A」の歌詞 X", "曲A", "歌手B"},
                       Case{kGyao, "歌手B「X」「曲A」の歌詞", "曲A", "歌手B「X」"},
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- KashiGet ----
 constexpr const char* kKashiGet = "https://www.kget.jp/lyric/1/";
-INSTANTIATE_TEST_SUITE_P(KashiGet, SiteRule,
+INSTANTIATE_TEST_SUITE_P(KashiGet, WebSearchCleanerRule,
                          ::testing::Values(Case{kKashiGet, "曲A/歌手B - 歌詞GET", "曲A", "歌手B"},
                                            Case{kKashiGet, "曲A/歌手B/X - 歌詞 検索", "曲A", "歌手B"},
                                            Case{kKashiGet, "曲A - 歌詞/検索", "曲A - 歌詞/検索", "曲A - 歌詞/検索"},
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(KashiGet, SiteRule,
 
 // ---- J-Total Music ----
 constexpr const char* kJTotal = "https://music.j-total.net/data/012/song.html";
-INSTANTIATE_TEST_SUITE_P(JTotal, SiteRule,
+INSTANTIATE_TEST_SUITE_P(JTotal, WebSearchCleanerRule,
                          ::testing::Values(Case{kJTotal, "曲A（歌手B） / コード譜 / J-Total Music", "曲A", "歌手B"},
                                            Case{kJTotal, "曲A（X）（歌手B） / コード譜", "曲A", "X）（歌手B"},
                                            Case{kJTotal, "曲A（歌手B）  / コード譜 / J-Total Music",
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(JTotal, SiteRule,
 
 // ---- Kashizo ----
 constexpr const char* kKashizo = "https://www.kashizo.com/lyrics/1";
-INSTANTIATE_TEST_SUITE_P(Kashizo, SiteRule,
+INSTANTIATE_TEST_SUITE_P(Kashizo, WebSearchCleanerRule,
                          ::testing::Values(Case{kKashizo, "歌詞蔵－曲A（歌手B）", "曲A", "歌手B"},
                                            Case{kKashizo, "X－曲A－曲C 歌詞蔵", "曲A曲C", "曲A曲C"},
                                            Case{kKashizo, "曲A 歌詞蔵", "曲A", "曲A"}));
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Kashizo, SiteRule,
 // ---- gakkime ----
 constexpr const char* kGakkiMe = "https://gakufu.gakki.me/m/data/N1.html";
 INSTANTIATE_TEST_SUITE_P(
-    GakkiMe, SiteRule,
+    GakkiMe, WebSearchCleanerRule,
     ::testing::Values(
         Case{kGakkiMe, "「曲A」 歌手B (ギターコード / ピアノコード) 楽器.me", "曲A", "歌手B"},
         Case{kGakkiMe, "「曲A」 (ギターコード / ピアノコード)", "曲A", kKept},
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- listenmusic ----
 constexpr const char* kListen = "http://www.listen.co.jp/store/artword_12_345.htm";
-INSTANTIATE_TEST_SUITE_P(ListenJapan, SiteRule,
+INSTANTIATE_TEST_SUITE_P(ListenJapan, WebSearchCleanerRule,
                          ::testing::Values(Case{kListen, "曲A / 歌手Bの歌詞 | 歌詞・音楽ニュース", "曲A", "歌手B"},
                                            Case{kListen, "曲A / 歌手B / 編曲Cの歌詞", "曲A", "歌手B / 編曲C"},
                                            Case{kListen, "曲A / 歌手B の歌詞", "曲A", "歌手B"},
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(ListenJapan, SiteRule,
 
 // ---- Kashi Time ----
 constexpr const char* kKashiTime = "https://www.kasi-time.com/item-123.html";
-INSTANTIATE_TEST_SUITE_P(KashiTime, SiteRule,
+INSTANTIATE_TEST_SUITE_P(KashiTime, WebSearchCleanerRule,
                          ::testing::Values(Case{kKashiTime, "曲A 歌手B - 歌詞タイム", "曲A", "歌手B"},
                                            Case{kKashiTime, "曲A 歌手B-歌詞タイム", "曲A", "歌手B"},
                                            Case{kKashiTime, "曲A - 歌手B - 歌詞タイム", "曲A -", "歌手B"},
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(KashiTime, SiteRule,
 
 // ---- evesta ----
 constexpr const char* kEvesta = "https://lyric.evesta.jp/l7abc.html";
-INSTANTIATE_TEST_SUITE_P(Evesta, SiteRule,
+INSTANTIATE_TEST_SUITE_P(Evesta, WebSearchCleanerRule,
                          ::testing::Values(Case{kEvesta, "曲A（歌手B） 歌詞 | イベスタ", "曲A", "歌手B"},
                                            Case{kEvesta, "曲A（歌手B）歌詞", "曲A", "歌手B"},
                                            Case{kEvesta, "曲A（Live）（歌手B） 歌詞", "曲A", "Live）（歌手B"},
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Evesta, SiteRule,
 // ---- UtaTen: artist and song from the address ----
 constexpr const char* kUtaTenTitle = "曲A 歌詞 | サイト名";
 INSTANTIATE_TEST_SUITE_P(
-    UtaTen, SiteRule,
+    UtaTen, WebSearchCleanerRule,
     ::testing::Values(Case{"https://utaten.com/lyric/ab+cd/ef%20gh/", kUtaTenTitle, "ef gh", "ab cd"},
                       Case{"https://utaten.com/lyric/%E6%AD%8C%E6%89%8BB/%E6%9B%B2A/", kUtaTenTitle, "曲A", "歌手B"},
                       Case{"https://utaten.com/lyric/歌手B/曲A/", "X", "曲A", "歌手B"},
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Kashi Navi ----
 constexpr const char* kKashiNavi = "https://kashinavi.com/song_view.html?12345";
 INSTANTIATE_TEST_SUITE_P(
-    KashiNavi, SiteRule,
+    KashiNavi, WebSearchCleanerRule,
     ::testing::Values(Case{kKashiNavi, "曲A / 歌手B - 歌詞ナビ", "曲A", "歌手B"},
                       Case{kKashiNavi, "曲A/歌手B-歌詞ナビ", "曲A", "歌手B"},
                       Case{kKashiNavi, "曲A / 歌手B / 編曲C - 歌詞ナビ", "曲A", "歌手B / 編曲C"},
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- JOYSOUND ----
 constexpr const char* kJoysound = "https://www.joysound.com/web/search/song/123";
 INSTANTIATE_TEST_SUITE_P(
-    Joysound, SiteRule,
+    Joysound, WebSearchCleanerRule,
     ::testing::Values(Case{kJoysound, "曲A／歌手B の歌詞 | JOYSOUND.com", "曲A", "歌手B"},
                       Case{kJoysound, "曲A／歌手B-カラオケ・歌詞検索｜JOYSOUND.com", "曲A", "歌手B"},
                       Case{kJoysound, "曲A／歌手B／編曲C の歌詞", "曲A", "歌手B／編曲C"},
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- anime-song site: the song from the page title, the artist from the snippet ----
 constexpr const char* kAnime = "https://mirelune.test/www.jtw.zaq.ne.jp/animesong/1.html";
-INSTANTIATE_TEST_SUITE_P(AnimeSong, SiteRule,
+INSTANTIATE_TEST_SUITE_P(AnimeSong, WebSearchCleanerRule,
                          ::testing::Values(Case{kAnime, "曲A - アニメC", "曲A", "歌手B", "曲A 歌手B"},
                                            Case{kAnime, "曲A", "曲A", "歌手B", "曲A 歌手B"},
                                            Case{kAnime, "曲A - アニメC", "曲A", "歌手B", " 歌手B\t"},
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(AnimeSong, SiteRule,
 // ---- Genius ----
 constexpr const char* kGenius = "https://genius.com/Band-b-song-a-lyrics";
 INSTANTIATE_TEST_SUITE_P(
-    Genius, SiteRule,
+    Genius, WebSearchCleanerRule,
     ::testing::Values(Case{kGenius, "Band b – song a Lyrics | Genius Lyrics", "Song A", "Band B"},
                       Case{kGenius, "Band B – Song A Lyrics", "Band B – Song A Lyrics", "Band B – Song A Lyrics"},
                       Case{kGenius, "Band B – My Lyrics Song Lyrics | Genius Lyrics", "My", "Band B"},
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- LyricWiki: from the page name in the address ----
 INSTANTIATE_TEST_SUITE_P(
-    LyricWiki, SiteRule,
+    LyricWiki, WebSearchCleanerRule,
     ::testing::Values(Case{"https://lyrics.wikia.com/wiki/Band_B:Song_A", "X", "Song A", "Band B"},
                       Case{"https://lyrics.wikia.com/wiki/Gracenote:Band_B:Song_A", "X", "Song A", "Band B"},
                       Case{"https://lyrics.wikia.com/wiki/Band_B:Song:Part_2", "X", "Song:Part 2", "Band B"},
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Lyrics Search Engine ----
 constexpr const char* kAstraweb = "http://lyrics.astraweb.com/display/1/artist/song.html";
 INSTANTIATE_TEST_SUITE_P(
-    LyricsSearchEngine, SiteRule,
+    LyricsSearchEngine, WebSearchCleanerRule,
     ::testing::Values(Case{kAstraweb, "Lyrics: Band B - Song A - Lyrics Search Engine - Astraweb", "Song A", "Band B"},
                       Case{kAstraweb, "Band B - Song A - Lyrics Search Engine - Astraweb", "Song A", "Band B"},
                       Case{kAstraweb, "LYRICS: Band B - Song A - lyrics search engine - astraweb", "Song A", "Band B"},
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Lyrics007 and Sing365 ----
 constexpr const char* kSing365 = "http://www.sing365.com/music/lyric.nsf/Song-A-lyrics-Band-B/1";
 INSTANTIATE_TEST_SUITE_P(
-    Lyrics007, SiteRule,
+    Lyrics007, WebSearchCleanerRule,
     ::testing::Values(Case{"https://www.lyrics007.com/Band%20B%20Lyrics/Song%20A%20Lyrics.html", "X", "Song A",
                            "Band B"},
                       Case{"https://www.lyrics007.com/band b Lyrics/song a Lyrics.html", "X", "Song A", "Band B"},
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Absolute Lyrics ----
 constexpr const char* kAbsolute = "https://www.absolutelyrics.com/lyrics/view/band_b/song_a";
 INSTANTIATE_TEST_SUITE_P(
-    AbsoluteLyrics, SiteRule,
+    AbsoluteLyrics, WebSearchCleanerRule,
     ::testing::Values(Case{kAbsolute, "Song A Lyrics :: Band B - Absolute Lyrics", "Song A", "Band B"},
                       Case{kAbsolute, "Song A lyrics :: Band B", "Song A", "Band B"},
                       Case{kAbsolute, "Song A Lyrics :: Band B - Live - Absolute Lyrics", "Song A", "Band B"},
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{kAbsolute, "Lyrics of Love Lyrics", "of Love", "of Love"},
                       Case{kAbsolute, "ABSOLUTE LYRICS", kKept, kKept}));
 
-TEST_F(CleanerTest, KashiGetLyricPageLosesItsIndexDocument) {
+TEST_F(WebSearchCleanerFrame, KashiGetLyricPageLosesItsIndexDocument) {
   struct {
     const char* url;
     const char* want;
@@ -344,7 +344,7 @@ TEST_F(CleanerTest, KashiGetLyricPageLosesItsIndexDocument) {
   }
 }
 
-TEST_F(CleanerTest, SiteWithoutRuleKeepsTheHitAndOnlyAnUnrecognisedOneIsLogged) {
+TEST_F(WebSearchCleanerFrame, SiteWithoutRuleKeepsTheHitAndOnlyAnUnrecognisedOneIsLogged) {
   LyricsSearchResult usen = Hit(U("https://music.usen.com/lyric/12345/"), U("曲A / 歌手B"));
   Clean(usen);
   EXPECT_EQ(usen.Title, U("曲A / 歌手B"));
@@ -360,7 +360,7 @@ TEST_F(CleanerTest, SiteWithoutRuleKeepsTheHitAndOnlyAnUnrecognisedOneIsLogged) 
             QStringList{U("Checkpoint: Unrecognized lyrics source: ") + miku + U(" (you shouldn't see this!)")});
 }
 
-TEST_F(CleanerTest, RuleReadingPastAListIsLoggedAndKeepsWhatItFound) {
+TEST_F(WebSearchCleanerFrame, RuleReadingPastAListIsLoggedAndKeepsWhatItFound) {
   const QString url = U("https://www.utamap.com/showkasi.php?surl=k-1");
   detail::ruleOverrideForTest = [](const LyricsSearchResult&, detail::Parts& parts) {
     parts.title = U(" 曲A\t");
@@ -394,7 +394,7 @@ TEST_F(CleanerTest, RuleReadingPastAListIsLoggedAndKeepsWhatItFound) {
   EXPECT_TRUE(TakeLog().isEmpty());
 }
 
-TEST(SeparateTitleArtist, DividesAtTheArtistsWords) {
+TEST(WebSearchCleanerSplitter, DividesAtTheArtistsWords) {
   struct {
     const char* text;
     const char* title;
