@@ -1,11 +1,19 @@
 #pragma once
 
 #include "search/LyricsSearchResult.h"
+#include "sites/modQV.h"
 
 // Recovers song title and artist from a web-search hit (page title, snippet, address) by the rule of the
 // lyrics site the address belongs to. The search window's ExtraEngineCleaner runs it on each hit.
 namespace WebSearchCleaner {
 
+// Writes the cleaned Title and Artist (and, for KashiGet, a URL without its index page) into the hit.
+// A rule that reads past the end of a list is logged and the hit keeps what the rule had found so far;
+// any other error reaches the caller with the hit unchanged.
 void Clean(LyricsSearchResult& hit);
+
+// Divides "title artist" written with blanks between the words: trailing single-byte words together
+// form the artist, else the last word alone. Left is the title, Right the artist.
+modQV::Pair SeparateTitleArtist(const QString& text);
 
 }  // namespace WebSearchCleaner

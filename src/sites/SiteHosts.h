@@ -4,6 +4,7 @@
 // with the path fragments it tests for; the two-document parsers build their second addresses on them.
 
 #include <QLatin1StringView>
+#include <QStringView>
 
 namespace SiteHosts {
 
@@ -28,6 +29,8 @@ inline constexpr QLatin1StringView kKashiTimeHost{"www.kasi-time.com"};
 inline constexpr QLatin1StringView kListenJapanDomain{"listen.co.jp"};
 inline constexpr QLatin1StringView kListenJapanHost{"www.listen.co.jp"};
 inline constexpr QLatin1StringView kGakkiMeChordHost{"gakufu.gakki.me"};
+// The chord-sheet site names itself by its domain in page titles.
+inline constexpr QStringView kGakkiMeName{u"楽器.me"};
 inline constexpr QLatin1StringView kMikuWikiHost5{"www5.atwiki.jp"};
 inline constexpr QLatin1StringView kMikuWikiHostW{"w.atwiki.jp"};
 inline constexpr QLatin1StringView kUsenMusicHost{"music.usen.com"};

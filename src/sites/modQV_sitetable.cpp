@@ -55,7 +55,7 @@ const Row kRows[] = {
      }},
     {u"kashitime", u"歌詞タイム", [](const QString& a) { return Has(a, kKashiTimeHost, u"/item"); }},
     {u"listenjapan", u"listenmusic", [](const QString& a) { return Has(a, kListenJapanDomain, u"/store/artword_"); }},
-    {u"gakkime", u"楽器.me",
+    {u"gakkime", kGakkiMeName.utf16(),
      [](const QString& a) {
        for (const char16_t* tail : {u"/m/data/", u"/m/?p=", u"/p/data/", u"/p/?p="})
          if (Has(a, kGakkiMeChordHost, tail)) return true;
