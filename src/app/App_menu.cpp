@@ -10,6 +10,7 @@
 #include "app/App.h"
 #include "app/NilObjectException.h"
 #include "app/ServiceSettings.h"
+#include "diagnostics/winDebug.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/SiteHosts.h"
@@ -119,6 +120,7 @@ void _ApplicationAddMenuHandlers() {
   bind("FileSearch", &App::_FileSearch_Action);
   bind("FileShowMain", &App::_FileShowMain_Action);
   bind("HelpAboutQuavero", &App::_HelpAboutQuavero_Action);
+  bind("HelpDebugWindow", &App::_HelpDebugWindow_Action);
   bind("HelpGoDonate", &App::_HelpGoDonate_Action);
   bind("HelpGoSupport", &App::_HelpGoSupport_Action);
   bind("HelpGoTwitter", &App::_HelpGoTwitter_Action);
@@ -183,6 +185,14 @@ bool App::_FileShowMain_Action() {
 
 bool App::_HelpAboutQuavero_Action() {
   // The About window (winAbout) joins with the welcome windows.
+  return false;
+}
+
+bool App::_HelpDebugWindow_Action() {
+  winDebug* window = winDebug::instance();
+  window->show();
+  window->raise();
+  window->activateWindow();
   return false;
 }
 
