@@ -10,7 +10,9 @@
 #include "app/App.h"
 #include "app/NilObjectException.h"
 #include "app/ServiceSettings.h"
+#include "diagnostics/UserOriginatedReport.h"
 #include "diagnostics/winDebug.h"
+#include "diagnostics/winExceptionError.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/SiteHosts.h"
@@ -18,6 +20,7 @@
 #include "ui/main/OutputDevices.h"
 #include "ui/main/PageSetup.h"
 #include "ui/main/winMain.h"
+#include "util/modMsg.h"
 #include "util/modVersion.h"
 
 QPointer<QMenuBar> App::MenuBar;
@@ -217,7 +220,14 @@ bool App::_HelpHelp_Action() {
 }
 
 bool App::_HelpReportProblem_Action() {
-  // The user's own problem report (winExceptionError) joins with the problem reports.
+  if (!modMsg::ContinueConfirmation(
+          QStringLiteral("Quaveroに関する問題を開発者に報告しますか?"),
+          QStringLiteral("Quaveroの使用中に問題が発生した場合、この画面で開発者に報告することができます。個別の対応が"
+                         "必要な場合は、この機能ではなく“サポート”メニューを使用してください。")))
+    return false;
+  const UserOriginatedReport report;
+  winExceptionError window;
+  window.ShowReport(report, false);
   return false;
 }
 

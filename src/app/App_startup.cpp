@@ -10,6 +10,7 @@
 #include "app/RuntimeException.h"
 #include "app/ServiceSettings.h"
 #include "diagnostics/winDebug.h"
+#include "diagnostics/winExceptionError.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/modQV.h"
@@ -88,6 +89,7 @@ void RunStartup() {
   modQV::MireluneHost = ServiceSettings::Value(QStringLiteral("maker/anime_song_host"));
   modiTunes::Initialize();
   winDebug::InstallAsLogSink();
+  winExceptionError::RegisterAsProblemReportOpener();
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
 

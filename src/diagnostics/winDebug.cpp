@@ -99,7 +99,7 @@ void winDebug::_CreateControls0() {
     control->setObjectName(QString::fromLatin1(name));
     control->setFont(font);
     locks_->Add(control, rect, locked);
-    if (page > 0) pageControls_.append({control, page});
+    if (page > 0) pages_.Add(control, page);
     return control;
   };
   const auto button = [&](const char* name, const char* caption, QRect rect, Qt::Edges locked, int page,
@@ -165,13 +165,7 @@ void winDebug::_CreateControls0() {
                                  addRows, update,   flush, status, changeStatus, address, setAddress, reauth};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
-  connect(tabs, &QTabWidget::currentChanged, this, &winDebug::ShowPage);
-  ShowPage(0);
-}
-
-void winDebug::ShowPage(int page) {
-  for (const auto& [control, onPage] : pageControls_)
-    if (control) control->setVisible(onPage == page + 1);
+  pages_.Follow(tabs);
 }
 
 template <typename T>

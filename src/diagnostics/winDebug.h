@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "diagnostics/DebugLogPolicy.h"
+#include "diagnostics/PageControls.h"
 
 class ControlLocks;
 class QCheckBox;
@@ -87,7 +88,6 @@ class winDebug : public QWidget {
   void Layout();
   void CreateControls();
   void _CreateControls0();
-  void ShowPage(int page);
   void AppendRow(const QString& text);
   void DumpData(const QString& text);
 
@@ -96,8 +96,7 @@ class winDebug : public QWidget {
 
   static QPointer<winDebug> instance_;
   ControlLocks* locks_ = nullptr;
-  // The page each page control stands on, as 1 (Console) or 2 (Tools).
-  QList<QPair<QPointer<QWidget>, int>> pageControls_;
+  PageControls pages_;
   double lastScaleFactor_ = 0;
   qint64 logBytes_ = 0;
 };
