@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/RuntimeException.h"
+#include "diagnostics/DebugLogPolicy.h"
 #include "platform/KeyboardState.h"
 #include "prefs/modPrefs.h"
 #include "util/modVersion.h"
@@ -47,8 +48,11 @@ bool App::notify(QObject* receiver, QEvent* event) {
 }
 
 void App::DebugEvent(const QString& kind, const QString& message) {
-  if ((modPrefs::other_useDebugTools || !modVersion::FinalRelease) && DebugWindowSink) DebugWindowSink(kind, message);
-  DebugEventBuffer.append(kind + QStringLiteral(": ") + message);
+  // No password or key reaches the window or the buffer, and the buffer keeps only the newest lines.
+  static DebugLogPolicy::Bound bound;
+  const QString safe = DebugLogPolicy::Redact(message);
+  if ((modPrefs::other_useDebugTools || !modVersion::FinalRelease) && DebugWindowSink) DebugWindowSink(kind, safe);
+  bound.Append(DebugEventBuffer, kind + QStringLiteral(": ") + safe);
 }
 
 void App::SelfActivate() {

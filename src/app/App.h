@@ -81,7 +81,8 @@ class App : public QApplication {
   static QString ResourcesFolderOverride;
 
   // Appends "kind: message" to DebugEventBuffer; while the debug tools are on (or the build is not a
-  // final release) the entry goes to the debug window first, through DebugWindowSink.
+  // final release) the entry goes to the debug window first, through DebugWindowSink. Secrets in the
+  // message are blanked out, and the buffer keeps the most recent 5 MB of lines.
   static void DebugEvent(const QString& kind, const QString& message);
   static QStringList DebugEventBuffer;
   static std::function<void(const QString& kind, const QString& message)> DebugWindowSink;
@@ -121,6 +122,8 @@ class App : public QApplication {
   static bool _FileSearch_Action();
   static bool _FileShowMain_Action();
   static bool _HelpAboutQuavero_Action();
+  // Opens the debug window (or brings the open one to the front).
+  static bool _HelpDebugWindow_Action();
   static bool _HelpGoDonate_Action();
   static bool _HelpGoSupport_Action();
   static bool _HelpGoTwitter_Action();

@@ -10,6 +10,9 @@
 #include "app/App.h"
 #include "app/NilObjectException.h"
 #include "app/ServiceSettings.h"
+#include "diagnostics/UserOriginatedReport.h"
+#include "diagnostics/winDebug.h"
+#include "diagnostics/winExceptionError.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/SiteHosts.h"
@@ -17,6 +20,7 @@
 #include "ui/main/OutputDevices.h"
 #include "ui/main/PageSetup.h"
 #include "ui/main/winMain.h"
+#include "util/modMsg.h"
 #include "util/modVersion.h"
 
 QPointer<QMenuBar> App::MenuBar;
@@ -119,6 +123,7 @@ void _ApplicationAddMenuHandlers() {
   bind("FileSearch", &App::_FileSearch_Action);
   bind("FileShowMain", &App::_FileShowMain_Action);
   bind("HelpAboutQuavero", &App::_HelpAboutQuavero_Action);
+  bind("HelpDebugWindow", &App::_HelpDebugWindow_Action);
   bind("HelpGoDonate", &App::_HelpGoDonate_Action);
   bind("HelpGoSupport", &App::_HelpGoSupport_Action);
   bind("HelpGoTwitter", &App::_HelpGoTwitter_Action);
@@ -186,6 +191,14 @@ bool App::_HelpAboutQuavero_Action() {
   return false;
 }
 
+bool App::_HelpDebugWindow_Action() {
+  winDebug* window = winDebug::instance();
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return false;
+}
+
 bool App::_HelpGoDonate_Action() {
   OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/donate/"), false), QStringLiteral("HelpGoDonate"));
   return false;
@@ -207,7 +220,14 @@ bool App::_HelpHelp_Action() {
 }
 
 bool App::_HelpReportProblem_Action() {
-  // The user's own problem report (winExceptionError) joins with the problem reports.
+  if (!modMsg::ContinueConfirmation(
+          QStringLiteral("Quaveroに関する問題を開発者に報告しますか?"),
+          QStringLiteral("Quaveroの使用中に問題が発生した場合、この画面で開発者に報告することができます。個別の対応が"
+                         "必要な場合は、この機能ではなく“サポート”メニューを使用してください。")))
+    return false;
+  const UserOriginatedReport report;
+  winExceptionError window;
+  window.ShowReport(report, false);
   return false;
 }
 

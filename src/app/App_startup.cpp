@@ -9,6 +9,8 @@
 #include "app/QVXService.h"
 #include "app/RuntimeException.h"
 #include "app/ServiceSettings.h"
+#include "diagnostics/winDebug.h"
+#include "diagnostics/winExceptionError.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/modQV.h"
@@ -86,6 +88,8 @@ void RunStartup() {
   // The maker's anime-song site is known to the site table by the host its settings give.
   modQV::MireluneHost = ServiceSettings::Value(QStringLiteral("maker/anime_song_host"));
   modiTunes::Initialize();
+  winDebug::InstallAsLogSink();
+  winExceptionError::RegisterAsProblemReportOpener();
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
 
@@ -95,6 +99,9 @@ void RunStartup() {
   // A confirmed reset keeps every preference at its default: the file is not read.
   if (!ConfirmPreferencesReset() && !modPrefs::LoadPrefs()) return App::Quit();
   App::PrefsIsDirty = true;
+  // With the debug tools on, the debug window is there from the start (the preference is read from the
+  // file just above, so it is asked only now).
+  if (modPrefs::other_useDebugTools) winDebug::instance();
 
   if (modPrefs::system_environment.compare(kEnvironment, Qt::CaseInsensitive) != 0) {
     modMsg::SimpleError(

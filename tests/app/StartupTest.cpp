@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "app/App.h"
+#include "diagnostics/winDebug.h"
 #include "net/ChildEnvironment.h"
 #include "platform/CredentialStore.h"
 #include "platform/KeyboardState.h"
@@ -90,6 +91,19 @@ TEST_F(StartupTest, AFirstStartCreatesThePreferencesAndWritesThemAtQuit) {
   modPrefs::view_fontSize = 21;
   App::Event_Close();
   EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nview_fontSize\t21\n")));
+}
+
+TEST_F(StartupTest, TheDebugToolsOfThePreferencesFileOpenTheDebugWindowAndTakeTheLog) {
+  WritePrefs([](QString& text) { SetLine(text, QStringLiteral("other_useDebugTools"), QStringLiteral("True")); });
+  App::Event_Open();
+  winDebug* debug = winDebug::existing();
+  ASSERT_NE(debug, nullptr);
+  EXPECT_TRUE(debug->isVisible());
+  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("after the start"));
+  EXPECT_EQ(debug->Rows().last(), QStringLiteral("Error: after the start"));
+  delete debug;
+  modPrefs::other_useDebugTools = false;
+  App::Event_Close();
 }
 
 TEST_F(StartupTest, AltAtLaunchResetsThePreferencesAfterTwoConfirmations) {
