@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "controls/ProgressWheel.h"
+
 class InternetHeaders;
 class LyricsField;
 class QTimer;
@@ -39,7 +41,7 @@ class winMain : public QMainWindow {
 
   // --- controls ---
   LyricsField* MainLyrics() const { return mainLyrics_; }
-  QWidget* DownloadProgressWheel() const { return downloadProgressWheel_; }
+  ProgressWheel* DownloadProgressWheel() const { return downloadProgressWheel_; }
   QTimer* QueueProcessor() const { return queueProcessor_; }
   QTimer* ClipboardWatcher() const { return clipboardWatcher_; }
   QVHTTPSocket* VersionChecker() const { return versionChecker_; }
@@ -96,7 +98,7 @@ class winMain : public QMainWindow {
   QStringList DownloadQueue;
 
   LyricsField* mainLyrics_ = nullptr;
-  QWidget* downloadProgressWheel_ = nullptr;
+  ProgressWheel* downloadProgressWheel_ = nullptr;
   QTimer* queueProcessor_ = nullptr;
   QTimer* clipboardWatcher_ = nullptr;
   QVHTTPSocket* versionChecker_ = nullptr;

@@ -1,13 +1,13 @@
 // The window's controls as the download driver uses them: the lyrics view with the busy indicator over
 // it, the three timers, the version and page sockets and the status line.
 
-#include <QProgressBar>
 #include <QTimer>
 
 #include "app/App.h"
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
 #include "controls/MetalFloor.h"
+#include "controls/ProgressWheel.h"
 #include "net/QVLyricsSocket.h"
 #include "net/YahooHeaderPrefetch.h"
 #include "ui/main/winMain.h"
@@ -21,10 +21,8 @@ void winMain::_CreateControls0() {
   mainLyrics_->setObjectName(QStringLiteral("MainLyrics"));
   locks->Add(mainLyrics_, QRect(0, 0, 400, 284), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
-  auto* wheel = new QProgressBar(mainLyrics_);
+  auto* wheel = new ProgressWheel(mainLyrics_);
   wheel->setObjectName(QStringLiteral("DownloadProgressWheel"));
-  wheel->setRange(0, 0);  // turns without a measure of progress
-  wheel->setTextVisible(false);
   wheel->setGeometry(173, 121, 32, 32);
   wheel->hide();
   downloadProgressWheel_ = wheel;

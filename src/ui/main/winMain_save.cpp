@@ -43,6 +43,8 @@ void winMain::DoSave(bool saveAs) {
       return;
     }
     QString folder = modIO::GetFolderItemByPath(modPrefs::save_folder);
+    // A missing save folder (the desktop folder of a new home, say) is made rather than refused.
+    if (!folder.isEmpty() && !QDir().mkpath(folder)) folder.clear();
     if (folder.isEmpty()) {
       modMsg::SimpleError(
           QStringLiteral("指定された保存先にアクセスできませんでした。"),

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <cmath>
 
+#include "app/App.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 
@@ -17,7 +18,7 @@ constexpr int kDesignHeight = 420;
 const QColor kGrey(0x92, 0x92, 0x92);
 
 QFont ControlFont(int size) {
-  QFont font;
+  QFont font(App::DefaultFont());
   font.setPixelSize(size);
   return font;
 }

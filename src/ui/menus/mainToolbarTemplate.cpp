@@ -1,5 +1,7 @@
 #include "ui/menus/mainToolbarTemplate.h"
 
+#include <QEvent>
+
 #include "resources/ToolbarPictures.h"
 #include "ui/menus/modToolbar.h"
 
@@ -33,7 +35,14 @@ QAction* mainToolbarTemplate::AddButton(const QString& name, const QString& capt
   item->setEnabled(true);
   item->setToolTip(QString());
   addAction(item);
+  // An empty help text means no tip; Qt would show the caption in its place.
+  widgetForAction(item)->installEventFilter(this);
   return item;
+}
+
+bool mainToolbarTemplate::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip) return true;
+  return QToolBar::eventFilter(watched, event);
 }
 
 QAction* mainToolbarTemplate::AddSeparator(const QString& name) {

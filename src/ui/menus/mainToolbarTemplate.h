@@ -37,6 +37,9 @@ class mainToolbarTemplate : public QToolBar {
   // A button was clicked; separators raise nothing.
   void Action(QAction* item);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QAction* AddButton(const QString& name, const QString& caption, const QIcon& icon);
   QAction* AddSeparator(const QString& name);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "MainWindowFixture.h"
@@ -158,6 +159,41 @@ TEST_F(CommandsTest, ItemsAreToldApartByNameWhateverTheirCase) {
   w->mainToolbar_Action(&stranger);
   EXPECT_EQ(App::DebugEventBuffer,
             QStringList{QStringLiteral("Error: BUG: Undefined item name \"Separator1\" detected in mainToolbar")});
+}
+
+// A new home has no desktop folder yet: Save with the default preferences makes it and saves there.
+// Only a folder that cannot be made is refused.
+TEST_F(CommandsTest, SaveMakesTheMissingDefaultFolder) {
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME");
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  const auto restore = qScopeGuard([&] {
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+      qunsetenv("XDG_CONFIG_HOME");
+    else
+      qputenv("XDG_CONFIG_HOME", oldConfig);
+  });
+  qputenv("HOME", QFile::encodeName(home.path()));
+  qunsetenv("XDG_CONFIG_HOME");
+  modPrefs::Initialize();
+  const QString desktop = home.filePath(QStringLiteral("Desktop"));
+  ASSERT_EQ(modPrefs::save_folder, desktop);
+  ASSERT_FALSE(QFileInfo::exists(desktop));
+
+  ShowLyrics();
+  Click(w->Toolbar()->Save);
+  EXPECT_TRUE(QFile::exists(QDir(desktop).filePath(U("青空楽団 - 夜明けの歌.txt"))));
+  EXPECT_EQ(w->StatusLine(), U("保存しました"));
+
+  // A file stands where the folder would go.
+  QFile blocker(home.filePath(QStringLiteral("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  modPrefs::save_folder = home.filePath(QStringLiteral("blocker/Lyrics"));
+  dialogs.Expect(U("指定された保存先にアクセスできませんでした。"));
+  Click(w->Toolbar()->Save);
+  EXPECT_EQ(dialogs.Pending(), 0);
 }
 
 }  // namespace

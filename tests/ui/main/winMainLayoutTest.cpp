@@ -12,6 +12,8 @@
 #include "controls/RectangleControl.h"
 #include "net/QVLyricsSocket.h"
 #include "resources/ToolbarPictures.h"
+#include "support/HttpFixtureServer.h"
+#include "support/Wait.h"
 #include "ui/menus/mainToolbarTemplate.h"
 
 namespace mainwindowtest {
@@ -161,6 +163,39 @@ TEST_F(MainWindowTest, PictureOfTheWindow) {
   ASSERT_TRUE(w->SearchRecommendationPanel()->isVisible());
   ASSERT_TRUE(w->grab().save(folder + QStringLiteral("/main-window-recommendation.png")));
   EXPECT_EQ(shown.size(), w->size());
+}
+
+// While a download runs the wheel turns in the middle of the window over the disabled view, and Stop
+// stops it. A picture of the turning wheel is kept for a person to look at.
+TEST_F(MainWindowTest, TheWheelTurnsWhileADownloadRuns) {
+  testsupport::HttpFixtureServer server;
+  server.Route("/slow", testsupport::HttpReply::Page("<html></html>").Delay(20000));
+  winMain* w = winMain::instance();
+  w->show();
+  ShowRecord(w, U("夜明けの歌"), U("青空楽団"), U("朝の光が窓をたたく") + modStr::NL + U("まだ眠い目をこすって"));
+  w->ChangeDownloadUI(false);
+  ProgressWheel* wheel = w->DownloadProgressWheel();
+  EXPECT_FALSE(wheel->IsTurning());
+
+  w->AddQueue(server.Url(QStringLiteral("/slow")));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return w->IsDownloadInProgress(); }, 5000));
+  ASSERT_TRUE(wheel->isVisible());
+  EXPECT_TRUE(wheel->IsTurning());
+  EXPECT_EQ(InContent(w, wheel), QRect(184, 134, 32, 32));
+
+  const QRect area(wheel->mapTo(w, QPoint(0, 0)), wheel->size());
+  const QImage first = w->grab().toImage();
+  const int step = wheel->Step();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return wheel->Step() != step; }, 2000));
+  EXPECT_NE(w->grab().toImage().copy(area), first.copy(area));
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(first.save(folder + QStringLiteral("/main-window-downloading.png")));
+
+  QTest::mouseClick(w->Toolbar()->ButtonOf(w->Toolbar()->Stop), Qt::LeftButton);
+  EXPECT_FALSE(w->IsDownloadInProgress());
+  EXPECT_FALSE(wheel->isVisible());
+  EXPECT_FALSE(wheel->IsTurning());
 }
 
 }  // namespace

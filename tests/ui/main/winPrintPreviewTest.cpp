@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/App.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "ui/main/winPrintPreview.h"
@@ -76,6 +77,17 @@ TEST(winPrintPreview, FitsThePageAndShowsTheScaleCutToOneDecimal) {
   EXPECT_EQ(window->SizeScale()->text(), QStringLiteral("136.2%"));
   EXPECT_EQ(window->GoNextPage()->geometry(), QRect(894, 14, 90, 20));
   window->close();
+}
+
+TEST(winPrintPreview, ButtonsAndLabelsUseTheProgramsFont) {
+  auto* window = new winPrintPreview(Pages(1));
+  const std::pair<QWidget*, int> controls[] = {
+      {window->GoNextPage(), 12}, {window->GoPrevPage(), 12}, {window->ActualSize(), 10}, {window->SizeScale(), 10}};
+  for (const auto& [control, pixels] : controls) {
+    EXPECT_EQ(control->font().family(), App::DefaultFont()) << control->objectName().toStdString();
+    EXPECT_EQ(control->font().pixelSize(), pixels) << control->objectName().toStdString();
+  }
+  delete window;
 }
 
 TEST(winPrintPreview, ScaleText) {

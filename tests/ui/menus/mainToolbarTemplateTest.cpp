@@ -1,12 +1,13 @@
-#include "ui/menus/mainToolbarTemplate.h"
-
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "resources/ToolbarPictures.h"
 #include "support/QtGTest.h"
+#include "ui/menus/mainToolbarTemplate.h"
 
 namespace {
 
@@ -56,6 +57,24 @@ TEST(mainToolbarTemplate, AClickedButtonRaisesActionWithItsItem) {
   toolbar.Save->setEnabled(false);
   QTest::mouseClick(toolbar.ButtonOf(toolbar.Save), Qt::LeftButton);
   EXPECT_EQ(action.size(), 1);
+}
+
+// The items have no help text, so resting the pointer on a button shows no tip, not even the caption,
+// also after the window has changed the items' pictures and enabled states.
+TEST(mainToolbarTemplate, ButtonsShowNoToolTip) {
+  mainToolbarTemplate toolbar;
+  toolbar.show();
+  toolbar.Save->setEnabled(false);
+  toolbar.Save->setEnabled(true);
+  toolbar.Stop->setIcon(ToolbarStopMac());
+  for (QAction* item : {toolbar.Search, toolbar.Save, toolbar.Print, toolbar.iTunes, toolbar.Stop}) {
+    QWidget* button = toolbar.ButtonOf(item);
+    const QPoint centre = button->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, centre, button->mapToGlobal(centre));
+    QApplication::sendEvent(button, &hover);
+    EXPECT_FALSE(QToolTip::isVisible()) << item->objectName().toStdString() << ": " << QToolTip::text().toStdString();
+    QToolTip::hideText();
+  }
 }
 
 }  // namespace
