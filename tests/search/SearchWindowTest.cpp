@@ -159,6 +159,16 @@ TEST_F(SearchWindowTest, PagesWithoutHitsEndTheEngine) {
   }
 }
 
+TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
+  modPrefs::search_useUtamap = true;
+  SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, QStringLiteral("http://127.0.0.1:1"));  // nobody listens
+  Keywords(U("さくら"));
+  dialogs.Expect(U("うたまっぷ の接続中にソケットエラー（"));
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+}
+
 TEST_F(SearchWindowTest, UtaNetAsksOnceAndItsNotFoundIsSilent) {
   modPrefs::search_useUtanet = true;
   modPrefs::search_maxPage = 19;
