@@ -44,7 +44,7 @@ void BM_UtaMapPage(benchmark::State& state) {
   const QByteArray page = Page(
       QStringLiteral("<html><head><meta charset=Shift_JIS><title>うたまっぷ 歌詞検索</title></head><body><table>"
                      "<tr><td>曲名</td></tr>"),
-      [](int i) {
+      [](int i) -> QString {
         return QStringLiteral("<tr bgColor=#ffffff><td class=\"ct160\"><a href=\"/showkasi.php?surl=k-") + N(i) +
                QStringLiteral("\">桜の雨") + N(i) +
                QStringLiteral(
@@ -60,7 +60,7 @@ void BM_UtaNetPage(benchmark::State& state) {
   const QByteArray page = Page(
       QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>"
                      "<tbody class=\"songlist-table-body\">\n"),
-      [](int i) {
+      [](int i) -> QString {
         return QStringLiteral("<tr><td class=\"sp-w-100\"><a href=\"/song/") + N(i) +
                QStringLiteral("/\"><span class=\"songlist-title\">恋 &amp; 愛") + N(i) +
                QStringLiteral(
@@ -75,7 +75,7 @@ void BM_UtaNetPage(benchmark::State& state) {
 void BM_EnglishLyricsPage(benchmark::State& state) {
   const QByteArray page = Page(
       QStringLiteral("<html><body><table><tr><td><table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\n"),
-      [](int i) {
+      [](int i) -> QString {
         return QStringLiteral("<tr><td><a href=\"/display/") + N(i) +
                QStringLiteral("/Band_B/Song.html\"><b>Don\u0092t Stop &amp; Go ") + N(i) +
                QStringLiteral(
@@ -90,7 +90,7 @@ void BM_EnglishLyricsPage(benchmark::State& state) {
 void BM_KashiGetPage(benchmark::State& state) {
   const QByteArray page = Page(
       QStringLiteral("<html><body><div id=\"search-result\"><ul><li>"),
-      [](int i) {
+      [](int i) -> QString {
         return QStringLiteral("<a class=\"lyric-anchor\" href=\"/lyric/") + N(i) +
                QStringLiteral("/\"><h2 class=\"title\">星 &amp; 月") + N(i) +
                QStringLiteral(
@@ -105,7 +105,7 @@ void BM_KashiGetPage(benchmark::State& state) {
 void BM_MirelunePage(benchmark::State& state) {
   const QByteArray page = Page(
       QString(),
-      [](int i) {
+      [](int i) -> QString {
         return QStringLiteral("<TITLE>君の歌") + N(i) +
                QStringLiteral("</TITLE><ARTIST>OP 歌：歌手A／作詞 某</ARTIST><URL>https://anime.example/") + N(i) +
                QStringLiteral(
@@ -120,7 +120,7 @@ void BM_WebSearchAnswer(benchmark::State& state) {
   const QByteArray page = Page(
       QStringLiteral("callback({\"results\":[{\"titleNoFormatting\":\"x\",\"unescapedUrl\":\"https://genius.com/"
                      "a-lyrics\",\"content\":\"c\"}"),
-      [](int i) {
+      [](int i) -> QString {
         return QStringLiteral(",{\"titleNoFormatting\":\"Rock &amp;amp; Roll ") + N(i) +
                QStringLiteral(" 歌詞 - 歌ネット\",\"unescapedUrl\":\"https://www.uta-net.com/song/") + N(i) +
                QStringLiteral(
@@ -135,7 +135,7 @@ void BM_WebSearchAnswer(benchmark::State& state) {
 
 // 1,000 hits of every kind of match against a title and an artist keyword.
 void BM_Rank1000Hits(benchmark::State& state) {
-  const SearchQuery query{QStringLiteral("Rain〜Drops"), QString::fromUtf8("歌手Ａ")};
+  const SearchQuery query{QStringLiteral("Rain〜Drops"), QString::fromUtf8("歌手Ａ"), QString(), QString()};
   const QStringList titles = {QStringLiteral("Rain～Drops"), QStringLiteral("rain～drops (Live)"),
                               QStringLiteral("Snow"), QStringLiteral("Rain～Drops Keep Falling On My Head"), QString()};
   const QStringList artists = {query.artist, query.artist + QStringLiteral(" Band"), QStringLiteral("Other")};
