@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,15 +15,19 @@
 #include "controls/LyricsField.h"
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
+#include "controls/TogglePushButton.h"
 #include "net/QVSearchSocket.h"
 #include "platform/KeyboardState.h"
 #include "platform/ScreenSet.h"
+#include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
 #include "sites/SiteHosts.h"
 #include "support/DialogScript.h"
+#include "support/FakeMprisPlayer.h"
 #include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
+#include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
@@ -476,6 +481,33 @@ TEST_F(SearchWindowTest, AutomaticDetectionTakesOneClearHit) {
     ASSERT_TRUE(SearchToEnd());
     EXPECT_EQ(main->PendingDownloads().mid(before), row.queued) << row.hits.size();
   }
+}
+
+TEST_F(SearchWindowTest, ContinuousModeMovesThePlayerWhenNothingIsTaken) {
+  testsupport::PrivateBus bus;
+  ASSERT_TRUE(bus.IsUp());
+  testsupport::FakeMprisPlayer player(bus);
+  player.SetTrack(QStringLiteral("Playing"), {{QStringLiteral("xesam:title"), QStringLiteral("Song")},
+                                              {QStringLiteral("mpris:trackid"), QStringLiteral("/t/1")}});
+  modiTunes::Reset();
+  modiTunes::Initialize();
+  modPrefs::search_useUtamap = true;
+  server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))));
+  Keywords(QStringLiteral("Song"));
+  const auto nexts = [&player] { return player.Calls().count(QStringLiteral("Next")); };
+
+  ASSERT_TRUE(SearchToEnd());  // cooperation off: the player stays
+  EXPECT_EQ(nexts(), 0) << player.Calls().join(u',').toStdString();
+
+  window->iTunesSyncButton()->SetValue(true);
+  window->iTunesAutoSkipMode()->setEnabled(true);
+  window->iTunesAutoSkipMode()->setChecked(true);
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(nexts(), 1) << player.Calls().join(u',').toStdString();
+  // Moving the player cancelled the search that was still marked running.
+  EXPECT_EQ(main->StatusLine(), QString());
+  EXPECT_EQ(window->ResultCount()->Text(), U("0 件 (検索を中断しました)"));
+  modiTunes::Reset();
 }
 
 #include "SearchWindowTest.moc"
