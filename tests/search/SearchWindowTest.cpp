@@ -360,6 +360,15 @@ TEST_F(SearchWindowTest, CommandChecksKeywordsSitesAndServices) {
   EXPECT_EQ(Logged(QStringLiteral("Checkpoint: ExtraEngine: the web-search service is not configured; not searched")),
             1);
   EXPECT_TRUE(server.Requests().isEmpty());
+
+  // The button's tool tip names the sites switched on.
+  modPrefs::search_useUtamap = modPrefs::search_useJoysound = true;
+  window->SearchSiteUpdated();
+  EXPECT_EQ(window->SearchBtn()->toolTip(), U("うたまっぷ / Mirelune / Quavero (Web) / JOYSOUND"));
+  modPrefs::search_useUtamap = modPrefs::search_useJoysound = modPrefs::search_useMirel =
+      modPrefs::search_useExtraEngine = false;
+  window->SearchSiteUpdated();
+  EXPECT_EQ(window->SearchBtn()->toolTip(), QString());
 }
 
 TEST_F(SearchWindowTest, SearchEndsOnceWhenTheLastStartedEngineIsDone) {
@@ -407,10 +416,10 @@ TEST_F(SearchWindowTest, PressingTheButtonWhileSearchingCancels) {
 
 TEST_F(SearchWindowTest, OnlyAUsersAltClickOpensTheWebSearch) {
   Browser browser;
-  modPrefs::search_useUtamap = true;
   server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))));
   platform::SetModifierSource([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
   Keywords(QString(), U("歌手 B"));
+  // No site is switched on: the web search opens all the same.
   QTest::mouseClick(window->SearchBtn(), Qt::LeftButton);
   EXPECT_EQ(
       browser.opened,
@@ -419,6 +428,7 @@ TEST_F(SearchWindowTest, OnlyAUsersAltClickOpensTheWebSearch) {
   EXPECT_TRUE(server.Requests().isEmpty());
 
   // A program pushing the button searches, whatever keys are down.
+  modPrefs::search_useUtamap = true;
   ASSERT_TRUE(SearchToEnd());
   EXPECT_EQ(browser.opened.size(), 1);
   EXPECT_EQ(server.Requests().size(), 1);
