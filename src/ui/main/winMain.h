@@ -128,10 +128,18 @@ class winMain : public QMainWindow {
   // The content area the controls are laid out in: 400 x 300 by design.
   QWidget* Content() const { return centralWidget(); }
 
-  class RectangleControl* SearchRecommendationPanel() const { return searchRecommendationPanel_; }
-  class QPushButton* SearchRecommendationExecute() const { return searchRecommendationExecute_; }
-  class QPushButton* SearchRecommendationHide() const { return searchRecommendationHide_; }
-  class QCheckBox* SearchRecommendationNeverShow() const { return searchRecommendationNeverShow_; }
+  class RectangleControl* SearchRecommendationPanel() const {
+    return searchRecommendationPanel_;
+  }
+  class QPushButton* SearchRecommendationExecute() const {
+    return searchRecommendationExecute_;
+  }
+  class QPushButton* SearchRecommendationHide() const {
+    return searchRecommendationHide_;
+  }
+  class QCheckBox* SearchRecommendationNeverShow() const {
+    return searchRecommendationNeverShow_;
+  }
   class mainToolbarTemplate* Toolbar() const;
 
   // Items of the window's menu bar by name, submenus included; none when the bar has no such item.
@@ -192,6 +200,8 @@ class winMain : public QMainWindow {
                                      const QByteArray& content);
   void VersionChecker_TooManyRedirects(const QString& url, qint64 code, const InternetHeaders& headers,
                                        const QByteArray& content);
+  // Reads the reply and acts on it: the maker's message, switched-off providers, the update offer.
+  void VersionChecker_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
 
  protected:
   void Layout();
