@@ -76,6 +76,8 @@ void winSoftwareUpdate::CreateControls() {
 
   changesArea_ = new HTMLViewer(this);
   changesArea_->setObjectName(QStringLiteral("ChangesArea"));
+  // Tab moves on to the check box instead of staying in the page.
+  changesArea_->setTabChangesFocus(true);
   locks->Add(changesArea_, QRect(170, 106, 400, 208), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
   connect(changesArea_, &HTMLViewer::DocumentComplete, this, &winSoftwareUpdate::ChangesArea_DocumentComplete);
   connect(changesArea_, &HTMLViewer::Error, this, &winSoftwareUpdate::ChangesArea_Error);
