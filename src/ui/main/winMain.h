@@ -128,18 +128,10 @@ class winMain : public QMainWindow {
   // The content area the controls are laid out in: 400 x 300 by design.
   QWidget* Content() const { return centralWidget(); }
 
-  class RectangleControl* SearchRecommendationPanel() const {
-    return searchRecommendationPanel_;
-  }
-  class QPushButton* SearchRecommendationExecute() const {
-    return searchRecommendationExecute_;
-  }
-  class QPushButton* SearchRecommendationHide() const {
-    return searchRecommendationHide_;
-  }
-  class QCheckBox* SearchRecommendationNeverShow() const {
-    return searchRecommendationNeverShow_;
-  }
+  class RectangleControl* SearchRecommendationPanel() const { return searchRecommendationPanel_; }
+  class QPushButton* SearchRecommendationExecute() const { return searchRecommendationExecute_; }
+  class QPushButton* SearchRecommendationHide() const { return searchRecommendationHide_; }
+  class QCheckBox* SearchRecommendationNeverShow() const { return searchRecommendationNeverShow_; }
   class mainToolbarTemplate* Toolbar() const;
 
   // Items of the window's menu bar by name, submenus included; none when the bar has no such item.
