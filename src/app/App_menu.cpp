@@ -12,6 +12,7 @@
 #include "app/ServiceSettings.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "ui/prefs/winPrefs.h"
 #include "sites/SiteHosts.h"
 #include "sites/modQV.h"
 #include "ui/main/OutputDevices.h"
@@ -281,5 +282,5 @@ void App::ShowMainWindow() {
 }
 
 void App::ShowPrefs() {
-  // winPrefs.Show joins with the preferences window.
+  winPrefs::instance()->Show();
 }
