@@ -4,8 +4,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QTabBar>
+
+#include "app/BundleResources.h"
 
 PrefsTabPanel::PrefsTabPanel(const QStringList& captions, QSize size, QWidget* parent) : QWidget(parent) {
   resize(size);
@@ -92,6 +93,5 @@ CautionIconCanvas::CautionIconCanvas(QWidget* parent) : QWidget(parent) {
 
 void CautionIconCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QSvgRenderer picture(QStringLiteral(":/pictures/Caution.svg"));
-  picture.render(&painter, QRectF(0, 0, 32, 32));
+  painter.drawPixmap(QRect(0, 0, 32, 32), Caution32());
 }

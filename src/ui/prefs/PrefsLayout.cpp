@@ -82,7 +82,9 @@ QWidget* Build(winPrefs* window, const ControlSpec& spec) {
                 : (spec.flags & kMultiline ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter));
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, (spec.flags & kRed) ? QColor(255, 0, 0) : QColor(Qt::black));
+    // Disabled labels keep the style's dimmed colour.
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+      palette.setColor(group, QPalette::WindowText, (spec.flags & kRed) ? QColor(255, 0, 0) : QColor(Qt::black));
     label->setPalette(palette);
   }
   if (auto* field = qobject_cast<QLineEdit*>(control)) {
