@@ -159,7 +159,8 @@ void winExternalSetup::ExCopyBtn_Action() {
 }
 
 void winExternalSetup::CloseBtn_Action() {
-  close();
+  // Ends the modal showing; the window goes with it.
+  done(QDialog::Accepted);
 }
 
 void winExternalSetup::reject() {

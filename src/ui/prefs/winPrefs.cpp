@@ -126,6 +126,9 @@ void winPrefs::BuildWindowControls() {
   BuildAll(this, kWindowControls);
   BtnOK()->setDefault(true);
   BtnOK()->setAutoDefault(true);
+  // A click leaves the focus where it was, so OK checks a field the user has not yet left.
+  BtnOK()->setFocusPolicy(Qt::TabFocus);
+  BtnCancel()->setFocusPolicy(Qt::TabFocus);
   connect(BtnOK(), &QPushButton::clicked, this, &winPrefs::BtnOK_Action);
   connect(BtnCancel(), &QPushButton::clicked, this, &winPrefs::BtnCancel_Action);
 }
@@ -234,8 +237,9 @@ void winPrefs::reject() {
 
 void winPrefs::closeEvent(QCloseEvent* e) {
   // Only OK and Cancel close the window.
+  // The dialog's own handling would reject, that is cancel, once more.
   if (!closing) return e->ignore();
-  QDialog::closeEvent(e);
+  e->accept();
 }
 
 bool winPrefs::event(QEvent* e) {

@@ -1,7 +1,7 @@
 // The Connection tab: the proxy switch and its host, port, user name and password, and the two
 // notices. The fields follow the switch; the port field puts 80 back for input that is no port.
 
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 
 #include "ui/prefs/PrefsLayout.h"
 #include "ui/prefs/PrefsNumbers.h"
@@ -40,9 +40,12 @@ void winPrefs::BuildConnectionTab() {
   BuildAll(this, kConnectionControls);
   QVTextField* port = connection_proxyPort();
   port->setProperty("ValidationMask", QString::fromLatin1(kPortMask));
-  port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), port));
   connect(connection_proxyEnabled(), &QCheckBox::toggled, this, &winPrefs::connection_proxyEnabled_Action);
-  connect(port, &QLineEdit::inputRejected, this, &winPrefs::connection_proxyPort_ValidationError);
+  // Only what the user types is held to the mask; a loaded value shows as stored, so OK can refuse it.
+  connect(port, &QLineEdit::textEdited, this, [this](const QString& text) {
+    static const QRegularExpression mask(QStringLiteral("^\\d{0,5}$"));
+    if (!mask.match(text).hasMatch()) connection_proxyPort_ValidationError();
+  });
   OnLostFocus(port, [this] { connection_proxyPort_LostFocus(); });
 }
 
