@@ -181,6 +181,11 @@ void winPrefs::Show() {
   activateWindow();
 }
 
+void winPrefs::ShowFromSearchWindow() {
+  if (modPrefs::system_lastPrefsTab != 3) instance()->PrefsTab()->SetValue(7);
+  App::ShowPrefs();
+}
+
 void winPrefs::PrefsTab_Open() {
   PrefsTab()->SetCaption(3, modiTunes::ProductName());
 }

@@ -32,6 +32,8 @@ class winPrefs : public QDialog {
 
   // Selects the remembered tab and shows the window.
   void Show();
+  // The search window's preferences command: the Search tab, unless the player tab was shown last.
+  static void ShowFromSearchWindow();
 
   // When True, OK stores and saves without applying to the running program.
   bool BypassReapplying = false;

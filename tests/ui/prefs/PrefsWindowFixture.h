@@ -59,9 +59,10 @@ class PrefsWindowTest : public ::testing::Test {
     modPrefs::ResetToStaticDefaults();
   }
 
-  // Opens the window as the preferences command does.
+  // Opens the window through the application's preferences command.
   static winPrefs* Open() {
-    App::ShowPrefs();
+    if (!App::MenuHandlers.contains(QStringLiteral("FilePrefs"))) _ApplicationAddMenuHandlers();
+    App::MenuCommand(QStringLiteral("FilePrefs"));
     return winPrefs::existing();
   }
   // The window is gone once OK or Cancel closed it.

@@ -156,6 +156,17 @@ TEST_F(PrefsWindowTest, TheWindowRemembersTheTabLastClicked) {
   EXPECT_EQ(Open()->PrefsTab()->Value(), 4);
 }
 
+TEST_F(PrefsWindowTest, TheSearchWindowOpensOnTheSearchTabUnlessThePlayerTabWasLast) {
+  for (const auto& [last, shown] : {std::pair{0, 7}, {8, 7}, {3, 3}}) {
+    modPrefs::system_lastPrefsTab = last;
+    winPrefs::ShowFromSearchWindow();
+    EXPECT_EQ(winPrefs::existing()->PrefsTab()->Value(), shown);
+    EXPECT_EQ(modPrefs::system_lastPrefsTab, shown);
+    winPrefs::existing()->BtnCancel_Action();
+    ASSERT_TRUE(Closed());
+  }
+}
+
 TEST_F(PrefsWindowTest, ReturnPressesOkAndTheWindowIgnoresOtherCloses) {
   winPrefs* w = OpenActive();
   w->close();
