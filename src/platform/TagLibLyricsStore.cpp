@@ -58,31 +58,23 @@ bool MayWrite(const QString& path) {
 }
 
 // The local path of a file: address of a regular, readable and writable file.
-std::optional<QString> LocalPath(const QString& url, QString* reason) {
+std::optional<QString> LocalPath(const QString& url, TrackFileLyrics* out) {
+  const auto refuse = [out](NoLyricsBecause because, const char* reason) {
+    out->because = because;
+    out->reason = Tr(reason);
+    return std::nullopt;
+  };
   QUrl u(url, QUrl::StrictMode);
-  if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0) {
-    *reason = Tr("not a local file address");
-    return std::nullopt;
-  }
-  if (!u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) {
-    *reason = Tr("a file on another host");
-    return std::nullopt;
-  }
+  if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0)
+    return refuse(NoLyricsBecause::NotLocal, "not a local file address");
+  if (!u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
+    return refuse(NoLyricsBecause::NotLocal, "a file on another host");
   u.setHost(QString());
   const QString path = u.toLocalFile();
   const QFileInfo info(path);
-  if (path.isEmpty() || !info.exists()) {
-    *reason = Tr("the file does not exist");
-    return std::nullopt;
-  }
-  if (!info.isFile() || !info.isReadable()) {
-    *reason = Tr("not a regular readable file");
-    return std::nullopt;
-  }
-  if (!MayWrite(path)) {
-    *reason = Tr("the file is read-only");
-    return std::nullopt;
-  }
+  if (path.isEmpty() || !info.exists()) return refuse(NoLyricsBecause::Missing, "the file does not exist");
+  if (!info.isFile() || !info.isReadable()) return refuse(NoLyricsBecause::Unreadable, "not a regular readable file");
+  if (!MayWrite(path)) return refuse(NoLyricsBecause::ReadOnly, "the file is read-only");
   return path;
 }
 
@@ -114,14 +106,17 @@ TrackFileLyrics ReadMpeg(TagLib::MPEG::File& file, const QString& path) {
   if (tag.isEmpty()) {
     // A tag that is not at the very start would be left behind by a new one.
     if (file.hasID3v2Tag()) {
+      out.because = NoLyricsBecause::Tag;
       out.reason = Tr("ID3v2 tag not at the start of the file");
       return out;
     }
   } else if (!id3v2::Parse(tag, &out.reason)) {
+    out.because = NoLyricsBecause::Tag;
     return out;
   }
   if (auto* frame = FirstLyricsFrame(file)) out.lyrics = FromTagLib(frame->text());
   out.canCarry = true;
+  out.because = NoLyricsBecause::Nothing;
   return out;
 }
 
@@ -160,6 +155,7 @@ struct TagAccess {
   QString reason;  // set when the format cannot carry lyrics
   std::function<QString()> get;
   std::function<void(const QString&)> set;
+  NoLyricsBecause because = NoLyricsBecause::Nothing;
 };
 
 TagAccess XiphAccess(TagLib::Ogg::XiphComment* tag) {
@@ -183,7 +179,7 @@ TagAccess ApeAccess(TagLib::APE::Tag* tag) {
 TagAccess Access(TagLib::File* file) {
   if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
     // Saving would rewrite a stray ID3v2 tag in another version.
-    if (flac->hasID3v2Tag()) return {Tr("FLAC file with an ID3v2 tag"), {}, {}};
+    if (flac->hasID3v2Tag()) return {Tr("FLAC file with an ID3v2 tag"), {}, {}, NoLyricsBecause::Tag};
     return XiphAccess(flac->xiphComment(true));
   }
   if (dynamic_cast<TagLib::Ogg::File*>(file)) {
@@ -209,35 +205,38 @@ TagAccess Access(TagLib::File* file) {
             },
             [tag](const QString& s) { tag->setAttribute(kAsfLyrics, TagLib::ASF::Attribute(ToTagLib(s))); }};
   }
-  return {Tr("a format without a lyrics field"), {}, {}};
+  return {Tr("a format without a lyrics field"), {}, {}, NoLyricsBecause::Format};
 }
 
 }  // namespace
 
 TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
   TrackFileLyrics out;
-  const std::optional<QString> path = LocalPath(url, &out.reason);
+  const std::optional<QString> path = LocalPath(url, &out);
   if (!path) return out;
   TagLib::FileRef ref(QFile::encodeName(*path).constData(), false);
   if (ref.isNull() || !ref.file()->isValid()) {
+    out.because = NoLyricsBecause::Format;
     out.reason = Tr("not an audio file that can be read");
     return out;
   }
   if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) return ReadMpeg(*mpeg, *path);
   const TagAccess access = Access(ref.file());
   if (!access.reason.isEmpty()) {
+    out.because = access.because;
     out.reason = access.reason;
     return out;
   }
   out.lyrics = access.get();
   out.canCarry = true;
+  out.because = NoLyricsBecause::Nothing;
   return out;
 }
 
 QString TagLibLyricsStore::Write(const QString& url, const QString& lyrics) {
   const TrackFileLyrics before = Read(url);
   if (!before.canCarry) return before.reason;
-  QString unused;
+  TrackFileLyrics unused;
   const QString path = *LocalPath(url, &unused);  // Read has just accepted it
   bool mpeg = false;
   {

@@ -217,24 +217,27 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
   const QString wave = WriteFile(dir_.path(), "w.wav", QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0'));
   QDir(dir_.path()).mkdir("folder.mp3");
 
+  using B = platform::NoLyricsBecause;
   const struct {
     const char* name;
     QString url;
     QString reason;
+    B because;  // what the user is told
   } rows[] = {
-      {"read-only file", UrlOf(readOnly), "the file is read-only"},
-      {"stream", "http://radio.example/stream.mp3", "not a local file address"},
-      {"other host", "file://server/music/a.mp3", "a file on another host"},
-      {"missing file", UrlOf(dir_.path() + "/none.mp3"), "the file does not exist"},
-      {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file"},
-      {"ID3v2.2", UrlOf(old), "ID3v2 tag of a version that cannot be kept"},
-      {"format without lyrics", UrlOf(wave), "a format without a lyrics field"},
+      {"read-only file", UrlOf(readOnly), "the file is read-only", B::ReadOnly},
+      {"stream", "http://radio.example/stream.mp3", "not a local file address", B::NotLocal},
+      {"other host", "file://server/music/a.mp3", "a file on another host", B::NotLocal},
+      {"missing file", UrlOf(dir_.path() + "/none.mp3"), "the file does not exist", B::Missing},
+      {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file", B::Unreadable},
+      {"ID3v2.2", UrlOf(old), "ID3v2 tag of a version that cannot be kept", B::Tag},
+      {"format without lyrics", UrlOf(wave), "a format without a lyrics field", B::Format},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const auto read = store_.Read(row.url);
     EXPECT_FALSE(read.canCarry);
     EXPECT_EQ(read.reason, row.reason);
+    EXPECT_EQ(read.because, row.because);
     EXPECT_EQ(store_.Write(row.url, kNewLyrics), row.reason);
   }
   EXPECT_EQ(ReadFile(readOnly), mp3);
