@@ -1,5 +1,7 @@
 // Lyrics in audio files through TagLib. MP3 files get their lyrics frame spliced into the ID3v2 tag
 // as it stands (see Id3v2Splice.h); the other formats are saved by TagLib with only the lyrics field set.
+// The changed file is written beside the old one and renamed over it (see FileReplacement.h); only in a
+// folder this process may not write does the file change where it is.
 
 #include <sys/stat.h>
 #include <taglib/apefile.h>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/FileReplacement.h"
 #include "platform/Id3v2Splice.h"
 #include "platform/TrackLyricsStore.h"
 
@@ -120,7 +123,8 @@ TrackFileLyrics ReadMpeg(TagLib::MPEG::File& file, const QString& path) {
   return out;
 }
 
-QString WriteMpeg(const QString& path, const QString& lyrics) {
+// The file's ID3v2 tag with the lyrics frame replaced, and the size of the tag it replaces.
+QString NewMpegTag(const QString& path, const QString& lyrics, QByteArray* newTagOut, qint64* oldTagSize) {
   const QByteArray oldTag = ReadHead(path);
   std::optional<id3v2::RawTag> raw;
   QString reason;
@@ -142,12 +146,27 @@ QString WriteMpeg(const QString& path, const QString& lyrics) {
   const QByteArray frameBytes(rendered.data(), rendered.size());
   const QByteArray newTag = raw ? id3v2::Splice(*raw, kId3Lyrics, frameBytes) : id3v2::NewTag(major, frameBytes);
   if (newTag.isEmpty()) return Tr("the lyrics do not fit into the ID3v2 tag");
+  *newTagOut = newTag;
+  *oldTagSize = oldTag.size();
+  return QString();
+}
 
+QString SpliceInPlace(const QString& path, const QByteArray& newTag, qint64 oldTagSize) {
   TagLib::FileStream stream(QFile::encodeName(path).constData());
   if (!stream.isOpen() || stream.readOnly()) return Tr("the file cannot be opened for writing");
   stream.insert(TagLib::ByteVector(newTag.constData(), static_cast<unsigned int>(newTag.size())), 0,
-                static_cast<unsigned long>(oldTag.size()));
+                static_cast<unsigned long>(oldTagSize));
   return QString();
+}
+
+// Appends the bytes of `from` after `offset` to `to`, a piece at a time: audio files can be large.
+bool CopyFrom(const QString& from, qint64 offset, QFile& to) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly) || !in.seek(offset)) return false;
+  QByteArray piece;
+  while (!(piece = in.read(1 << 20)).isEmpty())
+    if (to.write(piece) != piece.size()) return false;
+  return in.error() == QFile::NoError && to.flush();
 }
 
 // The other formats: the lyrics field of the file's own tag, read or set.
@@ -208,19 +227,15 @@ TagAccess Access(TagLib::File* file) {
   return {Tr("a format without a lyrics field"), {}, {}, NoLyricsBecause::Format};
 }
 
-}  // namespace
-
-TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
+TrackFileLyrics ReadLocal(const QString& path) {
   TrackFileLyrics out;
-  const std::optional<QString> path = LocalPath(url, &out);
-  if (!path) return out;
-  TagLib::FileRef ref(QFile::encodeName(*path).constData(), false);
+  TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
   if (ref.isNull() || !ref.file()->isValid()) {
     out.because = NoLyricsBecause::Format;
     out.reason = Tr("not an audio file that can be read");
     return out;
   }
-  if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) return ReadMpeg(*mpeg, *path);
+  if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) return ReadMpeg(*mpeg, path);
   const TagAccess access = Access(ref.file());
   if (!access.reason.isEmpty()) {
     out.because = access.because;
@@ -233,25 +248,69 @@ TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
   return out;
 }
 
+// The lyrics field set and saved by TagLib, in the file itself.
+QString SaveTag(const QString& path, const QString& lyrics) {
+  TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+  if (ref.isNull() || !ref.file()->isValid()) return Tr("not an audio file that can be read");
+  const TagAccess access = Access(ref.file());
+  if (!access.set) return access.reason;
+  access.set(lyrics);
+  if (ref.file()->readOnly() || !ref.file()->save()) return Tr("the file could not be saved");
+  return QString();
+}
+
+bool IsMpeg(const QString& path) {
+  TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+  return dynamic_cast<TagLib::MPEG::File*>(ref.file()) != nullptr;
+}
+
+}  // namespace
+
+TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
+  TrackFileLyrics out;
+  const std::optional<QString> path = LocalPath(url, &out);
+  return path ? ReadLocal(*path) : out;
+}
+
 QString TagLibLyricsStore::Write(const QString& url, const QString& lyrics) {
   const TrackFileLyrics before = Read(url);
   if (!before.canCarry) return before.reason;
   TrackFileLyrics unused;
-  const QString path = *LocalPath(url, &unused);  // Read has just accepted it
-  bool mpeg = false;
-  {
-    TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
-    mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file()) != nullptr;
-    if (!mpeg) {
-      const TagAccess access = Access(ref.file());
-      access.set(lyrics);
-      if (ref.file()->readOnly() || !ref.file()->save()) return Tr("the file could not be saved");
-    }
-  }
+  // Through a symbolic link the link stays and the file it names changes.
+  const QString path = QFileInfo(*LocalPath(url, &unused)).canonicalFilePath();  // Read has just accepted it
+  const bool mpeg = IsMpeg(path);
+  QByteArray newTag;
+  qint64 oldTagSize = 0;
   if (mpeg) {
-    const QString failure = WriteMpeg(path, lyrics);
+    const QString failure = NewMpegTag(path, lyrics, &newTag, &oldTagSize);
     if (!failure.isEmpty()) return failure;
   }
+
+  QString failure;
+  if (CanReplace(path)) {
+    // A new file beside the old one: the player reading the old one is not disturbed.
+    const auto write = [&](const QString& newPath) -> QString {
+      QFile out(newPath);
+      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Tr("the new file cannot be written");
+      if (mpeg) {
+        if (out.write(newTag) != newTag.size() || !CopyFrom(path, oldTagSize, out))
+          return Tr("the new file cannot be written");
+        return QString();
+      }
+      if (!CopyFrom(path, 0, out)) return Tr("the new file cannot be written");
+      out.close();
+      return SaveTag(newPath, lyrics);
+    };
+    const auto check = [&](const QString& newPath) -> QString {
+      const TrackFileLyrics written = ReadLocal(newPath);
+      return written.canCarry && written.lyrics == lyrics ? QString() : Tr("the lyrics did not read back");
+    };
+    failure = ReplaceFile(path, write, check);
+  } else {
+    // A folder this process may not write: the file changes where it is.
+    failure = mpeg ? SpliceInPlace(path, newTag, oldTagSize) : SaveTag(path, lyrics);
+  }
+  if (!failure.isEmpty()) return failure;
   const TrackFileLyrics after = Read(url);
   if (!after.canCarry || after.lyrics != lyrics) return Tr("the lyrics did not read back");
   return QString();

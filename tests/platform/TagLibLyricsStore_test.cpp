@@ -2,11 +2,14 @@
 // audio stays as it was.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <taglib/mp4file.h>
 #include <taglib/tpropertymap.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -190,6 +193,78 @@ TEST_F(TagLibLyricsStoreTest, WritesOnlyTheLyricsInEveryFormat) {
     EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, longer);
     EXPECT_TRUE(c.rest(path) == rest);
   }
+}
+
+struct stat Stat(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+  return st;
+}
+
+TEST_F(TagLibLyricsStoreTest, ANewFileReplacesTheOldOneWhichAPlayerKeepsReadingUndisturbed) {
+  // The administrator can give the file away, as a shared music folder has it; others keep their own.
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const QString path = WriteFile(dir_.path(), QString::fromLatin1(c.file), c.make());
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    if (root) {
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    const QByteArray old = ReadFile(path);
+    const QList<QByteArray> rest = c.rest(path);
+    const struct stat before = Stat(path);
+    QFile player(path);
+    ASSERT_TRUE(player.open(QIODevice::ReadOnly));
+    ASSERT_EQ(player.read(16), old.left(16));
+
+    EXPECT_EQ(store_.Write(UrlOf(path), kNewLyrics), QString());
+    EXPECT_TRUE(player.readAll() == old.mid(16));  // the old file to its end, as it was
+    const struct stat after = Stat(path);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(after.st_uid, 65534u);
+      EXPECT_EQ(after.st_gid, 65534u);
+    }
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+    EXPECT_TRUE(c.rest(path) == rest);
+    EXPECT_TRUE(QDir(dir_.path()).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
+TEST_F(TagLibLyricsStoreTest, LinkedFilesKeepTheirLinks) {
+  const QByteArray mp3 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
+  // Through a symbolic link: the link stays, the file it names gets the lyrics.
+  const QString target = WriteFile(dir_.path(), "target.mp3", mp3);
+  const QString link = dir_.filePath("link.mp3");
+  ASSERT_TRUE(QFile::link(target, link));
+  EXPECT_EQ(store_.Write(UrlOf(link), kNewLyrics), QString());
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(store_.Read(UrlOf(target)).lyrics, kNewLyrics);
+
+  // A file with a second name changes where it is, so that both names keep showing one file.
+  const QString first = WriteFile(dir_.path(), "first.mp3", mp3);
+  const QString second = dir_.filePath("second.mp3");
+  ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+  EXPECT_EQ(store_.Write(UrlOf(first), kNewLyrics), QString());
+  EXPECT_EQ(Stat(first).st_ino, Stat(second).st_ino);
+  EXPECT_EQ(store_.Read(UrlOf(second)).lyrics, kNewLyrics);
+  EXPECT_TRUE(Mp3Rest(ReadFile(second)) == Mp3Rest(mp3));
+}
+
+TEST_F(TagLibLyricsStoreTest, InAFolderThatCannotBeWrittenTheFileChangesWhereItIs) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the administrator may write every folder";
+  const QByteArray mp3 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
+  QDir(dir_.path()).mkdir("locked");
+  const QString path = WriteFile(dir_.filePath("locked"), "a.mp3", mp3);
+  const ino_t inode = Stat(path).st_ino;
+  ASSERT_TRUE(QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+  EXPECT_EQ(store_.Write(UrlOf(path), kNewLyrics), QString());
+  EXPECT_EQ(Stat(path).st_ino, inode);
+  EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+  EXPECT_TRUE(Mp3Rest(ReadFile(path)) == Mp3Rest(mp3));
+  QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(TagLibLyricsStoreTest, Mp3KeepsTagVersionAndAddsNoId3v1) {
