@@ -159,13 +159,13 @@ QString SpliceInPlace(const QString& path, const QByteArray& newTag, qint64 oldT
   return QString();
 }
 
-// Appends the bytes of `from` after `offset` to `to`, a piece at a time: audio files can be large.
+// Appends the bytes of `from` after `offset` to `to`, a megabyte at a time: audio files can be large.
 bool CopyFrom(const QString& from, qint64 offset, QFile& to) {
   QFile in(from);
   if (!in.open(QIODevice::ReadOnly) || !in.seek(offset)) return false;
-  QByteArray piece;
-  while (!(piece = in.read(1 << 20)).isEmpty())
-    if (to.write(piece) != piece.size()) return false;
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty())
+    if (to.write(chunk) != chunk.size()) return false;
   return in.error() == QFile::NoError && to.flush();
 }
 
