@@ -56,6 +56,12 @@ class App : public QApplication {
   // Every exception that leaves an event handler goes to Event_UnhandledException here.
   bool notify(QObject* receiver, QEvent* event) override;
 
+ protected:
+  // The toolkit's quit (QCoreApplication::quit, the platform ending the application) is
+  // QuitWithoutAsking: closing the windows one by one would ask the main window's close question.
+  bool event(QEvent* e) override;
+
+ public:
   // Set once before start-up; tests may replace it.
   static AppVersionData VersionData;
   static LaunchKeys Launch;
@@ -114,6 +120,10 @@ class App : public QApplication {
 
   // Asks the application to quit with exit code 0 (the running event loops end).
   static void Quit();
+  // The quit of a termination signal, the session ending or the desktop's Quit: it never asks, not even
+  // with downloads waiting or a modal dialog open. The main window stores its place and size, every
+  // running event loop ends and the preferences are written as the application quits.
+  static void QuitWithoutAsking();
 
   // --- menu commands (bound by item name; see MenuCommand) ---
 

@@ -33,6 +33,9 @@ bool Download(AppleEvent& event) {
   const QString url = event.StringParam(QStringLiteral("----"));
   if (url.isEmpty()) return Refuse(event, QStringLiteral("NoAddress"), QStringLiteral("no URL specified."));
   // Only web pages are ever fetched, whoever hands in the address.
+  if (WebAddress::TooLong(url))
+    return Refuse(event, QStringLiteral("BadAddress"),
+                  QStringLiteral("address too long (") + QString::number(url.size()) + QStringLiteral(" characters)."));
   if (!IsWebAddress(url))
     return Refuse(event, QStringLiteral("BadAddress"), QStringLiteral("not an http or https address."));
   winMain::instance()->AddQueue(url);

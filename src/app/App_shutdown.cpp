@@ -1,8 +1,9 @@
-// The quit (the one write of the preferences at shut-down) and exceptions that no handler took.
+// The quit (it never asks; the one write of the preferences at shut-down) and exceptions that no handler took.
 
 #include "app/App.h"
 #include "app/RuntimeException.h"
 #include "prefs/modPrefs.h"
+#include "ui/main/winMain.h"
 #include "util/modMsg.h"
 
 namespace {
@@ -16,6 +17,19 @@ QString RepeatKey(const std::exception& error) {
 }
 
 }  // namespace
+
+void App::QuitWithoutAsking() {
+  QuitRequested = true;
+  if (winMain* main = winMain::existing()) main->CloseForQuit();
+  Quit();
+}
+
+bool App::event(QEvent* e) {
+  if (e->type() != QEvent::Quit) return QApplication::event(e);
+  QuitWithoutAsking();
+  e->accept();
+  return true;
+}
 
 void App::Event_Close() {
   if (PrefsIsDirty) modPrefs::SavePrefs();

@@ -29,7 +29,7 @@ std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
   App::Launch = LaunchKeys::FromArguments(QCoreApplication::arguments());
   App::setWindowIcon(ProgramIcon());
   QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(), &App::Event_Close);
-  platform::QuitOnTerminationSignals([] { QCoreApplication::quit(); });
+  platform::QuitOnTerminationSignals([] { App::QuitWithoutAsking(); });
   winMain::DownloadCompleteSound = [] {
     QVSound* sound = download_complete_sound();
     if (sound) sound->Play();

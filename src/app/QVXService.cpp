@@ -16,7 +16,8 @@ namespace {
 QString Explanation(const QString& reason) {
   if (reason == QLatin1String("NotStarted")) return QStringLiteral("Quavero has not finished starting.");
   if (reason == QLatin1String("NoAddress")) return QStringLiteral("No address was given.");
-  if (reason == QLatin1String("BadAddress")) return QStringLiteral("Only http and https addresses are accepted.");
+  if (reason == QLatin1String("BadAddress"))
+    return QStringLiteral("Only http and https addresses of at most 32 KB are accepted.");
   if (reason == QLatin1String("NoKeywords")) return QStringLiteral("No search keywords were given.");
   if (reason == QLatin1String("LyricsNotReady")) return QStringLiteral("The lyrics are not ready.");
   if (reason == QLatin1String("NotAvailable")) return QStringLiteral("The search window is not available.");

@@ -23,7 +23,8 @@ QVHTTPSocket::QVHTTPSocket(QObject* parent) : TrueHTTPSocket(parent) {
 }
 
 void QVHTTPSocket::HandleError(qint64 code) {
-  modIO::FlushDNSCache();
+  // Only a host that could not be found or reached may be the resolver's fault (a stale address).
+  if (code == SocketError::kNameResolution || code == SocketError::kCouldNotConnect) modIO::FlushDNSCache();
   Event_Error(code);
 }
 

@@ -2,8 +2,8 @@
 
 // The program's HTTP socket: every socket of the program is one of these or of its two subclasses.
 // It takes the proxy from the preferences when it is made, always sends the program's user agent and
-// "Connection: close", flushes the DNS cache on every socket error before reporting it, and owns the
-// Japanese explanations of HTTP statuses and socket errors.
+// "Connection: close", flushes the DNS cache before it reports a host that could not be found or
+// reached, and owns the Japanese explanations of HTTP statuses and socket errors.
 
 #include "net/TrueHTTPSocket.h"
 

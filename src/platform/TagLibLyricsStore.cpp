@@ -1,5 +1,7 @@
 // Lyrics in audio files through TagLib. MP3 files get their lyrics frame spliced into the ID3v2 tag
 // as it stands (see Id3v2Splice.h); the other formats are saved by TagLib with only the lyrics field set.
+// The changed file is written beside the old one and renamed over it (see FileReplacement.h); only in a
+// folder this process may not write does the file change where it is.
 
 #include <sys/stat.h>
 #include <taglib/apefile.h>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/FileReplacement.h"
 #include "platform/Id3v2Splice.h"
 #include "platform/TrackLyricsStore.h"
 
@@ -58,31 +61,23 @@ bool MayWrite(const QString& path) {
 }
 
 // The local path of a file: address of a regular, readable and writable file.
-std::optional<QString> LocalPath(const QString& url, QString* reason) {
+std::optional<QString> LocalPath(const QString& url, TrackFileLyrics* out) {
+  const auto refuse = [out](NoLyricsBecause because, const char* reason) {
+    out->because = because;
+    out->reason = Tr(reason);
+    return std::nullopt;
+  };
   QUrl u(url, QUrl::StrictMode);
-  if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0) {
-    *reason = Tr("not a local file address");
-    return std::nullopt;
-  }
-  if (!u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) {
-    *reason = Tr("a file on another host");
-    return std::nullopt;
-  }
+  if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0)
+    return refuse(NoLyricsBecause::NotLocal, "not a local file address");
+  if (!u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
+    return refuse(NoLyricsBecause::NotLocal, "a file on another host");
   u.setHost(QString());
   const QString path = u.toLocalFile();
   const QFileInfo info(path);
-  if (path.isEmpty() || !info.exists()) {
-    *reason = Tr("the file does not exist");
-    return std::nullopt;
-  }
-  if (!info.isFile() || !info.isReadable()) {
-    *reason = Tr("not a regular readable file");
-    return std::nullopt;
-  }
-  if (!MayWrite(path)) {
-    *reason = Tr("the file is read-only");
-    return std::nullopt;
-  }
+  if (path.isEmpty() || !info.exists()) return refuse(NoLyricsBecause::Missing, "the file does not exist");
+  if (!info.isFile() || !info.isReadable()) return refuse(NoLyricsBecause::Unreadable, "not a regular readable file");
+  if (!MayWrite(path)) return refuse(NoLyricsBecause::ReadOnly, "the file is read-only");
   return path;
 }
 
@@ -114,18 +109,22 @@ TrackFileLyrics ReadMpeg(TagLib::MPEG::File& file, const QString& path) {
   if (tag.isEmpty()) {
     // A tag that is not at the very start would be left behind by a new one.
     if (file.hasID3v2Tag()) {
+      out.because = NoLyricsBecause::Tag;
       out.reason = Tr("ID3v2 tag not at the start of the file");
       return out;
     }
   } else if (!id3v2::Parse(tag, &out.reason)) {
+    out.because = NoLyricsBecause::Tag;
     return out;
   }
   if (auto* frame = FirstLyricsFrame(file)) out.lyrics = FromTagLib(frame->text());
   out.canCarry = true;
+  out.because = NoLyricsBecause::Nothing;
   return out;
 }
 
-QString WriteMpeg(const QString& path, const QString& lyrics) {
+// The file's ID3v2 tag with the lyrics frame replaced, and the size of the tag it replaces.
+QString NewMpegTag(const QString& path, const QString& lyrics, QByteArray* newTagOut, qint64* oldTagSize) {
   const QByteArray oldTag = ReadHead(path);
   std::optional<id3v2::RawTag> raw;
   QString reason;
@@ -147,12 +146,27 @@ QString WriteMpeg(const QString& path, const QString& lyrics) {
   const QByteArray frameBytes(rendered.data(), rendered.size());
   const QByteArray newTag = raw ? id3v2::Splice(*raw, kId3Lyrics, frameBytes) : id3v2::NewTag(major, frameBytes);
   if (newTag.isEmpty()) return Tr("the lyrics do not fit into the ID3v2 tag");
+  *newTagOut = newTag;
+  *oldTagSize = oldTag.size();
+  return QString();
+}
 
+QString SpliceInPlace(const QString& path, const QByteArray& newTag, qint64 oldTagSize) {
   TagLib::FileStream stream(QFile::encodeName(path).constData());
   if (!stream.isOpen() || stream.readOnly()) return Tr("the file cannot be opened for writing");
   stream.insert(TagLib::ByteVector(newTag.constData(), static_cast<unsigned int>(newTag.size())), 0,
-                static_cast<unsigned long>(oldTag.size()));
+                static_cast<unsigned long>(oldTagSize));
   return QString();
+}
+
+// Appends the bytes of `from` after `offset` to `to`, a megabyte at a time: audio files can be large.
+bool CopyFrom(const QString& from, qint64 offset, QFile& to) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly) || !in.seek(offset)) return false;
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty())
+    if (to.write(chunk) != chunk.size()) return false;
+  return in.error() == QFile::NoError && to.flush();
 }
 
 // The other formats: the lyrics field of the file's own tag, read or set.
@@ -160,6 +174,7 @@ struct TagAccess {
   QString reason;  // set when the format cannot carry lyrics
   std::function<QString()> get;
   std::function<void(const QString&)> set;
+  NoLyricsBecause because = NoLyricsBecause::Nothing;
 };
 
 TagAccess XiphAccess(TagLib::Ogg::XiphComment* tag) {
@@ -183,7 +198,7 @@ TagAccess ApeAccess(TagLib::APE::Tag* tag) {
 TagAccess Access(TagLib::File* file) {
   if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
     // Saving would rewrite a stray ID3v2 tag in another version.
-    if (flac->hasID3v2Tag()) return {Tr("FLAC file with an ID3v2 tag"), {}, {}};
+    if (flac->hasID3v2Tag()) return {Tr("FLAC file with an ID3v2 tag"), {}, {}, NoLyricsBecause::Tag};
     return XiphAccess(flac->xiphComment(true));
   }
   if (dynamic_cast<TagLib::Ogg::File*>(file)) {
@@ -209,50 +224,93 @@ TagAccess Access(TagLib::File* file) {
             },
             [tag](const QString& s) { tag->setAttribute(kAsfLyrics, TagLib::ASF::Attribute(ToTagLib(s))); }};
   }
-  return {Tr("a format without a lyrics field"), {}, {}};
+  return {Tr("a format without a lyrics field"), {}, {}, NoLyricsBecause::Format};
+}
+
+TrackFileLyrics ReadLocal(const QString& path) {
+  TrackFileLyrics out;
+  TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+  if (ref.isNull() || !ref.file()->isValid()) {
+    out.because = NoLyricsBecause::Format;
+    out.reason = Tr("not an audio file that can be read");
+    return out;
+  }
+  if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) return ReadMpeg(*mpeg, path);
+  const TagAccess access = Access(ref.file());
+  if (!access.reason.isEmpty()) {
+    out.because = access.because;
+    out.reason = access.reason;
+    return out;
+  }
+  out.lyrics = access.get();
+  out.canCarry = true;
+  out.because = NoLyricsBecause::Nothing;
+  return out;
+}
+
+// The lyrics field set and saved by TagLib, in the file itself.
+QString SaveTag(const QString& path, const QString& lyrics) {
+  TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+  if (ref.isNull() || !ref.file()->isValid()) return Tr("not an audio file that can be read");
+  const TagAccess access = Access(ref.file());
+  if (!access.set) return access.reason;
+  access.set(lyrics);
+  if (ref.file()->readOnly() || !ref.file()->save()) return Tr("the file could not be saved");
+  return QString();
+}
+
+bool IsMpeg(const QString& path) {
+  TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+  return dynamic_cast<TagLib::MPEG::File*>(ref.file()) != nullptr;
 }
 
 }  // namespace
 
 TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
   TrackFileLyrics out;
-  const std::optional<QString> path = LocalPath(url, &out.reason);
-  if (!path) return out;
-  TagLib::FileRef ref(QFile::encodeName(*path).constData(), false);
-  if (ref.isNull() || !ref.file()->isValid()) {
-    out.reason = Tr("not an audio file that can be read");
-    return out;
-  }
-  if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) return ReadMpeg(*mpeg, *path);
-  const TagAccess access = Access(ref.file());
-  if (!access.reason.isEmpty()) {
-    out.reason = access.reason;
-    return out;
-  }
-  out.lyrics = access.get();
-  out.canCarry = true;
-  return out;
+  const std::optional<QString> path = LocalPath(url, &out);
+  return path ? ReadLocal(*path) : out;
 }
 
 QString TagLibLyricsStore::Write(const QString& url, const QString& lyrics) {
   const TrackFileLyrics before = Read(url);
   if (!before.canCarry) return before.reason;
-  QString unused;
-  const QString path = *LocalPath(url, &unused);  // Read has just accepted it
-  bool mpeg = false;
-  {
-    TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
-    mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file()) != nullptr;
-    if (!mpeg) {
-      const TagAccess access = Access(ref.file());
-      access.set(lyrics);
-      if (ref.file()->readOnly() || !ref.file()->save()) return Tr("the file could not be saved");
-    }
-  }
+  TrackFileLyrics unused;
+  // Through a symbolic link the link stays and the file it names changes.
+  const QString path = QFileInfo(*LocalPath(url, &unused)).canonicalFilePath();  // Read has just accepted it
+  const bool mpeg = IsMpeg(path);
+  QByteArray newTag;
+  qint64 oldTagSize = 0;
   if (mpeg) {
-    const QString failure = WriteMpeg(path, lyrics);
+    const QString failure = NewMpegTag(path, lyrics, &newTag, &oldTagSize);
     if (!failure.isEmpty()) return failure;
   }
+
+  QString failure;
+  if (CanReplace(path)) {
+    // A new file beside the old one: the player reading the old one is not disturbed.
+    const auto write = [&](const QString& newPath) -> QString {
+      QFile out(newPath);
+      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Tr("the new file cannot be written");
+      if (mpeg) {
+        if (out.write(newTag) != newTag.size() || !CopyFrom(path, oldTagSize, out))
+          return Tr("the new file cannot be written");
+        return QString();
+      }
+      if (!CopyFrom(path, 0, out)) return Tr("the new file cannot be written");
+      out.close();
+      return SaveTag(newPath, lyrics);
+    };
+    const auto check = [&](const QString& newPath) -> QString {
+      const TrackFileLyrics written = ReadLocal(newPath);
+      return written.canCarry && written.lyrics == lyrics ? QString() : Tr("the lyrics did not read back");
+    };
+    failure = ReplaceFile(path, write, check);
+  } else {
+    // A folder this process may not write: the file changes where it is.
+    failure = mpeg ? SpliceInPlace(path, newTag, oldTagSize) : SaveTag(path, lyrics);
+  }
+  if (!failure.isEmpty()) return failure;
   const TrackFileLyrics after = Read(url);
   if (!after.canCarry || after.lyrics != lyrics) return Tr("the lyrics did not read back");
   return QString();

@@ -7,10 +7,22 @@
 
 namespace platform {
 
+// Why a track cannot carry lyrics, in the terms the user is told.
+enum class NoLyricsBecause {
+  Nothing,     // it can
+  NotLocal,    // a stream, or a file on another computer
+  Missing,     // the file is not there
+  Unreadable,  // not a regular file that can be read
+  ReadOnly,
+  Format,  // a file of a format without a lyrics field, or no audio file at all
+  Tag,     // a tag that cannot be changed without losing what it holds
+};
+
 struct TrackFileLyrics {
   bool canCarry = false;  // lyrics can be written into this track's file
   QString lyrics;         // the lyrics the file holds; empty when none
   QString reason;         // why the track cannot carry lyrics (for the log)
+  NoLyricsBecause because = NoLyricsBecause::NotLocal;
 };
 
 class TrackLyricsStore {

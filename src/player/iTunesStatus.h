@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/TrackLyricsStore.h"
+
 class iTunesStatus {
  public:
   iTunesStatus() = default;
@@ -18,4 +20,6 @@ class iTunesStatus {
   QString Title;
   // The track's address (xesam:url): lyrics are read from and written into the file it names.
   QString Url;
+  // Why the track cannot carry lyrics while LyricsAvailable is false.
+  platform::NoLyricsBecause CannotCarryBecause = platform::NoLyricsBecause::NotLocal;
 };

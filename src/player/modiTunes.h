@@ -56,6 +56,9 @@ void RequestPermission();
 // --- poll ---
 
 void UpdateStatus();
+// The track playing now, as a record of its own: the listening poll's when listening, else one read of
+// the player (never launched for it). A stopped record when nothing plays or no player answers.
+std::shared_ptr<iTunesStatus> PlayingTrack();
 
 // --- playback ---
 

@@ -39,6 +39,24 @@ QString Quoted(const QString& text) {
   return QStringLiteral("“") + modStr::GetFirstLine(text) + QStringLiteral("...”");
 }
 
+// What the user is told about a track that cannot carry lyrics: the reason found for this track.
+QString CannotCarryExplanation(platform::NoLyricsBecause because) {
+  using B = platform::NoLyricsBecause;
+  switch (because) {
+    case B::NotLocal:
+      return QStringLiteral(
+          "ストリーミングやネットワーク上の曲など、このコンピュータ上のファイルではない曲には歌詞を設定でき"
+          "ません。");
+    case B::Missing: return QStringLiteral("曲のファイルが見つかりません。");
+    case B::Unreadable: return QStringLiteral("曲のファイルを読み込めません。");
+    case B::ReadOnly: return QStringLiteral("曲のファイルは読み込み専用です。");
+    case B::Format: return QStringLiteral("この形式のファイルには歌詞を保存できません。");
+    case B::Tag: return QStringLiteral("曲のファイルのタグは、内容を損なわずに書き換えることができません。");
+    case B::Nothing: break;
+  }
+  return QString();
+}
+
 QString TrackEnded() {
   modMsg::SimpleError(QStringLiteral("設定しようとした曲の再生が終了しています。"));
   return kNotSet;
@@ -67,14 +85,8 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     return kNotSet;
   }
   if (!seen->LyricsAvailable) {
-    const QStringList kinds{QStringLiteral("以下のような音楽には、歌詞を設定できません："),
-                            QStringLiteral("・WAVE / QuickTimeファイル"),
-                            QStringLiteral("・iTunes Storeで試聴している曲"),
-                            QStringLiteral("・共有ライブラリ / ホームシェアリング内の音楽"),
-                            QStringLiteral("・インターネットラジオ"),
-                            QStringLiteral("・ストリーミング")};
     modMsg::SimpleError(QStringLiteral("《") + seen->Title + QStringLiteral("》には歌詞が設定できません。"),
-                        kinds.join(modStr::NL));
+                        CannotCarryExplanation(seen->CannotCarryBecause));
     return kNotSet;
   }
   const iTunesStatus target = fetchedFor ? *fetchedFor : *seen;

@@ -34,7 +34,7 @@ void UpdateStatus() {
   if (!CheckiTunesStatus() || !iTunesControllable) return;
   auto status = std::make_shared<iTunesStatus>();
   Status = status;
-  if (!detail::LastReply.Answered()) return;  // refused: the record keeps its defaults
+  // A refused call reads like an empty answer: no state and no title, so the player counts as stopped.
 
   const QVariantMap& properties = detail::LastReply.properties;
   const QString state = properties.value(QStringLiteral("PlaybackStatus")).toString();
@@ -58,11 +58,24 @@ void UpdateStatus() {
   const platform::TrackFileLyrics file =
       status->Url.isEmpty() ? platform::TrackFileLyrics{} : detail::Files().Read(status->Url);
   status->LyricsAvailable = file.canCarry;
+  status->CannotCarryBecause = file.because;
   // A track without a file that takes lyrics may still show what the player knows of them.
   status->Lyrics =
       NormaliseLineEnds(file.canCarry ? file.lyrics : metadata.value(QStringLiteral("xesam:asText")).toString());
 
   status->ID = TrackId(metadata.value(QStringLiteral("mpris:trackid")).toString(), status->Url);
+}
+
+std::shared_ptr<iTunesStatus> PlayingTrack() {
+  if (!Listening) {
+    // As the write's own listening would, but without launching the player.
+    iTunesInstalled = true;
+    UpdateStatus();
+    const std::shared_ptr<iTunesStatus> seen = Status;
+    Status.reset();  // outside listening nothing keeps a record
+    return std::make_shared<iTunesStatus>(seen ? *seen : iTunesStatus(0));
+  }
+  return std::make_shared<iTunesStatus>(Status ? *Status : iTunesStatus(0));
 }
 
 }  // namespace modiTunes

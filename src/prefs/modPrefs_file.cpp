@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <variant>
 
 #include "app/App.h"
@@ -59,6 +60,14 @@ QString gProgramFolder;
 QString gConfigFolder;
 platform::CredentialStore* gCredentialStore = nullptr;
 
+// A password an older file kept in the clear (Base64), as read, until the credential store takes it.
+struct LegacyPassword {
+  QString line;  // the value as the file had it
+  QString password;
+};
+std::optional<LegacyPassword> gLegacyPassword;
+bool gLegacyPasswordLogged = false;
+
 platform::CredentialStore& Credentials() {
   static platform::KeychainCredentialStore desktop;
   return gCredentialStore ? *gCredentialStore : desktop;
@@ -67,7 +76,8 @@ platform::CredentialStore& Credentials() {
 QString EncodeValue(const StoredKey& key) {
   if (bool* const* b = std::get_if<bool*>(&key.value)) return modStr::BooleanToStr(**b);
   if (qint64* const* n = std::get_if<qint64*>(&key.value)) return QString::number(**n);
-  if (key.name == kPasswordKey) return QString();  // kept in the credential store
+  // Kept in the credential store; an older file's line stays only while the store cannot take it.
+  if (key.name == kPasswordKey) return gLegacyPassword ? gLegacyPassword->line : QString();
   const QString& text = *std::get<QString*>(key.value);
   if (key.name == kPageSetupKey) return modStr::RemoveTabReturn(text);
   // A tab or a line end would cut the line when it is read back.
@@ -99,13 +109,14 @@ qint64 LeadingInteger(const QString& text) {
 
 // A password that an earlier version kept in the file, in Base64.
 void ReadLegacyPassword(const QString& value) {
-  const auto decoded =
-      QByteArray::fromBase64Encoding(value.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded = QByteArray::fromBase64Encoding(
+      value.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) {
     App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Unreadable proxy password in the preferences file"));
     return;
   }
   connection_proxyPassword = QString::fromLatin1(*decoded);
+  gLegacyPassword = LegacyPassword{value, connection_proxyPassword};
 }
 
 void AssignValue(const StoredKey& key, const QString& value) {
@@ -199,12 +210,14 @@ bool LoadPrefs(const QString& location) {
   }
   QFile file(location);
   if (!file.open(QIODevice::ReadOnly)) {
-    modMsg::SimpleError(failed, QStringLiteral("設定ファイル（") + Native(location) + QStringLiteral("）が開けませんでした。"));
+    modMsg::SimpleError(failed,
+                        QStringLiteral("設定ファイル（") + Native(location) + QStringLiteral("）が開けませんでした。"));
     return false;
   }
   const QString text = QString::fromUtf8(file.readAll());
   file.close();
   if (const std::optional<QString> stored = Credentials().Read(kCredentialEntry)) connection_proxyPassword = *stored;
+  gLegacyPassword.reset();
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
   for (const QString& line : text.split(lineEnd)) ProcessPrefsData(line);
   MigratePreferences();
@@ -222,18 +235,29 @@ bool SavePrefs(const QString& location) {
     return false;
   }
   if (!Writable(location)) {
-    modMsg::SimpleError(QStringLiteral("設定ファイルに書き込みができませんでした。"),
-                        QStringLiteral("ロックされているか、書き込み権限がありません。（") + Native(location) +
-                            QStringLiteral("）"));
+    modMsg::SimpleError(
+        QStringLiteral("設定ファイルに書き込みができませんでした。"),
+        QStringLiteral("ロックされているか、書き込み権限がありません。（") + Native(location) + QStringLiteral("）"));
     return false;
+  }
+  // The password goes to the credential store first: an older file's password leaves the file only
+  // once the store has it, and a changed password replaces it.
+  const bool stored = Credentials().Write(kCredentialEntry, connection_proxyPassword);
+  if (!stored) App::DebugEvent(QStringLiteral("Error"), QStringLiteral("The proxy password could not be stored"));
+  if (gLegacyPassword && (stored || gLegacyPassword->password != connection_proxyPassword)) gLegacyPassword.reset();
+  if (gLegacyPassword && !gLegacyPasswordLogged) {
+    App::DebugEvent(QStringLiteral("Error"),
+                    QStringLiteral("The proxy password stays in the preferences file until the credential store "
+                                   "can take it"));
+    gLegacyPasswordLogged = true;
   }
   const QByteArray bytes = GeneratePrefsData(false).toUtf8();
   for (;;) {
     // Written beside and swapped in whole, so a failed save keeps the previous file.
     QSaveFile file(location);
     if (!file.open(QIODevice::WriteOnly)) {
-      if (modMsg::RetryConfirmation(failed, QStringLiteral("設定ファイル（") + Native(location) +
-                                                QStringLiteral("）が開けませんでした。")))
+      if (modMsg::RetryConfirmation(
+              failed, QStringLiteral("設定ファイル（") + Native(location) + QStringLiteral("）が開けませんでした。")))
         continue;
       return false;
     }
@@ -242,8 +266,6 @@ bool SavePrefs(const QString& location) {
     file.cancelWriting();
     if (!modMsg::RetryConfirmation(failed, QString())) return false;
   }
-  if (!Credentials().Write(kCredentialEntry, connection_proxyPassword))
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("The proxy password could not be stored"));
   return true;
 }
 

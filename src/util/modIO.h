@@ -37,7 +37,8 @@ std::optional<platform::ScreenRects> ScreenOf(qint64 x, qint64 y);
 bool SetWindowLocation(QWidget* window, qint64 left, qint64 top);
 // Resizes within the window's minimum and maximum size.
 void SetWindowSize(QWidget* window, qint64 width, qint64 height);
-// Size first, then the location; the location's result.
+// Size first, no larger than the usable area of the screen the window opens on, then the location; the
+// location's result.
 bool SetWindowProperties(QWidget* window, qint64 left, qint64 top, qint64 width, qint64 height);
 // Lets the window be moved by dragging any background point, or stops it.
 void MakeWindowDraggableByBackground(QWidget* window, bool movable);

@@ -59,6 +59,15 @@ void SetWindowSize(QWidget* window, qint64 width, qint64 height) {
 }
 
 bool SetWindowProperties(QWidget* window, qint64 left, qint64 top, qint64 width, qint64 height) {
+  // A stored size never exceeds the usable area of the screen the window opens on: a size from a
+  // damaged file would cost gigabytes of window memory and be stored again at the next quit.
+  std::optional<platform::ScreenRects> screen = ScreenOf(left, top);
+  if (!screen) screen = ScreenOf(100, 100);  // where a window whose place is not taken goes
+  if (!screen && !platform::Screens().Screens().isEmpty()) screen = platform::Screens().Screens().first();
+  if (screen) {
+    width = std::min<qint64>(width, screen->usable.width());
+    height = std::min<qint64>(height, screen->usable.height());
+  }
   SetWindowSize(window, width, height);
   return SetWindowLocation(window, left, top);
 }

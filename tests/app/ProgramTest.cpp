@@ -12,10 +12,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "SuiteCalls.h"
 #include "app/App.h"
+#include "prefs/modPrefs.h"
+#include "support/AudioFixtures.h"
 #include "support/DialogScript.h"
+#include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
@@ -142,6 +146,10 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   const Result fileAddress = Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:file:///etc/passwd")});
   EXPECT_NE(fileAddress.exitCode, 0);
   EXPECT_TRUE(fileAddress.err.contains(apptest::SuiteError(QStringLiteral("BadAddress"))));
+  const Result longAddress =
+      Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(u'/' + QString(40000, u'a'))});
+  EXPECT_TRUE(longAddress.err.contains(apptest::SuiteError(QStringLiteral("BadAddress"))))
+      << longAddress.err.toStdString();
   for (int i : {1, 2}) {
     const Result r = Send(kEveryMethod[i].first, kEveryMethod[i].second);
     EXPECT_TRUE(r.err.contains(apptest::SuiteError(QStringLiteral("NotAvailable")))) << r.err.toStdString();
@@ -226,6 +234,123 @@ TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) 
   ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
   EXPECT_EQ(Send(QStringLiteral("GetVersion")).out, QStringLiteral("double 2.554"));
   quit();
+}
+
+TEST_F(ProgramTest, ASignalQuitsWithoutAskingEvenWithDownloadsWaitingOrAnErrorBoxOpen) {
+  testsupport::HttpFixtureServer site;
+  site.Route("/slow.html", testsupport::HttpReply::Page("<html><body>late</body></html>").Delay(120000));
+  site.Route("/gone.html", testsupport::HttpReply::Status(404));
+  const auto requested = [&](const QByteArray& path) {
+    for (const testsupport::HttpRequest& r : site.Requests())
+      if (r.Path() == path) return true;
+    return false;
+  };
+  struct Case {
+    int signal;
+    bool errorBoxOpen;  // a failed download's modal error box waits for an answer nobody gives
+  };
+  for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGHUP, true}}) {
+    SCOPED_TRACE(c.signal);
+    site.ClearRequests();
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+    if (c.errorBoxOpen) {
+      EXPECT_EQ(
+          Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/gone.html"))})
+              .exitCode,
+          0);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return requested("/gone.html"); }, 30000));
+      QTest::qWait(1500);
+    }
+    // Two downloads wait; without the error box one of them runs (its page never comes).
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(
+          Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/slow.html"))})
+              .exitCode,
+          0);
+    if (!c.errorBoxOpen) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return requested("/slow.html"); }, 30000));
+    }
+
+    QFile::remove(PrefsFile());
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), c.signal), 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
+    if (program_.state() != QProcess::NotRunning) {
+      program_.kill();
+      program_.waitForFinished(10000);
+    }
+  }
+}
+
+TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheTrackThatPlayedWhenItsDownloadStarted) {
+  // Lyrics go into the player after every download, without a question, whatever sent the address.
+  modPrefs::ResetToStaticDefaults();
+  modPrefs::itunes_autoExec = true;
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::other_disableAutoExecOnUnknownSite = false;  // the fixture server is no known lyrics site
+  modPrefs::system_environment = QStringLiteral("Linux");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(PrefsFile()).path()));
+  testsupport::audio::WriteFile(QFileInfo(PrefsFile()).path(), QFileInfo(PrefsFile()).fileName(),
+                                modPrefs::GeneratePrefsData().toUtf8());
+  modPrefs::ResetToStaticDefaults();
+
+  testsupport::HttpFixtureServer site;
+  site.Route("/song.html", testsupport::HttpReply::Page(
+                               U(u8"<html><head><title>朝の歌</title></head><body>朝の歌詞</body></html>").toUtf8())
+                               .Delay(3000));
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  namespace audio = testsupport::audio;
+  struct Track {
+    QString path;
+    QVariantMap metadata;
+  };
+  const auto track = [&](const QString& title) {
+    const QString path = audio::WriteFile(home_.path(), title + QStringLiteral(".mp3"),
+                                          audio::Id3Tag(3, {{"TIT2", audio::Id3Text(title)}}, 32) + audio::MpegAudio());
+    QVariantMap metadata;
+    metadata.insert(QStringLiteral("xesam:title"), title);
+    metadata.insert(QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Artist")});
+    metadata.insert(QStringLiteral("mpris:trackid"), QString(QStringLiteral("/fake/") + title));
+    metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString());
+    return Track{path, metadata};
+  };
+  const Track first = track(QStringLiteral("First"));
+  const Track second = track(QStringLiteral("Second"));
+  const Track third = track(QStringLiteral("Third"));
+  const QByteArray secondBefore = audio::ReadFile(second.path);
+  const QByteArray thirdBefore = audio::ReadFile(third.path);
+  const auto download = [&] {
+    const qsizetype before = site.Requests().size();
+    EXPECT_EQ(
+        Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/song.html"))})
+            .exitCode,
+        0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return site.Requests().size() > before; }, 30000));
+  };
+  const auto ready = [&] { return Send(QStringLiteral("IsLyricsReady")).out == u"boolean true"; };
+
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+
+  // The same track plays from start to end: the lyrics go into it.
+  player.SetTrack(QStringLiteral("Playing"), first.metadata);
+  const QByteArray firstBefore = audio::ReadFile(first.path);
+  download();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return audio::ReadFile(first.path) != firstBefore; }, 30000));
+  EXPECT_TRUE(audio::ReadFile(first.path).contains(QByteArray("USLT")));
+
+  // The player moves on while the page downloads: the write is refused, no other track is touched.
+  player.SetTrack(QStringLiteral("Playing"), second.metadata);
+  download();
+  player.SetTrack(QStringLiteral("Playing"), third.metadata);
+  EXPECT_TRUE(testsupport::WaitUntil(ready, 30000));
+  QTest::qWait(500);
+  EXPECT_TRUE(audio::ReadFile(second.path) == secondBefore);
+  EXPECT_TRUE(audio::ReadFile(third.path) == thirdBefore);
 }
 
 TEST_F(ProgramTest, AScriptStartsTheProgramThroughItsActivationFile) {

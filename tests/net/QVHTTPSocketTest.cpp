@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "app/App.h"
 #include "prefs/modPrefs.h"
@@ -79,22 +80,43 @@ TEST_F(QVHTTPSocketTest, RequestsGoThroughTheProxyWithItsCredentials) {
   EXPECT_EQ(last.Header("Connection").toLower(), QByteArray("close"));
 }
 
-TEST_F(QVHTTPSocketTest, SocketErrorFlushesTheDNSCacheFirst) {
+TEST_F(QVHTTPSocketTest, OnlyAHostNotReachedFlushesTheDNSCacheBeforeTheErrorIsReported) {
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
   const quint16 port = closed.serverPort();
   closed.close();
-  QVHTTPSocket s;
-  qsizetype logAtError = -1;
-  QObject::connect(&s, &QVHTTPSocket::Error, [&] { logAtError = App::DebugEventBuffer.size(); });
-  const qsizetype before = App::DebugEventBuffer.size();
-  QSignalSpy error(&s, &QVHTTPSocket::Error);
-  s.Get(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-  ASSERT_TRUE(error.wait(10000));
-  EXPECT_EQ(error[0][0].toLongLong(), SocketError::kCouldNotConnect);
-  ASSERT_GT(logAtError, before);
-  EXPECT_TRUE(
-      App::DebugEventBuffer.mid(before, logAtError - before).join(u'\n').contains(u"Flushing System DNS Cache"));
+  HttpFixtureServer site;
+  site.Route("/page", HttpReply::Page("page"));
+  const QTemporaryDir dir;
+  struct Case {
+    QString address;
+    QString file;  // empty: the answer stays in memory
+    qint64 error;
+    bool flushed;
+  };
+  const Case cases[] = {
+      {QStringLiteral("http://127.0.0.1:%1/").arg(port), QString(), SocketError::kCouldNotConnect, true},
+      // An empty service host, as the version check has by default, and a file that cannot be written.
+      {QString(), QString(), SocketError::kUnsupportedAddress, false},
+      {site.Url(QStringLiteral("/page")), dir.filePath(QStringLiteral("missing/folder/page")),
+       SocketError::kFileNotWritten, false},
+  };
+  for (const Case& c : cases) {
+    QVHTTPSocket s;
+    qsizetype logAtError = -1;
+    QObject::connect(&s, &QVHTTPSocket::Error, [&] { logAtError = App::DebugEventBuffer.size(); });
+    const qsizetype before = App::DebugEventBuffer.size();
+    QSignalSpy error(&s, &QVHTTPSocket::Error);
+    if (c.file.isEmpty())
+      s.Get(c.address);
+    else
+      s.Get(c.address, c.file);
+    ASSERT_TRUE(error.wait(10000)) << c.error;
+    EXPECT_EQ(error[0][0].toLongLong(), c.error);
+    EXPECT_EQ(App::DebugEventBuffer.mid(before, logAtError - before).join(u'\n').contains(u"Flushing System DNS Cache"),
+              c.flushed)
+        << c.error;
+  }
 }
 
 TEST_F(QVHTTPSocketTest, HTTPStatusExplanations) {

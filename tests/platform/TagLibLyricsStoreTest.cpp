@@ -2,11 +2,14 @@
 // audio stays as it was.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <taglib/mp4file.h>
 #include <taglib/tpropertymap.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -192,6 +195,78 @@ TEST_F(TagLibLyricsStoreTest, WritesOnlyTheLyricsInEveryFormat) {
   }
 }
 
+struct stat Stat(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+  return st;
+}
+
+TEST_F(TagLibLyricsStoreTest, ANewFileReplacesTheOldOneWhichAPlayerKeepsReadingUndisturbed) {
+  // The administrator can give the file away, as a shared music folder has it; others keep their own.
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const QString path = WriteFile(dir_.path(), QString::fromLatin1(c.file), c.make());
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    if (root) {
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    const QByteArray old = ReadFile(path);
+    const QList<QByteArray> rest = c.rest(path);
+    const struct stat before = Stat(path);
+    QFile player(path);
+    ASSERT_TRUE(player.open(QIODevice::ReadOnly));
+    ASSERT_EQ(player.read(16), old.left(16));
+
+    EXPECT_EQ(store_.Write(UrlOf(path), kNewLyrics), QString());
+    EXPECT_TRUE(player.readAll() == old.mid(16));  // the old file to its end, as it was
+    const struct stat after = Stat(path);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(after.st_uid, 65534u);
+      EXPECT_EQ(after.st_gid, 65534u);
+    }
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+    EXPECT_TRUE(c.rest(path) == rest);
+    EXPECT_TRUE(QDir(dir_.path()).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
+TEST_F(TagLibLyricsStoreTest, LinkedFilesKeepTheirLinks) {
+  const QByteArray mp3 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
+  // Through a symbolic link: the link stays, the file it names gets the lyrics.
+  const QString target = WriteFile(dir_.path(), "target.mp3", mp3);
+  const QString link = dir_.filePath("link.mp3");
+  ASSERT_TRUE(QFile::link(target, link));
+  EXPECT_EQ(store_.Write(UrlOf(link), kNewLyrics), QString());
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(store_.Read(UrlOf(target)).lyrics, kNewLyrics);
+
+  // A file with a second name changes where it is, so that both names keep showing one file.
+  const QString first = WriteFile(dir_.path(), "first.mp3", mp3);
+  const QString second = dir_.filePath("second.mp3");
+  ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+  EXPECT_EQ(store_.Write(UrlOf(first), kNewLyrics), QString());
+  EXPECT_EQ(Stat(first).st_ino, Stat(second).st_ino);
+  EXPECT_EQ(store_.Read(UrlOf(second)).lyrics, kNewLyrics);
+  EXPECT_TRUE(Mp3Rest(ReadFile(second)) == Mp3Rest(mp3));
+}
+
+TEST_F(TagLibLyricsStoreTest, InAFolderThatCannotBeWrittenTheFileChangesWhereItIs) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the administrator may write every folder";
+  const QByteArray mp3 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
+  QDir(dir_.path()).mkdir("locked");
+  const QString path = WriteFile(dir_.filePath("locked"), "a.mp3", mp3);
+  const ino_t inode = Stat(path).st_ino;
+  ASSERT_TRUE(QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+  EXPECT_EQ(store_.Write(UrlOf(path), kNewLyrics), QString());
+  EXPECT_EQ(Stat(path).st_ino, inode);
+  EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+  EXPECT_TRUE(Mp3Rest(ReadFile(path)) == Mp3Rest(mp3));
+  QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TEST_F(TagLibLyricsStoreTest, Mp3KeepsTagVersionAndAddsNoId3v1) {
   const QString tagged = WriteFile(dir_.path(), "v3.mp3", Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 0) + MpegAudio());
   ASSERT_EQ(store_.Write(UrlOf(tagged), kNewLyrics), QString());
@@ -217,24 +292,27 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
   const QString wave = WriteFile(dir_.path(), "w.wav", QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0'));
   QDir(dir_.path()).mkdir("folder.mp3");
 
+  using B = platform::NoLyricsBecause;
   const struct {
     const char* name;
     QString url;
     QString reason;
+    B because;  // what the user is told
   } rows[] = {
-      {"read-only file", UrlOf(readOnly), "the file is read-only"},
-      {"stream", "http://radio.example/stream.mp3", "not a local file address"},
-      {"other host", "file://server/music/a.mp3", "a file on another host"},
-      {"missing file", UrlOf(dir_.path() + "/none.mp3"), "the file does not exist"},
-      {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file"},
-      {"ID3v2.2", UrlOf(old), "ID3v2 tag of a version that cannot be kept"},
-      {"format without lyrics", UrlOf(wave), "a format without a lyrics field"},
+      {"read-only file", UrlOf(readOnly), "the file is read-only", B::ReadOnly},
+      {"stream", "http://radio.example/stream.mp3", "not a local file address", B::NotLocal},
+      {"other host", "file://server/music/a.mp3", "a file on another host", B::NotLocal},
+      {"missing file", UrlOf(dir_.path() + "/none.mp3"), "the file does not exist", B::Missing},
+      {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file", B::Unreadable},
+      {"ID3v2.2", UrlOf(old), "ID3v2 tag of a version that cannot be kept", B::Tag},
+      {"format without lyrics", UrlOf(wave), "a format without a lyrics field", B::Format},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const auto read = store_.Read(row.url);
     EXPECT_FALSE(read.canCarry);
     EXPECT_EQ(read.reason, row.reason);
+    EXPECT_EQ(read.because, row.because);
     EXPECT_EQ(store_.Write(row.url, kNewLyrics), row.reason);
   }
   EXPECT_EQ(ReadFile(readOnly), mp3);

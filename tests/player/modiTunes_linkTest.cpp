@@ -156,9 +156,25 @@ TEST_F(LinkTest, RefusedProbeShowsThePermissionWindowOnce) {
   EXPECT_FALSE(modiTunes::iTunesControlPermitted);
   EXPECT_TRUE(modiTunes::iTunesControllable);
   EXPECT_EQ(modiTunes::Listener->interval(), modiTunes::Timings.emptyMs);
-  // Nothing could be read: a record that says playing, with nothing else.
-  EXPECT_EQ(modiTunes::Status->PlayerStatus, 1);
-  EXPECT_TRUE(modiTunes::Status->Title.isEmpty());
+  // Nothing could be read: as from an empty answer, no state and no title, so the player counts as
+  // stopped, and the state is logged as unknown.
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused);
+    if (!refused) {
+      player.Fail("GetAll", QString());
+      player.AnswerEmpty(true);
+      modiTunes::UpdateStatus();
+    }
+    EXPECT_EQ(modiTunes::Status->PlayerStatus, 0);
+    EXPECT_TRUE(modiTunes::Status->Title.isEmpty());
+    EXPECT_TRUE(modiTunes::Status->Artist.isEmpty());
+    EXPECT_FALSE(modiTunes::Status->LyricsAvailable);
+    EXPECT_EQ(modiTunes::Status->ID, 0);
+    EXPECT_TRUE(App::DebugEventBuffer.contains(U("Error: iTunes returned unknown status (); assuming playing")));
+    App::DebugEventBuffer.clear();
+  }
+  player.AnswerEmpty(false);
+  player.Fail("GetAll", FakeMprisPlayer::kAccessDenied);
 
   modiTunes::UpdateStatus();
   EXPECT_EQ(modiTunes::mAutomationPermissionGUI, window);

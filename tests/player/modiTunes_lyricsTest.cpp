@@ -6,6 +6,7 @@
 
 #include "PlayerTest.h"
 #include "platform/TrackLyricsStore.h"
+#include "player/winAutomationPermission.h"
 #include "support/AudioFixtures.h"
 
 using testsupport::FakeMprisPlayer;
@@ -74,16 +75,30 @@ TEST_F(LyricsTest, WhileListeningTheStatusTakesTheWrittenText) {
   EXPECT_EQ(modiTunes::Status->Lyrics, kLyrics);
 }
 
-TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothing) {
+TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
   const QString readOnly = Mp3("ro.mp3");
   QFile::setPermissions(QUrl(readOnly).toLocalFile(), QFile::ReadOwner);
   const QByteArray before = ReadFile(QUrl(readOnly).toLocalFile());
-  for (const QString& url : {QString("http://radio.example/live"), readOnly}) {
-    SCOPED_TRACE(url.toStdString());
-    player_->SetTrack("Playing", Track("Radio", "DJ", url));
+  const QString wave =
+      QUrl::fromLocalFile(testsupport::audio::WriteFile(dir_.path(), "w.wav",
+                                                        QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0')))
+          .toString();
+  const struct {
+    QString url;
+    QString explanation;
+  } rows[] = {
+      {"http://radio.example/live",
+       U(u8"ストリーミングやネットワーク上の曲など、このコンピュータ上のファイルではない曲には歌詞を設定できません。")},
+      {readOnly, U(u8"曲のファイルは読み込み専用です。")},
+      {wave, U(u8"この形式のファイルには歌詞を保存できません。")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.url.toStdString());
+    player_->SetTrack("Playing", Track("Radio", "DJ", row.url));
     dialogs_.Expect(U(u8"《Radio》には歌詞が設定できません。"));
     EXPECT_EQ(Set(), kNotSet);
-    EXPECT_TRUE(dialogs_.Shown().last().message.contains(U(u8"・ストリーミング")));
+    EXPECT_TRUE(dialogs_.Shown().last().message.endsWith(u'\n' + row.explanation))
+        << dialogs_.Shown().last().message.toStdString();
   }
   EXPECT_EQ(ReadFile(QUrl(readOnly).toLocalFile()), before);
 
@@ -91,6 +106,16 @@ TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothing) {
   dialogs_.Expect(U(u8"Fake Playerで曲が再生されていません。"));
   EXPECT_EQ(Set(), kNotSet);
   EXPECT_EQ(dialogs_.Pending(), 0);
+}
+
+TEST_F(LyricsTest, APlayerThatRefusesAccessAsksForThePermissionAndCountsAsStopped) {
+  player_->Fail("GetAll", FakeMprisPlayer::kAccessDenied);
+  dialogs_.Expect(U(u8"Fake Playerで曲が再生されていません。"));
+  EXPECT_EQ(Set(), kNotSet);
+  EXPECT_EQ(dialogs_.Pending(), 0);
+  ASSERT_NE(modiTunes::mAutomationPermissionGUI, nullptr);
+  EXPECT_TRUE(modiTunes::mAutomationPermissionGUI->isVisible());
+  EXPECT_EQ(FileLyrics(), QString());
 }
 
 TEST_F(LyricsTest, SameLyricsInAnyLetterCaseAreLeftAsTheyAre) {

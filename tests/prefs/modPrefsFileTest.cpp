@@ -42,8 +42,8 @@ TEST_F(PrefsTest, HidingCredentialsLeavesOutOnlyTheThreeProxyLines) {
   EXPECT_EQ(KeyLines(full), 105);
   EXPECT_EQ(KeyLines(hidden), 102);
   QString expected = full;
-  for (const char* key : {"connection_proxyHost\tproxy.example\n", "connection_proxyUsername\talice\n",
-                          "connection_proxyPassword\t\n"})
+  for (const char* key :
+       {"connection_proxyHost\tproxy.example\n", "connection_proxyUsername\talice\n", "connection_proxyPassword\t\n"})
     expected.remove(QString::fromLatin1(key));
   EXPECT_EQ(hidden, expected);
 }
@@ -92,9 +92,8 @@ TEST_F(PrefsTest, LinesAreReadByTheirOwnRules) {
 TEST_F(PrefsTest, UnknownKeysAreLoggedWithoutTheirValues) {
   ProcessPrefsData(QStringLiteral("foo\tbar-secret"));
   ProcessPrefsData(QStringLiteral(" #comment\tx"));
-  EXPECT_EQ(App::DebugEventBuffer,
-            QStringList({QStringLiteral("Error: Unknown preference key: foo"),
-                         QStringLiteral("Error: Unknown preference key:  #comment")}));
+  EXPECT_EQ(App::DebugEventBuffer, QStringList({QStringLiteral("Error: Unknown preference key: foo"),
+                                                QStringLiteral("Error: Unknown preference key:  #comment")}));
 }
 
 TEST_F(PrefsTest, DamagedFileKeepsDefaultsAndTheLaterLineWins) {
@@ -141,6 +140,47 @@ TEST_F(PrefsTest, ThePasswordLivesInTheCredentialStoreOnly) {
   EXPECT_FALSE(Logged(QStringLiteral("hunter2")));
 }
 
+// A desktop whose credential store does not answer.
+class AbsentStore : public platform::CredentialStore {
+ public:
+  std::optional<QString> Read(const QString&) override { return std::nullopt; }
+  bool Write(const QString&, const QString&) override { return false; }
+};
+
+TEST_F(PrefsTest, AnOlderFilesPasswordStaysInTheFileUntilTheStoreAnswers) {
+  const QString path = Path(QStringLiteral("p.quavero"));
+  Write(path, "connection_proxyPassword\taHVudGVyMg==\n");
+  AbsentStore absent;
+  modPrefs::SetCredentialStore(&absent);
+  // Runs without a store: the line stays as it was read, and one log line says so.
+  for (int run = 0; run < 2; ++run) {
+    connection_proxyPassword.clear();
+    ASSERT_TRUE(LoadPrefs(path));
+    EXPECT_EQ(connection_proxyPassword, QStringLiteral("hunter2"));
+    ASSERT_TRUE(SavePrefs(path));
+    ASSERT_TRUE(SavePrefs(path));
+    EXPECT_TRUE(Read(path).contains("\nconnection_proxyPassword\taHVudGVyMg==\n"));
+  }
+  EXPECT_EQ(App::DebugEventBuffer.filter(QStringLiteral("stays in the preferences file")).size(), 1);
+  EXPECT_FALSE(Logged(QStringLiteral("hunter2")));
+  // The first save where the store answers moves it.
+  modPrefs::SetCredentialStore(&secrets);
+  ASSERT_TRUE(SavePrefs(path));
+  EXPECT_TRUE(Read(path).contains("\nconnection_proxyPassword\t\n"));
+  EXPECT_EQ(secrets.Read(QStringLiteral("connection_proxyPassword")), QStringLiteral("hunter2"));
+
+  // A password the user changed while the store was away replaces the old line: it is not kept in the
+  // file, whatever the store says.
+  Write(path, "connection_proxyPassword\taHVudGVyMg==\n");
+  modPrefs::SetCredentialStore(&absent);
+  ASSERT_TRUE(LoadPrefs(path));
+  connection_proxyPassword = QStringLiteral("changed");
+  ASSERT_TRUE(SavePrefs(path));
+  EXPECT_TRUE(Read(path).contains("\nconnection_proxyPassword\t\n"));
+  EXPECT_FALSE(Read(path).contains("changed"));
+  modPrefs::SetCredentialStore(&secrets);
+}
+
 TEST_F(PrefsTest, APasswordFromAnOlderFileMovesIntoTheStore) {
   Write(Path(QStringLiteral("p.quavero")), "connection_proxyPassword\taHVudGVyMg==\n");
   ASSERT_TRUE(LoadPrefs(Path(QStringLiteral("p.quavero"))));
@@ -160,7 +200,8 @@ TEST_F(PrefsTest, APasswordFromAnOlderFileMovesIntoTheStore) {
 
 TEST_F(PrefsTest, TheFileBesideTheProgramComesFirst) {
   const QString inConfig = GetPrefItem();
-  EXPECT_EQ(inConfig, QString(QDir(Path(QStringLiteral("config"))).canonicalPath() + QStringLiteral("/preferences.quavero")));
+  EXPECT_EQ(inConfig,
+            QString(QDir(Path(QStringLiteral("config"))).canonicalPath() + QStringLiteral("/preferences.quavero")));
 
   Write(Path(QStringLiteral("program/preferences.quavero")), "");
   EXPECT_EQ(GetPrefItem(), Path(QStringLiteral("program/preferences.quavero")));
@@ -193,7 +234,8 @@ TEST_F(PrefsTest, LoadFailuresAreShownAndReportFalse) {
   EXPECT_FALSE(LoadPrefs(nowhere));
   EXPECT_EQ(App::DebugEventBuffer.last(), QStringLiteral("Checkpoint: Failed to create preferences file"));
   ASSERT_EQ(dialogs.Shown().size(), 3);
-  EXPECT_EQ(dialogs.Shown()[0].message, U("設定ファイルの読み込みに失敗しました。\n\n設定ファイルにアクセスできませんでした。"));
+  EXPECT_EQ(dialogs.Shown()[0].message,
+            U("設定ファイルの読み込みに失敗しました。\n\n設定ファイルにアクセスできませんでした。"));
   EXPECT_EQ(dialogs.Shown()[2].title, QStringLiteral("Error"));
   EXPECT_FALSE(QFileInfo::exists(nowhere));
 }

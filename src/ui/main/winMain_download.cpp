@@ -11,13 +11,20 @@
 #include "net/YahooHeaderPrefetch.h"
 #include "platform/KeyboardState.h"
 #include "player/modiTunes.h"
+#include "prefs/modPrefs.h"
 #include "sites/modQV.h"
 #include "ui/main/winMain.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
+#include "util/modStr.h"
 
 void winMain::AddQueue(const QString& url) {
   if (url.isEmpty()) return;
+  if (WebAddress::TooLong(url)) {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("AddQueue: address too long (") +
+                                                 QString::number(url.size()) + QStringLiteral(" characters)"));
+    return;
+  }
   if (!WebAddress::IsWeb(url)) {
     App::DebugEvent(QStringLiteral("Error"), QStringLiteral("AddQueue: not a web address: ") + url);
     return;
@@ -44,11 +51,12 @@ void winMain::DownloadURL(const QString& url) {
   ChangeDownloadUI(true);
   LastURL = url;
 
-  // A download started while the search window follows the player is for the track playing now.
+  // A download that may end in an automatic write into the player is for the track playing now, wherever
+  // its address came from: the write goes only there.
   downloadTrack_.reset();
-  if (modiTunes::SearchWindow.cooperationOn && modiTunes::SearchWindow.cooperationOn() && modiTunes::Listening &&
-      modiTunes::Status)
-    downloadTrack_ = std::make_shared<iTunesStatus>(*modiTunes::Status);
+  const bool cooperation = modiTunes::SearchWindow.cooperationOn && modiTunes::SearchWindow.cooperationOn();
+  if (modPrefs::itunes_autoExec || (cooperation && modPrefs::itunes_autoExecSync && modiTunes::Listening))
+    downloadTrack_ = modiTunes::PlayingTrack();
 
   if (siteId == u"yahoomusic") {
     // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
@@ -97,11 +105,21 @@ void winMain::lyricsDownload_PageDataReceived(const QString&, const InternetHead
 
 void winMain::FinishDownload() {
   const qint64 serial = downloadSerial_;
-  mainLyrics_->ShowLyrics();
+  const Lyrics& record = *mainLyrics_->LyricsData;
+  // A page whose layout changed yields no lyrics: what was found of it shows, and nothing acts on it.
+  const bool found = record.Ready && !record.LyricsText.trimmed().isEmpty();
+  if (record.Ready) {
+    mainLyrics_->ShowLyrics();
+  } else {
+    QStringList parsed;
+    for (const QString& part : {record.Title, record.Credit})
+      if (!part.trimmed().isEmpty()) parsed.append(part);
+    mainLyrics_->setPlainText(parsed.join(modStr::NL + modStr::NL));
+  }
   update();
-  ChangeStatus(QStringLiteral("ダウンロードしました"));
+  ChangeStatus(found ? QStringLiteral("ダウンロードしました") : QStringLiteral("歌詞が見つかりませんでした"));
   ChangeDownloadUI(false);
-  DownloadCompleted();
+  if (found) DownloadCompleted();
   // A Stop during an action's dialog ended this download already; a newer one may run by now.
   if (Abandoned(serial)) return;
   downloadTrack_.reset();

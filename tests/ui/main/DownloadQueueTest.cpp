@@ -80,6 +80,13 @@ TEST_F(DownloadQueueTest, OnlyWebAddressesAreQueued) {
   EXPECT_EQ(window_->StatusLine(), QStringLiteral("before"));
   window_->AddQueue(QStringLiteral("HTTPS://example.invalid/"));
   EXPECT_EQ(window_->PendingDownloads().size(), 1);
+  // 32 KB in UTF-8 is the longest address taken; a byte more is refused.
+  const QString prefix = QStringLiteral("http://example.invalid/");
+  window_->AddQueue(prefix + QString(32 * 1024 - prefix.size(), u'a'));
+  window_->AddQueue(prefix + QString(32 * 1024 - prefix.size() + 1, u'a'));
+  window_->AddQueue(prefix + QString((32 * 1024 - prefix.size()) / 3 + 1, QChar(0x6B4C)));  // 歌: 3 bytes
+  EXPECT_EQ(window_->PendingDownloads().size(), 2);
+  EXPECT_EQ(window_->PendingDownloads().last().size(), 32 * 1024);
 }
 
 TEST_F(DownloadQueueTest, AnErrorPageEndsThatDownloadAndTheQueueGoesOn) {
@@ -99,17 +106,27 @@ TEST_F(DownloadQueueTest, AnErrorPageEndsThatDownloadAndTheQueueGoesOn) {
   EXPECT_EQ(dialogs_.Pending(), 0);
 }
 
-TEST_F(DownloadQueueTest, APageWhoseFormatChangedFinishesWithNothingShown) {
+TEST_F(DownloadQueueTest, APageWhoseLayoutChangedShowsWhatWasFoundSaysNoLyricsWereFoundAndRunsNoAction) {
   RouteTwoPhaseSite();
   server_.Route("/store/artistWordDetail.aspx", HttpReply::Page("<html><div id=\"lyrics\">words</div></html>"));
   modPrefs::copy_autoExec = true;
+  modPrefs::other_accessibility = true;
+  int sounds = 0;
+  const auto previousSound = winMain::DownloadCompleteSound;
+  winMain::DownloadCompleteSound = [&] { return ++sounds > 0; };
   QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
   window_->AddQueue(PageUrl());
   ASSERT_TRUE(WaitIdle());
+  winMain::DownloadCompleteSound = previousSound;
   EXPECT_FALSE(Ready());
-  EXPECT_EQ(ViewText(), QString());
-  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
+  // The title and the credits of the first page, without the lyrics the second one lacked.
+  const Lyrics& record = *window_->MainLyrics()->LyricsData;
+  ASSERT_FALSE(record.Title.isEmpty());
+  EXPECT_EQ(ViewText(), record.Title + U("\n\n") + record.Credit);
+  EXPECT_TRUE(ViewText().startsWith(kShown));
+  EXPECT_EQ(window_->StatusLine(), U(u8"歌詞が見つかりませんでした"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+  EXPECT_EQ(sounds, 0);
   EXPECT_TRUE(App::DebugEventBuffer.contains(U(u8"Error: ListenJapan: Failed to parse (format changed)")));
 }
 

@@ -122,6 +122,11 @@ TEST_F(IntakeTest, DropsThatAreIgnored) {
   Drop(QStringLiteral("javascript:alert(1)"));
   Drop(U(" ") + kKnownPage);
   Drop(kKnownPage, Qt::IgnoreAction);
+  // An address too long to fetch, of a known site: dropped, with one line in the log.
+  Drop(kKnownPage + QString(32 * 1024, u'a'));
+  EXPECT_TRUE(App::DebugEventBuffer.contains(QStringLiteral("Error: AddQueue: address too long (") +
+                                             QString::number(kKnownPage.size() + 32 * 1024) +
+                                             QStringLiteral(" characters)")));
   modPrefs::other_dragDropDownloadEnabled = false;
   Drop(kKnownPage);
   QMimeData noText;

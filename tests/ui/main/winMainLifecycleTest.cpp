@@ -1,6 +1,7 @@
 // The main window's life: where it opens, what it stores as it closes, the close question, the Close
 // command, activation and the enabling of the window's menu commands.
 
+#include <QFile>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -27,7 +28,9 @@ TEST_F(MainWindowTest, OpensWhereThePreferencesSay) {
       {5000, 5000, 700, 500, QPoint(100, 100), QSize(700, 500)},
       // Under the desktop's top panel: outside the usable area.
       {200, 10, 700, 500, QPoint(100, 100), QSize(700, 500)},
-      {200, 200, 40000, 10, QPoint(200, 200), QSize(32000, 300 + kToolbar)},
+      // No larger than the screen's usable area (1920 x 1050), and never below the window's minimum.
+      {200, 200, 40000, 10, QPoint(200, 200), QSize(1920, 300 + kToolbar)},
+      {5000, 5000, 4294967297, 4294967297, QPoint(100, 100), QSize(1920, 1050)},
   };
   for (const Case& c : cases) {
     modPrefs::system_winMainX = c.x;
@@ -40,6 +43,33 @@ TEST_F(MainWindowTest, OpensWhereThePreferencesSay) {
     EXPECT_FALSE(w->isVisible());
     delete w;
   }
+}
+
+TEST_F(MainWindowTest, AHugeSizeInThePreferencesFileIsNotKept) {
+  const QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("preferences.quavero"));
+  ASSERT_TRUE(modPrefs::SavePrefs(file));
+  QFile prefs(file);
+  ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+  QString text = QString::fromUtf8(prefs.readAll());
+  prefs.close();
+  text.replace(QStringLiteral("system_winMainW\t0"), QStringLiteral("system_winMainW\t40000"));
+  text.replace(QStringLiteral("system_winMainH\t0"), QStringLiteral("system_winMainH\t4294967297"));
+  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  prefs.write(text.toUtf8());
+  prefs.close();
+  ASSERT_TRUE(modPrefs::LoadPrefs(file));
+  ASSERT_EQ(modPrefs::system_winMainH, 4294967297);
+
+  winMain* w = winMain::instance();
+  w->show();
+  EXPECT_EQ(w->size(), QSize(1920, 1050));
+  w->close();
+  ASSERT_TRUE(modPrefs::SavePrefs(file));
+  ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+  text = QString::fromUtf8(prefs.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("\nsystem_winMainW\t1920\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nsystem_winMainH\t1050\n")));
 }
 
 TEST_F(MainWindowTest, ClosingStoresThePlaceAndSizeAndQuits) {
