@@ -136,19 +136,4 @@ void Clean(LyricsSearchResult& hit) {
   detail::CleanAs(hit, siteId);
 }
 
-modQV::Pair SeparateTitleArtist(const QString& text) {
-  if (text.isEmpty()) return {};
-  QStringList words = modStr::RegExReplace(text, QStringLiteral("\\s+"), QStringLiteral(" ")).split(QLatin1Char(' '));
-  if (words.size() == 1) return {words[0], QString()};
-  if (words.size() == 2) return {words[0], words[1]};
-
-  // A Latin artist name may run to several words; a Japanese one is the last word alone.
-  QString artist;
-  while (!words.isEmpty() && !modStr::ContainsTwoBytesChar(words.last()))
-    artist = words.takeLast() + QLatin1Char(' ') + artist;
-  if (words.isEmpty()) return {text, text};
-  if (artist.isEmpty()) artist = words.takeLast();
-  return {words.join(QLatin1Char(' ')), modStr::SuperTrim(artist)};
-}
-
 }  // namespace WebSearchCleaner

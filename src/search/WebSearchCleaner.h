@@ -12,8 +12,4 @@ namespace WebSearchCleaner {
 // any other error reaches the caller with the hit unchanged.
 void Clean(LyricsSearchResult& hit);
 
-// Divides "title artist" written with blanks between the words: trailing single-byte words together
-// form the artist, else the last word alone. Left is the title, Right the artist.
-modQV::Pair SeparateTitleArtist(const QString& text);
-
 }  // namespace WebSearchCleaner

@@ -1,5 +1,8 @@
 // Rules for listenmusic, Kashi Time and evesta hits.
 
+#include <tuple>
+
+#include "search/TitleArtistSplit.h"
 #include "search/WebSearchCleaner.h"
 #include "search/WebSearchCleaner_rules.h"
 #include "util/modStr.h"
@@ -21,9 +24,7 @@ void ListenJapan(const LyricsSearchResult& hit, Parts& parts) {
 void KashiTime(const LyricsSearchResult& hit, Parts& parts) {
   const QStringList m = Search(hit.Title, QStringLiteral("(.+?)\\s*-\\s*歌詞タイム"));
   if (UpperBound(m) >= 1) {
-    const modQV::Pair pair = SeparateTitleArtist(At(m, 1));
-    parts.title = pair.Left;
-    parts.artist = pair.Right;
+    std::tie(parts.title, parts.artist) = TitleArtistSplit::Separate(At(m, 1));
     return;
   }
   parts.title = parts.artist = RemoveAll(hit.Title, {u"歌詞タイム", u" - "});

@@ -1,6 +1,9 @@
 // Rules for the sites whose page titles give song and artist divided by blanks only: UtaMap, Uta-Net,
 // GYAO! and KashiGet.
 
+#include <tuple>
+
+#include "search/TitleArtistSplit.h"
 #include "search/WebSearchCleaner.h"
 #include "search/WebSearchCleaner_rules.h"
 #include "sites/SiteHosts.h"
@@ -12,19 +15,17 @@ void UtaMap(const LyricsSearchResult& hit, Parts& parts) {
   const QStringList m = Search(hit.Title, QStringLiteral(u"(.+?)\\s+歌詞情報\\s+-\\s+うたまっぷ"));
   const QString text =
       UpperBound(m) > 0 ? At(m, 1) : RemoveAll(hit.Title, {u" - ", u"うたまっぷ", u"歌詞無料検索", u"歌詞情報"});
-  const modQV::Pair pair = SeparateTitleArtist(text);
+  const auto [title, artist] = TitleArtistSplit::Separate(text);
   const QString prefix = QStringLiteral(u"歌詞:");
-  parts.title = modStr::StartsWith(pair.Left, prefix) ? modStr::NthField(pair.Left, prefix, 2) : pair.Left;
-  parts.artist = pair.Right;
+  parts.title = modStr::StartsWith(title, prefix) ? modStr::NthField(title, prefix, 2) : title;
+  parts.artist = artist;
 }
 
 void UtaNet(const LyricsSearchResult& hit, Parts& parts) {
   const QStringList pieces = modStr::Split(hit.Title, QStringLiteral(u" 歌詞 - "));
   if (pieces.size() == 2) {
     // These titles put the artist first.
-    const modQV::Pair pair = SeparateTitleArtist(At(pieces, 0));
-    parts.title = pair.Right;
-    parts.artist = pair.Left;
+    std::tie(parts.artist, parts.title) = TitleArtistSplit::Separate(At(pieces, 0));
     return;
   }
   parts.title = parts.artist = RemoveAll(hit.Title, {u"歌ネット", u" 歌詞"});

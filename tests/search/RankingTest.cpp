@@ -148,12 +148,16 @@ TEST(TitleArtistSplitTest, Table) {
       {U("曲A 曲C 歌手B"), U("曲A 曲C"), U("歌手B")},
       {U("曲A The Band"), U("曲A"), QStringLiteral("The Band")},
       {U("曲A Band 歌手B"), U("曲A Band"), U("歌手B")},
+      // Every word single-byte: the text as given, blanks and all, on both sides.
       {QStringLiteral("One Two Three"), QStringLiteral("One Two Three"), QStringLiteral("One Two Three")},
       {QStringLiteral("One  Two Three"), QStringLiteral("One  Two Three"), QStringLiteral("One  Two Three")},
-      {U("曲A 歌手B ｶﾗｵｹ"), U("曲A 歌手B"), U("ｶﾗｵｹ")},
+      {U("曲A 歌手B ｶﾗｵｹ"), U("曲A 歌手B"), U("ｶﾗｵｹ")},  // half-width katakana is single-byte
       {U("曲A 歌手B "), U("曲A 歌手B"), QString()},
       {U(" 曲A 歌手B"), U(" 曲A"), U("歌手B")},
       {U("曲A\t\n歌手B"), U("曲A"), U("歌手B")},
+      // An ideographic space divides no words, but the artist is trimmed of it like of any white space.
+      {U("曲A\u3000歌手B"), U("曲A\u3000歌手B"), QString()},
+      {U("曲A 曲C 歌手B\u3000"), U("曲A 曲C"), U("歌手B")},
   };
   for (const Row& row : rows) {
     const QPair<QString, QString> parts = winSearch::ExtraEngineSeparateTitleArtist(row.text);

@@ -324,6 +324,45 @@ TEST_F(SearchWindowTest, WebSearchKeepsKnownSitesAndAsksForSignIn) {
   EXPECT_EQ(Logged(QStringLiteral("Error: ExtraEngine: Failed to parse JSON: error: a hit is not an object")), 1);
 }
 
+TEST_F(SearchWindowTest, WebSearchHitsAreListedWithCleanedTitlesAndArtists) {
+  testsupport::ServiceSettingsOverride settings("[lyrics_web]\nhost=lyrics.test\n");
+  modPrefs::x_zelvano_url = server.Url(QStringLiteral("/quavero/03/"));
+  modPrefs::search_useExtraEngine = true;
+  modPrefs::search_autoDetect = false;
+  // One hit per kind of rule: blanks only (Latin artist of two words, artist first), the address, a site
+  // table entry with title case after the twice-decoded entity, a rewritten address; then a foreign site.
+  server.Route("/quavero/03/", HttpReply::Page(U(u8R"({"results":[
+    {"titleNoFormatting":"曲A 歌手B 歌詞情報 - うたまっぷ","unescapedUrl":"https://www.utamap.com/showkasi.php?surl=k-1",
+     "content":"<b>夜</b>の歌"},
+    {"titleNoFormatting":"夜の歌 The Night Band - 歌詞タイム","unescapedUrl":"https://www.kasi-time.com/item-123.html",
+     "content":"s"},
+    {"titleNoFormatting":"歌手D 曲C 歌詞 - 歌ネット","unescapedUrl":"https://www.uta-net.com/song/98765/","content":"s"},
+    {"titleNoFormatting":"ページ","unescapedUrl":"https://utaten.com/lyric/ab+cd/ef%20gh/","content":"s"},
+    {"titleNoFormatting":"Band b – rock &amp;amp; roll Lyrics | Genius Lyrics",
+     "unescapedUrl":"https://genius.com/Band-b-rock-and-roll-lyrics","content":"s"},
+    {"titleNoFormatting":"曲F/歌手G - 歌詞GET","unescapedUrl":"http://www.kget.jp/lyric/123/index.html","content":"s"},
+    {"titleNoFormatting":"曲H 歌手I","unescapedUrl":"https://elsewhere.test/h","content":"s"}]})")
+                                                   .toUtf8(),
+                                               "application/json; charset=utf-8"));
+  Keywords(U("夜"));
+  QTest::mouseClick(window->SearchBtn(), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([this] { return !window->IsSearching(); }));
+
+  ASSERT_EQ(server.Requests().size(), 1);
+  QStringList rows;
+  const ResultBox* list = window->SearchResultsList();
+  for (qint64 row = 0; row < list->RowCount(); ++row)
+    rows << list->Cell(row, ResultBox::kTitle) + u'|' + list->Cell(row, ResultBox::kArtist) + u'|' +
+                list->Cell(row, ResultBox::kSource);
+  const QString web = QStringLiteral("|Quavero (Web)");
+  EXPECT_EQ(rows, QStringList({U("曲A|歌手B") + web, U("夜の歌|The Night Band") + web, U("曲C|歌手D") + web,
+                               QStringLiteral("ef gh|ab cd") + web, QStringLiteral("Rock & Roll|Band B") + web,
+                               U("曲F|歌手G") + web}));
+  EXPECT_EQ(list->Cell(5, ResultBox::kURL), QStringLiteral("http://www.kget.jp/lyric/123/"));
+  EXPECT_EQ(list->Model()[0]->LyricsSummary, U("夜の歌"));
+  EXPECT_EQ(main->StatusLine(), U("検索: 6 件見つかりました"));
+}
+
 TEST_F(SearchWindowTest, CommandChecksKeywordsSitesAndServices) {
   // No keyword: an error, and the title field gets the focus.
   window->show();

@@ -394,31 +394,4 @@ TEST_F(WebSearchCleanerFrame, RuleReadingPastAListIsLoggedAndKeepsWhatItFound) {
   EXPECT_TRUE(TakeLog().isEmpty());
 }
 
-TEST(WebSearchCleanerSplitter, DividesAtTheArtistsWords) {
-  struct {
-    const char* text;
-    const char* title;
-    const char* artist;
-  } const cases[] = {
-      {"", "", ""},
-      {"曲A", "曲A", ""},
-      {"曲A 歌手B", "曲A", "歌手B"},
-      {"Hello World", "Hello", "World"},
-      {"曲A 曲C 歌手B", "曲A 曲C", "歌手B"},
-      {"曲A The Band", "曲A", "The Band"},
-      {"曲A Band 歌手B", "曲A Band", "歌手B"},
-      // Every word single-byte: the text as given, blanks and all, on both sides.
-      {"One  Two Three", "One  Two Three", "One  Two Three"},
-      {"曲A 歌手B ｶﾗｵｹ", "曲A 歌手B", "ｶﾗｵｹ"},
-      {"曲A 歌手B ", "曲A 歌手B", ""},
-      {" 曲A 歌手B", " 曲A", "歌手B"},
-      {"曲A\t\t歌手B", "曲A", "歌手B"},
-  };
-  for (const auto& c : cases) {
-    const modQV::Pair pair = WebSearchCleaner::SeparateTitleArtist(U(c.text));
-    EXPECT_EQ(pair.Left, U(c.title)) << c.text;
-    EXPECT_EQ(pair.Right, U(c.artist)) << c.text;
-  }
-}
-
 }  // namespace

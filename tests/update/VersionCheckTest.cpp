@@ -5,13 +5,19 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
+#include <algorithm>
 
 #include "FakeVersionService.h"
+#include "controls/QVSearchField.h"
 #include "net/QVHTTPSocket.h"
+#include "sites/SiteHosts.h"
 #include "support/Wait.h"
 #include "ui/main/MainWindowFixture.h"
+#include "ui/search/winSearch.h"
 #include "update/HTMLViewer.h"
 #include "update/VersionService.h"
 
@@ -20,9 +26,14 @@ namespace {
 
 using testsupport::HttpReply;
 
+const QLatin1StringView kSiteHosts[] = {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost,
+                                        SiteHosts::kLyricsSearchEngineSearchHost};
+
 class VersionCheckTest : public mainwindowtest::MainWindowTest {
  protected:
   void TearDown() override {
+    delete winSearch::existing();
+    for (const QLatin1StringView host : kSiteHosts) SiteHosts::SetTestOrigin(host, QString());
     CloseUpdateWindows();
     delete App::MenuBar;
     VersionService::TimeLimit = 30;
@@ -182,6 +193,41 @@ TEST_F(VersionCheckTest, MessageThenProviderNoticeThenTheUpdateWindow) {
   const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
   QDir().mkpath(folder);
   EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("software-update.png"))));
+}
+
+TEST_F(VersionCheckTest, SwitchedOffProvidersSendNothingAtTheNextSearch) {
+  testsupport::HttpFixtureServer sites;
+  for (const QLatin1StringView host : kSiteHosts) SiteHosts::SetTestOrigin(host, sites.Url(QString()));
+  const QString utamap = QStringLiteral("/searchkasi.php"), utanet = QStringLiteral("/search/"),
+                english = QStringLiteral("/"), web = QStringLiteral("/quavero/03/");
+  modPrefs::x_zelvano_url = sites.Url(web);
+  // Every engine finds nothing: an empty reply is a page without hits.
+  for (const QString& path : {utamap, utanet, english, web}) sites.Route(path.toLatin1(), HttpReply::Page({}));
+  modPrefs::search_useUtamap = modPrefs::search_useUtanet = modPrefs::search_useLyricsSearchEngine =
+      modPrefs::search_useExtraEngine = true;
+  modPrefs::search_autoDetect = false;
+
+  dialogs.Expect(U(u8"一部の歌詞検索サイトが利用できなくなりました。"));
+  FakeVersionService service;
+  CheckAgainst(service, R"({"DisableLyricsSearchProviders": ["Utanet", "ExtraEngine"]})");
+  EXPECT_EQ(dialogs.Pending(), 0);
+
+  winSearch* window = winSearch::instance();
+  window->FieldTitle()->SetText(QStringLiteral("Rain"));
+  const auto searchedPaths = [&] {
+    sites.ClearRequests();
+    QTest::mouseClick(window->SearchBtn(), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !window->IsSearching(); }));
+    QStringList paths;
+    for (const testsupport::HttpRequest& request : sites.Requests())
+      paths << QString::fromLatin1(request.Path().split('?').first());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  EXPECT_EQ(searchedPaths(), QStringList({english, utamap}));
+  // Switched back on by hand, the same engines search again.
+  modPrefs::search_useUtanet = modPrefs::search_useExtraEngine = true;
+  EXPECT_EQ(searchedPaths(), QStringList({english, web, utanet, utamap}));
 }
 
 TEST_F(VersionCheckTest, ADeclinedVersionIsOfferedNoMoreButANewerOneIs) {
