@@ -166,6 +166,10 @@ void UnknownUnclosedBlocks(benchmark::State& s) {
   static const QByteArray page = Pathological("<head><script><style><!--<br><");
   FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
 }
+void UtaNetClosedOnAnotherLine(benchmark::State& s) {
+  static const QByteArray page = Pathological(R"(<h2><a href="x" itemprop="byArtist">y)", "\n</a></h2>");
+  FirstPhase(s, QStringLiteral("https://www.uta-net.com/song/98765/"), page);
+}
 void UtaNetUnclosedLinks(benchmark::State& s) {
   static const QByteArray page = Pathological(R"(<h2 <a href="x" itemprop="composer">)", "</a></h2>");
   FirstPhase(s, QStringLiteral("https://www.uta-net.com/song/98765/"), page);
@@ -281,6 +285,7 @@ BENCHMARK(UnknownUnclosedCharsets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownUnclosedTitles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownUnclosedBlocks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UtaNetUnclosedLinks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UtaNetClosedOnAnotherLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GeniusHelperAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JoysoundHelperAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LyricWikiPage)->Unit(benchmark::kMicrosecond);
