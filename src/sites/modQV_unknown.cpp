@@ -26,7 +26,7 @@ bool NameHas(const QString& name, const char* part) {
 }
 
 // Every shortest block from `open` to `close` with at least one character between them removed, as
-// the regular expression above does it, in one linear pass: once no `close` follows an opening, none
+// "<HEAD>([\w\W]+?)</HEAD>" does it, in one linear pass: once no `close` follows an opening, none
 // follows a later one either.
 QString RemoveBlocks(const QString& text, const QString& open, const QString& close) {
   QString out;
@@ -34,6 +34,7 @@ QString RemoveBlocks(const QString& text, const QString& open, const QString& cl
   for (qint64 b = modStr::InStr(text, open); b > 0; b = modStr::InStr(text, open, from)) {
     const qint64 e = modStr::InStr(text, close, b + open.size() + 1);
     if (e == 0) break;
+    if (from == 1) out.reserve(text.size());
     out += QStringView(text).mid(from - 1, b - from);
     from = e + close.size();
   }
@@ -57,6 +58,7 @@ QString LineBreakTagsToNL(const QString& body) {
     for (const char16_t* tag : kLineBreakTags) {
       const QStringView t(tag);
       if (!rest.startsWith(t, Qt::CaseInsensitive)) continue;
+      if (from == 0) out.reserve(body.size());
       out += QStringView(body).mid(from, lt - from);
       out += modStr::NL;
       from = lt + t.size();
