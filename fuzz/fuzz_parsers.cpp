@@ -82,6 +82,19 @@ void CharsetSearch(const QByteArray& bytes) {
   if (linear != regex) Fail("charset search differs from its pattern", "unknown");
 }
 
+// On plain ASCII every encoding the generic extractor may choose reads the bytes alike, so its title
+// can be compared with the title pattern's own first match.
+void TitleSearch(const QByteArray& bytes) {
+  if (bytes.size() > 4096) return;
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\x1B' || c == '\0') return;
+  Lyrics r;
+  modQV::ParsePage_unknown(QString(), bytes, r);
+  const QString byPattern = modStr::SuperTrim(modStr::DecodeHTMLCharRef(
+      modStr::RegExSearch(QString::fromLatin1(bytes), QStringLiteral("<TITLE>(.+)</TITLE>"), 1)));
+  if (r.Title != byPattern) Fail("title differs from its pattern", "unknown");
+}
+
 // The first line of the input gives short pieces (markers, separators, find and replacement texts);
 // the rest is the text they work on.
 void TextHelpers(const QByteArray& bytes) {
@@ -133,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
   Parsers(bytes);
   CharsetSearch(bytes);
+  TitleSearch(bytes);
   TextHelpers(bytes);
   return 0;
 }
