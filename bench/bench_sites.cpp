@@ -149,6 +149,32 @@ void UnknownGuessedEUC(benchmark::State& s) {
   FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
 }
 
+// Pages built to make a careless scan slow: 1 MB on one line, every declaration, title or link left
+// open. Each must take about as long as a realistic page of the same size.
+QByteArray Pathological(const QByteArray& unit, const QByteArray& tail = QByteArray()) {
+  return unit.repeated(1024 * 1024 / unit.size()) + tail;
+}
+void UnknownUnclosedCharsets(benchmark::State& s) {
+  static const QByteArray page = Pathological(R"(<META http-equiv="Content-Type" content="text/html; charset=)", "\">");
+  FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
+}
+void UnknownUnclosedTitles(benchmark::State& s) {
+  static const QByteArray page = Pathological("<title>", "x</title");
+  FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
+}
+void UnknownUnclosedBlocks(benchmark::State& s) {
+  static const QByteArray page = Pathological("<head><script><style><!--<br><");
+  FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
+}
+void UtaNetClosedOnAnotherLine(benchmark::State& s) {
+  static const QByteArray page = Pathological(R"(<h2><a href="x" itemprop="byArtist">y)", "\n</a></h2>");
+  FirstPhase(s, QStringLiteral("https://www.uta-net.com/song/98765/"), page);
+}
+void UtaNetUnclosedLinks(benchmark::State& s) {
+  static const QByteArray page = Pathological(R"(<h2 <a href="x" itemprop="composer">)", "</a></h2>");
+  FirstPhase(s, QStringLiteral("https://www.uta-net.com/song/98765/"), page);
+}
+
 // The sites of the helper, the wikis, Yahoo! Music, the English and the other Japanese sites. A page
 // that no longer gives a ready record would time the failure path, so it is reported instead.
 void ReadyFirstPhase(benchmark::State& state, const QString& url, const QByteArray& page) {
@@ -255,6 +281,11 @@ BENCHMARK(MikuWikiSource)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownShiftJIS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownUndeclaredUTF8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownGuessedEUC)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnknownUnclosedCharsets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnknownUnclosedTitles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnknownUnclosedBlocks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UtaNetUnclosedLinks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UtaNetClosedOnAnotherLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GeniusHelperAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JoysoundHelperAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LyricWikiPage)->Unit(benchmark::kMicrosecond);

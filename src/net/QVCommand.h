@@ -4,9 +4,13 @@
 // once, with the exit code and the whole standard output. Programs get an argument list (no shell ever
 // sees it) and an environment of their own. A runner serves one command and is never reused.
 //
-// Exit codes: 0 success; -1 nothing was started (the reason is the output); 127 the program could not
-// be started; 128 + signal when it was killed, 137 after the time limit. A successful command's output
-// is its bytes as written; a failed command's output is UTF-8 text.
+// Exit codes: 0 success; -1 nothing was started (the reason is the output); -2 the output passed
+// kOutputLimit and the child was killed; 127 the program could not be started; 128 + signal when it
+// was killed, 137 after the time limit. A successful command's output is its bytes as written; a
+// failed command's output is what the child wrote so far (a page, for curl) or, for -1, -2 and 127,
+// UTF-8 text of ours.
+//
+// The output is read as the child writes it, so no more than kOutputLimit bytes are ever held.
 
 #include <QByteArray>
 #include <QObject>
@@ -21,6 +25,9 @@ class QVCommand : public QObject {
   Q_OBJECT
  public:
   ~QVCommand() override;
+
+  static constexpr qint64 kOutputTooLarge = -2;
+  static constexpr qint64 kOutputLimit = 16 * 1024 * 1024;
 
   // The child's environment; starts as ChildEnvironment::Build() and may be added to before Execute.
   QProcessEnvironment Environment;
@@ -44,9 +51,13 @@ class QVCommand : public QObject {
 
  private:
   void Callback(qint64 exitCode, const QByteArray& output);
+  void ReadOutput();
+  void ReadErrorOutput();
+  void StopChild();
 
   QProcess* mShell = nullptr;
   QTimer* limit_ = nullptr;
+  QByteArray output_;
   QByteArray errorOutput_;
   bool finished_ = false;
   bool timedOut_ = false;

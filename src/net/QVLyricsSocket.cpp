@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cctype>
 
 #include "net/QVCurl.h"
 #include "net/QVPython.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr qint64 kTimeout = 30;
+qint64 timeLimit = kTimeout;  // tests shorten it
 
 QString CommandErrorHeadline(qint64 exitCode) {
   return QStringLiteral("歌詞のダウンロード中にコマンド実行エラー ") + QString::number(exitCode) +
@@ -20,6 +22,23 @@ QString CommandErrorHeadline(qint64 exitCode) {
 QString HTTPErrorHeadline(qint64 status) {
   return QStringLiteral("歌詞のダウンロード中に HTTP ") + QString::number(status) +
          QStringLiteral(" エラーが発生しました。");
+}
+
+// What a child wrote, made fit for a dialog: text, and short. A dialog never shows a page.
+QString DialogText(const QByteArray& output) {
+  constexpr qsizetype kMost = 1000;
+  QString text = QString::fromUtf8(output.left(kMost * 4)).trimmed();
+  if (text.size() > kMost) text = text.left(kMost) + QStringLiteral("…");
+  return text;
+}
+
+// curl's own report of a failure on its error output, without the status that --write-out adds last.
+QString CurlErrorText(const QByteArray& errorOutput) {
+  QByteArray text = errorOutput;
+  qsizetype end = text.size();
+  while (end > 0 && std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;
+  text.truncate(end);
+  return DialogText(text);
 }
 
 // Only web addresses are fetched; quotes and backslashes were never valid in one.
@@ -43,15 +62,21 @@ bool ValidHelperAnswer(const QByteArray& output, const QString& siteId) {
 
 }  // namespace
 
+void QVLyricsSocket::OverrideTimeLimit(qint64 seconds) {
+  timeLimit = seconds > 0 ? seconds : kTimeout;
+}
+
 QVLyricsSocket::~QVLyricsSocket() {
   AbandonCommand();
 }
 
 QStringList QVLyricsSocket::CurlArguments(const QString& address, const QString* body) {
-  QStringList args = {QStringLiteral("--silent"), QStringLiteral("--max-time"), QStringLiteral("30"),
-                      QStringLiteral("--location"), QStringLiteral("--max-redirs"), QStringLiteral("10"),
-                      QStringLiteral("--proto"), QStringLiteral("=http,https"), QStringLiteral("--proto-redir"),
-                      QStringLiteral("=http,https"), QStringLiteral("-A"), kUserAgent,
+  // "[1-3]" and "{a,b}" in an address are the site's own characters, never a list of addresses to fetch.
+  QStringList args = {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--globoff"),
+                      QStringLiteral("--max-time"), QString::number(timeLimit), QStringLiteral("--location"),
+                      QStringLiteral("--max-redirs"), QStringLiteral("10"), QStringLiteral("--proto"),
+                      QStringLiteral("=http,https"), QStringLiteral("--proto-redir"), QStringLiteral("=http,https"),
+                      QStringLiteral("-A"), kUserAgent,
                       // The final status goes to the error output, so the page on the output stays untouched.
                       QStringLiteral("--write-out"), QStringLiteral("%{stderr}%{http_code}")};
   if (body) args << QStringLiteral("--data-raw") << *body;
@@ -75,7 +100,7 @@ void QVLyricsSocket::StartCurl(const QString& address, const QString* body) {
   auto* runner = new QVCurl(this);
   Adopt(runner, address);
   lastSiteId_.clear();
-  runner->Execute(CurlArguments(address, body), kTimeout);
+  runner->Execute(CurlArguments(address, body), timeLimit);
 }
 
 void QVLyricsSocket::GetWithPython(const QString& address, const QString& siteId) {
@@ -87,7 +112,8 @@ void QVLyricsSocket::GetWithPython(const QString& address, const QString& siteId
   Adopt(runner, address);
   lastSiteId_ = siteId;
   runner->Environment.insert(QStringLiteral("QV_URL"), address);
-  runner->Execute({QStringLiteral("-m"), QStringLiteral("qv_core.main"), QStringLiteral("download"), siteId}, kTimeout);
+  runner->Execute({QStringLiteral("-m"), QStringLiteral("qv_core.main"), QStringLiteral("download"), siteId},
+                  timeLimit);
 }
 
 void QVLyricsSocket::Adopt(QVCommand* runner, const QString& address) {
@@ -119,11 +145,18 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
     LastCommand = nullptr;
     runner->deleteLater();
   }
-  if (exitCode != 0) {
-    Fail(CommandErrorHeadline(exitCode), QString::fromUtf8(output));
+  auto* curl = qobject_cast<QVCurl*>(runner);
+  if (exitCode == QVCommand::kOutputTooLarge) {
+    Fail(QStringLiteral("歌詞のダウンロード中にエラーが発生しました。"), DialogText(output));
     return;
   }
-  if (auto* curl = qobject_cast<QVCurl*>(runner)) {
+  if (exitCode != 0) {
+    // What curl wrote so far is part of a page; its own report says what went wrong.
+    const bool curlFailed = curl && exitCode != 127;
+    Fail(CommandErrorHeadline(exitCode), curlFailed ? CurlErrorText(curl->ErrorOutput()) : DialogText(output));
+    return;
+  }
+  if (curl) {
     // An error page is a failed download, not a page to parse.
     const qint64 status = curl->ReportedHTTPStatus();
     if (status >= 400) {

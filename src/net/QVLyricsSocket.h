@@ -27,6 +27,9 @@ class QVLyricsSocket : public QVHTTPSocket {
   // Abandons the running fetch and the socket's own request, without any event.
   void Close() override;
 
+  // Tests: the time limit of every fetch in seconds (0: the usual 30).
+  static void OverrideTimeLimit(qint64 seconds);
+
   // The arguments curl gets for a fetch; the body makes it a POST.
   static QStringList CurlArguments(const QString& address, const QString* body);
 

@@ -1,6 +1,7 @@
 // The generic extractor for pages of sites the table does not know: the document title becomes the
 // song title and the page's text the lyrics.
 
+#include "sites/CharsetDeclaration.h"
 #include "sites/SiteParsing.h"
 #include "sites/modQV.h"
 #include "util/TextCodec.h"
@@ -9,24 +10,23 @@
 namespace modQV {
 
 namespace {
-const QString kCharsetPattern = QStringLiteral(
-    R"(<META\s+(name|http-equiv)=['"]Content-Type['"]\s+content=['"]text/html;\s*charset=(.*?)['"]\s*/?\s*>)");
-const QString kTitlePattern = QStringLiteral("<TITLE>(.+)</TITLE>");
 // Blocks whose text is no lyric: opening and closing text, removed like "<HEAD>([\w\W]+?)</HEAD>".
 const std::pair<const char16_t*, const char16_t*> kRemovedBlocks[] = {
     {u"<HEAD>", u"</HEAD>"}, {u"<SCRIPT", u"</SCRIPT>"}, {u"<STYLE", u"</STYLE>"}};
 const char16_t* const kLineBreakTags[] = {u"<BR>", u"<BR />", u"</div>", u"</blockquote>", u"</P>"};
 // Code page 932 readings of E3 81, E3 82 and E3 83, which begin UTF-8 kana.
-const char16_t* const kMisreadUTF8Signs[] = {u"繝", u"繧", u"縺"};
+const char16_t kMisreadUTF8Signs[] = {u'繝', u'繧', u'縺'};
 
 bool NameIs(const QString& name, const char* a, const char* b = nullptr) {
   return name.compare(QLatin1String(a), Qt::CaseInsensitive) == 0 ||
          (b && name.compare(QLatin1String(b), Qt::CaseInsensitive) == 0);
 }
-bool NameHas(const QString& name, const char* part) { return modStr::Contains(name, QLatin1String(part)); }
+bool NameHas(const QString& name, const char* part) {
+  return modStr::Contains(name, QLatin1String(part));
+}
 
 // Every shortest block from `open` to `close` with at least one character between them removed, as
-// the regular expression above does it, in one linear pass: once no `close` follows an opening, none
+// "<HEAD>([\w\W]+?)</HEAD>" does it, in one linear pass: once no `close` follows an opening, none
 // follows a later one either.
 QString RemoveBlocks(const QString& text, const QString& open, const QString& close) {
   QString out;
@@ -34,6 +34,7 @@ QString RemoveBlocks(const QString& text, const QString& open, const QString& cl
   for (qint64 b = modStr::InStr(text, open); b > 0; b = modStr::InStr(text, open, from)) {
     const qint64 e = modStr::InStr(text, close, b + open.size() + 1);
     if (e == 0) break;
+    if (from == 1) out.reserve(text.size());
     out += QStringView(text).mid(from - 1, b - from);
     from = e + close.size();
   }
@@ -57,6 +58,7 @@ QString LineBreakTagsToNL(const QString& body) {
     for (const char16_t* tag : kLineBreakTags) {
       const QStringView t(tag);
       if (!rest.startsWith(t, Qt::CaseInsensitive)) continue;
+      if (from == 0) out.reserve(body.size());
       out += QStringView(body).mid(from, lt - from);
       out += modStr::NL;
       from = lt + t.size();
@@ -69,22 +71,21 @@ QString LineBreakTagsToNL(const QString& body) {
   return out;
 }
 
-// A regular expression's first match, searched from the first place it can begin: its literal start.
-QString FirstMatchFrom(const QString& text, const QString& start, const QString& pattern, qint64 group) {
-  const qint64 at = modStr::InStr(text, start);
-  return at == 0 ? QString() : modStr::RegExSearch(text.mid(at - 1), pattern, group);
-}
-
-// The same for a pattern that cannot cross a line end: only the lines holding its start are read.
-QString FirstMatchOnALine(const QString& text, const QString& start, const QString& pattern, qint64 group) {
+// Group 1 of the first match of "<TITLE>(.+)</TITLE>" (greedy, on one line). On each line the
+// earliest opening with a closing at least one character behind it wins, and the group runs to the
+// line's last closing; a line whose first opening has none has no match. One look at each line.
+QString Title(const QString& text) {
+  const QString open = QStringLiteral("<TITLE>");
+  const QStringView close(u"</TITLE>");
   auto isLineEnd = [](QChar c) { return c == u'\n' || c == u'\r'; };
-  for (qint64 at = modStr::InStr(text, start); at > 0;) {
-    qsizetype b = at - 1, e = at - 1;
-    while (b > 0 && !isLineEnd(text[b - 1])) --b;
+  for (qint64 found = modStr::InStr(text, open); found > 0;) {
+    const qsizetype at = found - 1;
+    qsizetype e = at;
     while (e < text.size() && !isLineEnd(text[e])) ++e;
-    const QStringList m = modStr::RegExSearch(text.mid(b, e - b), pattern);
-    if (m.size() > group) return m[group];
-    at = modStr::InStr(text, start, e + 1);
+    const QStringView line = QStringView(text).mid(at, e - at);
+    const qsizetype last = line.lastIndexOf(close, -1, Qt::CaseInsensitive);
+    if (last > open.size()) return line.mid(open.size(), last - open.size()).toString();
+    found = modStr::InStr(text, open, e + 1);
   }
   return QString();
 }
@@ -109,9 +110,49 @@ QString HalveBlankRuns(const QString& body) {
   return out;
 }
 
+// Steps that shrink runs of line ends, done with a scan for the line end instead of a text search.
+// Three times over, each run of three line ends, from the left, becomes one: a run of k line ends
+// keeps k - 2 * (k / 3) after each time, and runs never join, so each run is settled in one go.
+QString ShrinkLineEndRuns(const QString& body) {
+  QString out(body.size(), Qt::Uninitialized);
+  QChar* w = out.data();
+  const QChar* r = body.constData();
+  const QChar* end = r + body.size();
+  while (r < end) {
+    if (*r != u'\n') {
+      *w++ = *r++;
+      continue;
+    }
+    qsizetype k = 0;
+    while (r < end && *r == u'\n') ++k, ++r;
+    for (int i = 0; i < 3; ++i) k -= 2 * (k / 3);
+    while (k-- > 0) *w++ = u'\n';
+  }
+  out.truncate(w - out.constData());
+  return out;
+}
+
+// Each line end, blank, line end, from the left and without overlap, becomes one line end.
+QString JoinBlankLines(const QString& body) {
+  QString out(body.size(), Qt::Uninitialized);
+  QChar* w = out.data();
+  const QChar* r = body.constData();
+  const QChar* end = r + body.size();
+  while (r < end) {
+    if (*r == u'\n' && end - r >= 3 && r[1] == u' ' && r[2] == u'\n') {
+      *w++ = u'\n';
+      r += 3;
+    } else {
+      *w++ = *r++;
+    }
+  }
+  out.truncate(w - out.constData());
+  return out;
+}
+
 // The page as text, in the encoding it declares or, failing that, the one it looks like.
 QString DecodePage(const QByteArray& page) {
-  const QString name = FirstMatchFrom(QString::fromLatin1(page), QStringLiteral("<META"), kCharsetPattern, 2);
+  const QString name = CharsetDeclaration::Find(page);
   const char* encoding = TextCodec::kShiftJIS;
   QString converted;
   if (name.isEmpty() || NameIs(name, "Shift_JIS", "ShiftJIS") || NameHas(name, "sjis")) {
@@ -130,8 +171,9 @@ QString DecodePage(const QByteArray& page) {
   if (!converted.isNull()) return converted;  // already UTF-8 text
   const QString text = TextCodec::Decode(page, encoding);
   // Japanese UTF-8 read as code page 932 is full of these; the bytes were UTF-8 all along.
-  for (const char16_t* sign : kMisreadUTF8Signs)
-    if (text.contains(QStringView(sign))) return QString::fromUtf8(page);
+  for (const QChar c : text)
+    if (c == kMisreadUTF8Signs[0] || c == kMisreadUTF8Signs[1] || c == kMisreadUTF8Signs[2])
+      return QString::fromUtf8(page);
   return text;
 }
 }  // namespace
@@ -139,8 +181,7 @@ QString DecodePage(const QByteArray& page) {
 QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& lyrics) {
   Q_UNUSED(url);
   const QString text = DecodePage(page);
-  const QString title = modStr::SuperTrim(
-      modStr::DecodeHTMLCharRef(FirstMatchOnALine(text, QStringLiteral("<TITLE>"), kTitlePattern, 1)));
+  const QString title = modStr::SuperTrim(modStr::DecodeHTMLCharRef(Title(text)));
 
   QString body = text;
   for (const auto& [open, close] : kRemovedBlocks)
@@ -148,11 +189,15 @@ QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& ly
   body = SiteParsing::ReplaceLineEndings(body);
   body = modStr::RemoveHTMLTags(LineBreakTagsToNL(body));
   body = HalveBlankRuns(body);
-  // The needles below hold no letters, so comparing them exactly is the same as ignoring case.
-  const QString nl3 = modStr::NL + modStr::NL + modStr::NL;
-  for (int i = 0; i < 3; ++i) body.replace(nl3, modStr::NL);
-  const QString nlBlankNl = modStr::NL + QLatin1Char(' ') + modStr::NL;
-  for (int i = 0; i < 2; ++i) body.replace(nlBlankNl, modStr::NL);
+  if (modStr::NL == u"\n") {
+    body = JoinBlankLines(JoinBlankLines(ShrinkLineEndRuns(body)));
+  } else {
+    // The needles below hold no letters, so comparing them exactly is the same as ignoring case.
+    const QString nl3 = modStr::NL + modStr::NL + modStr::NL;
+    for (int i = 0; i < 3; ++i) body.replace(nl3, modStr::NL);
+    const QString nlBlankNl = modStr::NL + QLatin1Char(' ') + modStr::NL;
+    for (int i = 0; i < 2; ++i) body.replace(nlBlankNl, modStr::NL);
+  }
   body = modStr::SuperTrim(modStr::DecodeHTMLCharRef(body));
 
   lyrics.Title = title;

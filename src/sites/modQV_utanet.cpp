@@ -20,14 +20,20 @@ const QString kSvgPath = QStringLiteral("/user/phplib/svg/showkasi.php?ID=");
 const QString kSvgSize = QStringLiteral("&WIDTH=560&HEIGHT=861&t=");
 const char* const kLinesQuery = "/svg/g/text";
 
+// Fields are cut from the page as it came and only then have their references decoded: the page is
+// large and the fields are short.
+QString Field(const QString& page, const QString& pattern) {
+  return modStr::DecodeHTMLCharRef(modStr::RegExSearch(page, pattern, 2));
+}
+
 QString LinkText(const QString& page, const QString& pattern) {
-  return modStr::RemoveHTMLTags(modStr::RegExSearch(page, pattern, 2));
+  return modStr::RemoveHTMLTags(Field(page, pattern));
 }
 }  // namespace
 
 QString ParsePage_utanet(const QString& url, const QByteArray& page, Lyrics& lyrics) {
-  const QString text = modStr::DecodeHTMLCharRef(QString::fromUtf8(page));
-  lyrics.Title = modStr::RegExSearch(text, kTitlePattern, 2);
+  const QString text = QString::fromUtf8(page);
+  lyrics.Title = Field(text, kTitlePattern);
 
   const QString artist = LinkText(text, kArtistPattern);
   const QString lyricist = LinkText(text, kLyricistPattern);

@@ -101,7 +101,12 @@ QString RemoveHTMLTags(const QString& text) {
     out.reserve(in.size());
     qsizetype from = 0;
     // One-character markers go to the character search, which is much faster than the text search.
-    auto find = [&in](QStringView s, qsizetype at) { return s.size() == 1 ? in.indexOf(s[0], at) : in.indexOf(s, at); };
+    auto find = [&in](QStringView s, qsizetype at) {
+      // A longer marker is looked for by its first character, then compared.
+      for (qsizetype i = in.indexOf(s[0], at); i >= 0; i = in.indexOf(s[0], i + 1))
+        if (QStringView(in).mid(i, s.size()) == s) return i;
+      return qsizetype(-1);
+    };
     for (;;) {
       const qsizetype b = find(open, from);
       if (b < 0) break;
@@ -181,7 +186,10 @@ QString DecodeNumericRefs(const QString& text) {
   // Replacing the leftmost reference and searching again from the start, done in linear time: a match
   // that a decoded character helps form starts at most 7 characters before it, and nothing further
   // left can change, so only the tail of the output is looked at again after each decoding.
-  if (!text.contains(QLatin1String("&#"))) return text;
+  qsizetype firstRef = text.indexOf(u'&');
+  while (firstRef >= 0 && (firstRef + 1 >= text.size() || text[firstRef + 1] != u'#'))
+    firstRef = text.indexOf(u'&', firstRef + 1);
+  if (firstRef < 0) return text;
   QString out;
   out.reserve(text.size());
   const QStringView in(text);

@@ -178,10 +178,28 @@ QString Params(const QString& templ, const QStringList& values) {
 
 QString RecursiveReplaceAll(const QString& text, const QString& find, const QString& replacement) {
   if (find.isEmpty()) return text;
-  QString out = text;
   // A replacement that holds the find text would never converge: one pass is all it gets.
-  if (Contains(replacement, find)) return ReplaceAll(out, find, replacement);
-  while (Contains(out, find)) out = ReplaceAll(out, find, replacement);
+  if (Contains(replacement, find)) return ReplaceAll(text, find, replacement);
+  QString out = text;
+  if (replacement.size() < find.size()) {
+    // Every pass that finds something shortens the text, so this ends.
+    while (Contains(out, find)) out = ReplaceAll(out, find, replacement);
+    return out;
+  }
+  // A replacement at least as long can form the find text again where it meets its neighbours, pass
+  // after pass ("aab" with "ab" -> "bbaa" grows by two characters each time). Whether that ends cannot
+  // be told beforehand, so the passes get a budget far beyond what any ending case of a realistic size
+  // needs; a pair that has not ended within it is treated like one whose replacement holds the find
+  // text.
+  const qsizetype budget = std::max<qsizetype>(qsizetype(1) << 24, 64 * text.size());
+  qsizetype spent = 0;
+  QString firstPass;
+  while (Contains(out, find)) {
+    out = ReplaceAll(out, find, replacement);
+    if (firstPass.isNull()) firstPass = out;
+    spent += out.size();
+    if (spent > budget) return firstPass;
+  }
   return out;
 }
 

@@ -191,14 +191,8 @@ TEST_F(LyricsSocketTest, HelperFailureShowsItsMessage) {
 
 TEST_F(LyricsSocketTest, HelperOutputThatIsNotTheAnswerEndsAsAnError) {
   QTemporaryDir package;
-  QDir(package.path()).mkpath(QStringLiteral("qv_core"));
-  QFile init(package.filePath(QStringLiteral("qv_core/__init__.py")));
-  ASSERT_TRUE(init.open(QIODevice::WriteOnly));
-  init.close();
-  QFile main(package.filePath(QStringLiteral("qv_core/main.py")));
-  ASSERT_TRUE(main.open(QIODevice::WriteOnly));
-  main.write("import os, sys\nsys.stdout.write(os.environ['QV_URL'].split('#')[1])\n");
-  main.close();
+  ASSERT_TRUE(testsupport::WriteHelperPackage(
+      package.path(), "import os, sys\nsys.stdout.write(os.environ['QV_URL'].split('#')[1])\n"));
   QVPython::OverridePackageLocation(package.path());
 
   const char* outputs[] = {"not json", "[1,2]", "{\"title\":\"t\",\"artist\":\"a\"}",

@@ -104,7 +104,9 @@ QByteArray Noise(qsizetype size, quint32 seed) {
 }
 
 // `unit` again and again up to about `size` bytes.
-QByteArray Repeat(const QByteArray& unit, qsizetype size) { return unit.repeated(size / unit.size() + 1); }
+QByteArray Repeat(const QByteArray& unit, qsizetype size) {
+  return unit.repeated(size / unit.size() + 1);
+}
 
 class HostileInput : public ::testing::TestWithParam<Parser> {
  protected:
@@ -130,35 +132,45 @@ TEST_P(HostileInput, VeryLarge) {
   Check(GetParam(), Noise(size, 99), "large noise");
   Check(GetParam(), Repeat(sitetest::Fixture(GetParam().fixture), size), "fixture repeated");
   // Openings of every marker the parsers look for, none of them closed.
-  const char* const openings[] = {"<a href=\"",
-                                  "<h2",
-                                  "<td class=\"kasi1\">",
-                                  "<span id=\"title\"",
-                                  "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\">",
-                                  "<head>",
-                                  "<script",
-                                  "<style",
-                                  "<!--",
-                                  "<",
-                                  "&#",
-                                  "&#x",
-                                  "&",
-                                  "[[",
-                                  "&a(",
-                                  "#a(){",
-                                  "**",
-                                  "\r\n",
-                                  "<title>",
-                                  "test2=",
-                                  "<text>",
-                                  "<svg><g>"};
+  const char* const openings[] = {"<a href=\"", "<h2", "<td class=\"kasi1\">", "<span id=\"title\"",
+                                  "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\">", "<head>", "<script",
+                                  "<style", "<!--", "<", "&#", "&#x", "&", "[[", "&a(", "#a(){", "**", "\r\n",
+                                  "<title>", "test2=", "<text>", "<svg><g>",
+                                  // a link whose closing part never comes
+                                  "<a href=\"x\" itemprop=\"composer\">"};
   for (const char* open : openings) Check(GetParam(), Repeat(QByteArray(open), size / 4), open);
+  // Charset declarations left open, all on one line, at full size: a search that starts over at each
+  // one takes minutes here.
+  for (const char* open : {"<META http-equiv=\"Content-Type\" content=\"text/html; charset=",
+                           "<META name='Content-Type' content='text/html; charset=\" "})
+    Check(GetParam(), Repeat(QByteArray(open), size) + "\">", open);
   // Markers of the helper sites, LyricWiki, Yahoo! Music, the English and the other Japanese sites: each
   // repeated (a quadratic scan shows at this size already), then all of them in turn at full size.
-  const char* const later[] = {"{\"title\":\"", "<link rel=\"canonical\" href=\"", "<lyrics>", "{{ruby|", "{{",
-                               "''", "</dt>", "</dd>", "<tr>", "</tr>", "</td></tr>", "<th>", "\xe3\x80\x80</td>",
-                               "<span class=\"rt\">", "hp_d00(\"", "\\x", "<!--HPSTART-->", "\x81\x40", "\x81\x75",
-                               "</p>", "<br>", "<PRE>", "\x81\x5e", "\r\n\r\n", "var lyrics = '"};
+  const char* const later[] = {"{\"title\":\"",
+                               "<link rel=\"canonical\" href=\"",
+                               "<lyrics>",
+                               "{{ruby|",
+                               "{{",
+                               "''",
+                               "</dt>",
+                               "</dd>",
+                               "<tr>",
+                               "</tr>",
+                               "</td></tr>",
+                               "<th>",
+                               "\xe3\x80\x80</td>",
+                               "<span class=\"rt\">",
+                               "hp_d00(\"",
+                               "\\x",
+                               "<!--HPSTART-->",
+                               "\x81\x40",
+                               "\x81\x75",
+                               "</p>",
+                               "<br>",
+                               "<PRE>",
+                               "\x81\x5e",
+                               "\r\n\r\n",
+                               "var lyrics = '"};
   QByteArray inTurn;
   for (const char* open : later) {
     Check(GetParam(), Repeat(QByteArray(open), size / 32), open);

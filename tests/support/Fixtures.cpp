@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace testsupport {
@@ -17,6 +18,14 @@ QByteArray ReadFixture(const QString& relativePath) {
     return QByteArray();
   }
   return f.readAll();
+}
+
+bool WriteHelperPackage(const QString& folder, const QByteArray& mainSource) {
+  if (!QDir(folder).mkpath(QStringLiteral("qv_core"))) return false;
+  QFile init(folder + QStringLiteral("/qv_core/__init__.py"));
+  QFile main(folder + QStringLiteral("/qv_core/main.py"));
+  if (!init.open(QIODevice::WriteOnly) || !main.open(QIODevice::WriteOnly)) return false;
+  return main.write(mainSource) == mainSource.size();
 }
 
 }  // namespace testsupport

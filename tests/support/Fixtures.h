@@ -9,4 +9,7 @@ namespace testsupport {
 QByteArray ReadFixture(const QString& relativePath);
 QString FixturePath(const QString& relativePath);
 
+// A page-fetch helper package in `folder` whose main module is `mainSource`; true when written.
+bool WriteHelperPackage(const QString& folder, const QByteArray& mainSource);
+
 }  // namespace testsupport

@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace testsupport {
@@ -87,6 +89,13 @@ HttpReply& HttpReply::Delay(int ms) {
 
 HttpReply& HttpReply::CutOff(Cut how) {
   cut = how;
+  return *this;
+}
+
+HttpReply& HttpReply::Streamed(const QByteArray& chunk, qint64 total, int intervalMs) {
+  streamChunk = chunk;
+  streamTotal = total;
+  streamIntervalMs = intervalMs;
   return *this;
 }
 
@@ -204,6 +213,11 @@ void HttpFixtureServer::Send(QTcpSocket* socket, const HttpReply& reply) {
   QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
                    (reply.reason.isEmpty() ? ReasonFor(reply.status) : reply.reason) + "\r\n";
   for (const auto& h : reply.headers) out += h.first + ": " + h.second + "\r\n";
+  if (!reply.streamChunk.isEmpty()) {
+    socket->write(out + "Connection: close\r\n\r\n");
+    Stream(socket, reply);
+    return;
+  }
   if (!HasHeader(reply.headers, "Content-Length"))
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   out += "Connection: close\r\n\r\n";
@@ -217,6 +231,23 @@ void HttpFixtureServer::Send(QTcpSocket* socket, const HttpReply& reply) {
   out += reply.body;
   socket->write(out);
   socket->disconnectFromHost();
+}
+
+void HttpFixtureServer::Stream(QTcpSocket* socket, const HttpReply& reply) {
+  auto* timer = new QTimer(socket);  // ends with the connection
+  auto sent = std::make_shared<qint64>(0);
+  connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply] {
+    if (socket->bytesToWrite() > 1024 * 1024) return;  // the client reads slower than this
+    QByteArray piece = reply.streamChunk;
+    if (reply.streamTotal >= 0) piece.truncate(std::min<qint64>(piece.size(), reply.streamTotal - *sent));
+    socket->write(piece);
+    *sent += piece.size();
+    if (reply.streamTotal >= 0 && *sent >= reply.streamTotal) {
+      timer->stop();
+      socket->disconnectFromHost();
+    }
+  });
+  timer->start(reply.streamIntervalMs);
 }
 
 }  // namespace testsupport

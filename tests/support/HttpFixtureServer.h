@@ -50,6 +50,11 @@ struct HttpReply {
   QByteArray body;
   int delayMs = 0;  // wait this long before answering
   Cut cut = Cut::None;
+  // A streamed body: `chunk` again and again, one every `intervalMs`, until `total` bytes are out
+  // (-1: without end), with no Content-Length. Sent only as fast as the client reads.
+  QByteArray streamChunk;
+  qint64 streamTotal = -1;
+  int streamIntervalMs = 0;
 
   static HttpReply Page(const QByteArray& body, const QByteArray& contentType = "text/html; charset=utf-8");
   static HttpReply Status(int status, const QByteArray& body = QByteArray());
@@ -57,6 +62,7 @@ struct HttpReply {
   HttpReply& Header(const QByteArray& name, const QByteArray& value);
   HttpReply& Delay(int ms);
   HttpReply& CutOff(Cut how);
+  HttpReply& Streamed(const QByteArray& chunk, qint64 total, int intervalMs = 0);
 };
 
 class HttpFixtureServer : public QObject {
@@ -94,6 +100,7 @@ class HttpFixtureServer : public QObject {
   void OnReadyRead(QTcpSocket* socket);
   void Answer(QTcpSocket* socket, const HttpRequest& request);
   void Send(QTcpSocket* socket, const HttpReply& reply);
+  void Stream(QTcpSocket* socket, const HttpReply& reply);
 
   QTcpServer* server_;
   QMap<QByteArray, Handler> routes_;

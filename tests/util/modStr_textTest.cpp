@@ -97,6 +97,16 @@ TEST(ModStrText, RecursiveReplaceAllEndsAndShrinksRuns) {
   EXPECT_EQ(RecursiveReplaceAll(QString(100000, QLatin1Char(' ')), U("  "), U(" ")), U(" "));
 }
 
+TEST(ModStrText, RecursiveReplaceAllEndsWhenTheReplacementFormsTheFindTextAgain) {
+  // Pairs whose repetition ends keep their result, however many passes it takes.
+  EXPECT_EQ(RecursiveReplaceAll(U("aaab"), U("ab"), U("bac")), U("bacacac"));
+  EXPECT_EQ(RecursiveReplaceAll(QString(1000, u'a') + u'b', U("ab"), U("bac")), u'b' + U("ac").repeated(1000));
+  EXPECT_EQ(RecursiveReplaceAll(U("aabb"), U("AB"), U("ba")), U("bbaa"));
+  // One that would grow for ever gets a single pass, as a replacement holding the find text does.
+  EXPECT_EQ(RecursiveReplaceAll(U("aab"), U("ab"), U("bbaa")), U("abbaa"));
+  EXPECT_EQ(RecursiveReplaceAll(U("xaab").repeated(50), U("ab"), U("bbaa")), U("xabbaa").repeated(50));
+}
+
 TEST(ModStrText, TrimsAndLineBreaks) {
   EXPECT_EQ(SuperTrim(U(" \t\r\n \n")), QString());
   EXPECT_EQ(SuperTrim(U("\u3000歌 \n")), U("\u3000歌"));

@@ -1,0 +1,171 @@
+// One input, every parser: each site's first phase through the dispatcher (with an address of that
+// site), each second phase, the generic extractor, the wiki markup, the text helpers, and the
+// charset search compared with the regular expression it stands for. A crash, a sanitizer report,
+// a record marked ready without lyrics or a disagreement ends the run.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sites/CharsetDeclaration.h"
+#include "sites/modQV.h"
+#include "util/modStr.h"
+
+namespace {
+
+struct SitePage {
+  const char* id;
+  const char* url;
+};
+
+// An address of each site the table knows, and one it does not.
+const SitePage kPages[] = {
+    {"utamap", "https://www.utamap.com/showkasi.php?surl=k-1"},
+    {"utanet", "https://www.uta-net.com/song/98765/"},
+    {"yahoomusic", "https://gyao.yahoo.co.jp/lyrics/Y123456/"},
+    {"kashiget", "https://www.kget.jp/lyric/12345/"},
+    {"jtotal", "http://music.j-total.net/data/012/abc.html"},
+    {"kashizo", "http://www.kashizo.com/song/123.html"},
+    {"animesong", "http://mirelune.example/go?u=http://www.jtw.zaq.ne.jp/animesong/a.html"},
+    {"kashinavi", "https://kashinavi.com/song_view.html?12345"},
+    {"utaten", "https://utaten.com/lyric/ab12345/"},
+    {"evesta", "https://lyric.evesta.jp/l7abc.html"},
+    {"joysound", "https://www.joysound.com/web/search/song/12345"},
+    {"kashitime", "https://www.kasi-time.com/item-12345.html"},
+    {"listenjapan", "http://www.listen.co.jp/store/artword_1234_56789.htm"},
+    {"gakkime", "https://gakufu.gakki.me/m/data/ABC123.html"},
+    {"mikuwiki", "https://www5.atwiki.jp/hmiku/pages/1.html"},
+    {"usen", "http://music.usen.com/lyric/1"},
+    {"sing365", "https://www.lyrics007.com/Blue%20Sky%20Band%20Lyrics/Dawn.html"},
+    {"absolutelyrics", "http://www.absolutelyrics.com/lyrics/view/a/b"},
+    {"lyricssearchengine", "http://lyrics.astraweb.com/display/123/a..b.html"},
+    {"lyricwiki", "https://lyrics.wikia.com/wiki/Blue_Sky_Band:Dawn"},
+    {"genius", "https://genius.com/Blue-sky-band-dawn-song-lyrics"},
+    {"unknown", "https://example.com/lyrics/1"},
+};
+
+[[noreturn]] void Fail(const char* what, const char* site) {
+  std::fprintf(stderr, "fuzz_parsers: %s (%s)\n", what, site);
+  std::abort();
+}
+
+void CheckRecord(const Lyrics& r, const char* site) {
+  if (r.Ready && modStr::SuperTrim(r.LyricsText).isEmpty()) Fail("ready without lyrics", site);
+}
+
+void Parsers(const QByteArray& bytes) {
+  for (const SitePage& p : kPages) {
+    Lyrics first;
+    const QString second = modQV::ParsePage(QString::fromLatin1(p.url), bytes, first);
+    CheckRecord(first, p.id);
+    if (!second.isEmpty() && !second.startsWith(u"http://") && !second.startsWith(u"https://"))
+      Fail("second address not on the web", p.id);
+    // The second phase of every site, on the same bytes.
+    Lyrics next;
+    next.InternalSource = QString::fromLatin1(p.id);
+    modQV::ParseLyrics(bytes, next);
+    CheckRecord(next, p.id);
+  }
+  modQV::X_AtWikiToString(QString::fromUtf8(bytes));
+  QString siteId, siteName;
+  modQV::GetSiteByPageURL(QString::fromUtf8(bytes.left(2048)), siteId, siteName);
+}
+
+void CharsetSearch(const QByteArray& bytes) {
+  // The regular expression backtracks; compared only on inputs it reads quickly.
+  if (bytes.size() > 4096) return;
+  const QString linear = CharsetDeclaration::Find(bytes);
+  const QString regex = modStr::RegExSearch(QString::fromLatin1(bytes), CharsetDeclaration::kPattern, 2);
+  if (linear != regex) Fail("charset search differs from its pattern", "unknown");
+}
+
+// The generic extractor's steps written plainly, one text operation after the other, with the
+// regular expressions they stand for.
+QString PlainBody(const QString& text) {
+  QString body = text;
+  for (const char* block : {"<HEAD>([\\w\\W]+?)</HEAD>", "<SCRIPT([\\w\\W]+?)</SCRIPT>", "<STYLE([\\w\\W]+?)</STYLE>"})
+    body = modStr::RegExReplace(body, QString::fromLatin1(block), QString());
+  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  for (const char* tag : {"<BR>", "<BR />", "</div>", "</blockquote>", "</P>"})
+    body = modStr::ReplaceAll(body, QString::fromLatin1(tag), modStr::NL);
+  body = modStr::RemoveHTMLTags(body);
+  body = modStr::ReplaceAll(body, modStr::Tab, QStringLiteral(" "));
+  body = modStr::ReplaceAll(body, QStringLiteral("  "), QString());
+  for (int i = 0; i < 3; ++i) body = modStr::ReplaceAll(body, modStr::NL + modStr::NL + modStr::NL, modStr::NL);
+  for (int i = 0; i < 2; ++i) body = modStr::ReplaceAll(body, modStr::NL + u' ' + modStr::NL, modStr::NL);
+  return modStr::SuperTrim(modStr::DecodeHTMLCharRef(body));
+}
+
+// On printable ASCII every encoding the generic extractor may choose reads the bytes alike, so its
+// record can be compared with the plain steps.
+void GenericExtractor(const QByteArray& bytes) {
+  if (bytes.size() > 4096) return;
+  for (const char c : bytes)
+    if ((c < 0x20 || c > 0x7E) && c != '\t' && c != '\n' && c != '\r') return;
+  Lyrics r;
+  modQV::ParsePage_unknown(QString(), bytes, r);
+  const QString text = QString::fromLatin1(bytes);
+  const QString title =
+      modStr::SuperTrim(modStr::DecodeHTMLCharRef(modStr::RegExSearch(text, QStringLiteral("<TITLE>(.+)</TITLE>"), 1)));
+  if (r.Title != title) Fail("title differs from the plain steps", "unknown");
+  if (r.LyricsText != PlainBody(text)) Fail("text differs from the plain steps", "unknown");
+}
+
+// The first line of the input gives short pieces (markers, separators, find and replacement texts);
+// the rest is the text they work on.
+void TextHelpers(const QByteArray& bytes) {
+  const qsizetype lineEnd = bytes.indexOf('\n');
+  const QString head = QString::fromUtf8(bytes.left(lineEnd < 0 ? 0 : std::min<qsizetype>(lineEnd, 64)));
+  const QString text = QString::fromUtf8(lineEnd < 0 ? bytes : bytes.mid(lineEnd + 1));
+  const QStringList parts = head.split(u'\t');
+  const QString a = parts.value(0), b = parts.value(1), c = parts.value(2);
+  const qint64 n = head.size() % 5;
+
+  modStr::Between(text, a, b, n);
+  modStr::Contains(text, a);
+  modStr::StartsWith(text, a);
+  modStr::EndsWith(text, a);
+  modStr::Split(text, a, n);
+  modStr::GetRestData(text, a, n);
+  modStr::NthField(text, a, n);
+  modStr::InStr(text, a, n + 1);
+  modStr::ReplaceAll(text, a, b);
+  modStr::RecursiveReplaceAll(text, a, b);
+  modStr::GetFirstLine(text);
+  modStr::GetURLQuery(text, a);
+  modStr::Params(text, QStringList{a, b, c});
+  modStr::SuperTrim(text);
+  modStr::RemoveTabReturn(text);
+  modStr::RemoveHTMLTags(text);
+  modStr::DecodeHTMLCharRef(text);
+  modStr::DecodeHTMLCharRef(bytes);
+  modStr::ValidateAsFileName(text.left(1024), a);
+  modStr::Alphabet2BytesTo1Byte(text);
+  modStr::ContainsTwoBytesChar(text);
+  modStr::ConvertEUC2UTF8(bytes);
+  modStr::ConvertJIS2UTF8(bytes);
+  modStr::ConvertHiraganaToKatakana(text);
+  modStr::ConvertKatakanaHalfToFull(text);
+  modStr::IsHiraganaOnly(text);
+  modStr::IsKatakanaOnly(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  modStr::Initialize();
+  modQV::MireluneHost = QStringLiteral("mirelune.example");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  Parsers(bytes);
+  CharsetSearch(bytes);
+  GenericExtractor(bytes);
+  TextHelpers(bytes);
+  return 0;
+}
