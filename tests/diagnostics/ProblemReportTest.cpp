@@ -28,6 +28,7 @@
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
+#include "ui/search/winSearch.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
 
@@ -118,6 +119,15 @@ TEST_F(ProblemReportTest, TheDocumentAndItsPreviewHoldTheReportAndStripTheDefaul
   EXPECT_EQ(
       user[QStringLiteral("query")].toObject().keys(),
       (QStringList{QStringLiteral("artist"), QStringLiteral("lyrics"), QStringLiteral("title"), QStringLiteral("tv")}));
+  // The keywords of the search window's last search.
+  winSearch::instance()->queryArtist = QStringLiteral("artist keyword");
+  const QJsonObject query = Parse(w->GenerateReport(false))[QStringLiteral("quavero")]
+                                .toObject()[QStringLiteral("user")]
+                                .toObject()[QStringLiteral("query")]
+                                .toObject();
+  delete winSearch::existing();
+  EXPECT_EQ(query[QStringLiteral("artist")].toString(), QStringLiteral("artist keyword"));
+  EXPECT_EQ(query[QStringLiteral("title")].toString(), QString());
   const QString preferences = user[QStringLiteral("preferences")].toString();
   EXPECT_TRUE(preferences.contains(QStringLiteral("other_useDebugTools\tFalse")));
   EXPECT_FALSE(preferences.contains(QStringLiteral("proxy.example")));
