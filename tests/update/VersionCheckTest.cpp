@@ -9,9 +9,13 @@
 #include <QTcpServer>
 
 #include "FakeVersionService.h"
+#include "controls/QVSearchField.h"
 #include "net/QVHTTPSocket.h"
+#include "sites/SiteHosts.h"
+#include "support/HttpFixtureServer.h"
 #include "support/Wait.h"
 #include "ui/main/MainWindowFixture.h"
+#include "ui/search/winSearch.h"
 #include "update/HTMLViewer.h"
 #include "update/VersionService.h"
 
@@ -182,6 +186,31 @@ TEST_F(VersionCheckTest, MessageThenProviderNoticeThenTheUpdateWindow) {
   const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
   QDir().mkpath(folder);
   EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("software-update.png"))));
+}
+
+TEST_F(VersionCheckTest, ASwitchedOffProviderIsNoLongerSearched) {
+  testsupport::HttpFixtureServer sites;
+  for (const QLatin1StringView host : {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost})
+    SiteHosts::SetTestOrigin(host, sites.Url(QString()));
+  sites.Route("/searchkasi.php", HttpReply::Page(QByteArray()));
+  sites.Route("/search/", HttpReply::Status(404));
+  modPrefs::search_useUtamap = true;
+  modPrefs::search_useUtanet = true;
+  modPrefs::search_useKashiGet = modPrefs::search_useMirel = modPrefs::search_useExtraEngine = false;
+  dialogs.Expect(U(u8"一部の歌詞検索サイトが利用できなくなりました。"));
+  FakeVersionService service;
+  CheckAgainst(service, R"({"DisableLyricsSearchProviders": ["Utanet"], "LatestVersion": 2554})");
+  ASSERT_EQ(dialogs.Pending(), 0);
+
+  winSearch* search = winSearch::instance();
+  search->FieldTitle()->SetText(U(u8"さくら"));
+  search->PushSearchButton();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !search->IsSearching(); }, 10000));
+  delete winSearch::existing();
+  for (const QLatin1StringView host : {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost})
+    SiteHosts::SetTestOrigin(host, QString());
+  ASSERT_EQ(sites.Requests().size(), 1);
+  EXPECT_TRUE(sites.Requests().first().Path().startsWith("/searchkasi.php"));
 }
 
 TEST_F(VersionCheckTest, ADeclinedVersionIsOfferedNoMoreButANewerOneIs) {
