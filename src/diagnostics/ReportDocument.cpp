@@ -11,6 +11,7 @@
 #include "diagnostics/winDebug.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
+#include "ui/search/winSearch.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
@@ -18,11 +19,6 @@
 namespace ReportDocument {
 
 namespace {
-
-std::function<SearchQuery()>& QueryProvider() {
-  static std::function<SearchQuery()> provider;
-  return provider;
-}
 
 QString DebugText() {
   if (modPrefs::other_useDebugTools) {
@@ -34,10 +30,6 @@ QString DebugText() {
 }
 
 }  // namespace
-
-void SetSearchQueryProvider(std::function<SearchQuery()> provider) {
-  QueryProvider() = std::move(provider);
-}
 
 QString CommentWithoutDefault(const QString& comment, const QString& defaultText) {
   if (defaultText.isEmpty()) return comment;
@@ -55,7 +47,9 @@ Facts Gather(const std::exception& error, const QString& comment) {
   facts.stage = modVersion::ReleaseStage();
   // The main window is there for the whole run; a report made without it names no page.
   if (const winMain* main = winMain::existing()) facts.lastURL = main->LastURL;
-  if (QueryProvider()) facts.query = QueryProvider()();
+  // Likewise a report made before the search window exists names no keywords.
+  if (const winSearch* search = winSearch::existing())
+    facts.query = {search->queryTitle, search->queryArtist, search->queryLyrics, search->queryTV};
   facts.preferences = modPrefs::GeneratePrefsData(true);
   facts.systemVersion = modVersion::SystemVersion;
   facts.systemCPU = modVersion::SystemCPU;

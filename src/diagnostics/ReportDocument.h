@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
-#include <functional>
 
 namespace ReportDocument {
 
@@ -19,9 +18,6 @@ struct SearchQuery {
   QString lyrics;
   QString tv;
 };
-
-// The search window registers where its keywords are read; unset, the keywords are empty.
-void SetSearchQueryProvider(std::function<SearchQuery()> provider);
 
 // Everything the document holds, gathered at the moment it is built.
 struct Facts {

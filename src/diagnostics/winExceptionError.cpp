@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -229,6 +230,13 @@ void winExceptionError::closeEvent(QCloseEvent* event) {
 bool winExceptionError::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) App::CurrentWindow = this;
   return QWidget::event(e);
+}
+
+void winExceptionError::keyPressEvent(QKeyEvent* event) {
+  // Return presses the submit button wherever the focus is, unless a text area takes the key itself;
+  // while sending the button is disabled and the key does nothing.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return submitReportBtn_->click();
+  QWidget::keyPressEvent(event);
 }
 
 void winExceptionError::SwitchUI(bool sending) {

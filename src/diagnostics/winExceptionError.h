@@ -78,6 +78,7 @@ class winExceptionError : public QWidget {
   void SwitchUI(bool sending);
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Layout();

@@ -173,6 +173,13 @@ TEST_F(DebugWindowTest, ResizingMovesAndStretchesTheControlsByTheirLocksAndTabsS
   const QRect log = w->LogBox()->geometry(), copy = w->CopyBtn()->geometry(), box = w->ScrollLock()->geometry();
   const QRect address = w->DebugZVURL()->geometry(), set = w->SetZVURL()->geometry();
   EXPECT_EQ(log, QRect(167, 48, 413, 232));
+  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("VersionChecker: Empty data"));
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
+  QDir().mkpath(folder);
+  EXPECT_TRUE(w->grab().save(QDir(folder).filePath(QStringLiteral("debug-console.png"))));
+  w->TabPanel1()->setCurrentIndex(1);
+  EXPECT_TRUE(w->grab().save(QDir(folder).filePath(QStringLiteral("debug-tools.png"))));
+  w->TabPanel1()->setCurrentIndex(0);
   w->resize(700, 350);
   EXPECT_EQ(w->LogBox()->geometry(), log.adjusted(0, 0, 100, 50));
   EXPECT_EQ(w->CopyBtn()->geometry(), copy.translated(0, 50));

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -26,6 +28,7 @@
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
+#include "ui/search/winSearch.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
 
@@ -116,6 +119,15 @@ TEST_F(ProblemReportTest, TheDocumentAndItsPreviewHoldTheReportAndStripTheDefaul
   EXPECT_EQ(
       user[QStringLiteral("query")].toObject().keys(),
       (QStringList{QStringLiteral("artist"), QStringLiteral("lyrics"), QStringLiteral("title"), QStringLiteral("tv")}));
+  // The keywords of the search window's last search.
+  winSearch::instance()->queryArtist = QStringLiteral("artist keyword");
+  const QJsonObject query = Parse(w->GenerateReport(false))[QStringLiteral("quavero")]
+                                .toObject()[QStringLiteral("user")]
+                                .toObject()[QStringLiteral("query")]
+                                .toObject();
+  delete winSearch::existing();
+  EXPECT_EQ(query[QStringLiteral("artist")].toString(), QStringLiteral("artist keyword"));
+  EXPECT_EQ(query[QStringLiteral("title")].toString(), QString());
   const QString preferences = user[QStringLiteral("preferences")].toString();
   EXPECT_TRUE(preferences.contains(QStringLiteral("other_useDebugTools\tFalse")));
   EXPECT_FALSE(preferences.contains(QStringLiteral("proxy.example")));
@@ -129,6 +141,45 @@ TEST_F(ProblemReportTest, TheDocumentAndItsPreviewHoldTheReportAndStripTheDefaul
   EXPECT_TRUE(w->GenerateReport(true).size() < w->GenerateReport(false).size());
   EXPECT_EQ(Parse(w->GenerateReport(true)), Parse(w->GenerateReport(false)));
   EXPECT_EQ(ReportDocument::CommentWithoutDefault(QStringLiteral("unchanged"), QString()), QStringLiteral("unchanged"));
+}
+
+TEST_F(ProblemReportTest, TheWindowsLayoutFollowsItsLocksAndReturnPressesSubmit) {
+  const UserOriginatedReport report;
+  winExceptionError* w = Open(report, false);
+  EXPECT_EQ(w->size(), QSize(460, 320));
+  EXPECT_EQ(w->minimumSize(), QSize(460, 320));
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(w->SubmitReportBtn()->geometry(), QRect(285, 280, 155, 20));
+  EXPECT_EQ(w->ReportComment()->geometry(), QRect(36, 144, 388, 110));
+  EXPECT_EQ(w->focusWidget(), w->ReportComment());
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
+  QDir().mkpath(folder);
+  EXPECT_TRUE(w->grab().save(QDir(folder).filePath(QStringLiteral("problem-report.png"))));
+
+  w->resize(560, 400);
+  EXPECT_EQ(w->ErrorReportPanel()->geometry(), QRect(20, 74, 520, 274));
+  EXPECT_EQ(w->ReportComment()->geometry(), QRect(36, 144, 488, 190));
+  EXPECT_EQ(w->SorryMessage()->geometry(), QRect(80, 21, 460, 35));
+  EXPECT_EQ(w->SubmitReportBtn()->geometry(), QRect(385, 360, 155, 20));
+  EXPECT_EQ(w->CloseBtn()->geometry(), QRect(293, 360, 80, 20));
+  EXPECT_EQ(w->SendingProgressWheel()->geometry(), QRect(36, 364, 16, 16));
+  EXPECT_EQ(w->QuaveroIcon()->geometry(), QRect(20, 14, 48, 48));
+  w->ErrorReportPanel()->setCurrentIndex(1);
+  EXPECT_FALSE(w->ReportComment()->isVisible());
+  EXPECT_TRUE(w->HeaderReportContent()->isVisible());
+  w->ErrorReportPanel()->setCurrentIndex(0);
+
+  // Return in the comment is a line end; elsewhere it presses the submit button, which refuses an
+  // empty comment here.
+  Type(QString());
+  QTest::keyClick(w->ReportComment(), Qt::Key_Return);
+  EXPECT_EQ(w->ReportComment()->toPlainText(), QStringLiteral("\n"));
+  Type(QString());
+  dialogs.Expect(U("コメントが入力されていません。"));
+  QTest::keyClick(w->CloseBtn(), Qt::Key_Return);
+  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(server.Requests().isEmpty());
 }
 
 TEST_F(ProblemReportTest, WithTheDebugToolsOnTheDebugTextIsTheDebugWindowsLog) {
