@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <limits>
 
 #include "app/App.h"
 #include "controls/ControlLocks.h"
@@ -104,6 +105,8 @@ QWidget* Build(winPrefs* window, const ControlSpec& spec) {
     label->setPalette(palette);
   }
   if (auto* field = qobject_cast<QLineEdit*>(control)) {
+    // No length limit: the line edit's own limit would cut a long template or rule set on loading.
+    field->setMaxLength(std::numeric_limits<int>::max());
     if (spec.flags & kPassword) field->setEchoMode(QLineEdit::Password);
     if (spec.kind == Kind::Field || spec.kind == Kind::PlainField) field->setText(caption);
   }

@@ -120,6 +120,10 @@ const Row kOther[] = {
     {"other_lyricsReplacementRules", Bind::Text, &other_lyricsReplacementRules},
 };
 
+// A stored code that names no row of its menu (a hand-edited file, or a page count the store reads
+// as more than ten pages): storing the menu's "no row" in its place would change its meaning.
+const char kUnlistedCode[] = "UnlistedCode";
+
 template <typename T>
 T* Fetch(const winPrefs* window, const char* name) {
   auto* control = qobject_cast<T*>(window->Control(QLatin1String(name)));
@@ -136,10 +140,12 @@ void Load(winPrefs* window, const Row& row) {
       SetTextOf(Fetch<QWidget>(window, row.control), QString::number(*std::get<qint64*>(row.value)));
       break;
     case Bind::Index: {
-      // A code without a row leaves no row chosen.
+      // A code without a row leaves no row chosen; it is kept for the store unless a row is chosen.
       const qint64 code = *std::get<qint64*>(row.value);
       auto* menu = Fetch<QComboBox>(window, row.control);
-      menu->setCurrentIndex(code >= 0 && code < menu->count() ? int(code) : -1);
+      const bool listed = code >= 0 && code < menu->count();
+      menu->setProperty(kUnlistedCode, listed ? QVariant() : QVariant(code));
+      menu->setCurrentIndex(listed ? int(code) : -1);
       break;
     }
     case Bind::Inverted: Fetch<QWidget>(window, row.control)->setEnabled(!*std::get<bool*>(row.value)); break;
@@ -152,7 +158,13 @@ void Apply(const winPrefs* window, const Row& row) {
     case Bind::Check: *std::get<bool*>(row.value) = Fetch<QCheckBox>(window, row.control)->isChecked(); break;
     case Bind::Text: *std::get<QString*>(row.value) = TextOf(Fetch<QWidget>(window, row.control)); break;
     case Bind::Number: *std::get<qint64*>(row.value) = WholeVal(TextOf(Fetch<QWidget>(window, row.control))); break;
-    case Bind::Index: *std::get<qint64*>(row.value) = Fetch<QComboBox>(window, row.control)->currentIndex(); break;
+    case Bind::Index: {
+      const auto* menu = Fetch<QComboBox>(window, row.control);
+      const QVariant unlisted = menu->property(kUnlistedCode);
+      *std::get<qint64*>(row.value) =
+          menu->currentIndex() < 0 && unlisted.isValid() ? unlisted.toLongLong() : menu->currentIndex();
+      break;
+    }
     case Bind::Inverted: *std::get<bool*>(row.value) = !Fetch<QWidget>(window, row.control)->isEnabled(); break;
   }
 }
