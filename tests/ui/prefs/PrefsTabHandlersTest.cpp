@@ -82,6 +82,22 @@ TEST_F(PrefsTabsTest, TheFullFontListKeepsTheChosenFontAndHidesItsButton) {
   EXPECT_TRUE(w->view_fontSelect()->isHidden());
 }
 
+TEST_F(PrefsTabsTest, TheFontNameCompletesFromItsRowsAndTheSizeDoesNot) {
+  modPrefs::view_font = QStringLiteral("Quavero Test Face");
+  winPrefs* w = OpenActive();
+  QComboBox* font = w->view_font();
+  font->setFocus();
+  font->lineEdit()->clear();
+  QTest::keyClicks(font->lineEdit(), QStringLiteral("quavero t"));
+  EXPECT_EQ(font->currentText(), QStringLiteral("quavero test Face"));
+
+  QComboBox* size = w->view_fontSize();
+  size->setFocus();
+  size->lineEdit()->clear();
+  QTest::keyClicks(size->lineEdit(), QStringLiteral("1"));
+  EXPECT_EQ(size->currentText(), QStringLiteral("1"));
+}
+
 TEST_F(PrefsTabsTest, TheSwatchTakesAChosenColourAndInvertsIt) {
   std::optional<QColor> answer;
   QString prompt;
