@@ -46,7 +46,11 @@ QWidget* Make(Kind kind, const QString& caption, QWidget* parent) {
       box->setEditable(kind == Kind::Combo);
       if (!caption.isEmpty()) box->addItems(caption.split(QLatin1Char('\n')));
       box->setCurrentIndex(-1);
-      if (box->isEditable()) box->setCompleter(nullptr);
+      if (box->isEditable()) {
+        box->setCompleter(nullptr);
+        // Return presses OK; what was typed stays the box's text and never becomes a row.
+        box->setInsertPolicy(QComboBox::NoInsert);
+      }
       return box;
     }
     case Kind::Swatch: return new RectangleControl(parent);
