@@ -1,7 +1,6 @@
 // Moving the preferences between the store and the controls named after them: one walk of rows,
 // tab by tab, that loading and storing share. Each row reaches its control anew by name.
 
-#include <algorithm>
 #include <functional>
 #include <variant>
 
@@ -183,8 +182,9 @@ void Walk(const std::function<void(const Row*)>& step) {
   for (const Row& row : kOther) step(&row);
 }
 
+// Cut to 8 bits as the lyrics view reads a component, so the swatch shows the colour in use.
 int Channel(qint64 value) {
-  return int(std::clamp<qint64>(value, 0, 255));
+  return int(value & 0xFF);
 }
 
 // Compares the three cooperation boxes with their preferences, stopping at the first that differs.
@@ -199,7 +199,7 @@ bool CooperationChanged(const winPrefs* window) {
 void winPrefs::LoadPrefs() {
   Walk([this](const Row* row) {
     if (row) return Load(this, *row);
-    // Out-of-range channels are held to 0..255, so the next store keeps valid values.
+    // Out-of-range components (a hand-edited file) show as the program uses them; OK stores them so.
     Fetch<RectangleControl>(this, "view_fontColor")
         ->SetFillColor(QColor(Channel(modPrefs::view_fontColorR), Channel(modPrefs::view_fontColorG),
                               Channel(modPrefs::view_fontColorB)));

@@ -123,6 +123,21 @@ TEST_F(PrefsTabsTest, TheSwatchTakesAChosenColourAndInvertsIt) {
   EXPECT_EQ(modPrefs::view_fontColorB, 127);
 }
 
+// Components outside 0 to 255 in the preferences file: the swatch shows the colour the lyrics view
+// uses, and OK without a change keeps that colour.
+TEST_F(PrefsTabsTest, TheSwatchShowsTheColourInUseForComponentsOutOfRange) {
+  modPrefs::view_fontColorR = 300;
+  modPrefs::view_fontColorG = -1;
+  modPrefs::view_fontColorB = 256;
+  const QColor inUse = modPrefs::GetViewFontColor(false);
+  winPrefs* w = Open();
+  EXPECT_EQ(w->view_fontColor()->FillColor(), inUse);
+  QTest::mouseClick(w->BtnOK(), Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(modPrefs::GetViewFontColor(false), inUse);
+  EXPECT_EQ(modPrefs::view_fontColorR, 44);
+}
+
 TEST_F(PrefsTabsTest, DependentControlsFollowTheirSwitch) {
   winPrefs* w = Open();
   const QList<QPair<QCheckBox*, QList<QWidget*>>> groups = {
