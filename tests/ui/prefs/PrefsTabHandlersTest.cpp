@@ -167,6 +167,31 @@ TEST_F(PrefsTabsTest, DependentControlsFollowTheirSwitch) {
     EXPECT_TRUE(f->isEnabled()) << f->objectName().toStdString();
 }
 
+// Another window taking the focus for a while (the error box of OK, a contextual menu) does not
+// leave the field: the typed text stays for the user to correct.
+TEST_F(PrefsTabsTest, AFieldIsNotLeftWhileAnotherWindowHasTheFocus) {
+  winPrefs* w = OpenActive();
+  w->connection_proxyEnabled()->click();
+  w->connection_proxyHost()->setText(QStringLiteral("proxy"));
+  QVTextField* port = w->connection_proxyPort();
+  port->setFocus();
+  port->selectAll();
+  QTest::keyClicks(port, QStringLiteral("70000"));
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_EQ(port->text(), QStringLiteral("70000"));
+  other.close();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  dialogs.Expect(U("プロキシのポート番号を65535より大きい値に設定することはできません。"));
+  QTest::mouseClick(w->BtnOK(), Qt::LeftButton);
+  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_EQ(port->text(), QStringLiteral("70000"));
+  EXPECT_TRUE(port->hasFocus());
+}
+
 TEST_F(PrefsTabsTest, ThePortPutsBack80ForWhatIsNoPort) {
   winPrefs* w = OpenActive();
   w->connection_proxyEnabled()->click();
