@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <limits>
 
 #include "app/App.h"
 #include "controls/ControlLocks.h"
@@ -45,7 +46,11 @@ QWidget* Make(Kind kind, const QString& caption, QWidget* parent) {
       box->setEditable(kind == Kind::Combo);
       if (!caption.isEmpty()) box->addItems(caption.split(QLatin1Char('\n')));
       box->setCurrentIndex(-1);
-      if (box->isEditable()) box->setCompleter(nullptr);
+      if (box->isEditable()) {
+        box->setCompleter(nullptr);
+        // Return presses OK; what was typed stays the box's text and never becomes a row.
+        box->setInsertPolicy(QComboBox::NoInsert);
+      }
       return box;
     }
     case Kind::Swatch: return new RectangleControl(parent);
@@ -104,6 +109,8 @@ QWidget* Build(winPrefs* window, const ControlSpec& spec) {
     label->setPalette(palette);
   }
   if (auto* field = qobject_cast<QLineEdit*>(control)) {
+    // No length limit: the line edit's own limit would cut a long template or rule set on loading.
+    field->setMaxLength(std::numeric_limits<int>::max());
     if (spec.flags & kPassword) field->setEchoMode(QLineEdit::Password);
     if (spec.kind == Kind::Field || spec.kind == Kind::PlainField) field->setText(caption);
   }

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
@@ -259,6 +260,11 @@ void winPrefs::OnLostFocus(QWidget* control, std::function<void()> handler) {
 
 bool winPrefs::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::FocusOut) {
+    // A popup menu or another window (an error box, another program) only borrows the focus: the
+    // field is left when the focus moves to another control.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+      return QDialog::eventFilter(watched, e);
     const auto handler = lostFocusHandlers.constFind(watched);
     if (handler != lostFocusHandlers.constEnd()) (*handler)();
   } else if (e->type() == QEvent::MouseButtonPress && watched->objectName() == QLatin1String("view_fontColor")) {

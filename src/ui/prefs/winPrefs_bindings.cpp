@@ -1,7 +1,6 @@
 // Moving the preferences between the store and the controls named after them: one walk of rows,
 // tab by tab, that loading and storing share. Each row reaches its control anew by name.
 
-#include <algorithm>
 #include <functional>
 #include <variant>
 
@@ -120,6 +119,10 @@ const Row kOther[] = {
     {"other_lyricsReplacementRules", Bind::Text, &other_lyricsReplacementRules},
 };
 
+// A stored code that names no row of its menu (a hand-edited file, or a page count the store reads
+// as more than ten pages): storing the menu's "no row" in its place would change its meaning.
+const char kUnlistedCode[] = "UnlistedCode";
+
 template <typename T>
 T* Fetch(const winPrefs* window, const char* name) {
   auto* control = qobject_cast<T*>(window->Control(QLatin1String(name)));
@@ -136,10 +139,12 @@ void Load(winPrefs* window, const Row& row) {
       SetTextOf(Fetch<QWidget>(window, row.control), QString::number(*std::get<qint64*>(row.value)));
       break;
     case Bind::Index: {
-      // A code without a row leaves no row chosen.
+      // A code without a row leaves no row chosen; it is kept for the store unless a row is chosen.
       const qint64 code = *std::get<qint64*>(row.value);
       auto* menu = Fetch<QComboBox>(window, row.control);
-      menu->setCurrentIndex(code >= 0 && code < menu->count() ? int(code) : -1);
+      const bool listed = code >= 0 && code < menu->count();
+      menu->setProperty(kUnlistedCode, listed ? QVariant() : QVariant(code));
+      menu->setCurrentIndex(listed ? int(code) : -1);
       break;
     }
     case Bind::Inverted: Fetch<QWidget>(window, row.control)->setEnabled(!*std::get<bool*>(row.value)); break;
@@ -152,7 +157,13 @@ void Apply(const winPrefs* window, const Row& row) {
     case Bind::Check: *std::get<bool*>(row.value) = Fetch<QCheckBox>(window, row.control)->isChecked(); break;
     case Bind::Text: *std::get<QString*>(row.value) = TextOf(Fetch<QWidget>(window, row.control)); break;
     case Bind::Number: *std::get<qint64*>(row.value) = WholeVal(TextOf(Fetch<QWidget>(window, row.control))); break;
-    case Bind::Index: *std::get<qint64*>(row.value) = Fetch<QComboBox>(window, row.control)->currentIndex(); break;
+    case Bind::Index: {
+      const auto* menu = Fetch<QComboBox>(window, row.control);
+      const QVariant unlisted = menu->property(kUnlistedCode);
+      *std::get<qint64*>(row.value) =
+          menu->currentIndex() < 0 && unlisted.isValid() ? unlisted.toLongLong() : menu->currentIndex();
+      break;
+    }
     case Bind::Inverted: *std::get<bool*>(row.value) = !Fetch<QWidget>(window, row.control)->isEnabled(); break;
   }
 }
@@ -171,8 +182,9 @@ void Walk(const std::function<void(const Row*)>& step) {
   for (const Row& row : kOther) step(&row);
 }
 
+// Cut to 8 bits as the lyrics view reads a component, so the swatch shows the colour in use.
 int Channel(qint64 value) {
-  return int(std::clamp<qint64>(value, 0, 255));
+  return int(value & 0xFF);
 }
 
 // Compares the three cooperation boxes with their preferences, stopping at the first that differs.
@@ -187,7 +199,7 @@ bool CooperationChanged(const winPrefs* window) {
 void winPrefs::LoadPrefs() {
   Walk([this](const Row* row) {
     if (row) return Load(this, *row);
-    // Out-of-range channels are held to 0..255, so the next store keeps valid values.
+    // Out-of-range components (a hand-edited file) show as the program uses them; OK stores them so.
     Fetch<RectangleControl>(this, "view_fontColor")
         ->SetFillColor(QColor(Channel(modPrefs::view_fontColorR), Channel(modPrefs::view_fontColorG),
                               Channel(modPrefs::view_fontColorB)));

@@ -1,6 +1,7 @@
 // The View tab: the lyrics font, size and colour, centring and the toolbar, with the handlers that
 // build the full font list, normalise the size, choose and invert the colour.
 
+#include <QCompleter>
 #include <QFontDatabase>
 
 #include "app/App.h"
@@ -35,6 +36,11 @@ const ControlSpec kViewControls[] = {
 
 void winPrefs::BuildViewTab() {
   BuildAll(this, kViewControls);
+  // The font name completes from the rows as it is typed; the size box does not.
+  auto* completer = new QCompleter(view_font()->model(), view_font());
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setCompletionMode(QCompleter::InlineCompletion);
+  view_font()->setCompleter(completer);
   view_fontSize()->setCurrentIndex(4);
   RectangleControl* swatch = view_fontColor();
   swatch->SetFillColor(QColor(51, 51, 51));

@@ -208,6 +208,43 @@ TEST_F(PrefsBindingsTest, EveryKeyIsShownStoredByOkAndWrittenAtQuit) {
   EXPECT_FALSE(written.readAll().contains("n3w"));
 }
 
+// Values no control of the window can show as they are still come back unchanged from OK: texts
+// longer than a line edit takes by default, and menu codes without a row.
+TEST_F(PrefsWindowTest, OkStoresBackWhatTheControlsCannotShow) {
+  QString rules = QStringLiteral("[");
+  for (int i = 0; i < 800; ++i)
+    rules += QStringLiteral(R"({"source":"歌詞%1 の置換前テキスト","replacement":"置換後","regex":false},)").arg(i);
+  rules.chop(1);
+  rules += QLatin1Char(']');
+  ASSERT_GT(rules.size(), 40000);
+  const QString longTemplate = QStringLiteral("[lyrics][return]").repeated(3000);
+  modPrefs::other_lyricsReplacementRules = rules;
+  modPrefs::itunes_format = longTemplate;
+  modPrefs::search_maxPage = 15;  // sixteen pages
+  modPrefs::save_encoding = 7;
+  modPrefs::itunes_overwrite = -1;
+  modPrefs::ipod_overwrite = 3;
+
+  winPrefs* w = Open();
+  ASSERT_NE(w, nullptr);
+  // Compared whole but not printed: a failure would fill the log.
+  EXPECT_TRUE(w->other_lyricsReplacementRules()->text() == rules);
+  EXPECT_EQ(w->search_maxPage()->currentIndex(), -1);
+  // A row the user chooses is stored as usual.
+  w->ipod_overwrite()->setCurrentIndex(2);
+  QTest::mouseClick(w->BtnOK(), Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(modPrefs::other_lyricsReplacementRules.size(), rules.size());
+  EXPECT_TRUE(modPrefs::other_lyricsReplacementRules == rules);
+  EXPECT_EQ(modPrefs::itunes_format.size(), longTemplate.size());
+  EXPECT_TRUE(modPrefs::itunes_format == longTemplate);
+  EXPECT_EQ(modPrefs::search_maxPage, 15);
+  EXPECT_EQ(modPrefs::GetRealMaxPages(), 16);
+  EXPECT_EQ(modPrefs::save_encoding, 7);
+  EXPECT_EQ(modPrefs::itunes_overwrite, -1);
+  EXPECT_EQ(modPrefs::ipod_overwrite, 2);
+}
+
 TEST_F(PrefsBindingsTest, CancelChangesNothingAnywhere) {
   winPrefs* w = Open();
   ASSERT_NE(w, nullptr);

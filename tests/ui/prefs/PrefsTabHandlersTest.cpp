@@ -82,6 +82,22 @@ TEST_F(PrefsTabsTest, TheFullFontListKeepsTheChosenFontAndHidesItsButton) {
   EXPECT_TRUE(w->view_fontSelect()->isHidden());
 }
 
+TEST_F(PrefsTabsTest, TheFontNameCompletesFromItsRowsAndTheSizeDoesNot) {
+  modPrefs::view_font = QStringLiteral("Quavero Test Face");
+  winPrefs* w = OpenActive();
+  QComboBox* font = w->view_font();
+  font->setFocus();
+  font->lineEdit()->clear();
+  QTest::keyClicks(font->lineEdit(), QStringLiteral("quavero t"));
+  EXPECT_EQ(font->currentText(), QStringLiteral("quavero test Face"));
+
+  QComboBox* size = w->view_fontSize();
+  size->setFocus();
+  size->lineEdit()->clear();
+  QTest::keyClicks(size->lineEdit(), QStringLiteral("1"));
+  EXPECT_EQ(size->currentText(), QStringLiteral("1"));
+}
+
 TEST_F(PrefsTabsTest, TheSwatchTakesAChosenColourAndInvertsIt) {
   std::optional<QColor> answer;
   QString prompt;
@@ -105,6 +121,21 @@ TEST_F(PrefsTabsTest, TheSwatchTakesAChosenColourAndInvertsIt) {
   EXPECT_EQ(modPrefs::view_fontColorR, 0);
   EXPECT_EQ(modPrefs::view_fontColorG, 255);
   EXPECT_EQ(modPrefs::view_fontColorB, 127);
+}
+
+// Components outside 0 to 255 in the preferences file: the swatch shows the colour the lyrics view
+// uses, and OK without a change keeps that colour.
+TEST_F(PrefsTabsTest, TheSwatchShowsTheColourInUseForComponentsOutOfRange) {
+  modPrefs::view_fontColorR = 300;
+  modPrefs::view_fontColorG = -1;
+  modPrefs::view_fontColorB = 256;
+  const QColor inUse = modPrefs::GetViewFontColor(false);
+  winPrefs* w = Open();
+  EXPECT_EQ(w->view_fontColor()->FillColor(), inUse);
+  QTest::mouseClick(w->BtnOK(), Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(modPrefs::GetViewFontColor(false), inUse);
+  EXPECT_EQ(modPrefs::view_fontColorR, 44);
 }
 
 TEST_F(PrefsTabsTest, DependentControlsFollowTheirSwitch) {
@@ -134,6 +165,31 @@ TEST_F(PrefsTabsTest, DependentControlsFollowTheirSwitch) {
   for (QWidget* f : QList<QWidget*>{w->connection_proxyHost(), w->print_spaceBetweenColumns(),
                                     w->other_disableAutoExecOnUnknownSite(), w->other_editLyricsReplacementRules()})
     EXPECT_TRUE(f->isEnabled()) << f->objectName().toStdString();
+}
+
+// Another window taking the focus for a while (the error box of OK, a contextual menu) does not
+// leave the field: the typed text stays for the user to correct.
+TEST_F(PrefsTabsTest, AFieldIsNotLeftWhileAnotherWindowHasTheFocus) {
+  winPrefs* w = OpenActive();
+  w->connection_proxyEnabled()->click();
+  w->connection_proxyHost()->setText(QStringLiteral("proxy"));
+  QVTextField* port = w->connection_proxyPort();
+  port->setFocus();
+  port->selectAll();
+  QTest::keyClicks(port, QStringLiteral("70000"));
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_EQ(port->text(), QStringLiteral("70000"));
+  other.close();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  dialogs.Expect(U("プロキシのポート番号を65535より大きい値に設定することはできません。"));
+  QTest::mouseClick(w->BtnOK(), Qt::LeftButton);
+  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_EQ(port->text(), QStringLiteral("70000"));
+  EXPECT_TRUE(port->hasFocus());
 }
 
 TEST_F(PrefsTabsTest, ThePortPutsBack80ForWhatIsNoPort) {

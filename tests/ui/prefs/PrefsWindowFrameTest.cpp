@@ -177,6 +177,28 @@ TEST_F(PrefsWindowTest, ReturnPressesOkAndTheWindowIgnoresOtherCloses) {
   EXPECT_FALSE(modPrefs::view_centering);
 }
 
+// Return typed into a box with rows presses OK too, and leaves the typed text out of the rows.
+TEST_F(PrefsWindowTest, ReturnInABoxWithRowsPressesOkAndAddsNoRow) {
+  winPrefs* w = OpenActive();
+  // A proxy without a host keeps the window open after the first press.
+  w->connection_proxyEnabled()->click();
+  for (QComboBox* box : {w->view_fontSize(), w->view_font()}) {
+    const int rows = box->count();
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("13"));
+    dialogs.Expect(U("プロキシのホストが入力されていません。"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(dialogs.Pending(), 0) << box->objectName().toStdString();
+    EXPECT_EQ(box->count(), rows) << box->objectName().toStdString();
+  }
+  w->connection_proxyHost()->setText(QStringLiteral("proxy"));
+  w->view_fontSize()->setFocus();
+  QTest::keyClick(w->view_fontSize()->lineEdit(), Qt::Key_Return);
+  EXPECT_TRUE(Closed());
+  EXPECT_EQ(modPrefs::view_fontSize, 13);
+}
+
 TEST_F(PrefsWindowTest, TheFontBoxOffersTheDefaultFontAndTheLyricsFont) {
   struct Case {
     QString font;
