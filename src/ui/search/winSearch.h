@@ -1,0 +1,155 @@
+#pragma once
+
+// The search window: keyword fields, the Search button that starts and cancels a keyword search, the
+// seven engine sockets, the ranking of every hit and the end of a search. One instance, created hidden
+// on first use.
+
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "search/LyricsSearchResult.h"
+#include "search/SearchQuery.h"
+
+struct EnginePage;
+class MetalFloor;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QVSearchField;
+class QVSearchSocket;
+class ResultBox;
+class TogglePushButton;
+
+class winSearch : public QMainWindow {
+  Q_OBJECT
+ public:
+  // The one instance, created on first use (hidden); calls made while it opens get the opening window.
+  static winSearch* instance();
+  // The instance when there is one; never creates it.
+  static winSearch* existing();
+  ~winSearch() override;
+
+  // Plays the search-complete sound; false when the sound is not available.
+  static std::function<bool()> SearchCompleteSound;
+
+  // --- controls ---
+  QVSearchField* FieldTitle() const { return fieldTitle_; }
+  QVSearchField* FieldArtist() const { return fieldArtist_; }
+  QVSearchField* FieldLyrics() const { return fieldLyrics_; }
+  QVSearchField* FieldTV() const { return fieldTV_; }
+  QPushButton* SearchBtn() const { return searchBtn_; }
+  QWidget* SearchingProgressWheel() const { return progressWheel_; }
+  QComboBox* FilterSelect() const { return filterSelect_; }
+  MetalFloor* ResultCount() const { return resultCount_; }
+  ResultBox* SearchResultsList() const { return resultsList_; }
+  TogglePushButton* iTunesSyncButton() const { return syncButton_; }
+  QCheckBox* iTunesAutoSkipMode() const { return autoSkipMode_; }
+
+  // --- engine sockets, each reached by its name; Engines() lists them in the engine order ---
+  QVSearchSocket* SUtamap() const { return engines_[0]; }
+  QVSearchSocket* SKashiGet() const { return engines_[1]; }
+  QVSearchSocket* SUtanet() const { return engines_[2]; }
+  QVSearchSocket* SLyricsSearchEngine() const { return engines_[3]; }
+  QVSearchSocket* SSing365() const { return engines_[4]; }
+  QVSearchSocket* SMirel() const { return engines_[5]; }
+  QVSearchSocket* SExtraEngine() const { return engines_[6]; }
+  const QList<QVSearchSocket*>& Engines() const { return engines_; }
+
+  // --- the running search: written only by the search command ---
+  QString queryTitle;
+  QString queryArtist;
+  QString queryLyrics;
+  QString queryTV;
+  bool searchCanceled = true;
+  SearchQuery Query() const { return {queryTitle, queryArtist, queryLyrics, queryTV}; }
+
+  // --- search command ---
+  // The Search button's action. webSearchKey: the user clicked with Alt held, which opens the
+  // browser's web search instead.
+  void SearchBtn_Action(bool webSearchKey = false);
+  // Pushes the Search button from code: its action runs at once and no modifier key is read.
+  void PushSearchButton();
+  bool IsSearching() const;
+  static QString kGoogleSearchURL();
+  static QString kGoogleQueryLyrics();
+
+  // --- results and the end of a search ---
+  // Grades and adds one page of hits; false when the engine must stop (cancelled, or a top hit taken).
+  bool AddResults(const QList<LyricsSearchResultRef>& results);
+  qint64 CalculateRank(const LyricsSearchResult& hit) const;
+  void SearchDone();
+  void SearchStatusChanged(bool searching);
+  void UpdateResultCount();
+  void SearchSiteUpdated();
+
+  // --- web-search hits ---
+  void ExtraEngineCleaner(LyricsSearchResult& hit);
+  // first: the title, second: the artist.
+  static QPair<QString, QString> ExtraEngineSeparateTitleArtist(const QString& text);
+
+  // --- keyword rows: is a point over a control (window coordinates, all edges inclusive) ---
+  static bool Within(const QWidget* control, qint64 x, qint64 y);
+  // x and y relative to the reference control's top-left corner.
+  static bool WithinLocal(const QWidget* control, const QWidget* reference, qint64 x, qint64 y);
+
+ Q_SIGNALS:
+  // The web-search service asks the user to sign in again; the sign-in window answers it.
+  void ReauthenticationRequested();
+
+ protected:
+  explicit winSearch(QWidget* parent = nullptr);
+
+  // --- engine handlers, one triple per socket ---
+  void SUtamap_GoSearch();
+  void SUtamap_ParseResult(const QByteArray& content);
+  void SKashiGet_GoSearch();
+  void SKashiGet_ParseResult(const QByteArray& content);
+  void SUtanet_GoSearch();
+  void SUtanet_ParseResult(const QByteArray& content);
+  bool SUtanet_ErrorEnd(qint64 code);
+  void SLyricsSearchEngine_GoSearch();
+  void SLyricsSearchEngine_ParseResult(const QByteArray& content);
+  void SSing365_GoSearch();
+  void SMirel_GoSearch();
+  void SMirel_ParseResult(const QByteArray& content);
+  void SExtraEngine_GoSearch();
+  void SExtraEngine_ParseResult(const QByteArray& content);
+  bool SExtraEngine_ErrorEnd(qint64 code);
+
+ private:
+  void CreateControls();
+  void BindEngines();
+  void CancelSearch();
+  qint64 StartEngines();
+  void OpenWebSearch();
+  void CompleteSearch();
+  // Sets the engine done and tells SearchDone.
+  void EngineFinished(QVSearchSocket* engine);
+  // The common end of a result page: hand the hits on, then ask for the next page while the engine's
+  // page test allows and the page offers one.
+  void DeliverPage(QVSearchSocket* engine, const EnginePage& page, const std::function<bool()>& mayPage);
+
+  QVSearchField* fieldTitle_ = nullptr;
+  QVSearchField* fieldArtist_ = nullptr;
+  QVSearchField* fieldLyrics_ = nullptr;
+  QVSearchField* fieldTV_ = nullptr;
+  QPushButton* searchBtn_ = nullptr;
+  QWidget* progressWheel_ = nullptr;
+  QComboBox* filterSelect_ = nullptr;
+  MetalFloor* resultCount_ = nullptr;
+  ResultBox* resultsList_ = nullptr;
+  TogglePushButton* syncButton_ = nullptr;
+  QCheckBox* autoSkipMode_ = nullptr;
+  QList<QVSearchSocket*> engines_;
+
+  // The search command is starting engines: an engine that ends meanwhile does not end the search.
+  bool startingEngines_ = false;
+  // The running search has not been completed or cancelled yet: it is completed once.
+  bool completionPending_ = false;
+
+  static QPointer<winSearch> instance_;
+};
