@@ -79,7 +79,7 @@ EnginePage ParsePage(const QByteArray& body) {
           CellText(EngineText::CutAt(modStr::GetRestData(row, QStringLiteral("<td "), n), QStringLiteral("</td>")));
     page.hits.append(hit);
   }
-  page.hasNext = !modStr::RegExSearch(text, QStringLiteral("次の (\\d\\d?) 件に続く"), 0).isEmpty();
+  page.hasNext = modStr::RegExSearch(text, QStringLiteral("次の (\\d\\d?) 件に続く")).size() > 1;
   return page;
 }
 
