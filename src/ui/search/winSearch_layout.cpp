@@ -15,6 +15,7 @@
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
+#include "platform/Appearance.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
 
@@ -33,7 +34,7 @@ class PredicateRow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter g(this);
     const bool active = isActiveWindow();
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const bool dark = platform::IsDarkAppearance();
     const int w = width(), h = height();
     g.fillRect(rect(), active ? QColor(QRgb(dark ? 0x222129 : 0xECECEC)) : QColor(QRgb(dark ? 0x212126 : 0xF4F4F4)));
     if (top_) {
