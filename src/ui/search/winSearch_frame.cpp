@@ -44,6 +44,7 @@ class SearchLink : public SearchWindowLink {
     QTimer::singleShot(0, winSearch::instance(), [=] { winSearch::instance()->SearchFor(title, artist, lyrics, tv); });
   }
   void ApplyPrefs() override { winSearch::instance()->ApplyPrefs(); }
+  void ForgetPlayerTrack() override { winSearch::instance()->LastiTunesData.clear(); }
   void Refresh() override { winSearch::instance()->repaint(); }
   void CloseForQuit() override {
     if (winSearch* w = winSearch::existing()) w->CloseForQuit();

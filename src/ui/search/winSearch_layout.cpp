@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/App.h"
 #include "app/BundleResources.h"
@@ -152,7 +153,9 @@ void winSearch::LayoutControls() {
   progressWheel_->hide();
 
   locks_->Add(syncButton_, QRect(10, 4, 150, 24), Qt::LeftEdge | Qt::TopEdge);
-  if (syncButton_->SegmentCount() == 0) syncButton_->AddSegment(QStringLiteral("iTunes連携"), QIcon(MusicIcon16()));
+  if (syncButton_->SegmentCount() == 0) syncButton_->AddSegment(QString());
+  syncButton_->SetCaption(QStringLiteral("iTunes連携"));
+  syncButton_->Segment(0)->setIcon(QIcon(MusicIcon16()));
   trackControl_ = new SegmentedButton(content);
   trackControl_->setObjectName(QStringLiteral("iTunesTrackControl"));
   trackControl_->SetSelectionStyle(2);

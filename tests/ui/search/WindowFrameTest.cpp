@@ -1,8 +1,15 @@
 // The window's frame: where it opens, the close that only hides it, and what it stores at quit for
 // the next start.
 
+#include <QCheckBox>
+
 #include "SearchWindowFixture.h"
+#include "controls/LyricsField.h"
+#include "controls/QVSearchField.h"
+#include "controls/RectangleControl.h"
 #include "controls/TogglePushButton.h"
+#include "sites/Lyrics.h"
+#include "ui/main/SearchWindowLink.h"
 
 namespace searchwindowtest {
 namespace {
@@ -69,6 +76,38 @@ TEST_F(SearchWindowTest, QuitStoresCooperationAndVisibilityForTheNextStart) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->pos(), QPoint(300, 200));
   }
+}
+
+}  // namespace
+}  // namespace searchwindowtest
+
+namespace searchwindowtest {
+namespace {
+
+TEST_F(SearchWindowTest, TheMainWindowsRecommendationSearchesInThisWindow) {
+  winSearch::RegisterAccessor();
+  modPrefs::itunes_searchPreprocess = true;
+  // Cooperation on with automatic search off: a song shown without lyrics offers the search.
+  window->iTunesSyncButton()->SetValue(true);
+  window->iTunesSyncSearchEnable()->setChecked(false);
+  main->show();
+  Lyrics& record = *main->MainLyrics()->LyricsData;
+  record.Title = U("夜の歌 (Live)");
+  record.Artist = U("青空楽団");
+  record.LyricsText.clear();
+  record.Ready = true;
+  main->MainLyrics()->ShowLyrics();
+  ASSERT_TRUE(main->SearchRecommendationPanel()->isVisible());
+  modPrefs::search_useExtraEngine = false;
+  modPrefs::search_useMirel = false;
+  dialogs.Expect(U("検索サイトが 1 つも選択されていません。"));
+  QTest::mouseClick(main->SearchRecommendationExecute(), Qt::LeftButton);
+  EXPECT_EQ(window->FieldTitle()->text(), U("夜の歌"));
+  EXPECT_EQ(window->FieldArtist()->text(), U("青空楽団"));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(dialogs.Pending(), 0);
+  window->iTunesSyncButton()->SetValue(false);
+  SearchWindowLink::Register({});
 }
 
 }  // namespace
