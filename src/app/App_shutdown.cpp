@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/RuntimeException.h"
 #include "prefs/modPrefs.h"
+#include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "util/modMsg.h"
 
@@ -32,6 +33,8 @@ bool App::event(QEvent* e) {
 }
 
 void App::Event_Close() {
+  // The search window stores its state before the preferences are written.
+  if (SearchWindowLink* search = SearchWindowLink::Instance()) search->CloseForQuit();
   if (PrefsIsDirty) modPrefs::SavePrefs();
 }
 

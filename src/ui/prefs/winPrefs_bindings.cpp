@@ -217,7 +217,7 @@ void winPrefs::ApplyPrefs() {
   });
   // The search window takes the playing track up again under the new cooperation settings.
   if (cooperationChanged) {
-    if (SearchWindowLink* search = SearchWindowLink::Instance()) search->ForgetLastTrack();
+    if (SearchWindowLink* search = SearchWindowLink::Instance()) search->ForgetPlayerTrack();
   }
   // The panel is wanted again: its never-show tick would contradict that.
   QCheckBox* neverShow = winMain::instance()->SearchRecommendationNeverShow();

@@ -40,12 +40,14 @@ winSearch::winSearch(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("検索"));
   CreateControls();
   BindEngines();
+  LayoutControls();
   // The player bridge cancels a running search before it moves the player.
   modiTunes::SearchWindow.searchRunning = [] { return existing() && existing()->IsSearching(); };
   modiTunes::SearchWindow.cancelSearch = [] {
     if (existing()) existing()->PushSearchButton();
   };
   SearchSiteUpdated();
+  RestoreState();
 }
 
 winSearch::~winSearch() {

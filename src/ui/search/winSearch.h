@@ -22,6 +22,10 @@ class QPushButton;
 class QVSearchField;
 class QVSearchSocket;
 class ResultBox;
+class QAction;
+class QMenu;
+class QTimer;
+class SegmentedButton;
 class TogglePushButton;
 
 class winSearch : public QMainWindow {
@@ -31,6 +35,8 @@ class winSearch : public QMainWindow {
   static winSearch* instance();
   // The instance when there is one; never creates it.
   static winSearch* existing();
+  // Lets the rest of the program reach the window (created on first use) through SearchWindowLink.
+  static void RegisterAccessor();
   ~winSearch() override;
 
   // Plays the search-complete sound; false when the sound is not available.
@@ -96,6 +102,63 @@ class winSearch : public QMainWindow {
   // x and y relative to the reference control's top-left corner.
   static bool WithinLocal(const QWidget* control, const QWidget* reference, qint64 x, qint64 y);
 
+  // --- the window's frame, its list commands and its player cooperation ---
+  QWidget* PredicateTitle() const { return predicates_[0]; }
+  QWidget* PredicateArtist() const { return predicates_[1]; }
+  QWidget* PredicateLyrics() const { return predicates_[2]; }
+  QWidget* PredicateTV() const { return predicates_[3]; }
+  QPushButton* DownloadBtn() const { return downloadBtn_; }
+  QTimer* DLBtnUpdater() const { return dlBtnUpdater_; }
+  QTimer* iTunesUpdate() const { return iTunesUpdate_; }
+  QCheckBox* iTunesSyncSearchEnable() const { return syncSearchEnable_; }
+  SegmentedButton* iTunesTrackControl() const { return trackControl_; }
+
+  // Key of the last player track the cooperation timer handled; empty: handle the playing one anew.
+  QString LastiTunesData;
+  bool LastiTunesStatus = false;
+
+  // Opens a web page in the browser; tests put a recorder in its place.
+  static std::function<void(const QString&)> OpenInBrowser;
+  static QString InitialMessage1();
+  static QString InitialMessage2();
+  // A track's title or artist simplified into a search keyword.
+  static QString SearchOptimization(const QString& text);
+  // Switches following the player on or off.
+  void iTunesCooperation(bool on);
+  void iTunesUpdate_Action();
+  // True while continuous mode is active: cooperation on, the continuous box enabled and ticked.
+  bool ContinuousMode() const;
+  // Fills the keyword fields given and searches (cancelling a running search first), then shows the
+  // window when it is hidden. The D-Bus search request.
+  void SearchFor(const QString& title, const QString& artist, const QString& lyrics, const QString& tv);
+  // The close button and File > Close: only hides the window. At quit: stores the state and closes.
+  void CloseForQuit();
+  // Applies the preferences that touch this window: engine tool tip, field hints.
+  void ApplyPrefs();
+
+  // The list's commands.
+  void SearchResultsList_KeyDown(const QString& key);
+  void SearchResultsList_ConstructContextualMenu(QMenu* base);
+  void SearchResultsList_ContextualMenuAction(QAction* item);
+  void SearchResultsList_DoubleClick();
+  void SearchResultsList_HeaderMenu(QMenu* base);
+  void SearchResultsList_HeaderMenuAction(QAction* item);
+  void FilterSelect_Change();
+  void DownloadBtn_Action();
+  void DLBtnUpdater_Action();
+  void ResultCount_MouseUp(qint64 x, qint64 y);
+  // Sets the download button's caption and pushes it.
+  void PushDownload(const QString& caption);
+  void iTunesSyncSearchEnable_Action();
+  void iTunesAutoSkipMode_Action();
+  void iTunesTrackControl_Pressed(qint64 index);
+  void iTunesSyncButton_Pressed();
+  // The settings menu on the window's background.
+  void Event_ConstructContextualMenu(QMenu* base);
+  void Event_ContextualMenuAction(QAction* item);
+  // Lays out one keyword row's field on its canvas.
+  static void PlaceField(QWidget* canvas, QWidget* field);
+
  Q_SIGNALS:
   // The web-search service asks the user to sign in again; the sign-in window answers it.
   void ReauthenticationRequested();
@@ -151,5 +214,30 @@ class winSearch : public QMainWindow {
   // The running search has not been completed or cancelled yet: it is completed once.
   bool completionPending_ = false;
 
+  // --- frame, list commands, cooperation ---
+  void LayoutControls();
+  void BindListCommands();
+  void BindCooperation();
+  void RestoreState();
+  void StoreState();
+  void RegisterLinks();
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+  QWidget* predicates_[4] = {};
+  QPushButton* downloadBtn_ = nullptr;
+  QTimer* dlBtnUpdater_ = nullptr;
+  QTimer* iTunesUpdate_ = nullptr;
+  QCheckBox* syncSearchEnable_ = nullptr;
+  SegmentedButton* trackControl_ = nullptr;
+  class ControlLocks* locks_ = nullptr;
+  class ControlLocks* stripLocks_ = nullptr;
+  QString ResultCountText;
+  bool quitting_ = false;
+  // A tick is showing a dialog: the ticks meanwhile do nothing.
+  bool tickBusy_ = false;
   static QPointer<winSearch> instance_;
 };

@@ -34,7 +34,7 @@ class RecordingSearchWindow : public SearchWindowLink {
   void SetArtistField(const QString&) override {}
   void PushSearchButton() override {}
   void Show() override {}
-  void ForgetLastTrack() override { ++forgotten; }
+  void ForgetPlayerTrack() override { ++forgotten; }
 };
 
 class PrefsWindowTest : public ::testing::Test {
