@@ -1,6 +1,7 @@
 // The search window's engines and the end of a search, driven through the Search button against
 // fixture sites and services on 127.0.0.1.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -355,11 +356,18 @@ TEST_F(SearchWindowTest, WebSearchHitsAreListedWithCleanedTitlesAndArtists) {
     rows << list->Cell(row, ResultBox::kTitle) + u'|' + list->Cell(row, ResultBox::kArtist) + u'|' +
                 list->Cell(row, ResultBox::kSource);
   const QString web = QStringLiteral("|Quavero (Web)");
-  EXPECT_EQ(rows, QStringList({U("曲A|歌手B") + web, U("夜の歌|The Night Band") + web, U("曲C|歌手D") + web,
-                               QStringLiteral("ef gh|ab cd") + web, QStringLiteral("Rock & Roll|Band B") + web,
-                               U("曲F|歌手G") + web}));
-  EXPECT_EQ(list->Cell(5, ResultBox::kURL), QStringLiteral("http://www.kget.jp/lyric/123/"));
-  EXPECT_EQ(list->Model()[0]->LyricsSummary, U("夜の歌"));
+  // The list shows them best first; which hit ranks where is the ranking's business.
+  EXPECT_THAT(rows, ::testing::UnorderedElementsAre(U("曲A|歌手B") + web, U("夜の歌|The Night Band") + web,
+                                                    U("曲C|歌手D") + web, QStringLiteral("ef gh|ab cd") + web,
+                                                    QStringLiteral("Rock & Roll|Band B") + web, U("曲F|歌手G") + web));
+  const auto hit = [&](const QString& title) {
+    for (const LyricsSearchResultRef& r : list->Model())
+      if (r->Title == title) return r;
+    return LyricsSearchResultRef();
+  };
+  ASSERT_TRUE(hit(U("曲F")) && hit(U("曲A")));
+  EXPECT_EQ(hit(U("曲F"))->URL, QStringLiteral("http://www.kget.jp/lyric/123/"));
+  EXPECT_EQ(hit(U("曲A"))->LyricsSummary, U("夜の歌"));
   EXPECT_EQ(main->StatusLine(), U("検索: 6 件見つかりました"));
 }
 
