@@ -295,7 +295,7 @@ TEST_F(SearchWindowTest, WebSearchKeepsKnownSitesAndAsksForSignIn) {
   ASSERT_EQ(server.Requests().size(), 2);
   for (const HttpRequest& request : server.Requests()) {
     EXPECT_EQ(request.target, "/quavero/03/?title=%E6%84%9B&artist=B%26C&lyrics=&tv=&label=Quavero&exclude=");
-    EXPECT_EQ(request.Headers("Referer"), QList<QByteArray>({"https://lyrics.test/"}));
+    EXPECT_EQ(request.Headers("Referer"), QList<QByteArray>({"http://lyrics.test/"}));
   }
   ASSERT_EQ(window->SearchResultsList()->CountAllResults, 2);
   for (const LyricsSearchResultRef& hit : window->SearchResultsList()->Model())
