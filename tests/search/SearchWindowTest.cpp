@@ -222,6 +222,19 @@ TEST_F(SearchWindowTest, EnglishEngineFollowsMoreSongsAndKeepsHitsOfEarlierPages
   EXPECT_EQ(window->SearchResultsList()->CountAllResults, 6);
   EXPECT_EQ(window->SearchResultsList()->Model()[0]->Title, QStringLiteral("Don't Stop & Go"));
 
+  // Every page offers more: the engine stops at its own five pages, or sooner at the user's limit.
+  server.Route("/", HttpReply::Page(page, "text/html; charset=iso-8859-1"));
+  for (const auto& [maxPage, offsets] :
+       {std::pair{19, QStringList{"0", "10", "20", "30", "40"}}, std::pair{1, QStringList{"0", "10"}}}) {
+    modPrefs::search_maxPage = maxPage;
+    server.ClearRequests();
+    ASSERT_TRUE(SearchToEnd());
+    QStringList sent;
+    for (const QString& target : Targets()) sent << target.section(u'&', -1);
+    EXPECT_EQ(sent, offsets) << maxPage;
+  }
+  modPrefs::search_maxPage = 4;
+
   // A failure on the second page ends the engine with a dialog; the first page's hits stay.
   server.Route("/", [&](const HttpRequest& request) {
     return request.target.endsWith("&0") ? HttpReply::Page(page) : HttpReply::Status(503);
