@@ -464,6 +464,22 @@ TEST_F(SearchWindowTest, PressingTheButtonWhileSearchingCancels) {
   EXPECT_EQ(main->StatusLine(), QString());
   EXPECT_EQ(window->ResultCount()->Text(), U("0 件 (検索を中断しました)"));
   EXPECT_TRUE(dialogs.Shown().isEmpty());
+
+  // From the keyboard: Return in a keyword field searches, Escape cancels; Return while searching
+  // does nothing.
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->FieldTitle()->setFocus();
+  server.ClearRequests();
+  QTest::keyClick(window->FieldTitle(), Qt::Key_Return);
+  ASSERT_TRUE(window->IsSearching());
+  ASSERT_TRUE(WaitUntil([this] { return !server.Requests().isEmpty(); }));
+  QTest::keyClick(window->FieldTitle(), Qt::Key_Return);
+  EXPECT_TRUE(window->IsSearching());
+  QTest::keyClick(window->FieldTitle(), Qt::Key_Escape);
+  EXPECT_TRUE(WaitUntil([this] { return !window->IsSearching(); }));  // a shortcut's press is animated
+  EXPECT_EQ(server.Requests().size(), 1);
 }
 
 TEST_F(SearchWindowTest, OnlyAUsersAltClickOpensTheWebSearch) {
