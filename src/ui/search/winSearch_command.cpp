@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QUrl>
 
@@ -76,6 +77,16 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
                       QStringLiteral("キーワードに対して適切な検索サイトが見当たりませんでした。"
                                      "他のサイトを選択するか、検索キーワードを変更してください。"));
   winMain::instance()->ChangeStatus(QString());
+}
+
+void winSearch::keyPressEvent(QKeyEvent* event) {
+  // The idle Search button is the window's default button: Return presses it, unless the control with
+  // the focus takes the key itself. While searching it is the cancel button, pressed by Escape.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !IsSearching()) {
+    searchBtn_->click();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 qint64 winSearch::StartEngines() {
