@@ -165,7 +165,6 @@ class winSearch : public QMainWindow {
 
  protected:
   explicit winSearch(QWidget* parent = nullptr);
-  void keyPressEvent(QKeyEvent* event) override;
 
   // --- engine handlers, one triple per socket ---
   void SUtamap_GoSearch();

@@ -79,16 +79,6 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
   winMain::instance()->ChangeStatus(QString());
 }
 
-void winSearch::keyPressEvent(QKeyEvent* event) {
-  // The idle Search button is the window's default button: Return presses it, unless the control with
-  // the focus takes the key itself. While searching it is the cancel button, pressed by Escape.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !IsSearching()) {
-    searchBtn_->click();
-    return;
-  }
-  QMainWindow::keyPressEvent(event);
-}
-
 qint64 winSearch::StartEngines() {
   using namespace modPrefs;
   const bool singleByte = !modStr::ContainsTwoBytesChar(queryTitle) && !modStr::ContainsTwoBytesChar(queryArtist) &&
