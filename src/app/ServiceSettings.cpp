@@ -12,10 +12,14 @@ namespace ServiceSettings {
 
 namespace {
 const QString kBuiltIn = QStringLiteral(":/settings/services.ini");
+// Names a settings file read in place of the built-in one (a test's fake services, a local setup).
+const char* const kFileVariable = "QUAVERO_SERVICES";
+
 std::unique_ptr<QSettings>& Current() {
   static std::unique_ptr<QSettings> settings = [] {
     InitSettingsResource();
-    return std::make_unique<QSettings>(kBuiltIn, QSettings::IniFormat);
+    const QString file = qEnvironmentVariable(kFileVariable);
+    return std::make_unique<QSettings>(file.isEmpty() ? kBuiltIn : file, QSettings::IniFormat);
   }();
   return settings;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The addresses and keys of the outside services, read from one settings file so that the code holds
-// no host and no key. The built-in file configures none.
+// no host and no key. The built-in file configures none; the environment variable QUAVERO_SERVICES
+// names a file to read in its place.
 
 #include <QString>
 

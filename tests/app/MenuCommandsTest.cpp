@@ -12,6 +12,7 @@
 #include "app/App.h"
 #include "app/NilObjectException.h"
 #include "prefs/modPrefs.h"
+#include "support/BrowserOpener.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "ui/main/winMain.h"
@@ -19,22 +20,7 @@
 
 namespace {
 
-// Takes the addresses the program would open in the browser.
-class BrowserRecorder : public QObject {
-  Q_OBJECT
- public:
-  BrowserRecorder() {
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-  }
-  ~BrowserRecorder() override {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-  }
-  QStringList opened;
- public Q_SLOTS:
-  void Open(const QUrl& url) { opened.append(url.toString()); }
-};
+using testsupport::BrowserOpener;
 
 class MenuCommandsTest : public ::testing::Test {
  protected:
@@ -66,7 +52,7 @@ class MenuCommandsTest : public ::testing::Test {
 
 TEST_F(MenuCommandsTest, LinksOpenTheSitesTopPages) {
   testsupport::ServiceSettingsOverride settings("[maker]\nweb_host=web.example.test\n");
-  BrowserRecorder browser;
+  BrowserOpener browser;
   EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 15));
   EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 24));
   EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 21));
@@ -78,7 +64,7 @@ TEST_F(MenuCommandsTest, LinksOpenTheSitesTopPages) {
 }
 
 TEST_F(MenuCommandsTest, ALinkWithoutASiteOpensNothing) {
-  BrowserRecorder browser;
+  BrowserOpener browser;
   for (qint64 index : {3, -1, 25}) EXPECT_FALSE(App::_LinkMenuGo_Action(index));
   // A site whose host is a setting that is not set.
   EXPECT_FALSE(App::_LinkMenuGo_Action(13));
@@ -92,7 +78,7 @@ TEST_F(MenuCommandsTest, ALinkWithoutASiteOpensNothing) {
 
 TEST_F(MenuCommandsTest, MakersPagesGoThroughTheRedirectService) {
   modVersion::Initialize();
-  BrowserRecorder browser;
+  BrowserOpener browser;
   App::_HelpGoSupport_Action();
   EXPECT_TRUE(browser.opened.isEmpty());  // no service configured
 
@@ -130,5 +116,3 @@ TEST_F(MenuCommandsTest, ThePlayerMenuNamesTheMusicPlayer) {
 }
 
 }  // namespace
-
-#include "MenuCommandsTest.moc"

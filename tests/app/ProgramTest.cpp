@@ -54,6 +54,8 @@ class ProgramTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QUAVERO_SERVICES"));
+    if (!servicesFile_.isEmpty()) env.insert(QStringLiteral("QUAVERO_SERVICES"), servicesFile_);
     return env;
   }
   QString PrefsFile() const { return home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero")); }
@@ -75,6 +77,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   QTemporaryDir home_;
+  QString servicesFile_;  // the program's service settings; empty: the built-in ones
   testsupport::PrivateBus bus_;
   QProcess program_;
   QProcess second_;
@@ -163,6 +166,66 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program_.exitCode(), 0);
   EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
+}
+
+TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) {
+  testsupport::HttpFixtureServer service;
+  const QByteArray versionPath = "/quavero/version/04/";
+  const QByteArray changesPath = "/quavero/changes/";
+  service.Route(versionPath, testsupport::HttpReply::Page(R"({"LatestVersion": 2600, "DisplayLatestVersion": "2.6"})",
+                                                          "application/json"));
+  service.Route(changesPath, testsupport::HttpReply::Page("<html><body>Quavero 2.6</body></html>"));
+  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+  QFile ini(servicesFile_);
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[version]\nhost=" + service.Url(QString()).toUtf8() + "\n");
+  ini.close();
+  const auto requestsFor = [&](const QByteArray& path) {
+    qsizetype count = 0;
+    for (const testsupport::HttpRequest& request : service.Requests()) count += request.Path().startsWith(path);
+    return count;
+  };
+  const auto quit = [&] {
+    program_.terminate();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(program_.exitCode(), 0);
+  };
+
+  // The first start asks once and offers the newer version with its change log; the running version
+  // is kept as the declined one, since the window was not closed with its box ticked.
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return requestsFor(changesPath) == 1; }, kStartUpMs));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+  EXPECT_EQ(requestsFor(versionPath), 1);
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).out, QStringLiteral("double 2.554"));
+  quit();
+  QFile prefs(PrefsFile());
+  ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+  QByteArray stored = prefs.readAll();
+  prefs.close();
+  EXPECT_TRUE(stored.contains("\nupdate_dontNotifyAgain\t2554\n"));
+
+  // With that version declined, the next start asks again and offers nothing.
+  stored.replace("\nupdate_dontNotifyAgain\t2554\n", "\nupdate_dontNotifyAgain\t2600\n");
+  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  prefs.write(stored);
+  prefs.close();
+  service.ClearRequests();
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return requestsFor(versionPath) == 1; }, kStartUpMs));
+  QTest::qWait(1000);
+  EXPECT_EQ(requestsFor(changesPath), 0);
+  quit();
+
+  // A service that fails leaves the program working.
+  service.Route(versionPath, testsupport::HttpReply::Status(500));
+  service.ClearRequests();
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return requestsFor(versionPath) == 1; }, kStartUpMs));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).out, QStringLiteral("double 2.554"));
+  quit();
 }
 
 TEST_F(ProgramTest, AScriptStartsTheProgramThroughItsActivationFile) {

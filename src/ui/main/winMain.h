@@ -192,6 +192,8 @@ class winMain : public QMainWindow {
                                      const QByteArray& content);
   void VersionChecker_TooManyRedirects(const QString& url, qint64 code, const InternetHeaders& headers,
                                        const QByteArray& content);
+  // Reads the reply and acts on it: the maker's message, switched-off providers, the update offer.
+  void VersionChecker_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
 
  protected:
   void Layout();

@@ -108,9 +108,9 @@ void winMain::SetUpLyricsView() {
 void winMain::BindWatchersAndVersionChecker() {
   connect(clipboardWatcher_, &QTimer::timeout, this, &winMain::ClipboardWatcher_Action);
   connect(externalWatcher_, &QTimer::timeout, this, &winMain::ExternalWatcher_Action);
-  // PageDataReceived, the reply itself, is bound by the version check that reads it.
   connect(versionChecker_, &QVHTTPSocket::Error, this, &winMain::VersionChecker_Error);
   connect(versionChecker_, &TrueHTTPSocket::GotClientError, this, &winMain::VersionChecker_GotClientError);
+  connect(versionChecker_, &TrueHTTPSocket::PageDataReceived, this, &winMain::VersionChecker_PageDataReceived);
   connect(versionChecker_, &TrueHTTPSocket::GotServerError, this, &winMain::VersionChecker_GotServerError);
   connect(versionChecker_, &TrueHTTPSocket::TooManyRedirects, this, &winMain::VersionChecker_TooManyRedirects);
 }

@@ -1,11 +1,12 @@
-// The version request the main window sends as it opens, and the logging of its failures. The address
-// is the version service's host from the service settings; with none configured the request fails as
-// a socket error and is only logged.
+// The version request the main window sends as it opens, the logging of its failures, and the reply,
+// which the version check reads and acts on. The address is the version service's from the service
+// settings; with none configured no request is made.
 
 #include "app/App.h"
-#include "app/ServiceSettings.h"
 #include "net/QVHTTPSocket.h"
 #include "ui/main/winMain.h"
+#include "update/VersionReply.h"
+#include "update/VersionService.h"
 #include "util/modVersion.h"
 
 namespace {
@@ -14,12 +15,21 @@ const QString kEnvironment = QStringLiteral("Linux");
 }  // namespace
 
 void winMain::CheckForNewVersion() {
+  const QString base = VersionService::BaseAddress();
+  if (base.isEmpty()) {
+    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("VersionChecker: No version service is configured"));
+    return;
+  }
   QVHTTPSocket* socket = VersionChecker();
+  socket->TimeLimit = VersionService::TimeLimit;
   const QString agent = QStringLiteral("Quavero/") + modVersion::SVersion() + QLatin1Char('/') + kEnvironment;
   socket->SetRequestHeader(QStringLiteral("User-Agent"), agent);
   socket->SetRequestHeader(QStringLiteral("X-Quavero-Info"), agent);
-  socket->Get(ServiceSettings::Value(QStringLiteral("version/host")) + QStringLiteral("/quavero/version/04/?") +
-              modVersion::SystemURLArgument);
+  socket->Get(base + QStringLiteral("/quavero/version/04/?") + modVersion::SystemURLArgument);
+}
+
+void winMain::VersionChecker_PageDataReceived(const QString&, const InternetHeaders&, const QByteArray& content) {
+  if (const std::optional<VersionReply::State> reply = VersionReply::Read(content)) VersionReply::Act(*reply);
 }
 
 void winMain::VersionChecker_Error(qint64 code) {

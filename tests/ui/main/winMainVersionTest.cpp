@@ -12,11 +12,11 @@ namespace {
 
 using testsupport::HttpReply;
 
-TEST_F(MainWindowTest, WithoutAVersionServiceTheRequestFailsQuietly) {
+TEST_F(MainWindowTest, WithoutAVersionServiceNoRequestIsMade) {
   winMain::instance();
-  // Not an http or https address: a socket error, after the resolver's cache was flushed.
-  EXPECT_TRUE(testsupport::WaitUntil(
-      [&] { return Logged(QStringLiteral("Error: VersionChecker: Socket error (1301)")); }, 5000));
+  QTest::qWait(100);
+  EXPECT_EQ(App::DebugEventBuffer,
+            QStringList{QStringLiteral("Checkpoint: VersionChecker: No version service is configured")});
   EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
 
