@@ -15,6 +15,7 @@
 #include "diagnostics/winExceptionError.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "ui/prefs/winPrefs.h"
 #include "sites/SiteHosts.h"
 #include "sites/modQV.h"
 #include "ui/main/OutputDevices.h"
@@ -301,5 +302,5 @@ void App::ShowMainWindow() {
 }
 
 void App::ShowPrefs() {
-  // winPrefs.Show joins with the preferences window.
+  winPrefs::instance()->Show();
 }

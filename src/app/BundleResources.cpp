@@ -105,6 +105,10 @@ QPixmap MusicIcon16() {
   return Small(QStringLiteral("MusicIcon16"));
 }
 
+QPixmap Caution32() {
+  return Picture(QStringLiteral("Caution"), QStringLiteral("Caution32"), 32, 32);
+}
+
 QVSound* download_complete_sound() {
   static SoundSlot slot;
   return Sound(slot, QStringLiteral("download_complete_sound"));

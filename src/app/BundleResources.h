@@ -33,6 +33,8 @@ QPixmap Quavero256();
 QPixmap ControlRight();
 QPixmap ControlLeft();
 QPixmap MusicIcon16();
+// The caution sign beside a notice.
+QPixmap Caution32();
 
 QVSound* download_complete_sound();
 QVSound* search_complete_sound();

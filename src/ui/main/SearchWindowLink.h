@@ -25,6 +25,8 @@ class SearchWindowLink {
   virtual void PushSearchButton() = 0;
   // Show the window and bring it to the front.
   virtual void Show() = 0;
+  // Forget the player's last track, so the cooperation takes the playing track up again.
+  virtual void ForgetLastTrack() {}
 
   // The search window's instance, created on first use; none while no accessor is registered.
   static SearchWindowLink* Instance();

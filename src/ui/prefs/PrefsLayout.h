@@ -1,0 +1,59 @@
+#pragma once
+
+// One control of the preferences window as designed: its class, page, place and size in window
+// coordinates, place in its page's focus order, caption (rows of a menu one per line) and what
+// departs from the common settings. The builder makes the control from it.
+
+#include <QtGlobal>
+
+class QWidget;
+class winPrefs;
+
+namespace prefslayout {
+
+enum class Kind {
+  Check,       // check box
+  Label,       // caption, right-aligned next to its control
+  Notice,      // label in the default (left) alignment
+  Field,       // QVTextField
+  PlainField,  // the framework's plain text field
+  Separator,   // horizontal line
+  Push,        // push button
+  Bevel,       // caption button with an insert menu
+  Popup,       // menu of rows, one chosen
+  Combo,       // editable text with rows
+  Swatch,      // colour rectangle
+  Canvas,      // the caution icon
+};
+
+enum Flags : int {
+  kHidden = 1,
+  kDisabled = 2,
+  kMultiline = 4,    // the text wraps
+  kRed = 8,          // red text
+  kSystemFont = 16,  // the system font at its own size, not the window's
+  kPassword = 32,    // typed characters masked
+};
+
+// The window itself, not a page.
+constexpr qint64 kWindow = -1;
+
+struct ControlSpec {
+  const char* name;
+  Kind kind;
+  qint64 page;  // tab index 0 to 8, or kWindow
+  int left, top, width, height;
+  qint64 tabIndex;
+  const char* caption;
+  int flags;
+};
+
+// Makes the control on its page (or the window), registered under its name, with its font, place,
+// caption and states; attaches no handler.
+QWidget* Build(winPrefs* window, const ControlSpec& spec);
+template <qsizetype N>
+void BuildAll(winPrefs* window, const ControlSpec (&specs)[N]) {
+  for (const ControlSpec& spec : specs) Build(window, spec);
+}
+
+}  // namespace prefslayout

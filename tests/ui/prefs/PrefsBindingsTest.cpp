@@ -1,0 +1,222 @@
+// Every preference the window binds: shown when the window opens, stored by OK, written to the
+// preferences file when the program quits, and left alone by Cancel.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "platform/CredentialStore.h"
+#include "ui/prefs/PrefsWindowFixture.h"
+
+using namespace prefstest;
+
+namespace {
+
+struct Binding {
+  const char* key;
+  const char* stored;  // put into the store before the window opens, in the file's notation
+  const char* typed;   // what the user leaves in the control before OK
+};
+
+// In walk order, except where a control's change reaches another one.
+const Binding kBindings[] = {
+    {"view_font", " Noto Serif CJK JP ", "Noto Sans Mono CJK JP"},
+    {"view_fontSize", "13", "14"},
+    {"view_centering", "False", "True"},
+    {"view_fontColorR", "255", "10"},
+    {"view_fontColorG", "128", "20"},
+    {"view_fontColorB", "0", "30"},
+    {"view_toolbarVisible", "False", "True"},
+    {"save_folder", "/tmp/歌詞 フォルダ", "/srv/lyrics"},
+    {"save_nameFormat", " [title] ", "[artist]"},
+    {"save_format", "", "[lyrics]"},
+    {"save_asHtml", "True", "False"},
+    {"save_htmlTemplate", "/srv/template.html", "/srv/other.html"},
+    {"save_encoding", "2", "0"},
+    {"save_overwrite", "2", "1"},
+    {"save_autoExec", "True", "False"},
+    {"save_createArtistFolders", "True", "False"},
+    {"print_marginTop", "-3", "20"},
+    {"print_marginBottom", "0", "21"},
+    {"print_marginLeft", "7", "22"},
+    {"print_marginRight", "8", "23"},
+    {"print_inTwoColumns", "True", "False"},
+    {"print_spaceBetweenColumns", "0", "30"},
+    {"print_showSettings", "False", "True"},
+    {"print_autoExec", "True", "False"},
+    {"itunes_format", "[credit]", " [lyrics] "},
+    {"itunes_overwrite", "2", "0"},
+    {"itunes_autoExec", "True", "False"},
+    {"itunes_confirmBeforeApplying", "False", "True"},
+    {"itunes_skipSongsWithLyrics", "False", "True"},
+    {"itunes_showLyricsInMainWindow", "False", "True"},
+    {"itunes_skipUnsupportedSongs", "False", "True"},
+    {"itunes_disconnectBeforeQuitting", "False", "True"},
+    {"itunes_autoExecSync", "False", "True"},
+    {"itunes_searchPreprocess", "True", "False"},
+    {"itunes_pauseBeforeApply", "True", "False"},
+    {"itunes_nextTrackIfNoSearchResults", "False", "True"},
+    {"itunes_nextTrackIfAutoDetectFailed", "False", "True"},
+    {"ipod_folder", "", "/media/ipod/Notes"},
+    {"ipod_nameFormat", "[artist]", "[title]"},
+    {"ipod_encoding", "1", "0"},
+    {"ipod_format", "<?xml encoding=\"UTF-8\"?>[lyrics]", "<?xml encoding=\"Shift_JIS\"?>[title]"},
+    {"ipod_overwrite", "2", "1"},
+    {"ipod_autoExec", "True", "False"},
+    {"ipod_createArtistFolders", "False", "True"},
+    {"copy_format", "[lyrics]", "[original][return]"},
+    {"copy_autoExec", "True", "False"},
+    {"connection_proxyEnabled", "False", "True"},
+    {"connection_proxyHost", " proxy.local ", "proxy.example"},
+    {"connection_proxyPort", "65535", "8080"},
+    {"connection_proxyUsername", "me", "you"},
+    {"connection_proxyPassword", "s3cret", "n3w"},
+    {"search_maxPage", "6", "9"},
+    {"search_fontSize", "13", "10"},
+    {"search_autoSelectMaxRank", "False", "True"},
+    {"search_autoDetect", "False", "True"},
+    {"search_autoCancelFilter", "True", "False"},
+    {"search_newSongsFirst", "True", "False"},
+    {"search_noGuitarCode", "True", "False"},
+    {"search_noLyricWiki", "True", "False"},
+    {"other_autoActivate", "False", "True"},
+    {"other_urlCopyEnabled", "False", "True"},
+    {"other_dragDropDownloadEnabled", "False", "True"},
+    // The dependent box is changed while its parent still enables it.
+    {"other_disableAutoExecOnUnknownSite", "False", "True"},
+    {"other_acceptUnknownSite", "True", "False"},
+    {"other_showHelpWithinInternalBrowser", "False", "True"},
+    {"other_showSearchRecommendationPanel", "False", "True"},
+    {"other_accessibility", "True", "False"},
+    {"other_hideIntoTaskTray", "True", "False"},
+    {"other_useDebugTools", "True", "False"},
+    {"other_lyricsReplacementEnabled", "True", "False"},
+    {"other_lyricsReplacementRules", "[{\"source\":\"a\",\"replacement\":\"b\",\"regex\":false}]", "[]"},
+};
+
+const QString kPassword = QStringLiteral("connection_proxyPassword");
+
+QString Key(const Binding& b) {
+  return QString::fromLatin1(b.key);
+}
+
+// The store's value of a key, in the file's notation.
+QString Stored(const QString& key) {
+  if (key == kPassword) return modPrefs::connection_proxyPassword;
+  for (const QString& line : modPrefs::GeneratePrefsData().split(modStr::NL))
+    if (line.section(QLatin1Char('\t'), 0, 0) == key) return line.section(QLatin1Char('\t'), 1);
+  return QStringLiteral("<missing>");
+}
+
+void Store(const QString& key, const QString& value) {
+  if (key == kPassword)
+    modPrefs::connection_proxyPassword = value;
+  else
+    modPrefs::ProcessPrefsData(key + QLatin1Char('\t') + value);
+}
+
+QString ChannelOf(const QColor& c, const QString& key) {
+  if (key.endsWith(QLatin1Char('R'))) return QString::number(c.red());
+  if (key.endsWith(QLatin1Char('G'))) return QString::number(c.green());
+  return QString::number(c.blue());
+}
+
+// What the control of the key shows, in the file's notation.
+QString Shown(winPrefs* w, const QString& key) {
+  if (key.startsWith(QLatin1String("view_fontColor"))) return ChannelOf(w->view_fontColor()->FillColor(), key);
+  QWidget* control = w->Control(key);
+  if (auto* box = qobject_cast<QCheckBox*>(control)) return modStr::BooleanToStr(box->isChecked());
+  if (auto* field = qobject_cast<QLineEdit*>(control)) return field->text();
+  if (auto* menu = qobject_cast<QComboBox*>(control))
+    return menu->isEditable() ? menu->currentText() : QString::number(menu->currentIndex());
+  if (auto* button = qobject_cast<QPushButton*>(control)) return modStr::BooleanToStr(!button->isEnabled());
+  return QStringLiteral("<no control>");
+}
+
+// Leaves the value in the control as a user does: a click, typing, a chosen row.
+void Type(winPrefs* w, const QString& key, const QString& value, testsupport::DialogScript& dialogs) {
+  if (key.startsWith(QLatin1String("view_fontColor"))) {
+    QColor c = w->view_fontColor()->FillColor();
+    const int v = value.toInt();
+    if (key.endsWith(QLatin1Char('R'))) c.setRed(v);
+    if (key.endsWith(QLatin1Char('G'))) c.setGreen(v);
+    if (key.endsWith(QLatin1Char('B'))) c.setBlue(v);
+    w->view_fontColor()->SetFillColor(c);
+    return;
+  }
+  QWidget* control = w->Control(key);
+  if (auto* box = qobject_cast<QCheckBox*>(control)) {
+    if (box->isChecked() != modStr::StrToBoolean(value)) box->click();
+  } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
+    field->setText(value);
+  } else if (auto* menu = qobject_cast<QComboBox*>(control)) {
+    if (menu->isEditable())
+      menu->setEditText(value);
+    else
+      menu->setCurrentIndex(value.toInt());
+  } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+    dialogs.Expect(U("検索パネルを表示するように設定しました。"));
+    button->click();
+  }
+}
+
+class PrefsBindingsTest : public PrefsWindowTest {
+ protected:
+  void SetUp() override {
+    PrefsWindowTest::SetUp();
+    previousSecrets = modPrefs::SetCredentialStore(&secrets);
+    for (const Binding& b : kBindings) Store(Key(b), QString::fromUtf8(b.stored));
+  }
+  void TearDown() override {
+    PrefsWindowTest::TearDown();
+    modPrefs::SetCredentialStore(previousSecrets);
+  }
+  void TypeAll(winPrefs* w) {
+    for (const Binding& b : kBindings) Type(w, Key(b), QString::fromUtf8(b.typed), dialogs);
+  }
+
+  platform::MemoryCredentialStore secrets;
+  platform::CredentialStore* previousSecrets = nullptr;
+};
+
+TEST_F(PrefsBindingsTest, EveryKeyIsShownStoredByOkAndWrittenAtQuit) {
+  winPrefs* w = Open();
+  ASSERT_NE(w, nullptr);
+  for (const Binding& b : kBindings) EXPECT_EQ(Shown(w, Key(b)), QString::fromUtf8(b.stored)) << b.key;
+
+  TypeAll(w);
+  QTest::mouseClick(w->BtnOK(), Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  for (const Binding& b : kBindings) EXPECT_EQ(Stored(Key(b)), QString::fromUtf8(b.typed)) << b.key;
+  // One of the three cooperation options changed: the search window takes the track up again.
+  EXPECT_EQ(search.forgotten, 1);
+
+  // The file OK wrote is replaced by the one the quitting program writes.
+  ASSERT_TRUE(QFile::remove(PrefsFile()));
+  App::PrefsIsDirty = true;
+  App::Event_Close();
+  for (const Binding& b : kBindings) {
+    if (Key(b) == kPassword) continue;
+    EXPECT_EQ(FileValue(Key(b)).value_or(QStringLiteral("<no line>")), QString::fromUtf8(b.typed)) << b.key;
+  }
+  // The password goes to the credential store, never into the file.
+  EXPECT_EQ(FileValue(kPassword).value_or(QString()), QString());
+  EXPECT_EQ(secrets.Read(kPassword).value_or(QString()), QStringLiteral("n3w"));
+  QFile written(PrefsFile());
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(written.readAll().contains("n3w"));
+}
+
+TEST_F(PrefsBindingsTest, CancelChangesNothingAnywhere) {
+  winPrefs* w = Open();
+  ASSERT_NE(w, nullptr);
+  TypeAll(w);
+  QTest::keyClick(w, Qt::Key_Escape);
+  ASSERT_TRUE(Closed());
+  for (const Binding& b : kBindings) EXPECT_EQ(Stored(Key(b)), QString::fromUtf8(b.stored)) << b.key;
+  EXPECT_FALSE(QFile::exists(PrefsFile()));
+  EXPECT_EQ(search.forgotten, 0);
+  EXPECT_EQ(winMain::existing(), nullptr);
+}
+
+}  // namespace
