@@ -25,6 +25,17 @@ class SearchWindowLink {
   virtual void PushSearchButton() = 0;
   // Show the window and bring it to the front.
   virtual void Show() = 0;
+  // Switch following the player on or off.
+  virtual void SetCooperation(bool /*on*/) {}
+  // Fill the keyword fields and search, then show the window (a request from outside).
+  virtual void Search(const QString& /*title*/, const QString& /*artist*/, const QString& /*lyrics*/,
+                      const QString& /*tv*/) {}
+  // The preferences were applied: refresh what the window shows of them.
+  virtual void ApplyPrefs() {}
+  // Redraw the window at once.
+  virtual void Refresh() {}
+  // The program quits: store the window's state and close it.
+  virtual void CloseForQuit() {}
 
   // The search window's instance, created on first use; none while no accessor is registered.
   static SearchWindowLink* Instance();
