@@ -96,6 +96,8 @@ void winSearch::iTunesUpdate_Action() {
   const QString key = status->Title + sep + status->Artist + sep + QString::number(status->ID);
   if (key.compare(LastiTunesData, Qt::CaseInsensitive) == 0) return;
   LastiTunesData = key;
+  // A search still running was for the track before: its winner must not reach this one.
+  if (IsSearching()) PushSearchButton();
 
   const auto keyword = [](const QString& text) {
     return modPrefs::itunes_searchPreprocess ? SearchOptimization(text) : text;

@@ -33,9 +33,13 @@ class SearchLink : public SearchWindowLink {
     w->raise();
     w->activateWindow();
   }
-  void SetCooperation(bool on) override { winSearch::instance()->iTunesCooperation(on); }
+  // Requests from outside are answered at once and carried out right after: what they start may ask
+  // the user, and the caller must not wait on that.
+  void SetCooperation(bool on) override {
+    QTimer::singleShot(0, winSearch::instance(), [on] { winSearch::instance()->iTunesCooperation(on); });
+  }
   void Search(const QString& title, const QString& artist, const QString& lyrics, const QString& tv) override {
-    winSearch::instance()->SearchFor(title, artist, lyrics, tv);
+    QTimer::singleShot(0, winSearch::instance(), [=] { winSearch::instance()->SearchFor(title, artist, lyrics, tv); });
   }
   void ApplyPrefs() override { winSearch::instance()->ApplyPrefs(); }
   void Refresh() override { winSearch::instance()->repaint(); }

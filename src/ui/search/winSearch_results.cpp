@@ -1,7 +1,6 @@
 // Grading and listing the hits, the end of a search, and the window's searching and idle states.
 
 #include <QCheckBox>
-#include <QCheckBox>
 #include <QPushButton>
 
 #include "app/App.h"
