@@ -9,6 +9,7 @@
 #include "player/modAE.h"
 #include "sites/Lyrics.h"
 #include "ui/main/winMain.h"
+#include "ui/main/SearchWindowLink.h"
 #include "util/WebAddress.h"
 #include "util/modVersion.h"
 
@@ -46,13 +47,19 @@ bool Search(AppleEvent& event) {
   const QString tv = event.StringParam(QStringLiteral("kTVT"));
   if (title.isEmpty() && artist.isEmpty() && lyrics.isEmpty() && tv.isEmpty())
     return Refuse(event, QStringLiteral("NoKeywords"), QStringLiteral("no search keywords specified."));
-  // Filling the search window's fields and pressing its Search button join with the search window.
-  return Refuse(event, QStringLiteral("NotAvailable"), QStringLiteral("the search window is not available."));
+  SearchWindowLink* search = SearchWindowLink::Instance();
+  if (!search)
+    return Refuse(event, QStringLiteral("NotAvailable"), QStringLiteral("the search window is not available."));
+  search->Search(title, artist, lyrics, tv);
+  return true;
 }
 
-bool Cooperation(AppleEvent& event, bool /*enabled*/) {
-  // winSearch.iTunesCooperation joins with the search window.
-  return Refuse(event, QStringLiteral("NotAvailable"), QStringLiteral("the search window is not available."));
+bool Cooperation(AppleEvent& event, bool enabled) {
+  SearchWindowLink* search = SearchWindowLink::Instance();
+  if (!search)
+    return Refuse(event, QStringLiteral("NotAvailable"), QStringLiteral("the search window is not available."));
+  search->SetCooperation(enabled);
+  return true;
 }
 
 const Lyrics& LyricsOnDisplay() {

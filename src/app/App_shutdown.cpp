@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/RuntimeException.h"
 #include "prefs/modPrefs.h"
+#include "ui/main/SearchWindowLink.h"
 #include "util/modMsg.h"
 
 namespace {
@@ -18,6 +19,8 @@ QString RepeatKey(const std::exception& error) {
 }  // namespace
 
 void App::Event_Close() {
+  // The search window stores its state before the preferences are written.
+  if (SearchWindowLink* search = SearchWindowLink::Instance()) search->CloseForQuit();
   if (PrefsIsDirty) modPrefs::SavePrefs();
 }
 

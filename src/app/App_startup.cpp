@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 
 #include "app/App.h"
+#include "ui/main/SearchWindowLink.h"
+#include "ui/search/winSearch.h"
 #include "app/QVXService.h"
 #include "app/RuntimeException.h"
 #include "app/ServiceSettings.h"
@@ -121,9 +123,10 @@ void RunStartup() {
   modPrefs::update_succeed = false;
   modPrefs::system_version = modVersion::IVersion();
 
+  winSearch::RegisterAccessor();
   modPrefs::PostProcess();
   App::ShowMainWindow();
-  // Redrawing the search window (winSearch) joins here with the search window.
+  if (SearchWindowLink* search = SearchWindowLink::Instance()) search->Refresh();
   // Refreshing the menu bar joins here with the menus.
   App::AcceptAppleEvent = true;
   QVXService::Claim();

@@ -13,7 +13,10 @@ bool QVSearchSocket::RaiseErrorEnd(qint64 code) {
 }
 
 void QVSearchSocket::Event_PageDataReceived(const QString&, const InternetHeaders&, const QByteArray& content) {
-  if (!content.isEmpty()) Q_EMIT ParseResult(content);
+  if (content.isEmpty())
+    Q_EMIT EmptyResult();
+  else
+    Q_EMIT ParseResult(content);
 }
 
 void QVSearchSocket::Event_GotClientError(const QString&, qint64 status, const InternetHeaders&, const QByteArray&) {

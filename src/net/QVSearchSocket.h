@@ -25,6 +25,8 @@ class QVSearchSocket : public QVHTTPSocket {
   void ErrorEnd(qint64 code, bool* handled);
   void GoSearch();
   void ParseResult(const QByteArray& content);
+  // A successful reply whose body is empty (no ParseResult is raised for it).
+  void EmptyResult();
 
  protected:
   void Event_DownloadComplete(const QString& url, qint64 status, const InternetHeaders& headers,

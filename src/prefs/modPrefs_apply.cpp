@@ -13,6 +13,7 @@
 #include "platform/Appearance.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
+#include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 
 namespace modPrefs {
@@ -65,8 +66,8 @@ void PostProcess() {
     TickSearchSelection(3, search_useExtraEngine);
     TickSearchSelection(9, search_useMirel);
   }
-  // The search button's tool tip (winSearch.SearchSiteUpdated) and the keyword fields' hints and
-  // placeholders join here with the search window.
+  // The search window is created here at start-up: its tool tip, hints and placeholders follow.
+  if (SearchWindowLink* search = SearchWindowLink::Instance()) search->ApplyPrefs();
 }
 
 }  // namespace modPrefs

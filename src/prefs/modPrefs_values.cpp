@@ -33,7 +33,7 @@ void LoadServiceValues() {
   x_extraenginekey = ServiceSettings::Value(QStringLiteral("keys/web_search_engine"));
   x_yahoo_music_apikey = ServiceSettings::Value(QStringLiteral("keys/music_data"));
   const QString host = ServiceSettings::Value(QStringLiteral("lyrics_web/host"));
-  x_zelvano_url = host.isEmpty() ? QString() : QStringLiteral("http://") + host + QStringLiteral("/quavero/03/");
+  x_zelvano_url = host.isEmpty() ? QString() : QStringLiteral("https://") + host + QStringLiteral("/quavero/03/");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // with the path fragments it tests for; the two-document parsers build their second addresses on them.
 
 #include <QLatin1StringView>
+#include <QString>
 #include <QStringView>
 
 namespace SiteHosts {
@@ -38,8 +39,15 @@ inline constexpr QLatin1StringView kSing365Domain{"sing365.com"};
 inline constexpr QLatin1StringView kLyrics007Domain{"lyrics007.com"};
 inline constexpr QLatin1StringView kAbsoluteLyricsDomain{"absolutelyrics.com"};
 inline constexpr QLatin1StringView kLyricsSearchEngineHost{"lyrics.astraweb.com"};
+inline constexpr QLatin1StringView kLyricsSearchEngineSearchHost{"search.lyrics.astraweb.com"};
 inline constexpr QLatin1StringView kLyricWikiFormerHost{"lyricwiki.org"};
 inline constexpr QLatin1StringView kLyricWikiHost{"lyrics.wikia.com"};
 inline constexpr QLatin1StringView kGeniusDomain{"genius.com"};
+
+// Scheme and host that requests meant for a site's host go to: the site itself, or in tests the local
+// server put in its place.
+QString Origin(QLatin1StringView scheme, QLatin1StringView host);
+// Tests only: sends requests for the host to origin ("http://127.0.0.1:port"); an empty origin ends it.
+void SetTestOrigin(QLatin1StringView host, const QString& origin);
 
 }  // namespace SiteHosts

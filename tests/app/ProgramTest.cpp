@@ -142,17 +142,18 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   const Result fileAddress = Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:file:///etc/passwd")});
   EXPECT_NE(fileAddress.exitCode, 0);
   EXPECT_TRUE(fileAddress.err.contains(apptest::SuiteError(QStringLiteral("BadAddress"))));
+  // The search window takes a search and the cooperation switch.
   for (int i : {1, 2}) {
     const Result r = Send(kEveryMethod[i].first, kEveryMethod[i].second);
-    EXPECT_TRUE(r.err.contains(apptest::SuiteError(QStringLiteral("NotAvailable")))) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   }
 
   // The same through the installed scripts, with a download that runs to its end.
   EXPECT_EQ(script(QStringLiteral("quavero-version.sh")).out, QStringLiteral("2.554"));
   EXPECT_EQ(script(QStringLiteral("quavero-ready.sh")).out, QStringLiteral("false"));
   EXPECT_NE(script(QStringLiteral("quavero-download.sh"), {QStringLiteral("file:///etc/passwd")}).exitCode, 0);
-  EXPECT_NE(script(QStringLiteral("quavero-search.sh"), {U(u8"夜の歌")}).exitCode, 0);
-  EXPECT_NE(script(QStringLiteral("quavero-cooperation.sh"), {QStringLiteral("on")}).exitCode, 0);
+  EXPECT_EQ(script(QStringLiteral("quavero-search.sh"), {U(u8"夜の歌")}).exitCode, 0);
+  EXPECT_EQ(script(QStringLiteral("quavero-cooperation.sh"), {QStringLiteral("off")}).exitCode, 0);
   const Result queued = script(QStringLiteral("quavero-download.sh"), {site.Url(QStringLiteral("/song.html"))});
   EXPECT_EQ(queued.exitCode, 0) << queued.err.toStdString();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return script(QStringLiteral("quavero-ready.sh")).out == u"true"; }, 30000));

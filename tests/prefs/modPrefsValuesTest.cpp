@@ -25,7 +25,7 @@ TEST_F(PrefsTest, ServiceValuesComeFromTheSettings) {
     testsupport::ServiceSettingsOverride settings("[lyrics_web]\nhost=lyrics.example\n[keys]\nplayer_opener=aB3dE6\n");
     Initialize();
   }
-  EXPECT_EQ(x_zelvano_url, QStringLiteral("http://lyrics.example/quavero/03/"));
+  EXPECT_EQ(x_zelvano_url, QStringLiteral("https://lyrics.example/quavero/03/"));
   EXPECT_EQ(x_if_key, QStringLiteral("aB3dE6"));
 }
 

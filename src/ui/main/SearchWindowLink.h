@@ -27,6 +27,17 @@ class SearchWindowLink {
   virtual void Show() = 0;
   // Forget the player's last track, so the cooperation takes the playing track up again.
   virtual void ForgetLastTrack() {}
+  // Switch following the player on or off.
+  virtual void SetCooperation(bool /*on*/) {}
+  // Fill the keyword fields and search, then show the window (a request from outside).
+  virtual void Search(const QString& /*title*/, const QString& /*artist*/, const QString& /*lyrics*/,
+                      const QString& /*tv*/) {}
+  // The preferences were applied: refresh what the window shows of them.
+  virtual void ApplyPrefs() {}
+  // Redraw the window at once.
+  virtual void Refresh() {}
+  // The program quits: store the window's state and close it.
+  virtual void CloseForQuit() {}
 
   // The search window's instance, created on first use; none while no accessor is registered.
   static SearchWindowLink* Instance();

@@ -1,0 +1,66 @@
+// The English lyrics search site: title and artist words in ASCII, result pages in ISO Latin-1, ten
+// hits a page addressed by their offset.
+
+#include "net/FullHTTPSocket.h"
+#include "search/SearchEngines.h"
+#include "sites/SiteHosts.h"
+#include "util/TextCodec.h"
+#include "util/modStr.h"
+
+namespace EnglishLyricsEngine {
+
+namespace {
+const QString kTableStart = QStringLiteral("<table cellpadding=2 cellspacing=0 border=0 width=\"100%\">");
+const QString kTableEnd = QStringLiteral("</table></td><td width=\"160\">");
+const QString kRowEnd = QStringLiteral("<br></td></tr>");
+
+QString Field(const QString& row, const QString& start, const QString& end) {
+  return modStr::RemoveHTMLTags(modStr::Between(row, start, end)).trimmed();
+}
+
+// ASCII only: anything else becomes "?", as the site cannot take it.
+QByteArray Ascii(const QString& text) {
+  QByteArray bytes;
+  bytes.reserve(text.size());
+  for (const QChar c : text) bytes.append(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
+  return bytes;
+}
+}  // namespace
+
+QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page) {
+  const QString words = QString(query.title + u' ' + query.artist).trimmed();
+  const QString encoded = EngineText::PercentEncode(Ascii(words)).replace(QStringLiteral("%20"), QStringLiteral("+"));
+  return origin + QStringLiteral("/?word=") + encoded + u'&' + QString::number(page * 10);
+}
+
+EnginePage ParsePage(const QByteArray& body) {
+  EnginePage page;
+  // Byte 0x92 is a closing quote in the Windows code page the site really writes.
+  const QString text = TextCodec::Decode(body, TextCodec::kLatin1).replace(QChar(0x92), u'\'');
+  if (text.contains(QStringLiteral("No songs in our database matched"), Qt::CaseInsensitive)) {
+    page.noHits = true;
+    return page;
+  }
+  const QString table =
+      modStr::DecodeHTMLCharRef(modStr::RemoveTabReturn(modStr::Between(text, kTableStart, kTableEnd)));
+  QStringList rows;
+  if (!table.isEmpty()) rows = modStr::Split(table, kRowEnd);
+  if (rows.isEmpty())
+    page.formatChanged = true;
+  else
+    rows.removeLast();  // what follows the last row end
+  const QString base = QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/';
+  for (const QString& row : rows) {
+    auto hit = LyricsSearchResultRef::create(kName);
+    hit->URL =
+        FullHTTPSocket::ResolveURL(base, modStr::Between(row, QStringLiteral("<a href=\""), QStringLiteral("\">")));
+    hit->Title = Field(row, QStringLiteral("<b>"), QStringLiteral("</b>"));
+    hit->Artist = Field(row, QStringLiteral("Artist:"), QStringLiteral("</a>"));
+    hit->TV = QStringLiteral("Album: ") + Field(row, QStringLiteral("Album:"), QStringLiteral("</tr>"));
+    page.hits.append(hit);
+  }
+  page.hasNext = text.contains(QStringLiteral("More Songs &gt;&gt;&gt;"), Qt::CaseInsensitive);
+  return page;
+}
+
+}  // namespace EnglishLyricsEngine

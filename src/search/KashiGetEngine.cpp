@@ -1,0 +1,64 @@
+// KashiGet: all four keywords, result pages in UTF-8 with lyricist and composer credits.
+
+#include "net/FullHTTPSocket.h"
+#include "search/SearchEngines.h"
+#include "sites/SiteHosts.h"
+#include "util/modStr.h"
+
+namespace KashiGetEngine {
+
+namespace {
+QString Clean(const QString& text) {
+  return modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(text));
+}
+QString Take(const QString& text, const QString& start, const QString& end) {
+  return Clean(modStr::Between(text, start, end));
+}
+QString Encode(const QString& keyword) {
+  return EngineText::PercentEncode(keyword.toUtf8());
+}
+}  // namespace
+
+QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page) {
+  return origin + QStringLiteral("/search/index.php?c=0&r=") + Encode(query.artist) + QStringLiteral("&t=") +
+         Encode(query.title) + QStringLiteral("&v=") + Encode(query.tv) + QStringLiteral("&f=") + Encode(query.lyrics) +
+         QStringLiteral("&n=") + QString::number(page);
+}
+
+EnginePage ParsePage(const QByteArray& body) {
+  EnginePage page;
+  const QString text = QString::fromUtf8(body);
+  if (text.contains(u"残念ながらお探しの歌詞は見つかりませんでした")) {
+    page.noHits = true;
+    return page;
+  }
+  const QString block = modStr::RemoveTabReturn(
+      modStr::Between(text, QStringLiteral("<div id=\"search-result\">"), QStringLiteral("</ul>")));
+  const QStringList pieces = block.isEmpty() ? QStringList() : modStr::Split(block, QStringLiteral("</li><li>"));
+  const QString base = QStringLiteral("http://") + SiteHosts::kKashiGetLyricHost + u'/';
+  for (const QString& piece : pieces) {
+    auto hit = LyricsSearchResultRef::create(kName);
+    hit->URL = FullHTTPSocket::ResolveURL(
+        base, modStr::Between(piece, QStringLiteral("<a class=\"lyric-anchor\" href=\""), QStringLiteral("\">")));
+    hit->Title = Take(piece, QStringLiteral("<h2 class=\"title\">"), QStringLiteral("</h2>"));
+    hit->Artist = Take(piece, QStringLiteral("<p class=\"artist\">"), QStringLiteral("</p>"));
+    hit->LyricsSummary = Take(modStr::Between(piece, QStringLiteral("<div class=\"begin\">"), QStringLiteral("</div>")),
+                              QStringLiteral("<strong>"), QStringLiteral("</strong>"));
+    const QString credits = modStr::Between(piece, QStringLiteral("<div class=\"by\">"), QStringLiteral("</div>"));
+    for (const QString& credit : modStr::Split(credits, QStringLiteral("<em></em></p>"))) {
+      QString label = Take(credit, QStringLiteral("<span>"), QStringLiteral("</span>"));
+      const qsizetype colon = label.indexOf(u'：');
+      if (colon >= 0) label.remove(colon, 1);
+      const QString name = Take(credit, QStringLiteral("<em>"), QStringLiteral("</em>"));
+      if (label == u"作詞")
+        hit->Writer = name;
+      else if (label == u"作曲")
+        hit->Composer = name;
+    }
+    page.hits.append(hit);
+  }
+  page.hasNext = text.contains(u"次のページ");
+  return page;
+}
+
+}  // namespace KashiGetEngine

@@ -1,0 +1,46 @@
+// The maker's anime-song search service: one request with every keyword, one answer with every hit.
+
+#include "search/SearchEngines.h"
+#include "util/modStr.h"
+#include "util/modVersion.h"
+
+namespace MireluneEngine {
+
+namespace {
+QString Encode(const QString& keyword) {
+  return EngineText::PercentEncode(keyword.toUtf8());
+}
+}  // namespace
+
+QString RequestURL(const QString& base, const SearchQuery& query, bool newSongsFirst) {
+  return base + QStringLiteral("/quavero/2.3/search?title=") + Encode(query.title) + QStringLiteral("&artist=") +
+         Encode(query.artist) + QStringLiteral("&lyrics=") + Encode(query.lyrics) + QStringLiteral("&tv=") +
+         Encode(query.tv) + QStringLiteral("&new=") + (newSongsFirst ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString InfoHeader() {
+  return QStringLiteral("Quavero/") + modVersion::SVersion() + QStringLiteral("/Linux");
+}
+
+EnginePage ParsePage(const QByteArray& body) {
+  EnginePage page;
+  QStringList records = modStr::Split(QString::fromUtf8(body), QStringLiteral("<!-- Result -->"));
+  records.removeLast();  // the closing part after the last record
+  for (const QString& record : records) {
+    auto hit = LyricsSearchResultRef::create(kName);
+    const auto tag = [&record](const QString& name) {
+      return modStr::Between(record, u'<' + name + u'>', QStringLiteral("</") + name + u'>');
+    };
+    hit->Title = tag(QStringLiteral("TITLE"));
+    hit->URL = tag(QStringLiteral("URL"));
+    hit->Writer = tag(QStringLiteral("WRITER"));
+    hit->Composer = tag(QStringLiteral("COMPOSER"));
+    hit->LyricsSummary = tag(QStringLiteral("LYRICS"));
+    hit->TV = tag(QStringLiteral("ANIME"));
+    hit->Artist = modStr::Between(tag(QStringLiteral("ARTIST")), QStringLiteral("歌："), QStringLiteral("／"));
+    page.hits.append(hit);
+  }
+  return page;
+}
+
+}  // namespace MireluneEngine

@@ -1,0 +1,82 @@
+#pragma once
+
+// The search engines' requests and result pages as pure functions of keywords and bytes, one file per
+// engine. The search window drives them through its engine sockets; tests and benchmarks call them
+// directly.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "search/LyricsSearchResult.h"
+#include "search/SearchQuery.h"
+
+// What one result page yields.
+struct EnginePage {
+  QList<LyricsSearchResultRef> hits;
+  bool noHits = false;         // the page says nothing was found: the engine ends without adding any
+  bool hasNext = false;        // the page links to a further page of hits
+  bool formatChanged = false;  // the page is not in the expected layout
+};
+
+namespace UtaMapEngine {
+inline const QString kName = QStringLiteral("うたまっぷ");
+inline constexpr qint64 kMaxPage = 10;
+// origin: scheme and host the search page is fetched from.
+QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page, bool newSongsFirst);
+EnginePage ParsePage(const QByteArray& body);
+}  // namespace UtaMapEngine
+
+namespace UtaNetEngine {
+inline const QString kName = QStringLiteral("歌ネット");
+inline constexpr qint64 kMaxPage = 1;
+QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page, bool newSongsFirst);
+EnginePage ParsePage(const QByteArray& body);
+}  // namespace UtaNetEngine
+
+namespace EnglishLyricsEngine {
+inline const QString kName = QStringLiteral("Lyrics Search Engine");
+inline constexpr qint64 kMaxPage = 5;
+QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page);
+EnginePage ParsePage(const QByteArray& body);
+}  // namespace EnglishLyricsEngine
+
+namespace KashiGetEngine {
+inline const QString kName = QStringLiteral("歌詞GET");
+inline constexpr qint64 kMaxPage = 3;
+QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page);
+EnginePage ParsePage(const QByteArray& body);
+}  // namespace KashiGetEngine
+
+namespace MireluneEngine {
+inline const QString kName = QStringLiteral("Mirelune");
+// base: scheme and host of the anime-song search service.
+QString RequestURL(const QString& base, const SearchQuery& query, bool newSongsFirst);
+// The product-information header every request carries.
+QString InfoHeader();
+EnginePage ParsePage(const QByteArray& body);
+}  // namespace MireluneEngine
+
+namespace WebSearchEngine {
+inline const QString kName = QStringLiteral("Quavero (Web)");
+// endpoint: the web-search address the query is appended to.
+QString RequestURL(const QString& endpoint, const SearchQuery& query, bool noGuitarCode);
+
+struct Answer {
+  QList<LyricsSearchResultRef> hits;
+  bool addResults = false;      // the answer held a list of hits (possibly empty) to hand on
+  bool reauthenticate = false;  // the service asks the client to sign in again
+  QStringList errors;           // debug-log messages of kind "Error"
+};
+// clean: rewrites a kept hit's title and artist; whatever it throws ends the answer without hits.
+Answer ParseAnswer(const QByteArray& body, const std::function<void(LyricsSearchResult&)>& clean);
+}  // namespace WebSearchEngine
+
+namespace EngineText {
+// The percent-encoded form of bytes as one URL query component (letters, digits and "-._~" stay).
+QString PercentEncode(const QByteArray& bytes);
+// The text up to the first occurrence of end (letter case ignored); the whole text when it has none.
+QString CutAt(const QString& text, const QString& end);
+}  // namespace EngineText

@@ -1,0 +1,105 @@
+#include "search/SearchRank.h"
+
+#include <array>
+
+#include "app/App.h"
+#include "search/SearchEngines.h"
+#include "util/modStr.h"
+
+namespace SearchRank {
+
+namespace {
+
+// The wave dash and the full-width tilde are written for one another: they count as the same.
+QString Normal(const QString& text) {
+  QString copy = text;
+  return copy.replace(QChar(0x301C), QChar(0xFF5E));
+}
+
+// An empty text never matches anything.
+bool Equal(const QString& a, const QString& b) {
+  return !a.isEmpty() && !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+bool Has(const QString& text, const QString& part) {
+  return !text.isEmpty() && !part.isEmpty() && text.contains(part, Qt::CaseInsensitive);
+}
+bool Related(const QString& a, const QString& b) {
+  return Equal(a, b) || Has(a, b) || Has(b, a);
+}
+bool Starts(const QString& text, const QString& part) {
+  return !text.isEmpty() && !part.isEmpty() && text.startsWith(part, Qt::CaseInsensitive);
+}
+
+struct Pair {
+  QString keyword;
+  QString field;
+  bool Counts() const { return !keyword.isEmpty() && !field.isEmpty(); }
+};
+
+// One counted pair alone: equal, field holds keyword, keyword holds field, otherwise.
+qint64 SinglePair(const Pair& pair, const std::array<qint64, 4>& grades) {
+  if (Equal(pair.keyword, pair.field)) return grades[0];
+  if (Has(pair.field, pair.keyword)) return grades[1];
+  if (Has(pair.keyword, pair.field)) return grades[2];
+  return grades[3];
+}
+
+qint64 TitleAndArtist(const Pair& title, const Pair& artist, qint64 bonus) {
+  const bool titleEqual = Equal(title.keyword, title.field);
+  const bool titleRelated = Related(title.keyword, title.field);
+  const bool artistEqual = Equal(artist.keyword, artist.field);
+  const bool artistRelated = Related(artist.keyword, artist.field);
+  const bool longTitle = 3 * title.keyword.toUtf8().size() < title.field.toUtf8().size();
+  if (titleEqual && artistEqual) return 5;
+  if (titleEqual && artistRelated) return longTitle ? 4 : 5;
+  if (titleEqual) return longTitle ? 2 + bonus : 3;
+  if ((Starts(title.field, title.keyword) || Starts(title.keyword, title.field)) && artistEqual) return 5;
+  if (titleRelated && artistEqual) return 4;
+  if (artistEqual) return 3;
+  if (titleRelated && artistRelated) return longTitle ? 3 + bonus : 4 + bonus;
+  if (titleRelated) return longTitle ? 2 + bonus : 3 + bonus;
+  if (artistRelated) return 3 + bonus;
+  return 2;
+}
+
+qint64 Weighted(const std::array<Pair, 4>& pairs, qint64 n, qint64 bonus) {
+  qint64 score = 0;
+  for (const Pair& pair : pairs) {
+    if (!pair.Counts()) continue;
+    const double weight = Equal(pair.keyword, pair.field) ? 1.0 : Related(pair.keyword, pair.field) ? 0.7 : 0.1;
+    score = static_cast<qint64>(static_cast<double>(score) + weight / static_cast<double>(n) * 100.0);
+  }
+  if (score <= 25) return bonus;
+  if (score <= 40) return 1 + bonus;
+  if (score <= 55) return 2 + bonus;
+  if (score <= 70) return 3 + bonus;
+  if (score <= 85) return 4 + bonus;
+  return 5;
+}
+
+}  // namespace
+
+qint64 Calculate(const SearchQuery& query, const LyricsSearchResult& hit) {
+  const std::array<Pair, 4> pairs = {
+      Pair{Normal(query.title), Normal(hit.Title)}, Pair{Normal(query.artist), Normal(hit.Artist)},
+      Pair{Normal(query.lyrics), Normal(hit.LyricsSummary)}, Pair{Normal(query.tv), Normal(hit.TV)}};
+  qint64 n = 0;
+  for (const Pair& pair : pairs) n += pair.Counts() ? 1 : 0;
+  const qint64 bonus = n >= 2 && hit.Source.compare(WebSearchEngine::kName, Qt::CaseInsensitive) == 0 ? 1 : 0;
+
+  if (n == 0) {
+    App::DebugEvent(QStringLiteral("Error"),
+                    QStringLiteral("CalculateRank failed because there's nothing to evaluate"));
+    return 2;
+  }
+  if (n == 1) {
+    static constexpr std::array<std::array<qint64, 4>, 4> kSingle = {
+        {{4, 3, 3, 2}, {4, 3, 3, 1}, {5, 4, 3, 2}, {4, 3, 3, 2}}};
+    for (size_t i = 0; i < pairs.size(); ++i)
+      if (pairs[i].Counts()) return SinglePair(pairs[i], kSingle[i]);
+  }
+  if (n == 2 && !query.title.isEmpty() && !query.artist.isEmpty()) return TitleAndArtist(pairs[0], pairs[1], bonus);
+  return Weighted(pairs, n, bonus);
+}
+
+}  // namespace SearchRank

@@ -1,0 +1,86 @@
+// UtaMap: one keyword per request, sent in Shift_JIS; result pages in Shift_JIS or EUC-JP.
+
+#include "net/FullHTTPSocket.h"
+#include "search/SearchEngines.h"
+#include "sites/SiteHosts.h"
+#include "util/TextCodec.h"
+#include "util/modStr.h"
+
+namespace UtaMapEngine {
+
+namespace {
+
+const QString kRowMarker = QStringLiteral("</tr><tr bgColor=#ffffff>");
+// The site's search-button label as its own form sends it, already percent-encoded.
+const QString kButtonLabel = QStringLiteral("%8C%9F%26%23160%3B%26%23160%3B%26%23160%3B%8D%F5&");
+
+// The keyword and the field it is searched in; kana-only names go to the reading fields.
+void ReadingOrName(const QString& keyword, const QString& name, QString& word, QString& field) {
+  if (modStr::IsKatakanaOnly(keyword)) {
+    word = keyword;
+    field = name + QStringLiteral("read");
+  } else if (modStr::IsHiraganaOnly(keyword)) {
+    word = modStr::ConvertHiraganaToKatakana(keyword);
+    field = name + QStringLiteral("read");
+  } else {
+    word = keyword;
+    field = name;
+  }
+}
+
+QString CellText(const QString& cell) {
+  return modStr::DecodeHTMLCharRef(modStr::Between(cell, QStringLiteral(">"), QStringLiteral("<")));
+}
+
+}  // namespace
+
+QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page, bool newSongsFirst) {
+  QString word;
+  QString field;
+  if (!query.title.isEmpty()) {
+    ReadingOrName(query.title, QStringLiteral("title"), word, field);
+  } else if (!query.artist.isEmpty()) {
+    ReadingOrName(query.artist, QStringLiteral("artist"), word, field);
+  } else if (!query.lyrics.isEmpty()) {
+    word = query.lyrics;
+    field = QStringLiteral("firstword");
+  } else {
+    word = query.tv;
+    field = QStringLiteral("cm");
+  }
+  const QString encoded = EngineText::PercentEncode(TextCodec::Encode(word.trimmed(), TextCodec::kShiftJIS));
+  return origin + QStringLiteral("/searchkasi.php?searchname=") + field + QStringLiteral("&word=") + encoded +
+         QStringLiteral("&act=search&search_by_keyword=") + kButtonLabel + QStringLiteral("&sortname=") +
+         (newSongsFirst ? QStringLiteral("3") : QStringLiteral("1")) + QStringLiteral("&pattern=1&page=") +
+         QString::number(page);
+}
+
+EnginePage ParsePage(const QByteArray& body) {
+  EnginePage page;
+  const bool declaredShiftJIS = body.toLower().contains("charset=shift_jis");
+  QString text = TextCodec::Decode(body, declaredShiftJIS ? TextCodec::kShiftJIS : TextCodec::kUTF8);
+  if (!text.contains(u"歌詞") && !text.contains(u"うたまっぷ")) text = modStr::ConvertEUC2UTF8(body);
+
+  const QString part = EngineText::CutAt(modStr::GetRestData(text, kRowMarker, 1), QStringLiteral("</table>"));
+  if (part.isEmpty() || part.contains(u"全 0 件")) {
+    page.noHits = true;
+    return page;
+  }
+  const QString base = QStringLiteral("http://") + SiteHosts::kUtaMapHost + u'/';
+  for (const QString& row : modStr::Split(part, kRowMarker)) {
+    auto hit = LyricsSearchResultRef::create(kName);
+    hit->URL =
+        FullHTTPSocket::ResolveURL(base, modStr::Between(row, QStringLiteral("<a href=\""), QStringLiteral("\">")));
+    hit->Title =
+        CellText(EngineText::CutAt(modStr::GetRestData(row, QStringLiteral("<a href"), 1), QStringLiteral("</a>")));
+    QString* cells[] = {&hit->Artist, &hit->Writer, &hit->Composer, &hit->LyricsSummary, &hit->TV};
+    for (qint64 n = 2; n <= 6; ++n)
+      *cells[n - 2] =
+          CellText(EngineText::CutAt(modStr::GetRestData(row, QStringLiteral("<td "), n), QStringLiteral("</td>")));
+    page.hits.append(hit);
+  }
+  page.hasNext = modStr::RegExSearch(text, QStringLiteral("次の (\\d\\d?) 件に続く")).size() > 1;
+  return page;
+}
+
+}  // namespace UtaMapEngine

@@ -1,0 +1,112 @@
+// The maker's web-search service: one JSON answer per search, whose hits on known lyrics sites are
+// cleaned into song titles and artists.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "search/SearchEngines.h"
+#include "sites/modQV.h"
+#include "util/modStr.h"
+
+namespace WebSearchEngine {
+
+namespace {
+
+const QString kSyntaxError = QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ");
+const QString kReadError = QStringLiteral("ExtraEngine: Failed to parse JSON: error: ");
+const QString kSemanticsError = QStringLiteral("ExtraEngine: Failed to parse JSON: semantics error: ");
+
+QString Encode(const QString& keyword) {
+  return EngineText::PercentEncode(keyword.toUtf8());
+}
+
+QString Twice(const QString& text) {
+  return modStr::DecodeHTMLCharRef(modStr::DecodeHTMLCharRef(text));
+}
+
+QString Text(const QJsonValue& value) {
+  return value.toVariant().toString();
+}
+
+// Reads the hits into answer; false after a fault, which is logged.
+bool ReadHits(const QJsonArray& results, Answer& answer, const std::function<void(LyricsSearchResult&)>& clean) {
+  QList<LyricsSearchResultRef> hits;
+  for (const QJsonValue& element : results) {
+    if (!element.isObject()) {
+      answer.errors << kReadError + QStringLiteral("a hit is not an object");
+      return false;
+    }
+    const QJsonObject object = element.toObject();
+    if (!object.contains(QStringLiteral("titleNoFormatting"))) continue;
+    for (const char* member : {"unescapedUrl", "content"}) {
+      if (!object.contains(QLatin1String(member))) {
+        answer.errors << kSemanticsError + QStringLiteral("missing member ") + QLatin1String(member);
+        return false;
+      }
+    }
+    auto hit = LyricsSearchResultRef::create(kName);
+    hit->Title = Twice(Text(object.value(QStringLiteral("titleNoFormatting"))));
+    hit->URL = Text(object.value(QStringLiteral("unescapedUrl")));
+    hit->Artist = Twice(modStr::RemoveHTMLTags(Text(object.value(QStringLiteral("content")))));
+    hit->LyricsSummary = modStr::RemoveHTMLTags(hit->Artist);
+    if (modQV::GetSiteIDforURL(hit->URL) == u"unknown") continue;
+    try {
+      clean(*hit);
+    } catch (const std::exception& e) {
+      answer.errors << kReadError + QString::fromUtf8(e.what());
+      return false;
+    }
+    hits.append(hit);
+  }
+  answer.hits = hits;
+  return true;
+}
+
+}  // namespace
+
+QString RequestURL(const QString& endpoint, const SearchQuery& query, bool noGuitarCode) {
+  const QString label = noGuitarCode ? QStringLiteral("QuaveroNoGuitarCode") : QStringLiteral("Quavero");
+  return endpoint + QStringLiteral("?title=") + Encode(query.title) + QStringLiteral("&artist=") +
+         Encode(query.artist) + QStringLiteral("&lyrics=") + Encode(query.lyrics) + QStringLiteral("&tv=") +
+         Encode(query.tv) + QStringLiteral("&label=") + Encode(label) + QStringLiteral("&exclude=");
+}
+
+Answer ParseAnswer(const QByteArray& body, const std::function<void(LyricsSearchResult&)>& clean) {
+  Answer answer;
+  QString text = modStr::RemoveTabReturn(modStr::UTF8(body));
+  if (text.isEmpty()) return answer;
+  // A script-function call around the object ("callback({...});") is unwrapped.
+  text = modStr::RegExReplace(text, QStringLiteral("^(.*?)\\s*\\(\\s*({.+})\\s*\\)\\s*;\\s*$"), QStringLiteral("$2"));
+
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    answer.errors << kSyntaxError + (error.error != QJsonParseError::NoError ? error.errorString()
+                                                                             : QStringLiteral("not an object"));
+    return answer;
+  }
+  const QJsonObject object = document.object();
+  if (object.contains(QStringLiteral("results"))) {
+    const QJsonValue results = object.value(QStringLiteral("results"));
+    if (results.isNull()) {
+      answer.errors << QStringLiteral("ExtraEngine: JSON results section is Null: ") + text;
+    } else if (!results.isArray()) {
+      answer.errors << kSyntaxError + QStringLiteral("results is not an array");
+    } else if (ReadHits(results.toArray(), answer, clean)) {
+      answer.addResults = true;
+    }
+    return answer;
+  }
+  if (object.contains(QStringLiteral("error"))) {
+    const QJsonObject refusal = object.value(QStringLiteral("error")).toObject();
+    if (!refusal.contains(QStringLiteral("code")) || !refusal.value(QStringLiteral("code")).isDouble()) {
+      answer.errors << kSyntaxError + QStringLiteral("error without a code");
+      return answer;
+    }
+    answer.reauthenticate = refusal.value(QStringLiteral("code")).toInteger() == 429;
+  }
+  return answer;
+}
+
+}  // namespace WebSearchEngine

@@ -1,0 +1,372 @@
+#include "ui/search/ResultBox.h"
+
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+
+#include "app/App.h"
+#include "prefs/modPrefs.h"
+#include "ui/search/ResultListModel.h"
+#include "util/modStr.h"
+
+std::function<double()> ResultBox::Now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
+
+namespace {
+
+// Striped rows, the selection's colours by focus, and the rank circle under column 0's text.
+class ResultCellDelegate : public QStyledItemDelegate {
+ public:
+  explicit ResultCellDelegate(ResultBox* list) : QStyledItemDelegate(list), list_(list) {}
+
+  void paint(QPainter* g, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool dark = list_->palette().color(QPalette::Window).lightness() < 128;
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool focused = list_->isActiveWindow() && list_->hasFocus();
+    QColor fill, circle, line;
+    if (selected && focused) {
+      fill = QColor(QRgb(dark ? 0x1F6EFA : 0x206EFA)), circle = QColor(QRgb(dark ? 0x5996FA : 0x5A98FD));
+    } else if (selected) {
+      fill = QColor(QRgb(dark ? 0x3E3E40 : 0xD4D4D4)), circle = QColor(QRgb(dark ? 0x727174 : 0xC9C9CC));
+    } else {
+      const bool even = index.row() % 2 == 0;
+      fill = even ? QColor(QRgb(dark ? 0x1F1F24 : 0xF2F2F2)) : QColor(QRgb(dark ? 0x17171C : 0xFFFFFF));
+      circle = QColor(QRgb(dark ? 0x58575C : 0xD4D4D6));
+    }
+    line = QColor(QRgb(dark ? 0x1F1F24 : 0xF2F2F2));
+    const QRect r = option.rect;
+    g->save();
+    if (selected) {
+      g->setPen(line);
+      g->drawLine(r.left(), r.bottom(), r.right() + 1, r.bottom());
+    }
+    g->fillRect(QRect(r.left(), r.top(), r.width(), r.height() - 1), fill);
+    if (index.column() == 0) {
+      const int d = r.width() - 6;
+      const double o = std::max(0.0, (r.width() - d - 1) * 0.5);
+      g->setRenderHint(QPainter::Antialiasing);
+      g->setPen(Qt::NoPen);
+      g->setBrush(circle);
+      if (d > 0) g->drawEllipse(QRectF(r.left() + o, r.top() + o, d, d));
+    }
+    g->restore();
+    QStyleOptionViewItem text = option;
+    initStyleOption(&text, index);
+    text.backgroundBrush = Qt::NoBrush;
+    text.state &= ~QStyle::State_Selected;
+    text.state &= ~QStyle::State_HasFocus;
+    if (selected && focused) text.palette.setColor(QPalette::Text, Qt::white);
+    g->save();
+    g->setPen(text.palette.color(QPalette::Text));
+    g->setFont(text.font);
+    const QString shown = text.fontMetrics.elidedText(text.text, Qt::ElideRight, r.width() - 4);
+    g->drawText(r.adjusted(2, 0, -2, 0), int(text.displayAlignment) | Qt::TextSingleLine, shown);
+    g->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), ResultBox::kRowHeight);
+  }
+
+ private:
+  ResultBox* list_;
+};
+
+}  // namespace
+
+ResultBox::ResultBox(QWidget* parent) : QTreeView(parent), rows_(new ResultListModel(this)) {
+  sorted_ = new QSortFilterProxyModel(this);
+  sorted_->setSourceModel(rows_);
+  sorted_->setDynamicSortFilter(true);
+  sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
+  setModel(sorted_);
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setAttribute(Qt::WA_MacShowFocusRect, false);
+  setTextElideMode(Qt::ElideRight);
+  setItemDelegate(new ResultCellDelegate(this));
+  setMouseTracking(true);
+  QFont f(QStringLiteral("Lucida Grande"));
+  f.setPixelSize(11);
+  setFont(f);
+  header()->setStretchLastSection(false);
+  header()->setMinimumSectionSize(0);
+  header()->setSectionsMovable(false);
+  header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header(), &QHeaderView::customContextMenuRequested, this,
+          [this](const QPoint& at) { Q_EMIT HeaderContextualClick(header()->mapToGlobal(at)); });
+  for (qint64 i = 0; i < kColumnCount; ++i) maxWidth_[i] = -1;
+  SetColumnWidths(DefaultWidths());
+  SetColumnVisible(0, true);
+}
+
+ResultBox::~ResultBox() = default;
+
+QString ResultBox::GetVisibleRank(qint64 rank) {
+  switch (rank) {
+    case 0: return QStringLiteral("E");
+    case 1: return QStringLiteral("D");
+    case 2: return QStringLiteral("C");
+    case 3: return QStringLiteral("B");
+    case 4: return QStringLiteral("A");
+    case 5: return QStringLiteral(" ★ ");
+    default: return QString();
+  }
+}
+
+bool ResultBox::Passes(const LyricsSearchResult& hit) const {
+  if (hit.Rank <= rankFilter_) return false;
+  if (sentenceFilter_.isEmpty()) return true;
+  const QChar sep(1);
+  const QString text =
+      hit.Title + sep + hit.Artist + sep + hit.Writer + sep + hit.Composer + sep + hit.LyricsSummary + sep + hit.TV;
+  return modStr::Contains(text, sentenceFilter_);
+}
+
+void ResultBox::AddResultToView(const LyricsSearchResult& hit) {
+  if (!Passes(hit)) return;
+  rows_->Append({GetVisibleRank(hit.Rank), hit.Title, hit.Artist, hit.Writer, hit.Composer, hit.LyricsSummary, hit.TV,
+                 hit.Source, hit.URL});
+  ++CountVisibleResults;
+}
+
+void ResultBox::ResetView() {
+  rows_->Clear();
+  CountVisibleResults = 0;
+}
+
+void ResultBox::AddResult(const LyricsSearchResultRef& result, bool quiet) {
+  if (!result) return;
+  results_.append(result);
+  ++CountAllResults;
+  AddResultToView(*result);
+  if (!quiet) Q_EMIT CounterChanged();
+}
+
+void ResultBox::Reset() {
+  results_.clear();
+  CountAllResults = 0;
+  ResetView();
+  Q_EMIT CounterChanged();
+}
+
+void ResultBox::ReapplyFilter() {
+  ResetView();
+  for (const LyricsSearchResultRef& hit : std::as_const(results_)) AddResultToView(*hit);
+  Q_EMIT CounterChanged();
+}
+
+bool ResultBox::SetRankFilter(qint64 rank) {
+  if (rank == rankFilter_) return false;
+  rankFilter_ = rank;
+  sentenceFilter_.clear();
+  ReapplyFilter();
+  return true;
+}
+
+bool ResultBox::SetSentenceFilter(const QString& text) {
+  if (text.compare(sentenceFilter_, Qt::CaseInsensitive) == 0) return false;
+  sentenceFilter_ = text;
+  rankFilter_ = -1;
+  ReapplyFilter();
+  return true;
+}
+
+qint64 ResultBox::RowCount() const {
+  return sorted_->rowCount();
+}
+
+int ResultBox::SourceRow(qint64 row) const {
+  if (row < 0 || row >= sorted_->rowCount()) return -1;
+  return sorted_->mapToSource(sorted_->index(int(row), 0)).row();
+}
+
+QString ResultBox::Cell(qint64 row, qint64 column) const {
+  return rows_->Cell(SourceRow(row), int(column));
+}
+
+bool ResultBox::Selected(qint64 row) const {
+  if (row < 0 || row >= RowCount()) return false;
+  return selectionModel()->isRowSelected(int(row), QModelIndex());
+}
+
+void ResultBox::SetSelected(qint64 row, bool selected) {
+  if (row < 0 || row >= RowCount()) return;
+  selectionModel()->select(
+      sorted_->index(int(row), 0),
+      (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+}
+
+qint64 ResultBox::SelCount() const {
+  return selectionModel()->selectedRows().size();
+}
+
+qint64 ResultBox::ListIndex() const {
+  for (qint64 row = 0; row < RowCount(); ++row)
+    if (Selected(row)) return row;
+  return -1;
+}
+
+void ResultBox::RemoveSelectedRows() {
+  for (qint64 row = RowCount() - 1; row >= 0; --row)
+    if (Selected(row)) rows_->removeRows(SourceRow(row), 1);
+}
+
+// ---- columns ----
+
+void ResultBox::ReloadPrefs() {
+  if (modPrefs::system_resultListColumnWidths.isEmpty()) modPrefs::system_resultListColumnWidths = DefaultWidths();
+  if (!SetColumnWidths(modPrefs::system_resultListColumnWidths))
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Illegal column format; restoring defaults"));
+  SetAllColumnsVisible();
+  if (modPrefs::search_results_hidden_columns.isEmpty()) return;
+  for (const QString& piece : modPrefs::search_results_hidden_columns.split(QLatin1Char(','))) {
+    // The number at the start of the piece; none reads as 0.
+    qint64 n = 0;
+    const QString t = piece.trimmed();
+    qint64 i = 0;
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative) ++i;
+    while (i < t.size() && t[i].isDigit() && n < 1000) n = n * 10 + t[i++].digitValue();
+    if (negative) n = -n;
+    if (n >= 0 && n < kColumnCount) SetColumnVisible(n, false);
+  }
+}
+
+QString ResultBox::ColumnWidths() const {
+  QStringList widths;
+  for (qint64 i = 0; i < kColumnCount; ++i) widths << QString::number(ColumnWidth(i));
+  return widths.join(QLatin1Char(','));
+}
+
+bool ResultBox::SetColumnWidths(const QString& text) {
+  const QStringList pieces = text.split(QLatin1Char(','));
+  if (pieces.size() > kColumnCount) return false;
+  QList<int> widths;
+  const int total = std::max(1, viewport()->width() > 100 ? viewport()->width() : width());
+  for (const QString& raw : pieces) {
+    QString piece = raw.trimmed();
+    const bool percent = piece.endsWith(QLatin1Char('%'));
+    if (percent) piece.chop(1);
+    bool ok = false;
+    const double value = piece.toDouble(&ok);
+    if (!ok || value < 0 || value > 100000) return false;
+    widths << int(percent ? total * value / 100.0 : value);
+  }
+  for (int i = 0; i < widths.size(); ++i)
+    if (maxWidth_[i] != 0) header()->resizeSection(i, i == 0 && maxWidth_[0] == 21 ? 21 : widths[i]);
+  return true;
+}
+
+qint64 ResultBox::ColumnWidth(qint64 column) const {
+  if (column < 0 || column >= kColumnCount || maxWidth_[column] == 0) return 0;
+  return header()->sectionSize(int(column));
+}
+
+QString ResultBox::GetHiddenColumns() const {
+  QStringList hidden;
+  for (qint64 i = 0; i < kColumnCount; ++i)
+    if (!IsColumnVisible(i)) hidden << QString::number(i);
+  return hidden.join(QLatin1Char(','));
+}
+
+bool ResultBox::IsColumnVisible(qint64 column) const {
+  return column >= 0 && column < kColumnCount && maxWidth_[column] != 0;
+}
+
+void ResultBox::SetColumnVisible(qint64 column, bool show) {
+  if (column < 0 || column >= kColumnCount) return;
+  const int c = int(column);
+  if (show && column == 0) {
+    maxWidth_[0] = 21;
+    header()->setSectionHidden(0, false);
+    header()->resizeSection(0, 21);
+    header()->setSectionResizeMode(0, QHeaderView::Fixed);
+  } else if (show) {
+    if (IsColumnVisible(column)) return;
+    maxWidth_[c] = -1;
+    header()->setSectionHidden(c, false);
+    header()->resizeSection(c, 100);
+    header()->setSectionResizeMode(c, QHeaderView::Interactive);
+  } else {
+    maxWidth_[c] = 0;
+    header()->setSectionHidden(c, true);
+  }
+  viewport()->update();
+}
+
+void ResultBox::SetAllColumnsVisible() {
+  for (qint64 i = 0; i < kColumnCount; ++i) SetColumnVisible(i, true);
+}
+
+bool ResultBox::IsHeaderFromXY(qint64 x, qint64 y) const {
+  Q_UNUSED(x);
+  // The heading row sits above the viewport; on a list without rows the first row's height counts.
+  if (RowCount() == 0) return y < kRowHeight;
+  return y >= 0 && y < header()->height();
+}
+
+void ResultBox::SetToolTipsEnabled(bool on) {
+  rows_->SetToolTipsEnabled(on);
+}
+
+// ---- events ----
+
+void ResultBox::keyPressEvent(QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete: RemoveSelectedRows(); return;
+    case Qt::Key_Return: Q_EMIT ReturnPressed(); return;
+    default: break;
+  }
+  // A line feed typed as Ctrl+J counts as Return.
+  if (e->text() == QStringLiteral("\n")) {
+    Q_EMIT ReturnPressed();
+    return;
+  }
+  QTreeView::keyPressEvent(e);
+}
+
+void ResultBox::mouseDoubleClickEvent(QMouseEvent* e) {
+  QTreeView::mouseDoubleClickEvent(e);
+  const double now = Now();
+  if (now - lastDoubleClick_ > 1.0) {
+    lastDoubleClick_ = now;
+    Q_EMIT DoubleClick();
+  }
+}
+
+void ResultBox::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) {
+    // A contextual click on one of several selected rows acts on all of them.
+    contextualSelection_.clear();
+    const QModelIndex at = indexAt(e->pos());
+    if (at.isValid() && Selected(at.row()))
+      for (qint64 row = 0; row < RowCount(); ++row)
+        if (Selected(row)) contextualSelection_ << row;
+  }
+  QTreeView::mousePressEvent(e);
+}
+
+void ResultBox::contextMenuEvent(QContextMenuEvent* e) {
+  for (qint64 row : std::as_const(contextualSelection_)) SetSelected(row, true);
+  QMenu menu(this);
+  Q_EMIT ConstructContextualMenu(&menu);
+  if (menu.actions().isEmpty()) return;
+  if (QAction* chosen = menu.exec(e->globalPos())) Q_EMIT ContextualMenuAction(chosen);
+}
+
+void ResultBox::focusOutEvent(QFocusEvent* e) {
+  QTreeView::focusOutEvent(e);
+  viewport()->update();
+}

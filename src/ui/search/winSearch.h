@@ -1,0 +1,239 @@
+#pragma once
+
+// The search window: keyword fields, the Search button that starts and cancels a keyword search, the
+// seven engine sockets, the ranking of every hit and the end of a search. One instance, created hidden
+// on first use.
+
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "search/LyricsSearchResult.h"
+#include "search/SearchQuery.h"
+
+struct EnginePage;
+class MetalFloor;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QVSearchField;
+class QVSearchSocket;
+class ResultBox;
+class QAction;
+class QMenu;
+class QTimer;
+class SegmentedButton;
+class TogglePushButton;
+
+class winSearch : public QMainWindow {
+  Q_OBJECT
+ public:
+  // The one instance, created on first use (hidden); calls made while it opens get the opening window.
+  static winSearch* instance();
+  // The instance when there is one; never creates it.
+  static winSearch* existing();
+  // Lets the rest of the program reach the window (created on first use) through SearchWindowLink.
+  static void RegisterAccessor();
+  ~winSearch() override;
+
+  // Plays the search-complete sound; false when the sound is not available.
+  static std::function<bool()> SearchCompleteSound;
+
+  // --- controls ---
+  QVSearchField* FieldTitle() const { return fieldTitle_; }
+  QVSearchField* FieldArtist() const { return fieldArtist_; }
+  QVSearchField* FieldLyrics() const { return fieldLyrics_; }
+  QVSearchField* FieldTV() const { return fieldTV_; }
+  QPushButton* SearchBtn() const { return searchBtn_; }
+  QWidget* SearchingProgressWheel() const { return progressWheel_; }
+  QComboBox* FilterSelect() const { return filterSelect_; }
+  MetalFloor* ResultCount() const { return resultCount_; }
+  ResultBox* SearchResultsList() const { return resultsList_; }
+  TogglePushButton* iTunesSyncButton() const { return syncButton_; }
+  QCheckBox* iTunesAutoSkipMode() const { return autoSkipMode_; }
+
+  // --- engine sockets, each reached by its name; Engines() lists them in the engine order ---
+  QVSearchSocket* SUtamap() const { return engines_[0]; }
+  QVSearchSocket* SKashiGet() const { return engines_[1]; }
+  QVSearchSocket* SUtanet() const { return engines_[2]; }
+  QVSearchSocket* SLyricsSearchEngine() const { return engines_[3]; }
+  QVSearchSocket* SSing365() const { return engines_[4]; }
+  QVSearchSocket* SMirel() const { return engines_[5]; }
+  QVSearchSocket* SExtraEngine() const { return engines_[6]; }
+  const QList<QVSearchSocket*>& Engines() const { return engines_; }
+
+  // --- the running search: written only by the search command ---
+  QString queryTitle;
+  QString queryArtist;
+  QString queryLyrics;
+  QString queryTV;
+  bool searchCanceled = true;
+  SearchQuery Query() const { return {queryTitle, queryArtist, queryLyrics, queryTV}; }
+
+  // --- search command ---
+  // The Search button's action. webSearchKey: the user clicked with Alt held, which opens the
+  // browser's web search instead.
+  void SearchBtn_Action(bool webSearchKey = false);
+  // Pushes the Search button from code: its action runs at once and no modifier key is read.
+  void PushSearchButton();
+  bool IsSearching() const;
+  static QString kGoogleSearchURL();
+  static QString kGoogleQueryLyrics();
+
+  // --- results and the end of a search ---
+  // Grades and adds one page of hits; false when the engine must stop (cancelled, or a top hit taken).
+  bool AddResults(const QList<LyricsSearchResultRef>& results);
+  qint64 CalculateRank(const LyricsSearchResult& hit) const;
+  void SearchDone();
+  void SearchStatusChanged(bool searching);
+  void UpdateResultCount();
+  void SearchSiteUpdated();
+
+  // --- web-search hits ---
+  void ExtraEngineCleaner(LyricsSearchResult& hit);
+  // first: the title, second: the artist.
+  static QPair<QString, QString> ExtraEngineSeparateTitleArtist(const QString& text);
+
+  // --- keyword rows: is a point over a control (window coordinates, all edges inclusive) ---
+  static bool Within(const QWidget* control, qint64 x, qint64 y);
+  // x and y relative to the reference control's top-left corner.
+  static bool WithinLocal(const QWidget* control, const QWidget* reference, qint64 x, qint64 y);
+
+  // --- the window's frame, its list commands and its player cooperation ---
+  QWidget* PredicateTitle() const { return predicates_[0]; }
+  QWidget* PredicateArtist() const { return predicates_[1]; }
+  QWidget* PredicateLyrics() const { return predicates_[2]; }
+  QWidget* PredicateTV() const { return predicates_[3]; }
+  QPushButton* DownloadBtn() const { return downloadBtn_; }
+  QTimer* DLBtnUpdater() const { return dlBtnUpdater_; }
+  QTimer* iTunesUpdate() const { return iTunesUpdate_; }
+  QCheckBox* iTunesSyncSearchEnable() const { return syncSearchEnable_; }
+  SegmentedButton* iTunesTrackControl() const { return trackControl_; }
+
+  // Key of the last player track the cooperation timer handled; empty: handle the playing one anew.
+  QString LastiTunesData;
+  bool LastiTunesStatus = false;
+
+  // Opens a web page in the browser; tests put a recorder in its place.
+  static std::function<void(const QString&)> OpenInBrowser;
+  static QString InitialMessage1();
+  static QString InitialMessage2();
+  // A track's title or artist simplified into a search keyword.
+  static QString SearchOptimization(const QString& text);
+  // Switches following the player on or off.
+  void iTunesCooperation(bool on);
+  void iTunesUpdate_Action();
+  // True while continuous mode is active: cooperation on, the continuous box enabled and ticked.
+  bool ContinuousMode() const;
+  // Fills the keyword fields given and searches (cancelling a running search first), then shows the
+  // window when it is hidden. The D-Bus search request.
+  void SearchFor(const QString& title, const QString& artist, const QString& lyrics, const QString& tv);
+  // The close button and File > Close: only hides the window. At quit: stores the state and closes.
+  void CloseForQuit();
+  // Applies the preferences that touch this window: engine tool tip, field hints.
+  void ApplyPrefs();
+
+  // The list's commands.
+  void SearchResultsList_KeyDown(const QString& key);
+  void SearchResultsList_ConstructContextualMenu(QMenu* base);
+  void SearchResultsList_ContextualMenuAction(QAction* item);
+  void SearchResultsList_DoubleClick();
+  void SearchResultsList_HeaderMenu(QMenu* base);
+  void SearchResultsList_HeaderMenuAction(QAction* item);
+  void FilterSelect_Change();
+  void DownloadBtn_Action();
+  void DLBtnUpdater_Action();
+  void ResultCount_MouseUp(qint64 x, qint64 y);
+  // Sets the download button's caption and pushes it.
+  void PushDownload(const QString& caption);
+  void iTunesSyncSearchEnable_Action();
+  void iTunesAutoSkipMode_Action();
+  void iTunesTrackControl_Pressed(qint64 index);
+  void iTunesSyncButton_Pressed();
+  // Lays out one keyword row's field on its canvas.
+  static void PlaceField(QWidget* canvas, QWidget* field);
+
+ Q_SIGNALS:
+  // The web-search service asks the user to sign in again; the sign-in window answers it.
+  void ReauthenticationRequested();
+
+ protected:
+  explicit winSearch(QWidget* parent = nullptr);
+
+  // --- engine handlers, one triple per socket ---
+  void SUtamap_GoSearch();
+  void SUtamap_ParseResult(const QByteArray& content);
+  void SKashiGet_GoSearch();
+  void SKashiGet_ParseResult(const QByteArray& content);
+  void SUtanet_GoSearch();
+  void SUtanet_ParseResult(const QByteArray& content);
+  bool SUtanet_ErrorEnd(qint64 code);
+  void SLyricsSearchEngine_GoSearch();
+  void SLyricsSearchEngine_ParseResult(const QByteArray& content);
+  void SSing365_GoSearch();
+  void SMirel_GoSearch();
+  void SMirel_ParseResult(const QByteArray& content);
+  void SExtraEngine_GoSearch();
+  void SExtraEngine_ParseResult(const QByteArray& content);
+  bool SExtraEngine_ErrorEnd(qint64 code);
+
+ private:
+  void CreateControls();
+  void BindEngines();
+  void CancelSearch();
+  qint64 StartEngines();
+  void OpenWebSearch();
+  void CompleteSearch();
+  // Sets the engine done and tells SearchDone.
+  void EngineFinished(QVSearchSocket* engine);
+  // The common end of a result page: hand the hits on, then ask for the next page while the engine's
+  // page test allows and the page offers one.
+  void DeliverPage(QVSearchSocket* engine, const EnginePage& page, const std::function<bool()>& mayPage);
+
+  QVSearchField* fieldTitle_ = nullptr;
+  QVSearchField* fieldArtist_ = nullptr;
+  QVSearchField* fieldLyrics_ = nullptr;
+  QVSearchField* fieldTV_ = nullptr;
+  QPushButton* searchBtn_ = nullptr;
+  QWidget* progressWheel_ = nullptr;
+  QComboBox* filterSelect_ = nullptr;
+  MetalFloor* resultCount_ = nullptr;
+  ResultBox* resultsList_ = nullptr;
+  TogglePushButton* syncButton_ = nullptr;
+  QCheckBox* autoSkipMode_ = nullptr;
+  QList<QVSearchSocket*> engines_;
+
+  // The search command is starting engines: an engine that ends meanwhile does not end the search.
+  bool startingEngines_ = false;
+  // The running search has not been completed or cancelled yet: it is completed once.
+  bool completionPending_ = false;
+
+  // --- frame, list commands, cooperation ---
+  void LayoutControls();
+  void BindListCommands();
+  void BindCooperation();
+  void RestoreState();
+  void StoreState();
+  void RegisterLinks();
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+  QWidget* predicates_[4] = {};
+  QPushButton* downloadBtn_ = nullptr;
+  QTimer* dlBtnUpdater_ = nullptr;
+  QTimer* iTunesUpdate_ = nullptr;
+  QCheckBox* syncSearchEnable_ = nullptr;
+  SegmentedButton* trackControl_ = nullptr;
+  class ControlLocks* locks_ = nullptr;
+  class ControlLocks* stripLocks_ = nullptr;
+  QString ResultCountText;
+  bool quitting_ = false;
+  // A tick is showing a dialog: the ticks meanwhile do nothing.
+  bool tickBusy_ = false;
+  static QPointer<winSearch> instance_;
+};

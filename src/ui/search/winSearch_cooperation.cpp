@@ -1,0 +1,203 @@
+// Following the music player: switching cooperation on and off, the once-a-second look at the track
+// the player bridge last reported, the cooperation check boxes and the previous and next buttons, and
+// the simplification of a track's title or artist into a search keyword.
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "app/App.h"
+#include "controls/LyricsField.h"
+#include "controls/QVSearchField.h"
+#include "controls/SegmentedButton.h"
+#include "controls/TogglePushButton.h"
+#include "player/modiTunes.h"
+#include "prefs/modPrefs.h"
+#include "ui/main/winMain.h"
+#include "ui/search/winSearch.h"
+#include "util/modMsg.h"
+#include "util/modStr.h"
+
+void winSearch::BindCooperation() {
+  connect(syncButton_, &TogglePushButton::Pressed, this, &winSearch::iTunesSyncButton_Pressed);
+  connect(syncSearchEnable_, &QCheckBox::clicked, this, &winSearch::iTunesSyncSearchEnable_Action);
+  connect(autoSkipMode_, &QCheckBox::clicked, this, &winSearch::iTunesAutoSkipMode_Action);
+  connect(trackControl_, &SegmentedButton::Pressed, this, &winSearch::iTunesTrackControl_Pressed);
+  connect(iTunesUpdate_, &QTimer::timeout, this, &winSearch::iTunesUpdate_Action);
+  // The boxes hold their stored marks before a stored cooperation is resumed.
+  syncSearchEnable_->setChecked(modPrefs::system_iTunesSyncSearchEnable);
+  autoSkipMode_->setChecked(modPrefs::system_iTunesSyncAutoSkipMode);
+  if (modiTunes::MusicAppAvailable()) syncButton_->SetCaption(QStringLiteral("ミュージック連携"));
+}
+
+bool winSearch::ContinuousMode() const {
+  return syncButton_->Value() && autoSkipMode_->isEnabled() && autoSkipMode_->isChecked();
+}
+
+void winSearch::iTunesCooperation(bool on) {
+  LastiTunesData.clear();
+  LastiTunesStatus = false;
+  winMain* main = winMain::instance();
+  if (on) {
+    syncButton_->SetValue(true);
+    if (modiTunes::Listen(true)) {
+      syncSearchEnable_->setEnabled(true);
+      autoSkipMode_->setEnabled(syncSearchEnable_->isChecked());
+      iTunesUpdate_->start();
+      main->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を開始しました"));
+      return;
+    }
+    iTunesCooperation(false);
+    if (!modiTunes::iTunesInstalled)
+      modMsg::iTunesNotInstalled(false);
+    else if (!modiTunes::iTunesExecuted)
+      modMsg::iTunesNotStarted();
+    return;
+  }
+  syncButton_->SetValue(false);
+  modiTunes::Listen(false);
+  syncSearchEnable_->setEnabled(false);
+  autoSkipMode_->setEnabled(false);
+  iTunesUpdate_->stop();
+  main->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を終了しました"));
+}
+
+void winSearch::iTunesUpdate_Action() {
+  // One failure gives one dialog: the ticks that fall while it is open do nothing.
+  if (tickBusy_) return;
+  struct Busy {
+    bool& flag;
+    explicit Busy(bool& f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+  } busy(tickBusy_);
+
+  if (!modiTunes::iTunesInstalled) {
+    iTunesUpdate_->stop();
+    modMsg::iTunesNotInstalled(false);
+    iTunesCooperation(false);
+    return;
+  }
+  if (!modiTunes::iTunesExecuted) {
+    iTunesUpdate_->stop();
+    if (LastiTunesStatus)
+      App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("iTunes ended"));
+    else
+      modMsg::iTunesNotStarted();
+    LastiTunesStatus = false;
+    iTunesCooperation(false);
+    return;
+  }
+  LastiTunesStatus = true;
+  const std::shared_ptr<iTunesStatus> status = modiTunes::Status;
+  if (!modiTunes::iTunesControllable || !status || status->PlayerStatus == 0) return;
+
+  const QChar sep(1);
+  const QString key = status->Title + sep + status->Artist + sep + QString::number(status->ID);
+  if (key.compare(LastiTunesData, Qt::CaseInsensitive) == 0) return;
+  LastiTunesData = key;
+  // A search still running was for the track before: its winner must not reach this one.
+  if (IsSearching()) PushSearchButton();
+
+  const auto keyword = [](const QString& text) {
+    return modPrefs::itunes_searchPreprocess ? SearchOptimization(text) : text;
+  };
+  fieldTitle_->SetText(keyword(status->Title));
+  fieldArtist_->SetText(keyword(status->Artist));
+  fieldLyrics_->SetText(QString());
+  fieldTV_->SetText(QString());
+
+  winMain* main = winMain::instance();
+  const QString head = QStringLiteral("検索: ") + status->Title;
+  if (!status->LyricsAvailable && modPrefs::itunes_skipUnsupportedSongs) {
+    main->ChangeStatus(head + QStringLiteral(" には歌詞を設定できません"));
+    if (ContinuousMode()) modiTunes::PlayerControl(1);
+    return;
+  }
+  if (modPrefs::itunes_showLyricsInMainWindow) {
+    auto record = std::make_shared<Lyrics>();
+    record->Title = status->Title;
+    record->Artist = status->Artist;
+    record->Credit = QStringLiteral("アーティスト　") + status->Artist;
+    record->LyricsText = status->Lyrics;
+    record->Source = modiTunes::ProductName();
+    record->InternalSource = modiTunes::ProductName();
+    record->Language = QStringLiteral("Japanese");
+    record->Ready = true;
+    main->MainLyrics()->LyricsData = record;
+    main->MainLyrics()->ShowLyrics();
+    main->ChangeDownloadUI(false);
+  }
+  if (!status->Lyrics.isEmpty() && modPrefs::itunes_skipSongsWithLyrics) {
+    main->ChangeStatus(head + QStringLiteral(" には既に歌詞が設定されています"));
+    if (ContinuousMode()) modiTunes::PlayerControl(1);
+    return;
+  }
+  if (modPrefs::system_iTunesSyncSearchEnable) {
+    if (searchBtn_->text() != u"検索") PushSearchButton();
+    PushSearchButton();
+    return;
+  }
+  main->ChangeStatus(head + QStringLiteral(" には歌詞がありません (自動検索オフ)"));
+}
+
+void winSearch::iTunesSyncButton_Pressed() {
+  iTunesCooperation(syncButton_->Value());
+}
+
+void winSearch::iTunesSyncSearchEnable_Action() {
+  modPrefs::system_iTunesSyncSearchEnable = syncSearchEnable_->isChecked();
+  const bool on = syncSearchEnable_->isEnabled() && syncSearchEnable_->isChecked();
+  autoSkipMode_->setEnabled(on);
+  if (on) LastiTunesData.clear();
+}
+
+void winSearch::iTunesAutoSkipMode_Action() {
+  modPrefs::system_iTunesSyncAutoSkipMode = autoSkipMode_->isChecked();
+  if (autoSkipMode_->isEnabled() && autoSkipMode_->isChecked()) LastiTunesData.clear();
+}
+
+void winSearch::iTunesTrackControl_Pressed(qint64 index) {
+  modiTunes::PlayerControl(index == 0 ? -1 : 1);
+}
+
+namespace {
+
+// True when `ending` first occurs in `text` at its very end (letter case ignored): a text that holds
+// the ending further ahead as well does not count as ending with it.
+bool EndsWithFirstOccurrence(const QString& text, const QString& ending) {
+  const qsizetype at = text.indexOf(ending, 0, Qt::CaseInsensitive);
+  return at >= 0 && at == text.size() - ending.size();
+}
+
+}  // namespace
+
+QString winSearch::SearchOptimization(const QString& input) {
+  if (input.isEmpty()) return input;
+  QString t = input;
+  static const char* const pairs[][2] = {{"\\(", "\\)"}, {"\\[", "\\]"}, {"~", "~"},   {"<", ">"},   {"\"", "\""},
+                                         {"＜", "＞"},   {"（", "）"},   {"［", "］"}, {"【", "】"}, {"｛", "｝"},
+                                         {"〈", "〉"},   {"〔", "〕"},   {"‘", "’"},   {"“", "”"},   {"〝", "〟"},
+                                         {"-", "-"},     {"−", "−"},     {"—", "—"},   {"〜", "〜"}, {"～", "～"}};
+  for (const auto& pair : pairs) t = modStr::RemoveBetween(t, QString::fromUtf8(pair[0]), QString::fromUtf8(pair[1]));
+
+  if (EndsWithFirstOccurrence(t, QStringLiteral("..."))) {
+    if (t.size() > 3) t.chop(3);
+  } else if (EndsWithFirstOccurrence(t, QStringLiteral("…"))) {
+    if (t.size() > 1) t.chop(1);
+  }
+  const QString x = t;
+
+  for (int year = 1960; year <= 2099; ++year) {
+    t.replace(QString::number(year), QStringLiteral(" "));
+    t.remove(QLatin1Char('\'') + QString::number(year).right(2));
+  }
+  t.replace(QChar(0x3000), QLatin1Char(' '));
+  t.replace(QStringLiteral("  "), QStringLiteral(" "));
+  t.replace(QChar(0xFF1F), QLatin1Char('?'));
+  t.replace(QChar(0xFF01), QLatin1Char('!'));
+  const qsizetype feat = t.indexOf(QStringLiteral(" feat."), 0, Qt::CaseInsensitive);
+  if (feat >= 0) t.truncate(feat);
+  const QString trimmed = modStr::SuperTrim(t);
+  return trimmed.isEmpty() ? x : trimmed;
+}

@@ -1,0 +1,141 @@
+// The search window's frame: opening at its stored place with its stored visibility and cooperation,
+// the close request that only hides it, the state it stores, Esc, and the links through which the
+// rest of the program reaches it.
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/App.h"
+#include "controls/QVSearchField.h"
+#include "controls/TogglePushButton.h"
+#include "player/modiTunes.h"
+#include "prefs/modPrefs.h"
+#include "ui/main/SearchWindowLink.h"
+#include "ui/search/ResultBox.h"
+#include "ui/search/winSearch.h"
+#include "util/modIO.h"
+
+namespace {
+
+class SearchLink : public SearchWindowLink {
+ public:
+  bool CooperationOn() const override { return winSearch::instance()->iTunesSyncButton()->Value(); }
+  bool CooperationSearches() const override { return winSearch::instance()->iTunesSyncSearchEnable()->isChecked(); }
+  QString SearchOptimization(const QString& text) const override { return winSearch::SearchOptimization(text); }
+  void SetTitleField(const QString& text) override { winSearch::instance()->FieldTitle()->SetText(text); }
+  void SetArtistField(const QString& text) override { winSearch::instance()->FieldArtist()->SetText(text); }
+  void PushSearchButton() override { winSearch::instance()->PushSearchButton(); }
+  void Show() override {
+    winSearch* w = winSearch::instance();
+    w->show();
+    w->raise();
+    w->activateWindow();
+  }
+  // Requests from outside are answered at once and carried out right after: what they start may ask
+  // the user, and the caller must not wait on that.
+  void SetCooperation(bool on) override {
+    QTimer::singleShot(0, winSearch::instance(), [on] { winSearch::instance()->iTunesCooperation(on); });
+  }
+  void Search(const QString& title, const QString& artist, const QString& lyrics, const QString& tv) override {
+    QTimer::singleShot(0, winSearch::instance(), [=] { winSearch::instance()->SearchFor(title, artist, lyrics, tv); });
+  }
+  void ApplyPrefs() override { winSearch::instance()->ApplyPrefs(); }
+  void Refresh() override { winSearch::instance()->repaint(); }
+  void CloseForQuit() override {
+    if (winSearch* w = winSearch::existing()) w->CloseForQuit();
+  }
+};
+
+}  // namespace
+
+void winSearch::RegisterAccessor() {
+  static SearchLink link;
+  SearchWindowLink::Register([] { return &link; });
+}
+
+void winSearch::RegisterLinks() {
+  modiTunes::SearchWindow.cooperationOn = [] { return existing() && existing()->iTunesSyncButton()->Value(); };
+  modiTunes::SearchWindow.continuousEnabled = [] {
+    return existing() && existing()->iTunesAutoSkipMode()->isEnabled();
+  };
+  modiTunes::SearchWindow.continuousTicked = [] { return existing() && existing()->iTunesAutoSkipMode()->isChecked(); };
+}
+
+void winSearch::RestoreState() {
+  modIO::MakeWindowDraggableByBackground(this, true);
+  if (!modIO::SetWindowProperties(this, modPrefs::system_winSearchX, modPrefs::system_winSearchY,
+                                  modPrefs::system_winSearchW, modPrefs::system_winSearchH))
+    modIO::SetWindowLocation(this, 100, 100);
+  if (modPrefs::system_searchWindowVisible) show();
+  if (modPrefs::system_iTunesSync) {
+    show();
+    iTunesCooperation(true);
+  }
+}
+
+void winSearch::StoreState() {
+  modPrefs::system_searchWindowVisible = isVisible();
+  modPrefs::system_resultListColumnWidths = resultsList_->ColumnWidths();
+  modPrefs::search_results_hidden_columns = resultsList_->GetHiddenColumns();
+}
+
+void winSearch::closeEvent(QCloseEvent* e) {
+  StoreState();
+  if (quitting_) {
+    e->accept();
+    return;
+  }
+  // The user's close only hides the window; its search and cooperation go on.
+  e->ignore();
+  hide();
+  App::ShowMainWindow();
+}
+
+void winSearch::CloseForQuit() {
+  StoreState();
+  modPrefs::system_iTunesSync = modPrefs::itunes_disconnectBeforeQuitting ? false : syncButton_->Value();
+  quitting_ = true;
+  iTunesUpdate_->stop();
+  modiTunes::Listen(false);
+  modPrefs::system_winSearchX = pos().x();
+  modPrefs::system_winSearchY = pos().y();
+  modPrefs::system_winSearchW = width();
+  modPrefs::system_winSearchH = height();
+  close();
+}
+
+void winSearch::keyPressEvent(QKeyEvent* e) {
+  // Esc cancels a running search; the key is never taken.
+  if (e->key() == Qt::Key_Escape && IsSearching()) PushSearchButton();
+  e->ignore();
+}
+
+void winSearch::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) App::CurrentWindow = this;
+}
+
+void winSearch::ApplyPrefs() {
+  SearchSiteUpdated();
+  const bool hints = modPrefs::other_accessibility;
+  const QString texts[] = {QStringLiteral("タイトル"), QStringLiteral("アーティスト"), QStringLiteral("歌い出し"),
+                           QStringLiteral("テレビ番組名")};
+  QVSearchField* fields[] = {fieldTitle_, fieldArtist_, fieldLyrics_, fieldTV_};
+  for (int i = 0; i < 4; ++i) {
+    fields[i]->setToolTip(hints ? texts[i] : QString());
+    fields[i]->RefreshEmptyString();
+  }
+  resultsList_->SetToolTipsEnabled(!modPrefs::other_accessibility);
+}
+
+void winSearch::SearchFor(const QString& title, const QString& artist, const QString& lyrics, const QString& tv) {
+  fieldTitle_->SetText(title);
+  fieldArtist_->SetText(artist);
+  fieldLyrics_->SetText(lyrics);
+  fieldTV_->SetText(tv);
+  if (IsSearching()) PushSearchButton();
+  PushSearchButton();
+  if (!isVisible()) show();
+}

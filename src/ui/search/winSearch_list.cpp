@@ -1,0 +1,239 @@
+// The result list's commands: its keys, double click, row and heading menus, the filter popup, the
+// invisible download button that every download goes through with its 100 ms caption timer, and the
+// count strip's hint messages.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/App.h"
+#include "controls/MetalFloor.h"
+#include "controls/QVSearchField.h"
+#include "platform/KeyboardState.h"
+#include "prefs/modPrefs.h"
+#include "ui/main/winMain.h"
+#include "ui/search/ResultBox.h"
+#include "ui/search/ResultListModel.h"
+#include "ui/search/winIncrementalSearch.h"
+#include "ui/search/winSearch.h"
+#include "util/WebAddress.h"
+#include "util/modIO.h"
+#include "util/modMsg.h"
+
+std::function<void(const QString&)> winSearch::OpenInBrowser = [](const QString& url) {
+  QDesktopServices::openUrl(QUrl(url));
+};
+
+namespace {
+const QString kDownload = QStringLiteral("ダウンロード");
+const QString kDownloadAll = QStringLiteral("すべてダウンロード");
+const QString kDownloadSelected = QStringLiteral("選択項目をダウンロード");
+
+QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, bool enabled = true) {
+  QAction* item = menu->addAction(caption);
+  item->setObjectName(name);
+  item->setEnabled(enabled);
+  return item;
+}
+}  // namespace
+
+void winSearch::BindListCommands() {
+  ResultBox* list = resultsList_;
+  connect(list, &ResultBox::ReturnPressed, this, [this] { PushDownload(kDownload); });
+  connect(list, &ResultBox::DoubleClick, this, &winSearch::SearchResultsList_DoubleClick);
+  connect(list, &ResultBox::ConstructContextualMenu, this, &winSearch::SearchResultsList_ConstructContextualMenu);
+  connect(list, &ResultBox::ContextualMenuAction, this, &winSearch::SearchResultsList_ContextualMenuAction);
+  connect(list, &ResultBox::HeaderContextualClick, this, [this](QPoint global) {
+    QMenu menu(resultsList_);
+    SearchResultsList_HeaderMenu(&menu);
+    if (QAction* chosen = menu.exec(global)) SearchResultsList_HeaderMenuAction(chosen);
+  });
+  // The rank column keeps its ascending direction whichever column was pressed.
+  list->setSortingEnabled(true);
+  list->ReloadPrefs();
+  list->sortByColumn(0, Qt::AscendingOrder);
+  list->SetToolTipsEnabled(!modPrefs::other_accessibility);
+  list->installEventFilter(this);
+
+  connect(filterSelect_, &QComboBox::currentIndexChanged, this, &winSearch::FilterSelect_Change);
+  connect(downloadBtn_, &QPushButton::clicked, this, &winSearch::DownloadBtn_Action);
+  connect(dlBtnUpdater_, &QTimer::timeout, this, &winSearch::DLBtnUpdater_Action);
+  resultCount_->installEventFilter(this);
+  downloadBtn_->installEventFilter(this);
+}
+
+bool winSearch::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == resultCount_ && e->type() == QEvent::MouseButtonRelease) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() == Qt::LeftButton) ResultCount_MouseUp(m->position().x(), m->position().y());
+  } else if (watched == resultCount_ && e->type() == QEvent::ContextMenu) {
+    return true;  // no menu over the strip
+  } else if (watched == downloadBtn_ && e->type() == QEvent::FocusIn) {
+    fieldTitle_->setFocus();
+  } else if (watched == resultsList_ && e->type() == QEvent::Enter) {
+    modIO::MakeWindowDraggableByBackground(this, false);
+  } else if (watched == resultsList_ && e->type() == QEvent::Leave) {
+    modIO::MakeWindowDraggableByBackground(this, true);
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void winSearch::SearchResultsList_KeyDown(const QString& key) {
+  if (key == QStringLiteral("\r") || key == QStringLiteral("\n")) PushDownload(kDownload);
+  if (key == QStringLiteral("\b") || key == QString(QChar(127))) resultsList_->RemoveSelectedRows();
+}
+
+void winSearch::SearchResultsList_DoubleClick() {
+  PushDownload(kDownload);
+}
+
+void winSearch::PushDownload(const QString& caption) {
+  downloadBtn_->setText(caption);
+  DownloadBtn_Action();
+}
+
+void winSearch::DownloadBtn_Action() {
+  downloadBtn_->setEnabled(false);
+  winMain* main = winMain::instance();
+  if (downloadBtn_->text() == kDownloadAll) {
+    if (!modPrefs::save_autoExec && !modPrefs::ipod_autoExec && !modPrefs::print_autoExec &&
+        !modMsg::ContinueConfirmation(
+            QStringLiteral("本当にすべてダウンロードしますか？"),
+            QStringLiteral("自動保存・自動iPod保存・自動印刷が全て無効のため、意味がありません。")))
+      return;
+    for (qint64 row = 0; row < resultsList_->RowCount(); ++row)
+      main->AddQueue(resultsList_->Cell(row, ResultBox::kURL));
+    return;
+  }
+  for (qint64 row = 0; row < resultsList_->RowCount(); ++row)
+    if (resultsList_->Selected(row)) main->AddQueue(resultsList_->Cell(row, ResultBox::kURL));
+}
+
+void winSearch::DLBtnUpdater_Action() {
+  QString caption;
+  bool enabled = true;
+  if (resultsList_->RowCount() == 0) {
+    caption = kDownload;
+    enabled = false;
+  } else if (platform::ShiftDown()) {
+    caption = kDownloadAll;
+  } else {
+    const qint64 selected = resultsList_->SelCount();
+    caption = selected == 1 ? kDownload : selected == 0 ? kDownloadAll : kDownloadSelected;
+  }
+  if (downloadBtn_->text() != caption) downloadBtn_->setText(caption);
+  if (downloadBtn_->isEnabled() != enabled) downloadBtn_->setEnabled(enabled);
+}
+
+void winSearch::SearchResultsList_ConstructContextualMenu(QMenu* base) {
+  if (resultsList_->ListIndex() == -1) return;
+  const bool single = resultsList_->SelCount() < 2;
+  AddItem(base, QStringLiteral("Download"), tr("Download"));
+  AddItem(base, QStringLiteral("DownloadAll"), tr("Download All"));
+  base->addSeparator();
+  AddItem(base, QStringLiteral("FilterArtist"), tr("Filter by Artist"), single);
+  AddItem(base, QStringLiteral("CancelFilter"), tr("Cancel Filter"), resultsList_->IsFilterEnabled());
+  base->addSeparator();
+  if (platform::ShiftDown())
+    AddItem(base, QStringLiteral("CopyURL"), tr("Copy URL"), single);
+  else
+    AddItem(base, QStringLiteral("ShowURL"), tr("Open URL"), single);
+}
+
+void winSearch::SearchResultsList_ContextualMenuAction(QAction* item) {
+  const QString name = item ? item->objectName() : QString();
+  const qint64 row = resultsList_->ListIndex();
+  if (name == u"Download") {
+    PushDownload(kDownload);
+  } else if (name == u"DownloadAll") {
+    PushDownload(kDownloadAll);
+  } else if (name == u"CopyURL") {
+    QApplication::clipboard()->setText(resultsList_->Cell(row, ResultBox::kURL));
+  } else if (name == u"ShowURL") {
+    // Only web pages are opened, whatever a site put into the address.
+    const QString url = resultsList_->Cell(row, ResultBox::kURL);
+    if (WebAddress::IsWeb(url))
+      OpenInBrowser(url);
+    else
+      App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Refused to open a non-web address from the results"));
+  } else if (name == u"FilterArtist") {
+    const QString artist = resultsList_->Cell(row, ResultBox::kArtist);
+    if (artist.isEmpty()) return;
+    filterSelect_->setCurrentIndex(6);
+    resultsList_->SetSentenceFilter(artist);
+    winIncrementalSearch::instance()->KeywordField()->setText(artist);
+  } else if (name == u"CancelFilter") {
+    filterSelect_->setCurrentIndex(0);
+  } else {
+    App::DebugEvent(QStringLiteral("Error"),
+                    QStringLiteral("BUG: undefined contextual menu item name (") + name + QStringLiteral(")"));
+  }
+}
+
+void winSearch::SearchResultsList_HeaderMenu(QMenu* base) {
+  AddItem(base, QStringLiteral("ResetColumnSize"), tr("Reset Columns To Default"));
+  base->addSeparator();
+  const QStringList headings = ResultListModel::Headings();
+  for (qint64 i = 0; i < ResultBox::kColumnCount; ++i) {
+    QAction* item =
+        AddItem(base, QStringLiteral("ToggleVisibleColumn"), i == 0 ? QStringLiteral("ランク") : headings[i]);
+    item->setData(i);
+    item->setCheckable(true);
+    item->setChecked(resultsList_->IsColumnVisible(i));
+  }
+}
+
+void winSearch::SearchResultsList_HeaderMenuAction(QAction* item) {
+  const QString name = item ? item->objectName() : QString();
+  if (name == u"ToggleVisibleColumn") {
+    const qint64 column = item->data().toLongLong();
+    resultsList_->SetColumnVisible(column, !resultsList_->IsColumnVisible(column));
+  } else if (name == u"ResetColumnSize") {
+    modPrefs::system_resultListColumnWidths.clear();
+    resultsList_->ReloadPrefs();
+    modPrefs::search_results_hidden_columns.clear();
+    resultsList_->ReloadPrefs();
+  } else {
+    App::DebugEvent(QStringLiteral("Error"),
+                    QStringLiteral("BUG: undefined contextual menu item name (") + name + QStringLiteral(")"));
+  }
+}
+
+void winSearch::FilterSelect_Change() {
+  const int index = filterSelect_->currentIndex();
+  if (index == 6) {
+    winIncrementalSearch* filter = winIncrementalSearch::instance();
+    const QPoint origin = centralWidget()->mapToGlobal(QPoint(0, 0));
+    filter->move(origin.x() + filterSelect_->x(), origin.y() + filterSelect_->y() + filterSelect_->height() + 50);
+    filter->show();
+    filter->KeywordField()->setFocus();
+    filter->KeywordField()->setText(QString());
+    resultsList_->SetRankFilter(-1);
+    return;
+  }
+  winIncrementalSearch::instance()->hide();
+  resultsList_->SetSentenceFilter(QString());
+  static const qint64 ranks[] = {-1, 4, 3, 2, 1, 0};
+  resultsList_->SetRankFilter(index >= 0 && index <= 5 ? ranks[index] : 0);
+}
+
+void winSearch::ResultCount_MouseUp(qint64 x, qint64 y) {
+  if (!resultCount_->ClickedWithinText(x, y)) return;
+  const QString text = resultCount_->Text();
+  if (text == InitialMessage1()) {
+    resultCount_->SetText(InitialMessage2());
+  } else if (text == InitialMessage2()) {
+    resultCount_->SetText(ResultCountText.isEmpty() ? InitialMessage1() : ResultCountText);
+  } else {
+    ResultCountText = text;
+    resultCount_->SetText(InitialMessage1());
+  }
+}

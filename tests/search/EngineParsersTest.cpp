@@ -1,0 +1,246 @@
+// The engines' requests and result pages as pure functions: keywords in, address out; page bytes in
+// the site's own encoding in, records out.
+
+#include <gtest/gtest.h>
+
+#include "app/App.h"
+#include "search/SearchEngines.h"
+#include "support/Fixtures.h"
+#include "support/QtGTest.h"
+
+using testsupport::ReadFixture;
+
+namespace {
+
+struct Fields {
+  QString title, artist, writer, composer, summary, tv, url;
+};
+
+void ExpectHit(const LyricsSearchResultRef& hit, const QString& source, const Fields& f) {
+  EXPECT_EQ(hit->Source, source);
+  EXPECT_EQ(hit->Title, f.title);
+  EXPECT_EQ(hit->Artist, f.artist);
+  EXPECT_EQ(hit->Writer, f.writer);
+  EXPECT_EQ(hit->Composer, f.composer);
+  EXPECT_EQ(hit->LyricsSummary, f.summary);
+  EXPECT_EQ(hit->TV, f.tv);
+  EXPECT_EQ(hit->URL, f.url);
+  EXPECT_EQ(hit->Rank, -1);
+}
+
+const QString kOrigin = QStringLiteral("https://site.test");
+
+}  // namespace
+
+TEST(UtaMapEngineTest, ChoosesOneKeywordAndSendsItInShiftJIS) {
+  struct Row {
+    SearchQuery query;
+    bool newFirst;
+    qint64 page;
+    const char* tail;  // the query after "searchname="
+  } rows[] = {
+      {{U("さくら")}, false, 0, "titleread&word=%83T%83N%83%89"},
+      {{U("サクラ")}, false, 0, "titleread&word=%83T%83N%83%89"},
+      {{U("桜 rain")}, false, 0, "title&word=%8D%F7%20rain"},
+      {{U(" さくら ")}, false, 0, "title&word=%82%B3%82%AD%82%E7"},
+      {{QString(), U("あい")}, true, 3, "artistread&word=%83A%83C"},
+      {{QString(), QString(), U("夜")}, false, 0, "firstword&word=%96%E9"},
+      {{QString(), QString(), QString(), U("CM")}, false, 0, "cm&word=CM"},
+  };
+  for (const Row& row : rows) {
+    const QString url = UtaMapEngine::RequestURL(kOrigin, row.query, row.page, row.newFirst);
+    const QString expected = kOrigin + QStringLiteral("/searchkasi.php?searchname=") + QLatin1String(row.tail) +
+                             QStringLiteral(
+                                 "&act=search&search_by_keyword=%8C%9F%26%23160%3B%26%23160%3B"
+                                 "%26%23160%3B%8D%F5&&sortname=") +
+                             (row.newFirst ? u'3' : u'1') + QStringLiteral("&pattern=1&page=") +
+                             QString::number(row.page);
+    EXPECT_EQ(url, expected) << row.tail;
+  }
+}
+
+TEST(UtaMapEngineTest, ReadsShiftJISAndEUCPages) {
+  for (const char* file : {"search/utamap_sjis.html", "search/utamap_eucjp.html"}) {
+    const EnginePage page = UtaMapEngine::ParsePage(ReadFixture(QString::fromLatin1(file)));
+    ASSERT_EQ(page.hits.size(), 2) << file;
+    EXPECT_FALSE(page.noHits);
+    ExpectHit(page.hits[0], U("うたまっぷ"),
+              {U("桜の雨&風"), U("歌手Ａ"), U("作詞太郎"), U("作曲花子"), U("さくら舞う"), U("ドラマ「春」"),
+               QStringLiteral("http://www.utamap.com/showkasi.php?surl=k-100101-001")});
+    EXPECT_EQ(page.hits[1]->URL, QStringLiteral("http://www.utamap.com/showkasi.php?surl=k-100101-002"));
+    EXPECT_EQ(page.hits[1]->TV, QString());
+    EXPECT_EQ(page.hasNext, QString::fromLatin1(file).contains(QStringLiteral("sjis"))) << file;
+  }
+  EXPECT_TRUE(UtaMapEngine::ParsePage(ReadFixture(QStringLiteral("search/utamap_none.html"))).noHits);
+  EXPECT_TRUE(UtaMapEngine::ParsePage("<html>maintenance</html>").noHits);
+}
+
+TEST(UtaNetEngineTest, RequestAndPage) {
+  SearchQuery query{U(" 恋 の歌 "), U("無視される")};
+  EXPECT_EQ(
+      UtaNetEngine::RequestURL(kOrigin, query, 1, false),
+      kOrigin + QStringLiteral("/search/?Keyword=%E6%81%8B%20%E3%81%AE%E6%AD%8C&Aselect=2&Bselect=3&sort=4&pnum=1"));
+  EXPECT_TRUE(UtaNetEngine::RequestURL(kOrigin, query, 1, true).endsWith(QStringLiteral("&sort=6&pnum=1")));
+
+  const EnginePage page = UtaNetEngine::ParsePage(ReadFixture(QStringLiteral("search/utanet.html")));
+  ASSERT_EQ(page.hits.size(), 3);  // the last row has no link and few cells, and still counts
+  ExpectHit(page.hits[0], U("歌ネット"),
+            {U("恋 & 愛"), U("歌手Ａ"), U("作詞Ａ"), U("作曲Ａ"), U("はじまりの言葉"), QString(),
+             QStringLiteral("https://www.uta-net.com/song/300001")});
+  EXPECT_EQ(page.hits[1]->Title, U("恋の歌"));
+  EXPECT_EQ(page.hits[2]->URL, QStringLiteral("https://www.uta-net.com/song/"));
+  EXPECT_EQ(page.hits[2]->Artist, QString());
+
+  QByteArray nothing = ReadFixture(QStringLiteral("search/utanet.html"));
+  nothing.replace("<p>", "<p>該当する歌詞はありませんでした");
+  EXPECT_TRUE(UtaNetEngine::ParsePage(nothing).noHits);
+  const EnginePage changed = UtaNetEngine::ParsePage("<html><body>new layout</body></html>");
+  EXPECT_FALSE(changed.noHits);
+  EXPECT_TRUE(changed.hits.isEmpty());
+}
+
+TEST(EnglishLyricsEngineTest, RequestAndPage) {
+  EXPECT_EQ(EnglishLyricsEngine::RequestURL(QStringLiteral("http://s.test"),
+                                            {QStringLiteral("Rain Drops Fall"), QStringLiteral("ABC")}, 0),
+            QStringLiteral("http://s.test/?word=Rain+Drops+Fall+ABC&0"));
+  EXPECT_EQ(EnglishLyricsEngine::RequestURL(QStringLiteral("http://s.test"), {QString(), QStringLiteral("A&B")}, 1),
+            QStringLiteral("http://s.test/?word=A%26B&10"));
+  EXPECT_EQ(EnglishLyricsEngine::RequestURL(QStringLiteral("http://s.test"), {QStringLiteral("Rain"), QString()}, 4),
+            QStringLiteral("http://s.test/?word=Rain&40"));
+
+  const EnginePage page =
+      EnglishLyricsEngine::ParsePage(ReadFixture(QStringLiteral("search/lyricssearchengine_latin1.html")));
+  ASSERT_EQ(page.hits.size(), 2);  // the text after the last row end is no hit
+  ExpectHit(page.hits[0], QStringLiteral("Lyrics Search Engine"),
+            {QStringLiteral("Don't Stop & Go"), QStringLiteral("Band B"), QString(), QString(), QString(),
+             QStringLiteral("Album: First Album"),
+             QStringLiteral("http://lyrics.astraweb.com/display/1/Band_B/Don't_Stop.html")});
+  EXPECT_EQ(page.hits[1]->TV, QStringLiteral("Album: "));
+  EXPECT_EQ(page.hits[1]->URL, QStringLiteral("http://lyrics.astraweb.com/display/2/Band_B/Rain.html"));
+  EXPECT_TRUE(page.hasNext);
+  EXPECT_FALSE(page.formatChanged);
+
+  EXPECT_TRUE(EnglishLyricsEngine::ParsePage("<p>No songs in our database matched your query</p>").noHits);
+  const EnginePage changed = EnglishLyricsEngine::ParsePage("<html>More Songs &gt;&gt;&gt;</html>");
+  EXPECT_TRUE(changed.formatChanged);
+  EXPECT_TRUE(changed.hits.isEmpty());
+  EXPECT_TRUE(changed.hasNext);
+}
+
+TEST(KashiGetEngineTest, RequestAndPage) {
+  EXPECT_EQ(KashiGetEngine::RequestURL(QStringLiteral("http://k.test"), {QString(), QStringLiteral("A & B")}, 1),
+            QStringLiteral("http://k.test/search/index.php?c=0&r=A%20%26%20B&t=&v=&f=&n=1"));
+  EXPECT_EQ(KashiGetEngine::RequestURL(QStringLiteral("http://k.test"), {U("星"), U("歌"), U("夜"), U("海")}, 2),
+            QStringLiteral("http://k.test/search/index.php?c=0&r=%E6%AD%8C&t=%E6%98%9F&v=%E6%B5%B7&f=%E5%A4%9C&n=2"));
+
+  const EnginePage page = KashiGetEngine::ParsePage(ReadFixture(QStringLiteral("search/kashiget.html")));
+  ASSERT_EQ(page.hits.size(), 2);
+  ExpectHit(page.hits[0], U("歌詞GET"),
+            {U("星 & 月"), U("歌手Ａ"), U("詩人"), U("曲家"), U("夜空に"), QString(),
+             QStringLiteral("http://www.kget.jp/lyric/11111/")});
+  ExpectHit(page.hits[1], U("歌詞GET"),
+            {U("海"), U("歌手Ｂ"), QString(), QString(), QString(), QString(),
+             QStringLiteral("http://www.kget.jp/lyric/22222/")});
+  EXPECT_TRUE(page.hasNext);
+  EXPECT_TRUE(KashiGetEngine::ParsePage(U("<p>残念ながらお探しの歌詞は見つかりませんでした</p>").toUtf8()).noHits);
+}
+
+TEST(MireluneEngineTest, RequestAndAnswer) {
+  EXPECT_EQ(MireluneEngine::RequestURL(QStringLiteral("https://a.test"), {U("君 の"), QString()}, false),
+            QStringLiteral("https://a.test/quavero/2.3/search?title=%E5%90%9B%20%E3%81%AE&artist=&lyrics=&tv=&new=0"));
+  EXPECT_TRUE(
+      MireluneEngine::RequestURL(QStringLiteral("https://a.test"), {}, true).endsWith(QStringLiteral("&new=1")));
+
+  const QByteArray answer = U("<TITLE>歌A</TITLE><ARTIST>OP 歌：歌手A／作詞 某</ARTIST><URL>https://a.test/1.html</URL>"
+                              "<WRITER>W</WRITER><COMPOSER>C</COMPOSER><LYRICS>はじめ</LYRICS><ANIME>アニメ</ANIME>"
+                              "<!-- Result --><TITLE>歌B</TITLE><ARTIST>演奏のみ</ARTIST><!-- Result -->"
+                              "<TITLE>歌C</TITLE><ARTIST>歌：歌手C</ARTIST><!-- Result --><TITLE>closing</TITLE>")
+                                .toUtf8();
+  const EnginePage page = MireluneEngine::ParsePage(answer);
+  ASSERT_EQ(page.hits.size(), 3);
+  ExpectHit(page.hits[0], QStringLiteral("Mirelune"),
+            {U("歌A"), U("歌手A"), QStringLiteral("W"), QStringLiteral("C"), U("はじめ"), U("アニメ"),
+             QStringLiteral("https://a.test/1.html")});
+  EXPECT_EQ(page.hits[1]->Artist, QString());
+  EXPECT_EQ(page.hits[2]->Artist, U("歌手C"));
+  EXPECT_TRUE(MireluneEngine::ParsePage("<html>no markers</html>").hits.isEmpty());
+}
+
+TEST(WebSearchEngineTest, Request) {
+  SearchQuery query{U("愛 の"), QStringLiteral("A&B")};
+  EXPECT_EQ(
+      WebSearchEngine::RequestURL(QStringLiteral("https://w.test/quavero/03/"), query, false),
+      QStringLiteral(
+          "https://w.test/quavero/03/?title=%E6%84%9B%20%E3%81%AE&artist=A%26B&lyrics=&tv=&label=Quavero&exclude="));
+  EXPECT_TRUE(WebSearchEngine::RequestURL(QStringLiteral("https://w.test/"), query, true)
+                  .endsWith(QStringLiteral("&label=QuaveroNoGuitarCode&exclude=")));
+}
+
+TEST(WebSearchEngineTest, Answers) {
+  QStringList cleaned;
+  const auto clean = [&cleaned](LyricsSearchResult& hit) { cleaned << hit.URL; };
+  const QByteArray hits =
+      R"({"results":[
+        {"titleNoFormatting":"Rock &amp;amp; Roll","unescapedUrl":"https://www.uta-net.com/song/1/",
+         "content":"&lt;b&gt;Rock&lt;/b&gt; <b>lyrics</b>"},
+        {"titleNoFormatting":"elsewhere","unescapedUrl":"https://unknown.example/x","content":"c"},
+        {"content":"no title"},
+        {"titleNoFormatting":"Love","unescapedUrl":"https://genius.com/Band-love-lyrics","content":"s"}]})";
+
+  const WebSearchEngine::Answer bare = WebSearchEngine::ParseAnswer(hits, clean);
+  ASSERT_TRUE(bare.addResults);
+  ASSERT_EQ(bare.hits.size(), 2);
+  EXPECT_EQ(cleaned, QStringList({QStringLiteral("https://www.uta-net.com/song/1/"),
+                                  QStringLiteral("https://genius.com/Band-love-lyrics")}));
+  // Before cleaning: the title decoded twice, the snippet in Artist with its escaped tags as text, the
+  // summary without them.
+  ExpectHit(bare.hits[0], QStringLiteral("Quavero (Web)"),
+            {QStringLiteral("Rock & Roll"), QStringLiteral("<b>Rock</b> lyrics"), QString(), QString(),
+             QStringLiteral("Rock lyrics"), QString(), QStringLiteral("https://www.uta-net.com/song/1/")});
+  EXPECT_TRUE(bare.errors.isEmpty());
+
+  const WebSearchEngine::Answer wrapped = WebSearchEngine::ParseAnswer("cb_1 ( " + hits + " ) ; \n", clean);
+  EXPECT_EQ(wrapped.hits.size(), 2);
+
+  struct Row {
+    QByteArray body;
+    bool addResults;
+    bool reauthenticate;
+    QString error;  // start of the one log line, or empty for none
+  } rows[] = {
+      {"cb(" + hits + ")", false, false, QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ")},
+      {"<html>502</html>", false, false, QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ")},
+      {"\t\r\n", false, false, QString()},
+      {" ", false, false, QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ")},
+      {R"({"results":null})", false, false,
+       QStringLiteral("ExtraEngine: JSON results section is Null: {\"results\":null}")},
+      {R"({"results":"x"})", false, false, QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ")},
+      {R"({"results":[]})", true, false, QString()},
+      {R"({"results":[{"titleNoFormatting":"t","unescapedUrl":"https://genius.com/a-lyrics"}]})", false, false,
+       QStringLiteral("ExtraEngine: Failed to parse JSON: semantics error: ")},
+      {R"({"results":[{"titleNoFormatting":"t","unescapedUrl":"https://genius.com/a-lyrics","content":""},7]})", false,
+       false, QStringLiteral("ExtraEngine: Failed to parse JSON: error: ")},
+      {R"({"error":{"code":429}})", false, true, QString()},
+      {R"({"error":{"code":500}})", false, false, QString()},
+      {R"({"error":{}})", false, false, QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ")},
+      {R"({"other":1})", false, false, QString()},
+  };
+  for (const Row& row : rows) {
+    const WebSearchEngine::Answer answer = WebSearchEngine::ParseAnswer(row.body, clean);
+    EXPECT_EQ(answer.addResults, row.addResults) << row.body.constData();
+    EXPECT_EQ(answer.reauthenticate, row.reauthenticate) << row.body.constData();
+    EXPECT_TRUE(answer.hits.isEmpty()) << row.body.constData();
+    if (row.error.isEmpty()) {
+      EXPECT_TRUE(answer.errors.isEmpty()) << row.body.constData();
+    } else {
+      ASSERT_EQ(answer.errors.size(), 1) << row.body.constData();
+      EXPECT_TRUE(answer.errors[0].startsWith(row.error)) << answer.errors[0].toStdString();
+    }
+  }
+
+  // A fault of the cleaner ends the answer: no hit of it is handed on.
+  const WebSearchEngine::Answer faulted =
+      WebSearchEngine::ParseAnswer(hits, [](LyricsSearchResult&) { throw std::runtime_error("rule broke"); });
+  EXPECT_FALSE(faulted.addResults);
+  EXPECT_EQ(faulted.errors, QStringList({QStringLiteral("ExtraEngine: Failed to parse JSON: error: rule broke")}));
+}

@@ -1,0 +1,183 @@
+// Grading a hit against the keywords, splitting a page title into title and artist, and the keyword
+// rows' hit test.
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "app/App.h"
+#include "search/SearchRank.h"
+#include "search/TitleArtistSplit.h"
+#include "support/QtGTest.h"
+#include "ui/search/winSearch.h"
+
+namespace {
+
+struct RankRow {
+  const char* what;
+  SearchQuery query;
+  LyricsSearchResult hit;  // Title, Artist, LyricsSummary, TV set below
+  qint64 rank;
+  qint64 webRank;  // the same hit found by the web-search engine
+};
+
+LyricsSearchResult Hit(const QString& title, const QString& artist, const QString& summary = QString(),
+                       const QString& tv = QString()) {
+  LyricsSearchResult hit(QStringLiteral("歌ネット"));
+  hit.Title = title;
+  hit.Artist = artist;
+  hit.LyricsSummary = summary;
+  hit.TV = tv;
+  return hit;
+}
+
+}  // namespace
+
+TEST(RankingTest, GradesEveryCase) {
+  const QString rain = QStringLiteral("Rain");
+  const QString abc = QStringLiteral("ABC");
+  const RankRow rows[] = {
+      // one counted pair
+      {"title equal, wave dash and tilde alike", {U("愛〜夢")}, Hit(U("愛～夢"), abc), 4, 4},
+      {"title equal in another letter case",
+       {QStringLiteral("Love Song")},
+       Hit(QStringLiteral("love song"), abc),
+       4,
+       4},
+      {"hit title holds the keyword",
+       {QStringLiteral("Love Song")},
+       Hit(QStringLiteral("Love Song (Live)"), abc),
+       3,
+       3},
+      {"keyword holds the hit title",
+       {QStringLiteral("Love Song (Live)")},
+       Hit(QStringLiteral("Love Song"), abc),
+       3,
+       3},
+      {"title unrelated", {rain}, Hit(QStringLiteral("Snow"), abc), 2, 2},
+      {"artist equal", {QString(), abc}, Hit(rain, QStringLiteral("abc")), 4, 4},
+      {"artist unrelated", {QString(), abc}, Hit(rain, QStringLiteral("XYZ")), 1, 1},
+      {"lyrics equal", {QString(), QString(), U("夜が明ける")}, Hit(rain, abc, U("夜が明ける")), 5, 5},
+      {"summary holds the lyrics", {QString(), QString(), U("夜が")}, Hit(rain, abc, U("夜が明ける")), 4, 4},
+      {"lyrics hold the summary", {QString(), QString(), U("夜が明ける朝")}, Hit(rain, abc, U("夜が明ける")), 3, 3},
+      {"TV equal", {QString(), QString(), QString(), U("アニメ")}, Hit(rain, abc, QString(), U("アニメ")), 4, 4},
+      {"TV unrelated", {QString(), QString(), QString(), U("アニメ")}, Hit(rain, abc, QString(), U("映画")), 2, 2},
+      // title and artist
+      {"both equal", {rain, abc}, Hit(QStringLiteral("rain"), abc), 5, 5},
+      {"title equal, artist related", {rain, abc}, Hit(rain, QStringLiteral("ABC Band")), 5, 5},
+      {"title equal, artist unrelated", {rain, abc}, Hit(rain, QStringLiteral("XYZ")), 3, 3},
+      {"title starts with the keyword, artist equal", {rain, abc}, Hit(QStringLiteral("Rain Drops"), abc), 5, 5},
+      {"keyword starts with the title, artist equal", {QStringLiteral("Rain Drops"), abc}, Hit(rain, abc), 5, 5},
+      {"title related inside, artist equal",
+       {QStringLiteral("Drops"), abc},
+       Hit(QStringLiteral("Rain Drops"), abc),
+       4,
+       4},
+      {"title unrelated, artist equal", {rain, abc}, Hit(QStringLiteral("Snow"), abc), 3, 3},
+      {"both related", {rain, abc}, Hit(QStringLiteral("Rain Drops"), QStringLiteral("ABC Band")), 4, 5},
+      {"both related, long title",
+       {rain, abc},
+       Hit(QStringLiteral("Rain Drops Keep Falling"), QStringLiteral("ABC Band")),
+       3,
+       4},
+      {"title related, artist unrelated", {rain, abc}, Hit(QStringLiteral("Rain Drops"), QStringLiteral("XYZ")), 3, 4},
+      {"title related and long, artist unrelated",
+       {rain, abc},
+       Hit(QStringLiteral("Rain Drops Keep Falling"), QStringLiteral("XYZ")),
+       2,
+       3},
+      {"title unrelated, artist related", {rain, abc}, Hit(QStringLiteral("Snow"), QStringLiteral("ABC Band")), 3, 4},
+      {"neither related", {rain, abc}, Hit(QStringLiteral("Snow"), QStringLiteral("XYZ")), 2, 2},
+      {"an empty hit title never matches",
+       {rain, abc, QStringLiteral("x")},
+       Hit(QString(), abc, QStringLiteral("x")),
+       3,
+       3},
+      // weighted score
+      {"three pairs equal: 99", {rain, abc, QStringLiteral("drops")}, Hit(rain, abc, QStringLiteral("drops")), 5, 5},
+      {"three pairs related: 69",
+       {rain, abc, QStringLiteral("drop")},
+       Hit(QStringLiteral("Rain!"), QStringLiteral("ABC!"), QStringLiteral("drops")),
+       3,
+       4},
+      {"two pairs equal, one unrelated: 69",
+       {rain, abc, QStringLiteral("drop")},
+       Hit(rain, abc, QStringLiteral("snow")),
+       3,
+       4},
+      {"title and lyrics unrelated: 10",
+       {rain, QString(), QStringLiteral("drop")},
+       Hit(QStringLiteral("Snow"), abc, QStringLiteral("sun")),
+       0,
+       1},
+      {"four pairs equal: 100",
+       {rain, abc, QStringLiteral("x"), U("劇")},
+       Hit(rain, abc, QStringLiteral("x"), U("劇")),
+       5,
+       5},
+      {"wave dash in the lyrics pair",
+       {rain, QString(), U("夢〜")},
+       Hit(QStringLiteral("Rains"), abc, U("夢～")),
+       4,
+       5},
+  };
+  for (const RankRow& row : rows) {
+    LyricsSearchResult hit = row.hit;
+    EXPECT_EQ(SearchRank::Calculate(row.query, hit), row.rank) << row.what;
+    hit.Source = QStringLiteral("quavero (web)");
+    EXPECT_EQ(SearchRank::Calculate(row.query, hit), row.webRank) << row.what << " (web)";
+  }
+}
+
+TEST(RankingTest, NothingToCompareIsTwoWithOneLogLine) {
+  App::DebugEventBuffer.clear();
+  EXPECT_EQ(SearchRank::Calculate({}, Hit(QStringLiteral("Rain"), QStringLiteral("ABC"))), 2);
+  EXPECT_EQ(SearchRank::Calculate({QStringLiteral("Rain")}, Hit(QString(), QStringLiteral("ABC"))), 2);
+  EXPECT_EQ(App::DebugEventBuffer,
+            QStringList(2, QStringLiteral("Error: CalculateRank failed because there's nothing to evaluate")));
+}
+
+TEST(TitleArtistSplitTest, Table) {
+  struct Row {
+    QString text, title, artist;
+  } rows[] = {
+      {QString(), QString(), QString()},
+      {U("曲A"), U("曲A"), QString()},
+      {U("曲A 歌手B"), U("曲A"), U("歌手B")},
+      {QStringLiteral("Hello World"), QStringLiteral("Hello"), QStringLiteral("World")},
+      {U("曲A 曲C 歌手B"), U("曲A 曲C"), U("歌手B")},
+      {U("曲A The Band"), U("曲A"), QStringLiteral("The Band")},
+      {U("曲A Band 歌手B"), U("曲A Band"), U("歌手B")},
+      {QStringLiteral("One Two Three"), QStringLiteral("One Two Three"), QStringLiteral("One Two Three")},
+      {QStringLiteral("One  Two Three"), QStringLiteral("One  Two Three"), QStringLiteral("One  Two Three")},
+      {U("曲A 歌手B ｶﾗｵｹ"), U("曲A 歌手B"), U("ｶﾗｵｹ")},
+      {U("曲A 歌手B "), U("曲A 歌手B"), QString()},
+      {U(" 曲A 歌手B"), U(" 曲A"), U("歌手B")},
+      {U("曲A\t\n歌手B"), U("曲A"), U("歌手B")},
+  };
+  for (const Row& row : rows) {
+    const QPair<QString, QString> parts = winSearch::ExtraEngineSeparateTitleArtist(row.text);
+    EXPECT_EQ(parts.first, row.title) << row.text.toStdString();
+    EXPECT_EQ(parts.second, row.artist) << row.text.toStdString();
+  }
+}
+
+TEST(KeywordRowTest, PointsOnTheEdgesAreInside) {
+  QWidget window;
+  auto* row = new QWidget(&window);
+  row->setGeometry(5, 40, 300, 30);
+  auto* field = new QWidget(row);
+  field->setGeometry(15, -30, 100, 22);  // at 20, 10 in the window
+  struct Point {
+    qint64 x, y;
+    bool inside;
+  } points[] = {{20, 10, true}, {120, 32, true}, {19, 10, false}, {121, 10, false}, {20, 9, false}, {20, 33, false}};
+  for (const Point& p : points) {
+    EXPECT_EQ(winSearch::Within(field, p.x, p.y), p.inside) << p.x << "," << p.y;
+    EXPECT_EQ(winSearch::WithinLocal(field, row, p.x - 5, p.y - 40), p.inside) << p.x << "," << p.y;
+  }
+  auto* dot = new QWidget(&window);
+  dot->setGeometry(7, 8, 0, 0);
+  EXPECT_TRUE(winSearch::Within(dot, 7, 8));
+  EXPECT_FALSE(winSearch::Within(dot, 8, 8));
+}

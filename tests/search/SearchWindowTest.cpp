@@ -1,0 +1,471 @@
+// The search window's engines and the end of a search, driven through the Search button against
+// fixture sites and services on 127.0.0.1.
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/App.h"
+#include "controls/LyricsField.h"
+#include "controls/MetalFloor.h"
+#include "controls/QVSearchField.h"
+#include "net/QVSearchSocket.h"
+#include "platform/KeyboardState.h"
+#include "platform/ScreenSet.h"
+#include "prefs/modPrefs.h"
+#include "sites/Lyrics.h"
+#include "sites/SiteHosts.h"
+#include "support/DialogScript.h"
+#include "support/Fixtures.h"
+#include "support/HttpFixtureServer.h"
+#include "support/QtGTest.h"
+#include "support/ServiceSettingsOverride.h"
+#include "support/Wait.h"
+#include "ui/main/winMain.h"
+#include "ui/search/ResultBox.h"
+#include "ui/search/winSearch.h"
+#include "util/modVersion.h"
+
+using testsupport::HttpReply;
+using testsupport::HttpRequest;
+using testsupport::ReadFixture;
+using testsupport::WaitUntil;
+
+namespace {
+
+class OneScreen : public platform::ScreenSet {
+ public:
+  QList<platform::ScreenRects> Screens() const override {
+    return {{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)}};
+  }
+};
+
+// Catches what would go to the browser.
+class Browser : public QObject {
+  Q_OBJECT
+ public:
+  Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+  ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+  QList<QUrl> opened;
+ public Q_SLOTS:
+  void open(const QUrl& url) { opened << url; }
+};
+
+const QLatin1StringView kSiteHosts[] = {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost,
+                                        SiteHosts::kLyricsSearchEngineSearchHost, SiteHosts::kKashiGetLyricHost};
+
+class SearchWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    modVersion::Initialize();
+    modPrefs::ResetToStaticDefaults();
+    modPrefs::Initialize();
+    modPrefs::search_useExtraEngine = false;  // each test switches on the engines it drives
+    App::DebugEventBuffer.clear();
+    platform::UseScreens(&screens);
+    for (const QLatin1StringView host : kSiteHosts) SiteHosts::SetTestOrigin(host, server.Url(QString()));
+    main = winMain::instance();
+    main->QueueProcessor()->stop();
+    window = winSearch::instance();
+  }
+  void TearDown() override {
+    delete winSearch::existing();
+    delete winMain::existing();
+    for (const QLatin1StringView host : kSiteHosts) SiteHosts::SetTestOrigin(host, QString());
+    platform::SetModifierSource(nullptr);
+    platform::UseScreens(nullptr);
+    modPrefs::ResetToStaticDefaults();
+  }
+
+  void Keywords(const QString& title, const QString& artist = QString(), const QString& lyrics = QString(),
+                const QString& tv = QString()) {
+    window->FieldTitle()->SetText(title);
+    window->FieldArtist()->SetText(artist);
+    window->FieldLyrics()->SetText(lyrics);
+    window->FieldTV()->SetText(tv);
+  }
+  // Runs a search as a program does and waits for the window to be idle again.
+  bool SearchToEnd() {
+    window->PushSearchButton();
+    return WaitUntil([this] { return !window->IsSearching(); });
+  }
+  QStringList Targets() const {
+    QStringList targets;
+    for (const HttpRequest& request : server.Requests()) targets << QString::fromLatin1(request.target);
+    return targets;
+  }
+  QStringList Titles() const {
+    QStringList titles;
+    for (const LyricsSearchResultRef& hit : window->SearchResultsList()->Model()) titles << hit->Title;
+    return titles;
+  }
+  qint64 Logged(const QString& line) const { return App::DebugEventBuffer.count(line); }
+
+  testsupport::DialogScript dialogs;
+  testsupport::HttpFixtureServer server;
+  OneScreen screens;
+  winMain* main = nullptr;
+  winSearch* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SearchWindowTest, UtaMapPagesUpToTheLimit) {
+  server.Route("/searchkasi.php",
+               HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS"));
+  modPrefs::search_useUtamap = true;
+  Keywords(U("さくら"));
+  ASSERT_TRUE(SearchToEnd());
+  // Every page offers more: the default limit is five pages, numbered from 0.
+  ASSERT_EQ(server.Requests().size(), 5);
+  EXPECT_TRUE(server.Requests()[0].raw.startsWith(
+      "GET /searchkasi.php?searchname=titleread&word=%83T%83N%83%89&act=search&search_by_keyword="
+      "%8C%9F%26%23160%3B%26%23160%3B%26%23160%3B%8D%F5&&sortname=1&pattern=1&page=0 HTTP/1.1\r\n"));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Targets()[i].endsWith(QStringLiteral("&page=%1").arg(i))) << i;
+  EXPECT_EQ(server.Requests()[0].Header("User-Agent"), QVHTTPSocket::kUserAgent.toUtf8());
+  EXPECT_EQ(window->SearchResultsList()->CountAllResults, 10);
+  EXPECT_EQ(window->SearchResultsList()->Model()[0]->Title, U("桜の雨&風"));
+  EXPECT_EQ(window->SearchResultsList()->Model()[0]->Rank, 2);
+  EXPECT_EQ(main->StatusLine(), U("検索: 10 件見つかりました"));
+  EXPECT_EQ(window->ResultCount()->Text(), U("10 件"));
+  EXPECT_TRUE(window->SearchingProgressWheel()->isHidden());
+  EXPECT_EQ(window->SearchBtn()->text(), U("検索"));
+
+  // The largest page preference allows ten pages, the engine's own limit.
+  server.ClearRequests();
+  modPrefs::search_maxPage = 19;
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(server.Requests().size(), 10);
+  EXPECT_EQ(window->SearchResultsList()->CountAllResults, 20);
+}
+
+TEST_F(SearchWindowTest, PagesWithoutHitsEndTheEngine) {
+  modPrefs::search_useUtamap = true;
+  Keywords(U("無い歌"));
+  for (const QByteArray& body : {ReadFixture(QStringLiteral("search/utamap_none.html")), QByteArray()}) {
+    // An empty reply is a page without hits too.
+    server.Route("/searchkasi.php", HttpReply::Page(body));
+    server.ClearRequests();
+    ASSERT_TRUE(SearchToEnd()) << body.size();
+    EXPECT_EQ(server.Requests().size(), 1);
+    EXPECT_EQ(window->SearchResultsList()->CountAllResults, 0);
+    EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+    EXPECT_EQ(window->ResultCount()->Text(), U("0 件"));
+  }
+}
+
+TEST_F(SearchWindowTest, UtaNetAsksOnceAndItsNotFoundIsSilent) {
+  modPrefs::search_useUtanet = true;
+  modPrefs::search_maxPage = 19;
+  modPrefs::search_autoDetect = false;
+  server.Route("/search/", HttpReply::Page(ReadFixture(QStringLiteral("search/utanet.html"))));
+  Keywords(U(" 恋 の歌 "), U("歌手Ａ"));
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(Targets(), QStringList({QStringLiteral(
+                           "/search/?Keyword=%E6%81%8B%20%E3%81%AE%E6%AD%8C&Aselect=2&Bselect=3&sort=4&pnum=1")}));
+  EXPECT_EQ(Titles(), QStringList({U("恋 & 愛"), U("恋の歌"), U("行の名残")}));
+  EXPECT_EQ(window->SearchResultsList()->Model()[0]->URL, QStringLiteral("https://www.uta-net.com/song/300001"));
+
+  server.Route("/search/", HttpReply::Status(404));
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+  EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+
+  server.Route("/search/", HttpReply::Status(500));
+  dialogs.Expect(U("歌ネット の検索中に HTTP 500 エラーが発生しました。"));
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(dialogs.Pending(), 0);
+
+  // Without a title the engine does not start: no engine is left for the search.
+  Keywords(QString(), U("歌手Ａ"));
+  dialogs.Expect(U("検索対象となるサイトがありませんでした。"));
+  window->PushSearchButton();
+  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_FALSE(window->IsSearching());
+  EXPECT_TRUE(window->searchCanceled);
+}
+
+TEST_F(SearchWindowTest, EnglishEngineFollowsMoreSongsAndKeepsHitsOfEarlierPages) {
+  modPrefs::search_useLyricsSearchEngine = true;
+  modPrefs::search_autoDetect = false;
+  const QByteArray page = ReadFixture(QStringLiteral("search/lyricssearchengine_latin1.html"));
+  QByteArray last = page;
+  last.replace("More Songs", "Less");
+  server.Route("/", [&](const HttpRequest& request) {
+    return HttpReply::Page(request.target.endsWith("&20") ? last : page, "text/html; charset=iso-8859-1");
+  });
+  Keywords(U("Ｓtop"), QStringLiteral("Band B"));  // a full-width letter counts as Latin
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(window->queryTitle, QStringLiteral("Stop"));
+  EXPECT_EQ(Targets(), QStringList({QStringLiteral("/?word=Stop+Band+B&0"), QStringLiteral("/?word=Stop+Band+B&10"),
+                                    QStringLiteral("/?word=Stop+Band+B&20")}));
+  EXPECT_EQ(window->SearchResultsList()->CountAllResults, 6);
+  EXPECT_EQ(window->SearchResultsList()->Model()[0]->Title, QStringLiteral("Don't Stop & Go"));
+
+  // A failure on the second page ends the engine with a dialog; the first page's hits stay.
+  server.Route("/", [&](const HttpRequest& request) {
+    return request.target.endsWith("&0") ? HttpReply::Page(page) : HttpReply::Status(503);
+  });
+  dialogs.Expect(U("Lyrics Search Engine の検索中に HTTP 503 エラーが発生しました。"));
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(window->SearchResultsList()->CountAllResults, 2);
+  EXPECT_EQ(main->StatusLine(), U("検索: 2 件見つかりました"));
+
+  // A page in another layout is logged once and adds nothing.
+  server.Route("/", HttpReply::Page("<html>new layout</html>"));
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(Logged(QStringLiteral("Error: LyricsSearchEngine: Failed to parse (format changed)")), 1);
+}
+
+TEST_F(SearchWindowTest, KashiGetWorksWhenStarted) {
+  server.Route("/search/index.php", HttpReply::Page(ReadFixture(QStringLiteral("search/kashiget.html"))));
+  window->queryArtist = U("歌手");
+  window->searchCanceled = false;
+  QVSearchSocket* engine = window->SKashiGet();
+  engine->PageCount = 1;
+  engine->Search();
+  ASSERT_TRUE(WaitUntil([engine] { return engine->Done; }));
+  EXPECT_EQ(Targets(), QStringList({QStringLiteral("/search/index.php?c=0&r=%E6%AD%8C%E6%89%8B&t=&v=&f=&n=1"),
+                                    QStringLiteral("/search/index.php?c=0&r=%E6%AD%8C%E6%89%8B&t=&v=&f=&n=2"),
+                                    QStringLiteral("/search/index.php?c=0&r=%E6%AD%8C%E6%89%8B&t=&v=&f=&n=3")}));
+  EXPECT_EQ(window->SearchResultsList()->Model()[0]->Writer, U("詩人"));
+}
+
+TEST_F(SearchWindowTest, MireluneSendsItsHeaderOncePerRequest) {
+  testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
+  modPrefs::search_useMirel = true;
+  modPrefs::search_newSongsFirst = true;
+  modPrefs::search_autoDetect = false;
+  server.Route("/quavero/2.3/search",
+               HttpReply::Page(U("<TITLE>歌</TITLE><URL>https://anime.test/1.html</URL><!-- Result -->"
+                                 "<TITLE>no address</TITLE><!-- Result -->end")
+                                   .toUtf8()));
+  Keywords(U("君 の"));
+  ASSERT_TRUE(SearchToEnd());
+  ASSERT_TRUE(SearchToEnd());
+  ASSERT_EQ(server.Requests().size(), 2);
+  for (const HttpRequest& request : server.Requests()) {
+    EXPECT_EQ(request.target, "/quavero/2.3/search?title=%E5%90%9B%20%E3%81%AE&artist=&lyrics=&tv=&new=1");
+    EXPECT_EQ(request.Headers("X-Quavero-Info"),
+              QList<QByteArray>({"Quavero/" + modVersion::SVersion().toUtf8() + "/Linux"}));
+  }
+  // A hit without a web address is not listed.
+  EXPECT_EQ(Titles(), QStringList({U("歌")}));
+
+  server.Route("/quavero/2.3/search", HttpReply::Status(404));
+  dialogs.Expect(QStringLiteral("Mirelune の検索中に HTTP 404 エラーが発生しました。"));
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+TEST_F(SearchWindowTest, WebSearchKeepsKnownSitesAndAsksForSignIn) {
+  testsupport::ServiceSettingsOverride settings("[lyrics_web]\nhost=lyrics.test\n");
+  modPrefs::x_zelvano_url = server.Url(QStringLiteral("/quavero/03/"));
+  modPrefs::search_useExtraEngine = true;
+  modPrefs::search_autoDetect = false;
+  QSignalSpy signIn(window, &winSearch::ReauthenticationRequested);
+  server.Route("/quavero/03/", HttpReply::Page(R"(cb({"results":[
+                 {"titleNoFormatting":"A","unescapedUrl":"https://www.uta-net.com/song/1/","content":"a"},
+                 {"titleNoFormatting":"B","unescapedUrl":"https://elsewhere.test/b","content":"b"},
+                 {"titleNoFormatting":"C","unescapedUrl":"https://genius.com/Band-c-lyrics","content":"c"}]});)",
+                                               "application/javascript; charset=utf-8"));
+  Keywords(U("愛"), QStringLiteral("B&C"));
+  ASSERT_TRUE(SearchToEnd());
+  ASSERT_TRUE(SearchToEnd());
+  ASSERT_EQ(server.Requests().size(), 2);
+  for (const HttpRequest& request : server.Requests()) {
+    EXPECT_EQ(request.target, "/quavero/03/?title=%E6%84%9B&artist=B%26C&lyrics=&tv=&label=Quavero&exclude=");
+    EXPECT_EQ(request.Headers("Referer"), QList<QByteArray>({"https://lyrics.test/"}));
+  }
+  ASSERT_EQ(window->SearchResultsList()->CountAllResults, 2);
+  for (const LyricsSearchResultRef& hit : window->SearchResultsList()->Model())
+    EXPECT_EQ(hit->Source, QStringLiteral("Quavero (Web)"));
+  EXPECT_EQ(window->SearchResultsList()->Model()[1]->URL, QStringLiteral("https://genius.com/Band-c-lyrics"));
+
+  struct Row {
+    HttpReply reply;
+    int signIns;
+    QString dialog;
+  } rows[] = {
+      {HttpReply::Page(R"({"error":{"code":429}})"), 1, QString()},
+      {HttpReply::Status(403), 1, QString()},
+      {HttpReply::Status(400), 1, QString()},
+      {HttpReply::Status(429), 0, U("Quavero (Web) の検索中に HTTP 429 エラーが発生しました。")},
+      {HttpReply::Page(R"({"results":[42]})"), 0, QString()},  // a hit that is no object ends the engine
+  };
+  for (const Row& row : rows) {
+    signIn.clear();
+    server.Route("/quavero/03/", row.reply);
+    if (!row.dialog.isEmpty()) dialogs.Expect(row.dialog);
+    ASSERT_TRUE(SearchToEnd()) << row.reply.status;
+    EXPECT_EQ(signIn.size(), row.signIns) << row.reply.status;
+    EXPECT_EQ(dialogs.Pending(), 0);
+  }
+  EXPECT_EQ(Logged(QStringLiteral("Error: ExtraEngine: Failed to parse JSON: error: a hit is not an object")), 1);
+}
+
+TEST_F(SearchWindowTest, CommandChecksKeywordsSitesAndServices) {
+  // No keyword: an error, and the title field gets the focus.
+  window->show();
+  dialogs.Expect(U("検索キーワードが入力されていません。"));
+  window->PushSearchButton();
+  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_TRUE(WaitUntil([this] { return window->FieldTitle()->hasFocus(); }, 2000));
+  // No site chosen.
+  Keywords(QStringLiteral("Rain"));
+  dialogs.Expect(U("検索サイトが 1 つも選択されていません。"));
+  window->PushSearchButton();
+  EXPECT_EQ(dialogs.Pending(), 0);
+
+  // Chosen sites that cannot search these keywords, or whose service is not configured.
+  const auto noEngine = [this] {
+    dialogs.Expect(U("検索対象となるサイトがありませんでした。"));
+    window->PushSearchButton();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_FALSE(window->IsSearching());
+    EXPECT_EQ(main->StatusLine(), QString());
+  };
+  modPrefs::search_useKashiGet = true;
+  noEngine();
+  modPrefs::search_useKashiGet = false;
+  modPrefs::search_useLyricsSearchEngine = true;
+  modPrefs::search_useSing365com = true;
+  Keywords(U("さくら"));
+  noEngine();
+  modPrefs::search_useLyricsSearchEngine = modPrefs::search_useSing365com = false;
+  modPrefs::search_useMirel = modPrefs::search_useExtraEngine = true;
+  noEngine();
+  EXPECT_EQ(
+      Logged(QStringLiteral("Checkpoint: Mirelune: the anime-song search service is not configured; not searched")), 1);
+  EXPECT_EQ(Logged(QStringLiteral("Checkpoint: ExtraEngine: the web-search service is not configured; not searched")),
+            1);
+  EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+TEST_F(SearchWindowTest, SearchEndsOnceWhenTheLastStartedEngineIsDone) {
+  modPrefs::other_accessibility = true;
+  int sounds = 0;
+  const auto previous = winSearch::SearchCompleteSound;
+  winSearch::SearchCompleteSound = [&sounds] { return ++sounds, true; };
+  modPrefs::search_useSing365com = true;
+  Keywords(QStringLiteral("Rain"));
+
+  // The Sing365 engine alone is done at once: the search ends at once, once.
+  window->PushSearchButton();
+  EXPECT_FALSE(window->IsSearching());
+  EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+  EXPECT_EQ(sounds, 1);
+
+  // With an engine behind it that is still waiting, the search runs on until that one is done.
+  modPrefs::search_useUtamap = true;
+  server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))).Delay(300));
+  window->PushSearchButton();
+  EXPECT_TRUE(window->IsSearching());
+  EXPECT_EQ(main->StatusLine(), U("検索中..."));
+  EXPECT_EQ(window->SearchingProgressWheel()->toolTip(), U("検索中: うたまっぷ"));
+  ASSERT_TRUE(WaitUntil([this] { return !window->IsSearching(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(sounds, 2);
+  EXPECT_EQ(window->SearchingProgressWheel()->toolTip(), QString());
+  winSearch::SearchCompleteSound = previous;
+}
+
+TEST_F(SearchWindowTest, PressingTheButtonWhileSearchingCancels) {
+  modPrefs::search_useUtamap = true;
+  server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html"))).Delay(3000));
+  Keywords(U("さくら"));
+  QTest::mouseClick(window->SearchBtn(), Qt::LeftButton);
+  ASSERT_TRUE(window->IsSearching());
+  ASSERT_TRUE(WaitUntil([this] { return !server.Requests().isEmpty(); }));
+  QTest::mouseClick(window->SearchBtn(), Qt::LeftButton);
+  EXPECT_FALSE(window->IsSearching());
+  EXPECT_TRUE(window->SUtamap()->Done);
+  EXPECT_EQ(main->StatusLine(), QString());
+  EXPECT_EQ(window->ResultCount()->Text(), U("0 件 (検索を中断しました)"));
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+TEST_F(SearchWindowTest, OnlyAUsersAltClickOpensTheWebSearch) {
+  Browser browser;
+  modPrefs::search_useUtamap = true;
+  server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))));
+  platform::SetModifierSource([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
+  Keywords(QString(), U("歌手 B"));
+  QTest::mouseClick(window->SearchBtn(), Qt::LeftButton);
+  EXPECT_EQ(
+      browser.opened,
+      QList<QUrl>({QUrl(QStringLiteral("https://www.google.com/search?ie=UTF-8&q=Lyrics%20%E6%AD%8C%E6%89%8B%20B"))}));
+  EXPECT_FALSE(window->IsSearching());
+  EXPECT_TRUE(server.Requests().isEmpty());
+
+  // A program pushing the button searches, whatever keys are down.
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(browser.opened.size(), 1);
+  EXPECT_EQ(server.Requests().size(), 1);
+}
+
+TEST_F(SearchWindowTest, TopRankedHitIsDownloadedAtOnce) {
+  testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
+  modPrefs::search_useMirel = true;
+  modPrefs::search_useUtamap = true;
+  const QByteArray page = server.Url(QStringLiteral("/anime/2.html")).toUtf8();
+  server.Route("/quavero/2.3/search",
+               HttpReply::Page("<TITLE>Snow Rain</TITLE><ARTIST>" + U("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+                               server.Url(QStringLiteral("/anime/1.html")).toUtf8() + "</URL><!-- Result -->" +
+                               "<TITLE>Rain</TITLE><ARTIST>" + U("歌：").toUtf8() + "abc</ARTIST><URL>" + page +
+                               "</URL><!-- Result --><TITLE>Rain</TITLE><URL>" + page + "</URL><!-- Result -->"));
+  // UtaMap is still waiting when the top hit arrives: the search is cancelled.
+  server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))).Delay(3000));
+  server.Route("/anime/2.html", HttpReply::Page("<html><head><title>Rain</title></head><body><div>"
+                                                "rain falls<br>on the town<br>all night long</div></body></html>"));
+  main->QueueProcessor()->start();
+  Keywords(QStringLiteral("Rain"), QStringLiteral("ABC"));
+  QTest::mouseClick(window->SearchBtn(), Qt::LeftButton);
+
+  ASSERT_TRUE(WaitUntil([this] { return !window->IsSearching(); }));
+  EXPECT_EQ(Titles(), QStringList({QStringLiteral("Snow Rain"), QStringLiteral("Rain")}));
+  EXPECT_EQ(window->SearchResultsList()->Model()[0]->Rank, 4);
+  EXPECT_EQ(window->SearchResultsList()->Model()[1]->Rank, 5);
+  EXPECT_TRUE(window->searchCanceled);
+  EXPECT_EQ(window->ResultCount()->Text(), U("2 件 (検索を中断しました)"));
+  // The queue fetches the winner's page and shows its lyrics.
+  ASSERT_TRUE(WaitUntil([this] { return main->MainLyrics()->LyricsData->Ready; }, 20000));
+  EXPECT_EQ(main->LastURL, QString::fromUtf8(page));
+  EXPECT_TRUE(main->MainLyrics()->LyricsData->LyricsText.contains(QStringLiteral("on the town")));
+  EXPECT_EQ(server.Requests().last().target, "/anime/2.html");
+}
+
+TEST_F(SearchWindowTest, AutomaticDetectionTakesOneClearHit) {
+  testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
+  modPrefs::search_useMirel = true;
+  const auto answer = [](const QList<QPair<QByteArray, QByteArray>>& hits) {
+    QByteArray body;
+    for (const auto& [title, artist] : hits)
+      body += "<TITLE>" + title + "</TITLE><ARTIST>" + U("歌：").toUtf8() + artist + "</ARTIST><URL>https://a.test/" +
+              title + "</URL><!-- Result -->";
+    return HttpReply::Page(body);
+  };
+  struct Row {
+    QList<QPair<QByteArray, QByteArray>> hits;
+    QStringList queued;
+  } rows[] = {
+      {{{"Sakura", "X"}}, {QStringLiteral("https://a.test/Sakura")}},
+      {{{"Sakura", "X"}, {"SAKURA", "x"}}, {QStringLiteral("https://a.test/Sakura")}},
+      {{{"Sakura", "X"}, {"Sakura", "Y"}}, {}},
+      {{{"A", "X"}, {"B", "X"}, {"C", "X"}}, {}},
+  };
+  Keywords(QStringLiteral("Song"), QStringLiteral("Band"));
+  for (const Row& row : rows) {
+    server.Route("/quavero/2.3/search", answer(row.hits));
+    const qsizetype before = main->PendingDownloads().size();
+    ASSERT_TRUE(SearchToEnd());
+    EXPECT_EQ(main->PendingDownloads().mid(before), row.queued) << row.hits.size();
+  }
+}
+
+#include "SearchWindowTest.moc"

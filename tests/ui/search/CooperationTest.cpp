@@ -1,0 +1,235 @@
+// Following the player end to end on loopback: a fake MPRIS player on a private bus, the anime-song
+// engine answered by the fixture server, the winner downloaded by the main window's queue and its
+// lyrics written into the playing track's file, read back from the tags. Also the track-title
+// simplification and the D-Bus requests that reach the window.
+
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+
+#include "SearchWindowFixture.h"
+#include "app/AppleEvent.h"
+#include "controls/LyricsField.h"
+#include "controls/QVSearchField.h"
+#include "controls/TogglePushButton.h"
+#include "platform/TrackLyricsStore.h"
+#include "player/modiTunes.h"
+#include "sites/Lyrics.h"
+#include "support/AudioFixtures.h"
+#include "support/FakeMprisPlayer.h"
+#include "support/HttpFixtureServer.h"
+#include "support/PrivateBus.h"
+#include "support/ServiceSettingsOverride.h"
+#include "ui/main/SearchWindowLink.h"
+
+namespace searchwindowtest {
+namespace {
+
+using testsupport::HttpReply;
+
+class CooperationTest : public SearchWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bus.IsUp());
+    modiTunes::Reset();
+    modiTunes::SetPlatform(nullptr, nullptr);
+    modiTunes::Timings = {40, 120, 240, 2000};
+    SearchWindowTest::SetUp();
+    modPrefs::search_useExtraEngine = false;
+    modPrefs::search_useMirel = true;
+    modPrefs::itunes_confirmBeforeApplying = false;
+    modPrefs::itunes_overwrite = 0;
+    modPrefs::other_disableAutoExecOnUnknownSite = false;  // the fixture pages are of no known site
+    player = std::make_unique<testsupport::FakeMprisPlayer>(bus);
+    modiTunes::Initialize();
+    main->QueueProcessor()->start();
+  }
+  void TearDown() override {
+    if (winSearch* w = winSearch::existing()) w->iTunesCooperation(false);
+    SearchWindowTest::TearDown();
+    modiTunes::Reset();
+    modiTunes::SetPlatform(nullptr, nullptr);
+    modiTunes::SearchWindow = {};
+  }
+
+  // An MP3 file with the given lyrics; answers its file: address.
+  QString Mp3(const QString& name, const QString& lyrics = QString()) {
+    using namespace testsupport::audio;
+    QList<Id3Frame> frames{{"TIT2", Id3Text(QStringLiteral("Song"))}};
+    if (!lyrics.isEmpty()) frames.append({"USLT", Id3Lyrics(lyrics)});
+    return QUrl::fromLocalFile(WriteFile(dir.path(), name, Id3Tag(3, frames, 32) + MpegAudio())).toString();
+  }
+  static QString FileLyrics(const QString& url) { return platform::TagLibLyricsStore().Read(url).lyrics; }
+  void Play(const QString& title, const QString& artist, const QString& url, const QString& id) {
+    player->SetTrack(QStringLiteral("Playing"), {{QStringLiteral("xesam:title"), title},
+                                                 {QStringLiteral("xesam:artist"), QStringList{artist}},
+                                                 {QStringLiteral("mpris:trackid"), id},
+                                                 {QStringLiteral("xesam:url"), url}});
+  }
+  // The anime-song engine answers one hit, the page of which holds the lyrics.
+  void ServeOneHit(const QByteArray& title, const QByteArray& artist, int delayMs = 0) {
+    HttpReply answer =
+        HttpReply::Page("<TITLE>" + title + "</TITLE><ARTIST>" + U("歌：").toUtf8() + artist + "</ARTIST><URL>" +
+                        server.Url(QStringLiteral("/lyrics/1.html")).toUtf8() + "</URL><!-- Result -->");
+    if (delayMs) answer.Delay(delayMs);
+    server.Route("/quavero/2.3/search", answer);
+    server.Route("/lyrics/1.html", HttpReply::Page("<html><head><title>" + title +
+                                                   "</title></head><body><div>rain falls<br>on the town<br>"
+                                                   "all night long</div></body></html>"));
+  }
+  qint64 SearchRequests() const {
+    qint64 n = 0;
+    for (const auto& request : server.Requests()) n += request.target.startsWith("/quavero/2.3/search");
+    return n;
+  }
+  void SwitchOnByClick() {
+    window->show();
+    QTest::mouseClick(window->iTunesSyncButton()->Segment(0), Qt::LeftButton);
+  }
+
+  testsupport::PrivateBus bus;
+  std::unique_ptr<testsupport::FakeMprisPlayer> player;
+  testsupport::HttpFixtureServer server;
+  testsupport::ServiceSettingsOverride settings{"[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n"};
+  QTemporaryDir dir;
+};
+
+TEST_F(CooperationTest, ANewTrackIsSearchedAndTheWinnersLyricsLandInItsFile) {
+  const QString song = Mp3(QStringLiteral("rain.mp3"));
+  ServeOneHit("Rain", "ABC");
+  Play(QStringLiteral("Rain (Live)"), QStringLiteral("ABC"), song, QStringLiteral("/org/fake/track/1"));
+  modPrefs::itunes_searchPreprocess = true;
+
+  SwitchOnByClick();
+  ASSERT_TRUE(window->iTunesSyncButton()->Value());
+  EXPECT_TRUE(window->iTunesSyncSearchEnable()->isEnabled());
+  // The fields take the simplified title; the lyrics land in the file of the track that was searched for.
+  ASSERT_TRUE(WaitUntil([&] { return window->FieldTitle()->text() == QStringLiteral("Rain"); }, 5000));
+  EXPECT_EQ(window->FieldArtist()->text(), QStringLiteral("ABC"));
+  ASSERT_TRUE(WaitUntil([&] { return FileLyrics(song).contains(QStringLiteral("on the town")); }, 20000))
+      << main->StatusLine().toStdString() << "|" << App::DebugEventBuffer.join(u'\n').toStdString() << "|"
+      << main->MainLyrics()->LyricsData->LyricsText.toStdString() << "|" << main->LastURL.toStdString();
+  EXPECT_EQ(SearchRequests(), 1);
+  // The same track on later ticks is left alone.
+  QTest::qWait(1500);
+  EXPECT_EQ(SearchRequests(), 1);
+
+  // Switching off by the toggle stops the timer and disables the boxes.
+  QTest::mouseClick(window->iTunesSyncButton()->Segment(0), Qt::LeftButton);
+  EXPECT_FALSE(window->iTunesUpdate()->isActive());
+  EXPECT_FALSE(window->iTunesSyncSearchEnable()->isEnabled());
+  EXPECT_TRUE(main->StatusLine().endsWith(U(" 連携を終了しました")));
+}
+
+TEST_F(CooperationTest, ATrackChangeDuringTheSearchWritesNothingIntoTheNewTrack) {
+  const QString first = Mp3(QStringLiteral("first.mp3"));
+  const QString second = Mp3(QStringLiteral("second.mp3"), QStringLiteral("old words"));
+  ServeOneHit("Rain", "ABC", 2500);
+  Play(QStringLiteral("Rain"), QStringLiteral("ABC"), first, QStringLiteral("/org/fake/track/1"));
+  SwitchOnByClick();
+  ASSERT_TRUE(WaitUntil([&] { return window->IsSearching(); }, 5000));
+
+  // The player moves on to a track that already has lyrics: that track is skipped, the search for the
+  // first one is given up, and neither file changes.
+  Play(QStringLiteral("Snow"), QStringLiteral("XYZ"), second, QStringLiteral("/org/fake/track/2"));
+  ASSERT_TRUE(WaitUntil([&] { return window->FieldTitle()->text() == QStringLiteral("Snow"); }, 5000));
+  EXPECT_FALSE(window->IsSearching());
+  EXPECT_EQ(main->StatusLine(), U("検索: Snow には既に歌詞が設定されています"));
+  // The main window shows what the track holds.
+  EXPECT_EQ(main->MainLyrics()->LyricsData->LyricsText, QStringLiteral("old words"));
+  EXPECT_EQ(main->MainLyrics()->LyricsData->Credit, U("アーティスト　XYZ"));
+  QTest::qWait(4000);
+  EXPECT_EQ(FileLyrics(second), QStringLiteral("old words"));
+  EXPECT_EQ(FileLyrics(first), QString());
+  EXPECT_TRUE(main->PendingDownloads().isEmpty());
+}
+
+TEST_F(CooperationTest, ATrackWithLyricsIsSearchedWhenTheSkipOptionIsOff) {
+  const QString song = Mp3(QStringLiteral("song.mp3"), QStringLiteral("old words"));
+  ServeOneHit("Rain", "ABC");
+  modPrefs::itunes_skipSongsWithLyrics = false;
+  modPrefs::itunes_overwrite = 1;  // replace without asking
+  Play(QStringLiteral("Rain"), QStringLiteral("ABC"), song, QStringLiteral("/org/fake/track/1"));
+  SwitchOnByClick();
+  ASSERT_TRUE(WaitUntil([&] { return SearchRequests() == 1; }, 5000));
+
+  // With automatic search off the status line says so and nothing is searched.
+  // Unticking the box disables continuous mode; switching again handles the playing track anew.
+  QTest::mouseClick(window->iTunesSyncSearchEnable(), Qt::LeftButton);
+  EXPECT_FALSE(modPrefs::system_iTunesSyncSearchEnable);
+  EXPECT_FALSE(window->iTunesAutoSkipMode()->isEnabled());
+  window->iTunesCooperation(false);
+  window->iTunesCooperation(true);
+  ASSERT_TRUE(
+      WaitUntil([&] { return main->StatusLine() == U("検索: Rain には歌詞がありません (自動検索オフ)"); }, 5000));
+  EXPECT_EQ(SearchRequests(), 1);
+}
+
+TEST_F(CooperationTest, BusRequestsSwitchCooperationAndSearch) {
+  ServeOneHit("Rain", "ABC");
+  Play(QStringLiteral("Rain"), QStringLiteral("ABC"), Mp3(QStringLiteral("a.mp3")), QStringLiteral("/org/fake/1"));
+  winSearch::RegisterAccessor();
+  const bool previous = App::AcceptAppleEvent;
+  App::AcceptAppleEvent = true;
+  const auto send = [](const QString& id, const QMap<QString, QString>& params = {}) {
+    AppleEvent event;
+    for (auto it = params.begin(); it != params.end(); ++it) event.Parameters.insert(it.key(), it.value());
+    return App::Event_HandleAppleEvent(event, QStringLiteral("QVX!"), id);
+  };
+  // Answered at once, carried out right after.
+  EXPECT_TRUE(send(QStringLiteral("iTC1")));
+  EXPECT_TRUE(WaitUntil([&] { return window->iTunesSyncButton()->Value(); }, 2000));
+  EXPECT_TRUE(send(QStringLiteral("iTC0")));
+  EXPECT_TRUE(WaitUntil([&] { return !window->iTunesSyncButton()->Value(); }, 2000));
+  window->hide();
+  EXPECT_TRUE(send(QStringLiteral("srch"), {{QStringLiteral("kTtl"), QStringLiteral("Rain")},
+                                            {QStringLiteral("kArt"), QStringLiteral("ABC")}}));
+  EXPECT_TRUE(WaitUntil([&] { return window->isVisible(); }, 2000));
+  EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+  ASSERT_TRUE(WaitUntil([&] { return SearchRequests() == 1; }, 5000));
+  App::AcceptAppleEvent = previous;
+  SearchWindowLink::Register({});
+}
+
+TEST(SearchOptimizationTest, SimplifiesTitlesAsTheWorkedExamplesSay) {
+  const QPair<const char8_t*, const char8_t*> cases[] = {
+      {u8"Morning Rain (Remix)", u8"Morning Rain"},
+      {u8"夜の歌【Official】", u8"夜の歌"},
+      {u8"Blue Sky ～空の歌～", u8"Blue Sky"},
+      {u8"Title feat. X (Live)", u8"Title"},
+      {u8"TITLE FEAT. X", u8"TITLE"},
+      {u8"Hey! (2019 ver.)", u8"Hey!"},
+      {u8"Tokyo 2020", u8"Tokyo"},
+      {u8"Wait...", u8"Wait"},
+      {u8"Wait…", u8"Wait"},
+      {u8"Love？", u8"Love?"},
+      {u8"春の　風", u8"春の 風"},
+      {u8"", u8""},
+      {u8"(Instrumental)", u8" "},
+      {u8"   ", u8"   "},
+      {u8"1999", u8"1999"},
+      {u8"'1999", u8"'"},
+      {u8"...", u8"..."},
+      {u8" feat. Someone", u8" feat. Someone"},
+      // Only a mark whose first occurrence is at the end is cut.
+      {u8"Wait... for me...", u8"Wait... for me..."},
+      {u8"Song....", u8"Song...."},
+      {u8"a…", u8"a"},
+      {u8"Song Title - 2011 Remaster", u8"Song Title -  Remaster"},
+      {u8"A - B - C", u8"A  C"},
+      {u8"Re-Birth - Live", u8"Re Live"},
+      {u8"Best of 1990-2000", u8"Best of -"},
+      {u8"Title (feat. A (B))", u8"Title )"},
+      {u8"It's '19 now", u8"It's now"},
+      {u8"Rock ’n’ Roll", u8"Rock ’n’ Roll"},
+      {u8"Hello   World", u8"Hello  World"},
+      {u8"A−B−C", u8"A C"},
+      {u8"A feat. B feat. C", u8"A"},
+  };
+  for (const auto& [input, output] : cases)
+    EXPECT_EQ(winSearch::SearchOptimization(U(input)), U(output)) << U(input).toStdString();
+}
+
+}  // namespace
+}  // namespace searchwindowtest
