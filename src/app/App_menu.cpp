@@ -15,12 +15,15 @@
 #include "diagnostics/winExceptionError.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
-#include "ui/prefs/winPrefs.h"
 #include "sites/SiteHosts.h"
 #include "sites/modQV.h"
 #include "ui/main/OutputDevices.h"
 #include "ui/main/PageSetup.h"
 #include "ui/main/winMain.h"
+#include "ui/prefs/winPrefs.h"
+#include "ui/welcome/winAbout.h"
+#include "ui/welcome/winHelp.h"
+#include "update/HTMLViewer.h"
 #include "util/modMsg.h"
 #include "util/modVersion.h"
 
@@ -188,7 +191,10 @@ bool App::_FileShowMain_Action() {
 }
 
 bool App::_HelpAboutQuavero_Action() {
-  // The About window (winAbout) joins with the welcome windows.
+  winAbout* window = winAbout::instance();
+  window->show();
+  window->raise();
+  window->activateWindow();
   return false;
 }
 
@@ -288,9 +294,25 @@ void App::GoUpdates() {
 }
 
 void App::ShowHelp() {
-  // The built-in help window (winHelp) joins with the welcome windows; until then help opens in the
-  // browser, as it does when that window has no web view.
-  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/help/"), true), QStringLiteral("ShowHelp"));
+  const QString address = MakerPage(QStringLiteral("/quavero/go/help/"), true);
+  if (address.isEmpty()) {
+    // No help service: the bundled help, which only the help window can show.
+    DebugEvent(QStringLiteral("Checkpoint"),
+               QStringLiteral("ShowHelp: no help host is configured; bundled help shown"));
+    if (HTMLViewer::Supported) {
+      winHelp::instance()->ShowPage(winHelp::kHomePage);
+    } else {
+      modMsg::SimpleError(QStringLiteral("ヘルプを表示できません。"),
+                          QStringLiteral("お使いの環境では内蔵ヘルプブラウザを利用できず、ヘルプのWebページも設定されて"
+                                         "いません。"));
+    }
+    return;
+  }
+  if (modPrefs::other_showHelpWithinInternalBrowser) {
+    winHelp::instance()->ShowPage(address + QStringLiteral("&internal=1"));
+  } else {
+    QDesktopServices::openUrl(QUrl(address));
+  }
 }
 
 void App::ShowMainWindow() {
