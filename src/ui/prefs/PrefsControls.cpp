@@ -59,10 +59,6 @@ qint64 PrefsTabPanel::Count() const {
   return bar->count();
 }
 
-QPoint PrefsTabPanel::PageOrigin() const {
-  return stack->geometry().topLeft() + stack->contentsRect().topLeft();
-}
-
 InsertMenuButton::InsertMenuButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   rows = new QMenu(this);
   setMenu(rows);

@@ -26,8 +26,6 @@ class PrefsTabPanel : public QWidget {
   void SetCaption(qint64 index, const QString& caption);
   QWidget* Page(qint64 index) const;
   qint64 Count() const;
-  // Where the pages' own origin lies inside the panel.
-  QPoint PageOrigin() const;
 
  Q_SIGNALS:
   void Change();

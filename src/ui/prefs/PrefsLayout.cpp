@@ -6,9 +6,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/App.h"
+#include "controls/ControlLocks.h"
 #include "controls/QVTextField.h"
 #include "controls/RectangleControl.h"
 #include "ui/prefs/PrefsControls.h"
@@ -52,18 +54,29 @@ QWidget* Make(Kind kind, const QString& caption, QWidget* parent) {
   return nullptr;
 }
 
+// The anchors of a container's controls, made with its present size as the design size.
+ControlLocks* LocksOf(QWidget* container) {
+  // Kept on the container itself: the helper is no QObject type that a search by class could find.
+  auto* locks = static_cast<ControlLocks*>(container->property("ControlLocks").value<QObject*>());
+  if (!locks) {
+    locks = new ControlLocks(container, container->size());
+    container->setProperty("ControlLocks", QVariant::fromValue<QObject*>(locks));
+  }
+  return locks;
+}
+
 }  // namespace
 
 QWidget* Build(winPrefs* window, const ControlSpec& spec) {
   const QString caption = QString::fromUtf8(spec.caption);
-  QRect place(spec.left, spec.top, spec.width, spec.height);
+  static QPointer<QWidget> previous;
   QWidget* parent = window->Content();
-  if (spec.page != kWindow) {
-    PrefsTabPanel* panel = window->PrefsTab();
-    parent = panel->Page(spec.page);
-    place.translate(-(panel->pos() + panel->PageOrigin()));
-  }
+  if (spec.flags & kInsidePrevious)
+    parent = previous;
+  else if (spec.page != kWindow)
+    parent = window->PrefsTab()->Page(spec.page);
   QWidget* control = Make(spec.kind, caption, parent);
+  previous = control;
   control->setObjectName(QString::fromLatin1(spec.name));
   if (spec.kind != Kind::Swatch && spec.kind != Kind::Canvas && spec.kind != Kind::Separator) {
     QFont font = (spec.flags & kSystemFont) ? QApplication::font() : control->font();
@@ -73,7 +86,10 @@ QWidget* Build(winPrefs* window, const ControlSpec& spec) {
     }
     control->setFont(font);
   }
-  control->setGeometry(place);
+  // The window keeps its size, so every control keeps its place from the left and top edges.
+  const QRect place(spec.left, spec.top, spec.width, spec.height);
+  LocksOf(parent)->Add(control, ControlLocks::MapFromWindow(window->Content(), parent, place),
+                       Qt::LeftEdge | Qt::TopEdge);
   if (auto* label = qobject_cast<QLabel*>(control)) {
     const bool caption = spec.kind == Kind::Label;
     label->setWordWrap(spec.flags & kMultiline);

@@ -29,10 +29,11 @@ enum class Kind {
 enum Flags : int {
   kHidden = 1,
   kDisabled = 2,
-  kMultiline = 4,    // the text wraps
-  kRed = 8,          // red text
-  kSystemFont = 16,  // the system font at its own size, not the window's
-  kPassword = 32,    // typed characters masked
+  kMultiline = 4,        // the text wraps
+  kRed = 8,              // red text
+  kSystemFont = 16,      // the system font at its own size, not the window's
+  kPassword = 32,        // typed characters masked
+  kInsidePrevious = 64,  // lies inside the control built just before it
 };
 
 // The window itself, not a page.
@@ -48,8 +49,8 @@ struct ControlSpec {
   int flags;
 };
 
-// Makes the control on its page (or the window), registered under its name, with its font, place,
-// caption and states; attaches no handler.
+// Makes the control on its page (or the window), registered under its name, with its font, caption
+// and states, placed through the anchoring helper of its container; attaches no handler.
 QWidget* Build(winPrefs* window, const ControlSpec& spec);
 template <qsizetype N>
 void BuildAll(winPrefs* window, const ControlSpec (&specs)[N]) {

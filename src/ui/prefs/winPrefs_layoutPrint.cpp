@@ -27,18 +27,14 @@ const ControlSpec kPrintControls[] = {
     {"Separator5", Kind::Separator, kPrint, 35, 131, 530, 1, 7, "", 0},
     {"STPrintSpaceBetweenColumns", Kind::Label, kPrint, 60, 177, 100, 20, 8, "段間の余白：", kDisabled},
     {"Separator6", Kind::Separator, kPrint, 35, 211, 530, 1, 9, "", 0},
-    {"Separator14", Kind::Separator, kPrint, 35, 211, 530, 1, 0, "", 0},
+    {"Separator14", Kind::Separator, kPrint, 35, 211, 530, 1, 0, "", kInsidePrevious},
 };
 
 }  // namespace
 
 void winPrefs::BuildPrintTab() {
-  BuildAll(this, kPrintControls);
   // The second line lies exactly over the first, inside it.
-  QFrame* inner = Separator14();
-  inner->setParent(Separator6());
-  inner->setGeometry(0, 0, 530, 1);
-  inner->show();
+  BuildAll(this, kPrintControls);
 
   const QList<QWidget*> numbers{print_marginTop(), print_marginBottom(), print_marginLeft(), print_marginRight(),
                                 print_spaceBetweenColumns()};

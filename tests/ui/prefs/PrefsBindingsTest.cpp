@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "app/NilObjectException.h"
 #include "platform/CredentialStore.h"
 #include "ui/prefs/PrefsWindowFixture.h"
 
@@ -217,6 +218,29 @@ TEST_F(PrefsBindingsTest, CancelChangesNothingAnywhere) {
   EXPECT_FALSE(QFile::exists(PrefsFile()));
   EXPECT_EQ(search.forgotten, 0);
   EXPECT_EQ(winMain::existing(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrefsWindowTest, AMissingControlStopsTheWalkAtItsRow) {
+  winPrefs* w = Open();
+  w->view_font()->setEditText(QStringLiteral("Typed Font"));
+  w->view_centering()->setChecked(!modPrefs::view_centering);
+  const bool centering = modPrefs::view_centering;
+  delete w->view_fontSize();
+  EXPECT_THROW(w->ApplyPrefs(), NilObjectException);
+  EXPECT_EQ(modPrefs::view_font, QStringLiteral("Typed Font"));
+  EXPECT_EQ(modPrefs::view_centering, centering);
+  modPrefs::view_font = QStringLiteral("Stored");
+  EXPECT_THROW(w->LoadPrefs(), NilObjectException);
+  EXPECT_EQ(w->view_font()->currentText(), QStringLiteral("Stored"));
+  EXPECT_NE(w->view_centering()->isChecked(), centering);
+  // A failing OK leaves the window open and writes no file.
+  EXPECT_THROW(w->BtnOK_Action(), NilObjectException);
+  EXPECT_FALSE(Closed());
+  EXPECT_FALSE(QFile::exists(PrefsFile()));
 }
 
 }  // namespace

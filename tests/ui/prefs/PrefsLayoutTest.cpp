@@ -266,3 +266,27 @@ TEST_F(PrefsLayoutTest, NoCaptionIsClippedAndEachTabIsPictured) {
 }
 
 }  // namespace
+
+namespace {
+
+// The controls that Tab visits, in order, from the first until the chain leaves the set.
+QStringList FocusOrder(QWidget* first, const QSet<QString>& among) {
+  QStringList order;
+  for (QWidget* w = first; w && order.size() < among.size(); w = w->nextInFocusChain())
+    if (among.contains(w->objectName()) && !order.contains(w->objectName())) order << w->objectName();
+  return order;
+}
+
+TEST_F(PrefsLayoutTest, TabVisitsEachPageInItsDesignedOrder) {
+  winPrefs* w = Open();
+  const QStringList print{"print_marginTop",    "print_marginLeft",          "print_marginBottom", "print_marginRight",
+                          "print_inTwoColumns", "print_spaceBetweenColumns", "print_showSettings", "print_autoExec"};
+  EXPECT_EQ(FocusOrder(w->print_marginTop(), QSet<QString>(print.begin(), print.end())), print);
+  const QStringList skips{"itunes_pauseBeforeApply", "itunes_nextTrackIfNoSearchResults",
+                          "itunes_nextTrackIfAutoDetectFailed"};
+  EXPECT_EQ(FocusOrder(w->itunes_pauseBeforeApply(), QSet<QString>(skips.begin(), skips.end())), skips);
+  EXPECT_EQ(FocusOrder(w->BtnOK(), {"BtnOK", "BtnCancel"}), (QStringList{"BtnOK", "BtnCancel"}));
+  EXPECT_EQ(w->CautionIcon()->focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace
