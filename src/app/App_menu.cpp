@@ -19,7 +19,10 @@
 #include "sites/modQV.h"
 #include "ui/main/OutputDevices.h"
 #include "ui/main/PageSetup.h"
+#include "controls/QVSearchField.h"
 #include "ui/main/winMain.h"
+#include "ui/menus/modMenu.h"
+#include "ui/search/winSearch.h"
 #include "util/modMsg.h"
 #include "util/modVersion.h"
 
@@ -156,10 +159,8 @@ QAction* App::SearchSelection(qint64 index) {
 
 void App::Event_EnableMenuItems() {
   if (!modiTunes::MusicAppAvailable()) return;
-  if (QAction* menu = iTunesMenu())
-    menu->setText(QCoreApplication::translate("modMenu", "&Music", "iTunesMenu_MusicMenu"));
-  if (QAction* item = iTunesScripts())
-    item->setText(QCoreApplication::translate("modMenu", "Install Music Scripts…", "iTunesMenu_MusicMenuScripts"));
+  if (QAction* menu = iTunesMenu()) menu->setText(modMenu::iTunesMenu_MusicMenu());
+  if (QAction* item = iTunesScripts()) item->setText(modMenu::iTunesMenu_MusicMenuScripts());
 }
 
 bool App::_FilePageSetup_Action() {
@@ -177,7 +178,11 @@ bool App::_FilePrefs_Action() {
 }
 
 bool App::_FileSearch_Action() {
-  // Showing the search window with the focus in its title field joins with the search window.
+  winSearch* search = winSearch::instance();
+  search->show();
+  search->raise();
+  search->activateWindow();
+  search->FieldTitle()->setFocus();
   return false;
 }
 
@@ -188,6 +193,7 @@ bool App::_FileShowMain_Action() {
 
 bool App::_HelpAboutQuavero_Action() {
   // The About window (winAbout) joins with the welcome windows.
+  DebugEvent(QStringLiteral("Info"), QStringLiteral("HelpAboutQuavero: the About window is not available"));
   return false;
 }
 
