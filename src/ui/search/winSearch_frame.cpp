@@ -15,6 +15,7 @@
 #include "ui/main/SearchWindowLink.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
+#include "ui/search/winZelvano.h"
 #include "util/modIO.h"
 
 namespace {
@@ -56,6 +57,7 @@ void winSearch::RegisterAccessor() {
 }
 
 void winSearch::RegisterLinks() {
+  connect(this, &winSearch::ReauthenticationRequested, this, [] { winZelvano::instance()->Reauthenticate(); });
   modiTunes::SearchWindow.cooperationOn = [] { return existing() && existing()->iTunesSyncButton()->Value(); };
   modiTunes::SearchWindow.continuousEnabled = [] {
     return existing() && existing()->iTunesAutoSkipMode()->isEnabled();
