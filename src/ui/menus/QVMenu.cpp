@@ -253,7 +253,8 @@ QAction* QVMenu::AddItem(QMenu* menu, const QString& name, const QString& captio
 }
 
 QAction* QVMenu::AddSeparator(QMenu* menu, const QString& name) {
-  auto* item = new QAction(QStringLiteral("-"), menu);
+  // A line without a caption: some styles would draw the "-" beside it.
+  auto* item = new QAction(menu);
   item->setObjectName(name);
   item->setSeparator(true);
   item->setProperty("AutoEnabled", true);
