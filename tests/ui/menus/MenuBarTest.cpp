@@ -247,6 +247,7 @@ TEST_F(MenuBarTest, EveryItemIsBuiltWithItsCaptionShortcutAndIndex) {
   EXPECT_EQ(QVMenu::KeyOf(QStringLiteral("Cmd+Cmd+Q")), QKeySequence(Qt::CTRL | Qt::Key_Q));
   EXPECT_EQ(QVMenu::KeyOf(QStringLiteral("Cmd+Shift+S")), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   EXPECT_EQ(QVMenu::KeyOf(QStringLiteral("Cmd+.")), QKeySequence(Qt::CTRL | Qt::Key_Period));
+  EXPECT_EQ(QVMenu::KeyOf(QStringLiteral("Cmd+?")), QKeySequence(Qt::CTRL | Qt::Key_Question));
   EXPECT_EQ(QVMenu::KeyOf(QStringLiteral("Option+Cmd+,")), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Comma));
   EXPECT_EQ(menus->Item(QStringLiteral("FilePrefs"))->menuRole(), QAction::PreferencesRole);
   EXPECT_EQ(menus->Item(QStringLiteral("FileQuit"))->menuRole(), QAction::QuitRole);
