@@ -79,8 +79,7 @@ void winSearch::CreateControls() {
   searchBtn_->setGeometry(400, 10, 80, 26);
   searchBtn_->setDefault(true);
   // A user's click reads the keyboard: Alt opens the browser's web search.
-  connect(searchBtn_, &QPushButton::clicked, this,
-          [this] { SearchBtn_Action(platform::OptionDown()); });
+  connect(searchBtn_, &QPushButton::clicked, this, [this] { SearchBtn_Action(platform::OptionDown()); });
 
   auto* wheel = new QProgressBar(content);
   wheel->setObjectName(QStringLiteral("SearchingProgressWheel"));
@@ -96,6 +95,7 @@ void winSearch::CreateControls() {
 
   syncButton_ = new TogglePushButton(content);
   syncButton_->setObjectName(QStringLiteral("iTunesSyncButton"));
+  syncButton_->AddSegment(QStringLiteral("連携"));
   syncButton_->setGeometry(400, 70, 80, 24);
   autoSkipMode_ = new QCheckBox(content);
   autoSkipMode_->setObjectName(QStringLiteral("iTunesAutoSkipMode"));

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/App.h"
 #include "app/BundleResources.h"
@@ -15,6 +16,7 @@
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
+#include "platform/Appearance.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
 
@@ -33,7 +35,7 @@ class PredicateRow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter g(this);
     const bool active = isActiveWindow();
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const bool dark = platform::IsDarkAppearance();
     const int w = width(), h = height();
     g.fillRect(rect(), active ? QColor(QRgb(dark ? 0x222129 : 0xECECEC)) : QColor(QRgb(dark ? 0x212126 : 0xF4F4F4)));
     if (top_) {
@@ -153,7 +155,9 @@ void winSearch::LayoutControls() {
   progressWheel_->hide();
 
   locks_->Add(syncButton_, QRect(10, 4, 150, 24), Qt::LeftEdge | Qt::TopEdge);
-  if (syncButton_->SegmentCount() == 0) syncButton_->AddSegment(QStringLiteral("iTunes連携"), QIcon(MusicIcon16()));
+  if (syncButton_->SegmentCount() == 0) syncButton_->AddSegment(QString());
+  syncButton_->SetCaption(QStringLiteral("iTunes連携"));
+  syncButton_->Segment(0)->setIcon(QIcon(MusicIcon16()));
   trackControl_ = new SegmentedButton(content);
   trackControl_->setObjectName(QStringLiteral("iTunesTrackControl"));
   trackControl_->SetSelectionStyle(2);

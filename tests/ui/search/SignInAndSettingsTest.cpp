@@ -8,12 +8,6 @@
 #include "support/HttpFixtureServer.h"
 #include "ui/search/winZelvano.h"
 
-// The web engine's own library frees some objects through a base type; that is not this program's
-// fault and is left out of the checks of this test program.
-extern "C" const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0";
-}
-
 namespace searchwindowtest {
 namespace {
 
