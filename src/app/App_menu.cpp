@@ -19,8 +19,11 @@
 #include "sites/modQV.h"
 #include "ui/main/OutputDevices.h"
 #include "ui/main/PageSetup.h"
+#include "controls/QVSearchField.h"
 #include "ui/main/winMain.h"
+#include "ui/menus/modMenu.h"
 #include "ui/prefs/winPrefs.h"
+#include "ui/search/winSearch.h"
 #include "ui/welcome/winAbout.h"
 #include "ui/welcome/winHelp.h"
 #include "update/HTMLViewer.h"
@@ -160,10 +163,8 @@ QAction* App::SearchSelection(qint64 index) {
 
 void App::Event_EnableMenuItems() {
   if (!modiTunes::MusicAppAvailable()) return;
-  if (QAction* menu = iTunesMenu())
-    menu->setText(QCoreApplication::translate("modMenu", "&Music", "iTunesMenu_MusicMenu"));
-  if (QAction* item = iTunesScripts())
-    item->setText(QCoreApplication::translate("modMenu", "Install Music Scripts…", "iTunesMenu_MusicMenuScripts"));
+  if (QAction* menu = iTunesMenu()) menu->setText(modMenu::iTunesMenu_MusicMenu());
+  if (QAction* item = iTunesScripts()) item->setText(modMenu::iTunesMenu_MusicMenuScripts());
 }
 
 bool App::_FilePageSetup_Action() {
@@ -181,7 +182,11 @@ bool App::_FilePrefs_Action() {
 }
 
 bool App::_FileSearch_Action() {
-  // Showing the search window with the focus in its title field joins with the search window.
+  winSearch* search = winSearch::instance();
+  search->show();
+  search->raise();
+  search->activateWindow();
+  search->FieldTitle()->setFocus();
   return false;
 }
 

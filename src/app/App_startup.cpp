@@ -21,6 +21,7 @@
 #include "util/modIO.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
+#include "ui/menus/QVMenu.h"
 #include "util/modVersion.h"
 
 namespace {
@@ -141,7 +142,7 @@ void RunStartup() {
   modPrefs::PostProcess();
   App::ShowMainWindow();
   if (SearchWindowLink* search = SearchWindowLink::Instance()) search->Refresh();
-  // Refreshing the menu bar joins here with the menus.
+  QVMenu::instance()->EnableItems(QVMenu::FrontWindow());
   App::AcceptAppleEvent = true;
   QVXService::Claim();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,15 +15,19 @@
 #include "controls/LyricsField.h"
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
+#include "controls/TogglePushButton.h"
 #include "net/QVSearchSocket.h"
 #include "platform/KeyboardState.h"
 #include "platform/ScreenSet.h"
+#include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
 #include "sites/SiteHosts.h"
 #include "support/DialogScript.h"
+#include "support/FakeMprisPlayer.h"
 #include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
+#include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
@@ -157,6 +162,16 @@ TEST_F(SearchWindowTest, PagesWithoutHitsEndTheEngine) {
     EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
     EXPECT_EQ(window->ResultCount()->Text(), U("0 件"));
   }
+}
+
+TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
+  modPrefs::search_useUtamap = true;
+  SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, QStringLiteral("http://127.0.0.1:1"));  // nobody listens
+  Keywords(U("さくら"));
+  dialogs.Expect(U("うたまっぷ の接続中にソケットエラー（"));
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
 }
 
 TEST_F(SearchWindowTest, UtaNetAsksOnceAndItsNotFoundIsSilent) {
@@ -345,6 +360,15 @@ TEST_F(SearchWindowTest, CommandChecksKeywordsSitesAndServices) {
   EXPECT_EQ(Logged(QStringLiteral("Checkpoint: ExtraEngine: the web-search service is not configured; not searched")),
             1);
   EXPECT_TRUE(server.Requests().isEmpty());
+
+  // The button's tool tip names the sites switched on.
+  modPrefs::search_useUtamap = modPrefs::search_useJoysound = true;
+  window->SearchSiteUpdated();
+  EXPECT_EQ(window->SearchBtn()->toolTip(), U("うたまっぷ / Mirelune / Quavero (Web) / JOYSOUND"));
+  modPrefs::search_useUtamap = modPrefs::search_useJoysound = modPrefs::search_useMirel =
+      modPrefs::search_useExtraEngine = false;
+  window->SearchSiteUpdated();
+  EXPECT_EQ(window->SearchBtn()->toolTip(), QString());
 }
 
 TEST_F(SearchWindowTest, SearchEndsOnceWhenTheLastStartedEngineIsDone) {
@@ -392,10 +416,10 @@ TEST_F(SearchWindowTest, PressingTheButtonWhileSearchingCancels) {
 
 TEST_F(SearchWindowTest, OnlyAUsersAltClickOpensTheWebSearch) {
   Browser browser;
-  modPrefs::search_useUtamap = true;
   server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))));
   platform::SetModifierSource([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
   Keywords(QString(), U("歌手 B"));
+  // No site is switched on: the web search opens all the same.
   QTest::mouseClick(window->SearchBtn(), Qt::LeftButton);
   EXPECT_EQ(
       browser.opened,
@@ -404,6 +428,7 @@ TEST_F(SearchWindowTest, OnlyAUsersAltClickOpensTheWebSearch) {
   EXPECT_TRUE(server.Requests().isEmpty());
 
   // A program pushing the button searches, whatever keys are down.
+  modPrefs::search_useUtamap = true;
   ASSERT_TRUE(SearchToEnd());
   EXPECT_EQ(browser.opened.size(), 1);
   EXPECT_EQ(server.Requests().size(), 1);
@@ -466,6 +491,33 @@ TEST_F(SearchWindowTest, AutomaticDetectionTakesOneClearHit) {
     ASSERT_TRUE(SearchToEnd());
     EXPECT_EQ(main->PendingDownloads().mid(before), row.queued) << row.hits.size();
   }
+}
+
+TEST_F(SearchWindowTest, ContinuousModeMovesThePlayerWhenNothingIsTaken) {
+  testsupport::PrivateBus bus;
+  ASSERT_TRUE(bus.IsUp());
+  testsupport::FakeMprisPlayer player(bus);
+  player.SetTrack(QStringLiteral("Playing"), {{QStringLiteral("xesam:title"), QStringLiteral("Song")},
+                                              {QStringLiteral("mpris:trackid"), QStringLiteral("/t/1")}});
+  modiTunes::Reset();
+  modiTunes::Initialize();
+  modPrefs::search_useUtamap = true;
+  server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))));
+  Keywords(QStringLiteral("Song"));
+  const auto nexts = [&player] { return player.Calls().count(QStringLiteral("Next")); };
+
+  ASSERT_TRUE(SearchToEnd());  // cooperation off: the player stays
+  EXPECT_EQ(nexts(), 0) << player.Calls().join(u',').toStdString();
+
+  window->iTunesSyncButton()->SetValue(true);
+  window->iTunesAutoSkipMode()->setEnabled(true);
+  window->iTunesAutoSkipMode()->setChecked(true);
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(nexts(), 1) << player.Calls().join(u',').toStdString();
+  // Moving the player cancelled the search that was still marked running.
+  EXPECT_EQ(main->StatusLine(), QString());
+  EXPECT_EQ(window->ResultCount()->Text(), U("0 件 (検索を中断しました)"));
+  modiTunes::Reset();
 }
 
 #include "SearchWindowTest.moc"

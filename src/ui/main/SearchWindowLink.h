@@ -34,6 +34,9 @@ class SearchWindowLink {
                       const QString& /*tv*/) {}
   // The preferences were applied: refresh what the window shows of them.
   virtual void ApplyPrefs() {}
+  // Make the cooperation handle the player's current track anew at its next tick (an option that
+  // changes how a track is handled was switched).
+  virtual void ForgetPlayerTrack() {}
   // Redraw the window at once.
   virtual void Refresh() {}
   // The program quits: store the window's state and close it.

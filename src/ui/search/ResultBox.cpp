@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/App.h"
+#include "platform/Appearance.h"
 #include "prefs/modPrefs.h"
 #include "ui/search/ResultListModel.h"
 #include "util/modStr.h"
@@ -24,7 +25,7 @@ class ResultCellDelegate : public QStyledItemDelegate {
   explicit ResultCellDelegate(ResultBox* list) : QStyledItemDelegate(list), list_(list) {}
 
   void paint(QPainter* g, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const bool dark = list_->palette().color(QPalette::Window).lightness() < 128;
+    const bool dark = platform::IsDarkAppearance();
     const bool selected = option.state & QStyle::State_Selected;
     const bool focused = list_->isActiveWindow() && list_->hasFocus();
     QColor fill, circle, line;

@@ -14,6 +14,7 @@
 #include "player/modiTunes.h"
 #include "search/TitleArtistSplit.h"
 #include "search/WebSearchCleaner.h"
+#include "ui/menus/QVMenu.h"
 #include "ui/search/ResultBox.h"
 #include "util/modIO.h"
 
@@ -38,6 +39,7 @@ winSearch::winSearch(QWidget* parent) : QMainWindow(parent) {
   // Calls made while the window opens reach this instance.
   if (!instance_) instance_ = this;
   setWindowTitle(QStringLiteral("検索"));
+  QVMenu::InstallOn(this);
   CreateControls();
   BindEngines();
   LayoutControls();
@@ -77,8 +79,7 @@ void winSearch::CreateControls() {
   searchBtn_->setGeometry(400, 10, 80, 26);
   searchBtn_->setDefault(true);
   // A user's click reads the keyboard: Alt opens the browser's web search.
-  connect(searchBtn_, &QPushButton::clicked, this,
-          [this] { SearchBtn_Action(platform::OptionDown()); });
+  connect(searchBtn_, &QPushButton::clicked, this, [this] { SearchBtn_Action(platform::OptionDown()); });
 
   auto* wheel = new QProgressBar(content);
   wheel->setObjectName(QStringLiteral("SearchingProgressWheel"));
@@ -94,6 +95,7 @@ void winSearch::CreateControls() {
 
   syncButton_ = new TogglePushButton(content);
   syncButton_->setObjectName(QStringLiteral("iTunesSyncButton"));
+  syncButton_->AddSegment(QStringLiteral("連携"));
   syncButton_->setGeometry(400, 70, 80, 24);
   autoSkipMode_ = new QCheckBox(content);
   autoSkipMode_->setObjectName(QStringLiteral("iTunesAutoSkipMode"));

@@ -153,6 +153,9 @@ class winSearch : public QMainWindow {
   void iTunesAutoSkipMode_Action();
   void iTunesTrackControl_Pressed(qint64 index);
   void iTunesSyncButton_Pressed();
+  // The settings menu on the window's background.
+  void Event_ConstructContextualMenu(QMenu* base);
+  void Event_ContextualMenuAction(QAction* item);
   // Lays out one keyword row's field on its canvas.
   static void PlaceField(QWidget* canvas, QWidget* field);
 
@@ -222,6 +225,7 @@ class winSearch : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
   QWidget* predicates_[4] = {};
   QPushButton* downloadBtn_ = nullptr;

@@ -14,7 +14,9 @@
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/search/ResultBox.h"
+#include "ui/search/winIncrementalSearch.h"
 #include "ui/search/winSearch.h"
+#include "ui/search/winZelvano.h"
 #include "util/modIO.h"
 
 namespace {
@@ -42,6 +44,7 @@ class SearchLink : public SearchWindowLink {
     QTimer::singleShot(0, winSearch::instance(), [=] { winSearch::instance()->SearchFor(title, artist, lyrics, tv); });
   }
   void ApplyPrefs() override { winSearch::instance()->ApplyPrefs(); }
+  void ForgetPlayerTrack() override { winSearch::instance()->LastiTunesData.clear(); }
   void Refresh() override { winSearch::instance()->repaint(); }
   void CloseForQuit() override {
     if (winSearch* w = winSearch::existing()) w->CloseForQuit();
@@ -56,6 +59,7 @@ void winSearch::RegisterAccessor() {
 }
 
 void winSearch::RegisterLinks() {
+  connect(this, &winSearch::ReauthenticationRequested, this, [] { winZelvano::instance()->Reauthenticate(); });
   modiTunes::SearchWindow.cooperationOn = [] { return existing() && existing()->iTunesSyncButton()->Value(); };
   modiTunes::SearchWindow.continuousEnabled = [] {
     return existing() && existing()->iTunesAutoSkipMode()->isEnabled();
@@ -87,9 +91,11 @@ void winSearch::closeEvent(QCloseEvent* e) {
     e->accept();
     return;
   }
-  // The user's close only hides the window; its search and cooperation go on.
+  // The user's close only hides the window; its search and cooperation go on. The keyword filter
+  // window closes with it, which switches its filter off.
   e->ignore();
   hide();
+  winIncrementalSearch::instance()->close();
   App::ShowMainWindow();
 }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/App.h"
 #include "app/BundleResources.h"
@@ -15,6 +16,7 @@
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
+#include "platform/Appearance.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
 
@@ -33,7 +35,7 @@ class PredicateRow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter g(this);
     const bool active = isActiveWindow();
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const bool dark = platform::IsDarkAppearance();
     const int w = width(), h = height();
     g.fillRect(rect(), active ? QColor(QRgb(dark ? 0x222129 : 0xECECEC)) : QColor(QRgb(dark ? 0x212126 : 0xF4F4F4)));
     if (top_) {
@@ -94,9 +96,11 @@ void winSearch::PlaceField(QWidget* canvas, QWidget* field) {
 void winSearch::LayoutControls() {
   setWindowTitle(QStringLiteral("歌詞検索 − Quavero"));
   QWidget* content = centralWidget();
-  setMinimumSize(600, 320);
+  // The design size is the content's; the menu bar comes on top of it.
+  const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+  setMinimumSize(600, 320 + bar);
   setMaximumSize(32000, 32000);
-  resize(600, 320);
+  resize(600, 320 + bar);
   content->resize(600, 320);
   locks_ = new ControlLocks(content, QSize(600, 320));
   const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
@@ -151,7 +155,9 @@ void winSearch::LayoutControls() {
   progressWheel_->hide();
 
   locks_->Add(syncButton_, QRect(10, 4, 150, 24), Qt::LeftEdge | Qt::TopEdge);
-  if (syncButton_->SegmentCount() == 0) syncButton_->AddSegment(QStringLiteral("iTunes連携"), QIcon(MusicIcon16()));
+  if (syncButton_->SegmentCount() == 0) syncButton_->AddSegment(QString());
+  syncButton_->SetCaption(QStringLiteral("iTunes連携"));
+  syncButton_->Segment(0)->setIcon(QIcon(MusicIcon16()));
   trackControl_ = new SegmentedButton(content);
   trackControl_->setObjectName(QStringLiteral("iTunesTrackControl"));
   trackControl_->SetSelectionStyle(2);

@@ -83,7 +83,11 @@ void winSearch::CompleteSearch() {
       modiTunes::PlayerControl(1);
     }
   }
-  SearchStatusChanged(false);
+  // Moving the player cancels a search still marked running, which already returned the window to idle.
+  if (IsSearching())
+    SearchStatusChanged(false);
+  else
+    UpdateResultCount();
 }
 
 void winSearch::SearchStatusChanged(bool searching) {

@@ -20,10 +20,8 @@ void SetFont(QWidget* control, int pixelSize, bool bold = false, const QString& 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry, int pixelSize = 12,
                  bool bold = false);
 
-// Builds the restricted menu bar (File > Quit, the Edit items, Help > About) for a window. The menus
-// replace the built-in one with theirs.
+// Builds the restricted menu bar (File > Quit, the Edit items, Help > About) for a window.
 extern std::function<QMenuBar*(QWidget* window)> KioskMenuFactory;
-QMenuBar* BuiltInKioskMenu(QWidget* window);
 
 // Hands an address to the desktop when it is http, https or mailto; any other is dropped and logged
 // under `who`. True when it was handed on.

@@ -11,12 +11,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/App.h"
 #include "app/BundleResources.h"
 #include "app/ServiceSettings.h"
+#include "ui/menus/QVMenu.h"
 #include "ui/welcome/WelcomeKit.h"
 #include "util/modMsg.h"
 #include "util/modVersion.h"
@@ -161,9 +161,8 @@ void winAbout::Event_Open() {
     // Opened from the agreement or the tutorial, whose modal run would otherwise block it.
     if (QApplication::activeModalWidget()) setWindowModality(Qt::ApplicationModal);
   } else {
-    // The full menu bar's File > Close while this window is in front.
-    auto* close = new QShortcut(QKeySequence::Close, this);
-    connect(close, &QShortcut::activated, this, &winAbout::_FileClose_Action);
+    // No bar of its own: the main bar's shortcuts reach it (File > Close, Ctrl+W).
+    QVMenu::AddShortcutsTo(this);
   }
   adjustSize();
 }

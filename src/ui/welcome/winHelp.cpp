@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "prefs/modPrefs.h"
+#include "ui/menus/QVMenu.h"
 #include "ui/welcome/HelpViewer.h"
 #include "ui/welcome/WelcomeKit.h"
 #include "util/modMsg.h"
@@ -57,9 +58,9 @@ void winHelp::CreateControls() {
 }
 
 void winHelp::AddMenuHandlers() {
-  // No menu carries FileHome: Alt+Home, as in web browsers, goes to the help's home page.
-  auto* close = new QShortcut(QKeySequence::Close, this);
-  connect(close, &QShortcut::activated, this, &winHelp::_FileClose_Action);
+  // The main bar's shortcuts reach the window (File > Close, Ctrl+W). No menu carries FileHome:
+  // Alt+Home, as in web browsers, goes to the help's home page.
+  QVMenu::AddShortcutsTo(this);
   auto* home = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Home), this);
   connect(home, &QShortcut::activated, this, &winHelp::_FileHome_Action);
 }

@@ -14,6 +14,7 @@
 #include "app/App.h"
 #include "platform/KeyboardState.h"
 #include "platform/ScreenSet.h"
+#include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"

@@ -1,0 +1,174 @@
+// Reading a search engine's result page of 200 KB in the site's own encoding, and grading 1,000 hits.
+//
+//   ./scripts/build --bench
+//   build-bench/bench/search_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include "search/SearchEngines.h"
+#include "search/SearchRank.h"
+#include "util/TextCodec.h"
+#include "util/modStr.h"
+
+namespace {
+
+constexpr qsizetype kPageBytes = 200 * 1024;
+
+// head, then rows made by row(i) until the page holds about kPageBytes, then tail; in `encoding`.
+QByteArray Page(const QString& head, const std::function<QString(int)>& row, const QString& tail,
+                const char* encoding) {
+  QString text = head;
+  for (int i = 0; TextCodec::Encode(text, encoding).size() < kPageBytes - 4096; ++i)
+    for (int k = 0; k < 50; ++k) text += row(i * 50 + k);
+  return TextCodec::Encode(text + tail, encoding);
+}
+
+QString N(int i) {
+  return QString::number(100000 + i);
+}
+
+template <typename Parse>
+void ParseLoop(benchmark::State& state, const QByteArray& page, Parse parse) {
+  qsizetype hits = 0;
+  for (auto _ : state) {
+    hits = parse(page);
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  state.SetBytesProcessed(state.iterations() * page.size());
+}
+
+void BM_UtaMapPage(benchmark::State& state) {
+  const QByteArray page = Page(
+      QStringLiteral("<html><head><meta charset=Shift_JIS><title>うたまっぷ 歌詞検索</title></head><body><table>"
+                     "<tr><td>曲名</td></tr>"),
+      [](int i) -> QString {
+        return QStringLiteral("<tr bgColor=#ffffff><td class=\"ct160\"><a href=\"/showkasi.php?surl=k-") + N(i) +
+               QStringLiteral("\">桜の雨") + N(i) +
+               QStringLiteral(
+                   "</a></td><td class=\"ct120\">歌手Ａ</td><td class=\"ct120\">作詞太郎</td>"
+                   "<td class=\"ct120\">作曲花子</td><td class=\"ct160\">さくら舞う&amp;夜</td>"
+                   "<td class=\"ct120\">ドラマ</td></tr>");
+      },
+      QStringLiteral("</table><a>次の 20 件に続く</a></body></html>"), TextCodec::kShiftJIS);
+  ParseLoop(state, page, [](const QByteArray& p) { return UtaMapEngine::ParsePage(p).hits.size(); });
+}
+
+void BM_UtaNetPage(benchmark::State& state) {
+  const QByteArray page = Page(
+      QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>"
+                     "<tbody class=\"songlist-table-body\">\n"),
+      [](int i) -> QString {
+        return QStringLiteral("<tr><td class=\"sp-w-100\"><a href=\"/song/") + N(i) +
+               QStringLiteral("/\"><span class=\"songlist-title\">恋 &amp; 愛") + N(i) +
+               QStringLiteral(
+                   "</span></a><span class=\"d-block\">歌手</span></td><td><a href=\"/artist/1/\">"
+                   "歌手Ａ</a></td><td>作詞Ａ</td><td>作曲Ａ</td><td>00:00</td><td>"
+                   "<span>はじまりの言葉</span></td></tr>\n");
+      },
+      QStringLiteral("</tbody></table></body></html>"), TextCodec::kUTF8);
+  ParseLoop(state, page, [](const QByteArray& p) { return UtaNetEngine::ParsePage(p).hits.size(); });
+}
+
+void BM_EnglishLyricsPage(benchmark::State& state) {
+  const QByteArray page = Page(
+      QStringLiteral("<html><body><table><tr><td><table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\n"),
+      [](int i) -> QString {
+        return QStringLiteral("<tr><td><a href=\"/display/") + N(i) +
+               QStringLiteral("/Band_B/Song.html\"><b>Don\u0092t Stop &amp; Go ") + N(i) +
+               QStringLiteral(
+                   "</b></a></td></tr>\n<tr><td>Artist: <a href=\"/artist/1/\">Band B</a></td></tr>\n"
+                   "<tr><td>Album: <a href=\"/album/1/\">First Album</a></td></tr><tr><td><br></td></tr>\n");
+      },
+      QStringLiteral("</table></td><td width=\"160\">side</td></tr></table>More Songs &gt;&gt;&gt;</body></html>"),
+      TextCodec::kLatin1);
+  ParseLoop(state, page, [](const QByteArray& p) { return EnglishLyricsEngine::ParsePage(p).hits.size(); });
+}
+
+void BM_KashiGetPage(benchmark::State& state) {
+  const QByteArray page = Page(
+      QStringLiteral("<html><body><div id=\"search-result\"><ul><li>"),
+      [](int i) -> QString {
+        return QStringLiteral("<a class=\"lyric-anchor\" href=\"/lyric/") + N(i) +
+               QStringLiteral("/\"><h2 class=\"title\">星 &amp; 月") + N(i) +
+               QStringLiteral(
+                   "</h2><p class=\"artist\">歌手Ａ</p><div class=\"begin\"><strong>夜空に</strong>"
+                   "</div><div class=\"by\"><p><span>作詞：</span><em>詩人</em><em></em></p>"
+                   "<p><span>作曲：</span><em>曲家</em><em></em></p></div></a></li><li>");
+      },
+      QStringLiteral("</li></ul></div>次のページ</body></html>"), TextCodec::kUTF8);
+  ParseLoop(state, page, [](const QByteArray& p) { return KashiGetEngine::ParsePage(p).hits.size(); });
+}
+
+void BM_MirelunePage(benchmark::State& state) {
+  const QByteArray page = Page(
+      QString(),
+      [](int i) -> QString {
+        return QStringLiteral("<TITLE>君の歌") + N(i) +
+               QStringLiteral("</TITLE><ARTIST>OP 歌：歌手A／作詞 某</ARTIST><URL>https://anime.example/") + N(i) +
+               QStringLiteral(
+                   ".html</URL><WRITER>作詞家</WRITER><COMPOSER>作曲家</COMPOSER><LYRICS>はじまりの"
+                   "言葉</LYRICS><ANIME>アニメ</ANIME><!-- Result -->\n");
+      },
+      QStringLiteral("<!-- end -->"), TextCodec::kUTF8);
+  ParseLoop(state, page, [](const QByteArray& p) { return MireluneEngine::ParsePage(p).hits.size(); });
+}
+
+void BM_WebSearchAnswer(benchmark::State& state) {
+  const QByteArray page = Page(
+      QStringLiteral("callback({\"results\":[{\"titleNoFormatting\":\"x\",\"unescapedUrl\":\"https://genius.com/"
+                     "a-lyrics\",\"content\":\"c\"}"),
+      [](int i) -> QString {
+        return QStringLiteral(",{\"titleNoFormatting\":\"Rock &amp;amp; Roll ") + N(i) +
+               QStringLiteral(" 歌詞 - 歌ネット\",\"unescapedUrl\":\"https://www.uta-net.com/song/") + N(i) +
+               QStringLiteral(
+                   "/\",\"content\":\"&lt;b&gt;Rock&lt;/b&gt; <b>lyrics</b> 作詞：某 作曲：某 "
+                   "はじまりの言葉が続きます…\"}");
+      },
+      QStringLiteral("]});"), TextCodec::kUTF8);
+  ParseLoop(state, page, [](const QByteArray& p) {
+    return WebSearchEngine::ParseAnswer(p, [](LyricsSearchResult&) {}).hits.size();
+  });
+}
+
+// 1,000 hits of every kind of match against a title and an artist keyword.
+void BM_Rank1000Hits(benchmark::State& state) {
+  const SearchQuery query{QStringLiteral("Rain〜Drops"), QString::fromUtf8("歌手Ａ"), QString(), QString()};
+  const QStringList titles = {QStringLiteral("Rain～Drops"), QStringLiteral("rain～drops (Live)"),
+                              QStringLiteral("Snow"), QStringLiteral("Rain～Drops Keep Falling On My Head"), QString()};
+  const QStringList artists = {query.artist, query.artist + QStringLiteral(" Band"), QStringLiteral("Other")};
+  QList<LyricsSearchResult> hits;
+  for (int i = 0; i < 1000; ++i) {
+    LyricsSearchResult hit(i % 3 ? QStringLiteral("Quavero (Web)") : QStringLiteral("歌ネット"));
+    hit.Title = titles[i % titles.size()];
+    hit.Artist = artists[i % artists.size()];
+    hit.LyricsSummary = QStringLiteral("はじまりの言葉");
+    hits.append(hit);
+  }
+  for (auto _ : state) {
+    qint64 sum = 0;
+    for (const LyricsSearchResult& hit : hits) sum += SearchRank::Calculate(query, hit);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * hits.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_UtaMapPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UtaNetPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnglishLyricsPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KashiGetPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirelunePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebSearchAnswer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rank1000Hits)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  modStr::Initialize();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
