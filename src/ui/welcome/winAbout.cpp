@@ -127,8 +127,7 @@ void winAbout::CreateControls() {
   connect(closeBtn_, &QPushButton::clicked, this, &winAbout::CloseBtn_Action);
 
   const QString site = ProductSite();
-  creditA_ = NewCredit(content, "STCreditA",
-                       QStringLiteral("Copyright © 2026 the Quavero developers\n") + site,
+  creditA_ = NewCredit(content, "STCreditA", QStringLiteral("Copyright © 2026 the Quavero developers\n") + site,
                        QRect(314, 166, 280, 36));
   creditA_->setCursor(Qt::PointingHandCursor);
   creditB_ = NewCredit(content, "STCreditB", QStringLiteral("Graphics & Icons Designed by the Quavero developers"),

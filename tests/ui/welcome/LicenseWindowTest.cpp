@@ -1,5 +1,6 @@
 // The terms-of-use agreement window: how each button and key answers, and what the text allows.
 
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -69,10 +70,14 @@ TEST_F(LicenseWindowTest, TheTextCanBeReadAndCopiedButNotChanged) {
   EXPECT_TRUE(text->textCursor().hasSelection());
 
   // The restricted menu bar: Quit, no Close.
-  auto* menu = window->findChild<QMenuBar*>(QStringLiteral("QVKioskMenu"));
+  auto* menu = window->findChild<QMenuBar*>();
   ASSERT_NE(menu, nullptr);
-  EXPECT_NE(menu->findChild<QAction*>(QStringLiteral("FileQuit")), nullptr);
-  EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("FileClose")), nullptr);
+  QStringList items;
+  for (QAction* title : menu->actions())
+    for (QAction* item : title->menu()->actions()) items.append(item->objectName());
+  EXPECT_TRUE(items.contains(QStringLiteral("FileQuit")));
+  EXPECT_TRUE(items.contains(QStringLiteral("HelpAboutQuavero")));
+  EXPECT_FALSE(items.contains(QStringLiteral("FileClose")));
   EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("Content"))->size(), QSize(600, 350));
   EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
 }
