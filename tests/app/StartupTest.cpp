@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -20,6 +21,8 @@
 #include "support/QtGTest.h"
 #include "support/WindowScript.h"
 #include "ui/main/winMain.h"
+#include "ui/search/ResultBox.h"
+#include "ui/search/winSearch.h"
 #include "util/modVersion.h"
 
 namespace {
@@ -209,6 +212,30 @@ TEST_F(StartupTest, TheDebugToolsOfThePreferencesFileOpenTheDebugWindowAndTakeTh
   delete debug;
   modPrefs::other_useDebugTools = false;
   App::Event_Close();
+}
+
+TEST_F(StartupTest, TheSearchWindowComesBackAsItWasLeftAtQuit) {
+  App::Event_Open();
+  winSearch* search = winSearch::existing();
+  ASSERT_TRUE(search);  // made hidden while the preferences were applied
+  EXPECT_FALSE(search->isVisible());
+  search->show();
+  search->SearchResultsList()->SetColumnVisible(6, false);
+  App::Event_Close();
+  EXPECT_TRUE(PrefsText().contains(QRegularExpression(QStringLiteral("system_searchWindowVisible\ttrue\\s"),
+                                                      QRegularExpression::CaseInsensitiveOption)))
+      << PrefsText().toStdString();
+
+  // The next start shows it again, with the column still hidden.
+  delete search;
+  modPrefs::ResetToStaticDefaults();
+  modPrefs::Initialize();
+  App::QVX.reset();
+  App::Event_Open();
+  ASSERT_TRUE(winSearch::existing());
+  EXPECT_TRUE(winSearch::existing()->isVisible());
+  EXPECT_FALSE(winSearch::existing()->SearchResultsList()->IsColumnVisible(6));
+  delete winSearch::existing();
 }
 
 TEST_F(StartupTest, AltAtLaunchResetsThePreferencesAfterTwoConfirmations) {

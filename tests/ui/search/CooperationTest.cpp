@@ -12,6 +12,7 @@
 #include "app/AppleEvent.h"
 #include "controls/LyricsField.h"
 #include "controls/QVSearchField.h"
+#include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
 #include "platform/TrackLyricsStore.h"
 #include "player/modiTunes.h"
@@ -164,6 +165,25 @@ TEST_F(CooperationTest, ATrackWithLyricsIsSearchedWhenTheSkipOptionIsOff) {
   ASSERT_TRUE(
       WaitUntil([&] { return main->StatusLine() == U("検索: Rain には歌詞がありません (自動検索オフ)"); }, 5000));
   EXPECT_EQ(SearchRequests(), 1);
+}
+
+TEST_F(CooperationTest, ContinuousModeMovesOnFromATrackThatCannotHoldLyrics) {
+  ServeOneHit("Rain", "ABC");
+  // A stream: no file to hold lyrics.
+  Play(QStringLiteral("Radio"), QStringLiteral("Station"), QStringLiteral("http://radio.test/stream"),
+       QStringLiteral("/org/fake/track/9"));
+  modPrefs::system_iTunesSyncAutoSkipMode = true;
+  delete winSearch::existing();
+  window = winSearch::instance();
+  SwitchOnByClick();
+  EXPECT_TRUE(window->iTunesAutoSkipMode()->isChecked() && window->iTunesAutoSkipMode()->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return player->Calls().contains(QStringLiteral("Next")); }, 5000));
+  EXPECT_EQ(main->StatusLine(), U("検索: Radio には歌詞を設定できません"));
+  EXPECT_EQ(SearchRequests(), 0);
+  // The previous/next buttons work the player whether cooperation is on or not.
+  player->ClearCalls();
+  QTest::mouseClick(window->iTunesTrackControl()->Segment(0), Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil([&] { return player->Calls().contains(QStringLiteral("Previous")); }, 5000));
 }
 
 TEST_F(CooperationTest, BusRequestsSwitchCooperationAndSearch) {
