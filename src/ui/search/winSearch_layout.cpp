@@ -96,9 +96,11 @@ void winSearch::PlaceField(QWidget* canvas, QWidget* field) {
 void winSearch::LayoutControls() {
   setWindowTitle(QStringLiteral("歌詞検索 − Quavero"));
   QWidget* content = centralWidget();
-  setMinimumSize(600, 320);
+  // The design size is the content's; the menu bar comes on top of it.
+  const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+  setMinimumSize(600, 320 + bar);
   setMaximumSize(32000, 32000);
-  resize(600, 320);
+  resize(600, 320 + bar);
   content->resize(600, 320);
   locks_ = new ControlLocks(content, QSize(600, 320));
   const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;

@@ -60,7 +60,8 @@ TEST_F(LayoutTest, EveryControlAtTheDesignSizeAndAfterAResize) {
       {"iTunesSyncButton", {10, 4, 150, 24}, {10, 4, 150, 24}},
   };
   EXPECT_EQ(window->centralWidget()->size(), QSize(600, 320));
-  EXPECT_EQ(window->minimumSize(), QSize(600, 320));
+  const int bar = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+  EXPECT_EQ(window->minimumSize(), QSize(600, 320 + bar));
   for (const Row& row : rows) {
     auto* control = window->findChild<QWidget*>(QLatin1String(row.name));
     ASSERT_TRUE(control) << row.name;
@@ -68,7 +69,7 @@ TEST_F(LayoutTest, EveryControlAtTheDesignSizeAndAfterAResize) {
   }
   Save(window, QStringLiteral("search-window-empty.png"));
 
-  window->resize(800, 420);
+  window->resize(800, 420 + bar);
   QCoreApplication::processEvents();
   window->repaint();
   for (const Row& row : rows)
