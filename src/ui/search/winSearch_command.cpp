@@ -6,11 +6,13 @@
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QUrl>
+#include <utility>
 
 #include "app/App.h"
 #include "app/ServiceSettings.h"
 #include "controls/QVSearchField.h"
 #include "net/QVSearchSocket.h"
+#include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "search/MakerServices.h"
 #include "ui/main/winMain.h"
@@ -28,6 +30,7 @@ QString winSearch::kGoogleQueryLyrics() {
 }
 
 void winSearch::SearchBtn_Action(bool webSearchKey) {
+  std::shared_ptr<iTunesStatus> forTrack = std::exchange(cooperationTrack_, nullptr);
   if (searchBtn_->text() != u"検索") {
     CancelSearch();
     return;
@@ -52,6 +55,7 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
 
   searchCanceled = false;
   completionPending_ = true;
+  searchTrack_ = std::move(forTrack);
   SearchStatusChanged(true);
   const auto keyword = [](const QVSearchField* field) {
     return field->IsEmpty() ? QString() : modStr::Alphabet2BytesTo1Byte(field->text());
