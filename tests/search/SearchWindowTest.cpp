@@ -355,7 +355,8 @@ TEST_F(SearchWindowTest, WebSearchHitsAreListedWithCleanedTitlesAndArtists) {
     rows << list->Cell(row, ResultBox::kTitle) + u'|' + list->Cell(row, ResultBox::kArtist) + u'|' +
                 list->Cell(row, ResultBox::kSource);
   const QString web = QStringLiteral("|Quavero (Web)");
-  EXPECT_EQ(rows, QStringList({U("曲A|歌手B") + web, U("夜の歌|The Night Band") + web, U("曲C|歌手D") + web,
+  // Shown best rank first: the title that holds the keyword leads.
+  EXPECT_EQ(rows, QStringList({U("夜の歌|The Night Band") + web, U("曲A|歌手B") + web, U("曲C|歌手D") + web,
                                QStringLiteral("ef gh|ab cd") + web, QStringLiteral("Rock & Roll|Band B") + web,
                                U("曲F|歌手G") + web}));
   EXPECT_EQ(list->Cell(5, ResultBox::kURL), QStringLiteral("http://www.kget.jp/lyric/123/"));
