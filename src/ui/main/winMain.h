@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,8 @@ class winMain : public QMainWindow {
   // --- download queue ---
   // Appends a lyrics-page address; only http and https addresses are taken.
   void AddQueue(const QString& url);
+  // Queues a page found for one track of the player: an automatic write goes only into that track.
+  void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack);
   // Downloads the last address again when Shift is held or nothing is shown; else renders the record again.
   void ReloadLyrics();
   bool IsDownloadInProgress() const { return DownloadInProgress; }
@@ -122,6 +125,9 @@ class winMain : public QMainWindow {
   qint64 downloadSerial_ = 0;
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.
   std::shared_ptr<iTunesStatus> downloadTrack_;
+  // The tracks the queued pages were found for, in queue order (an address queued for no track has none).
+  QList<QPair<QString, std::shared_ptr<iTunesStatus>>> queuedTracks_;
+  std::shared_ptr<iTunesStatus> nextDownloadTrack_;
   static QPointer<winMain> instance_;
 
   // ---- The window's class, lifecycle, layout, commands, toolbar, intake and recommendation panel ----
@@ -130,10 +136,18 @@ class winMain : public QMainWindow {
   // The content area the controls are laid out in: 400 x 300 by design.
   QWidget* Content() const { return centralWidget(); }
 
-  class RectangleControl* SearchRecommendationPanel() const { return searchRecommendationPanel_; }
-  class QPushButton* SearchRecommendationExecute() const { return searchRecommendationExecute_; }
-  class QPushButton* SearchRecommendationHide() const { return searchRecommendationHide_; }
-  class QCheckBox* SearchRecommendationNeverShow() const { return searchRecommendationNeverShow_; }
+  class RectangleControl* SearchRecommendationPanel() const {
+    return searchRecommendationPanel_;
+  }
+  class QPushButton* SearchRecommendationExecute() const {
+    return searchRecommendationExecute_;
+  }
+  class QPushButton* SearchRecommendationHide() const {
+    return searchRecommendationHide_;
+  }
+  class QCheckBox* SearchRecommendationNeverShow() const {
+    return searchRecommendationNeverShow_;
+  }
   class mainToolbarTemplate* Toolbar() const;
 
   // Items of the window's menu bar by name, submenus included; none when the bar has no such item.

@@ -3,6 +3,7 @@
 
 #include <QTimer>
 #include <exception>
+#include <utility>
 
 #include "app/App.h"
 #include "controls/LyricsField.h"
@@ -19,6 +20,10 @@
 #include "util/modStr.h"
 
 void winMain::AddQueue(const QString& url) {
+  AddQueue(url, nullptr);
+}
+
+void winMain::AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack) {
   if (url.isEmpty()) return;
   if (WebAddress::TooLong(url)) {
     App::DebugEvent(QStringLiteral("Error"), QStringLiteral("AddQueue: address too long (") +
@@ -30,12 +35,20 @@ void winMain::AddQueue(const QString& url) {
     return;
   }
   DownloadQueue.append(url);
+  if (forTrack) queuedTracks_.append({url, forTrack});
   ChangeStatus();
 }
 
 void winMain::QueueProcessor_Action() {
   if (DownloadInProgress || DownloadQueue.isEmpty()) return;
-  DownloadURL(DownloadQueue.takeFirst());
+  const QString url = DownloadQueue.takeFirst();
+  // The track is matched by address in queue order: the queue holds addresses only.
+  for (qsizetype i = 0; i < queuedTracks_.size(); ++i) {
+    if (queuedTracks_[i].first != url) continue;
+    nextDownloadTrack_ = queuedTracks_.takeAt(i).second;
+    break;
+  }
+  DownloadURL(url);
 }
 
 void winMain::DownloadURL(const QString& url) {
@@ -51,12 +64,13 @@ void winMain::DownloadURL(const QString& url) {
   ChangeDownloadUI(true);
   LastURL = url;
 
-  // A download that may end in an automatic write into the player is for the track playing now, wherever
-  // its address came from: the write goes only there.
+  // A download that may end in an automatic write into the player is for the track it was found for, or
+  // else the track playing now: the write goes only there.
   downloadTrack_.reset();
+  const std::shared_ptr<iTunesStatus> foundFor = std::exchange(nextDownloadTrack_, nullptr);
   const bool cooperation = modiTunes::SearchWindow.cooperationOn && modiTunes::SearchWindow.cooperationOn();
   if (modPrefs::itunes_autoExec || (cooperation && modPrefs::itunes_autoExecSync && modiTunes::Listening))
-    downloadTrack_ = modiTunes::PlayingTrack();
+    downloadTrack_ = foundFor ? foundFor : modiTunes::PlayingTrack();
 
   if (siteId == u"yahoomusic") {
     // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
@@ -171,6 +185,7 @@ void winMain::StopLoading() {
     ChangeStatus(QStringLiteral("中止しました"));
   } else {
     DownloadQueue.clear();
+    queuedTracks_.clear();
     ChangeStatus(QStringLiteral("すべて中止しました"));
   }
   headerPrefetch_->Cancel();

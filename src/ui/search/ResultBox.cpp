@@ -144,6 +144,17 @@ void ResultBox::AddResultToView(const LyricsSearchResult& hit) {
 void ResultBox::ResetView() {
   rows_->Clear();
   CountVisibleResults = 0;
+  lastAddedRow_ = -1;
+}
+
+void ResultBox::AddRow() {
+  // A row with no hit behind it: the next rebuild of the rows from the hits drops it.
+  rows_->Append({QString()});
+  lastAddedRow_ = rows_->rowCount() - 1;
+}
+
+void ResultBox::SetCell(qint64 row, qint64 column, const QString& text) {
+  rows_->SetCell(int(row), int(column), text);
 }
 
 void ResultBox::AddResult(const LyricsSearchResultRef& result, bool quiet) {

@@ -7,13 +7,14 @@
 #include <QList>
 #include <QTreeView>
 
+#include "diagnostics/DebugResultList.h"
 #include "search/LyricsSearchResult.h"
 
 class QMenu;
 class QSortFilterProxyModel;
 class ResultListModel;
 
-class ResultBox : public QTreeView {
+class ResultBox : public QTreeView, public DebugResultList {
   Q_OBJECT
  public:
   // Columns of a row, as the list shows them.
@@ -66,6 +67,11 @@ class ResultBox : public QTreeView {
   bool IsHeaderFromXY(qint64 x, qint64 y) const;
   void SetToolTipsEnabled(bool on);
 
+  // --- rows without a hit, for the debug window: row indices are in the order the rows were added ---
+  void AddRow() override;
+  qint64 LastIndex() const override { return lastAddedRow_; }
+  void SetCell(qint64 row, qint64 column, const QString& text) override;
+
   // Seconds since some fixed point; tests set a clock of their own.
   static std::function<double()> Now;
 
@@ -101,5 +107,6 @@ class ResultBox : public QTreeView {
   QString sentenceFilter_;
   QList<qint64> contextualSelection_;
   double lastDoubleClick_ = 0.0;
+  qint64 lastAddedRow_ = -1;
   qint64 maxWidth_[kColumnCount];
 };

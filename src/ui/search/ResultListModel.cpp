@@ -60,3 +60,9 @@ QString ResultListModel::Cell(int row, int column) const {
   if (row < 0 || row >= rows_.size() || column < 0 || column >= kColumns) return {};
   return rows_[row][column];
 }
+
+void ResultListModel::SetCell(int row, int column, const QString& text) {
+  if (row < 0 || row >= rows_.size() || column < 0 || column >= kColumns) return;
+  rows_[row][column] = text;
+  Q_EMIT dataChanged(index(row, column), index(row, column));
+}

@@ -24,6 +24,7 @@ class ResultListModel : public QAbstractTableModel {
   void Append(Row row);
   void Clear();
   QString Cell(int row, int column) const;
+  void SetCell(int row, int column, const QString& text);
   // The tool tip texts: none while off.
   void SetToolTipsEnabled(bool on) { toolTips_ = on; }
 

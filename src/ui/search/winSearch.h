@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "search/LyricsSearchResult.h"
 #include "search/SearchQuery.h"
@@ -22,6 +23,7 @@ class QPushButton;
 class QVSearchField;
 class QVSearchSocket;
 class ResultBox;
+class iTunesStatus;
 class QAction;
 class QMenu;
 class QTimer;
@@ -70,7 +72,9 @@ class winSearch : public QMainWindow {
   QString queryArtist;
   QString queryLyrics;
   QString queryTV;
-  bool searchCanceled = true;
+  // Set when a started search was cancelled or none of its engines could start; before any search no
+  // search was cancelled.
+  bool searchCanceled = false;
   SearchQuery Query() const { return {queryTitle, queryArtist, queryLyrics, queryTV}; }
 
   // --- search command ---
@@ -239,5 +243,9 @@ class winSearch : public QMainWindow {
   bool quitting_ = false;
   // A tick is showing a dialog: the ticks meanwhile do nothing.
   bool tickBusy_ = false;
+  // The player's track a search is started for by the cooperation, and the track the running search is
+  // for (none when the user started it): the pages it queues are written only into that track.
+  std::shared_ptr<iTunesStatus> cooperationTrack_;
+  std::shared_ptr<iTunesStatus> searchTrack_;
   static QPointer<winSearch> instance_;
 };

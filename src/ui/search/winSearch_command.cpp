@@ -7,11 +7,13 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QUrl>
+#include <utility>
 
 #include "app/App.h"
 #include "app/ServiceSettings.h"
 #include "controls/QVSearchField.h"
 #include "net/QVSearchSocket.h"
+#include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "search/MakerServices.h"
 #include "ui/main/winMain.h"
@@ -29,6 +31,7 @@ QString winSearch::kGoogleQueryLyrics() {
 }
 
 void winSearch::SearchBtn_Action(bool webSearchKey) {
+  std::shared_ptr<iTunesStatus> forTrack = std::exchange(cooperationTrack_, nullptr);
   if (searchBtn_->text() != u"検索") {
     CancelSearch();
     return;
@@ -53,6 +56,7 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
 
   searchCanceled = false;
   completionPending_ = true;
+  searchTrack_ = std::move(forTrack);
   SearchStatusChanged(true);
   const auto keyword = [](const QVSearchField* field) {
     return field->IsEmpty() ? QString() : modStr::Alphabet2BytesTo1Byte(field->text());

@@ -135,6 +135,7 @@ void winSearch::iTunesUpdate_Action() {
   }
   if (modPrefs::system_iTunesSyncSearchEnable) {
     if (searchBtn_->text() != u"検索") PushSearchButton();
+    cooperationTrack_ = std::make_shared<iTunesStatus>(*status);
     PushSearchButton();
     return;
   }

@@ -10,6 +10,7 @@
 #include "app/App.h"
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
+#include "diagnostics/DebugResultList.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
@@ -56,6 +57,7 @@ class SearchLink : public SearchWindowLink {
 void winSearch::RegisterAccessor() {
   static SearchLink link;
   SearchWindowLink::Register([] { return &link; });
+  DebugResultList::Register([]() -> DebugResultList* { return winSearch::instance()->SearchResultsList(); });
 }
 
 void winSearch::RegisterLinks() {

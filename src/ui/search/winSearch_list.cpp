@@ -177,8 +177,8 @@ void winSearch::SearchResultsList_HeaderMenuAction(QAction* item) {
     modPrefs::search_results_hidden_columns.clear();
     resultsList_->ReloadPrefs();
   } else {
-    App::DebugEvent(QStringLiteral("Error"),
-                    QStringLiteral("BUG: undefined contextual menu item name (") + name + QStringLiteral(")"));
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("BUG: Undefined hitItem name \"") + name +
+                                                 QStringLiteral("\" detected in MouseDown of SearchResultsList."));
   }
 }
 

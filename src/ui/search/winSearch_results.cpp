@@ -33,7 +33,7 @@ bool winSearch::AddResults(const QList<LyricsSearchResultRef>& results) {
     resultsList_->AddResult(hit, true);
     if (hit->Rank == 5 && modPrefs::search_autoSelectMaxRank) {
       if (IsSearching()) PushSearchButton();
-      winMain::instance()->AddQueue(hit->URL);
+      winMain::instance()->AddQueue(hit->URL, searchTrack_);
       goOn = false;
       break;
     }
@@ -75,7 +75,7 @@ void winSearch::CompleteSearch() {
     const bool taken = modPrefs::search_autoDetect &&
                        (visible == 1 || (visible == 2 && same(ResultBox::kTitle) && same(ResultBox::kArtist)));
     if (taken) {
-      main->AddQueue(resultsList_->Cell(0, ResultBox::kURL));
+      main->AddQueue(resultsList_->Cell(0, ResultBox::kURL), searchTrack_);
     } else if (continuous && visible == 0 && modPrefs::itunes_nextTrackIfNoSearchResults) {
       modiTunes::PlayerControl(1);
     } else if (modPrefs::itunes_nextTrackIfAutoDetectFailed && continuous &&

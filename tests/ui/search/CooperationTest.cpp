@@ -146,6 +146,29 @@ TEST_F(CooperationTest, ATrackChangeDuringTheSearchWritesNothingIntoTheNewTrack)
   EXPECT_TRUE(main->PendingDownloads().isEmpty());
 }
 
+TEST_F(CooperationTest, APageQueuedForATrackIsNeverWrittenIntoTheNextOne) {
+  const QString first = Mp3(QStringLiteral("first.mp3"));
+  const QString second = Mp3(QStringLiteral("second.mp3"));
+  ServeOneHit("Rain", "ABC");
+  main->QueueProcessor()->stop();
+  Play(QStringLiteral("Rain"), QStringLiteral("ABC"), first, QStringLiteral("/org/fake/track/1"));
+  SwitchOnByClick();
+  // The search for the first track ends and queues its winner; the queue waits.
+  ASSERT_TRUE(WaitUntil([&] { return main->PendingDownloads().size() == 1 && !window->IsSearching(); }, 5000));
+
+  // The player moves on (no search for the new track) before the page is fetched.
+  modPrefs::system_iTunesSyncSearchEnable = false;
+  Play(QStringLiteral("Snow"), QStringLiteral("XYZ"), second, QStringLiteral("/org/fake/track/2"));
+  ASSERT_TRUE(WaitUntil([&] { return window->FieldTitle()->text() == QStringLiteral("Snow"); }, 5000));
+  dialogs.Expect(U("設定しようとした曲の再生が終了しています"));
+  main->QueueProcessor()->start();
+  ASSERT_TRUE(WaitUntil([&] { return main->MainLyrics()->LyricsData->LyricsText.contains(U("on the town")); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return !main->IsDownloadInProgress(); }, 5000));
+  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_EQ(FileLyrics(second), QString());
+  EXPECT_EQ(FileLyrics(first), QString());
+}
+
 TEST_F(CooperationTest, ATrackWithLyricsIsSearchedWhenTheSkipOptionIsOff) {
   const QString song = Mp3(QStringLiteral("song.mp3"), QStringLiteral("old words"));
   ServeOneHit("Rain", "ABC");

@@ -6,11 +6,16 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "SearchWindowFixture.h"
 #include "controls/ContextMenuDriver.h"
 #include "controls/MetalFloor.h"
+#include "diagnostics/DebugResultList.h"
+#include "diagnostics/winDebug.h"
+#include "ui/main/SearchWindowLink.h"
 
 namespace searchwindowtest {
 namespace {
@@ -57,7 +62,6 @@ TEST_F(ResultListTest, RankAndKeywordFiltersAreExclusiveAndCountEveryHit) {
                           Hit(QStringLiteral("Ranked E"), QStringLiteral("Sora"), 0),
                           Hit(QStringLiteral("Unranked"), QStringLiteral("Sora"), -1)})
     List()->AddResult(hit, true);
-  window->searchCanceled = false;
   EXPECT_EQ(List()->CountAllResults, 4);
   EXPECT_EQ(List()->CountVisibleResults, 3);  // an unranked hit is never a row
 
@@ -181,6 +185,58 @@ TEST_F(ResultListTest, DeletedRowsComeBackWithTheNextFilterChange) {
   window->FilterSelect()->setCurrentIndex(5);
   EXPECT_EQ(Column(ResultBox::kRank), QStringList({U(" ★ "), U("A"), U("B"), U("C"), U("D")}));
   EXPECT_EQ(List()->SelCount(), 0);
+}
+
+TEST_F(ResultListTest, TheDebugWindowsTestRowsShowWithoutHitsUntilTheNextFilterChange) {
+  AddSixRanks();
+  winSearch::RegisterAccessor();
+  winDebug* debug = winDebug::instance();
+  debug->show();
+  debug->TabPanel1()->setCurrentIndex(1);
+  QTest::mouseClick(debug->AddResultBtn(), Qt::LeftButton);
+  EXPECT_EQ(List()->RowCount(), 6 + 101);
+  EXPECT_EQ(List()->CountAllResults, 6);
+  EXPECT_EQ(List()->CountVisibleResults, 6);
+  // Each test row carries its own index and the loop's count.
+  QStringList expected;
+  for (int i = 0; i <= 100; ++i) expected << QStringLiteral("Foo%1|%2").arg(6 + i).arg(i);
+  QStringList shown;
+  for (qint64 row = 0; row < List()->RowCount(); ++row)
+    if (List()->Cell(row, ResultBox::kRank) == u"X")
+      shown << List()->Cell(row, ResultBox::kTitle) + u'|' + List()->Cell(row, ResultBox::kArtist);
+  std::sort(shown.begin(), shown.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(App::DebugEventBuffer.filter(QStringLiteral("no search result list")).isEmpty());
+
+  window->FilterSelect()->setCurrentIndex(5);
+  window->FilterSelect()->setCurrentIndex(0);
+  EXPECT_EQ(List()->RowCount(), 6);
+  delete debug;
+  DebugResultList::Register({});
+  SearchWindowLink::Register({});
+}
+
+TEST_F(ResultListTest, AnUnknownMenuItemIsLoggedOnceAndChangesNothing) {
+  AddSixRanks();
+  QAction bogus(QStringLiteral("?"));
+  bogus.setObjectName(QStringLiteral("Bogus"));
+  const struct {
+    void (winSearch::*action)(QAction*);
+    QString log;
+  } cases[] = {
+      {&winSearch::SearchResultsList_ContextualMenuAction,
+       QStringLiteral("Error: BUG: undefined contextual menu item name (Bogus)")},
+      {&winSearch::SearchResultsList_HeaderMenuAction,
+       QStringLiteral("Error: BUG: Undefined hitItem name \"Bogus\" detected in MouseDown of SearchResultsList.")},
+  };
+  for (const auto& c : cases) {
+    App::DebugEventBuffer.clear();
+    (window->*c.action)(&bogus);
+    EXPECT_EQ(App::DebugEventBuffer, QStringList{c.log});
+    EXPECT_EQ(List()->RowCount(), 6);
+    EXPECT_TRUE(Queued().isEmpty());
+  }
 }
 
 TEST_F(ResultListTest, DownloadButtonCaptionFollowsSelectionAndShift) {
