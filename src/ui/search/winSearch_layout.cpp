@@ -63,7 +63,7 @@ class PredicateRow : public QWidget {
     const QFontMetrics m(f);
     const int textWidth = m.horizontalAdvance(caption_);
     const int baseline = (h - m.height()) / 2 + m.ascent() - (top_ ? 0 : 1);
-    g.drawText(65 - textWidth + 10, baseline, caption_);
+    g.drawText(75 - textWidth, baseline, caption_);  // right-aligned, ending 10 pixels before the field
     if (field) winSearch::PlaceField(this, field);
   }
   void resizeEvent(QResizeEvent*) override {

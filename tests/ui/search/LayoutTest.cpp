@@ -140,6 +140,7 @@ TEST_F(LayoutTest, CaptionsFontsPicturesAndStartingStates) {
   EXPECT_FALSE(toggle->Value());
   EXPECT_EQ(toggle->SelectionStyle(), SegmentedButton::kSelectOne);
   EXPECT_EQ(toggle->Segment(0)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_EQ(toggle->Segment(0)->width(), 150);
   EXPECT_EQ(Picture(toggle->Segment(0)->icon()), MusicIcon16().toImage());
   SegmentedButton* track = window->iTunesTrackControl();
   ASSERT_EQ(track->SegmentCount(), 2);
@@ -228,6 +229,34 @@ TEST_F(LayoutTest, TabWalksTheTopBarThenTheKeywordRowsThenTheList) {
   EXPECT_EQ(QApplication::focusWidget(), expected.first());
 }
 
+TEST_F(LayoutTest, KeywordRowsDrawTheirCaptionsAndLinesAndPassClicksToTheirFields) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QWidget* rows[] = {window->PredicateTitle(), window->PredicateArtist(), window->PredicateLyrics(),
+                     window->PredicateTV()};
+  QVSearchField* fields[] = {window->FieldTitle(), window->FieldArtist(), window->FieldLyrics(), window->FieldTV()};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const QImage image = rows[i]->grab().toImage();
+    const QRgb ground = image.pixel(3, 12);
+    // A line along the top on the first row only; along the bottom on every row but the last.
+    EXPECT_EQ(image.pixel(3, 0) != ground, i == 0);
+    EXPECT_EQ(image.pixel(3, 24) != ground, i != 3);
+    // The caption ends at x 75, right-aligned, and leaves the gap before the field clear.
+    bool inkNearEnd = false, inkInGap = false;
+    for (int y = 2; y < 23; ++y) {
+      for (int x = 66; x <= 75; ++x) inkNearEnd |= image.pixel(x, y) != ground;
+      for (int x = 77; x < 85; ++x) inkInGap |= image.pixel(x, y) != ground;
+    }
+    EXPECT_TRUE(inkNearEnd);
+    EXPECT_FALSE(inkInGap);
+    // A click on the caption puts the keyboard focus into the row's field.
+    QTest::mouseClick(rows[i], Qt::LeftButton, {}, QPoint(30, 12));
+    EXPECT_EQ(QApplication::focusWidget(), fields[i]);
+  }
+}
+
 TEST_F(LayoutTest, TheWheelTurnsWhileASearchRunsAndStopsAfter) {
   testsupport::HttpFixtureServer server;
   testsupport::ServiceSettingsOverride settings{"[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n"};
@@ -281,6 +310,8 @@ TEST_F(LayoutTest, PicturesWithResultsAndAFilter) {
   }
   window->UpdateResultCount();
   List()->SetSelected(1, true);
+  // Every row is 19 pixels high, whatever the font's own line height.
+  EXPECT_EQ(List()->visualRect(List()->model()->index(0, 1)).height(), 19);
   Save(window, QStringLiteral("search-window-results.png"));
   window->FilterSelect()->setCurrentIndex(2);
   EXPECT_EQ(List()->RowCount(), 2);
