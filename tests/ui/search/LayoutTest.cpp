@@ -183,9 +183,12 @@ TEST_F(LayoutTest, CaptionsFontsPicturesAndStartingStates) {
                                    U("情報"), U("ソース"), U("URL")}));
   EXPECT_EQ(List()->RowCount(), 0);
   EXPECT_EQ(List()->selectionMode(), QAbstractItemView::ExtendedSelection);
-  EXPECT_EQ(window->ResultCount()->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(window->PredicateTitle()->focusPolicy(), Qt::NoFocus);
 
+  // The window finds its nine controls without a place by their names.
+  for (const char* name : {"SUtamap", "SLyricsSearchEngine", "SKashiGet", "iTunesUpdate", "SMirel", "SSing365",
+                           "SUtanet", "SExtraEngine", "DLBtnUpdater"})
+    EXPECT_TRUE(window->findChild<QObject*>(QLatin1String(name))) << name;
   // The seven engine sockets start idle with the same values.
   for (QVSearchSocket* engine : window->Engines()) {
     EXPECT_EQ(engine->PageCount, 0) << engine->objectName().toStdString();
@@ -226,6 +229,9 @@ TEST_F(LayoutTest, TabWalksTheTopBarThenTheKeywordRowsThenTheList) {
   EXPECT_EQ(walked, expected);
   // From the list the walk skips the hidden download button and the strip, and starts over.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), expected.first());
+  // A click on the count strip leaves the focus where it was.
+  QTest::mouseClick(window->ResultCount(), Qt::LeftButton, {}, QPoint(5, 12));
   EXPECT_EQ(QApplication::focusWidget(), expected.first());
 }
 
