@@ -15,12 +15,18 @@
 #include "diagnostics/winExceptionError.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
-#include "ui/prefs/winPrefs.h"
 #include "sites/SiteHosts.h"
 #include "sites/modQV.h"
 #include "ui/main/OutputDevices.h"
 #include "ui/main/PageSetup.h"
+#include "controls/QVSearchField.h"
 #include "ui/main/winMain.h"
+#include "ui/menus/modMenu.h"
+#include "ui/prefs/winPrefs.h"
+#include "ui/search/winSearch.h"
+#include "ui/welcome/winAbout.h"
+#include "ui/welcome/winHelp.h"
+#include "update/HTMLViewer.h"
 #include "util/modMsg.h"
 #include "util/modVersion.h"
 
@@ -157,10 +163,8 @@ QAction* App::SearchSelection(qint64 index) {
 
 void App::Event_EnableMenuItems() {
   if (!modiTunes::MusicAppAvailable()) return;
-  if (QAction* menu = iTunesMenu())
-    menu->setText(QCoreApplication::translate("modMenu", "&Music", "iTunesMenu_MusicMenu"));
-  if (QAction* item = iTunesScripts())
-    item->setText(QCoreApplication::translate("modMenu", "Install Music Scripts…", "iTunesMenu_MusicMenuScripts"));
+  if (QAction* menu = iTunesMenu()) menu->setText(modMenu::iTunesMenu_MusicMenu());
+  if (QAction* item = iTunesScripts()) item->setText(modMenu::iTunesMenu_MusicMenuScripts());
 }
 
 bool App::_FilePageSetup_Action() {
@@ -178,7 +182,11 @@ bool App::_FilePrefs_Action() {
 }
 
 bool App::_FileSearch_Action() {
-  // Showing the search window with the focus in its title field joins with the search window.
+  winSearch* search = winSearch::instance();
+  search->show();
+  search->raise();
+  search->activateWindow();
+  search->FieldTitle()->setFocus();
   return false;
 }
 
@@ -188,7 +196,10 @@ bool App::_FileShowMain_Action() {
 }
 
 bool App::_HelpAboutQuavero_Action() {
-  // The About window (winAbout) joins with the welcome windows.
+  winAbout* window = winAbout::instance();
+  window->show();
+  window->raise();
+  window->activateWindow();
   return false;
 }
 
@@ -288,9 +299,25 @@ void App::GoUpdates() {
 }
 
 void App::ShowHelp() {
-  // The built-in help window (winHelp) joins with the welcome windows; until then help opens in the
-  // browser, as it does when that window has no web view.
-  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/help/"), true), QStringLiteral("ShowHelp"));
+  const QString address = MakerPage(QStringLiteral("/quavero/go/help/"), true);
+  if (address.isEmpty()) {
+    // No help service: the bundled help, which only the help window can show.
+    DebugEvent(QStringLiteral("Checkpoint"),
+               QStringLiteral("ShowHelp: no help host is configured; bundled help shown"));
+    if (HTMLViewer::Supported) {
+      winHelp::instance()->ShowPage(winHelp::kHomePage);
+    } else {
+      modMsg::SimpleError(QStringLiteral("ヘルプを表示できません。"),
+                          QStringLiteral("お使いの環境では内蔵ヘルプブラウザを利用できず、ヘルプのWebページも設定されて"
+                                         "いません。"));
+    }
+    return;
+  }
+  if (modPrefs::other_showHelpWithinInternalBrowser) {
+    winHelp::instance()->ShowPage(address + QStringLiteral("&internal=1"));
+  } else {
+    QDesktopServices::openUrl(QUrl(address));
+  }
 }
 
 void App::ShowMainWindow() {

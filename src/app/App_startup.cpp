@@ -6,8 +6,6 @@
 #include <QStandardPaths>
 
 #include "app/App.h"
-#include "ui/main/SearchWindowLink.h"
-#include "ui/search/winSearch.h"
 #include "app/QVXService.h"
 #include "app/RuntimeException.h"
 #include "app/ServiceSettings.h"
@@ -16,9 +14,14 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/modQV.h"
+#include "ui/main/SearchWindowLink.h"
+#include "ui/search/winSearch.h"
+#include "ui/welcome/winFirstRun.h"
+#include "ui/welcome/winLicense.h"
 #include "util/modIO.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
+#include "ui/menus/QVMenu.h"
 #include "util/modVersion.h"
 
 namespace {
@@ -113,8 +116,20 @@ void RunStartup() {
   }
   modPrefs::system_environment = kEnvironment;
 
-  // The terms-of-use agreement (winLicense) joins here with the welcome windows.
-  // The first-run tutorial (winFirstRun) joins here with the welcome windows.
+  // The agreement at the first start and at the first start of every new version; declined, the
+  // program ends (the preferences are still written, with the agreement not accepted).
+  if (!modPrefs::system_licence || modPrefs::system_version != modVersion::IVersion()) {
+    modPrefs::system_licence = false;
+    App::setQuitOnLastWindowClosed(false);
+    winLicense::instance()->exec();
+    App::setQuitOnLastWindowClosed(true);
+    if (!modPrefs::system_licence || App::QuitRequested) return App::Quit();
+  }
+  // The tutorial until it has once been finished; left, the program ends and shows it again next time.
+  if (modPrefs::system_firstRun) {
+    winFirstRun::instance()->exec();
+    if (modPrefs::system_firstRun || App::QuitRequested) return App::Quit();
+  }
   App::TutorialCompleted = true;
 
   ApplyProxy();
@@ -127,7 +142,7 @@ void RunStartup() {
   modPrefs::PostProcess();
   App::ShowMainWindow();
   if (SearchWindowLink* search = SearchWindowLink::Instance()) search->Refresh();
-  // Refreshing the menu bar joins here with the menus.
+  QVMenu::instance()->EnableItems(QVMenu::FrontWindow());
   App::AcceptAppleEvent = true;
   QVXService::Claim();
 }

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/BundleResources.h"
 #include "app/QVFileTypes.h"
+#include "ui/menus/QVMenu.h"
 #include "platform/QuitSignals.h"
 #include "ui/main/winMain.h"
 
@@ -35,6 +36,6 @@ std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
     if (sound) sound->Play();
     return sound != nullptr;
   };
-  // The main menu bar (QVMenu) is installed here by the menus.
+  QVMenu::instance();
   return app;
 }

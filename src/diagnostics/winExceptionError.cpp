@@ -138,6 +138,9 @@ void winExceptionError::CreateControls() {
   // A redirect is an answer like any other; no cookie goes out or is kept.
   errorSubmitSocket_->EnableAutoRedirection = false;
   errorSubmitSocket_->EnableCookieManagement = false;
+  // What every client of the service sends with each report: any type of answer, in English.
+  errorSubmitSocket_->SetRequestHeader(QStringLiteral("Accept"), QStringLiteral("*/*"));
+  errorSubmitSocket_->SetRequestHeader(QStringLiteral("Accept-Language"), QStringLiteral("en"));
 
   pages_.Follow(errorReportPanel_);
   setTabOrder(errorReportPanel_, reportComment_);

@@ -6,9 +6,9 @@
 namespace MakerServices {
 
 namespace {
-QString LyricsWebPage(const QString& path) {
+QString LyricsWebPage(const QString& scheme, const QString& path) {
   const QString host = ServiceSettings::Value(QStringLiteral("lyrics_web/host"));
-  return host.isEmpty() ? QString() : QStringLiteral("https://") + host + path;
+  return host.isEmpty() ? QString() : scheme + QStringLiteral("://") + host + path;
 }
 }  // namespace
 
@@ -17,11 +17,12 @@ QString WebSearchEndpoint() {
 }
 
 QString WebSearchTopPage() {
-  return LyricsWebPage(QStringLiteral("/"));
+  // Only named, never fetched: the referrer stays the plain address the service has always been given.
+  return LyricsWebPage(QStringLiteral("http"), QStringLiteral("/"));
 }
 
 QString WebSearchSignInPage() {
-  return LyricsWebPage(QStringLiteral("/quavero/auth/"));
+  return LyricsWebPage(QStringLiteral("https"), QStringLiteral("/quavero/auth/"));
 }
 
 QString AnimeSongSearchBase() {

@@ -85,7 +85,10 @@ TEST_F(MenuCommandsTest, MakersPagesGoThroughTheRedirectService) {
   testsupport::ServiceSettingsOverride settings("[maker]\nredirect_host=go.example.test\n");
   EXPECT_FALSE(App::MenuCommand(QStringLiteral("HelpGoSupport")));
   App::_HelpGoDonate_Action();
+  // Help goes to the browser when the preference keeps it out of the help window.
+  modPrefs::other_showHelpWithinInternalBrowser = false;
   App::_HelpHelp_Action();
+  modPrefs::other_showHelpWithinInternalBrowser = true;
   const QString query = QStringLiteral("?version=2.554&stage=3&environment=Linux");
   EXPECT_EQ(browser.opened, (QStringList{QStringLiteral("http://go.example.test/quavero/go/support/") + query,
                                          QStringLiteral("http://go.example.test/quavero/go/donate/"),

@@ -24,6 +24,7 @@
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
+#include "util/modVersion.h"
 
 namespace {
 
@@ -40,6 +41,22 @@ class ProgramTest : public ::testing::Test {
     QDir(home_.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(home_.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A user who has accepted this version's agreement and done the tutorial.
+    modVersion::Initialize();
+    WritePrefs(true, modVersion::IVersion(), false);
+  }
+
+  void WritePrefs(bool licence, qint64 version, bool firstRun) {
+    QDir().mkpath(QFileInfo(PrefsFile()).path());
+    QFile f(PrefsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const auto flag = [](bool on) { return on ? QByteArrayLiteral("True") : QByteArrayLiteral("False"); };
+    f.write("# Quavero 2.0 Preferences File\n\nsystem_environment\tLinux\nsystem_licence\t" + flag(licence) +
+            "\nsystem_version\t" + QByteArray::number(version) + "\nsystem_firstRun\t" + flag(firstRun) + "\n");
+  }
+  QByteArray PrefsBytes() const {
+    QFile f(PrefsFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   void TearDown() override {
     for (QProcess* p : {&program_, &second_}) {
@@ -88,6 +105,7 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, NothingIsAnsweredBeforeTheStartUpHasFinished) {
+  QFile::remove(PrefsFile());
   // The reset question holds the start-up (a real dialog nobody answers) after the lock is taken.
   Start(program_, {QStringLiteral("--reset-preferences")});
   ASSERT_TRUE(testsupport::WaitUntil(
@@ -294,6 +312,9 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheTrackThatPlayedWhenItsDownloa
   modPrefs::itunes_confirmBeforeApplying = false;
   modPrefs::other_disableAutoExecOnUnknownSite = false;  // the fixture server is no known lyrics site
   modPrefs::system_environment = QStringLiteral("Linux");
+  modPrefs::system_licence = true;  // this version's agreement accepted, the tutorial done
+  modPrefs::system_version = modVersion::IVersion();
+  modPrefs::system_firstRun = false;
   ASSERT_TRUE(QDir().mkpath(QFileInfo(PrefsFile()).path()));
   testsupport::audio::WriteFile(QFileInfo(PrefsFile()).path(), QFileInfo(PrefsFile()).fileName(),
                                 modPrefs::GeneratePrefsData().toUtf8());
@@ -353,6 +374,47 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheTrackThatPlayedWhenItsDownloa
   QTest::qWait(500);
   EXPECT_TRUE(audio::ReadFile(second.path) == secondBefore);
   EXPECT_TRUE(audio::ReadFile(third.path) == thirdBefore);
+}
+
+TEST_F(ProgramTest, TheAgreementAndTheTutorialHoldTheStartUpAndAQuitThereKeepsThemDue) {
+  const qint64 running = modVersion::IVersion();
+  struct Case {
+    const char* what;
+    bool licence;
+    qint64 version;
+    bool firstRun;
+    QList<QByteArray> afterQuit;  // lines of the file written at quit
+  };
+  const Case cases[] = {
+      {"first start: the agreement", false, running, true, {"\nsystem_licence\tFalse\n"}},
+      {"a new version: the agreement again",
+       true,
+       running - 1,
+       false,
+       {"\nsystem_licence\tFalse\n", "\nsystem_version\t" + QByteArray::number(running - 1) + "\n"}},
+      {"the tutorial", true, running, true, {"\nsystem_licence\tTrue\n", "\nsystem_firstRun\tTrue\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WritePrefs(c.licence, c.version, c.firstRun);
+    Start(program_);
+    // The window waits for the user: the program has taken its lock but never opens its bus service.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return QFileInfo::exists(home_.filePath(QStringLiteral("run/Quavero.lock"))); }, kStartUpMs));
+    QTest::qWait(3000);
+    EXPECT_FALSE(NameOnBus());
+    EXPECT_EQ(program_.state(), QProcess::Running);
+    // Ended there, the program quits normally and the window stays due.
+    program_.terminate();
+    ASSERT_TRUE(program_.waitForFinished(30000));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    for (const QByteArray& line : c.afterQuit) EXPECT_TRUE(PrefsBytes().contains(line)) << line.toStdString();
+  }
+  // Accepted for this version, tutorial done: the program comes up.
+  WritePrefs(true, running, false);
+  Start(program_);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
 }
 
 TEST_F(ProgramTest, AScriptStartsTheProgramThroughItsActivationFile) {

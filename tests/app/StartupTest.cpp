@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "app/App.h"
 #include "diagnostics/winDebug.h"
@@ -18,6 +19,7 @@
 #include "support/DialogScript.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
+#include "support/WindowScript.h"
 #include "ui/main/winMain.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
@@ -40,6 +42,9 @@ class StartupTest : public ::testing::Test {
     modPrefs::ResetToStaticDefaults();
     modVersion::Initialize();
     modPrefs::Initialize();
+    // Files written by these tests come from a user who has accepted the agreement and done the tutorial.
+    modPrefs::system_licence = true;
+    modPrefs::system_firstRun = false;
   }
   void TearDown() override {
     if (winMain* main = winMain::existing()) main->hide();
@@ -79,8 +84,19 @@ class StartupTest : public ::testing::Test {
   QString prefsFile_;
 };
 
+// The agreement accepted and the tutorial walked to its end, with its mouse.
+void AnswerFirstStart(testsupport::WindowScript& script) {
+  script.Click(QStringLiteral("winLicense"), QStringLiteral("BtnAgree"))
+      .Click(QStringLiteral("winFirstRun"), QStringLiteral("goNextBtn"), 7);
+}
+
 TEST_F(StartupTest, AFirstStartCreatesThePreferencesAndWritesThemAtQuit) {
+  modPrefs::ResetToStaticDefaults();
+  modPrefs::Initialize();
+  testsupport::WindowScript script;
+  AnswerFirstStart(script);
   App::Event_Open();
+  EXPECT_EQ(script.Pending(), 0);
   EXPECT_FALSE(App::QuitRequested);
   EXPECT_TRUE(QFileInfo::exists(prefsFile_));
   EXPECT_TRUE(App::PrefsIsDirty);
@@ -94,6 +110,95 @@ TEST_F(StartupTest, AFirstStartCreatesThePreferencesAndWritesThemAtQuit) {
   modPrefs::view_fontSize = 21;
   App::Event_Close();
   EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nview_fontSize\t21\n")));
+  EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nsystem_licence\tTrue\n")));
+  EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nsystem_firstRun\tFalse\n")));
+}
+
+TEST_F(StartupTest, TheAgreementAndTheTutorialGateTheStartUp) {
+  const qint64 running = modVersion::IVersion();
+  const auto key = [](QWidget* w, Qt::Key k) {
+    QTest::keyClick(w, k);
+    return true;
+  };
+  struct Case {
+    const char* what;
+    bool licence;
+    qint64 version;
+    bool firstRun;
+    std::function<void(testsupport::WindowScript&)> answer;
+    bool runs;              // the start-up goes on to the main window
+    QStringList afterQuit;  // lines of the file written at quit
+  };
+  const QString license = QStringLiteral("winLicense"), tutorial = QStringLiteral("winFirstRun");
+  const Case cases[] = {
+      {"accepted, same version, tutorial done: no window",
+       true,
+       running,
+       false,
+       {},
+       true,
+       {QStringLiteral("system_licence\tTrue")}},
+      {"accepted by an older version: asked again and accepted",
+       true,
+       running - 1,
+       false,
+       [&](auto& s) { s.Click(license, QStringLiteral("BtnAgree")); },
+       true,
+       {QStringLiteral("system_licence\tTrue"), QStringLiteral("system_version\t") + QString::number(running)}},
+      {"accepted by a newer version: asked again, declined",
+       true,
+       running + 1,
+       false,
+       [&](auto& s) { s.Click(license, QStringLiteral("BtnDisagree")); },
+       false,
+       {QStringLiteral("system_licence\tFalse"), QStringLiteral("system_version\t") + QString::number(running + 1)}},
+      {"never accepted: Escape declines",
+       false,
+       running,
+       false,
+       [&](auto& s) { s.Do(license, [&](QWidget* w) { return key(w, Qt::Key_Escape); }); },
+       false,
+       {QStringLiteral("system_licence\tFalse")}},
+      {"tutorial due: finished",
+       true,
+       running,
+       true,
+       [&](auto& s) { s.Click(tutorial, QStringLiteral("goNextBtn"), 7); },
+       true,
+       {QStringLiteral("system_firstRun\tFalse")}},
+      {"tutorial due: left",
+       true,
+       running,
+       true,
+       [&](auto& s) { s.Click(tutorial, QStringLiteral("exitBtn")); },
+       false,
+       {QStringLiteral("system_firstRun\tTrue"), QStringLiteral("search_useExtraEngine\tTrue")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modPrefs::system_licence = c.licence;
+    modPrefs::system_version = c.version;
+    modPrefs::system_firstRun = c.firstRun;
+    WritePrefs();
+    App::QVX.reset();
+    App::QuitRequested = App::TutorialCompleted = App::AcceptAppleEvent = false;
+    if (winMain* main = winMain::existing()) main->hide();
+    testsupport::DialogScript dialogs;
+    if (QString(QLatin1String(c.what)).endsWith(QLatin1String("left")))
+      dialogs.Expect(U(u8"本当にチュートリアルを終了しますか？"), U(u8"終了する"));
+    testsupport::WindowScript script;
+    if (c.answer) c.answer(script);
+    App::Event_Open();
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(App::QuitRequested, !c.runs);
+    EXPECT_EQ(App::TutorialCompleted, c.runs);
+    EXPECT_EQ(App::AcceptAppleEvent, c.runs);
+    EXPECT_EQ(winMain::existing() && winMain::existing()->isVisible(), c.runs);
+    // The preferences are written at quit, also after a refusal.
+    App::Event_Close();
+    for (const QString& line : c.afterQuit)
+      EXPECT_TRUE(PrefsText().contains(u'\n' + line + u'\n')) << line.toStdString();
+  }
 }
 
 TEST_F(StartupTest, TheDebugToolsOfThePreferencesFileOpenTheDebugWindowAndTakeTheLog) {
@@ -153,7 +258,11 @@ TEST_F(StartupTest, AltAtLaunchResetsThePreferencesAfterTwoConfirmations) {
     testsupport::DialogScript dialogs;
     dialogs.Expect(first, c.answers.at(0));
     if (c.answers.size() > 1) dialogs.Expect(second, c.answers.at(1));
+    // The defaults bring the agreement and the tutorial back.
+    testsupport::WindowScript script;
+    if (c.reset) AnswerFirstStart(script);
     App::Event_Open();
+    EXPECT_EQ(script.Pending(), 0);
     EXPECT_EQ(modPrefs::view_fontSize, c.reset ? 12 : 30);
     EXPECT_TRUE(App::PrefsIsDirty);
     // After a reset the file is replaced with the defaults at quit.
@@ -238,7 +347,11 @@ TEST_F(StartupTest, AnUpdateOfThePreviousRunIsReported) {
     App::QVX.reset();
     testsupport::DialogScript dialogs;
     if (!c.text.isEmpty()) dialogs.Expect(c.text);
+    // A file of another version brings the agreement back first.
+    testsupport::WindowScript script;
+    if (c.storedVersion != running) script.Click(QStringLiteral("winLicense"), QStringLiteral("BtnAgree"));
     App::Event_Open();
+    EXPECT_EQ(script.Pending(), 0);
     EXPECT_FALSE(modPrefs::update_go);
     EXPECT_FALSE(modPrefs::update_succeed);
     EXPECT_EQ(modPrefs::system_version, running);

@@ -212,6 +212,8 @@ TEST_F(ProblemReportTest, ASentReportIsTheExactRequestAndItsTrackingIdCanBeCopie
   EXPECT_EQ(request.Header("Content-Type"), QByteArray("application/octet-stream"));
   EXPECT_EQ(request.Header("X-Quavero-Info"), QByteArray("Quavero/2.5.5.4/Linux"));
   EXPECT_EQ(request.Header("User-Agent"), QVHTTPSocket::kUserAgent.toUtf8());
+  EXPECT_EQ(request.Headers("Accept"), QList<QByteArray>{"*/*"});
+  EXPECT_EQ(request.Headers("Accept-Language"), QList<QByteArray>{"en"});
   EXPECT_TRUE(request.Header("Cookie").isEmpty());
   const QJsonObject sent = QJsonDocument::fromJson(request.body).object();
   EXPECT_FALSE(request.body.contains('\n'));  // the compact form

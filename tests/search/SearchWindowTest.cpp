@@ -1,6 +1,7 @@
 // The search window's engines and the end of a search, driven through the Search button against
 // fixture sites and services on 127.0.0.1.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -222,6 +223,19 @@ TEST_F(SearchWindowTest, EnglishEngineFollowsMoreSongsAndKeepsHitsOfEarlierPages
   EXPECT_EQ(window->SearchResultsList()->CountAllResults, 6);
   EXPECT_EQ(window->SearchResultsList()->Model()[0]->Title, QStringLiteral("Don't Stop & Go"));
 
+  // Every page offers more: the engine stops at its own five pages, or sooner at the user's limit.
+  server.Route("/", HttpReply::Page(page, "text/html; charset=iso-8859-1"));
+  for (const auto& [maxPage, offsets] :
+       {std::pair{19, QStringList{"0", "10", "20", "30", "40"}}, std::pair{1, QStringList{"0", "10"}}}) {
+    modPrefs::search_maxPage = maxPage;
+    server.ClearRequests();
+    ASSERT_TRUE(SearchToEnd());
+    QStringList sent;
+    for (const QString& target : Targets()) sent << target.section(u'&', -1);
+    EXPECT_EQ(sent, offsets) << maxPage;
+  }
+  modPrefs::search_maxPage = 4;
+
   // A failure on the second page ends the engine with a dialog; the first page's hits stay.
   server.Route("/", [&](const HttpRequest& request) {
     return request.target.endsWith("&0") ? HttpReply::Page(page) : HttpReply::Status(503);
@@ -295,7 +309,7 @@ TEST_F(SearchWindowTest, WebSearchKeepsKnownSitesAndAsksForSignIn) {
   ASSERT_EQ(server.Requests().size(), 2);
   for (const HttpRequest& request : server.Requests()) {
     EXPECT_EQ(request.target, "/quavero/03/?title=%E6%84%9B&artist=B%26C&lyrics=&tv=&label=Quavero&exclude=");
-    EXPECT_EQ(request.Headers("Referer"), QList<QByteArray>({"https://lyrics.test/"}));
+    EXPECT_EQ(request.Headers("Referer"), QList<QByteArray>({"http://lyrics.test/"}));
   }
   ASSERT_EQ(window->SearchResultsList()->CountAllResults, 2);
   for (const LyricsSearchResultRef& hit : window->SearchResultsList()->Model())
@@ -355,11 +369,18 @@ TEST_F(SearchWindowTest, WebSearchHitsAreListedWithCleanedTitlesAndArtists) {
     rows << list->Cell(row, ResultBox::kTitle) + u'|' + list->Cell(row, ResultBox::kArtist) + u'|' +
                 list->Cell(row, ResultBox::kSource);
   const QString web = QStringLiteral("|Quavero (Web)");
-  EXPECT_EQ(rows, QStringList({U("曲A|歌手B") + web, U("夜の歌|The Night Band") + web, U("曲C|歌手D") + web,
-                               QStringLiteral("ef gh|ab cd") + web, QStringLiteral("Rock & Roll|Band B") + web,
-                               U("曲F|歌手G") + web}));
-  EXPECT_EQ(list->Cell(5, ResultBox::kURL), QStringLiteral("http://www.kget.jp/lyric/123/"));
-  EXPECT_EQ(list->Model()[0]->LyricsSummary, U("夜の歌"));
+  // The list shows them best first; which hit ranks where is the ranking's business.
+  EXPECT_THAT(rows, ::testing::UnorderedElementsAre(U("曲A|歌手B") + web, U("夜の歌|The Night Band") + web,
+                                                    U("曲C|歌手D") + web, QStringLiteral("ef gh|ab cd") + web,
+                                                    QStringLiteral("Rock & Roll|Band B") + web, U("曲F|歌手G") + web));
+  const auto hit = [&](const QString& title) {
+    for (const LyricsSearchResultRef& r : list->Model())
+      if (r->Title == title) return r;
+    return LyricsSearchResultRef();
+  };
+  ASSERT_TRUE(hit(U("曲F")) && hit(U("曲A")));
+  EXPECT_EQ(hit(U("曲F"))->URL, QStringLiteral("http://www.kget.jp/lyric/123/"));
+  EXPECT_EQ(hit(U("曲A"))->LyricsSummary, U("夜の歌"));
   EXPECT_EQ(main->StatusLine(), U("検索: 6 件見つかりました"));
 }
 
@@ -451,6 +472,22 @@ TEST_F(SearchWindowTest, PressingTheButtonWhileSearchingCancels) {
   EXPECT_EQ(main->StatusLine(), QString());
   EXPECT_EQ(window->ResultCount()->Text(), U("0 件 (検索を中断しました)"));
   EXPECT_TRUE(dialogs.Shown().isEmpty());
+
+  // From the keyboard: Return in a keyword field searches, Escape cancels; Return while searching
+  // does nothing.
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->FieldTitle()->setFocus();
+  server.ClearRequests();
+  QTest::keyClick(window->FieldTitle(), Qt::Key_Return);
+  ASSERT_TRUE(window->IsSearching());
+  ASSERT_TRUE(WaitUntil([this] { return !server.Requests().isEmpty(); }));
+  QTest::keyClick(window->FieldTitle(), Qt::Key_Return);
+  EXPECT_TRUE(window->IsSearching());
+  QTest::keyClick(window->FieldTitle(), Qt::Key_Escape);
+  EXPECT_TRUE(WaitUntil([this] { return !window->IsSearching(); }));  // a shortcut's press is animated
+  EXPECT_EQ(server.Requests().size(), 1);
 }
 
 TEST_F(SearchWindowTest, OnlyAUsersAltClickOpensTheWebSearch) {

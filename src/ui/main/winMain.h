@@ -145,6 +145,8 @@ class winMain : public QMainWindow {
   class QAction* SearchSelection(qint64 index) const;
   // Runs the window's handler bound to a menu item; false when none is bound to that name.
   bool RunMenuHandler(const QString& itemName);
+  // Whether the window binds a handler to the item's name.
+  bool HandlesMenuItem(const QString& itemName) const;
   void Event_EnableMenuItems();
 
   // Menu commands; each answers false.

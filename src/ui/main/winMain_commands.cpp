@@ -77,6 +77,12 @@ bool winMain::RunMenuHandler(const QString& itemName) {
   return false;
 }
 
+bool winMain::HandlesMenuItem(const QString& itemName) const {
+  for (const MenuBinding& binding : menuHandlers_)
+    if (binding.item == itemName) return true;
+  return false;
+}
+
 void winMain::Event_EnableMenuItems() {
   const bool ready = MainLyrics()->LyricsData->Ready;
   SetEnabled(LyricsCopy(), ready);

@@ -15,6 +15,7 @@
 #include "controls/RectangleControl.h"
 #include "net/QVLyricsSocket.h"
 #include "ui/main/winMain.h"
+#include "ui/menus/QVMenu.h"
 #include "ui/menus/mainToolbarTemplate.h"
 
 namespace {
@@ -40,7 +41,7 @@ mainToolbarTemplate* winMain::Toolbar() const {
 }
 
 void winMain::Layout() {
-  // The program's one menu bar comes with the menus; until then the window has none of its own.
+  QVMenu::InstallOn(this);
   setWindowTitle(QStringLiteral("Quavero"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint);

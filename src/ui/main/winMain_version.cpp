@@ -25,6 +25,9 @@ void winMain::CheckForNewVersion() {
   const QString agent = QStringLiteral("Quavero/") + modVersion::SVersion() + QLatin1Char('/') + kEnvironment;
   socket->SetRequestHeader(QStringLiteral("User-Agent"), agent);
   socket->SetRequestHeader(QStringLiteral("X-Quavero-Info"), agent);
+  // What every client of the service sends: any type of answer, in English.
+  socket->SetRequestHeader(QStringLiteral("Accept"), QStringLiteral("*/*"));
+  socket->SetRequestHeader(QStringLiteral("Accept-Language"), QStringLiteral("en"));
   socket->Get(base + QStringLiteral("/quavero/version/04/?") + modVersion::SystemURLArgument);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "ui/menus/QVMenu.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 
@@ -100,6 +101,7 @@ winPrintPreview::winPrintPreview(const QList<QImage>& pages, QWidget* parent) : 
   connect(goPrevPage_, &QPushButton::clicked, this, &winPrintPreview::GoPrevPage_Action);
   connect(actualSize_, &QCheckBox::clicked, this, &winPrintPreview::ActualSize_Action);
   resizeEvent(nullptr);
+  QVMenu::AddShortcutsTo(this);
 
   if (pages.isEmpty()) {
     modMsg::SimpleError(QStringLiteral("印刷プレビューできません。"), QStringLiteral("表示するデータがありません。"));

@@ -21,7 +21,9 @@ struct Target {
   bool ReadOnly() const { return line ? line->isReadOnly() : area->isReadOnly(); }
   bool HasSelection() const { return line ? line->hasSelectedText() : area->textCursor().hasSelection(); }
   void Copy() const { line ? line->copy() : area->copy(); }
-  void Paste() const { line ? line->paste() : area->paste(); }
+  void Paste() const {
+    if (!ReadOnly()) line ? line->paste() : area->paste();
+  }
   void SelectAll() const { line ? line->selectAll() : area->selectAll(); }
   // The selection becomes the empty text. A read-only control keeps its text whatever asks.
   void RemoveSelection() const {
@@ -43,6 +45,11 @@ QAction* AddItem(QMenu* base, const QString& name, const QString& caption, bool 
   return a;
 }
 
+// Item names are compared as the menus compare texts: case does not matter.
+bool Is(const QString& name, const char* command) {
+  return name.compare(QLatin1String(command), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 void HandleConstructContextualMenu(QWidget* control, QMenu* base) {
@@ -57,16 +64,16 @@ void HandleConstructContextualMenu(QWidget* control, QMenu* base) {
 bool HandleContextualMenuAction(QWidget* control, const QString& name) {
   const Target t(control);
   if (!t.Valid()) return false;
-  if (name == QLatin1String("Cut")) {
+  if (Is(name, "Cut")) {
     t.Copy();
     t.RemoveSelection();
-  } else if (name == QLatin1String("Copy")) {
+  } else if (Is(name, "Copy")) {
     t.Copy();
-  } else if (name == QLatin1String("Paste")) {
+  } else if (Is(name, "Paste")) {
     t.Paste();
-  } else if (name == QLatin1String("Clear")) {
+  } else if (Is(name, "Clear")) {
     t.RemoveSelection();
-  } else if (name == QLatin1String("SelectAll")) {
+  } else if (Is(name, "SelectAll")) {
     t.SelectAll();
   } else {
     return false;

@@ -13,6 +13,7 @@
 #include "player/modiTunes.h"
 #include "search/TitleArtistSplit.h"
 #include "search/WebSearchCleaner.h"
+#include "ui/menus/QVMenu.h"
 #include "ui/search/ResultBox.h"
 #include "util/modIO.h"
 
@@ -37,6 +38,7 @@ winSearch::winSearch(QWidget* parent) : QMainWindow(parent) {
   // Calls made while the window opens reach this instance.
   if (!instance_) instance_ = this;
   setWindowTitle(QStringLiteral("検索"));
+  QVMenu::InstallOn(this);
   CreateControls();
   BindEngines();
   LayoutControls();

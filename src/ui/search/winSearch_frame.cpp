@@ -113,7 +113,12 @@ void winSearch::CloseForQuit() {
 }
 
 void winSearch::keyPressEvent(QKeyEvent* e) {
-  // Esc cancels a running search; the key is never taken.
+  // The idle Search button is the window's default button: Return presses it, unless the control with
+  // the focus takes the key itself. While searching it is the cancel button, pressed by Esc.
+  if (e->key() == Qt::Key_Return && !IsSearching()) {
+    SearchBtn()->click();
+    return;
+  }
   if (e->key() == Qt::Key_Escape && IsSearching()) PushSearchButton();
   e->ignore();
 }

@@ -106,9 +106,11 @@ void winSearch::PlaceField(QWidget* canvas, QWidget* field) {
 void winSearch::LayoutControls() {
   setWindowTitle(QStringLiteral("歌詞検索 − Quavero"));
   QWidget* content = centralWidget();
-  setMinimumSize(kDesignSize);
+  // The design size is the content's; the menu bar comes on top of it.
+  const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+  setMinimumSize(kDesignSize.width(), kDesignSize.height() + bar);
   setMaximumSize(32000, 32000);
-  resize(kDesignSize);
+  resize(kDesignSize.width(), kDesignSize.height() + bar);
   content->resize(kDesignSize);
   locks_ = new ControlLocks(content, kDesignSize);
   const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;

@@ -20,6 +20,7 @@
 #include "platform/KeyboardState.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
+#include "ui/menus/modContextualMenu.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/ResultListModel.h"
 #include "ui/search/winIncrementalSearch.h"
@@ -36,13 +37,6 @@ namespace {
 const QString kDownload = QStringLiteral("ダウンロード");
 const QString kDownloadAll = QStringLiteral("すべてダウンロード");
 const QString kDownloadSelected = QStringLiteral("選択項目をダウンロード");
-
-QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, bool enabled = true) {
-  QAction* item = menu->addAction(caption);
-  item->setObjectName(name);
-  item->setEnabled(enabled);
-  return item;
-}
 }  // namespace
 
 void winSearch::BindListCommands() {
@@ -135,17 +129,7 @@ void winSearch::DLBtnUpdater_Action() {
 
 void winSearch::SearchResultsList_ConstructContextualMenu(QMenu* base) {
   if (resultsList_->ListIndex() == -1) return;
-  const bool single = resultsList_->SelCount() < 2;
-  AddItem(base, QStringLiteral("Download"), tr("Download"));
-  AddItem(base, QStringLiteral("DownloadAll"), tr("Download All"));
-  base->addSeparator();
-  AddItem(base, QStringLiteral("FilterArtist"), tr("Filter by Artist"), single);
-  AddItem(base, QStringLiteral("CancelFilter"), tr("Cancel Filter"), resultsList_->IsFilterEnabled());
-  base->addSeparator();
-  if (platform::ShiftDown())
-    AddItem(base, QStringLiteral("CopyURL"), tr("Copy URL"), single);
-  else
-    AddItem(base, QStringLiteral("ShowURL"), tr("Open URL"), single);
+  modContextualMenu::CreateBaseForResultsList(base, resultsList_);
 }
 
 void winSearch::SearchResultsList_ContextualMenuAction(QAction* item) {
@@ -179,16 +163,7 @@ void winSearch::SearchResultsList_ContextualMenuAction(QAction* item) {
 }
 
 void winSearch::SearchResultsList_HeaderMenu(QMenu* base) {
-  AddItem(base, QStringLiteral("ResetColumnSize"), tr("Reset Columns To Default"));
-  base->addSeparator();
-  const QStringList headings = ResultListModel::Headings();
-  for (qint64 i = 0; i < ResultBox::kColumnCount; ++i) {
-    QAction* item =
-        AddItem(base, QStringLiteral("ToggleVisibleColumn"), i == 0 ? QStringLiteral("ランク") : headings[i]);
-    item->setData(i);
-    item->setCheckable(true);
-    item->setChecked(resultsList_->IsColumnVisible(i));
-  }
+  modContextualMenu::CreateBaseForResultsListHeading(base, resultsList_);
 }
 
 void winSearch::SearchResultsList_HeaderMenuAction(QAction* item) {

@@ -5,9 +5,11 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <memory>
 
 #include "MainWindowFixture.h"
 #include "controls/RectangleControl.h"
+#include "ui/menus/QVMenu.h"
 
 namespace mainwindowtest {
 namespace {
@@ -20,16 +22,19 @@ TEST_F(MainWindowTest, OpensWhereThePreferencesSay) {
     QPoint at;
     QSize size;
   };
+  // The window holds the menu bar and the toolbar above its content.
+  std::unique_ptr<QMenuBar> bar(QVMenu::instance()->NewBar());
+  const int chrome = kToolbar + bar->sizeHint().height();
   const Case cases[] = {
       // First start: the design size at the stored default place.
-      {200, 200, 0, 0, QPoint(200, 200), QSize(400, 300 + kToolbar)},
+      {200, 200, 0, 0, QPoint(200, 200), QSize(400, 300 + chrome)},
       {640, 480, 700, 500, QPoint(640, 480), QSize(700, 500)},
       // A place no screen can show (a screen that is gone) is not taken; the size is.
       {5000, 5000, 700, 500, QPoint(100, 100), QSize(700, 500)},
       // Under the desktop's top panel: outside the usable area.
       {200, 10, 700, 500, QPoint(100, 100), QSize(700, 500)},
       // No larger than the screen's usable area (1920 x 1050), and never below the window's minimum.
-      {200, 200, 40000, 10, QPoint(200, 200), QSize(1920, 300 + kToolbar)},
+      {200, 200, 40000, 10, QPoint(200, 200), QSize(1920, 300 + chrome)},
       {5000, 5000, 4294967297, 4294967297, QPoint(100, 100), QSize(1920, 1050)},
   };
   for (const Case& c : cases) {
@@ -188,7 +193,6 @@ QMenuBar* MenuBarFor(winMain* w) {
 
 TEST_F(MainWindowTest, FindsMenuItemsByNameAndIndex) {
   winMain* w = winMain::instance();
-  EXPECT_EQ(w->LyricsMenu(), nullptr);  // no menu bar yet
   MenuBarFor(w);
   ASSERT_NE(w->LyricsMenu(), nullptr);
   EXPECT_EQ(w->LyricsMenu()->menu()->objectName(), QStringLiteral("LyricsMenu"));

@@ -37,6 +37,8 @@ TEST_F(MainWindowTest, OpeningAsksTheVersionServiceOnce) {
   EXPECT_EQ(request.Header("User-Agent"), agent);
   EXPECT_EQ(request.Header("X-Quavero-Info"), agent);
   EXPECT_EQ(request.Header("Connection"), "close");
+  EXPECT_EQ(request.Headers("Accept"), QList<QByteArray>{"*/*"});
+  EXPECT_EQ(request.Headers("Accept-Language"), QList<QByteArray>{"en"});
   EXPECT_TRUE(request.Header("Cookie").isEmpty());
   App::HTTPCookieManager->GetAllCookies().clear();
 }

@@ -71,7 +71,8 @@ TEST_F(LayoutTest, EveryControlAtTheDesignSizeAndAfterAResize) {
       {"iTunesSyncButton", {10, 4, 150, 24}, {10, 4, 150, 24}},
   };
   EXPECT_EQ(window->centralWidget()->size(), QSize(600, 320));
-  EXPECT_EQ(window->minimumSize(), QSize(600, 320));
+  const int bar = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+  EXPECT_EQ(window->minimumSize(), QSize(600, 320 + bar));
   for (const Row& row : rows) {
     auto* control = window->findChild<QWidget*>(QLatin1String(row.name));
     ASSERT_TRUE(control) << row.name;
@@ -83,7 +84,7 @@ TEST_F(LayoutTest, EveryControlAtTheDesignSizeAndAfterAResize) {
   EXPECT_EQ(window->SearchingProgressWheel()->parentWidget(), window->ResultCount());
   Save(window, QStringLiteral("search-window-empty.png"));
 
-  window->resize(800, 420);
+  window->resize(800, 420 + bar);
   QCoreApplication::processEvents();
   window->repaint();
   for (const Row& row : rows)
@@ -304,7 +305,7 @@ TEST_F(LayoutTest, PicturesWithResultsAndAFilter) {
   window->ApplyPrefs();
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  window->resize(760, 380);
+  window->resize(760, 380 + (window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0));
   window->FieldTitle()->SetText(U("夜の歌"));
   window->FieldArtist()->SetText(U("青空楽団"));
   window->searchCanceled = false;

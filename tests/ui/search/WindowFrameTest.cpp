@@ -17,7 +17,9 @@ namespace {
 TEST_F(SearchWindowTest, OpensHiddenAtItsStoredPlaceWithItsSizeClamped) {
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->pos(), QPoint(400, 400));
-  EXPECT_EQ(window->size(), QSize(600, 320));
+  // The menu bar sits above the 600 x 320 content.
+  const int bar = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+  EXPECT_EQ(window->size(), QSize(600, 320 + bar));
   delete window;
   struct Case {
     qint64 x, y, w, h;
@@ -25,8 +27,8 @@ TEST_F(SearchWindowTest, OpensHiddenAtItsStoredPlaceWithItsSizeClamped) {
     QSize size;
   };
   const Case cases[] = {{500, 300, 700, 400, {500, 300}, {700, 400}},
-                        {500, 300, 10, 10, {500, 300}, {600, 320}},
-                        {5000, 5000, 0, 0, {100, 100}, {600, 320}}};
+                        {500, 300, 10, 10, {500, 300}, {600, 320 + bar}},
+                        {5000, 5000, 0, 0, {100, 100}, {600, 320 + bar}}};
   for (const Case& c : cases) {
     modPrefs::system_winSearchX = c.x;
     modPrefs::system_winSearchY = c.y;

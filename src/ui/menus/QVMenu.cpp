@@ -1,0 +1,487 @@
+#include "ui/menus/QVMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWindow>
+#include <functional>
+#include <memory>
+
+#include "app/App.h"
+#include "sites/SiteHosts.h"
+#include "ui/main/winMain.h"
+#include "ui/main/winPrintPreview.h"
+#include "ui/menus/modMenu.h"
+#include "ui/search/winSearch.h"
+
+namespace {
+
+std::unique_ptr<QVMenu> mainBar;
+std::unique_ptr<QVKioskMenu> kioskBar;
+
+// The focused text control as the Edit items see it: a line, a text area or a plain-text area.
+struct TextControl {
+  QLineEdit* line = nullptr;
+  QTextEdit* area = nullptr;
+  QPlainTextEdit* plain = nullptr;
+
+  explicit TextControl(QWidget* w)
+      : line(qobject_cast<QLineEdit*>(w)), area(qobject_cast<QTextEdit*>(w)), plain(qobject_cast<QPlainTextEdit*>(w)) {}
+  bool Valid() const { return line || area || plain; }
+  bool Editable() const {
+    return line ? !line->isReadOnly() : area ? !area->isReadOnly() : plain && !plain->isReadOnly();
+  }
+  bool HasSelection() const {
+    return line   ? line->hasSelectedText()
+           : area ? area->textCursor().hasSelection()
+                  : plain && plain->textCursor().hasSelection();
+  }
+  bool UndoAvailable() const {
+    return line   ? line->isUndoAvailable()
+           : area ? area->document()->isUndoAvailable()
+                  : plain && plain->document()->isUndoAvailable();
+  }
+  // Whether the Edit item can act here.
+  bool Takes(const QString& name) const {
+    if (!Valid()) return false;
+    if (name == u"EditUndo") return Editable() && UndoAvailable();
+    if (name == u"EditCut" || name == u"EditClear") return Editable() && HasSelection();
+    if (name == u"EditCopy") return HasSelection();
+    if (name == u"EditPaste") return Editable();
+    return name == u"EditSelectAll";
+  }
+  template <class Fn>
+  void Each(Fn fn) const {
+    if (line) fn(line);
+    if (area) fn(area);
+    if (plain) fn(plain);
+  }
+  void Run(const QString& name) const {
+    // The item's enabling already refuses a read-only control; a command from code must not slip by.
+    if (!Takes(name)) return;
+    if (name == u"EditUndo") Each([](auto* c) { c->undo(); });
+    if (name == u"EditCut") Each([](auto* c) { c->cut(); });
+    if (name == u"EditCopy") Each([](auto* c) { c->copy(); });
+    if (name == u"EditPaste") Each([](auto* c) { c->paste(); });
+    if (name == u"EditSelectAll") Each([](auto* c) { c->selectAll(); });
+    if (name == u"EditClear") {
+      if (line) line->del();
+      if (area || plain) {
+        QTextCursor cursor = area ? area->textCursor() : plain->textCursor();
+        cursor.removeSelectedText();
+        area ? area->setTextCursor(cursor) : plain->setTextCursor(cursor);
+      }
+    }
+  }
+};
+
+bool IsEditItem(const QString& name) {
+  return name.startsWith(u"Edit") && name != u"EditMenu";
+}
+
+QWidget* FocusedControl(QWidget* front) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus && front) focus = front->focusWidget();
+  return focus;
+}
+
+// The names a window of this kind handles itself.
+bool WindowHandles(QWidget* front, const QString& name) {
+  if (!front) return false;
+  if (auto* main = qobject_cast<winMain*>(front)) return main->HandlesMenuItem(name);
+  if (qobject_cast<winSearch*>(front)) return name == u"FileClose" || name == u"FilePrefs";
+  // The secondary windows that carry the bar close themselves.
+  return name == u"FileClose" && front != QApplication::activePopupWidget();
+}
+
+// Refreshes the enabling before a shortcut is matched, so a shortcut reaches exactly the items that
+// the menu would offer at that moment.
+class ShortcutEnabler : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::ShortcutOverride &&
+        (static_cast<QKeyEvent*>(e)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      QWidget* front = QVMenu::FrontWindow();
+      if (mainBar) mainBar->EnableItems(front);
+      if (kioskBar) kioskBar->EnableItems(front);
+    }
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+void InstallShortcutEnabler() {
+  static QPointer<ShortcutEnabler> enabler;
+  if (enabler || !qApp) return;
+  enabler = new ShortcutEnabler(qApp);
+  qApp->installEventFilter(enabler);
+}
+
+void SetBar(QWidget* window, QMenuBar* bar) {
+  if (auto* main = qobject_cast<QMainWindow*>(window)) {
+    main->setMenuBar(bar);
+  } else if (window->layout()) {
+    window->layout()->setMenuBar(bar);
+  } else {
+    bar->adjustSize();
+    bar->show();
+  }
+}
+
+}  // namespace
+
+// --- the catalog ---
+
+std::function<bool(const QString&, const QString&, qint64)> QVMenu::Intercept;
+
+QVMenu* QVMenu::instance() {
+  if (!mainBar) {
+    // A bar that fails halfway is dropped; the next call builds it anew.
+    std::unique_ptr<QVMenu> bar(new QVMenu);
+    bar->FileMenu();
+    bar->EditMenu();
+    bar->LyricsMenu();
+    bar->LinkMenu();
+    bar->SearchMenu();
+    bar->iTunesMenu();
+    bar->HelpMenu();
+    mainBar = std::move(bar);
+    // The application's own bar is never shown; the program reaches its items through it.
+    mainBar->appBar_ = mainBar->NewBar();
+    App::MenuBar = mainBar->appBar_;
+    InstallShortcutEnabler();
+    connect(qApp, &QGuiApplication::focusWindowChanged, mainBar.get(), [] {
+      QWidget* front = FrontWindow();
+      // The Lyrics menu concerns the main window only.
+      if (qobject_cast<winSearch*>(front))
+        if (QAction* lyrics = mainBar->Item(QStringLiteral("LyricsMenu"))) lyrics->setVisible(false);
+      mainBar->EnableItems(front);
+    });
+    // The catalog goes while the application can still delete its widgets.
+    qAddPostRoutine([] { mainBar.reset(); });
+  }
+  return mainBar.get();
+}
+
+QVMenu::QVMenu() = default;
+
+QVMenu::~QVMenu() {
+  if (appBar_) delete appBar_.data();
+  for (const QPointer<QMenu>& menu : owned_)
+    if (menu) delete menu.data();
+}
+
+QMenuBar* QVMenu::NewBar(QWidget* parent) const {
+  auto* bar = new QMenuBar(parent);
+  bar->setObjectName(QStringLiteral("QVMenuBar"));
+  for (QMenu* menu : menus_) bar->addMenu(menu);
+  return bar;
+}
+
+void QVMenu::InstallOn(QWidget* window) {
+  if (window) SetBar(window, instance()->NewBar(window));
+}
+
+void QVMenu::AddShortcutsTo(QWidget* window) {
+  if (!window) return;
+  for (QAction* item : instance()->Items())
+    if (!item->shortcut().isEmpty()) window->addAction(item);
+}
+
+QMenu* QVMenu::AddMenu(const QString& name, const QString& caption) {
+  auto* menu = new QMenu(caption);
+  menu->setObjectName(name);
+  QAction* title = menu->menuAction();
+  title->setObjectName(name);
+  title->setProperty("AutoEnabled", true);
+  title->setProperty("Shortcut", QString());
+  title->setVisible(true);
+  menus_.append(menu);
+  Bind(menu);
+  return menu;
+}
+
+QMenu* QVMenu::AddSubmenu(QMenu* menu, const QString& name, const QString& caption) {
+  auto* sub = new QMenu(caption);
+  sub->setObjectName(name);
+  QAction* head = sub->menuAction();
+  head->setObjectName(name);
+  head->setProperty("AutoEnabled", true);
+  head->setVisible(true);
+  menu->addMenu(sub);
+  Bind(sub);
+  return sub;
+}
+
+void QVMenu::Bind(QMenu* menu) {
+  owned_.append(menu);
+  connect(menu, &QMenu::aboutToShow, this, [this] { EnableItems(FrontWindow()); });
+}
+
+QAction* QVMenu::AddItem(QMenu* menu, const QString& name, const QString& caption, const char* shortcut,
+                         bool autoEnabled, qint64 index) {
+  auto* item = new QAction(caption, menu);
+  item->setObjectName(name);
+  item->setProperty("AutoEnabled", autoEnabled);
+  if (index >= 0) {
+    item->setData(index);
+    item->setProperty("Index", index);
+  }
+  item->setVisible(true);
+  item->setMenuRole(QAction::NoRole);
+  if (shortcut) {
+    const QString stored = QString::fromLatin1(shortcut);
+    item->setProperty("Shortcut", stored);
+    item->setShortcut(KeyOf(stored));
+  }
+  if (!autoEnabled) item->setEnabled(false);
+  menu->addAction(item);
+  connect(item, &QAction::triggered, this, [item] {
+    // The handlers set ticks themselves (the Search menu inverts its own); undo Qt's toggle first.
+    if (item->isCheckable()) item->setChecked(!item->isChecked());
+    Dispatch(item, FrontWindow());
+  });
+  return item;
+}
+
+QAction* QVMenu::AddSeparator(QMenu* menu, const QString& name) {
+  // A line without a caption: some styles would draw the "-" beside it.
+  auto* item = new QAction(menu);
+  item->setObjectName(name);
+  item->setSeparator(true);
+  item->setProperty("AutoEnabled", true);
+  item->setVisible(true);
+  menu->addAction(item);
+  return item;
+}
+
+QKeySequence QVMenu::KeyOf(const QString& stored) {
+  if (stored.isEmpty()) return {};
+  const QStringList parts = stored.split(u'+');
+  QStringList mods;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    const QString& p = parts[i];
+    const QString mod = p == u"Cmd" ? QStringLiteral("Ctrl") : p == u"Option" ? QStringLiteral("Alt") : p;
+    if (!mods.contains(mod)) mods.append(mod);
+  }
+  mods.append(parts.last());
+  return QKeySequence::fromString(mods.join(u'+'), QKeySequence::PortableText);
+}
+
+// --- the seven menus ---
+
+void QVMenu::FileMenu() {
+  QMenu* m = AddMenu(QStringLiteral("FileMenu"), modMenu::FileMenu());
+  AddItem(m, QStringLiteral("FileClose"), modMenu::FileMenuClose(), "Cmd+W");
+  AddSeparator(m, QStringLiteral("FileSep1"));
+  AddItem(m, QStringLiteral("FileSearch"), modMenu::FileMenuSearch(), "Cmd+F");
+  AddItem(m, QStringLiteral("FileShowMain"), modMenu::FileMenuShowMain(), "Cmd+M");
+  AddSeparator(m, QStringLiteral("UntitledSeparator1"));
+  AddItem(m, QStringLiteral("FilePageSetup"), modMenu::FileMenuPageSetup(), "Cmd+Shift+P");
+  AddItem(m, QStringLiteral("FilePrefs"), modMenu::FileMenuPrefs(), "Cmd+Cmd+,")->setMenuRole(QAction::PreferencesRole);
+  AddSeparator(m, QStringLiteral("FileSep3"));
+  AddItem(m, QStringLiteral("FileQuit"), modMenu::FileMenuQuit(), "Cmd+Cmd+Q")->setMenuRole(QAction::QuitRole);
+}
+
+void QVMenu::EditMenu() {
+  QMenu* m = AddMenu(QStringLiteral("EditMenu"), modMenu::EditMenu());
+  AddItem(m, QStringLiteral("EditUndo"), modMenu::EditMenuUndo(), "Cmd+Z");
+  AddSeparator(m, QStringLiteral("EditSep0"));
+  AddItem(m, QStringLiteral("EditCut"), modMenu::EditMenuCut(), "Cmd+X");
+  AddItem(m, QStringLiteral("EditCopy"), modMenu::EditMenuCopy(), "Cmd+C");
+  AddItem(m, QStringLiteral("EditPaste"), modMenu::EditMenuPaste(), "Cmd+V");
+  AddItem(m, QStringLiteral("EditClear"), modMenu::EditMenuClear(), "");
+  AddSeparator(m, QStringLiteral("EditSep1"));
+  AddItem(m, QStringLiteral("EditSelectAll"), modMenu::EditMenuSelectAll(), "Cmd+A");
+}
+
+void QVMenu::LyricsMenu() {
+  QMenu* m = AddMenu(QStringLiteral("LyricsMenu"), modMenu::LyricsMenu());
+  AddItem(m, QStringLiteral("LyricsCopy"), modMenu::LyricsMenuCopy(), "Cmd+Shift+C");
+  QMenu* save = AddSubmenu(m, QStringLiteral("LyricsSave"), modMenu::LyricsMenuSave());
+  AddItem(save, QStringLiteral("LyricsSaveSave"), modMenu::LyricsMenuSave_Save(), "Cmd+S");
+  AddItem(save, QStringLiteral("LyricsSaveSaveAs"), modMenu::LyricsMenuSave_SaveAs(), "Cmd+Shift+S");
+  AddSeparator(save, QStringLiteral("UntitledSeparator2"));
+  AddItem(save, QStringLiteral("LyricsSaveSaveAsIpod"), modMenu::LyricsMenuSave_SaveToiPod(), "Cmd+D");
+  AddItem(m, QStringLiteral("LyricsPrintPreview"), modMenu::LyricsMenuPrintPreview(), "");
+  AddItem(m, QStringLiteral("LyricsPrint"), modMenu::LyricsMenuPrint(), "Cmd+P");
+  AddSeparator(m, QStringLiteral("LyricsSep1"));
+  AddItem(m, QStringLiteral("LyricsReload"), modMenu::LyricsMenuReload(), "Cmd+R");
+  AddItem(m, QStringLiteral("LyricsStop"), modMenu::LyricsMenuStop(), "Cmd+.");
+}
+
+void QVMenu::LinkMenu() {
+  QMenu* m = AddMenu(QStringLiteral("LinkMenu"), modMenu::LinkMenu());
+  const auto site = [&](qint64 index, const QString& caption, bool autoEnabled = true) {
+    AddItem(m, QStringLiteral("LinkMenuGo"), caption, "", autoEnabled, index);
+  };
+  AddItem(m, QStringLiteral("LinkDescription0"), QStringLiteral("全般"), "");
+  site(21, QStringLiteral("Quavero (Web版)"));
+  AddSeparator(m, QStringLiteral("UntitledSeparator5"));
+  AddItem(m, QStringLiteral("LinkDescription1"), QStringLiteral("邦楽"), "");
+  site(0, QStringLiteral("うたまっぷ"));
+  site(1, QStringLiteral("歌詞GET"), false);
+  site(2, QStringLiteral("歌ネット"));
+  site(24, QStringLiteral("初音ミク Wiki"));
+  site(5, QStringLiteral("Mirelune"));
+  site(6, QStringLiteral("歌詞ナビ"));
+  site(7, QStringLiteral("UtaTen"));
+  site(12, QStringLiteral("イベスタ歌詞検索"), false);
+  site(15, QString(SiteHosts::kJoysoundDomain));
+  site(11, QStringLiteral("J-Total Music"));
+  AddSeparator(m, QStringLiteral("LinkSep1"));
+  AddItem(m, QStringLiteral("LinkDescription2"), QStringLiteral("洋楽"), "");
+  site(8, QStringLiteral("Genius"));
+  site(10, QStringLiteral("Absolute Lyrics"));
+}
+
+void QVMenu::SearchMenu() {
+  QMenu* m = AddMenu(QStringLiteral("SearchMenu"), modMenu::SearchMenu());
+  const auto engine = [&](qint64 index, const QString& caption, const char* shortcut, bool autoEnabled = true) {
+    // Checkable, so the tick that the preferences set has its place; no tick is set here.
+    AddItem(m, QStringLiteral("SearchSelection"), caption, shortcut, autoEnabled, index)->setCheckable(true);
+  };
+  AddItem(m, QStringLiteral("SearchDescription0"), QStringLiteral("全般"), "");
+  engine(3, QStringLiteral("Quavero (Web版)"), "Cmd+3");
+  AddSeparator(m, QStringLiteral("UntitledSeparator4"));
+  AddItem(m, QStringLiteral("SearchDescription1"), QStringLiteral("邦楽"), "");
+  engine(0, QStringLiteral("うたまっぷ"), "Cmd+0");
+  engine(1, QStringLiteral("歌詞GET"), "Cmd+1", false);
+  engine(2, QStringLiteral("歌ネット"), "Cmd+2");
+  engine(9, QStringLiteral("Mirelune(VOCALOID)"), "Cmd+9");
+}
+
+void QVMenu::iTunesMenu() {
+  QMenu* m = AddMenu(QStringLiteral("iTunesMenu"), modMenu::iTunesMenu());
+  AddItem(m, QStringLiteral("iTunesApply"), modMenu::iTunesMenuApply(), "Cmd+I");
+  AddSeparator(m, QStringLiteral("iTunesSep1"));
+  AddItem(m, QStringLiteral("iTunesGoNext"), modMenu::iTunesMenuGoNext(), "Cmd+Shift+N");
+  AddItem(m, QStringLiteral("iTunesGoPrev"), modMenu::iTunesMenuGoPrev(), "Cmd+Shift+B");
+  AddSeparator(m, QStringLiteral("iTunesSep2"));
+  AddItem(m, QStringLiteral("iTunesExecute"), modMenu::iTunesMenuExecute(), "");
+  AddSeparator(m, QStringLiteral("iTunesSep3"));
+  AddItem(m, QStringLiteral("iTunesScripts"), modMenu::iTunesMenuScripts(), "");
+}
+
+void QVMenu::HelpMenu() {
+  QMenu* m = AddMenu(QStringLiteral("HelpMenu"), modMenu::HelpMenu());
+  AddItem(m, QStringLiteral("HelpHelp"), modMenu::HelpMenuQVHelp(), "Cmd+?");
+  AddSeparator(m, QStringLiteral("HelpSep1"));
+  AddItem(m, QStringLiteral("HelpAboutQuavero"), modMenu::HelpMenuAboutQV(), "")->setMenuRole(QAction::AboutRole);
+  AddSeparator(m, QStringLiteral("UntitledSeparator0"));
+  AddItem(m, QStringLiteral("HelpGoSupport"), modMenu::HelpMenuGoSupport(), "");
+  AddItem(m, QStringLiteral("HelpGoDonate"), modMenu::HelpMenuGoDonate(), "");
+  AddItem(m, QStringLiteral("HelpGoTwitter"), modMenu::HelpMenuGoTwitter(), "");
+  AddItem(m, QStringLiteral("HelpReportProblem"), modMenu::HelpMenuReportProblem(), "");
+}
+
+// --- lookups, enabling and dispatch ---
+
+QList<QAction*> QVMenu::Items() const {
+  QList<QAction*> all;
+  const std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+    for (QAction* a : actions) {
+      all.append(a);
+      if (QMenu* sub = a->menu()) walk(sub->actions());
+    }
+  };
+  QList<QAction*> titles;
+  for (QMenu* menu : menus_) titles.append(menu->menuAction());
+  walk(titles);
+  return all;
+}
+
+QAction* QVMenu::Item(const QString& name, qint64 index) const {
+  for (QAction* a : Items())
+    if (a->objectName() == name && (index < 0 || (a->data().isValid() && a->data().toLongLong() == index))) return a;
+  return nullptr;
+}
+
+QWidget* QVMenu::FrontWindow() {
+  QWidget* active = QApplication::activeWindow();
+  return active ? active->window() : nullptr;
+}
+
+QString QVMenu::HandlerOf(const QString& name, QWidget* front) {
+  if (IsEditItem(name)) return TextControl(FocusedControl(front)).Takes(name) ? QStringLiteral("control") : QString();
+  // The quit item quits by its own action, whatever is in front.
+  if (name == u"FileQuit") return QStringLiteral("application");
+  if (WindowHandles(front, name)) return QStringLiteral("window");
+  if (App::MenuHandlers.contains(name)) return QStringLiteral("application");
+  return {};
+}
+
+void QVMenu::EnableItems(QWidget* front) const {
+  for (QAction* item : Items()) {
+    // Menu titles, submenu heads and separators are left as built; the window's step sets the heads.
+    if (item->menu() || item->isSeparator()) continue;
+    if (!item->property("AutoEnabled").toBool()) {
+      item->setEnabled(false);
+      continue;
+    }
+    item->setEnabled(!HandlerOf(item->objectName(), front).isEmpty());
+  }
+  if (this != mainBar.get()) return;
+  if (auto* main = qobject_cast<winMain*>(front)) main->Event_EnableMenuItems();
+  App::Event_EnableMenuItems();
+}
+
+void QVMenu::Dispatch(QAction* item, QWidget* front) {
+  if (!item) return;
+  const QString name = item->objectName();
+  const qint64 index = item->data().toLongLong();
+  const QString handler = HandlerOf(name, front);
+  if (Intercept && Intercept(handler, name, index)) return;
+  if (handler == u"control") {
+    TextControl(FocusedControl(front)).Run(name);
+  } else if (name == u"FileQuit") {
+    App::Quit();
+  } else if (handler == u"window") {
+    if (auto* main = qobject_cast<winMain*>(front)) {
+      main->RunMenuHandler(name);
+    } else if (auto* preview = qobject_cast<winPrintPreview*>(front)) {
+      preview->_FileClose_Action();
+    } else if (name == u"FilePrefs") {
+      // The search window's preferences open on its Search tab once that window remembers tabs.
+      App::MenuCommand(name, index);
+    } else {
+      front->close();
+    }
+  } else if (handler == u"application") {
+    App::MenuCommand(name, index);
+  } else if (!IsEditItem(name)) {
+    App::DebugEvent(QStringLiteral("Error"),
+                    QStringLiteral("No handler for the menu item \"") + name + QStringLiteral("\" in this window"));
+  }
+}
+
+// --- the restricted bar ---
+
+QVKioskMenu* QVKioskMenu::instance() {
+  if (!kioskBar) {
+    kioskBar.reset(new QVKioskMenu);
+    InstallShortcutEnabler();
+    qAddPostRoutine([] { kioskBar.reset(); });
+  }
+  return kioskBar.get();
+}
+
+QVKioskMenu::QVKioskMenu() {
+  QMenu* file = AddMenu(QStringLiteral("FileMenu"), modMenu::FileMenu());
+  AddItem(file, QStringLiteral("FileQuit"), modMenu::FileMenuQuit(), "Cmd+Cmd+Q")->setMenuRole(QAction::QuitRole);
+  EditMenu();
+  QMenu* help = AddMenu(QStringLiteral("HelpMenu"), modMenu::HelpMenu());
+  AddItem(help, QStringLiteral("HelpAboutQuavero"), modMenu::HelpMenuAboutQV(), "")->setMenuRole(QAction::AboutRole);
+}
+
+void QVKioskMenu::InstallOn(QWidget* window) {
+  if (window) SetBar(window, instance()->NewBar(window));
+}

@@ -1,0 +1,49 @@
+#include "ui/welcome/WelcomeKit.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QUrl>
+
+#include "app/App.h"
+#include "ui/menus/QVMenu.h"
+#include "util/WebAddress.h"
+
+namespace WelcomeKit {
+
+void SetFont(QWidget* control, int pixelSize, bool bold, const QString& family) {
+  QFont font(family.isEmpty() ? App::DefaultFont() : family);
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  control->setFont(font);
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry, int pixelSize,
+                 bool bold) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setTextInteractionFlags(Qt::NoTextInteraction);
+  label->setFocusPolicy(Qt::NoFocus);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setGeometry(geometry);
+  SetFont(label, pixelSize, bold);
+  return label;
+}
+
+std::function<QMenuBar*(QWidget*)> KioskMenuFactory = [](QWidget* window) {
+  return QVKioskMenu::instance()->NewBar(window);
+};
+
+bool OpenOutside(const QString& address, const QString& who) {
+  const QUrl url(address);
+  if (WebAddress::IsWeb(url) ||
+      (url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)) {
+    QDesktopServices::openUrl(url);
+    return true;
+  }
+  App::DebugEvent(QStringLiteral("Error"), who + QStringLiteral(": address not opened: ") + url.scheme() +
+                                               QStringLiteral(" links are not followed"));
+  return false;
+}
+
+}  // namespace WelcomeKit

@@ -1,0 +1,171 @@
+// The About window: its version line, one window at a time, closing it, its credit links and the
+// hidden icon switch over the resources folder's icon files.
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "WelcomeFixture.h"
+#include "support/BrowserOpener.h"
+#include "support/DialogScript.h"
+#include "support/QtGTest.h"
+#include "support/ServiceSettingsOverride.h"
+#include "ui/welcome/winAbout.h"
+
+namespace {
+
+using AboutWindowTest = welcometest::WelcomeFixture;
+
+winAbout* OpenAbout() {
+  App::MenuCommand(QStringLiteral("HelpAboutQuavero"));
+  winAbout* w = winAbout::existing();
+  if (w) EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+  return w;
+}
+
+TEST_F(AboutWindowTest, TheVersionLineNamesTheStageOfBuildsThatAreNotFinal) {
+  _ApplicationAddMenuHandlers();
+  const qint64 saved = App::VersionData.StageCode;
+  const struct {
+    qint64 stage;
+    const char* line;
+  } cases[] = {{3, "Version 2.5.5.4"},         {-1, "Version 2.5.5.4"},       {0, "Version 2.5.5.4 (Development)"},
+               {1, "Version 2.5.5.4 (Alpha)"}, {2, "Version 2.5.5.4 (Beta)"}, {7, "Version 2.5.5.4 (Unknown)"}};
+  for (const auto& c : cases) {
+    App::VersionData.StageCode = c.stage;
+    modVersion::Initialize();
+    winAbout* w = OpenAbout();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->STVersion()->text(), QString::fromLatin1(c.line));
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  App::VersionData.StageCode = saved;
+  modVersion::Initialize();
+}
+
+TEST_F(AboutWindowTest, OneWindowClosedByReturnEscapeOrCloseWithTheMenuBarOfItsMoment) {
+  _ApplicationAddMenuHandlers();
+  // Before the start-up has finished: the restricted menu bar, which has no Close.
+  winAbout* w = OpenAbout();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(OpenAbout(), w);
+  EXPECT_NE(w->KioskMenu(), nullptr);
+  EXPECT_FALSE(w->CloseBtn()->isVisible());
+  EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("Content"))->size(), QSize(614, 296));
+  QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(w->isVisible());
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_FALSE(w->isVisible());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(winAbout::existing(), nullptr);
+
+  // Afterwards: no menu bar of its own, and the full menu bar's Close (Ctrl+W) closes it.
+  App::TutorialCompleted = true;
+  for (const auto& close : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier}}) {
+    w = OpenAbout();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->KioskMenu(), nullptr);
+    EXPECT_EQ(w->ClickCounter(), 0);
+    QTest::keyClick(w, close.first, close.second);
+    EXPECT_FALSE(w->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(AboutWindowTest, TheRightsNoticeAndTheIconCreditOpenTheProgramsSite) {
+  testsupport::BrowserOpener browser;
+  testsupport::ServiceSettingsOverride settings("[maker]\nweb_host=quavero.example.test\n");
+  winAbout* w = winAbout::instance();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  EXPECT_TRUE(w->STCreditA()->text().endsWith(QStringLiteral("\nhttps://quavero.example.test/")));
+  QTest::mouseClick(w->STCreditB(), Qt::LeftButton);
+  EXPECT_TRUE(browser.opened.isEmpty());
+  QTest::mouseClick(w->STCreditA(), Qt::LeftButton);
+  QTest::mouseClick(w->STCreditB1(), Qt::LeftButton);
+  EXPECT_EQ(browser.opened, QStringList(2, QStringLiteral("https://quavero.example.test/")));
+  EXPECT_EQ(w->STCreditA()->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(w->STCreditB()->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(w->STVersion()->textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_FALSE(w->STProductName()->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+class IconSwitchTest : public welcometest::WelcomeFixture {
+ protected:
+  void SetUp() override {
+    WelcomeFixture::SetUp();
+    ASSERT_TRUE(folder_.isValid());
+    App::ResourcesFolderOverride = folder_.path();
+  }
+  void TearDown() override {
+    App::ResourcesFolderOverride.clear();
+    WelcomeFixture::TearDown();
+  }
+  void Put(const QString& name, const QByteArray& content) {
+    QFile f(folder_.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+  }
+  QString Folder() const {
+    QStringList parts;
+    for (const QString& name : QDir(folder_.path()).entryList(QDir::Files, QDir::Name)) {
+      QFile f(folder_.filePath(name));
+      f.open(QIODevice::ReadOnly);
+      parts.append(name + u'=' + QString::fromLatin1(f.readAll()));
+    }
+    return parts.join(u' ');
+  }
+  static void Press(winAbout* w, int x, int y) { QTest::mouseClick(w->QVIcon(), Qt::LeftButton, {}, QPoint(x, y)); }
+
+  QTemporaryDir folder_;
+};
+
+TEST_F(IconSwitchTest, TheFifthPressInTheSpotSwitchesTheIconFilesBackAndForth) {
+  Put(QStringLiteral("App.svg"), "standard");
+  Put(QStringLiteral("Black.svg"), "dark");
+  winAbout* w = winAbout::instance();
+  w->show();
+  // The spot's edges count; one point outside does not, and presses outside do not reset the count.
+  for (const QPoint p : {QPoint(154, 158), QPoint(179, 184), QPoint(153, 170), QPoint(180, 170), QPoint(170, 157),
+                         QPoint(170, 185), QPoint(154, 184), QPoint(179, 158)})
+    Press(w, p.x(), p.y());
+  EXPECT_EQ(w->ClickCounter(), 4);
+  {
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"QuaveroのアイコンがNocturelleに変化しました :-)"));
+    Press(w, 160, 170);
+  }
+  EXPECT_EQ(w->ClickCounter(), 0);
+  EXPECT_EQ(Folder(), QStringLiteral("App.svg=dark White.svg=standard"));
+  {
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"Quaveroのアイコンは元に戻りました :-)"));
+    for (int i = 0; i < 5; ++i) Press(w, 170, 170);
+  }
+  EXPECT_EQ(Folder(), QStringLiteral("App.svg=standard Black.svg=dark"));
+}
+
+TEST_F(IconSwitchTest, FilesInNeitherStateAreLeftAloneAndTheCountGoesOn) {
+  const QStringList states[] = {{QStringLiteral("White.svg"), QStringLiteral("Black.svg")}, {}};
+  for (const QStringList& spares : states) {
+    for (const QString& name : QDir(folder_.path()).entryList(QDir::Files)) QFile::remove(folder_.filePath(name));
+    Put(QStringLiteral("App.svg"), "in use");
+    for (const QString& spare : spares) Put(spare, "spare");
+    const QString before = Folder();
+    winAbout* w = winAbout::instance();
+    w->show();
+    testsupport::DialogScript dialogs;  // no notice may show
+    for (int i = 0; i < 7; ++i) Press(w, 170, 170);
+    EXPECT_EQ(w->ClickCounter(), 7);
+    EXPECT_EQ(Folder(), before);
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The terms-of-use agreement window: how each button and key answers, and what the text allows.
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "WelcomeFixture.h"
+#include "controls/QVTextArea.h"
+#include "support/QtGTest.h"
+#include "ui/welcome/winLicense.h"
+
+namespace {
+
+using welcometest::WelcomeFixture;
+using LicenseWindowTest = WelcomeFixture;
+
+TEST_F(LicenseWindowTest, OnlyTheAgreeButtonConsentsAndEveryOtherWayOutDeclines) {
+  struct Case {
+    const char* what;
+    std::function<void(winLicense*)> act;
+    bool closed;
+    bool licence;
+  };
+  const Case cases[] = {
+      {"agree", [](winLicense* w) { QTest::mouseClick(w->BtnAgree(), Qt::LeftButton); }, true, true},
+      {"disagree", [](winLicense* w) { QTest::mouseClick(w->BtnDisagree(), Qt::LeftButton); }, true, false},
+      {"Escape", [](winLicense* w) { QTest::keyClick(w, Qt::Key_Escape); }, true, false},
+      {"the window manager's close", [](winLicense* w) { w->close(); }, true, false},
+      {"Return on the agree button",
+       [](winLicense* w) {
+         w->BtnAgree()->setFocus();
+         QTest::keyClick(w->BtnAgree(), Qt::Key_Return);
+         QTest::keyClick(w, Qt::Key_Enter);
+       },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modPrefs::system_licence = false;
+    QPointer<winLicense> window = winLicense::instance();
+    window->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    c.act(window);
+    QApplication::processEvents();
+    EXPECT_EQ(!window || !window->isVisible(), c.closed);
+    EXPECT_EQ(modPrefs::system_licence, c.licence);
+    if (window && window->isVisible()) window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(LicenseWindowTest, TheTextCanBeReadAndCopiedButNotChanged) {
+  winLicense* window = winLicense::instance();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QVTextArea* text = window->EFlicenceText();
+  const QString agreement = text->toPlainText();
+  EXPECT_TRUE(agreement.startsWith(U(u8"ソフトウェア使用許諾契約書\n\n　")));
+  for (const char* article : {"1. 総則　", "8. 管理用サーバへの接続に関する同意　", "10. 免責事項　", "13. 準拠法　"})
+    EXPECT_TRUE(agreement.contains(U(article))) << article;
+
+  text->setFocus();
+  QTest::keyClicks(text, QStringLiteral("typed"));
+  text->selectAll();
+  QTest::keyClick(text, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(text->toPlainText(), agreement);
+  EXPECT_TRUE(text->textCursor().hasSelection());
+
+  // The restricted menu bar: Quit, no Close.
+  auto* menu = window->findChild<QMenuBar*>();
+  ASSERT_NE(menu, nullptr);
+  QStringList items;
+  for (QAction* title : menu->actions())
+    for (QAction* item : title->menu()->actions()) items.append(item->objectName());
+  EXPECT_TRUE(items.contains(QStringLiteral("FileQuit")));
+  EXPECT_TRUE(items.contains(QStringLiteral("HelpAboutQuavero")));
+  EXPECT_FALSE(items.contains(QStringLiteral("FileClose")));
+  EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("Content"))->size(), QSize(600, 350));
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+}  // namespace

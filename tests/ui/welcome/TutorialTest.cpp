@@ -1,0 +1,156 @@
+// The first-run tutorial: its page states, the genre choices turned into the engines' switches, leaving
+// it, and the proxy button that opens the preferences window on its Connection tab.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "WelcomeFixture.h"
+#include "support/DialogScript.h"
+#include "support/QtGTest.h"
+#include "ui/prefs/PrefsControls.h"
+#include "ui/prefs/winPrefs.h"
+#include "ui/welcome/winFirstRun.h"
+
+namespace {
+
+class TutorialTest : public welcometest::WelcomeFixture {
+ protected:
+  winFirstRun* Open() {
+    winFirstRun* window = winFirstRun::instance();
+    window->open();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    return window;
+  }
+  static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+};
+
+TEST_F(TutorialTest, ThePageButtonsAndTheCounterFollowThePage) {
+  QPointer<winFirstRun> w = Open();
+  const auto state = [&]() -> QString {
+    return QString::number(w->TutorialPanel()->currentIndex()) + u' ' + w->STPageCount()->text() + u' ' +
+           w->goNextBtn()->text() + (w->goPrevBtn()->isEnabled() ? u" prev" : u" -");
+  };
+  const QStringList forward = {U(u8"0 1 / 7 次のページ -"),    U(u8"1 2 / 7 次のページ prev"),
+                               U(u8"2 3 / 7 次のページ prev"), U(u8"3 4 / 7 次のページ prev"),
+                               U(u8"4 5 / 7 次のページ prev"), U(u8"5 6 / 7 次のページ prev"),
+                               U(u8"6 7 / 7 スタート prev")};
+  for (qsizetype page = 0; page < forward.size(); ++page) {
+    EXPECT_EQ(state(), forward.at(page));
+    // What shows on this page only.
+    EXPECT_EQ(w->Page5ProxySetup()->isVisible(), page == 3);
+    EXPECT_EQ(w->Check61()->isVisible(), page == 4);
+    EXPECT_TRUE(w->STPageCount()->isVisible() && w->exitBtn()->isVisible());
+    // Return turns the page; Escape does nothing.
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    if (page < 6) QTest::keyClick(w, Qt::Key_Return);
+  }
+  Click(w->goPrevBtn());
+  EXPECT_EQ(state(), forward.at(5));
+  for (int i = 0; i < 5; ++i) Click(w->goPrevBtn());
+  EXPECT_EQ(state(), forward.at(0));
+  // Every page's title, as the pages are numbered.
+  EXPECT_EQ(w->PageLabel(QStringLiteral("STTitle3"))->text(), U(u8"著作権について（つづき）"));
+  EXPECT_EQ(w->PageLabel(QStringLiteral("STTitle8"))->text(), U(u8"まとめ"));
+}
+
+TEST_F(TutorialTest, FinishingTurnsTheGenreChoicesIntoTheEngineSwitches) {
+  struct Case {
+    bool japanese, western, anime, newSongs;
+    bool utanet, mirel, extra;
+  };
+  const Case cases[] = {
+      {true, false, false, false, true, false, true},  // as the boxes are created
+      {false, false, false, false, false, false, false}, {false, true, false, false, false, false, true},
+      {true, true, false, true, true, false, true},      {false, false, true, false, true, true, true},
+      {true, false, true, false, true, true, true},      {false, true, true, true, true, true, true},
+      {true, true, true, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.japanese << c.western << c.anime << c.newSongs);
+    modPrefs::search_useUtamap = true;
+    modPrefs::search_useJoysound = true;
+    QPointer<winFirstRun> w = Open();
+    for (int i = 0; i < 4; ++i) Click(w->goNextBtn());
+    // Ticks set on the genre page and then changed once the last page was reached: only the last count.
+    if (w->Check61()->isChecked() != !c.japanese) Click(w->Check61());
+    for (int i = 0; i < 2; ++i) Click(w->goNextBtn());
+    for (int i = 0; i < 2; ++i) Click(w->goPrevBtn());
+    if (w->Check61()->isChecked() != c.japanese) Click(w->Check61());
+    if (c.western) Click(w->Check62());
+    if (c.anime) Click(w->Check63());
+    if (c.newSongs) Click(w->Check64());
+    EXPECT_FALSE(modPrefs::search_useUtanet);  // nothing counts before the end
+    for (int i = 0; i < 2; ++i) Click(w->goNextBtn());
+    ASSERT_EQ(w->goNextBtn()->text(), U(u8"スタート"));
+    Click(w->goNextBtn());
+    EXPECT_FALSE(w && w->isVisible());
+    EXPECT_FALSE(modPrefs::search_useUtamap);
+    EXPECT_EQ(modPrefs::search_useUtanet, c.utanet);
+    EXPECT_EQ(modPrefs::search_useMirel, c.mirel);
+    EXPECT_EQ(modPrefs::search_useExtraEngine, c.extra);
+    EXPECT_EQ(modPrefs::search_newSongsFirst, c.newSongs);
+    EXPECT_FALSE(modPrefs::system_firstRun);
+    EXPECT_TRUE(modPrefs::search_useJoysound);  // the other engines keep theirs
+    modPrefs::ResetToStaticDefaults();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(TutorialTest, LeavingAsksAndKeepsTheTutorialDue) {
+  QPointer<winFirstRun> w = Open();
+  Click(w->goNextBtn());
+  const QString question = U(u8"本当にチュートリアルを終了しますか？");
+  {
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(question, U(u8"終了しない"));
+    Click(w->exitBtn());
+    EXPECT_EQ(dialogs.Shown().at(0).explanation, U(u8"次回起動時に、再度チュートリアルが表示されます。"));
+  }
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->TutorialPanel()->currentIndex(), 1);
+  {
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(question, U(u8"終了する"));
+    Click(w->exitBtn());
+  }
+  EXPECT_FALSE(w && w->isVisible());
+  EXPECT_TRUE(modPrefs::system_firstRun);
+  EXPECT_TRUE(modPrefs::search_useExtraEngine);
+  EXPECT_FALSE(modPrefs::search_useUtanet);
+}
+
+TEST_F(TutorialTest, TheProxyButtonOpensThePreferencesOnTheConnectionTabOverTheTutorial) {
+  QPointer<winFirstRun> w = Open();
+  for (int i = 0; i < 3; ++i) Click(w->goNextBtn());
+  Click(w->Page5ProxySetup());
+  winPrefs* prefs = winPrefs::existing();
+  ASSERT_NE(prefs, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(prefs));
+  // It is the window the user works in while the tutorial waits beneath it.
+  EXPECT_EQ(QApplication::activeModalWidget(), prefs);
+  EXPECT_EQ(prefs->PrefsTab()->Value(), 6);
+  EXPECT_EQ(modPrefs::system_lastPrefsTab, 6);
+  EXPECT_TRUE(prefs->connection_proxyEnabled()->isChecked());
+  EXPECT_FALSE(prefs->STProxyNotice()->isVisible());
+  EXPECT_TRUE(prefs->BypassReapplying);
+  prefs->PrefsTab()->SetValue(2);
+  EXPECT_EQ(prefs->PrefsTab()->Value(), 6);
+  EXPECT_EQ(w->TutorialPanel()->currentIndex(), 3);
+  EXPECT_EQ(w->STPageCount()->text(), QStringLiteral("4 / 7"));
+
+  // Cancel keeps the stored proxy as it was; the next press ticks the box again on a new window.
+  Click(prefs->BtnCancel());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(modPrefs::connection_proxyEnabled);
+  Click(w->Page5ProxySetup());
+  ASSERT_NE(winPrefs::existing(), nullptr);
+  EXPECT_TRUE(winPrefs::existing()->connection_proxyEnabled()->isChecked());
+  winPrefs::existing()->BtnCancel_Action();
+}
+
+}  // namespace
