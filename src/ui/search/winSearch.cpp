@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QProgressBar>
 #include <QPushButton>
 
 #include "app/BundleResources.h"
@@ -81,11 +80,8 @@ void winSearch::CreateControls() {
   // A user's click reads the keyboard: Alt opens the browser's web search.
   connect(searchBtn_, &QPushButton::clicked, this, [this] { SearchBtn_Action(platform::OptionDown()); });
 
-  auto* wheel = new QProgressBar(content);
+  auto* wheel = new ProgressWheel(content);
   wheel->setObjectName(QStringLiteral("SearchingProgressWheel"));
-  wheel->setRange(0, 0);  // turns without a measure of progress
-  wheel->setTextVisible(false);
-  wheel->setGeometry(490, 14, 18, 18);
   wheel->hide();
   progressWheel_ = wheel;
 

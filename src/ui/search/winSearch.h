@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "controls/ProgressWheel.h"
 #include "search/LyricsSearchResult.h"
 #include "search/SearchQuery.h"
 
@@ -50,7 +51,7 @@ class winSearch : public QMainWindow {
   QVSearchField* FieldLyrics() const { return fieldLyrics_; }
   QVSearchField* FieldTV() const { return fieldTV_; }
   QPushButton* SearchBtn() const { return searchBtn_; }
-  QWidget* SearchingProgressWheel() const { return progressWheel_; }
+  ProgressWheel* SearchingProgressWheel() const { return progressWheel_; }
   QComboBox* FilterSelect() const { return filterSelect_; }
   MetalFloor* ResultCount() const { return resultCount_; }
   ResultBox* SearchResultsList() const { return resultsList_; }
@@ -205,7 +206,7 @@ class winSearch : public QMainWindow {
   QVSearchField* fieldLyrics_ = nullptr;
   QVSearchField* fieldTV_ = nullptr;
   QPushButton* searchBtn_ = nullptr;
-  QWidget* progressWheel_ = nullptr;
+  ProgressWheel* progressWheel_ = nullptr;
   QComboBox* filterSelect_ = nullptr;
   MetalFloor* resultCount_ = nullptr;
   ResultBox* resultsList_ = nullptr;

@@ -2,6 +2,7 @@
 // button, the result list, the count strip with its busy wheel, the cooperation controls and the two
 // timers. Everything is placed in window coordinates and follows the edges it is locked to.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPainter>
@@ -21,6 +22,15 @@
 #include "ui/search/winSearch.h"
 
 namespace {
+
+constexpr QSize kDesignSize(600, 320);
+
+QFont FontOf(const QWidget* control, const QString& family, int pixels) {
+  QFont font = control->font();
+  font.setFamily(family);
+  font.setPixelSize(pixels);
+  return font;
+}
 
 // One keyword row: its background, separator lines and right-aligned caption, with its field on it.
 class PredicateRow : public QWidget {
@@ -53,7 +63,7 @@ class PredicateRow : public QWidget {
     const QFontMetrics m(f);
     const int textWidth = m.horizontalAdvance(caption_);
     const int baseline = (h - m.height()) / 2 + m.ascent() - (top_ ? 0 : 1);
-    g.drawText(65 - textWidth + 10, baseline, caption_);
+    g.drawText(75 - textWidth, baseline, caption_);  // right-aligned, ending 10 pixels before the field
     if (field) winSearch::PlaceField(this, field);
   }
   void resizeEvent(QResizeEvent*) override {
@@ -98,17 +108,18 @@ void winSearch::LayoutControls() {
   QWidget* content = centralWidget();
   // The design size is the content's; the menu bar comes on top of it.
   const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-  setMinimumSize(600, 320 + bar);
+  setMinimumSize(kDesignSize.width(), kDesignSize.height() + bar);
   setMaximumSize(32000, 32000);
-  resize(600, 320 + bar);
-  content->resize(600, 320);
-  locks_ = new ControlLocks(content, QSize(600, 320));
+  resize(kDesignSize.width(), kDesignSize.height() + bar);
+  content->resize(kDesignSize);
+  locks_ = new ControlLocks(content, kDesignSize);
   const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
   const Qt::Edges topRow = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
+  const QString modern = App::DefaultFontModern();
 
-  // The list lies a pixel beyond the window's left and right edges, so that its borders do not show.
   resultsList_->setParent(content);
-  locks_->Add(resultsList_, QRect(-1, 131, 602, 166), all);
+  resultsList_->setFont(FontOf(resultsList_, modern, 11));
+  locks_->Add(resultsList_, QRect(0, 131, 600, 166), all);
   resultsList_->show();
 
   const char* captions[] = {"タイトル", "アーティスト", "歌い出し", "テレビ番組名"};
@@ -118,13 +129,21 @@ void winSearch::LayoutControls() {
     auto* row = new PredicateRow(content, QString::fromUtf8(captions[i]), i == 0, i == 3);
     row->setObjectName(QLatin1String(names[i]));
     locks_->Add(row, QRect(0, 31 + 25 * i, 600, 25), topRow);
-    fields[i]->setParent(row);
-    QFont f = fields[i]->font();
-    f.setPixelSize(11);
-    fields[i]->setFont(f);
-    row->field = fields[i];
-    PlaceField(row, fields[i]);
-    fields[i]->show();
+    QVSearchField* field = fields[i];
+    field->setParent(row);
+    field->setFont(FontOf(field, modern, 11));
+    // No placeholder of the field's own: an empty keyword field is empty.
+    field->SetEmptyString(QString());
+    field->setPlaceholderText(QString());
+    QPalette palette = field->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::Base, Qt::white);
+      palette.setColor(group, QPalette::Text, Qt::black);
+    }
+    field->setPalette(palette);
+    row->field = field;
+    PlaceField(row, field);
+    field->show();
     predicates_[i] = row;
   }
 
@@ -134,50 +153,63 @@ void winSearch::LayoutControls() {
                            QStringLiteral("キーワード...")});
   filterSelect_->setCurrentIndex(0);
   filterSelect_->setToolTip(QStringLiteral("検索結果のフィルタ条件を指定します"));
+  filterSelect_->setFont(FontOf(filterSelect_, modern, 11));
   locks_->Add(filterSelect_, QRect(420, 7, 100, 20), Qt::TopEdge | Qt::RightEdge);
+  searchBtn_->setFont(FontOf(searchBtn_, modern, 11));
+  searchBtn_->setDefault(true);
   locks_->Add(searchBtn_, QRect(530, 5, 60, 20), Qt::TopEdge | Qt::RightEdge);
 
   // The download command's button is never shown: it lies above the content area and stays hidden.
   downloadBtn_ = new QPushButton(QStringLiteral("ダウンロード"), content);
   downloadBtn_->setObjectName(QStringLiteral("DownloadBtn"));
+  downloadBtn_->setFont(FontOf(downloadBtn_, App::DefaultFont(), 12));
   downloadBtn_->setAutoDefault(false);
-  downloadBtn_->setGeometry(236, -76, 114, 20);
+  locks_->Add(downloadBtn_, QRect(236, -76, 114, 20), {});
   downloadBtn_->hide();
 
   locks_->Add(resultCount_, QRect(0, 296, 600, 24), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+  resultCount_->setFocusPolicy(Qt::NoFocus);
+  resultCount_->TextFont = modern;
   resultCount_->TextSize = 11;
-  resultCount_->TextFont = App::DefaultFontModern();
   resultCount_->SetText(InitialMessage1());
-  // The busy wheel lies in the strip's right end.
+  // The busy wheel lies in the strip's right end and keeps its distances to the window's right and
+  // bottom edges, which the strip shares.
   progressWheel_->setParent(resultCount_);
-  stripLocks_ = new ControlLocks(resultCount_, QSize(600, 24));
-  stripLocks_->Add(progressWheel_, QRect(561, 4, 16, 16), Qt::RightEdge | Qt::BottomEdge);
+  stripLocks_ = new ControlLocks(resultCount_, resultCount_->size());
+  stripLocks_->Add(progressWheel_, ControlLocks::MapFromWindow(content, resultCount_, QRect(561, 300, 16, 16)),
+                   Qt::RightEdge | Qt::BottomEdge);
   progressWheel_->hide();
 
-  locks_->Add(syncButton_, QRect(10, 4, 150, 24), Qt::LeftEdge | Qt::TopEdge);
+  // The toggle's one segment shows the note picture beside its caption.
   if (syncButton_->SegmentCount() == 0) syncButton_->AddSegment(QString());
+  syncButton_->SetSelectionStyle(SegmentedButton::kSelectOne);
   syncButton_->SetCaption(QStringLiteral("iTunes連携"));
   syncButton_->Segment(0)->setIcon(QIcon(MusicIcon16()));
+  syncButton_->Segment(0)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  syncButton_->SetValue(false);
+  locks_->Add(syncButton_, QRect(10, 4, 150, 24), Qt::LeftEdge | Qt::TopEdge);
+  // The left segment goes back a track, the right one on: the picture named ControlRight is the
+  // previous-track picture and ControlLeft the next-track one.
   trackControl_ = new SegmentedButton(content);
   trackControl_->setObjectName(QStringLiteral("iTunesTrackControl"));
-  trackControl_->SetSelectionStyle(2);
+  trackControl_->SetSelectionStyle(SegmentedButton::kSelectNone);
   trackControl_->AddSegment(QString(), QIcon(ControlRight()));
   trackControl_->AddSegment(QString(), QIcon(ControlLeft()));
   locks_->Add(trackControl_, QRect(170, 4, 46, 24), Qt::LeftEdge | Qt::TopEdge);
 
+  // The two boxes take the system's font at its standard size; both wait, disabled, for cooperation.
   syncSearchEnable_ = new QCheckBox(QStringLiteral("自動検索 "), content);
   syncSearchEnable_->setObjectName(QStringLiteral("iTunesSyncSearchEnable"));
   syncSearchEnable_->setToolTip(QStringLiteral("再生中の曲の歌詞を自動的に検索します"));
-  syncSearchEnable_->setEnabled(false);
+  syncSearchEnable_->setChecked(true);
   locks_->Add(syncSearchEnable_, QRect(236, 5, 74, 20), Qt::LeftEdge | Qt::TopEdge);
   autoSkipMode_->setText(QStringLiteral("連続モード  "));
   autoSkipMode_->setToolTip(QStringLiteral("歌詞を設定した後、自動的に次の曲へ進みます"));
-  autoSkipMode_->setEnabled(false);
+  autoSkipMode_->setChecked(false);
   locks_->Add(autoSkipMode_, QRect(314, 5, 81, 20), Qt::LeftEdge | Qt::TopEdge);
-  for (QWidget* box : {static_cast<QWidget*>(syncSearchEnable_), static_cast<QWidget*>(autoSkipMode_)}) {
-    QFont f = box->font();
-    f.setPixelSize(11);
-    box->setFont(f);
+  for (QCheckBox* box : {syncSearchEnable_, autoSkipMode_}) {
+    box->setFont(FontOf(box, App::DefaultFont(), QFontInfo(QApplication::font()).pixelSize()));
+    box->setEnabled(false);
   }
 
   iTunesUpdate_ = new QTimer(this);
@@ -188,11 +220,22 @@ void winSearch::LayoutControls() {
   dlBtnUpdater_->setInterval(100);
   dlBtnUpdater_->start();
 
-  // Tab order: the keyword fields, then the list.
-  setTabOrder(fieldTitle_, fieldArtist_);
-  setTabOrder(fieldArtist_, fieldLyrics_);
-  setTabOrder(fieldLyrics_, fieldTV_);
-  setTabOrder(fieldTV_, resultsList_);
+  // Tab order: the top bar from the left, the keyword rows from the title down, the list, then the
+  // download button (hidden, so passed over). Canvases and the count strip take no focus.
+  QWidget* order[] = {syncButton_->Segment(0),
+                      trackControl_->Segment(0),
+                      trackControl_->Segment(1),
+                      syncSearchEnable_,
+                      autoSkipMode_,
+                      filterSelect_,
+                      searchBtn_,
+                      fieldTitle_,
+                      fieldArtist_,
+                      fieldLyrics_,
+                      fieldTV_,
+                      resultsList_,
+                      downloadBtn_};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   BindListCommands();
   BindCooperation();
