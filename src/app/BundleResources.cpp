@@ -120,6 +120,13 @@ QVSound* search_complete_sound() {
 }
 
 QIcon ProgramIcon() {
+  // The icon in use is the resources folder's App.svg, which the About window's hidden switch exchanges
+  // with its spare; the bundled picture stands in when that file is missing or unreadable.
+  const QString folder = App::GetResourcesDirectory();
+  if (!folder.isEmpty()) {
+    const QString file = QDir(folder).filePath(QStringLiteral("App.svg"));
+    if (QSvgRenderer(file).isValid()) return QIcon(file);
+  }
   InitPicturesResource();
   return QIcon(QStringLiteral(":/pictures/Quavero.svg"));
 }

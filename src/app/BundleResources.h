@@ -39,5 +39,6 @@ QPixmap Caution32();
 QVSound* download_complete_sound();
 QVSound* search_complete_sound();
 
-// The program's icon for windows and the desktop (every size drawn from the one picture).
+// The program's icon for windows and the desktop (every size drawn from the one picture): the icon file
+// in use in the resources folder, read when asked (the program asks once, at start).
 QIcon ProgramIcon();

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "WelcomeFixture.h"
+#include "app/BundleResources.h"
 #include "support/BrowserOpener.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
@@ -166,6 +167,31 @@ TEST_F(IconSwitchTest, FilesInNeitherStateAreLeftAloneAndTheCountGoesOn) {
     w->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// What the user sees of the switch: the program's icon (set at start) is drawn from the file in use.
+TEST_F(IconSwitchTest, TheProgramIconFollowsTheSwitchedFile) {
+  const auto square = [](const char* colour) -> QByteArray {
+    return QByteArray(
+               R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><rect width="16" height="16" fill=")") +
+           colour + R"("/></svg>)";
+  };
+  const auto centre = [] { return QColor(ProgramIcon().pixmap(16, 16).toImage().pixel(8, 8)); };
+  Put(QStringLiteral("App.svg"), square("#ff0000"));
+  Put(QStringLiteral("Black.svg"), square("#000000"));
+  EXPECT_EQ(centre(), QColor(Qt::red));
+  winAbout* w = winAbout::instance();
+  w->show();
+  {
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"QuaveroのアイコンがNocturelleに変化しました :-)"));
+    for (int i = 0; i < 5; ++i) Press(w, 170, 170);
+  }
+  EXPECT_EQ(centre(), QColor(Qt::black));
+  // A file in use that is not a picture gives way to the bundled icon.
+  Put(QStringLiteral("App.svg"), "not a picture");
+  EXPECT_FALSE(ProgramIcon().pixmap(16, 16).isNull());
+  EXPECT_NE(centre(), QColor(Qt::black));
 }
 
 }  // namespace

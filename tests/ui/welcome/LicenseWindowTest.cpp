@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "WelcomeFixture.h"
 #include "controls/QVTextArea.h"
 #include "support/QtGTest.h"
+#include "ui/welcome/winAbout.h"
 #include "ui/welcome/winLicense.h"
 
 namespace {
@@ -80,6 +82,33 @@ TEST_F(LicenseWindowTest, TheTextCanBeReadAndCopiedButNotChanged) {
   EXPECT_FALSE(items.contains(QStringLiteral("FileClose")));
   EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("Content"))->size(), QSize(600, 350));
   EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+// The About item of the agreement's own menu bar: the About window opens over the waiting agreement,
+// takes clicks and closes, and the agreement is answered afterwards.
+TEST_F(LicenseWindowTest, TheAboutWindowOpenedFromItsMenuIsUsableWhileTheAgreementWaits) {
+  winLicense* window = winLicense::instance();
+  QAction* about = nullptr;
+  for (QAction* title : window->findChild<QMenuBar*>()->actions())
+    for (QAction* item : title->menu()->actions())
+      if (item->objectName() == QLatin1String("HelpAboutQuavero")) about = item;
+  ASSERT_NE(about, nullptr);
+  bool usable = false;
+  QTimer::singleShot(0, window, [&] {
+    about->trigger();
+    QPointer<winAbout> shown = winAbout::instance();
+    if (QTest::qWaitForWindowExposed(shown)) {
+      QTest::mouseClick(shown->QVIcon(), Qt::LeftButton, {}, QPoint(160, 170));
+      usable = shown->ClickCounter() == 1;
+      QTest::keyClick(shown, Qt::Key_Escape);
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      usable = usable && !shown;
+    }
+    QTest::mouseClick(window->BtnAgree(), Qt::LeftButton);
+  });
+  EXPECT_EQ(window->exec(), QDialog::Accepted);
+  EXPECT_TRUE(usable);
+  EXPECT_TRUE(modPrefs::system_licence);
 }
 
 }  // namespace
