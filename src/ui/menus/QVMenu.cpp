@@ -20,6 +20,7 @@
 #include "ui/main/winMain.h"
 #include "ui/main/winPrintPreview.h"
 #include "ui/menus/modMenu.h"
+#include "ui/prefs/winPrefs.h"
 #include "ui/search/winSearch.h"
 
 namespace {
@@ -450,8 +451,8 @@ void QVMenu::Dispatch(QAction* item, QWidget* front) {
     } else if (auto* preview = qobject_cast<winPrintPreview*>(front)) {
       preview->_FileClose_Action();
     } else if (name == u"FilePrefs") {
-      // The search window's preferences open on its Search tab once that window remembers tabs.
-      App::MenuCommand(name, index);
+      // From the search window the preferences open on the Search tab unless the player's was last.
+      winPrefs::ShowFromSearchWindow();
     } else {
       front->close();
     }
