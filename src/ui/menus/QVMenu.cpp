@@ -99,6 +99,8 @@ bool WindowHandles(QWidget* front, const QString& name) {
   if (!front) return false;
   if (auto* main = qobject_cast<winMain*>(front)) return main->HandlesMenuItem(name);
   if (qobject_cast<winSearch*>(front)) return name == u"FileClose" || name == u"FilePrefs";
+  // The preferences window closes by OK or Cancel only.
+  if (qobject_cast<winPrefs*>(front)) return false;
   // The secondary windows that carry the bar close themselves.
   return name == u"FileClose" && front != QApplication::activePopupWidget();
 }

@@ -202,7 +202,13 @@ void winPrefs::PrefsTab_Change() {
 }
 
 void winPrefs::Event_Activate() {
-  if (App::TutorialCompleted || kioskMenu) return;
+  if (kioskMenu || mainShortcuts) return;
+  if (App::TutorialCompleted) {
+    // No bar of its own once start-up is over: the main bar's shortcuts reach it.
+    QVMenu::AddShortcutsTo(this);
+    mainShortcuts = true;
+    return;
+  }
   // Until the tutorial is done the window carries only Quit, editing and About.
   QVKioskMenu::InstallOn(this);
   kioskMenu = layout()->menuBar() ? qobject_cast<QMenuBar*>(layout()->menuBar()) : nullptr;

@@ -185,6 +185,20 @@ TEST_F(PrefsWindowTest, BeforeTheTutorialTheRestrictedBarsEditMenuWorksOnTheFiel
   ASSERT_TRUE(Closed());
 }
 
+TEST_F(PrefsWindowTest, AfterStartUpTheMainBarsShortcutsReachTheWindowButNotClose) {
+  winMain* main = winMain::instance();
+  main->hide();
+  winPrefs* w = OpenActive();
+  EXPECT_EQ(w->findChild<QMenuBar*>(), nullptr);
+  // Ctrl+W finds no handler here: only OK and Cancel close the window.
+  QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_FALSE(Closed());
+  EXPECT_TRUE(w->isVisible());
+  // File > Main Window through its shortcut.
+  QTest::keyClick(w, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(main->isVisible());
+}
+
 TEST_F(PrefsWindowTest, TheWindowRemembersTheTabLastClicked) {
   modPrefs::system_lastPrefsTab = 8;
   winPrefs* w = Open();
