@@ -12,6 +12,7 @@
 #include "controls/ControlLocks.h"
 #include "net/QVHTTPSocket.h"
 #include "prefs/modPrefs.h"
+#include "ui/menus/QVMenu.h"
 #include "update/HTMLViewer.h"
 #include "update/VersionService.h"
 #include "util/modVersion.h"
@@ -46,6 +47,8 @@ winSoftwareUpdate::winSoftwareUpdate(const QString& newVersion, qint64 intNewVer
   CreateControls();
   NewVersion = newVersion;
   IntNewVersion = intNewVersion;
+  // No bar of its own: the main bar's shortcuts reach it, so Ctrl+W is File > Close here too.
+  QVMenu::AddShortcutsTo(this);
   // Nobody owns the window: it goes when it is closed, or when the program ends with it open.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
 }

@@ -110,6 +110,13 @@ TEST_F(SoftwareUpdateWindowTest, ClosingStoresTheDeclinedVersionOnlyWhenTicked) 
       {"Return", [](winSoftwareUpdate* w) { QTest::keyClick(w, Qt::Key_Return); }, true},
       {"File > Close", [](winSoftwareUpdate* w) { EXPECT_TRUE(w->RunMenuHandler(QStringLiteral("FileClose"))); },
        false},
+      {"Ctrl+W",
+       [](winSoftwareUpdate* w) {
+         w->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+         QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+       },
+       false},
       {"title bar", [](winSoftwareUpdate* w) { w->close(); }, false},
   };
   for (const Case& way : ways) {

@@ -20,6 +20,7 @@
 #include "ui/main/winMain.h"
 #include "ui/main/winPrintPreview.h"
 #include "ui/menus/modMenu.h"
+#include "ui/prefs/winPrefs.h"
 #include "ui/search/winSearch.h"
 
 namespace {
@@ -98,6 +99,8 @@ bool WindowHandles(QWidget* front, const QString& name) {
   if (!front) return false;
   if (auto* main = qobject_cast<winMain*>(front)) return main->HandlesMenuItem(name);
   if (qobject_cast<winSearch*>(front)) return name == u"FileClose" || name == u"FilePrefs";
+  // The preferences window closes by OK or Cancel only.
+  if (qobject_cast<winPrefs*>(front)) return false;
   // The secondary windows that carry the bar close themselves.
   return name == u"FileClose" && front != QApplication::activePopupWidget();
 }
@@ -450,8 +453,8 @@ void QVMenu::Dispatch(QAction* item, QWidget* front) {
     } else if (auto* preview = qobject_cast<winPrintPreview*>(front)) {
       preview->_FileClose_Action();
     } else if (name == u"FilePrefs") {
-      // The search window's preferences open on its Search tab once that window remembers tabs.
-      App::MenuCommand(name, index);
+      // From the search window the preferences open on the Search tab unless the player's was last.
+      winPrefs::ShowFromSearchWindow();
     } else {
       front->close();
     }

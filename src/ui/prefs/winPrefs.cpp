@@ -16,6 +16,7 @@
 #include "app/NilObjectException.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "ui/menus/QVMenu.h"
 #include "ui/prefs/PrefsLayout.h"
 
 using namespace prefslayout;
@@ -201,21 +202,16 @@ void winPrefs::PrefsTab_Change() {
 }
 
 void winPrefs::Event_Activate() {
-  if (App::TutorialCompleted || kioskMenu) return;
+  if (kioskMenu || mainShortcuts) return;
+  if (App::TutorialCompleted) {
+    // No bar of its own once start-up is over: the main bar's shortcuts reach it.
+    QVMenu::AddShortcutsTo(this);
+    mainShortcuts = true;
+    return;
+  }
   // Until the tutorial is done the window carries only Quit, editing and About.
-  kioskMenu = new QMenuBar(this);
-  kioskMenu->setObjectName(QStringLiteral("QVKioskMenu"));
-  kioskMenu->setNativeMenuBar(false);
-  QMenu* file = kioskMenu->addMenu(QStringLiteral("ファイル"));
-  file->addAction(QStringLiteral("終了"), [] { App::Quit(); });
-  QMenu* edit = kioskMenu->addMenu(QStringLiteral("編集"));
-  for (const auto& [caption, slot] : {std::pair{"カット", "cut"}, {"コピー", "copy"}, {"ペースト", "paste"}})
-    edit->addAction(QString::fromUtf8(caption), [slot] {
-      if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
-    });
-  QMenu* help = kioskMenu->addMenu(QStringLiteral("ヘルプ"));
-  help->addAction(QStringLiteral("Quaveroについて"), [] { App::MenuCommand(QStringLiteral("HelpAboutQuavero")); });
-  layout()->setMenuBar(kioskMenu);
+  QVKioskMenu::InstallOn(this);
+  kioskMenu = layout()->menuBar() ? qobject_cast<QMenuBar*>(layout()->menuBar()) : nullptr;
 }
 
 void winPrefs::BtnOK_Action() {

@@ -141,6 +141,7 @@ class winPrefs : public QDialog {
   bool closing = false;
   QWidget* content = nullptr;
   QMenuBar* kioskMenu = nullptr;
+  bool mainShortcuts = false;
   QHash<QObject*, std::function<void()>> lostFocusHandlers;
   QList<QPair<QWidget*, qint64>> focusOrder;  // control and its place among its page's controls
   static QPointer<winPrefs> current;

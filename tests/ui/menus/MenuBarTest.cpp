@@ -15,6 +15,7 @@
 #include "controls/QVSearchField.h"
 #include "ui/main/winPrintPreview.h"
 #include "ui/menus/QVMenu.h"
+#include "ui/prefs/winPrefs.h"
 #include "ui/search/SearchWindowFixture.h"
 
 namespace searchwindowtest {
@@ -376,6 +377,37 @@ TEST_F(MenuBarTest, CommandsRunOnTheRealWindows) {
   // Quit quits whatever is in front.
   menus->Item(QStringLiteral("FileQuit"))->trigger();
   EXPECT_TRUE(App::QuitRequested);
+}
+
+TEST_F(MenuBarTest, PreferencesOpenOnTheSearchTabFromTheSearchWindow) {
+  stopDispatch = false;
+  // The search window's Preferences turns to the Search tab unless the player's tab was the last one;
+  // from the main window the last tab stays.
+  const struct {
+    bool fromSearch;
+    qint64 lastTab;
+    bool byShortcut;
+    qint64 shown;
+  } cases[] = {{true, 2, false, 7}, {true, 3, false, 3}, {true, 0, true, 7}, {false, 2, false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "search " << c.fromSearch << " last " << c.lastTab);
+    modPrefs::system_lastPrefsTab = c.lastTab;
+    QWidget* front = c.fromSearch ? static_cast<QWidget*>(window) : main;
+    Front(front);
+    OpenEveryMenu();
+    if (c.byShortcut)
+      QTest::keyClick(front, Qt::Key_Comma, Qt::ControlModifier);
+    else
+      menus->Item(QStringLiteral("FilePrefs"))->trigger();
+    winPrefs* prefs = winPrefs::existing();
+    ASSERT_TRUE(prefs);
+    EXPECT_TRUE(prefs->isVisible());
+    EXPECT_EQ(prefs->PrefsTab()->Value(), c.shown);
+    QPointer<winPrefs> watch(prefs);
+    prefs->BtnCancel_Action();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+  }
 }
 
 TEST_F(MenuBarTest, EditItemsActOnTheFocusedControlAndNeverChangeAReadOnlyOne) {

@@ -1,12 +1,15 @@
 // The window's frame: the check before OK with its messages, OK applying to the open windows, the
 // remembered and the restricted tab, the tutorial's opening, the keys and the font rows.
 
+#include <QClipboard>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 
 #include "controls/LyricsField.h"
+#include "ui/menus/QVMenu.h"
 #include "ui/prefs/PrefsWindowFixture.h"
 
 using namespace prefstest;
@@ -124,7 +127,12 @@ TEST_F(PrefsWindowTest, TheTutorialsOpeningStaysOnConnectionAndSavesWithoutApply
   App::ShowPrefs();
   QEvent activate(QEvent::WindowActivate);
   QCoreApplication::sendEvent(w, &activate);
-  EXPECT_NE(w->findChild<QMenuBar*>(QStringLiteral("QVKioskMenu")), nullptr);
+  // The window carries the shared restricted bar: File, Edit and Help of the restricted menus.
+  auto* bar = w->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QList<QMenu*> shown;
+  for (QAction* title : bar->actions()) shown << title->menu();
+  EXPECT_EQ(shown, QVKioskMenu::instance()->Menus());
 
   EXPECT_EQ(w->PrefsTab()->Value(), 6);
   EXPECT_TRUE(w->connection_proxyHost()->isEnabled());
@@ -142,6 +150,53 @@ TEST_F(PrefsWindowTest, TheTutorialsOpeningStaysOnConnectionAndSavesWithoutApply
   EXPECT_EQ(FileValue(QStringLiteral("connection_proxyHost")), QStringLiteral("proxy.example"));
   // The next window is free again and shows the notice.
   EXPECT_FALSE(Open()->STProxyNotice()->isHidden());
+}
+
+TEST_F(PrefsWindowTest, BeforeTheTutorialTheRestrictedBarsEditMenuWorksOnTheFields) {
+  App::TutorialCompleted = false;
+  modPrefs::system_lastPrefsTab = 6;
+  winPrefs* w = OpenActive();
+  auto* bar = w->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  w->connection_proxyEnabled()->setChecked(true);
+  QLineEdit* host = w->connection_proxyHost();
+  host->setText(QStringLiteral("proxy.example"));
+  host->setFocus();
+  QMenu* edit = bar->actions().at(1)->menu();
+  auto choose = [edit](const char* name) {
+    // Opening the menu runs the enabling, as it does for a user.
+    edit->popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    edit->hide();
+    for (QAction* item : edit->actions())
+      if (item->objectName() == QLatin1String(name)) item->trigger();
+  };
+  QApplication::clipboard()->clear();
+  choose("EditSelectAll");
+  choose("EditCopy");
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("proxy.example"));
+  choose("EditClear");
+  EXPECT_EQ(host->text(), QString());
+  // Nothing but Quit, editing and About: no Preferences or Close to reach from here.
+  for (QAction* title : bar->actions())
+    for (QAction* item : title->menu()->actions())
+      EXPECT_TRUE(item->objectName() != u"FilePrefs" && item->objectName() != u"FileClose");
+  w->BtnCancel_Action();
+  ASSERT_TRUE(Closed());
+}
+
+TEST_F(PrefsWindowTest, AfterStartUpTheMainBarsShortcutsReachTheWindowButNotClose) {
+  winMain* main = winMain::instance();
+  main->hide();
+  winPrefs* w = OpenActive();
+  EXPECT_EQ(w->findChild<QMenuBar*>(), nullptr);
+  // Ctrl+W finds no handler here: only OK and Cancel close the window.
+  QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_FALSE(Closed());
+  EXPECT_TRUE(w->isVisible());
+  // File > Main Window through its shortcut.
+  QTest::keyClick(w, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(main->isVisible());
 }
 
 TEST_F(PrefsWindowTest, TheWindowRemembersTheTabLastClicked) {
