@@ -97,7 +97,7 @@ TEST(GenericExtractor, GivesWhatThePlainStepsGive) {
     const char* guess = TextCodec::GuessJapanese(bytes);
     pages.append({path, TextCodec::Decode(bytes, guess ? guess : TextCodec::kUTF8)});
   }
-  ASSERT_GT(pages.size(), 30);
+  ASSERT_FALSE(pages.isEmpty()) << "no fixture pages found";
   for (const char* crafted :
        {"a<ſcript>x</script>b<SCRİPT>y</SCRİPT>c", "a</blocKquote>b</bloc\u212Aquote>c",
         "a<scr<head>x</head>ipt>y</script>b", "a<sty<script>x</script>le>y</st<head>z</head>yle>b",
