@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../tests/sites/GenericExtractorSteps.h"
 #include "sites/CharsetDeclaration.h"
 #include "sites/modQV.h"
 #include "util/modStr.h"
@@ -82,23 +83,6 @@ void CharsetSearch(const QByteArray& bytes) {
   if (linear != regex) Fail("charset search differs from its pattern", "unknown");
 }
 
-// The generic extractor's steps written plainly, one text operation after the other, with the
-// regular expressions they stand for.
-QString PlainBody(const QString& text) {
-  QString body = text;
-  for (const char* block : {"<HEAD>([\\w\\W]+?)</HEAD>", "<SCRIPT([\\w\\W]+?)</SCRIPT>", "<STYLE([\\w\\W]+?)</STYLE>"})
-    body = modStr::RegExReplace(body, QString::fromLatin1(block), QString());
-  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-  for (const char* tag : {"<BR>", "<BR />", "</div>", "</blockquote>", "</P>"})
-    body = modStr::ReplaceAll(body, QString::fromLatin1(tag), modStr::NL);
-  body = modStr::RemoveHTMLTags(body);
-  body = modStr::ReplaceAll(body, modStr::Tab, QStringLiteral(" "));
-  body = modStr::ReplaceAll(body, QStringLiteral("  "), QString());
-  for (int i = 0; i < 3; ++i) body = modStr::ReplaceAll(body, modStr::NL + modStr::NL + modStr::NL, modStr::NL);
-  for (int i = 0; i < 2; ++i) body = modStr::ReplaceAll(body, modStr::NL + u' ' + modStr::NL, modStr::NL);
-  return modStr::SuperTrim(modStr::DecodeHTMLCharRef(body));
-}
-
 // On printable ASCII every encoding the generic extractor may choose reads the bytes alike, so its
 // record can be compared with the plain steps.
 void GenericExtractor(const QByteArray& bytes) {
@@ -108,10 +92,8 @@ void GenericExtractor(const QByteArray& bytes) {
   Lyrics r;
   modQV::ParsePage_unknown(QString(), bytes, r);
   const QString text = QString::fromLatin1(bytes);
-  const QString title =
-      modStr::SuperTrim(modStr::DecodeHTMLCharRef(modStr::RegExSearch(text, QStringLiteral("<TITLE>(.+)</TITLE>"), 1)));
-  if (r.Title != title) Fail("title differs from the plain steps", "unknown");
-  if (r.LyricsText != PlainBody(text)) Fail("text differs from the plain steps", "unknown");
+  if (r.Title != genericsteps::PlainTitle(text)) Fail("title differs from the plain steps", "unknown");
+  if (r.LyricsText != genericsteps::PlainBody(text)) Fail("text differs from the plain steps", "unknown");
 }
 
 // The first line of the input gives short pieces (markers, separators, find and replacement texts);

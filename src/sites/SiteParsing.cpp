@@ -1,32 +1,38 @@
 #include "sites/SiteParsing.h"
 
+#include <algorithm>
+
 #include "app/App.h"
 #include "util/TextCodec.h"
 #include "util/modStr.h"
 
 namespace SiteParsing {
 
-QString FromCP932(const QByteArray& bytes) { return TextCodec::Decode(bytes, TextCodec::kShiftJIS); }
+QString FromCP932(const QByteArray& bytes) {
+  return TextCodec::Decode(bytes, TextCodec::kShiftJIS);
+}
 
-QString ReplaceLineEndings(const QString& text) { return ReplaceLineEndings(text, modStr::NL); }
+QString ReplaceLineEndings(const QString& text) {
+  return ReplaceLineEndings(text, modStr::NL);
+}
 
 QString ReplaceLineEndings(const QString& text, const QString& separator) {
-  const bool hasCR = text.contains(QLatin1Char('\r'));
+  const qsizetype firstCR = modStr::IndexOfChar(text, u'\r', 0);
+  const bool hasCR = firstCR >= 0;
   if (separator == QLatin1String("\n")) {
     if (!hasCR) return text;
-    // The common case, written straight into a buffer: the text can only shrink.
+    // The common case, written straight into a buffer: the text can only shrink. The stretches
+    // between CRs are copied whole.
     QString out(text.size(), Qt::Uninitialized);
     QChar* w = out.data();
-    const QChar* r = text.constData();
-    const QChar* end = r + text.size();
-    for (; r < end; ++r) {
-      if (*r != u'\r') {
-        *w++ = *r;
-        continue;
-      }
+    const QChar* const r = text.constData();
+    qsizetype from = 0;
+    for (qsizetype cr = firstCR; cr >= 0; cr = modStr::IndexOfChar(text, u'\r', from)) {
+      w = std::copy(r + from, r + cr, w);
       *w++ = u'\n';
-      if (r + 1 < end && r[1] == u'\n') ++r;
+      from = cr + 1 < text.size() && r[cr + 1] == u'\n' ? cr + 2 : cr + 1;
     }
+    w = std::copy(r + from, r + text.size(), w);
     out.truncate(w - out.constData());
     return out;
   }
@@ -47,7 +53,9 @@ QString ReplaceLineEndings(const QString& text, const QString& separator) {
   return out;
 }
 
-QString CreditLine(const QString& label, const QString& value) { return label + QChar(0x3000) + value; }
+QString CreditLine(const QString& label, const QString& value) {
+  return label + QChar(0x3000) + value;
+}
 
 void Complete(Lyrics& lyrics, const QString& siteName) {
   lyrics.Ready = !modStr::SuperTrim(lyrics.LyricsText).isEmpty();

@@ -1,6 +1,9 @@
 // The generic extractor for pages of sites the table does not know: the document title becomes the
 // song title and the page's text the lyrics.
 
+#include <algorithm>
+#include <vector>
+
 #include "sites/CharsetDeclaration.h"
 #include "sites/SiteParsing.h"
 #include "sites/modQV.h"
@@ -15,7 +18,7 @@ const std::pair<const char16_t*, const char16_t*> kRemovedBlocks[] = {
     {u"<HEAD>", u"</HEAD>"}, {u"<SCRIPT", u"</SCRIPT>"}, {u"<STYLE", u"</STYLE>"}};
 const char16_t* const kLineBreakTags[] = {u"<BR>", u"<BR />", u"</div>", u"</blockquote>", u"</P>"};
 // Code page 932 readings of E3 81, E3 82 and E3 83, which begin UTF-8 kana.
-const char16_t kMisreadUTF8Signs[] = {u'繝', u'繧', u'縺'};
+constexpr char16_t kMisreadUTF8Signs[] = {u'繝', u'繧', u'縺'};
 
 bool NameIs(const QString& name, const char* a, const char* b = nullptr) {
   return name.compare(QLatin1String(a), Qt::CaseInsensitive) == 0 ||
@@ -25,21 +28,61 @@ bool NameHas(const QString& name, const char* part) {
   return modStr::Contains(name, QLatin1String(part));
 }
 
+// rest.startsWith(tag, Qt::CaseInsensitive) for an ASCII tag, settled without Qt's folding while the
+// text is ASCII too.
+bool StartsWithCI(QStringView rest, QStringView tag) {
+  if (rest.size() < tag.size()) return false;
+  for (qsizetype i = 0; i < tag.size(); ++i) {
+    const char16_t x = rest[i].unicode(), y = tag[i].unicode();
+    if (x >= 0x80) return rest.startsWith(tag, Qt::CaseInsensitive);  // e.g. the Kelvin sign folds to "k"
+    if (x == y) continue;
+    const char16_t lx = x | 0x20;
+    if (lx != (y | 0x20) || lx < u'a' || lx > u'z') return false;
+  }
+  return true;
+}
+
 // Every shortest block from `open` to `close` with at least one character between them removed, as
 // "<HEAD>([\w\W]+?)</HEAD>" does it, in one linear pass: once no `close` follows an opening, none
-// follows a later one either.
-QString RemoveBlocks(const QString& text, const QString& open, const QString& close) {
+// follows a later one either. Both begin with "<", so only the places in `lts` (every "<" of the
+// text, in order) are looked at; removing text makes no new "<", so `lts` is carried over to the
+// result for the next kind of block.
+QString RemoveBlocks(const QString& text, QStringView open, QStringView close, std::vector<qsizetype>& lts) {
+  const QStringView in(text);
+  size_t i = 0;
+  // The first place at or after `at` where `needle` begins, or -1; `i` only moves forward.
+  auto find = [&](QStringView needle, qsizetype at) -> qsizetype {
+    while (i < lts.size() && lts[i] < at) ++i;
+    for (; i < lts.size() && lts[i] <= in.size() - needle.size(); ++i)
+      if (StartsWithCI(in.mid(lts[i]), needle)) return lts[i];
+    return -1;
+  };
   QString out;
-  qint64 from = 1;  // positions of the text helpers count from 1
-  for (qint64 b = modStr::InStr(text, open); b > 0; b = modStr::InStr(text, open, from)) {
-    const qint64 e = modStr::InStr(text, close, b + open.size() + 1);
-    if (e == 0) break;
-    if (from == 1) out.reserve(text.size());
-    out += QStringView(text).mid(from - 1, b - from);
+  QChar* w = nullptr;  // the output only shrinks: written straight into a buffer of the input's size
+  std::vector<qsizetype> kept;
+  size_t k = 0;  // next entry of `lts` to carry over
+  auto keep = [&](qsizetype from, qsizetype to) {
+    const qsizetype shift = (w - out.constData()) - from;
+    for (; k < lts.size() && lts[k] < to; ++k)
+      if (lts[k] >= from) kept.push_back(lts[k] + shift);
+    w = std::copy(text.constData() + from, text.constData() + to, w);
+  };
+  qsizetype from = 0;
+  for (qsizetype b = find(open, 0); b >= 0; b = find(open, from)) {
+    const qsizetype e = find(close, b + open.size() + 1);
+    if (e < 0) break;
+    if (!w) {
+      out = QString(text.size(), Qt::Uninitialized);
+      w = out.data();
+      kept.reserve(lts.size());
+    }
+    keep(from, b);
     from = e + close.size();
   }
-  if (from == 1) return text;
-  out += QStringView(text).mid(from - 1);
+  if (!w) return text;
+  keep(from, in.size());
+  out.truncate(w - out.constData());
+  lts = std::move(kept);
   return out;
 }
 
@@ -48,7 +91,7 @@ QString RemoveBlocks(const QString& text, const QString& open, const QString& cl
 QString LineBreakTagsToNL(const QString& body) {
   QString out;
   qsizetype from = 0;
-  for (qsizetype lt = body.indexOf(u'<'); lt >= 0; lt = body.indexOf(u'<', lt + 1)) {
+  for (qsizetype lt = modStr::IndexOfChar(body, u'<', 0); lt >= 0; lt = modStr::IndexOfChar(body, u'<', lt + 1)) {
     const QStringView rest = QStringView(body).mid(lt);
     // Only the tags' own letters, in either case, fold to these: a cheap test before the real one.
     if (rest.size() < 3) continue;
@@ -57,7 +100,7 @@ QString LineBreakTagsToNL(const QString& body) {
       continue;
     for (const char16_t* tag : kLineBreakTags) {
       const QStringView t(tag);
-      if (!rest.startsWith(t, Qt::CaseInsensitive)) continue;
+      if (!StartsWithCI(rest, t)) continue;
       if (from == 0) out.reserve(body.size());
       out += QStringView(body).mid(from, lt - from);
       out += modStr::NL;
@@ -150,6 +193,25 @@ QString JoinBlankLines(const QString& body) {
   return out;
 }
 
+bool HasMisreadUTF8Sign(QStringView text) {
+  // The signs lie close together: one range test a character, the exact test only inside it.
+  constexpr char16_t lo = std::min({kMisreadUTF8Signs[0], kMisreadUTF8Signs[1], kMisreadUTF8Signs[2]});
+  constexpr char16_t hi = std::max({kMisreadUTF8Signs[0], kMisreadUTF8Signs[1], kMisreadUTF8Signs[2]});
+  const char16_t* p = text.utf16();
+  for (qsizetype left = text.size(); left > 0;) {
+    // A block at a time with no early exit, which the compiler can do many characters at once.
+    const qsizetype n = std::min<qsizetype>(left, 64);
+    unsigned near = 0;
+    for (qsizetype j = 0; j < n; ++j) near += unsigned(char16_t(p[j] - lo) <= char16_t(hi - lo));
+    if (near != 0)
+      for (qsizetype j = 0; j < n; ++j)
+        if (p[j] == kMisreadUTF8Signs[0] || p[j] == kMisreadUTF8Signs[1] || p[j] == kMisreadUTF8Signs[2]) return true;
+    p += n;
+    left -= n;
+  }
+  return false;
+}
+
 // The page as text, in the encoding it declares or, failing that, the one it looks like.
 QString DecodePage(const QByteArray& page) {
   const QString name = CharsetDeclaration::Find(page);
@@ -169,12 +231,11 @@ QString DecodePage(const QByteArray& page) {
     encoding = guess;
   }
   if (!converted.isNull()) return converted;  // already UTF-8 text
-  const QString text = TextCodec::Decode(page, encoding);
-  // Japanese UTF-8 read as code page 932 is full of these; the bytes were UTF-8 all along.
-  for (const QChar c : text)
-    if (c == kMisreadUTF8Signs[0] || c == kMisreadUTF8Signs[1] || c == kMisreadUTF8Signs[2])
-      return QString::fromUtf8(page);
-  return text;
+  // Japanese UTF-8 read as code page 932 is full of these; the bytes were UTF-8 all along. The first
+  // one ends the decoding, which is most of the work on such a page.
+  bool misread = false;
+  const QString text = TextCodec::DecodeUnless(page, encoding, HasMisreadUTF8Sign, &misread);
+  return misread ? QString::fromUtf8(page) : text;
 }
 }  // namespace
 
@@ -184,8 +245,10 @@ QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& ly
   const QString title = modStr::SuperTrim(modStr::DecodeHTMLCharRef(Title(text)));
 
   QString body = text;
-  for (const auto& [open, close] : kRemovedBlocks)
-    body = RemoveBlocks(body, QString::fromUtf16(open), QString::fromUtf16(close));
+  std::vector<qsizetype> lts;
+  for (qsizetype lt = modStr::IndexOfChar(body, u'<', 0); lt >= 0; lt = modStr::IndexOfChar(body, u'<', lt + 1))
+    lts.push_back(lt);
+  for (const auto& [open, close] : kRemovedBlocks) body = RemoveBlocks(body, open, close, lts);
   body = SiteParsing::ReplaceLineEndings(body);
   body = modStr::RemoveHTMLTags(LineBreakTagsToNL(body));
   body = HalveBlankRuns(body);

@@ -53,6 +53,41 @@ QString Decode(const QByteArray& bytes, const char* encoding) {
   return out;
 }
 
+QString DecodeUnless(const QByteArray& bytes, const char* encoding, bool (*stop)(QStringView), bool* stopped) {
+  *stopped = false;
+  if (bytes.isEmpty()) return QString();
+  Converter c = Open(encoding);
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_setToUCallBack(c.get(), ReplacementCharacter, nullptr, nullptr, nullptr, &err);
+  QString out(bytes.size() + 8, Qt::Uninitialized);
+  auto* const begin = reinterpret_cast<UChar*>(out.data());
+  UChar* target = begin;
+  const char* src = bytes.constData();
+  const char* const srcEnd = src + bytes.size();
+  // A converter fed piece by piece yields the same text as one fed all at once.
+  constexpr qsizetype kPiece = 8192;
+  for (bool last = false; !last;) {
+    const char* pieceEnd = srcEnd - src > kPiece ? src + kPiece : srcEnd;
+    last = pieceEnd == srcEnd;
+    UChar* const from = target;
+    err = U_ZERO_ERROR;
+    ucnv_toUnicode(c.get(), &target, begin + out.size(), &src, pieceEnd, nullptr, last, &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+      // More text than bytes: rare enough to decode again whole.
+      QString whole = Decode(bytes, encoding);
+      *stopped = stop(whole);
+      return *stopped ? QString() : whole;
+    }
+    if (U_FAILURE(err)) return QString();
+    if (stop(QStringView(from, target - from))) {
+      *stopped = true;
+      return QString();
+    }
+  }
+  out.truncate(target - begin);
+  return out;
+}
+
 QByteArray Encode(const QString& text, const char* encoding) {
   if (text.isEmpty()) return QByteArray();
   Converter c = Open(encoding);

@@ -19,6 +19,9 @@ inline constexpr const char* kUTF8 = "UTF-8";
 // Bytes that are not valid in the encoding become U+FFFD. An unknown encoding name throws
 // std::invalid_argument.
 QString Decode(const QByteArray& bytes, const char* encoding);
+// Decode, a piece at a time: `stop` sees each newly decoded piece in order, and the first true answer
+// ends the work with `*stopped` set and a null text. Otherwise the same text as Decode.
+QString DecodeUnless(const QByteArray& bytes, const char* encoding, bool (*stop)(QStringView piece), bool* stopped);
 // Characters the encoding cannot hold become "?".
 QByteArray Encode(const QString& text, const char* encoding);
 

@@ -13,6 +13,15 @@
 
 namespace modStr {
 
+// Position of the first `c` at or after `from`, or -1: Qt's vectorised search without the layers of
+// QString::indexOf, which cost more than the search itself when the character is near.
+inline qsizetype IndexOfChar(QStringView text, char16_t c, qsizetype from) {
+  if (from < 0 || from >= text.size()) return -1;
+  const char16_t* const begin = text.utf16();
+  const char16_t* const hit = QtPrivate::qustrchr(text.mid(from), c);
+  return hit == begin + text.size() ? -1 : hit - begin;
+}
+
 // Module texts and kana tables, set once by Initialize() at start-up and read-only afterwards.
 extern QString Tab;
 extern QString NL;

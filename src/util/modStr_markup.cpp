@@ -1,6 +1,7 @@
 // Regular expressions, mark-up removal, character references, encodings and file names.
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "util/TextCodec.h"
 #include "util/modStr.h"
@@ -97,26 +98,31 @@ QString RegExReplace(const QString& text, const QString& pattern, const QString&
 QString RemoveHTMLTags(const QString& text) {
   // Same result as removing "<!--.*?-->" and then "<.+?>" (dot matching line ends), in one linear pass each.
   auto strip = [](const QString& in, QStringView open, QStringView close, qsizetype minInner) {
-    QString out;
-    out.reserve(in.size());
-    qsizetype from = 0;
     // One-character markers go to the character search, which is much faster than the text search.
     auto find = [&in](QStringView s, qsizetype at) {
       // A longer marker is looked for by its first character, then compared.
-      for (qsizetype i = in.indexOf(s[0], at); i >= 0; i = in.indexOf(s[0], i + 1))
-        if (QStringView(in).mid(i, s.size()) == s) return i;
+      for (qsizetype i = IndexOfChar(in, s[0].unicode(), at); i >= 0; i = IndexOfChar(in, s[0].unicode(), i + 1))
+        if (i + s.size() <= in.size() && std::equal(s.begin(), s.end(), in.constData() + i)) return i;
       return qsizetype(-1);
     };
+    QString out;
+    QChar* w = nullptr;  // the output only shrinks: written straight into a buffer of the input's size
+    qsizetype from = 0;
     for (;;) {
       const qsizetype b = find(open, from);
       if (b < 0) break;
       const qsizetype e = find(close, b + open.size() + minInner);
       if (e < 0) break;  // no later start can find an end either
-      out += QStringView(in).mid(from, b - from);
+      if (!w) {
+        out = QString(in.size(), Qt::Uninitialized);
+        w = out.data();
+      }
+      w = std::copy(in.constData() + from, in.constData() + b, w);
       from = e + close.size();
     }
-    if (from == 0) return in;
-    out += QStringView(in).mid(from);
+    if (!w) return in;
+    w = std::copy(in.constData() + from, in.constData() + in.size(), w);
+    out.truncate(w - out.constData());
     return out;
   };
   return strip(strip(text, u"<!--", u"-->", 0), u"<", u">", 1);

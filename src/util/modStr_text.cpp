@@ -36,7 +36,8 @@ qsizetype IndexOfCI(QStringView text, QStringView needle, qsizetype from) {
   if (k == needle.size() || from < 0) return text.indexOf(needle, from, CI);
   const QChar anchor = needle[k];
   const qsizetype lastStart = text.size() - needle.size();
-  for (qsizetype a = text.indexOf(anchor, from + k); a >= 0; a = text.indexOf(anchor, a + 1)) {
+  for (qsizetype a = IndexOfChar(text, anchor.unicode(), from + k); a >= 0;
+       a = IndexOfChar(text, anchor.unicode(), a + 1)) {
     const qsizetype start = a - k;
     if (start > lastStart) break;
     if (EqualCI(text.mid(start, needle.size()), needle)) return start;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+
+#include "GenericExtractorSteps.h"
 #include "SiteTest.h"
 #include "util/TextCodec.h"
 
@@ -79,6 +82,50 @@ TEST(GenericExtractor, PageWithoutTextIsAFailedParse) {
   EXPECT_EQ(r.Title, U("T"));
   EXPECT_FALSE(r.Ready);
   EXPECT_EQ(sitetest::TakeLog(), QStringList{U("Error: Unknown site: Failed to parse (format changed)")});
+}
+
+// The one-pass code against the plain steps, on every fixture page (any site's, read as declared
+// UTF-8 so that the decoding is not in question) and on markup that trips a shortcut: letters that
+// fold to ASCII only under Unicode rules, blocks whose removal forms the next kind, tags cut by
+// line ends.
+TEST(GenericExtractor, GivesWhatThePlainStepsGive) {
+  QList<QPair<QString, QString>> pages;  // name, text
+  QDirIterator it(QStringLiteral(QV_FIXTURES_DIR "/sites"), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QByteArray bytes = testsupport::ReadFixture(QDir(QStringLiteral(QV_FIXTURES_DIR)).relativeFilePath(path));
+    const char* guess = TextCodec::GuessJapanese(bytes);
+    pages.append({path, TextCodec::Decode(bytes, guess ? guess : TextCodec::kUTF8)});
+  }
+  ASSERT_FALSE(pages.isEmpty()) << "no fixture pages found";
+  for (const char* crafted :
+       {"a<ſcript>x</script>b<SCRİPT>y</SCRİPT>c", "a</blocKquote>b</bloc\u212Aquote>c",
+        "a<scr<head>x</head>ipt>y</script>b", "a<sty<script>x</script>le>y</st<head>z</head>yle>b",
+        "<head><title>T</title></head><HEAD>x</head></HEAD>y", "<script>a</script></script>b<script></script>c",
+        "a<!-- <br> -->b<br\r\n>c<BR />d</P\r>e\r\r\n\n", "\t<title>A</TITLE>x</title>\n<title>B</title>",
+        "<style>a</style", "<script>", "<"}) {
+    const QString text = QString::fromUtf8(crafted);
+    pages.append({text, text});
+  }
+  const QByteArray declaration = R"(<meta http-equiv="Content-Type" content="text/html; charset=UTF-8">)";
+  for (const auto& [name, text] : pages) {
+    const Lyrics r = Extract(declaration + text.toUtf8());
+    const QString read = QString::fromUtf8(declaration) + text;
+    EXPECT_EQ(r.Title, genericsteps::PlainTitle(read)) << name.toStdString();
+    EXPECT_EQ(r.LyricsText, genericsteps::PlainBody(read)) << name.toStdString();
+  }
+}
+
+// The page is decoded a piece at a time: characters cut by a piece's end, and the first sign of
+// misread UTF-8 far into the page.
+TEST(GenericExtractor, DecodingInPiecesKeepsEveryCharacter) {
+  const QString tail = U("です漢字");
+  for (const int padding : {8190, 8191, 8192, 8193, 20001}) {
+    const QString text = QString(padding, u'a') + tail;
+    // Whole texts compared, the padding left out of a failure's message.
+    EXPECT_TRUE(Extract(TextCodec::Encode(text, TextCodec::kShiftJIS)).LyricsText == text) << padding;
+    EXPECT_TRUE(Extract(text.toUtf8()).LyricsText == text) << padding;
+  }
 }
 
 }  // namespace
