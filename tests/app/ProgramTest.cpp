@@ -376,6 +376,26 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheTrackThatPlayedWhenItsDownloa
   EXPECT_TRUE(audio::ReadFile(third.path) == thirdBefore);
 }
 
+TEST_F(ProgramTest, AnOlderFilesProxyPasswordStaysInTheFileWhileNoCredentialStoreAnswers) {
+  // The private bus has no Secret Service: the password is held for the run only, so the file keeps it.
+  const QByteArray line = "\nconnection_proxyPassword\t" + QByteArray("hunter2").toBase64() + "\n";
+  {
+    QFile f(PrefsFile());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("connection_proxyUsername\tbob" + line);
+  }
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+    program_.terminate();
+    ASSERT_TRUE(program_.waitForFinished(30000));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_TRUE(PrefsBytes().contains(line));
+    EXPECT_TRUE(PrefsBytes().contains("\nconnection_proxyUsername\tbob\n"));
+  }
+}
+
 TEST_F(ProgramTest, TheAgreementAndTheTutorialHoldTheStartUpAndAQuitThereKeepsThemDue) {
   const qint64 running = modVersion::IVersion();
   struct Case {
