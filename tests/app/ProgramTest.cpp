@@ -256,20 +256,32 @@ TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) 
   quit();
 }
 
-TEST_F(ProgramTest, ASignalQuitsWithoutAskingEvenWithDownloadsWaitingOrAnErrorBoxOpen) {
+TEST_F(ProgramTest, ASignalQuitsWithoutAskingWithDownloadsWaitingAnErrorBoxOpenOrASearchRunning) {
   testsupport::HttpFixtureServer site;
   site.Route("/slow.html", testsupport::HttpReply::Page("<html><body>late</body></html>").Delay(120000));
   site.Route("/gone.html", testsupport::HttpReply::Status(404));
+  // The search window's anime-song engine is the only one on; its answer never comes.
+  site.Route("/quavero/2.3/search", testsupport::HttpReply::Page("").Delay(120000));
+  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  {
+    QFile prefs(PrefsFile());
+    ASSERT_TRUE(prefs.open(QIODevice::Append));
+    prefs.write("search_useMirel\tTrue\nsearch_useExtraEngine\tFalse\n");
+  }
   const auto requested = [&](const QByteArray& path) {
     for (const testsupport::HttpRequest& r : site.Requests())
-      if (r.Path() == path) return true;
+      if (r.Path().startsWith(path)) return true;
     return false;
   };
   struct Case {
     int signal;
     bool errorBoxOpen;  // a failed download's modal error box waits for an answer nobody gives
+    bool searching;     // the search window is open and its search runs
   };
-  for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGHUP, true}}) {
+  for (const Case c : {Case{SIGTERM, false, false}, Case{SIGINT, true, false}, Case{SIGHUP, true, false},
+                       Case{SIGTERM, false, true}}) {
     SCOPED_TRACE(c.signal);
     site.ClearRequests();
     Start(program_);
@@ -290,6 +302,13 @@ TEST_F(ProgramTest, ASignalQuitsWithoutAskingEvenWithDownloadsWaitingOrAnErrorBo
           0);
     if (!c.errorBoxOpen) {
       ASSERT_TRUE(testsupport::WaitUntil([&] { return requested("/slow.html"); }, 30000));
+    }
+    if (c.searching) {
+      EXPECT_EQ(Send(QStringLiteral("Search"), {QStringLiteral("string:Rain"), QStringLiteral("string:ABC"),
+                                                QStringLiteral("string:"), QStringLiteral("string:")})
+                    .exitCode,
+                0);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return requested("/quavero/2.3/search"); }, 30000));
     }
 
     QFile::remove(PrefsFile());
