@@ -55,9 +55,8 @@ KeychainCredentialStore::KeychainCredentialStore(const QString& service) : servi
 
 void KeychainCredentialStore::FallBackToMemory(const QString& reason) {
   available_ = false;
-  App::DebugEvent(QStringLiteral("Error"),
-                  QStringLiteral("Credential store unavailable (") + reason +
-                      QStringLiteral("); the proxy password is kept in memory for this run"));
+  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Credential store unavailable (") + reason +
+                                               QStringLiteral("); the proxy password is kept in memory for this run"));
 }
 
 std::optional<QString> KeychainCredentialStore::Read(const QString& key) {
@@ -72,7 +71,7 @@ std::optional<QString> KeychainCredentialStore::Read(const QString& key) {
 }
 
 bool KeychainCredentialStore::Write(const QString& key, const QString& secret) {
-  if (!available_) return memory_.Write(key, secret);
+  if (!available_) return KeepInMemory(key, secret);
   JobResult r;
   if (secret.isEmpty()) {
     auto* job = new QKeychain::DeletePasswordJob(service_);
@@ -88,7 +87,14 @@ bool KeychainCredentialStore::Write(const QString& key, const QString& secret) {
   }
   if (!StoreMissing(r)) return false;
   FallBackToMemory(r.errorString);
-  return memory_.Write(key, secret);
+  return KeepInMemory(key, secret);
+}
+
+bool KeychainCredentialStore::KeepInMemory(const QString& key, const QString& secret) {
+  // Held for this run only: a secret is not stored, so a caller keeps whatever copy it has (an older
+  // preferences file's line). Nothing to remove counts as done.
+  memory_.Write(key, secret);
+  return secret.isEmpty();
 }
 
 }  // namespace platform

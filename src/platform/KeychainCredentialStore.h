@@ -1,7 +1,8 @@
 #pragma once
 
 // The desktop's Secret Service through QtKeychain, never with its plain-text fallback. When no
-// Secret Service answers, secrets live in memory for the run and the debug log says so (without them).
+// Secret Service answers, secrets live in memory for the run and the debug log says so (without them);
+// Write then answers false for a secret, since it was not stored.
 
 #include "platform/CredentialStore.h"
 
@@ -15,6 +16,7 @@ class KeychainCredentialStore : public CredentialStore {
 
  private:
   void FallBackToMemory(const QString& reason);
+  bool KeepInMemory(const QString& key, const QString& secret);
 
   QString service_;
   bool available_ = true;

@@ -256,20 +256,32 @@ TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) 
   quit();
 }
 
-TEST_F(ProgramTest, ASignalQuitsWithoutAskingEvenWithDownloadsWaitingOrAnErrorBoxOpen) {
+TEST_F(ProgramTest, ASignalQuitsWithoutAskingWithDownloadsWaitingAnErrorBoxOpenOrASearchRunning) {
   testsupport::HttpFixtureServer site;
   site.Route("/slow.html", testsupport::HttpReply::Page("<html><body>late</body></html>").Delay(120000));
   site.Route("/gone.html", testsupport::HttpReply::Status(404));
+  // The search window's anime-song engine is the only one on; its answer never comes.
+  site.Route("/quavero/2.3/search", testsupport::HttpReply::Page("").Delay(120000));
+  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  {
+    QFile prefs(PrefsFile());
+    ASSERT_TRUE(prefs.open(QIODevice::Append));
+    prefs.write("search_useMirel\tTrue\nsearch_useExtraEngine\tFalse\n");
+  }
   const auto requested = [&](const QByteArray& path) {
     for (const testsupport::HttpRequest& r : site.Requests())
-      if (r.Path() == path) return true;
+      if (r.Path().startsWith(path)) return true;
     return false;
   };
   struct Case {
     int signal;
     bool errorBoxOpen;  // a failed download's modal error box waits for an answer nobody gives
+    bool searching;     // the search window is open and its search runs
   };
-  for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, true}, Case{SIGHUP, true}}) {
+  for (const Case c : {Case{SIGTERM, false, false}, Case{SIGINT, true, false}, Case{SIGHUP, true, false},
+                       Case{SIGTERM, false, true}}) {
     SCOPED_TRACE(c.signal);
     site.ClearRequests();
     Start(program_);
@@ -290,6 +302,13 @@ TEST_F(ProgramTest, ASignalQuitsWithoutAskingEvenWithDownloadsWaitingOrAnErrorBo
           0);
     if (!c.errorBoxOpen) {
       ASSERT_TRUE(testsupport::WaitUntil([&] { return requested("/slow.html"); }, 30000));
+    }
+    if (c.searching) {
+      EXPECT_EQ(Send(QStringLiteral("Search"), {QStringLiteral("string:Rain"), QStringLiteral("string:ABC"),
+                                                QStringLiteral("string:"), QStringLiteral("string:")})
+                    .exitCode,
+                0);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return requested("/quavero/2.3/search"); }, 30000));
     }
 
     QFile::remove(PrefsFile());
@@ -374,6 +393,26 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheTrackThatPlayedWhenItsDownloa
   QTest::qWait(500);
   EXPECT_TRUE(audio::ReadFile(second.path) == secondBefore);
   EXPECT_TRUE(audio::ReadFile(third.path) == thirdBefore);
+}
+
+TEST_F(ProgramTest, AnOlderFilesProxyPasswordStaysInTheFileWhileNoCredentialStoreAnswers) {
+  // The private bus has no Secret Service: the password is held for the run only, so the file keeps it.
+  const QByteArray line = "\nconnection_proxyPassword\t" + QByteArray("hunter2").toBase64() + "\n";
+  {
+    QFile f(PrefsFile());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("connection_proxyUsername\tbob" + line);
+  }
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+    program_.terminate();
+    ASSERT_TRUE(program_.waitForFinished(30000));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_TRUE(PrefsBytes().contains(line));
+    EXPECT_TRUE(PrefsBytes().contains("\nconnection_proxyUsername\tbob\n"));
+  }
 }
 
 TEST_F(ProgramTest, TheAgreementAndTheTutorialHoldTheStartUpAndAQuitThereKeepsThemDue) {

@@ -5,7 +5,8 @@
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 
-// A session bus without a Secret Service: the secret is kept for the run, and the log says so without it.
+// A session bus without a Secret Service: the secret is kept for the run but reported as not stored (an
+// older file's copy must stay), and the log says so without it.
 TEST(KeychainCredentialStore, WithoutASecretServiceTheSecretStaysInMemory) {
   testsupport::PrivateBus bus;
   ASSERT_TRUE(bus.IsUp());
@@ -15,8 +16,10 @@ TEST(KeychainCredentialStore, WithoutASecretServiceTheSecretStaysInMemory) {
 
   platform::KeychainCredentialStore store(QStringLiteral("QuaveroTest"));
   EXPECT_EQ(store.Read(QStringLiteral("proxy")), std::nullopt);
-  EXPECT_TRUE(store.Write(QStringLiteral("proxy"), QStringLiteral("hunter2")));
+  EXPECT_FALSE(store.Write(QStringLiteral("proxy"), QStringLiteral("hunter2")));
   EXPECT_EQ(store.Read(QStringLiteral("proxy")), QStringLiteral("hunter2"));
+  EXPECT_FALSE(store.Write(QStringLiteral("proxy"), QStringLiteral("hunter3")));
+  EXPECT_EQ(store.Read(QStringLiteral("proxy")), QStringLiteral("hunter3"));
   EXPECT_TRUE(store.Write(QStringLiteral("proxy"), QString()));
   EXPECT_EQ(store.Read(QStringLiteral("proxy")), std::nullopt);
 
