@@ -446,7 +446,8 @@ void QVMenu::Dispatch(QAction* item, QWidget* front) {
   if (handler == u"control") {
     TextControl(FocusedControl(front)).Run(name);
   } else if (name == u"FileQuit") {
-    App::Quit();
+    // Quitting never asks; the main window still stores its place and size on the way out.
+    App::QuitWithoutAsking();
   } else if (handler == u"window") {
     if (auto* main = qobject_cast<winMain*>(front)) {
       main->RunMenuHandler(name);

@@ -374,9 +374,12 @@ TEST_F(MenuBarTest, CommandsRunOnTheRealWindows) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->focusWidget(), window->FieldTitle());
 
-  // Quit quits whatever is in front.
+  // Quit quits whatever is in front, without a question, and the main window keeps its place.
+  main->move(230, 210);
+  modPrefs::system_winMainX = 0;
   menus->Item(QStringLiteral("FileQuit"))->trigger();
   EXPECT_TRUE(App::QuitRequested);
+  EXPECT_EQ(modPrefs::system_winMainX, main->x());
 }
 
 TEST_F(MenuBarTest, PreferencesOpenOnTheSearchTabFromTheSearchWindow) {
