@@ -28,6 +28,7 @@
 #include "support/FakeMprisPlayer.h"
 #include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
+#include "support/OneScreen.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
@@ -43,13 +44,6 @@ using testsupport::ReadFixture;
 using testsupport::WaitUntil;
 
 namespace {
-
-class OneScreen : public platform::ScreenSet {
- public:
-  QList<platform::ScreenRects> Screens() const override {
-    return {{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)}};
-  }
-};
 
 // Catches what would go to the browser.
 class Browser : public QObject {
@@ -114,7 +108,7 @@ class SearchWindowTest : public ::testing::Test {
 
   testsupport::DialogScript dialogs;
   testsupport::HttpFixtureServer server;
-  OneScreen screens;
+  testsupport::OneScreen screens;
   winMain* main = nullptr;
   winSearch* window = nullptr;
 };

@@ -1,8 +1,13 @@
 #include "ui/welcome/WelcomeKit.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/App.h"
 #include "ui/menus/QVMenu.h"
@@ -28,6 +33,37 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const Q
   label->setGeometry(geometry);
   SetFont(label, pixelSize, bold);
   return label;
+}
+
+QWidget* NewContent(QWidget* window, const QSize& size) {
+  auto* frame = new QVBoxLayout(window);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->setSpacing(0);
+  auto* content = new QWidget(window);
+  content->setObjectName(QStringLiteral("Content"));
+  content->setFixedSize(size);
+  frame->addWidget(content);
+  return content;
+}
+
+void SetUpModal(QDialog* window, const QString& name, const QString& title) {
+  window->setObjectName(name);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  window->setWindowTitle(title);
+  window->setModal(true);
+  window->setVisible(false);
+}
+
+void OpenCentred(QDialog* window) {
+  if (auto* frame = qobject_cast<QVBoxLayout*>(window->layout())) frame->setMenuBar(KioskMenuFactory(window));
+  window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+  window->adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect box(QPoint(), window->size());
+    box.moveCenter(screen->availableGeometry().center());
+    window->move(box.topLeft());
+  }
 }
 
 std::function<QMenuBar*(QWidget*)> KioskMenuFactory = [](QWidget* window) {

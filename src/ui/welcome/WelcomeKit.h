@@ -8,8 +8,10 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
 class QLabel;
 class QMenuBar;
+class QSize;
 class QWidget;
 
 namespace WelcomeKit {
@@ -19,6 +21,13 @@ void SetFont(QWidget* control, int pixelSize, bool bold = false, const QString& 
 // A plain-text label, not selectable and taking no focus, placed at `geometry` in its parent.
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry, int pixelSize = 12,
                  bool bold = false);
+
+// Lays `window` out as one content area of a fixed size, without margins, and returns that area.
+QWidget* NewContent(QWidget* window, const QSize& size);
+// A modal dialog with a title bar that has no close, minimise or zoom button, deleted once closed.
+void SetUpModal(QDialog* window, const QString& name, const QString& title);
+// Gives a start-up dialog the restricted menu bar, fixes its size and centres it on the main screen.
+void OpenCentred(QDialog* window);
 
 // Builds the restricted menu bar (File > Quit, the Edit items, Help > About) for a window.
 extern std::function<QMenuBar*(QWidget* window)> KioskMenuFactory;

@@ -99,14 +99,8 @@ void winAbout::Layout() {
 }
 
 void winAbout::CreateControls() {
-  auto* frame = new QVBoxLayout(this);
-  frame->setContentsMargins(0, 0, 0, 0);
-  frame->setSpacing(0);
-  frame->setSizeConstraint(QLayout::SetFixedSize);
-  auto* content = new QWidget(this);
-  content->setObjectName(QStringLiteral("Content"));
-  content->setFixedSize(kContentSize);
-  frame->addWidget(content);
+  QWidget* content = WelcomeKit::NewContent(this, kContentSize);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   icon_ = new AboutIconCanvas(content);
   icon_->setObjectName(QStringLiteral("QVIcon"));

@@ -3,13 +3,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include "app/App.h"
 #include "app/BundleResources.h"
@@ -58,23 +55,11 @@ winFirstRun::winFirstRun() : QDialog(nullptr) {
 }
 
 void winFirstRun::Layout() {
-  setObjectName(QStringLiteral("winFirstRun"));
-  setAttribute(Qt::WA_DeleteOnClose);
-  // A title bar without a close, minimise or zoom button.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setWindowTitle(QStringLiteral("チュートリアル − Quavero"));
-  setModal(true);
-  setVisible(false);
+  WelcomeKit::SetUpModal(this, QStringLiteral("winFirstRun"), QStringLiteral("チュートリアル − Quavero"));
 }
 
 void winFirstRun::CreateControls() {
-  auto* frame = new QVBoxLayout(this);
-  frame->setContentsMargins(0, 0, 0, 0);
-  frame->setSpacing(0);
-  content_ = new QWidget(this);
-  content_->setObjectName(QStringLiteral("Content"));
-  content_->setFixedSize(kContentSize);
-  frame->addWidget(content_);
+  content_ = WelcomeKit::NewContent(this, kContentSize);
 
   iconCanvas_ = new QLabel(content_);
   iconCanvas_->setObjectName(QStringLiteral("QVIconCanvas"));
@@ -156,14 +141,7 @@ QLabel* winFirstRun::PageLabel(const QString& name) const {
 }
 
 void winFirstRun::Event_Open() {
-  if (auto* frame = qobject_cast<QVBoxLayout*>(layout())) frame->setMenuBar(WelcomeKit::KioskMenuFactory(this));
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  adjustSize();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect box(QPoint(), size());
-    box.moveCenter(screen->availableGeometry().center());
-    move(box.topLeft());
-  }
+  WelcomeKit::OpenCentred(this);
   RefreshUI();
 }
 

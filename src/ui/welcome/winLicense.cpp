@@ -1,12 +1,9 @@
 #include "ui/welcome/winLicense.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
 
 #include "controls/QVTextArea.h"
 #include "prefs/modPrefs.h"
@@ -87,23 +84,11 @@ winLicense::winLicense() : QDialog(nullptr) {
 }
 
 void winLicense::Layout() {
-  setObjectName(QStringLiteral("winLicense"));
-  setAttribute(Qt::WA_DeleteOnClose);
-  // A title bar without a close, minimise or zoom button.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setWindowTitle(QStringLiteral("ライセンス − Quavero"));
-  setModal(true);
-  setVisible(false);
+  WelcomeKit::SetUpModal(this, QStringLiteral("winLicense"), QStringLiteral("ライセンス − Quavero"));
 }
 
 void winLicense::CreateControls() {
-  auto* frame = new QVBoxLayout(this);
-  frame->setContentsMargins(0, 0, 0, 0);
-  frame->setSpacing(0);
-  auto* content = new QWidget(this);
-  content->setObjectName(QStringLiteral("Content"));
-  content->setFixedSize(kContentSize);
-  frame->addWidget(content);
+  QWidget* content = WelcomeKit::NewContent(this, kContentSize);
 
   description_ = WelcomeKit::NewLabel(
       content, "STlicenceDescription",
@@ -145,15 +130,7 @@ void winLicense::CreateControls() {
 }
 
 void winLicense::Event_Open() {
-  if (auto* frame = qobject_cast<QVBoxLayout*>(layout())) frame->setMenuBar(WelcomeKit::KioskMenuFactory(this));
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  adjustSize();
-  // Centred on the main screen.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect box(QPoint(), size());
-    box.moveCenter(screen->availableGeometry().center());
-    move(box.topLeft());
-  }
+  WelcomeKit::OpenCentred(this);
 }
 
 void winLicense::BtnAgree_Action() {

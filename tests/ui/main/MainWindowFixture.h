@@ -16,6 +16,7 @@
 #include "platform/ScreenSet.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/OneScreen.h"
 #include "support/QtGTest.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/main/winFloatingLyrics.h"
@@ -42,14 +43,6 @@ class FakeSearchWindow : public SearchWindowLink {
   void SetArtistField(const QString& text) override { calls.append(QStringLiteral("artist:") + text); }
   void PushSearchButton() override { calls.append(QStringLiteral("search")); }
   void Show() override { calls.append(QStringLiteral("show")); }
-};
-
-class OneScreen : public platform::ScreenSet {
- public:
-  // One 1920 x 1080 screen with a 30-pixel panel along its top.
-  QList<platform::ScreenRects> Screens() const override {
-    return {{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)}};
-  }
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -90,7 +83,7 @@ class MainWindowTest : public ::testing::Test {
 
   testsupport::DialogScript dialogs;
   FakeSearchWindow search;
-  OneScreen screens;
+  testsupport::OneScreen screens;
   int quits = 0;
 
  private:

@@ -17,6 +17,7 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/OneScreen.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
 #include "ui/main/winMain.h"
@@ -28,13 +29,6 @@
 namespace searchwindowtest {
 
 using testsupport::WaitUntil;
-
-class OneScreen : public platform::ScreenSet {
- public:
-  QList<platform::ScreenRects> Screens() const override {
-    return {{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)}};
-  }
-};
 
 class SearchWindowTest : public ::testing::Test {
  protected:
@@ -82,7 +76,7 @@ class SearchWindowTest : public ::testing::Test {
   void ForgetQueued() { queuedBase_ = main->PendingDownloads().size(); }
 
   testsupport::DialogScript dialogs;
-  OneScreen screens;
+  testsupport::OneScreen screens;
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
   QStringList opened;
   winMain* main = nullptr;
