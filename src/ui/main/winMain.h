@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QMainWindow>
-#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -125,8 +124,8 @@ class winMain : public QMainWindow {
   qint64 downloadSerial_ = 0;
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.
   std::shared_ptr<iTunesStatus> downloadTrack_;
-  // The tracks the queued pages were found for, in queue order (an address queued for no track has none).
-  QList<QPair<QString, std::shared_ptr<iTunesStatus>>> queuedTracks_;
+  // Beside each queued address, the track it was found for (none for an address queued for no track).
+  QList<std::shared_ptr<iTunesStatus>> queuedTracks_;
   std::shared_ptr<iTunesStatus> nextDownloadTrack_;
   static QPointer<winMain> instance_;
 

@@ -35,19 +35,14 @@ void winMain::AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& 
     return;
   }
   DownloadQueue.append(url);
-  if (forTrack) queuedTracks_.append({url, forTrack});
+  queuedTracks_.append(forTrack);
   ChangeStatus();
 }
 
 void winMain::QueueProcessor_Action() {
   if (DownloadInProgress || DownloadQueue.isEmpty()) return;
   const QString url = DownloadQueue.takeFirst();
-  // The track is matched by address in queue order: the queue holds addresses only.
-  for (qsizetype i = 0; i < queuedTracks_.size(); ++i) {
-    if (queuedTracks_[i].first != url) continue;
-    nextDownloadTrack_ = queuedTracks_.takeAt(i).second;
-    break;
-  }
+  nextDownloadTrack_ = queuedTracks_.takeFirst();
   DownloadURL(url);
 }
 
