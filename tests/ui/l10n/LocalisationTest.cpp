@@ -8,14 +8,19 @@
 // start-up has installed it on a Japanese desktop.
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -405,6 +410,23 @@ TEST_F(LocalisationTest, PicturesOfTheMenusInJapanese) {
   early.resize(400, 120);
   QVKioskMenu::InstallOn(&early);
   KeepBarAndMenus(&early, QStringLiteral("restricted"));
+
+  // Qt's own dialogs, as the program opens them (not the desktop's), follow the same language.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  QPageSetupDialog pageSetup(&printer);
+  QPrintDialog print(&printer);
+  QColorDialog colour;
+  colour.setOption(QColorDialog::DontUseNativeDialog);
+  QFileDialog file;
+  file.setOption(QFileDialog::DontUseNativeDialog);
+  for (auto [dialog, name] : {std::pair<QDialog*, const char*>{&pageSetup, "qt-page-setup"}, {&print, "qt-print"},
+                              {&colour, "qt-colour"}, {&file, "qt-file"}}) {
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    Keep(dialog, QString::fromLatin1(name));
+    dialog->hide();
+  }
 }
 
 }  // namespace
