@@ -1,10 +1,10 @@
 // The quit (it never asks; the one write of the preferences at shut-down) and exceptions that no handler took.
 
 #include "app/App.h"
-#include "app/RuntimeException.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
+#include "util/RuntimeException.h"
 #include "util/modMsg.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <QTimer>
 
 #include "app/App.h"
-#include "app/BundleResources.h"
-#include "app/QVFileTypes.h"
-#include "ui/menus/QVMenu.h"
+#include "platform/QVFileTypes.h"
 #include "platform/QuitSignals.h"
+#include "resources/BundleResources.h"
 #include "ui/main/winMain.h"
+#include "ui/menus/QVMenu.h"
 
 int _Main(int& argc, char** argv) {
   // Exceptions out of event handlers reach App::notify; see App::Event_UnhandledException.

@@ -15,7 +15,6 @@
 #include <QTest>
 
 #include "app/App.h"
-#include "app/NilObjectException.h"
 #include "controls/QVTextArea.h"
 #include "diagnostics/ReportDocument.h"
 #include "diagnostics/UserOriginatedReport.h"
@@ -29,6 +28,7 @@
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
 #include "ui/search/winSearch.h"
+#include "util/NilObjectException.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
 

@@ -11,13 +11,13 @@
 #include <QToolBar>
 
 #include "app/App.h"
-#include "app/NilObjectException.h"
 #include "controls/LyricsField.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "ui/main/winMain.h"
+#include "util/NilObjectException.h"
 
 namespace {
 
