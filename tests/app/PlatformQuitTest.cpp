@@ -12,6 +12,7 @@
 #include "platform/QuitSignals.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/QtGTest.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/winPrefs.h"
@@ -20,9 +21,7 @@
 namespace {
 
 TEST(PlatformQuitTest, NeverAsksWithDownloadsWaiting) {
-  modVersion::Initialize();
-  modPrefs::ResetToStaticDefaults();
-  modPrefs::Initialize();
+  testsupport::ResetPrefsAndLog();
   testsupport::DialogScript dialogs;
   winMain* w = winMain::instance();
   w->QueueProcessor()->stop();
@@ -48,9 +47,7 @@ TEST(PlatformQuitTest, NeverAsksWithDownloadsWaiting) {
 }
 
 TEST(PlatformQuitTest, ASignalQuitsWhileThePreferencesWindowIsOpen) {
-  modVersion::Initialize();
-  modPrefs::ResetToStaticDefaults();
-  modPrefs::Initialize();
+  testsupport::ResetPrefsAndLog();
   testsupport::DialogScript dialogs;
   // The program's own handler, as its start-up installs it.
   platform::QuitOnTerminationSignals([] { App::QuitWithoutAsking(); });

@@ -23,6 +23,7 @@
 #include "net/QVHTTPSocket.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
@@ -45,9 +46,7 @@ QJsonObject Parse(const QString& text) {
 class ProblemReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
-    App::DebugEventBuffer.clear();
+    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
     Configure(QByteArray("[report]\nhost=") + server.Url(QString()).toUtf8() + '\n');
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/QtGTest.h"
 #include "ui/main/winMain.h"
 #include "util/NilObjectException.h"
@@ -24,8 +25,7 @@ namespace {
 class ApplyPrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modPrefs::ResetToStaticDefaults();
-    modPrefs::Initialize();
+    testsupport::ResetPrefsAndLog();
     view_ = winMain::instance()->MainLyrics();
   }
   void TearDown() override {
