@@ -1,6 +1,6 @@
-// The parsers log through the application object; under the fuzzer the log goes nowhere, so the
-// rest of the program (windows, bus, network) need not be built.
+// The parsers log through the debug log; under the fuzzer the log goes nowhere, so the rest of the
+// program (windows, bus, network, preferences) need not be built.
 
-#include "app/App.h"
+#include "util/DebugLog.h"
 
-void App::DebugEvent(const QString&, const QString&) {}
+void DebugLog::Event(const QString&, const QString&) {}

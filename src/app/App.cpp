@@ -1,29 +1,30 @@
 #include "app/App.h"
 
-#include <QFontDatabase>
 #include <QThread>
 #include <QWidget>
 
-#include "app/RuntimeException.h"
-#include "diagnostics/DebugLogPolicy.h"
+#include "platform/DefaultFonts.h"
+#include "platform/FrontWindow.h"
 #include "platform/KeyboardState.h"
-#include "prefs/modPrefs.h"
-#include "util/modVersion.h"
+#include "resources/BundleResources.h"
+#include "ui/menus/QVMenu.h"
+#include "util/DebugLog.h"
+#include "util/RuntimeException.h"
 
-AppVersionData App::VersionData;
+AppVersionData& App::VersionData = modVersion::VersionData;
 LaunchKeys App::Launch;
 bool App::AcceptAppleEvent = false;
-std::shared_ptr<CookieManager> App::HTTPCookieManager = std::make_shared<CookieManager>();
+std::shared_ptr<CookieManager>& App::HTTPCookieManager = CookieManager::Shared;
 std::optional<QString> App::LastUnhandledException;
 bool App::PrefsIsDirty = false;
 std::unique_ptr<QLockFile> App::QVX;
-bool App::TutorialCompleted = false;
+bool& App::TutorialCompleted = QVKioskMenu::TutorialCompleted;
 bool App::QuitRequested = false;
 QString App::LockFolder;
-QString App::ResourcesFolderOverride;
-QStringList App::DebugEventBuffer;
-std::function<void(const QString&, const QString&)> App::DebugWindowSink;
-QPointer<QWidget> App::CurrentWindow;
+QString& App::ResourcesFolderOverride = BundleResources::FolderOverride;
+QStringList& App::DebugEventBuffer = DebugLog::Buffer;
+std::function<void(const QString&, const QString&)>& App::DebugWindowSink = DebugLog::WindowSink;
+QPointer<QWidget>& App::CurrentWindow = platform::CurrentWindow;
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Quavero"));
@@ -48,19 +49,11 @@ bool App::notify(QObject* receiver, QEvent* event) {
 }
 
 void App::DebugEvent(const QString& kind, const QString& message) {
-  // No password or key reaches the window or the buffer, and the buffer keeps only the newest lines.
-  static DebugLogPolicy::Bound bound;
-  const QString safe = DebugLogPolicy::Redact(message);
-  if ((modPrefs::other_useDebugTools || !modVersion::FinalRelease) && DebugWindowSink) DebugWindowSink(kind, safe);
-  bound.Append(DebugEventBuffer, kind + QStringLiteral(": ") + safe);
+  DebugLog::Event(kind, message);
 }
 
 void App::SelfActivate() {
-  QWidget* window = CurrentWindow.data();
-  if (!window) return;
-  // Window systems may refuse to hand over the focus; the dialog that asked shows all the same.
-  window->raise();
-  window->activateWindow();
+  platform::SelfActivate();
 }
 
 void App::Quit() {
@@ -70,19 +63,15 @@ void App::Quit() {
 }
 
 QString App::DefaultFontModern() {
-  const QString family = QCoreApplication::translate("App", "Noto Sans CJK JP");
-  if (QFontDatabase::hasFamily(family)) return family;
-  return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  return platform::DefaultFontModern();
 }
 
 QString App::DefaultFont() {
-  return DefaultFontModern();
+  return platform::DefaultFont();
 }
 
 QString App::DefaultFontFixedWidth() {
-  const QString family = QCoreApplication::translate("App", "Noto Sans Mono CJK JP");
-  if (QFontDatabase::hasFamily(family)) return family;
-  return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+  return platform::DefaultFontFixedWidth();
 }
 
 // --- launch keys ---

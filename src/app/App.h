@@ -20,21 +20,11 @@
 #include <optional>
 
 #include "net/CookieManager.h"
+#include "util/modVersion.h"
 
 class AppleEvent;
 class QAction;
 class QMenuBar;
-
-struct AppVersionData {
-  qint64 MajorVersion = 2;
-  qint64 MinorVersion = 5;
-  qint64 BugVersion = 5;
-  qint64 NonReleaseVersion = 4;
-  qint64 StageCode = 3;  // 0 development, 1 alpha, 2 beta, 3 final (-1 counts as final)
-  QString LongVersion = QStringLiteral("2.5.5.4");
-  QString ProductName = QStringLiteral("Quavero");
-  QString Copyright = QStringLiteral("Copyright the Quavero developers");
-};
 
 // What the user asked for at launch: the Alt and Shift keys, or their command-line switches.
 struct LaunchKeys {
@@ -63,7 +53,7 @@ class App : public QApplication {
 
  public:
   // Set once before start-up; tests may replace it.
-  static AppVersionData VersionData;
+  static AppVersionData& VersionData;  // modVersion::VersionData
   static LaunchKeys Launch;
 
   // --- application-wide state ---
@@ -71,38 +61,35 @@ class App : public QApplication {
   // The program's own bus events are answered only once the start-up has finished.
   static bool AcceptAppleEvent;
   // The one cookie store shared by the main window's page sockets; empty at start, memory only.
-  static std::shared_ptr<CookieManager> HTTPCookieManager;
+  static std::shared_ptr<CookieManager>& HTTPCookieManager;  // CookieManager::Shared
   // The repeat key (type, message, throw site) of the exception handled last.
   static std::optional<QString> LastUnhandledException;
   // The preferences are written at quit once the start-up has loaded or reset them.
   static bool PrefsIsDirty;
   // The single-instance lock, held from start-up to the end of the process.
   static std::unique_ptr<QLockFile> QVX;
-  static bool TutorialCompleted;
+  static bool& TutorialCompleted;  // QVKioskMenu::TutorialCompleted
   // A quit was requested (start-up steps check it and stop).
   static bool QuitRequested;
   // Where the single-instance lock lives; empty: the runtime folder (tests point it elsewhere).
   static QString LockFolder;
   // The resources folder; empty: found beside the program (tests point it elsewhere).
-  static QString ResourcesFolderOverride;
+  static QString& ResourcesFolderOverride;  // BundleResources::FolderOverride
 
-  // Appends "kind: message" to DebugEventBuffer; while the debug tools are on (or the build is not a
-  // final release) the entry goes to the debug window first, through DebugWindowSink. Secrets in the
-  // message are blanked out, and the buffer keeps the most recent 5 MB of lines.
+  // The program-wide debug log (util/DebugLog.h): "kind: message", redacted, into a bounded buffer,
+  // and into the debug window first while the debug tools are on. Code below this floor logs there.
   static void DebugEvent(const QString& kind, const QString& message);
-  static QStringList DebugEventBuffer;
-  static std::function<void(const QString& kind, const QString& message)> DebugWindowSink;
+  static QStringList& DebugEventBuffer;  // DebugLog::Buffer
+  static std::function<void(const QString& kind, const QString& message)>& DebugWindowSink;  // DebugLog::WindowSink
 
-  // The last activated of the main and search windows; none until one of them has been active.
-  static QPointer<QWidget> CurrentWindow;
+  // The last activated of the main and search windows (platform/FrontWindow.h).
+  static QPointer<QWidget>& CurrentWindow;  // platform::CurrentWindow
   // Brings the program to the front through CurrentWindow; does nothing while it is unset.
   static void SelfActivate();
 
-  // Localized name of the program's modern font; the system font when that family is missing.
+  // The default fonts (platform/DefaultFonts.h).
   static QString DefaultFontModern();
-  // The font every window sets on its controls; the same family as the modern font on this platform.
   static QString DefaultFont();
-  // Localized name of the fixed-width font (chord sheets); the system's fixed font when it is missing.
   static QString DefaultFontFixedWidth();
 
   // --- application events ---

@@ -8,8 +8,7 @@
 #include <QUrl>
 
 #include "app/App.h"
-#include "app/NilObjectException.h"
-#include "app/ServiceSettings.h"
+#include "controls/QVSearchField.h"
 #include "diagnostics/UserOriginatedReport.h"
 #include "diagnostics/winDebug.h"
 #include "diagnostics/winExceptionError.h"
@@ -19,7 +18,6 @@
 #include "sites/modQV.h"
 #include "ui/main/OutputDevices.h"
 #include "ui/main/PageSetup.h"
-#include "controls/QVSearchField.h"
 #include "ui/main/winMain.h"
 #include "ui/menus/modMenu.h"
 #include "ui/prefs/winPrefs.h"
@@ -27,6 +25,8 @@
 #include "ui/welcome/winAbout.h"
 #include "ui/welcome/winHelp.h"
 #include "update/HTMLViewer.h"
+#include "util/NilObjectException.h"
+#include "util/ServiceSettings.h"
 #include "util/modMsg.h"
 #include "util/modVersion.h"
 

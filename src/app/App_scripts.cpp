@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "player/modiTunes.h"
+#include "resources/BundleResources.h"
 #include "util/IOException.h"
 #include "util/modMsg.h"
 
@@ -55,18 +56,7 @@ QString Shown(const QString& path) {
 }  // namespace
 
 QString App::GetResourcesDirectory() {
-  if (!ResourcesFolderOverride.isEmpty())
-    return IsFolder(ResourcesFolderOverride) ? ResourcesFolderOverride : QString();
-  QStringList places = {QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quavero"))};
-  for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-    places.append(data + QStringLiteral("/quavero"));
-#ifdef QV_BUILD_RESOURCES
-  places.append(QStringLiteral(QV_BUILD_RESOURCES));
-#endif
-  for (const QString& place : places) {
-    if (IsFolder(place)) return place;
-  }
-  return QString();
+  return BundleResources::Directory();
 }
 
 bool App::_iTunesScripts_Action() {

@@ -3,11 +3,11 @@
 #include <QApplication>
 
 #include "app/App.h"
-#include "app/RuntimeException.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "update/winSoftwareUpdate.h"
+#include "util/RuntimeException.h"
 #include "util/modMsg.h"
 
 namespace {

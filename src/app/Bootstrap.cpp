@@ -4,12 +4,12 @@
 #include <QTimer>
 
 #include "app/App.h"
-#include "app/BundleResources.h"
-#include "app/QVFileTypes.h"
 #include "app/Translations.h"
-#include "ui/menus/QVMenu.h"
+#include "platform/QVFileTypes.h"
 #include "platform/QuitSignals.h"
+#include "resources/BundleResources.h"
 #include "ui/main/winMain.h"
+#include "ui/menus/QVMenu.h"
 
 int _Main(int& argc, char** argv) {
   // Exceptions out of event handlers reach App::notify; see App::Event_UnhandledException.

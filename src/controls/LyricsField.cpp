@@ -4,9 +4,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/App.h"
 #include "platform/Appearance.h"
 #include "prefs/modPrefs.h"
+#include "util/DebugLog.h"
 #include "util/modStr.h"
 
 LyricsField::LyricsField(QWidget* parent) : QVTextArea(parent), LyricsData(std::make_shared<Lyrics>()) {}
@@ -33,7 +33,7 @@ QString LyricsField::GetText() const {
 void LyricsField::ShowLyrics() {
   const Lyrics& data = *LyricsData;
   if (!data.Ready) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("ShowLyrics: data is not ready"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("ShowLyrics: data is not ready"));
     return;
   }
   const QString& nl = modStr::NL;

@@ -5,9 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/App.h"
 #include "controls/ControlLocks.h"
 #include "controls/RuleList.h"
+#include "platform/DefaultFonts.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 
@@ -16,7 +17,7 @@ namespace {
 template <class Control>
 Control* Make(QWidget* parent, qint64 fontSize) {
   auto* c = new Control(parent);
-  QFont f(App::DefaultFont());
+  QFont f(platform::DefaultFont());
   f.setPixelSize(int(fontSize));
   c->setFont(f);
   return c;
@@ -196,7 +197,7 @@ std::optional<QString> ReplacementRuleEditor::EditRules(const QString& rulesText
   try {
     editor.ImportConfig(rulesText);
   } catch (const ReplacementRulesError& e) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Failed to parse replacement rules configuration"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to parse replacement rules configuration"));
     // Done would silently replace rules that could not be read: say so first.
     modMsg::SimpleError(
         QStringLiteral("保存されている置換ルールを読み込めませんでした"),

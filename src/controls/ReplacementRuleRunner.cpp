@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/App.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 
@@ -102,7 +102,7 @@ std::shared_ptr<ReplacementRuleRunner> ReplacementRuleRunner::FromPreferences(co
     reported = false;
     return runner;
   } catch (const ReplacementRulesError& e) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Failed to parse replacement rules configuration"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to parse replacement rules configuration"));
     if (!reported || lastReported != rulesText) {
       reported = true;
       lastReported = rulesText;

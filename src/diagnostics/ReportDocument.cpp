@@ -5,13 +5,13 @@
 #include <QJsonObject>
 #include <system_error>
 
-#include "app/App.h"
-#include "app/RuntimeException.h"
-#include "diagnostics/DebugLogPolicy.h"
 #include "diagnostics/winDebug.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
 #include "ui/search/winSearch.h"
+#include "util/DebugLog.h"
+#include "util/DebugLogPolicy.h"
+#include "util/RuntimeException.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
@@ -26,7 +26,7 @@ QString DebugText() {
     for (const QString& row : winDebug::instance()->Rows()) text += row + modStr::NL;
     return text;
   }
-  return App::DebugEventBuffer.join(modStr::NL);
+  return DebugLog::Buffer.join(modStr::NL);
 }
 
 }  // namespace

@@ -18,11 +18,12 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
-#include "app/App.h"
-#include "app/NilObjectException.h"
 #include "controls/ControlLocks.h"
 #include "controls/QVTextField.h"
+#include "platform/DefaultFonts.h"
+#include "util/DebugLog.h"
 #include "util/IOException.h"
+#include "util/NilObjectException.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
 
@@ -53,7 +54,7 @@ winDebug* winDebug::existing() {
 }
 
 void winDebug::InstallAsLogSink() {
-  App::DebugWindowSink = [](const QString& kind, const QString& message) { instance()->AddMessage(kind, message); };
+  DebugLog::WindowSink = [](const QString& kind, const QString& message) { instance()->AddMessage(kind, message); };
 }
 
 winDebug::winDebug() : QWidget(nullptr) {
@@ -90,7 +91,7 @@ void winDebug::CreateControls() {
 
 void winDebug::_CreateControls0() {
   locks_ = new ControlLocks(this, kDesignSize);
-  QFont font(App::DefaultFont());
+  QFont font(platform::DefaultFont());
   font.setPixelSize(kFontPixels);
 
   // Created, registered by name, given the font and its place, in design order; a control created
@@ -253,7 +254,7 @@ void winDebug::AddMessage(const QString& kind, const QString& message) {
   if (kind.compare(QLatin1String("Checkpoint"), Qt::CaseInsensitive) == 0 && HideCheckpoints()->isChecked()) return;
   if (kind.compare(QLatin1String("Dump"), Qt::CaseInsensitive) == 0) {
     DumpData(message);
-    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Dump data"));
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Dump data"));
     return;
   }
   AppendRow(kind + QStringLiteral(": ") + message);

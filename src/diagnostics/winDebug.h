@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "diagnostics/DebugLogPolicy.h"
 #include "diagnostics/PageControls.h"
+#include "util/DebugLogPolicy.h"
 
 class ControlLocks;
 class QCheckBox;

@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/App.h"
 #include "controls/QVTextField.h"
 #include "diagnostics/DebugResultList.h"
 #include "diagnostics/winDebug.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
+#include "util/DebugLog.h"
 #include "util/WebAddress.h"
 #include "util/modIO.h"
 #include "util/modMsg.h"
@@ -19,7 +19,7 @@
 namespace {
 
 void Checkpoint(const char* message) {
-  App::DebugEvent(QStringLiteral("Checkpoint"), QString::fromLatin1(message));
+  DebugLog::Event(QStringLiteral("Checkpoint"), QString::fromLatin1(message));
 }
 
 void RefuseOutsideDebugBuilds() {
@@ -51,7 +51,7 @@ void winDebug::FlushDNSCache_Action(QPushButton*) {
 void winDebug::AddResultBtn_Action(QPushButton*) {
   DebugResultList* list = DebugResultList::Instance();
   if (!list) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Debug Tools: no search result list to add rows to"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Debug Tools: no search result list to add rows to"));
     return;
   }
   for (qint64 i = 0; i <= 100; ++i) {

@@ -13,14 +13,15 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/App.h"
-#include "app/BundleResources.h"
-#include "app/ServiceSettings.h"
 #include "controls/ControlLocks.h"
 #include "controls/ProgressWheel.h"
 #include "controls/QVTextArea.h"
 #include "diagnostics/ReportDocument.h"
 #include "net/QVHTTPSocket.h"
+#include "platform/DefaultFonts.h"
+#include "platform/FrontWindow.h"
+#include "resources/BundleResources.h"
+#include "util/ServiceSettings.h"
 #include "util/modMsg.h"
 
 namespace {
@@ -73,7 +74,7 @@ void winExceptionError::Layout() {
 
 void winExceptionError::CreateControls() {
   locks_ = new ControlLocks(this, kDesignSize);
-  QFont font(App::DefaultFont());
+  QFont font(platform::DefaultFont());
   font.setPixelSize(kFontPixels);
   const Qt::Edges left = Qt::LeftEdge, top = Qt::TopEdge, right = Qt::RightEdge, bottom = Qt::BottomEdge;
   const auto place = [&](QWidget* control, const char* name, QRect rect, Qt::Edges locked, int page = 0) {
@@ -231,7 +232,7 @@ void winExceptionError::closeEvent(QCloseEvent* event) {
 }
 
 bool winExceptionError::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate) App::CurrentWindow = this;
+  if (e->type() == QEvent::WindowActivate) platform::CurrentWindow = this;
   return QWidget::event(e);
 }
 

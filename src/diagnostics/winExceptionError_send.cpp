@@ -6,10 +6,10 @@
 #include <QJsonObject>
 #include <QPushButton>
 
-#include "app/App.h"
 #include "controls/QVTextArea.h"
 #include "diagnostics/winExceptionError.h"
 #include "net/QVHTTPSocket.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
@@ -45,7 +45,7 @@ void winExceptionError::SubmitReportBtn_Action() {
   }
   const QString address = ReportServiceAddress();
   if (address.isEmpty()) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Error Reporting: no report service is configured"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Error Reporting: no report service is configured"));
     modMsg::SimpleError(QStringLiteral("リポートの送信先が設定されていません。"),
                         QStringLiteral("このQuaveroには問題リポートの送信先が設定されていないため、リポートを送信"
                                        "できません（services.ini の [report] host）。"));
@@ -88,14 +88,14 @@ void winExceptionError::ErrorSubmitSocket_PageDataReceived(const QString&, const
   }
   if (!problem.isEmpty()) {
     SwitchUI(false);
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Error Reporting: Failed to parse response: ") +
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Error Reporting: Failed to parse response: ") +
                                                  body.left(kLoggedBodyChars) + QStringLiteral(" (") + problem +
                                                  QStringLiteral(")"));
     modMsg::SimpleError(QStringLiteral("リポート送信結果の受信に失敗しました。"), kSendAgain + modStr::NL + problem);
     return;
   }
-  App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Error Reporting: Tracking ID = ") + *trackingID);
-  App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Error Reporting: Message = ") + *message);
+  DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Error Reporting: Tracking ID = ") + *trackingID);
+  DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Error Reporting: Message = ") + *message);
   if (answer.value(QStringLiteral("success")).toVariant().toBool()) {
     modMsg::ClipboardCopyNotification(
         QStringLiteral("リポートの送信が完了しました。"),
@@ -107,7 +107,7 @@ void winExceptionError::ErrorSubmitSocket_PageDataReceived(const QString&, const
     return;
   }
   SwitchUI(false);
-  App::DebugEvent(QStringLiteral("Error"),
+  DebugLog::Event(QStringLiteral("Error"),
                   QStringLiteral("Error Reporting: Got application error (") + *message + QStringLiteral(")"));
   modMsg::SimpleError(QStringLiteral("リポートの送信に失敗しました。"), kSendAgain + modStr::NL + *message);
 }
@@ -115,7 +115,7 @@ void winExceptionError::ErrorSubmitSocket_PageDataReceived(const QString&, const
 void winExceptionError::SubmissionFailed(const QString& logMessage) {
   SwitchUI(false);
   modMsg::SimpleError(QStringLiteral("リポートの送信中にエラーが発生しました。"), kSendAgain);
-  App::DebugEvent(QStringLiteral("Error"), logMessage);
+  DebugLog::Event(QStringLiteral("Error"), logMessage);
 }
 
 void winExceptionError::ErrorSubmitSocket_GotClientError(const QString&, qint64 code, const InternetHeaders&,

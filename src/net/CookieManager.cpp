@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+std::shared_ptr<CookieManager> CookieManager::Shared = std::make_shared<CookieManager>();
+
 namespace {
 
 // The leading decimal number of a text (blanks before it, a sign and a fraction allowed); 0 without one.

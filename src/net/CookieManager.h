@@ -7,11 +7,16 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 #include "net/Cookie.h"
 #include "net/URL.h"
 
 class CookieManager {
  public:
+  // The one store shared by the main window's page sockets (App::HTTPCookieManager); memory only.
+  static std::shared_ptr<CookieManager> Shared;
+
   virtual ~CookieManager() = default;
 
   // The store's own list, in storing order.

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/App.h"
 #include "net/URL.h"
+#include "util/DebugLog.h"
 
 FullHTTPSocket::FullHTTPSocket(QObject* parent)
     : HTTPSecureSocket(parent), HTTPCookieManager(std::make_shared<CookieManager>()) {}
@@ -38,7 +38,7 @@ void FullHTTPSocket::PreProcess(const QString& address) {
   if (HTTPCookieManager)
     requestHeaders.SetHeader(QStringLiteral("Cookie"), HTTPCookieManager->GetCookiesAsString(url));
   else
-    App::DebugEvent(QStringLiteral("Error"),
+    DebugLog::Event(QStringLiteral("Error"),
                     QStringLiteral("PreProcess: Cookie Management is enabled but CookieManager is not set"));
 }
 
@@ -49,7 +49,7 @@ void FullHTTPSocket::PostProcess(const QString& address, qint64, const InternetH
     if (HTTPCookieManager)
       HTTPCookieManager->SetCookie(URL(address), headers.ValueAt(i));
     else
-      App::DebugEvent(QStringLiteral("Error"),
+      DebugLog::Event(QStringLiteral("Error"),
                       QStringLiteral("PostProcess: Cookie Management is enabled but CookieManager is not set"));
   }
 }

@@ -1,11 +1,12 @@
 #include "net/YahooHeaderPrefetch.h"
 
-#include "app/App.h"
+#include "net/CookieManager.h"
+#include "util/DebugLog.h"
 
 YahooHeaderPrefetch::YahooHeaderPrefetch(QObject* parent) : QVHTTPSocket(parent) {
   TimeLimit = kTimeLimit;
   EnableCookieManagement = true;
-  SetCookieManager(App::HTTPCookieManager);
+  SetCookieManager(CookieManager::Shared);
 }
 
 void YahooHeaderPrefetch::Start(const QString& address) {
@@ -26,7 +27,7 @@ void YahooHeaderPrefetch::Event_HeadersReceived(const InternetHeaders&, qint64) 
 
 void YahooHeaderPrefetch::Event_Error(qint64 code) {
   if (!running_) return;
-  App::DebugEvent(
+  DebugLog::Event(
       QStringLiteral("Error"),
       QStringLiteral("DownloadURL: failed to prefetch Yahoo! Music headers: socket error ") + QString::number(code));
   Finish();

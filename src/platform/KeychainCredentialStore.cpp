@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/App.h"
+#include "util/DebugLog.h"
 
 namespace platform {
 
@@ -55,7 +55,7 @@ KeychainCredentialStore::KeychainCredentialStore(const QString& service) : servi
 
 void KeychainCredentialStore::FallBackToMemory(const QString& reason) {
   available_ = false;
-  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Credential store unavailable (") + reason +
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Credential store unavailable (") + reason +
                                                QStringLiteral("); the proxy password is kept in memory for this run"));
 }
 

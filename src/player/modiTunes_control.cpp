@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/App.h"
 #include "player/modiTunes.h"
 #include "player/modiTunes_internal.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 
 namespace modiTunes {
@@ -39,14 +39,14 @@ void PlayerControl(qint64 n) {
     modMsg::iTunesNotStarted();
   } else if (!iTunesControllable) {
     if (Ask(SearchWindow.cooperationOn) && Ask(SearchWindow.continuousTicked))
-      App::DebugEvent(QStringLiteral("Error"), QStringLiteral("iTunes is not responding; cannot change track"));
+      DebugLog::Event(QStringLiteral("Error"), QStringLiteral("iTunes is not responding; cannot change track"));
     else
       modMsg::SimpleError(ProductName() + QStringLiteral("が応答していません。"),
                           ProductName() + QStringLiteral("でダイアログを表示している場合は閉じてください。"));
   } else if (!Status) {
     modMsg::SimpleError(ProductName() + QStringLiteral("の状況が取得できませんでした。"));
   } else if (Status->PlayerStatus == 0) {
-    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("iTunes: PlayerControl: Start playing music..."));
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("iTunes: PlayerControl: Start playing music..."));
     StartPlay();
   } else {
     if (Ask(SearchWindow.searchRunning) && SearchWindow.cancelSearch) SearchWindow.cancelSearch();

@@ -2,11 +2,11 @@
 
 #include <QStringList>
 
-#include "app/App.h"
 #include "player/modAE.h"
 #include "player/modiTunes.h"
 #include "player/modiTunes_internal.h"
 #include "prefs/modPrefs.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 
@@ -106,7 +106,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
         overwriteQuestion = true;
         break;
       default:
-        App::DebugEvent(QStringLiteral("Error"), QStringLiteral("SetLyrics: Unknown value for itunes_overwrite!"));
+        DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: Unknown value for itunes_overwrite!"));
         overwriteQuestion = true;
     }
   }
@@ -148,7 +148,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     if (ContinuousMode()) PlayerControl(1);
     answer = QStringLiteral("歌詞を設定しました");
   } else {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + failure);
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + failure);
     const QString name = ProductName();
     modMsg::SimpleError(
         name + QStringLiteral("が応答していないため、歌詞を設定できませんでした。"),
@@ -170,7 +170,7 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
   // The questions are modal: a write asked for meanwhile (a finished download, say) must not start.
   static bool writing = false;
   if (writing) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("SetLyrics: another write is waiting for an answer"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: another write is waiting for an answer"));
     return kNotSet;
   }
   writing = true;

@@ -3,9 +3,9 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
-#include "app/App.h"
 #include "player/modiTunes.h"
 #include "player/modiTunes_internal.h"
+#include "util/DebugLog.h"
 #include "util/modStr.h"
 
 namespace modiTunes {
@@ -45,7 +45,7 @@ void UpdateStatus() {
   if (state == QLatin1String("Paused")) {
     status->PlayerStatus = 2;
   } else if (state != QLatin1String("Playing")) {
-    App::DebugEvent(QStringLiteral("Error"),
+    DebugLog::Event(QStringLiteral("Error"),
                     QStringLiteral("iTunes returned unknown status (") + state + QStringLiteral("); assuming playing"));
   }
 

@@ -7,14 +7,15 @@
 #include <QToolBar>
 
 #include "app/App.h"
-#include "app/NilObjectException.h"
 #include "controls/LyricsField.h"
 #include "controls/ReplacementRuleRunner.h"
 #include "platform/Appearance.h"
+#include "platform/DefaultFonts.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
+#include "util/NilObjectException.h"
 
 namespace modPrefs {
 
@@ -38,7 +39,7 @@ void PostProcess() {
   LyricsField* view = main->MainLyrics();
   const bool fixedWidth = view->LyricsData->FixedWidth;
   if (fixedWidth) {
-    view->SetTextFont(App::DefaultFontFixedWidth());
+    view->SetTextFont(platform::DefaultFontFixedWidth());
   } else if (view->TextFont().compare(view_font, Qt::CaseInsensitive) != 0) {
     view->SetTextFont(view_font);
   }

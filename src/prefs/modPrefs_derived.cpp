@@ -1,7 +1,7 @@
 // Values derived from the stored preferences.
 
-#include "app/App.h"
 #include "prefs/modPrefs.h"
+#include "util/DebugLog.h"
 #include "util/TextCodec.h"
 
 namespace modPrefs {
@@ -13,7 +13,7 @@ const char* GetEncodeByPrefCode(qint64 code, QString& name) {
     case 0: name = QStringLiteral("Shift_JIS"); return TextCodec::kShiftJIS;
     default: break;
   }
-  App::DebugEvent(QStringLiteral("Error"),
+  DebugLog::Event(QStringLiteral("Error"),
                   QStringLiteral("Unexpected charset (") + QString::number(code) + QStringLiteral("); using UTF-8"));
   name = QStringLiteral("UTF-8");
   return TextCodec::kUTF8;

@@ -13,9 +13,9 @@
 #include <optional>
 #include <variant>
 
-#include "app/App.h"
 #include "platform/KeychainCredentialStore.h"
 #include "prefs/modPrefs.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
@@ -112,7 +112,7 @@ void ReadLegacyPassword(const QString& value) {
   const auto decoded = QByteArray::fromBase64Encoding(
       value.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Unreadable proxy password in the preferences file"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Unreadable proxy password in the preferences file"));
     return;
   }
   connection_proxyPassword = QString::fromLatin1(*decoded);
@@ -173,7 +173,7 @@ void ProcessPrefsData(const QString& line) {
     return;
   }
   // The value stays out of the log: a damaged line may hold anything.
-  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Unknown preference key: ") + key);
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Unknown preference key: ") + key);
 }
 
 QString GetPrefItem() {
@@ -202,10 +202,10 @@ bool LoadPrefs(const QString& location) {
   }
   if (!QFileInfo::exists(location)) {
     if (SavePrefs(location)) {
-      App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Preferences file created"));
+      DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Preferences file created"));
       return true;
     }
-    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Failed to create preferences file"));
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Failed to create preferences file"));
     return false;
   }
   QFile file(location);
@@ -243,10 +243,10 @@ bool SavePrefs(const QString& location) {
   // The password goes to the credential store first: an older file's password leaves the file only
   // once the store has it, and a changed password replaces it.
   const bool stored = Credentials().Write(kCredentialEntry, connection_proxyPassword);
-  if (!stored) App::DebugEvent(QStringLiteral("Error"), QStringLiteral("The proxy password could not be stored"));
+  if (!stored) DebugLog::Event(QStringLiteral("Error"), QStringLiteral("The proxy password could not be stored"));
   if (gLegacyPassword && (stored || gLegacyPassword->password != connection_proxyPassword)) gLegacyPassword.reset();
   if (gLegacyPassword && !gLegacyPasswordLogged) {
-    App::DebugEvent(QStringLiteral("Error"),
+    DebugLog::Event(QStringLiteral("Error"),
                     QStringLiteral("The proxy password stays in the preferences file until the credential store "
                                    "can take it"));
     gLegacyPasswordLogged = true;

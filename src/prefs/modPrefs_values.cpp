@@ -2,9 +2,11 @@
 
 #include <QStandardPaths>
 
-#include "app/App.h"
-#include "app/ServiceSettings.h"
+#include "platform/DefaultFonts.h"
 #include "prefs/modPrefs.h"
+#include "util/DebugLog.h"
+#include "util/DebugLogPolicy.h"
+#include "util/ServiceSettings.h"
 #include "util/modVersion.h"
 
 namespace modPrefs {
@@ -29,6 +31,16 @@ QString x_yahoo_music_apikey;
 
 namespace {
 
+// The debug log, below the preferences, learns from them what to hide and whether the tools are on.
+DebugLogPolicy::Secrets LogSecrets() {
+  return {connection_proxyPassword, {x_extraenginekey, x_if_key, x_kashinaviKey, x_yahoo_music_apikey}};
+}
+bool DebugToolsOn() {
+  return other_useDebugTools;
+}
+[[maybe_unused]] const bool kLogHooked =
+    (DebugLogPolicy::SetSecretsSource(LogSecrets), DebugLog::SetDebugToolsSwitch(DebugToolsOn), true);
+
 void LoadServiceValues() {
   x_extraenginekey = ServiceSettings::Value(QStringLiteral("keys/web_search_engine"));
   x_yahoo_music_apikey = ServiceSettings::Value(QStringLiteral("keys/music_data"));
@@ -44,7 +56,7 @@ void Initialize() {
   system_environment = QStringLiteral("Linux");
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   if (!desktop.isEmpty()) save_folder = desktop;
-  view_font = App::DefaultFontModern();
+  view_font = platform::DefaultFontModern();
   view_fontSize = 12;
   view_toolbarIconKind = 1;
   x_if_key = ServiceSettings::Value(QStringLiteral("keys/player_opener"));

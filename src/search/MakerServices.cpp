@@ -1,7 +1,7 @@
 #include "search/MakerServices.h"
 
-#include "app/ServiceSettings.h"
 #include "prefs/modPrefs.h"
+#include "util/ServiceSettings.h"
 
 namespace MakerServices {
 

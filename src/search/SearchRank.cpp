@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/App.h"
 #include "search/SearchEngines.h"
+#include "util/DebugLog.h"
 #include "util/modStr.h"
 
 namespace SearchRank {
@@ -88,7 +88,7 @@ qint64 Calculate(const SearchQuery& query, const LyricsSearchResult& hit) {
   const qint64 bonus = n >= 2 && hit.Source.compare(WebSearchEngine::kName, Qt::CaseInsensitive) == 0 ? 1 : 0;
 
   if (n == 0) {
-    App::DebugEvent(QStringLiteral("Error"),
+    DebugLog::Event(QStringLiteral("Error"),
                     QStringLiteral("CalculateRank failed because there's nothing to evaluate"));
     return 2;
   }

@@ -4,8 +4,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "app/App.h"
 #include "search/WebSearchCleaner_rules.h"
+#include "util/DebugLog.h"
 #include "util/modStr.h"
 
 namespace WebSearchCleaner {
@@ -55,14 +55,14 @@ const Dispatch* Find(const QString& siteId) {
 void CleanAs(LyricsSearchResult& hit, const QString& siteId) {
   Parts parts;
   if (const Dispatch* d = Find(siteId); !d) {
-    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Unrecognized lyrics source: ") + hit.URL +
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Unrecognized lyrics source: ") + hit.URL +
                                                       QStringLiteral(" (you shouldn't see this!)"));
   } else if (const Rule rule = ruleOverrideForTest && d->rule ? ruleOverrideForTest : d->rule) {
     try {
       rule(hit, parts);
     } catch (const MissingElement&) {
       // The parts keep what the rule found before the failing step.
-      App::DebugEvent(QStringLiteral("Checkpoint"), siteId + QStringLiteral(": Failed to parse title: ") + hit.Title +
+      DebugLog::Event(QStringLiteral("Checkpoint"), siteId + QStringLiteral(": Failed to parse title: ") + hit.Title +
                                                         QStringLiteral(" (you shouldn't see this!)"));
     }
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/App.h"
+#include "util/DebugLog.h"
 #include "util/TextCodec.h"
 #include "util/modStr.h"
 
@@ -60,7 +60,7 @@ QString CreditLine(const QString& label, const QString& value) {
 void Complete(Lyrics& lyrics, const QString& siteName) {
   lyrics.Ready = !modStr::SuperTrim(lyrics.LyricsText).isEmpty();
   if (!lyrics.Ready)
-    App::DebugEvent(QStringLiteral("Error"), siteName + QStringLiteral(": Failed to parse (format changed)"));
+    DebugLog::Event(QStringLiteral("Error"), siteName + QStringLiteral(": Failed to parse (format changed)"));
 }
 
 }  // namespace SiteParsing

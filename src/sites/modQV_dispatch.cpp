@@ -1,7 +1,7 @@
 // The two phases of a page download, dispatched by site id to the site's own parsers.
 
-#include "app/App.h"
 #include "sites/modQV.h"
+#include "util/DebugLog.h"
 
 namespace modQV {
 
@@ -63,7 +63,7 @@ QString ParsePage(const QString& url, const QByteArray& page, Lyrics& lyrics) {
   const Site* site = Find(siteId);
   lyrics.Language = site && site->english ? QStringLiteral("English") : QStringLiteral("Japanese");
   if (!site || !site->first) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("No parser for site identifier ") + siteId);
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("No parser for site identifier ") + siteId);
     return QString();
   }
   return site->first(url, page, lyrics);
@@ -78,7 +78,7 @@ void ParseLyrics(const QByteArray& content, Lyrics& lyrics) {
   }
   // Genius pages arrive finished from the helper, so a second document for one is a fault.
   if (site && siteId.compare(QLatin1String("genius"), Qt::CaseInsensitive) != 0) return;
-  App::DebugEvent(QStringLiteral("Error"),
+  DebugLog::Event(QStringLiteral("Error"),
                   QStringLiteral("Unknown site identifier ") + siteId + QStringLiteral(" detected"));
 }
 

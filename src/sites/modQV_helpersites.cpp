@@ -6,9 +6,9 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-#include "app/App.h"
 #include "sites/SiteParsing.h"
 #include "sites/modQV.h"
+#include "util/DebugLog.h"
 
 namespace modQV {
 
@@ -47,7 +47,7 @@ class HelperResult {
  private:
   void Fail(const QString& reason) {
     mFailed = true;
-    App::DebugEvent(QStringLiteral("Error"), mSite + QStringLiteral(": ") + reason);
+    DebugLog::Event(QStringLiteral("Error"), mSite + QStringLiteral(": ") + reason);
   }
 
   QString mSite;

@@ -3,11 +3,11 @@
 
 #include <QUrl>
 
-#include "app/App.h"
 #include "sites/SiteHosts.h"
 #include "sites/SiteParsing.h"
 #include "sites/SiteText.h"
 #include "sites/modQV.h"
+#include "util/DebugLog.h"
 #include "util/modStr.h"
 
 namespace modQV {
@@ -32,7 +32,7 @@ QString ParsePage_lyricwiki(const QString& url, const QByteArray& page, Lyrics& 
   const QString host = QString(SiteHosts::kLyricWikiHost);
   QString canonical = modStr::Between(SiteText::FromUTF8(page), kCanonicalStart, QStringLiteral("\""));
   if (!modStr::Contains(canonical, QStringLiteral("://") + host + QStringLiteral("/wiki/"))) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("LyricWiki: failed to detect canonical URL"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("LyricWiki: failed to detect canonical URL"));
     canonical = url;
   }
   const QString pageName = LyricWikiURLToPageName(canonical, true);

@@ -2,10 +2,10 @@
 
 #include <pugixml.hpp>
 
-#include "app/App.h"
 #include "sites/SiteHosts.h"
 #include "sites/SiteParsing.h"
 #include "sites/modQV.h"
+#include "util/DebugLog.h"
 #include "util/modStr.h"
 
 namespace modQV {
@@ -56,7 +56,7 @@ void ParseLyrics_utanet(const QByteArray& content, Lyrics& lyrics) {
   const pugi::xml_parse_result parsed =
       doc.load_buffer(content.constData(), size_t(content.size()), pugi::parse_default, pugi::encoding_utf8);
   if (!parsed) {
-    App::DebugEvent(QStringLiteral("Error"),
+    DebugLog::Event(QStringLiteral("Error"),
                     QStringLiteral("Failed to parse Utanet SVG: ") + QString::fromUtf8(parsed.description()));
     return;
   }

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/App.h"
 #include "prefs/modPrefs.h"
 #include "update/winSoftwareUpdate.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
@@ -18,7 +18,7 @@ namespace VersionReply {
 namespace {
 
 void Log(const QString& kind, const QString& message) {
-  App::DebugEvent(kind, QStringLiteral("VersionChecker: ") + message);
+  DebugLog::Event(kind, QStringLiteral("VersionChecker: ") + message);
 }
 
 // A member whose shape is not the service's: the visit stops and the check ends.

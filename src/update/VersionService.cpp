@@ -1,6 +1,6 @@
 #include "update/VersionService.h"
 
-#include "app/ServiceSettings.h"
+#include "util/ServiceSettings.h"
 
 namespace VersionService {
 

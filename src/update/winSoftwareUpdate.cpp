@@ -8,13 +8,15 @@
 #include <QPushButton>
 
 #include "app/App.h"
-#include "app/BundleResources.h"
 #include "controls/ControlLocks.h"
 #include "net/QVHTTPSocket.h"
+#include "platform/DefaultFonts.h"
 #include "prefs/modPrefs.h"
+#include "resources/BundleResources.h"
 #include "ui/menus/QVMenu.h"
 #include "update/HTMLViewer.h"
 #include "update/VersionService.h"
+#include "util/DebugLog.h"
 #include "util/modVersion.h"
 
 namespace {
@@ -22,7 +24,7 @@ namespace {
 const QSize kDesignSize(590, 400);
 
 void SetDefaultFont(QWidget* control, bool bold = false) {
-  QFont font(App::DefaultFont());
+  QFont font(platform::DefaultFont());
   font.setPixelSize(12);
   font.setBold(bold);
   control->setFont(font);
@@ -122,7 +124,7 @@ void winSoftwareUpdate::ShowUpdateNotification() {
     changesArea_->Loader()->TimeLimit = VersionService::TimeLimit;
     changesArea_->LoadURL(ChangesAddress());
   } else {
-    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("HTML browser is not supported on this platform"));
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("HTML browser is not supported on this platform"));
     changesArea_->setVisible(false);
     setVisible(true);
   }
@@ -136,7 +138,7 @@ void winSoftwareUpdate::ChangesArea_DocumentComplete(const QString&) {
 }
 
 void winSoftwareUpdate::ChangesArea_Error(qint64 code, const QString& message) {
-  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Failed to load changelog: ") + message +
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to load changelog: ") + message +
                                                QStringLiteral(" (") + QString::number(code) + u')');
   changesArea_->setVisible(false);
   setVisible(true);

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "app/App.h"
 #include "platform/SessionBus.h"
+#include "util/DebugLog.h"
 #include "util/modIO.h"
 
 namespace modIO {
@@ -22,7 +22,7 @@ QStringList BusNames(const QString& method) {
   platform::BusEvent call(kBusDaemon, QStringLiteral("/org/freedesktop/DBus"), kBusDaemon, method);
   call.SetTimeoutMs(kBusDaemonLimitMs);
   if (!call.Send()) {
-    App::DebugEvent(QStringLiteral("Error"),
+    DebugLog::Event(QStringLiteral("Error"),
                     QStringLiteral("D-Bus: ") + method + QStringLiteral(" failed (") + call.Reply().errorName() +
                         QStringLiteral(")"));
     return QStringList();
@@ -48,7 +48,7 @@ bool ConditionalSend(platform::BusEvent& event, bool checkTarget) {
 
 QString GetBundleID(const platform::BusEvent& event) {
   if (event.Service().isEmpty())
-    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("AppleEvent: Bundle ID is not set (-1)"));
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("AppleEvent: Bundle ID is not set (-1)"));
   return event.Service();
 }
 

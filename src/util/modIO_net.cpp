@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "app/App.h"
+#include "util/DebugLog.h"
 #include "util/modIO.h"
 
 namespace modIO {
@@ -13,10 +13,10 @@ constexpr int kFlushLimitMs = 2000;
 }  // namespace
 
 void FlushDNSCache() {
-  App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Flushing System DNS Cache..."));
+  DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Flushing System DNS Cache..."));
   const QString program = QStandardPaths::findExecutable(QStringLiteral("resolvectl"));
   if (program.isEmpty()) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("FlushDNSCache: failed to access resolvectl"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("FlushDNSCache: failed to access resolvectl"));
     return;
   }
   QProcess flush;
@@ -28,7 +28,7 @@ void FlushDNSCache() {
     flush.waitForFinished(kFlushLimitMs);
   }
   if (!finished || flush.exitStatus() != QProcess::NormalExit || flush.exitCode() != 0)
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("FlushDNSCache: failed to flush DNS cache"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("FlushDNSCache: failed to flush DNS cache"));
 }
 
 }  // namespace modIO

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include "app/App.h"
+#include "platform/FrontWindow.h"
 #include "prefs/modPrefs.h"
 #include "util/QtMessagePresenter.h"
 #include "util/modMsg_dialog.h"
@@ -127,7 +127,7 @@ void ClipboardCopyNotification(const QString& message, const QString& explanatio
 
 void ActivateMe() {
   if (!modPrefs::other_autoActivate) return;
-  App::SelfActivate();
+  platform::SelfActivate();
 }
 
 }  // namespace modMsg

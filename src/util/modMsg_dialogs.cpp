@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "app/App.h"
-#include "app/ServiceSettings.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "util/DebugLog.h"
+#include "util/ServiceSettings.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
 #include "util/modMsg_dialog.h"
@@ -28,7 +28,7 @@ const QString kCancel = QStringLiteral("キャンセル");
 void OpenPlayerDownloadPage() {
   const QUrl page(ServiceSettings::Value(QStringLiteral("player/download_page")));
   if (!WebAddress::IsWeb(page)) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("No download page of the music player is configured"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("No download page of the music player is configured"));
     return;
   }
   QDesktopServices::openUrl(page);

@@ -1,7 +1,10 @@
 #include "util/modVersion.h"
 
+#include "util/DebugLog.h"
+
 namespace modVersion {
 
+AppVersionData VersionData;
 qint64 InternalMajorVersion = 0;
 qint64 InternalMinorVersion = 0;
 qint64 InternalBugVersion = 0;
@@ -25,7 +28,7 @@ QString DoubleText(double value) {
 }
 
 void Initialize() {
-  Initialize(App::VersionData, platform::HostSystemInfo());
+  Initialize(VersionData, platform::HostSystemInfo());
 }
 
 void Initialize(const AppVersionData& version, const platform::SystemInfo& system) {
@@ -44,7 +47,7 @@ void Initialize(const AppVersionData& version, const platform::SystemInfo& syste
   for (int i = 0; i < 4; ++i) {
     const std::optional<qint64> v = system.Query(order[i]);
     if (!v) {
-      App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Gestalt(sysv) failed"));
+      DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Gestalt(sysv) failed"));
       SystemVersion = QStringLiteral("Unknown-Error");
       SystemCPU = QStringLiteral("Unknown-Error");
       return;
@@ -88,7 +91,7 @@ QString SVersion() {
 }
 
 QString ReleaseStage() {
-  const qint64 stage = App::VersionData.StageCode;
+  const qint64 stage = VersionData.StageCode;
   switch (stage) {
     case 0: return QStringLiteral("Development");
     case 1: return QStringLiteral("Alpha");
@@ -96,7 +99,7 @@ QString ReleaseStage() {
     case 3:
     case -1: return QStringLiteral("Final");
     default:
-      App::DebugEvent(QStringLiteral("Error"),
+      DebugLog::Event(QStringLiteral("Error"),
                       QStringLiteral("Unknown stage code ") + QString::number(stage) + QStringLiteral(" detected"));
       return QStringLiteral("Unknown");
   }

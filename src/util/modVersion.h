@@ -5,10 +5,23 @@
 
 #include <QString>
 
-#include "app/App.h"
 #include "platform/SystemInfo.h"
 
+struct AppVersionData {
+  qint64 MajorVersion = 2;
+  qint64 MinorVersion = 5;
+  qint64 BugVersion = 5;
+  qint64 NonReleaseVersion = 4;
+  qint64 StageCode = 3;  // 0 development, 1 alpha, 2 beta, 3 final (-1 counts as final)
+  QString LongVersion = QStringLiteral("2.5.5.4");
+  QString ProductName = QStringLiteral("Quavero");
+  QString Copyright = QStringLiteral("Copyright the Quavero developers");
+};
+
 namespace modVersion {
+
+// The program's version data (App::VersionData); set once before start-up, tests may replace it.
+extern AppVersionData VersionData;
 
 extern qint64 InternalMajorVersion;
 extern qint64 InternalMinorVersion;
@@ -20,7 +33,7 @@ extern QString SystemVersion;
 extern qint64 MacOSXGeneration;
 extern QString SystemCPU;
 
-// Uses App::VersionData and the host system.
+// Uses VersionData and the host system.
 void Initialize();
 void Initialize(const AppVersionData& version, const platform::SystemInfo& system);
 

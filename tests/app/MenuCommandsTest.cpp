@@ -10,13 +10,13 @@
 #include <QUrl>
 
 #include "app/App.h"
-#include "app/NilObjectException.h"
 #include "prefs/modPrefs.h"
 #include "support/BrowserOpener.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "ui/main/winMain.h"
+#include "util/NilObjectException.h"
 #include "util/modVersion.h"
 
 namespace {

@@ -15,12 +15,13 @@
 #include <QTimer>
 
 #include "app/App.h"
-#include "app/NilObjectException.h"
+#include "util/NilObjectException.h"
 #include "diagnostics/winExceptionError.h"
 #include "platform/QuitSignals.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
 #include "support/HttpFixtureServer.h"
+#include "support/FreshState.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "ui/main/winMain.h"
@@ -31,9 +32,7 @@
 namespace {
 
 TEST(PlatformQuitTest, NeverAsksWithDownloadsWaiting) {
-  modVersion::Initialize();
-  modPrefs::ResetToStaticDefaults();
-  modPrefs::Initialize();
+  testsupport::ResetPrefsAndLog();
   testsupport::DialogScript dialogs;
   winMain* w = winMain::instance();
   w->QueueProcessor()->stop();
@@ -59,9 +58,7 @@ TEST(PlatformQuitTest, NeverAsksWithDownloadsWaiting) {
 }
 
 TEST(PlatformQuitTest, ASignalQuitsWhileThePreferencesWindowIsOpen) {
-  modVersion::Initialize();
-  modPrefs::ResetToStaticDefaults();
-  modPrefs::Initialize();
+  testsupport::ResetPrefsAndLog();
   testsupport::DialogScript dialogs;
   // The program's own handler, as its start-up installs it.
   platform::QuitOnTerminationSignals([] { App::QuitWithoutAsking(); });

@@ -11,12 +11,12 @@
 #include <QTimer>
 
 #include "app/App.h"
-#include "app/NilObjectException.h"
 #include "controls/QVTextArea.h"
 #include "diagnostics/winExceptionError.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
+#include "util/NilObjectException.h"
 
 // Outside any unnamed namespace, so that its name stands in the program's symbol table.
 void ThrowFromTheSaveHandler() {

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "app/App.h"
-#include "app/BundleResources.h"
-#include "app/QVFileTypes.h"
+#include "platform/QVFileTypes.h"
 #include "prefs/modPrefs.h"
+#include "resources/BundleResources.h"
 #include "support/QtGTest.h"
 #include "util/modVersion.h"
 

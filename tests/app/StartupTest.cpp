@@ -17,6 +17,7 @@
 #include "platform/KeyboardState.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/WindowScript.h"
@@ -39,9 +40,7 @@ class StartupTest : public ::testing::Test {
     App::LockFolder = home_.filePath(QStringLiteral("run"));
     App::Launch = LaunchKeys();
     App::PrefsIsDirty = App::AcceptAppleEvent = App::TutorialCompleted = App::QuitRequested = false;
-    modPrefs::ResetToStaticDefaults();
-    modVersion::Initialize();
-    modPrefs::Initialize();
+    testsupport::ResetPrefsAndLog();
     // Files written by these tests come from a user who has accepted the agreement and done the tutorial.
     modPrefs::system_licence = true;
     modPrefs::system_firstRun = false;

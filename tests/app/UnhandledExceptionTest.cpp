@@ -6,11 +6,11 @@
 #include <QTimer>
 
 #include "app/App.h"
-#include "app/NilObjectException.h"
-#include "app/OutOfBoundsException.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
+#include "util/NilObjectException.h"
+#include "util/OutOfBoundsException.h"
 
 namespace {
 

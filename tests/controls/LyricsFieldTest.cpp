@@ -10,6 +10,7 @@
 #include "app/App.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/QtGTest.h"
 
 namespace {
@@ -18,10 +19,9 @@ namespace {
 class LyricsFieldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modPrefs::ResetToStaticDefaults();
+    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
     modPrefs::view_font = App::DefaultFontModern();
     modPrefs::view_fontSize = 12;
-    App::DebugEventBuffer.clear();
   }
   void TearDown() override { modPrefs::ResetToStaticDefaults(); }
 

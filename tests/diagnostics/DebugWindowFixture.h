@@ -17,6 +17,7 @@
 #include "diagnostics/winDebug.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/QtGTest.h"
 #include "util/modVersion.h"
 
@@ -25,10 +26,8 @@ namespace debugtest {
 class DebugWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
+    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
     modPrefs::other_useDebugTools = true;
-    App::DebugEventBuffer.clear();
     winDebug::InstallAsLogSink();
   }
   void TearDown() override {

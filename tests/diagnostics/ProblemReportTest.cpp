@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "app/App.h"
-#include "app/NilObjectException.h"
+#include "util/NilObjectException.h"
 #include "controls/ProgressWheel.h"
 #include "controls/QVTextArea.h"
 #include "diagnostics/ReportDocument.h"
@@ -24,11 +24,13 @@
 #include "net/QVHTTPSocket.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
 #include "ui/search/winSearch.h"
+#include "util/NilObjectException.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
 
@@ -45,9 +47,7 @@ QJsonObject Parse(const QString& text) {
 class ProblemReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
-    App::DebugEventBuffer.clear();
+    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
     Configure(QByteArray("[report]\nhost=") + server.Url(QString()).toUtf8() + '\n');
   }
   void TearDown() override {

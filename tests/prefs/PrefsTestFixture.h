@@ -12,15 +12,14 @@
 #include "app/App.h"
 #include "platform/CredentialStore.h"
 #include "prefs/modPrefs.h"
+#include "support/FreshState.h"
 #include "support/QtGTest.h"
 #include "util/modVersion.h"
 
 class PrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
-    App::DebugEventBuffer.clear();
+    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
     previousStore_ = modPrefs::SetCredentialStore(&secrets);
     QDir(dir.path()).mkpath(QStringLiteral("program"));
     modPrefs::OverridePrefFolders(Path(QStringLiteral("program")), Path(QStringLiteral("config")));

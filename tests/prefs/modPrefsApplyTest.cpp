@@ -11,21 +11,21 @@
 #include <QToolBar>
 
 #include "app/App.h"
-#include "app/NilObjectException.h"
 #include "controls/LyricsField.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/QtGTest.h"
 #include "ui/main/winMain.h"
+#include "util/NilObjectException.h"
 
 namespace {
 
 class ApplyPrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modPrefs::ResetToStaticDefaults();
-    modPrefs::Initialize();
+    testsupport::ResetPrefsAndLog();
     view_ = winMain::instance()->MainLyrics();
   }
   void TearDown() override {

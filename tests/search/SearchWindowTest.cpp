@@ -27,6 +27,7 @@
 #include "support/DialogScript.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/Fixtures.h"
+#include "support/FreshState.h"
 #include "support/HttpFixtureServer.h"
 #include "support/OneScreen.h"
 #include "support/PrivateBus.h"
@@ -62,9 +63,7 @@ const QLatin1StringView kSiteHosts[] = {SiteHosts::kUtaMapHost, SiteHosts::kUtaN
 class SearchWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
-    modPrefs::Initialize();
+    testsupport::ResetPrefsAndLog();
     modPrefs::search_useExtraEngine = false;  // each test switches on the engines it drives
     App::DebugEventBuffer.clear();
     platform::UseScreens(&screens);

@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QTemporaryFile>
 
-#include "app/ServiceSettings.h"
+#include "util/ServiceSettings.h"
 
 namespace testsupport {
 

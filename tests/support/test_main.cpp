@@ -1,14 +1,14 @@
-// GoogleTest entry shared by every test program: a QApplication under the offscreen platform and the
-// text module initialised, as start-up leaves it before any other subsystem runs. No dialog can wait
-// for a person: one nobody scripted fails the test. Secrets go to memory, never to the desktop's store.
+// GoogleTest entry shared by every test program: an application object under the offscreen platform
+// and the text module initialised, as start-up leaves it before any other subsystem runs. No dialog
+// can wait for a person: one nobody scripted fails the test. Secrets go to memory, never to the
+// desktop's store.
 
 #include <gtest/gtest.h>
-
-#include <QApplication>
 
 #include "platform/CredentialStore.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/TestApplication.h"
 #include "util/modStr.h"
 
 // The web engine's library frees some of its objects through a base type; that is none of this
@@ -17,11 +17,16 @@ extern "C" const char* __asan_default_options() {
   return "new_delete_type_mismatch=0";
 }
 
+// Weak: a test program's own definition replaces it.
+__attribute__((weak)) std::unique_ptr<QApplication> testsupport::MakeApplication(int& argc, char** argv) {
+  return std::make_unique<QApplication>(argc, argv);
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  const std::unique_ptr<QApplication> app = testsupport::MakeApplication(argc, argv);
   modStr::Initialize();
   testsupport::DialogScript noDialogs;
   platform::MemoryCredentialStore secrets;

@@ -16,6 +16,7 @@
 #include "support/BrowserOpener.h"
 #include "support/DialogScript.h"
 #include "support/FolderOpener.h"
+#include "support/FreshState.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
 #include "update/HTMLViewer.h"
@@ -31,9 +32,7 @@ using testsupport::HttpReply;
 class SoftwareUpdateWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
-    App::DebugEventBuffer.clear();
+    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
   }
   void TearDown() override {
     CloseUpdateWindows();

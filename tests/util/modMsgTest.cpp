@@ -13,6 +13,7 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "util/modMsg.h"
@@ -22,8 +23,7 @@ namespace {
 class MsgTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modPrefs::ResetToStaticDefaults();
-    App::DebugEventBuffer.clear();
+    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
   }
   void TearDown() override {
     modPrefs::ResetToStaticDefaults();

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "app/App.h"
 #include "support/QtGTest.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "ui/main/winFloatingLyrics.h"
 
-#include "app/App.h"
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
+#include "platform/DefaultFonts.h"
 #include "ui/main/winMain.h"
 
 QPointer<winFloatingLyrics> winFloatingLyrics::instance_;
@@ -43,7 +43,7 @@ void winFloatingLyrics::_CreateControls0() {
   auto* view = new LyricsField(this);
   view->setObjectName(QStringLiteral("MainLyricsView"));
   QFont font = view->font();
-  font.setFamily(App::DefaultFont());
+  font.setFamily(platform::DefaultFont());
   font.setPixelSize(12);
   view->setFont(font);
   view->setReadOnly(true);

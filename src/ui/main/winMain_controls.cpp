@@ -3,13 +3,14 @@
 
 #include <QTimer>
 
-#include "app/App.h"
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
 #include "controls/MetalFloor.h"
 #include "controls/ProgressWheel.h"
+#include "net/CookieManager.h"
 #include "net/QVLyricsSocket.h"
 #include "net/YahooHeaderPrefetch.h"
+#include "platform/DefaultFonts.h"
 #include "ui/main/winMain.h"
 
 void winMain::_CreateControls0() {
@@ -61,13 +62,13 @@ void winMain::_CreateControls0() {
   statusText_ = new SmallMetalFloor(content);
   statusText_->setObjectName(QStringLiteral("StatusText"));
   statusText_->TextSize = 10;
-  statusText_->TextFont = App::DefaultFontModern();
+  statusText_->TextFont = platform::DefaultFontModern();
   statusText_->setFocusPolicy(Qt::NoFocus);
   locks->Add(statusText_, QRect(0, 284, 400, 16), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
   // Both page sockets keep their cookies in the application's one store.
   for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) {
     socket->EnableCookieManagement = true;
-    socket->SetCookieManager(App::HTTPCookieManager);
+    socket->SetCookieManager(CookieManager::Shared);
   }
 }

@@ -5,7 +5,6 @@
 #include <exception>
 #include <utility>
 
-#include "app/App.h"
 #include "controls/LyricsField.h"
 #include "net/InternetHeaders.h"
 #include "net/QVLyricsSocket.h"
@@ -15,6 +14,7 @@
 #include "prefs/modPrefs.h"
 #include "sites/modQV.h"
 #include "ui/main/winMain.h"
+#include "util/DebugLog.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
@@ -26,12 +26,12 @@ void winMain::AddQueue(const QString& url) {
 void winMain::AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack) {
   if (url.isEmpty()) return;
   if (WebAddress::TooLong(url)) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("AddQueue: address too long (") +
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("AddQueue: address too long (") +
                                                  QString::number(url.size()) + QStringLiteral(" characters)"));
     return;
   }
   if (!WebAddress::IsWeb(url)) {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("AddQueue: not a web address: ") + url);
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("AddQueue: not a web address: ") + url);
     return;
   }
   DownloadQueue.append(url);
@@ -97,7 +97,7 @@ void winMain::pageDownload_PageDataReceived(const QString& url, const InternetHe
     } else if (modQV::Method == u"POST") {
       lyricsDownload_->PostWithCurl(second, modQV::PostContents);
     } else {
-      App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Page Downloader: BUG: unknown HTTP method (") +
+      DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Page Downloader: BUG: unknown HTTP method (") +
                                                    modQV::Method + QStringLiteral(")"));
       // Nothing more would arrive for this download: it ends here rather than wait for Stop.
       EndDownloadWithError();
@@ -158,7 +158,7 @@ void winMain::Guarded(const std::function<void()>& step) {
     step();
   } catch (const std::exception& e) {
     // The page or an action failed: this download ends as an error, and the queue goes on.
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Download: ") + QString::fromUtf8(e.what()));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Download: ") + QString::fromUtf8(e.what()));
     lyricsDownload_->Close();
     if (!Abandoned(serial)) EndDownloadWithError();
     modMsg::HandleException(e);

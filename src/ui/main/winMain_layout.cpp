@@ -9,11 +9,11 @@
 #include <QResizeEvent>
 #include <QTimer>
 
-#include "app/App.h"
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
 #include "controls/RectangleControl.h"
 #include "net/QVLyricsSocket.h"
+#include "platform/DefaultFonts.h"
 #include "ui/main/winMain.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/menus/mainToolbarTemplate.h"
@@ -82,7 +82,7 @@ void winMain::SetUpContent() {
 }
 
 void winMain::SetUpLyricsView() {
-  mainLyrics_->setFont(FontOf(mainLyrics_, App::DefaultFont(), 12));
+  mainLyrics_->setFont(FontOf(mainLyrics_, platform::DefaultFont(), 12));
   mainLyrics_->setAcceptRichText(true);
   mainLyrics_->setReadOnly(false);
   mainLyrics_->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -130,7 +130,7 @@ void winMain::CreateRecommendationPanel() {
   const auto button = [&](const char* name, const QString& caption, QRect design) {
     auto* b = new QPushButton(caption, panel);
     b->setObjectName(QLatin1String(name));
-    b->setFont(FontOf(b, App::DefaultFontModern(), 12));
+    b->setFont(FontOf(b, platform::DefaultFontModern(), 12));
     b->setAutoDefault(false);
     b->setDefault(false);
     panelLocks_->Add(b, ControlLocks::MapFromWindow(Content(), panel, design), Qt::LeftEdge);
@@ -143,7 +143,7 @@ void winMain::CreateRecommendationPanel() {
 
   auto* box = new QCheckBox(QStringLiteral("表示しない"), panel);
   box->setObjectName(QStringLiteral("SearchRecommendationNeverShow"));
-  box->setFont(FontOf(box, App::DefaultFontModern(), 12));
+  box->setFont(FontOf(box, platform::DefaultFontModern(), 12));
   box->setChecked(false);
   panelLocks_->Add(box, ControlLocks::MapFromWindow(Content(), panel, kNeverShow), Qt::RightEdge);
   searchRecommendationNeverShow_ = box;

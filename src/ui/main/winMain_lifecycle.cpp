@@ -12,12 +12,13 @@
 #include <QEvent>
 #include <QLayout>
 
-#include "app/App.h"
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
 #include "controls/RectangleControl.h"
+#include "net/CookieManager.h"
 #include "net/QVLyricsSocket.h"
 #include "platform/Appearance.h"
+#include "platform/FrontWindow.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
 #include "ui/menus/mainToolbarTemplate.h"
@@ -43,7 +44,7 @@ void winMain::Event_Open() {
   ChangeDownloadUI(false);
   for (QVLyricsSocket* socket : {pageDownload(), lyricsDownload()}) {
     socket->EnableCookieManagement = true;
-    socket->SetCookieManager(App::HTTPCookieManager);
+    socket->SetCookieManager(CookieManager::Shared);
   }
   setAcceptDrops(true);
 }
@@ -58,7 +59,7 @@ void winMain::SetPanelColors(bool dark) {
 }
 
 void winMain::Event_Activate() {
-  App::CurrentWindow = this;
+  platform::CurrentWindow = this;
   if (QAction* menu = LyricsMenu()) menu->setVisible(true);
   // The preview is reached through the toolbar's Print button with Alt.
   if (QAction* preview = LyricsPrintPreview()) preview->setVisible(false);

@@ -4,11 +4,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "app/App.h"
 #include "controls/LyricsField.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
+#include "util/DebugLog.h"
 
 void winMain::DownloadCompleted() {
   const qint64 serial = downloadSerial_;
@@ -35,7 +35,7 @@ void winMain::DownloadCompleted() {
       else if (status->PlayerStatus != 0)
         ChangeStatus(status->Title + QStringLiteral(" には歌詞を設定できません"));
       else
-        App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
+        DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
     } else if (modPrefs::itunes_autoExec) {
       DoiTunes(false, downloadTrack_.get());
     }
@@ -44,7 +44,7 @@ void winMain::DownloadCompleted() {
 
   if (modPrefs::other_accessibility && !Abandoned(serial)) {
     if (!DownloadCompleteSound || !DownloadCompleteSound())
-      App::DebugEvent(QStringLiteral("Error"),
+      DebugLog::Event(QStringLiteral("Error"),
                       QStringLiteral("donwload complete sound is not availbale on this environment"));
   }
 }

@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QToolBar>
 
-#include "app/App.h"
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
 #include "controls/MetalFloor.h"
+#include "platform/FrontWindow.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
 
@@ -25,7 +25,7 @@ void winMain::ChangeStatus() {
 
 void winMain::ChangeDownloadUI(bool downloading) {
   mainLyrics_->setEnabled(!downloading);
-  if (App::CurrentWindow == this) mainLyrics_->setFocus();
+  if (platform::CurrentWindow == this) mainLyrics_->setFocus();
   if (downloading) {
     downloadProgressWheel_->setVisible(true);
     QPalette palette = mainLyrics_->palette();

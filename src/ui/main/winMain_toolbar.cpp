@@ -2,12 +2,12 @@
 
 #include <QAction>
 
-#include "app/App.h"
 #include "platform/KeyboardState.h"
 #include "resources/ToolbarPictures.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "ui/menus/mainToolbarTemplate.h"
+#include "util/DebugLog.h"
 
 void winMain::mainToolbar_Open() {
   mainToolbarTemplate* toolbar = Toolbar();
@@ -34,7 +34,7 @@ void winMain::mainToolbar_Action(QAction* item) {
   } else if (is("iTunes")) {
     DoiTunes(true);
   } else {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("BUG: Undefined item name \"") + name +
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("BUG: Undefined item name \"") + name +
                                                  QStringLiteral("\" detected in mainToolbar"));
   }
 }

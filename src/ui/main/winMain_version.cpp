@@ -2,11 +2,11 @@
 // which the version check reads and acts on. The address is the version service's from the service
 // settings; with none configured no request is made.
 
-#include "app/App.h"
 #include "net/QVHTTPSocket.h"
 #include "ui/main/winMain.h"
 #include "update/VersionReply.h"
 #include "update/VersionService.h"
+#include "util/DebugLog.h"
 #include "util/modVersion.h"
 
 namespace {
@@ -17,7 +17,7 @@ const QString kEnvironment = QStringLiteral("Linux");
 void winMain::CheckForNewVersion() {
   const QString base = VersionService::BaseAddress();
   if (base.isEmpty()) {
-    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("VersionChecker: No version service is configured"));
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("VersionChecker: No version service is configured"));
     return;
   }
   QVHTTPSocket* socket = VersionChecker();
@@ -36,12 +36,12 @@ void winMain::VersionChecker_PageDataReceived(const QString&, const InternetHead
 }
 
 void winMain::VersionChecker_Error(qint64 code) {
-  App::DebugEvent(QStringLiteral("Error"),
+  DebugLog::Event(QStringLiteral("Error"),
                   QStringLiteral("VersionChecker: Socket error (") + QString::number(code) + QLatin1Char(')'));
 }
 
 void winMain::VersionChecker_GotClientError(const QString&, qint64 code, const InternetHeaders&, const QByteArray&) {
-  App::DebugEvent(QStringLiteral("Error"),
+  DebugLog::Event(QStringLiteral("Error"),
                   QStringLiteral("VersionChecker: HTTP error (") + QString::number(code) + QLatin1Char(')'));
 }
 
@@ -51,5 +51,5 @@ void winMain::VersionChecker_GotServerError(const QString& url, qint64 code, con
 }
 
 void winMain::VersionChecker_TooManyRedirects(const QString&, qint64, const InternetHeaders&, const QByteArray&) {
-  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("VersionChecker: Too many HTTP redirects"));
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("VersionChecker: Too many HTTP redirects"));
 }

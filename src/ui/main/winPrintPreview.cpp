@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "app/App.h"
+#include "platform/DefaultFonts.h"
 #include "ui/menus/QVMenu.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
@@ -19,7 +19,7 @@ constexpr int kDesignHeight = 420;
 const QColor kGrey(0x92, 0x92, 0x92);
 
 QFont ControlFont(int size) {
-  QFont font(App::DefaultFont());
+  QFont font(platform::DefaultFont());
   font.setPixelSize(size);
   return font;
 }

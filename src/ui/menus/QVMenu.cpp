@@ -22,6 +22,7 @@
 #include "ui/menus/modMenu.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/search/winSearch.h"
+#include "util/DebugLog.h"
 
 namespace {
 
@@ -463,12 +464,14 @@ void QVMenu::Dispatch(QAction* item, QWidget* front) {
   } else if (handler == u"application") {
     App::MenuCommand(name, index);
   } else if (!IsEditItem(name)) {
-    App::DebugEvent(QStringLiteral("Error"),
+    DebugLog::Event(QStringLiteral("Error"),
                     QStringLiteral("No handler for the menu item \"") + name + QStringLiteral("\" in this window"));
   }
 }
 
 // --- the restricted bar ---
+
+bool QVKioskMenu::TutorialCompleted = false;
 
 QVKioskMenu* QVKioskMenu::instance() {
   if (!kioskBar) {

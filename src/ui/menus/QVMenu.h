@@ -93,6 +93,9 @@ class QVKioskMenu : public QVMenu {
   static QVKioskMenu* instance();
   // Gives the window a restricted menu bar of its own.
   static void InstallOn(QWidget* window);
+  // Start-up got past the tutorial (App::TutorialCompleted): from then on windows take the main bar's
+  // shortcuts instead of this bar.
+  static bool TutorialCompleted;
 
  protected:
   QVKioskMenu();

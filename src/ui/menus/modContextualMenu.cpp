@@ -5,9 +5,9 @@
 #include <QCoreApplication>
 #include <QMenu>
 
-#include "app/NilObjectException.h"
 #include "platform/KeyboardState.h"
 #include "ui/search/ResultBox.h"
+#include "util/NilObjectException.h"
 
 namespace modContextualMenu {
 

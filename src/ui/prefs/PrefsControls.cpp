@@ -6,7 +6,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
-#include "app/BundleResources.h"
+#include "resources/BundleResources.h"
 
 PrefsTabPanel::PrefsTabPanel(const QStringList& captions, QSize size, QWidget* parent) : QWidget(parent) {
   resize(size);

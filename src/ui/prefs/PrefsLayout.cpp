@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <limits>
 
-#include "app/App.h"
 #include "controls/ControlLocks.h"
 #include "controls/QVTextField.h"
 #include "controls/RectangleControl.h"
+#include "platform/DefaultFonts.h"
 #include "ui/prefs/PrefsControls.h"
 #include "ui/prefs/winPrefs.h"
 
@@ -86,7 +86,7 @@ QWidget* Build(winPrefs* window, const ControlSpec& spec) {
   if (spec.kind != Kind::Swatch && spec.kind != Kind::Canvas && spec.kind != Kind::Separator) {
     QFont font = (spec.flags & kSystemFont) ? QApplication::font() : control->font();
     if (!(spec.flags & kSystemFont)) {
-      font.setFamily(App::DefaultFont());
+      font.setFamily(platform::DefaultFont());
       font.setPixelSize(12);
     }
     control->setFont(font);

@@ -5,9 +5,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include "app/App.h"
-#include "app/NilObjectException.h"
+#include "platform/DefaultFonts.h"
 #include "prefs/modPrefs.h"
+#include "util/DebugLog.h"
+#include "util/NilObjectException.h"
 #include "util/modMsg.h"
 
 QPointer<winExternalSetup> winExternalSetup::current;
@@ -36,7 +37,7 @@ T* Make(QWidget* window, const char* name, QRect place) {
   auto* control = new T(window);
   control->setObjectName(QLatin1String(name));
   QFont font = control->font();
-  font.setFamily(App::DefaultFont());
+  font.setFamily(platform::DefaultFont());
   font.setPixelSize(12);
   control->setFont(font);
   control->setGeometry(place);
@@ -149,7 +150,7 @@ void winExternalSetup::ExCopyBtn_Action() {
                                QStringLiteral("Quaveroを再インストールしてください。"));
   const qint64 row = ExCopySelection()->currentIndex();
   if (row < 0 || row >= qint64(std::size(kModes)))
-    return App::DebugEvent(QStringLiteral("Error"), QStringLiteral("BUG: unexpected value!"));
+    return DebugLog::Event(QStringLiteral("Error"), QStringLiteral("BUG: unexpected value!"));
   QString line = QDir::toNativeSeparators(host.absoluteFilePath()) + QStringLiteral(" \"") +
                  QDir::toNativeSeparators(script.absoluteFilePath()) + QLatin1Char('"');
   if (const Mode& mode = kModes[row]; mode.word)

@@ -12,12 +12,12 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-#include "app/App.h"
-#include "app/NilObjectException.h"
+#include "platform/DefaultFonts.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/prefs/PrefsLayout.h"
+#include "util/NilObjectException.h"
 
 using namespace prefslayout;
 
@@ -104,7 +104,7 @@ void winPrefs::CreateControls() {
                                   QSize(560, 465), content);
   panel->setObjectName(QStringLiteral("PrefsTab"));
   QFont font = panel->font();
-  font.setFamily(App::DefaultFont());
+  font.setFamily(platform::DefaultFont());
   font.setPixelSize(12);
   panel->setFont(font);
   panel->move(20, 10);
@@ -168,7 +168,7 @@ void winPrefs::Event_Open() {
   // The default interface font, then the lyrics font, each once.
   QComboBox* fonts = view_font();
   const QString chosen = fonts->currentText();
-  if (modPrefs::view_font.compare(App::DefaultFont(), Qt::CaseInsensitive) != 0) fonts->addItem(App::DefaultFont());
+  if (modPrefs::view_font.compare(platform::DefaultFont(), Qt::CaseInsensitive) != 0) fonts->addItem(platform::DefaultFont());
   if (!modPrefs::view_font.isEmpty()) fonts->addItem(modPrefs::view_font);
   fonts->setEditText(chosen);
   // The dependent box follows its parent even when the load left the parent's value unchanged.
@@ -188,7 +188,7 @@ void winPrefs::Show() {
 
 void winPrefs::ShowFromSearchWindow() {
   if (modPrefs::system_lastPrefsTab != 3) instance()->PrefsTab()->SetValue(7);
-  App::ShowPrefs();
+  instance()->Show();
 }
 
 void winPrefs::PrefsTab_Open() {
@@ -206,7 +206,7 @@ void winPrefs::PrefsTab_Change() {
 
 void winPrefs::Event_Activate() {
   if (kioskMenu || mainShortcuts) return;
-  if (App::TutorialCompleted) {
+  if (QVKioskMenu::TutorialCompleted) {
     // No bar of its own once start-up is over: the main bar's shortcuts reach it.
     QVMenu::AddShortcutsTo(this);
     mainShortcuts = true;

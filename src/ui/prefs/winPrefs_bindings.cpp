@@ -4,12 +4,12 @@
 #include <functional>
 #include <variant>
 
-#include "app/NilObjectException.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/PrefsNumbers.h"
 #include "ui/prefs/winPrefs.h"
+#include "util/NilObjectException.h"
 
 using namespace modPrefs;
 

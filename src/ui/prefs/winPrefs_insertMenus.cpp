@@ -1,9 +1,9 @@
 // The insert menus of the six template fields: rows that append a token, rows that put a ready-made
 // template in place of the text. The menu value rests on the first separator between choices.
 
-#include "app/App.h"
 #include "prefs/modPrefs.h"
 #include "ui/prefs/winPrefs.h"
+#include "util/DebugLog.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void winPrefs::TemplateMenu_Action(InsertMenuButton* button) {
   } else if (menu->creditLyrics && value == 9) {
     field->setText(QStringLiteral("[credit][return][return][lyrics]"));
   } else {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("BUG: Unexpected value"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("BUG: Unexpected value"));
   }
   button->SetMenuValue(rest);
 }

@@ -1,7 +1,6 @@
 // The Other tab: general switches, the replacement rules and their editor, showing the search panel
 // again, and the debug tools. A tray option and the external program button are always hidden.
 
-#include "app/App.h"
 #include "controls/ReplacementRuleEditor.h"
 #include "platform/KeyboardState.h"
 #include "player/modiTunes.h"

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/QVFileTypes.h"
+#include "platform/QVFileTypes.h"
 #include "ui/prefs/PrefsLayout.h"
 #include "ui/prefs/winPrefs.h"
 #include "util/modIO.h"

@@ -4,7 +4,7 @@
 #include <QCompleter>
 #include <QFontDatabase>
 
-#include "app/App.h"
+#include "platform/DefaultFonts.h"
 #include "ui/prefs/PrefsLayout.h"
 #include "ui/prefs/PrefsNumbers.h"
 #include "ui/prefs/winPrefs.h"
@@ -62,7 +62,7 @@ void winPrefs::view_fontSelect_Action() {
   // The text stays the font chosen before; only the rows change.
   const QString chosen = box->currentText();
   box->clear();
-  box->addItem(App::DefaultFont());
+  box->addItem(platform::DefaultFont());
   box->addItems(names);
   box->setEditText(chosen);
   view_fontSelect()->setVisible(false);

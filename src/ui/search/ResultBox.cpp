@@ -9,10 +9,10 @@
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 
-#include "app/App.h"
 #include "platform/Appearance.h"
 #include "prefs/modPrefs.h"
 #include "ui/search/ResultListModel.h"
+#include "util/DebugLog.h"
 #include "util/modStr.h"
 
 std::function<double()> ResultBox::Now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
@@ -239,7 +239,7 @@ void ResultBox::RemoveSelectedRows() {
 void ResultBox::ReloadPrefs() {
   if (modPrefs::system_resultListColumnWidths.isEmpty()) modPrefs::system_resultListColumnWidths = DefaultWidths();
   if (!SetColumnWidths(modPrefs::system_resultListColumnWidths))
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Illegal column format; restoring defaults"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Illegal column format; restoring defaults"));
   SetAllColumnsVisible();
   if (modPrefs::search_results_hidden_columns.isEmpty()) return;
   for (const QString& piece : modPrefs::search_results_hidden_columns.split(QLatin1Char(','))) {

@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "app/App.h"
 #include "controls/ControlLocks.h"
+#include "platform/DefaultFonts.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
 
@@ -59,7 +59,7 @@ winIncrementalSearch::winIncrementalSearch(QWidget* parent)
   field_->setFrame(false);
   field_->setAttribute(Qt::WA_MacShowFocusRect, false);
   field_->setStyleSheet(QStringLiteral("background: transparent; color: #000000;"));
-  QFont f(App::DefaultFont());
+  QFont f(platform::DefaultFont());
   f.setPixelSize(10);
   field_->setFont(f);
   auto* fieldLocks = new ControlLocks(outline_, QSize(300, 19));

@@ -4,13 +4,13 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "app/BundleResources.h"
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
 #include "net/QVSearchSocket.h"
 #include "platform/KeyboardState.h"
 #include "player/modiTunes.h"
+#include "resources/BundleResources.h"
 #include "search/TitleArtistSplit.h"
 #include "search/WebSearchCleaner.h"
 #include "ui/menus/QVMenu.h"

@@ -9,8 +9,6 @@
 #include <QUrl>
 #include <utility>
 
-#include "app/App.h"
-#include "app/ServiceSettings.h"
 #include "controls/QVSearchField.h"
 #include "net/QVSearchSocket.h"
 #include "player/modiTunes.h"
@@ -18,6 +16,8 @@
 #include "search/MakerServices.h"
 #include "ui/main/winMain.h"
 #include "ui/search/winSearch.h"
+#include "util/DebugLog.h"
+#include "util/ServiceSettings.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
@@ -100,7 +100,7 @@ qint64 winSearch::StartEngines() {
   // An engine of the maker's services that is not configured stays out of the search.
   const auto configured = [](const QString& address, const QString& component, const QString& service) {
     if (!address.isEmpty()) return true;
-    App::DebugEvent(QStringLiteral("Checkpoint"), component + QStringLiteral(": the ") + service +
+    DebugLog::Event(QStringLiteral("Checkpoint"), component + QStringLiteral(": the ") + service +
                                                       QStringLiteral(" service is not configured; not searched"));
     return false;
   };
@@ -135,7 +135,7 @@ void winSearch::OpenWebSearch() {
     if (!field->text().isEmpty() && !field->IsEmpty()) query += u' ' + field->text();
   const QString page = kGoogleSearchURL();
   if (!WebAddress::IsWeb(page)) {
-    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("winSearch: no web-search page is configured"));
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("winSearch: no web-search page is configured"));
     modMsg::SimpleError(QStringLiteral("Web 検索のページが設定されていません。"),
                         QStringLiteral("設定ファイルに Web 検索のページのアドレスを指定してください。"));
     return;

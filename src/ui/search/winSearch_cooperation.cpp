@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "app/App.h"
 #include "controls/LyricsField.h"
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
@@ -16,6 +15,7 @@
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
 #include "ui/search/winSearch.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 
@@ -81,7 +81,7 @@ void winSearch::iTunesUpdate_Action() {
   if (!modiTunes::iTunesExecuted) {
     iTunesUpdate_->stop();
     if (LastiTunesStatus)
-      App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("iTunes ended"));
+      DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("iTunes ended"));
     else
       modMsg::iTunesNotStarted();
     LastiTunesStatus = false;

@@ -1,13 +1,13 @@
 // The engines' handlers: each engine's GoSearch builds and sends its request, its ParseResult reads a
 // result page through the engine's parser and hands the hits on, and its ErrorEnd ends it.
 
-#include "app/App.h"
 #include "net/QVSearchSocket.h"
 #include "prefs/modPrefs.h"
 #include "search/MakerServices.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
 #include "ui/search/winSearch.h"
+#include "util/DebugLog.h"
 
 void winSearch::BindEngines() {
   const auto bind = [this](QVSearchSocket* engine, void (winSearch::*go)(), void (winSearch::*parse)(const QByteArray&),
@@ -125,7 +125,7 @@ void winSearch::SLyricsSearchEngine_ParseResult(const QByteArray& content) {
   QVSearchSocket* engine = SLyricsSearchEngine();
   const EnginePage page = EnglishLyricsEngine::ParsePage(content);
   if (page.formatChanged)
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("LyricsSearchEngine: Failed to parse (format changed)"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("LyricsSearchEngine: Failed to parse (format changed)"));
   DeliverPage(engine, page, [engine] { return engine->PageCount + 1 < engine->SelfMaxPage; });
 }
 
@@ -167,7 +167,7 @@ void winSearch::SExtraEngine_ParseResult(const QByteArray& content) {
   QVSearchSocket* engine = SExtraEngine();
   const WebSearchEngine::Answer answer =
       WebSearchEngine::ParseAnswer(content, [this](LyricsSearchResult& hit) { ExtraEngineCleaner(hit); });
-  for (const QString& message : answer.errors) App::DebugEvent(QStringLiteral("Error"), message);
+  for (const QString& message : answer.errors) DebugLog::Event(QStringLiteral("Error"), message);
   if (answer.reauthenticate) Q_EMIT ReauthenticationRequested();
   if (!answer.addResults) {
     EngineFinished(engine);

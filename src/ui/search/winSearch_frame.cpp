@@ -11,6 +11,7 @@
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
 #include "diagnostics/DebugResultList.h"
+#include "platform/FrontWindow.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
@@ -127,7 +128,7 @@ void winSearch::keyPressEvent(QKeyEvent* e) {
 
 void winSearch::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange && isActiveWindow()) App::CurrentWindow = this;
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) platform::CurrentWindow = this;
 }
 
 void winSearch::ApplyPrefs() {

@@ -10,14 +10,14 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/App.h"
-#include "app/BundleResources.h"
 #include "controls/ControlLocks.h"
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
 #include "platform/Appearance.h"
+#include "platform/DefaultFonts.h"
+#include "resources/BundleResources.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
 
@@ -56,7 +56,7 @@ class PredicateRow : public QWidget {
       g.setPen(active ? QColor(QRgb(dark ? 0x3E3D46 : 0xC3C3C3)) : QColor(QRgb(dark ? 0x3E3D43 : 0xCACACA)));
       g.drawLine(0, h - 1, w, h - 1);
     }
-    QFont f(App::DefaultFont());
+    QFont f(platform::DefaultFont());
     f.setPixelSize(10);
     g.setFont(f);
     g.setPen(dark ? QColor(QRgb(0xF0F0F8)) : QColor(QRgb(0x000000)));
@@ -115,7 +115,7 @@ void winSearch::LayoutControls() {
   locks_ = new ControlLocks(content, kDesignSize);
   const Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
   const Qt::Edges topRow = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
-  const QString modern = App::DefaultFontModern();
+  const QString modern = platform::DefaultFontModern();
 
   resultsList_->setParent(content);
   resultsList_->setFont(FontOf(resultsList_, modern, 11));
@@ -162,7 +162,7 @@ void winSearch::LayoutControls() {
   // The download command's button is never shown: it lies above the content area and stays hidden.
   downloadBtn_ = new QPushButton(QStringLiteral("ダウンロード"), content);
   downloadBtn_->setObjectName(QStringLiteral("DownloadBtn"));
-  downloadBtn_->setFont(FontOf(downloadBtn_, App::DefaultFont(), 12));
+  downloadBtn_->setFont(FontOf(downloadBtn_, platform::DefaultFont(), 12));
   downloadBtn_->setAutoDefault(false);
   locks_->Add(downloadBtn_, QRect(236, -76, 114, 20), {});
   downloadBtn_->hide();
@@ -208,7 +208,7 @@ void winSearch::LayoutControls() {
   autoSkipMode_->setChecked(false);
   locks_->Add(autoSkipMode_, QRect(314, 5, 81, 20), Qt::LeftEdge | Qt::TopEdge);
   for (QCheckBox* box : {syncSearchEnable_, autoSkipMode_}) {
-    box->setFont(FontOf(box, App::DefaultFont(), QFontInfo(QApplication::font()).pixelSize()));
+    box->setFont(FontOf(box, platform::DefaultFont(), QFontInfo(QApplication::font()).pixelSize()));
     box->setEnabled(false);
   }
 

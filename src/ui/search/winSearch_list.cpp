@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/App.h"
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "platform/KeyboardState.h"
@@ -25,6 +24,7 @@
 #include "ui/search/ResultListModel.h"
 #include "ui/search/winIncrementalSearch.h"
 #include "ui/search/winSearch.h"
+#include "util/DebugLog.h"
 #include "util/WebAddress.h"
 #include "util/modIO.h"
 #include "util/modMsg.h"
@@ -147,7 +147,7 @@ void winSearch::SearchResultsList_ContextualMenuAction(QAction* item) {
     if (WebAddress::IsWeb(url))
       OpenInBrowser(url);
     else
-      App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Refused to open a non-web address from the results"));
+      DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Refused to open a non-web address from the results"));
   } else if (name == u"FilterArtist") {
     const QString artist = resultsList_->Cell(row, ResultBox::kArtist);
     if (artist.isEmpty()) return;
@@ -157,7 +157,7 @@ void winSearch::SearchResultsList_ContextualMenuAction(QAction* item) {
   } else if (name == u"CancelFilter") {
     filterSelect_->setCurrentIndex(0);
   } else {
-    App::DebugEvent(QStringLiteral("Error"),
+    DebugLog::Event(QStringLiteral("Error"),
                     QStringLiteral("BUG: undefined contextual menu item name (") + name + QStringLiteral(")"));
   }
 }
@@ -177,7 +177,7 @@ void winSearch::SearchResultsList_HeaderMenuAction(QAction* item) {
     modPrefs::search_results_hidden_columns.clear();
     resultsList_->ReloadPrefs();
   } else {
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("BUG: Undefined hitItem name \"") + name +
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("BUG: Undefined hitItem name \"") + name +
                                                  QStringLiteral("\" detected in MouseDown of SearchResultsList."));
   }
 }

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "app/App.h"
 #include "controls/MetalFloor.h"
 #include "controls/TogglePushButton.h"
 #include "net/QVSearchSocket.h"
@@ -14,6 +13,7 @@
 #include "ui/main/winMain.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
+#include "util/DebugLog.h"
 #include "util/WebAddress.h"
 
 qint64 winSearch::CalculateRank(const LyricsSearchResult& hit) const {
@@ -104,7 +104,7 @@ void winSearch::SearchStatusChanged(bool searching) {
     searchBtn_->setShortcut(QKeySequence());
     searchBtn_->setDefault(true);
     if (modPrefs::other_accessibility && (!SearchCompleteSound || !SearchCompleteSound()))
-      App::DebugEvent(QStringLiteral("Error"),
+      DebugLog::Event(QStringLiteral("Error"),
                       QStringLiteral("search complete sound is not availbale on this environment"));
   }
   UpdateResultCount();

@@ -4,10 +4,10 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
-#include "app/App.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/search/winSearch.h"
+#include "util/DebugLog.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ void winSearch::Event_ContextualMenuAction(QAction* item) {
     if (option.forgetsTrack) LastiTunesData.clear();
     return;
   }
-  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("BUG: Unexpected contextual menu item name ") + name +
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("BUG: Unexpected contextual menu item name ") + name +
                                                QStringLiteral(" in winSearch"));
 }
 

@@ -7,8 +7,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "app/App.h"
 #include "search/MakerServices.h"
+#include "util/DebugLog.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
 
@@ -64,7 +64,7 @@ void LeaveForBrowser(const QUrl& url) {
   if (WebAddress::IsWeb(address))
     winZelvano::OpenInBrowser(address);
   else
-    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("winZelvano: dropped a link that is not a web page"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("winZelvano: dropped a link that is not a web page"));
 }
 
 }  // namespace
@@ -107,11 +107,11 @@ bool winZelvano::IsOwnPage(const QUrl& target) const {
 
 void winZelvano::Reauthenticate() {
   if (isVisible()) {
-    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("skip reloading ZV auth window"));
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("skip reloading ZV auth window"));
   } else {
     const QString address = SignInAddress ? SignInAddress() : QString();
     if (address.isEmpty() || !WebAddress::IsWeb(address)) {
-      App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("winZelvano: no sign-in page is configured"));
+      DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("winZelvano: no sign-in page is configured"));
       modMsg::SimpleError(QStringLiteral("Web 検索のサインインページが設定されていません。"),
                           QStringLiteral("Web 検索のサービスにサインインできません。"));
       close();

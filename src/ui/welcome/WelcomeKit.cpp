@@ -9,14 +9,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/App.h"
+#include "platform/DefaultFonts.h"
 #include "ui/menus/QVMenu.h"
+#include "util/DebugLog.h"
 #include "util/WebAddress.h"
 
 namespace WelcomeKit {
 
 void SetFont(QWidget* control, int pixelSize, bool bold, const QString& family) {
-  QFont font(family.isEmpty() ? App::DefaultFont() : family);
+  QFont font(family.isEmpty() ? platform::DefaultFont() : family);
   font.setPixelSize(pixelSize);
   font.setBold(bold);
   control->setFont(font);
@@ -86,7 +87,7 @@ bool OpenOutside(const QString& address, const QString& who) {
     QDesktopServices::openUrl(url);
     return true;
   }
-  App::DebugEvent(QStringLiteral("Error"), who + QStringLiteral(": address not opened: ") + url.scheme() +
+  DebugLog::Event(QStringLiteral("Error"), who + QStringLiteral(": address not opened: ") + url.scheme() +
                                                QStringLiteral(" links are not followed"));
   return false;
 }

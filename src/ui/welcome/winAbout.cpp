@@ -13,11 +13,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/App.h"
-#include "app/BundleResources.h"
-#include "app/ServiceSettings.h"
+#include "platform/DefaultFonts.h"
+#include "resources/BundleResources.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/welcome/WelcomeKit.h"
+#include "util/ServiceSettings.h"
 #include "util/modMsg.h"
 #include "util/modVersion.h"
 
@@ -137,7 +137,7 @@ void winAbout::CreateControls() {
 
   productName_ =
       WelcomeKit::NewLabel(content, "STProductName", QStringLiteral("Quavero 2"), QRect(314, 59, 280, 52), 28, true);
-  WelcomeKit::SetFont(productName_, 28, true, App::DefaultFontModern());
+  WelcomeKit::SetFont(productName_, 28, true, platform::DefaultFontModern());
   productName_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   productName_->setWordWrap(true);
 
@@ -149,7 +149,7 @@ void winAbout::Event_Open() {
   QString line = QStringLiteral("Version ") + modVersion::SVersion();
   if (!modVersion::FinalRelease) line += QStringLiteral(" (") + modVersion::ReleaseStage() + u')';
   version_->setText(line);
-  if (!App::TutorialCompleted) {
+  if (!QVKioskMenu::TutorialCompleted) {
     kioskMenu_ = WelcomeKit::KioskMenuFactory(this);
     if (auto* frame = qobject_cast<QVBoxLayout*>(layout())) frame->setMenuBar(kioskMenu_);
     // Opened from the agreement or the tutorial, whose modal run would otherwise block it.
@@ -174,7 +174,7 @@ bool winAbout::QVIcon_MouseDown(qint64 x, qint64 y) {
 }
 
 bool winAbout::SwitchIcon() {
-  const QString folder = App::GetResourcesDirectory();
+  const QString folder = BundleResources::Directory();
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
   const QDir resources(folder);
   const QString inUse = resources.filePath(kIconInUse);

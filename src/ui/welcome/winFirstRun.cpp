@@ -8,10 +8,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "app/App.h"
-#include "app/BundleResources.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "resources/BundleResources.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/welcome/WelcomeKit.h"
 #include "ui/welcome/winFirstRun_pages.h"
@@ -198,7 +197,7 @@ void winFirstRun::Page5ProxySetup_Action() {
   prefs->BypassReapplying = true;
   prefs->connection_proxyEnabled()->setChecked(true);
   prefs->STProxyNotice()->setVisible(false);
-  App::ShowPrefs();
+  winPrefs::instance()->Show();
 }
 
 void winFirstRun::Finish(int result) {

@@ -7,6 +7,7 @@
 #include "ui/menus/QVMenu.h"
 #include "ui/welcome/HelpViewer.h"
 #include "ui/welcome/WelcomeKit.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 
 QPointer<winHelp> winHelp::current_;
@@ -86,7 +87,7 @@ void winHelp::ShowPage(const QString& url) {
 }
 
 void winHelp::HelpArea_Error(qint64, const QString& message) {
-  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Help OLEException: ") + message);
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Help OLEException: ") + message);
   close();
 }
 

@@ -17,6 +17,7 @@
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
 #include "support/Fixtures.h"
+#include "support/FreshState.h"
 #include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
@@ -93,7 +94,7 @@ class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    modPrefs::ResetToStaticDefaults();
+    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
     modPrefs::connection_proxyEnabled = true;
     modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
     modPrefs::connection_proxyPort = server_.Port();
@@ -107,7 +108,6 @@ class DriverTest : public ::testing::Test {
                                .SetupString());
     previousDevices_ = OutputDevices::Set(&devices_);
     platform::SetModifierSource([this] { return modifiers_; });
-    App::DebugEventBuffer.clear();
     window_ = std::make_unique<TestWindow>();
   }
   void TearDown() override {

@@ -16,6 +16,7 @@
 #include "platform/ScreenSet.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/OneScreen.h"
 #include "support/QtGTest.h"
 #include "ui/main/SearchWindowLink.h"
@@ -48,10 +49,7 @@ class FakeSearchWindow : public SearchWindowLink {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
-    modPrefs::Initialize();
-    App::DebugEventBuffer.clear();
+    testsupport::ResetPrefsAndLog();
     App::CurrentWindow.clear();
     platform::UseScreens(&screens);
     previousQuit_ = winMain::QuitApplication;

@@ -5,9 +5,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "app/NilObjectException.h"
 #include "platform/CredentialStore.h"
 #include "ui/prefs/PrefsWindowFixture.h"
+#include "util/NilObjectException.h"
 
 using namespace prefstest;
 

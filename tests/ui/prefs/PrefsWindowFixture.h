@@ -15,6 +15,7 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/QtGTest.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
@@ -41,9 +42,7 @@ class PrefsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
-    modPrefs::Initialize();
+    testsupport::ResetPrefsAndLog();
     modPrefs::OverridePrefFolders(folder.path(), folder.path());
     App::DebugEventBuffer.clear();
     App::TutorialCompleted = true;

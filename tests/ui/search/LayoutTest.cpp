@@ -9,13 +9,13 @@
 #include <QToolButton>
 
 #include "SearchWindowFixture.h"
-#include "app/BundleResources.h"
 #include "controls/MetalFloor.h"
 #include "controls/ProgressWheel.h"
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
 #include "net/QVSearchSocket.h"
+#include "resources/BundleResources.h"
 #include "support/HttpFixtureServer.h"
 #include "support/ServiceSettingsOverride.h"
 

@@ -17,6 +17,7 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/FreshState.h"
 #include "support/OneScreen.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
@@ -33,10 +34,7 @@ using testsupport::WaitUntil;
 class SearchWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
-    modPrefs::Initialize();
-    App::DebugEventBuffer.clear();
+    testsupport::ResetPrefsAndLog();
     platform::UseScreens(&screens);
     platform::SetModifierSource([this] { return modifiers; });
     previousBrowser_ = winSearch::OpenInBrowser;

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "WelcomeFixture.h"
-#include "app/BundleResources.h"
+#include "resources/BundleResources.h"
 #include "support/BrowserOpener.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"

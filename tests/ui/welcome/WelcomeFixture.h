@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "prefs/modPrefs.h"
+#include "support/FreshState.h"
 #include "util/modVersion.h"
 
 namespace welcometest {
@@ -17,9 +18,7 @@ namespace welcometest {
 class WelcomeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
-    modPrefs::Initialize();
+    testsupport::ResetPrefsAndLog();
     App::TutorialCompleted = false;
   }
   void TearDown() override {

@@ -2,7 +2,7 @@
 
 // An object that was needed is not there.
 
-#include "app/RuntimeException.h"
+#include "util/RuntimeException.h"
 
 class NilObjectException : public RuntimeException {
  public:

@@ -1,4 +1,4 @@
-#include "app/RuntimeException.h"
+#include "util/RuntimeException.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>

@@ -2,7 +2,7 @@
 
 // An index or position outside the list or text it was used on.
 
-#include "app/RuntimeException.h"
+#include "util/RuntimeException.h"
 
 class OutOfBoundsException : public RuntimeException {
  public:

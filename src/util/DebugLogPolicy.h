@@ -19,9 +19,18 @@ inline qint64 SizeOf(const QString& line) {
   return line.size() * qint64(sizeof(QChar));
 }
 
-// The text with the proxy password (plain and percent-encoded), the service keys, the user
-// information of web addresses and the values of authorization headers replaced by kHidden.
+// The text with the secrets (the proxy password, plain and percent-encoded, and the service keys), the
+// user information of web addresses and the values of authorization headers replaced by kHidden.
 QString Redact(const QString& text);
+
+// The preferences hold the secrets but sit above this floor: they hand them in through this hook
+// when their values are built. A plain pointer, so it may be set from any static initializer.
+struct Secrets {
+  QString password;  // also hidden percent-encoded
+  QStringList keys;
+};
+using SecretsSource = Secrets (*)();
+void SetSecretsSource(SecretsSource source);
 
 // Lines appended at the end, the oldest dropped while the whole is over its cap. Its bookkeeping
 // notices when the list was changed behind its back (a cleared list) and counts anew.

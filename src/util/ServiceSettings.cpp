@@ -1,4 +1,4 @@
-#include "app/ServiceSettings.h"
+#include "util/ServiceSettings.h"
 
 #include <QSettings>
 #include <memory>

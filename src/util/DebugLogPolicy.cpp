@@ -1,13 +1,13 @@
-#include "diagnostics/DebugLogPolicy.h"
+#include "util/DebugLogPolicy.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "prefs/modPrefs.h"
-
 namespace DebugLogPolicy {
 
 namespace {
+
+SecretsSource gSecrets = nullptr;
 
 void HideEvery(QString& text, const QString& secret) {
   if (!secret.isEmpty()) text.replace(secret, kHidden);
@@ -15,17 +15,20 @@ void HideEvery(QString& text, const QString& secret) {
 
 }  // namespace
 
+void SetSecretsSource(SecretsSource source) {
+  gSecrets = source;
+}
+
 QString Redact(const QString& text) {
   QString safe = text;
-  const QString& password = modPrefs::connection_proxyPassword;
+  const Secrets secrets = gSecrets ? gSecrets() : Secrets();
+  const QString& password = secrets.password;
   HideEvery(safe, password);
   if (!password.isEmpty()) {
     // Child processes are handed the password percent-encoded inside a proxy address.
     HideEvery(safe, QString::fromLatin1(QUrl::toPercentEncoding(password)));
   }
-  for (const QString* key :
-       {&modPrefs::x_extraenginekey, &modPrefs::x_if_key, &modPrefs::x_kashinaviKey, &modPrefs::x_yahoo_music_apikey})
-    HideEvery(safe, *key);
+  for (const QString& key : secrets.keys) HideEvery(safe, key);
   // "scheme://user:password@host": the whole user information goes.
   if (safe.contains(QLatin1Char('@')) && safe.contains(QLatin1String("://"))) {
     static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/@\\s]+@"));

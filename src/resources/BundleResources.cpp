@@ -1,17 +1,18 @@
-#include "app/BundleResources.h"
+#include "resources/BundleResources.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QSoundEffect>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QUrl>
 #include <memory>
-
-#include "app/App.h"
 
 // The pictures are a resource of the static core library: pull them in explicitly.
 static void InitPicturesResource() {
@@ -69,7 +70,7 @@ struct SoundSlot {
 QVSound* Sound(SoundSlot& slot, const QString& name) {
   if (slot.loaded) return slot.permaSound.get();
   slot.loaded = true;
-  const QString folder = App::GetResourcesDirectory();
+  const QString folder = BundleResources::Directory();
   if (folder.isEmpty()) return nullptr;
   const QString path = QDir(folder).filePath(name + QStringLiteral(".wav"));
   if (IsWaveFile(path)) slot.permaSound = std::make_unique<QVSound>(path);
@@ -122,7 +123,7 @@ QVSound* search_complete_sound() {
 QIcon ProgramIcon() {
   // The icon in use is the resources folder's App.svg, which the About window's hidden switch exchanges
   // with its spare; the bundled picture stands in when that file is missing or unreadable.
-  const QString folder = App::GetResourcesDirectory();
+  const QString folder = BundleResources::Directory();
   if (!folder.isEmpty()) {
     const QString file = QDir(folder).filePath(QStringLiteral("App.svg"));
     if (QSvgRenderer(file).isValid()) return QIcon(file);
@@ -130,3 +131,29 @@ QIcon ProgramIcon() {
   InitPicturesResource();
   return QIcon(QStringLiteral(":/pictures/Quavero.svg"));
 }
+
+namespace BundleResources {
+
+QString FolderOverride;
+
+namespace {
+bool IsFolder(const QString& path) {
+  return !path.isEmpty() && QFileInfo(path).isDir();
+}
+}  // namespace
+
+QString Directory() {
+  if (!FolderOverride.isEmpty()) return IsFolder(FolderOverride) ? FolderOverride : QString();
+  QStringList places = {QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quavero"))};
+  for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    places.append(data + QStringLiteral("/quavero"));
+#ifdef QV_BUILD_RESOURCES
+  places.append(QStringLiteral(QV_BUILD_RESOURCES));
+#endif
+  for (const QString& place : places) {
+    if (IsFolder(place)) return place;
+  }
+  return QString();
+}
+
+}  // namespace BundleResources

@@ -1,4 +1,4 @@
-#include "app/QVFileTypes.h"
+#include "platform/QVFileTypes.h"
 
 #include <memory>
 

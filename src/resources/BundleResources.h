@@ -42,3 +42,11 @@ QVSound* search_complete_sound();
 // The program's icon for windows and the desktop (every size drawn from the one picture): the icon file
 // in use in the resources folder, read when asked (the program asks once, at start).
 QIcon ProgramIcon();
+
+namespace BundleResources {
+// Where the resources folder is looked for first; empty: found beside the program (tests point it
+// elsewhere). App::ResourcesFolderOverride.
+extern QString FolderOverride;
+// The folder of the program's resources (player scripts, sounds); empty when none is found.
+QString Directory();
+}  // namespace BundleResources
