@@ -6,6 +6,7 @@
 #include "platform/DefaultFonts.h"
 #include "platform/FrontWindow.h"
 #include "platform/KeyboardState.h"
+#include "platform/QuitSignals.h"
 #include "resources/BundleResources.h"
 #include "ui/menus/QVMenu.h"
 #include "util/DebugLog.h"
@@ -19,7 +20,7 @@ std::optional<QString> App::LastUnhandledException;
 bool App::PrefsIsDirty = false;
 std::unique_ptr<QLockFile> App::QVX;
 bool& App::TutorialCompleted = QVKioskMenu::TutorialCompleted;
-bool App::QuitRequested = false;
+bool& App::QuitRequested = platform::QuitRequested;
 QString App::LockFolder;
 QString& App::ResourcesFolderOverride = BundleResources::FolderOverride;
 QStringList& App::DebugEventBuffer = DebugLog::Buffer;

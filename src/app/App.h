@@ -70,7 +70,7 @@ class App : public QApplication {
   static std::unique_ptr<QLockFile> QVX;
   static bool& TutorialCompleted;  // QVKioskMenu::TutorialCompleted
   // A quit was requested (start-up steps check it and stop).
-  static bool QuitRequested;
+  static bool& QuitRequested;  // platform::QuitRequested
   // Where the single-instance lock lives; empty: the runtime folder (tests point it elsewhere).
   static QString LockFolder;
   // The resources folder; empty: found beside the program (tests point it elsewhere).

@@ -20,6 +20,7 @@
 #include "net/QVHTTPSocket.h"
 #include "platform/DefaultFonts.h"
 #include "platform/FrontWindow.h"
+#include "platform/QuitSignals.h"
 #include "resources/BundleResources.h"
 #include "util/ServiceSettings.h"
 #include "util/modMsg.h"
@@ -197,7 +198,7 @@ void winExceptionError::ShowReport(const std::exception& error, bool allowEmpty)
   QEventLoop wait;
   // Closing hides the window and ends the wait; so does a quit, which nobody is asked about.
   QPointer<winExceptionError> self(this);
-  while (self && isVisible() && !App::QuitRequested) wait.processEvents(QEventLoop::WaitForMoreEvents);
+  while (self && isVisible() && !platform::QuitRequested) wait.processEvents(QEventLoop::WaitForMoreEvents);
   // Left open by a quit: the report goes unsent and a submission under way is abandoned.
   if (self && isVisible()) CloseNow();
 }

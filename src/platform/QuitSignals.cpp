@@ -38,4 +38,6 @@ void QuitOnTerminationSignals(std::function<void()> quit) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
+bool QuitRequested = false;
+
 }  // namespace platform

@@ -9,4 +9,7 @@ namespace platform {
 
 void QuitOnTerminationSignals(std::function<void()> quit);
 
+// Set once a quit is under way, by whichever door it came; private event loops end when they see it.
+extern bool QuitRequested;
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/FrontWindow.h"
 #include "platform/DefaultFonts.h"
 #include "resources/BundleResources.h"
 #include "ui/menus/QVMenu.h"
@@ -161,7 +162,7 @@ void winAbout::Event_Open() {
   adjustSize();
   // Over the window it was asked from (the menu's window is the active one), else over the screen.
   QWidget* from = QApplication::activeWindow();
-  if (!from || from == this || !from->isVisible()) from = App::CurrentWindow.data();
+  if (!from || from == this || !from->isVisible()) from = platform::CurrentWindow.data();
   WelcomeKit::MoveCentred(this, from && from->isVisible() ? from : nullptr);
 }
 
