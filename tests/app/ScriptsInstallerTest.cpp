@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/App.h"
+#include "app/Translations.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "util/QtMessagePresenter.h"
@@ -129,12 +130,13 @@ TEST_F(ScriptsInstallerTest, InstallReinstallAndUninstall) {
   }
 }
 
-// The notice as the desktop shows it, in the Japanese desktop's font, kept as a picture for a person to
+// The notice as a Japanese desktop shows it, in its language and font, kept as a picture for a person to
 // look at: every line of it shows whole.
 TEST_F(ScriptsInstallerTest, TheInstalledNoticeShowsWhole) {
   MakeSource();
   const QFont appFont = QApplication::font();
   QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 9));
+  ASSERT_EQ(Translations::Install({QStringLiteral("ja-JP")}), QStringLiteral("ja"));
   QtMessagePresenter presenter;
   modMsg::Presenter* previous = modMsg::SetPresenter(&presenter);
   QImage picture;
@@ -168,10 +170,12 @@ TEST_F(ScriptsInstallerTest, TheInstalledNoticeShowsWhole) {
   EXPECT_TRUE(App::_iTunesScripts_Action());
   delete poll;
   modMsg::SetPresenter(previous);
+  Translations::Remove();
   QApplication::setFont(appFont);
 
   ASSERT_EQ(boxes, 2);
   EXPECT_TRUE(shown.startsWith(U(u8"Music Scriptsのインストールが完了しました。"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(U(u8"プレーヤーとの連携"))) << shown.toStdString();  // no player known yet
   EXPECT_TRUE(whole);
   EXPECT_TRUE(QFileInfo::exists(destination_ + QStringLiteral("/quavero-version.sh")));
   const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "MainWindowFixture.h"
+#include "app/Translations.h"
 #include "ui/menus/mainToolbarTemplate.h"
 
 namespace mainwindowtest {
@@ -25,7 +26,7 @@ class ToolbarTable : public QTranslator {
   explicit ToolbarTable(const QStringList& captions) : captions_(captions) {}
   bool isEmpty() const override { return false; }
   QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override {
-    if (qstrcmp(context, "modToolbar") != 0) return QString();
+    if (captions_.isEmpty() || qstrcmp(context, "modToolbar") != 0) return QString();
     const qsizetype at = QStringList{"Search", "Save", "Print", "Apply", "Stop"}.indexOf(QLatin1String(source));
     return at < 0 ? QString() : captions_.at(at);
   }
@@ -160,7 +161,8 @@ class ToolbarCaptionsTest : public MainWindowTest {
 };
 
 const QStringList kEnglish{"Search", "Save", "Print", "Apply", "Stop"};
-const QStringList kJapanese{U("検索"), U("保存"), U("印刷"), U("適用"), U("停止")};
+// As the program's Japanese table gives them.
+const QStringList kJapanese{U("検索"), U("保存"), U("印刷"), U("適用"), U("中止")};
 
 TEST_F(ToolbarCaptionsTest, EveryCaptionShowsWholeInEveryState) {
   ASSERT_TRUE(QFontDatabase::hasFamily(kFamily));
@@ -189,7 +191,7 @@ TEST_F(ToolbarCaptionsTest, EveryCaptionShowsWholeInEveryState) {
   }
 }
 
-// Pictures of the toolbar with Japanese captions as the window opens and in each state (the pointer
+// Pictures of the toolbar with the Japanese captions as the window opens and in each state (the pointer
 // on Apply, Apply pressed), and one with the English captions.
 TEST_F(ToolbarCaptionsTest, PicturesOfEachState) {
   const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/toolbar");
@@ -198,7 +200,13 @@ TEST_F(ToolbarCaptionsTest, PicturesOfEachState) {
     const QRect bar(w->mainToolbar()->mapTo(w, QPoint(0, 0)), w->mainToolbar()->size());
     EXPECT_TRUE(Picture(w, true).copy(bar).save(folder + QStringLiteral("/toolbar-%1.png").arg(name)));
   };
-  winMain* w = Open(QFont(kFamily, 9), kJapanese);
+  // Through the program's own Japanese table.
+  ASSERT_EQ(Translations::Install({QStringLiteral("ja-JP")}), QStringLiteral("ja"));
+  winMain* w = Open(QFont(kFamily, 9), {});
+  Translations::Remove();
+  QStringList shown;
+  for (QAction* item : Buttons(w)) shown << item->text();
+  EXPECT_EQ(shown, kJapanese);
   keep(w, QStringLiteral("as-opened"));
   QAction* apply = w->Toolbar()->iTunes;
   for (const State& state : kStates) {
