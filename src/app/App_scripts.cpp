@@ -11,6 +11,7 @@
 #include "resources/BundleResources.h"
 #include "util/IOException.h"
 #include "util/modMsg.h"
+#include "util/modStr.h"
 
 namespace {
 
@@ -97,10 +98,18 @@ bool App::_iTunesScripts_Action() {
     case Response::Reinstall:
       DeleteFolder(destination);
       CopyFolder(source, destination);
-      modMsg::SimpleNotification(modiTunes::ScriptsProductName() + QStringLiteral("のインストールが完了しました。"),
-                                 modiTunes::ProductName() + QStringLiteral("のスクリプトメニューから、") +
-                                     modiTunes::ScriptsProductName() + QStringLiteral("の機能が利用できます。") +
-                                     QChar(0x1B) + QStringLiteral("各機能の詳細はヘルプをご覧ください。"));
+      // Players have no script menu here: the user runs the scripts from their folder or binds them
+      // to keys, and a key binding wants the whole path.
+      modMsg::SimpleNotification(
+          modiTunes::ScriptsProductName() + QStringLiteral("のインストールが完了しました。"),
+          QStringLiteral("スクリプトは次のフォルダにあります。") + modStr::NL + QDir::toNativeSeparators(destination) +
+              modStr::NL + modStr::NL +
+              QStringLiteral("端末から実行するか、デスクトップのキーボードショートカットの設定（または") +
+              modiTunes::ProductName() +
+              QStringLiteral("のキー設定）で、スクリプトのフルパスをキーに割り当ててお使いください。"
+                             "たとえば “quavero-cooperation.sh on” で") +
+              modiTunes::ProductName() + QStringLiteral("との連携を始めます。") + modStr::NL +
+              QStringLiteral("各機能の詳細はヘルプをご覧ください。"));
       break;
     case Response::Uninstall:
       DeleteFolder(destination);

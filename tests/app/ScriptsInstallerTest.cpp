@@ -3,14 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 
 #include "app/App.h"
+#include "app/Translations.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
+#include "util/QtMessagePresenter.h"
 
 namespace {
 
@@ -88,8 +97,14 @@ TEST_F(ScriptsInstallerTest, InstallReinstallAndUninstall) {
     dialogs.Expect(U(u8"Music Scriptsのインストール"), U(u8"インストール"))
         .Expect(U(u8"Music Scriptsのインストールが完了しました。"));
     EXPECT_TRUE(App::_iTunesScripts_Action());
-    EXPECT_TRUE(
-        dialogs.Shown().at(1).message.contains(U(u8"の機能が利用できます。\x1b各機能の詳細はヘルプをご覧ください。")));
+    // The notice says where the scripts are and how to run them; it names no script menu, which players
+    // do not have here, and holds no control character a box would draw as a glyph.
+    const QString notice = dialogs.Shown().at(1).message;
+    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(destination_) + u'\n')) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(U(u8"キーボードショートカット")));
+    EXPECT_TRUE(notice.contains(QStringLiteral("quavero-cooperation.sh on")));
+    EXPECT_FALSE(notice.contains(U(u8"スクリプトメニュー")));
+    for (const QChar c : notice) EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control) << int(c.unicode());
     EXPECT_TRUE(QFileInfo(destination_ + QStringLiteral("/quavero-version.sh")).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(destination_ + QStringLiteral("/more/notes.txt")));
   }
@@ -113,6 +128,59 @@ TEST_F(ScriptsInstallerTest, InstallReinstallAndUninstall) {
     EXPECT_FALSE(QFileInfo::exists(destination_));
     EXPECT_TRUE(QFileInfo(scripts_).isDir());
   }
+}
+
+// The notice as a Japanese desktop shows it, in its language and font, kept as a picture for a person to
+// look at: every line of it shows whole.
+TEST_F(ScriptsInstallerTest, TheInstalledNoticeShowsWhole) {
+  MakeSource();
+  const QFont appFont = QApplication::font();
+  QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 9));
+  ASSERT_EQ(Translations::Install({QStringLiteral("ja-JP")}), QStringLiteral("ja"));
+  QtMessagePresenter presenter;
+  modMsg::Presenter* previous = modMsg::SetPresenter(&presenter);
+  QImage picture;
+  QString shown;
+  bool whole = false;
+  // Answers each box as it comes up: the question with its default button, the notice after its picture.
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  int boxes = 0, tries = 0;
+  QObject::connect(poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (++tries > 1000) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* stuck = qobject_cast<QMessageBox*>(w)) stuck->done(0);
+      return;
+    }
+    if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+    if (++boxes == 2) {
+      shown = box->text();
+      picture = box->grab().toImage();
+      whole = true;
+      for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        whole = whole && label->height() >= needed && label->width() >= label->minimumSizeHint().width();
+      }
+    }
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  poll->start();
+  EXPECT_TRUE(App::_iTunesScripts_Action());
+  delete poll;
+  modMsg::SetPresenter(previous);
+  Translations::Remove();
+  QApplication::setFont(appFont);
+
+  ASSERT_EQ(boxes, 2);
+  EXPECT_TRUE(shown.startsWith(U(u8"Music Scriptsのインストールが完了しました。"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(U(u8"プレーヤーとの連携"))) << shown.toStdString();  // no player known yet
+  EXPECT_TRUE(whole);
+  EXPECT_TRUE(QFileInfo::exists(destination_ + QStringLiteral("/quavero-version.sh")));
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
+  ASSERT_TRUE(QDir().mkpath(folder));
+  EXPECT_TRUE(picture.save(folder + QStringLiteral("/scripts-installed-notice.png")));
 }
 
 }  // namespace

@@ -503,6 +503,27 @@ TEST_F(SearchWindowTest, OnlyAUsersAltClickOpensTheWebSearch) {
   EXPECT_EQ(server.Requests().size(), 1);
 }
 
+// Where the window manager takes Alt+click for itself, Alt+Return in a keyword field opens the web
+// search all the same; Return alone searches the sites.
+TEST_F(SearchWindowTest, AltReturnInAKeywordFieldOpensTheWebSearch) {
+  Browser browser;
+  modPrefs::search_useUtamap = true;
+  server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))));
+  Keywords(QStringLiteral("Stop"));
+  Qt::KeyboardModifiers held = Qt::AltModifier;
+  platform::SetModifierSource([&held] { return held; });
+  QTest::keyClick(window->FieldTitle(), Qt::Key_Return, Qt::AltModifier);
+  EXPECT_EQ(browser.opened,
+            QList<QUrl>({QUrl(QStringLiteral("https://www.google.com/search?ie=UTF-8&q=Lyrics%20Stop"))}));
+  EXPECT_TRUE(server.Requests().isEmpty());
+
+  held = Qt::NoModifier;
+  QTest::keyClick(window->FieldTitle(), Qt::Key_Return);
+  EXPECT_TRUE(WaitUntil([this] { return !window->IsSearching(); }));
+  EXPECT_EQ(server.Requests().size(), 1);
+  EXPECT_EQ(browser.opened.size(), 1);
+}
+
 TEST_F(SearchWindowTest, TopRankedHitIsDownloadedAtOnce) {
   testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
   modPrefs::search_useMirel = true;

@@ -13,7 +13,8 @@ mainToolbarTemplate::mainToolbarTemplate(QWidget* parent) : QToolBar(parent) {
   setContextMenuPolicy(Qt::PreventContextMenu);
   setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   setIconSize(QSize(kIconSize, kIconSize));
-  setFixedHeight(kHeight);
+  // No fixed height: the bar takes the height its buttons need for the icon and the whole caption in
+  // the desktop's font, whatever the caption's language.
 
   Search = AddButton(QStringLiteral("Search"), modToolbar::kToolbarSearch(), ToolbarSearchWin());
   Separator1 = AddSeparator(QStringLiteral("Separator1"));

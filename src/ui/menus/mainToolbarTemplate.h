@@ -28,8 +28,6 @@ class mainToolbarTemplate : public QToolBar {
   QWidget* ButtonOf(const QAction* item) const;
 
   static constexpr int kIconSize = 32;
-  // Icon and caption under it, as the window's geometry rules expect.
-  static constexpr int kHeight = 56;
 
  Q_SIGNALS:
   // Raised once by the window when it opens its controls.

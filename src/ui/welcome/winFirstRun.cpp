@@ -11,6 +11,7 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "resources/BundleResources.h"
+#include "search/MakerServices.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/welcome/WelcomeKit.h"
 #include "ui/welcome/winFirstRun_pages.h"
@@ -171,6 +172,9 @@ void winFirstRun::goNextBtn_Action() {
   modPrefs::search_useUtanet = japanese || anime;
   modPrefs::search_useMirel = anime;
   modPrefs::search_useExtraEngine = japanese || western || anime;
+  // Without the web-search service nothing would search for Western music: the English lyrics site
+  // stands in for it.
+  if (western && MakerServices::WebSearchEndpoint().isEmpty()) modPrefs::search_useLyricsSearchEngine = true;
   modPrefs::search_newSongsFirst = newSongs;
   modPrefs::system_firstRun = false;
   Finish(QDialog::Accepted);

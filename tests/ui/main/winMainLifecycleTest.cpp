@@ -14,17 +14,18 @@
 namespace mainwindowtest {
 namespace {
 
-constexpr int kToolbar = 56;
-
 TEST_F(MainWindowTest, OpensWhereThePreferencesSay) {
   struct Case {
     qint64 x, y, w, h;
     QPoint at;
     QSize size;
   };
-  // The window holds the menu bar and the toolbar above its content.
+  // The window holds the menu bar and the toolbar above its content; the toolbar is as tall as its
+  // captions need in the desktop's font.
   std::unique_ptr<QMenuBar> bar(QVMenu::instance()->NewBar());
-  const int chrome = kToolbar + bar->sizeHint().height();
+  const int toolbar = winMain::instance()->mainToolbar()->sizeHint().height();
+  delete winMain::existing();
+  const int chrome = toolbar + bar->sizeHint().height();
   const Case cases[] = {
       // First start: the design size at the stored default place.
       {200, 200, 0, 0, QPoint(200, 200), QSize(400, 300 + chrome)},

@@ -11,11 +11,23 @@
 #include <QTest>
 
 #include "WelcomeFixture.h"
+#include "controls/QVSearchField.h"
+#include "platform/ScreenSet.h"
+#include "search/LyricsSearchResult.h"
+#include "sites/SiteHosts.h"
 #include "support/DialogScript.h"
+#include "support/Fixtures.h"
+#include "support/HttpFixtureServer.h"
+#include "support/OneScreen.h"
 #include "support/QtGTest.h"
+#include "support/ServiceSettingsOverride.h"
+#include "support/Wait.h"
+#include "ui/main/winMain.h"
 #include "ui/prefs/PrefsControls.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/winPrefs.h"
+#include "ui/search/ResultBox.h"
+#include "ui/search/winSearch.h"
 #include "ui/welcome/winFirstRun.h"
 
 namespace {
@@ -29,6 +41,18 @@ class TutorialTest : public welcometest::WelcomeFixture {
     return window;
   }
   static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  // Through the tutorial to its end with only "洋楽を聴きます" ticked.
+  void FinishWithWesternMusicOnly() {
+    QPointer<winFirstRun> w = Open();
+    for (int i = 0; i < 4; ++i) Click(w->goNextBtn());
+    Click(w->Check61());
+    Click(w->Check62());
+    ASSERT_FALSE(w->Check61()->isChecked());
+    for (int i = 0; i < 2; ++i) Click(w->goNextBtn());
+    ASSERT_EQ(w->goNextBtn()->text(), U(u8"スタート"));
+    Click(w->goNextBtn());
+    ASSERT_FALSE(w && w->isVisible());
+  }
 };
 
 TEST_F(TutorialTest, ThePageButtonsAndTheCounterFollowThePage) {
@@ -102,6 +126,53 @@ TEST_F(TutorialTest, FinishingTurnsTheGenreChoicesIntoTheEngineSwitches) {
     modPrefs::ResetToStaticDefaults();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// The web-search service has no host by default, so Western music alone would leave nothing to search
+// with: the choice also switches on the English lyrics site, and the first search finds songs there.
+TEST_F(TutorialTest, WesternMusicAloneLeadsToASearchThatRunsWhileTheWebSearchIsNotConfigured) {
+  using testsupport::HttpReply;
+  testsupport::OneScreen screens;
+  platform::UseScreens(&screens);
+  testsupport::HttpFixtureServer site;
+  site.Route("/", HttpReply::Page(testsupport::ReadFixture(QStringLiteral("search/lyricssearchengine_latin1.html")),
+                                  "text/html; charset=iso-8859-1"));
+  SiteHosts::SetTestOrigin(SiteHosts::kLyricsSearchEngineSearchHost, site.Url(QString()));
+  testsupport::DialogScript dialogs;  // any dialog fails the test: the search must not end in one
+
+  FinishWithWesternMusicOnly();
+  EXPECT_TRUE(modPrefs::search_useExtraEngine);
+  EXPECT_TRUE(modPrefs::search_useLyricsSearchEngine);
+  EXPECT_FALSE(modPrefs::search_useUtanet || modPrefs::search_useMirel || modPrefs::search_useUtamap);
+
+  winMain::instance()->QueueProcessor()->stop();
+  winSearch* search = winSearch::instance();
+  search->show();
+  search->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(search));
+  QTest::mouseClick(search->FieldTitle(), Qt::LeftButton);
+  QTest::keyClicks(search->FieldTitle(), QStringLiteral("Stop"));
+  Click(search->SearchBtn());
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !search->IsSearching(); }));
+  ASSERT_FALSE(site.Requests().isEmpty());
+  EXPECT_EQ(QString::fromLatin1(site.Requests().at(0).target), QStringLiteral("/?word=Stop&0"));
+  ASSERT_GT(search->SearchResultsList()->CountAllResults, 0);
+  EXPECT_EQ(search->SearchResultsList()->Model()[0]->Title, QStringLiteral("Don't Stop & Go"));
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+
+  delete winSearch::existing();
+  delete winMain::existing();
+  SiteHosts::SetTestOrigin(SiteHosts::kLyricsSearchEngineSearchHost, QString());
+  platform::UseScreens(nullptr);
+  modPrefs::ResetToStaticDefaults();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // Where the web-search service is configured, it alone serves Western music, as before.
+  testsupport::ServiceSettingsOverride settings("[lyrics_web]\nhost=127.0.0.1:1\n");
+  modPrefs::Initialize();
+  FinishWithWesternMusicOnly();
+  EXPECT_TRUE(modPrefs::search_useExtraEngine);
+  EXPECT_FALSE(modPrefs::search_useLyricsSearchEngine);
 }
 
 TEST_F(TutorialTest, LeavingAsksAndKeepsTheTutorialDue) {
