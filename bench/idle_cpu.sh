@@ -35,7 +35,7 @@ env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$home" XDG_RUNTI
 pid=$!
 
 # Started when its name answers on the bus; then let the start-up's own work settle.
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
   if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:app.quavero.Quavero 2>/dev/null | grep -q 'boolean true'; then
     break
