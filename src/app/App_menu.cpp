@@ -306,7 +306,8 @@ bool App::_SearchSelection_Action(qint64 index) {
   winMain::instance()->ChangeStatus(
       name + QStringLiteral("を") +
       (ticked ? QStringLiteral("検索対象にしました") : QStringLiteral("検索対象から外しました")));
-  // The search button's tool tip (winSearch.SearchSiteUpdated) joins with the search window.
+  // The Search button's tool tip names the sites searched; a window made later names them when made.
+  if (winSearch* search = winSearch::existing()) search->SearchSiteUpdated();
   return false;
 }
 

@@ -1,6 +1,8 @@
 // The English lyrics search site: title and artist words in ASCII, result pages in ISO Latin-1, ten
 // hits a page addressed by their offset.
 
+#include <algorithm>
+
 #include "net/FullHTTPSocket.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
@@ -20,9 +22,9 @@ QString Field(const QString& row, const QString& start, const QString& end) {
 
 // ASCII only: anything else becomes "?", as the site cannot take it.
 QByteArray Ascii(const QString& text) {
-  QByteArray bytes;
-  bytes.reserve(text.size());
-  for (const QChar c : text) bytes.append(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
+  QByteArray bytes(text.size(), Qt::Uninitialized);
+  std::transform(text.cbegin(), text.cend(), bytes.begin(),
+                 [](QChar c) { return c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?'; });
   return bytes;
 }
 }  // namespace
@@ -35,14 +37,15 @@ QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page)
 
 EnginePage ParsePage(const QByteArray& body) {
   EnginePage page;
-  // Byte 0x92 is a closing quote in the Windows code page the site really writes.
-  const QString text = TextCodec::Decode(body, TextCodec::kLatin1).replace(QChar(0x92), u'\'');
+  // The page is read in place: only the table of hits is cut out and cleaned.
+  const QString text = TextCodec::Decode(body, TextCodec::kLatin1);
   if (text.contains(QStringLiteral("No songs in our database matched"), Qt::CaseInsensitive)) {
     page.noHits = true;
     return page;
   }
-  const QString table =
-      modStr::DecodeHTMLCharRef(modStr::RemoveTabReturn(modStr::Between(text, kTableStart, kTableEnd)));
+  QString table = modStr::RemoveTabReturn(modStr::Between(text, kTableStart, kTableEnd));
+  // Byte 0x92 is a closing quote in the Windows code page the site really writes.
+  table = modStr::DecodeHTMLCharRef(table.replace(QChar(0x92), u'\''));
   QStringList rows;
   if (!table.isEmpty()) rows = modStr::Split(table, kRowEnd);
   if (rows.isEmpty())

@@ -216,10 +216,15 @@ QString SuperTrim(const QString& text) {
 }
 
 QString RemoveTabReturn(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text)
-    if (c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r')) out += c;
+  const auto removed = [](QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; };
+  const QChar* const begin = text.constData();
+  const QChar* const end = begin + text.size();
+  const QChar* const first = std::find_if(begin, end, removed);
+  if (first == end) return text;  // nothing to remove: the text is shared, not copied
+  // One buffer of the input's size, written in runs; it only shrinks.
+  QString out(text.size(), Qt::Uninitialized);
+  QChar* const w = std::remove_copy_if(first, end, std::copy(begin, first, out.data()), removed);
+  out.truncate(w - out.constData());
   return out;
 }
 

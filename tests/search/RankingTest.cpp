@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 #include "search/SearchRank.h"
+#include "search/SearchWinner.h"
 #include "search/TitleArtistSplit.h"
 #include "support/QtGTest.h"
 #include "ui/search/winSearch.h"
@@ -135,6 +136,36 @@ TEST(RankingTest, NothingToCompareIsTwoWithOneLogLine) {
   EXPECT_EQ(SearchRank::Calculate({QStringLiteral("Rain")}, Hit(QString(), QStringLiteral("ABC"))), 2);
   EXPECT_EQ(App::DebugEventBuffer,
             QStringList(2, QStringLiteral("Error: CalculateRank failed because there's nothing to evaluate")));
+}
+
+TEST(SearchWinnerTest, TheOneClearHitIsChosenByRankNeverByPosition) {
+  const auto hit = [](const char* title, const char* artist, qint64 rank) {
+    auto made = LyricsSearchResultRef::create(QStringLiteral("Fixture"));
+    made->Title = QString::fromUtf8(title);
+    made->Artist = QString::fromUtf8(artist);
+    made->Rank = rank;
+    made->URL = QStringLiteral("https://a.test/") + made->Title + QString::number(rank);
+    return made;
+  };
+  struct Row {
+    const char* what;
+    QList<LyricsSearchResultRef> shown;
+    int winner;  // index into shown, -1 for none
+  };
+  const Row rows[] = {
+      {"none", {}, -1},
+      {"one, whatever its rank", {hit("Rain", "Sora", 0)}, 0},
+      {"two of one song: the better rank, first", {hit("Rain", "Sora", 4), hit("Rain", "Sora", 2)}, 0},
+      {"two of one song: the better rank, second", {hit("Rain", "Sora", 2), hit("rain", "SORA", 4)}, 1},
+      {"two of one song, equal ranks: the earlier", {hit("桜", "空", 3), hit("桜", "空", 3)}, 0},
+      {"two titles", {hit("Rain", "Sora", 2), hit("Snow", "Sora", 4)}, -1},
+      {"two artists", {hit("Rain", "Sora", 2), hit("Rain", "Umi", 4)}, -1},
+      {"three", {hit("Rain", "Sora", 5), hit("Rain", "Sora", 4), hit("Rain", "Sora", 3)}, -1},
+  };
+  for (const Row& row : rows) {
+    const LyricsSearchResultRef winner = SearchWinner::Choose(row.shown);
+    EXPECT_EQ(winner, row.winner < 0 ? LyricsSearchResultRef() : row.shown[row.winner]) << row.what;
+  }
 }
 
 TEST(TitleArtistSplitTest, Table) {

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -611,3 +612,48 @@ TEST_F(SearchWindowTest, ContinuousModeMovesThePlayerWhenNothingIsTaken) {
 }
 
 #include "SearchWindowTest.moc"
+
+TEST_F(SearchWindowTest, TheRankHeadingStaysAscendingAndTheClearHitIsTakenByRank) {
+  testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
+  modPrefs::search_useMirel = true;
+  modPrefs::search_autoDetect = false;
+  // Two hits of one title and artist: the C one arrives first and sorts first by its lyrics.
+  const auto record = [](const char* lyrics, const char* url) -> QByteArray {
+    return "<TITLE>Sakura</TITLE><ARTIST>" + U("歌：").toUtf8() + "X</ARTIST><LYRICS>" + QByteArray(lyrics) +
+           "</LYRICS><ANIME>Other</ANIME><URL>" + QByteArray(url) + "</URL><!-- Result -->";
+  };
+  server.Route("/quavero/2.3/search",
+               HttpReply::Page(record("aaa", "https://a.test/C") + record("hello world", "https://a.test/A")));
+  Keywords(QStringLiteral("Sakura"), QStringLiteral("X"), QStringLiteral("hello world"), QStringLiteral("Anime"));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(SearchToEnd());
+  ResultBox* list = window->SearchResultsList();
+  const auto ranks = [list] {
+    QStringList cells;
+    for (qint64 row = 0; row < list->RowCount(); ++row) cells << list->Cell(row, ResultBox::kRank);
+    return cells;
+  };
+  ASSERT_EQ(ranks(), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+
+  // The rank heading, pressed once and again, keeps the best hits first.
+  QHeaderView* heading = list->header();
+  const auto press = [heading](int column) {
+    const int x = heading->sectionViewportPosition(column) + heading->sectionSize(column) / 2;
+    QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, QPoint(x, heading->height() / 2));
+  };
+  for (int i = 0; i < 2; ++i) {
+    press(ResultBox::kRank);
+    EXPECT_EQ(heading->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(ranks(), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+  }
+
+  // Sorted by the lyrics column the C hit shows first; automatic detection still takes the A page.
+  press(ResultBox::kSummary);
+  ASSERT_EQ(ranks(), QStringList({QStringLiteral("C"), QStringLiteral("A")}));
+  modPrefs::search_autoDetect = true;
+  const qsizetype before = main->PendingDownloads().size();
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(ranks(), QStringList({QStringLiteral("C"), QStringLiteral("A")}));
+  EXPECT_EQ(main->PendingDownloads().mid(before), QStringList({QStringLiteral("https://a.test/A")}));
+}

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 
 #include "platform/Appearance.h"
@@ -18,6 +17,11 @@
 std::function<double()> ResultBox::Now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
 
 namespace {
+
+// The fill of a row that is not selected, also of the stripes below the last row.
+QColor StripeFill(int row, bool dark) {
+  return row % 2 == 0 ? QColor(QRgb(dark ? 0x1F1F24 : 0xF2F2F2)) : QColor(QRgb(dark ? 0x17171C : 0xFFFFFF));
+}
 
 // Striped rows, the selection's colours by focus, and the rank circle under column 0's text.
 class ResultCellDelegate : public QStyledItemDelegate {
@@ -34,8 +38,7 @@ class ResultCellDelegate : public QStyledItemDelegate {
     } else if (selected) {
       fill = QColor(QRgb(dark ? 0x3E3E40 : 0xD4D4D4)), circle = QColor(QRgb(dark ? 0x727174 : 0xC9C9CC));
     } else {
-      const bool even = index.row() % 2 == 0;
-      fill = even ? QColor(QRgb(dark ? 0x1F1F24 : 0xF2F2F2)) : QColor(QRgb(dark ? 0x17171C : 0xFFFFFF));
+      fill = StripeFill(index.row(), dark);
       circle = QColor(QRgb(dark ? 0x58575C : 0xD4D4D6));
     }
     line = QColor(QRgb(dark ? 0x1F1F24 : 0xF2F2F2));
@@ -80,11 +83,7 @@ class ResultCellDelegate : public QStyledItemDelegate {
 }  // namespace
 
 ResultBox::ResultBox(QWidget* parent) : QTreeView(parent), rows_(new ResultListModel(this)) {
-  sorted_ = new QSortFilterProxyModel(this);
-  sorted_->setSourceModel(rows_);
-  sorted_->setDynamicSortFilter(true);
-  sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
-  setModel(sorted_);
+  setModel(rows_);
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -104,9 +103,13 @@ ResultBox::ResultBox(QWidget* parent) : QTreeView(parent), rows_(new ResultListM
   header()->setMinimumSectionSize(0);
   header()->setSectionsMovable(false);
   header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The list sorts by the pressed heading itself (not through the view's sorting, which would flip the
+  // rank column's direction at every second press).
+  header()->setSectionsClickable(true);
+  header()->setSortIndicatorShown(true);
+  connect(header(), &QHeaderView::sortIndicatorChanged, this, &ResultBox::SortColumn);
   connect(header(), &QHeaderView::customContextMenuRequested, this,
           [this](const QPoint& at) { Q_EMIT HeaderContextualClick(header()->mapToGlobal(at)); });
-  for (qint64 i = 0; i < kColumnCount; ++i) maxWidth_[i] = -1;
   SetColumnWidths(DefaultWidths());
   SetColumnVisible(0, true);
 }
@@ -134,11 +137,30 @@ bool ResultBox::Passes(const LyricsSearchResult& hit) const {
   return modStr::Contains(text, sentenceFilter_);
 }
 
-void ResultBox::AddResultToView(const LyricsSearchResult& hit) {
-  if (!Passes(hit)) return;
-  rows_->Append({GetVisibleRank(hit.Rank), hit.Title, hit.Artist, hit.Writer, hit.Composer, hit.LyricsSummary, hit.TV,
-                 hit.Source, hit.URL});
-  ++CountVisibleResults;
+void ResultBox::AddResultsToView(const QList<LyricsSearchResultRef>& hits) {
+  QVector<ResultListModel::Row> rows;
+  for (const LyricsSearchResultRef& hit : hits)
+    if (Passes(*hit))
+      rows.append({GetVisibleRank(hit->Rank), hit->Title, hit->Artist, hit->Writer, hit->Composer, hit->LyricsSummary,
+                   hit->TV, hit->Source, hit->URL});
+  CountVisibleResults += rows.size();
+  rows_->Append(std::move(rows));
+}
+
+void ResultBox::SortColumn(int column, Qt::SortOrder order) {
+  // Rank texts ascending put the best hits first; the rank column is never turned the other way.
+  if (column == kRank && order != Qt::AscendingOrder) {
+    header()->setSortIndicator(kRank, Qt::AscendingOrder);
+    return;
+  }
+  rows_->sort(column, order);
+}
+
+QList<LyricsSearchResultRef> ResultBox::ShownHits() const {
+  QList<LyricsSearchResultRef> shown;
+  for (const LyricsSearchResultRef& hit : results_)
+    if (Passes(*hit)) shown << hit;
+  return shown;
 }
 
 void ResultBox::ResetView() {
@@ -149,20 +171,27 @@ void ResultBox::ResetView() {
 
 void ResultBox::AddRow() {
   // A row with no hit behind it: the next rebuild of the rows from the hits drops it.
-  rows_->Append({QString()});
-  lastAddedRow_ = rows_->rowCount() - 1;
+  lastAddedRow_ = rows_->Append({ResultListModel::Row()});
 }
 
 void ResultBox::SetCell(qint64 row, qint64 column, const QString& text) {
-  rows_->SetCell(int(row), int(column), text);
+  rows_->SetStoredCell(int(row), int(column), text);
 }
 
 void ResultBox::AddResult(const LyricsSearchResultRef& result, bool quiet) {
   if (!result) return;
-  results_.append(result);
-  ++CountAllResults;
-  AddResultToView(*result);
+  AddResults({result});
   if (!quiet) Q_EMIT CounterChanged();
+}
+
+void ResultBox::AddResults(const QList<LyricsSearchResultRef>& page) {
+  QList<LyricsSearchResultRef> hits;
+  hits.reserve(page.size());
+  for (const LyricsSearchResultRef& hit : page)
+    if (hit) hits << hit;
+  results_.append(hits);
+  CountAllResults += hits.size();
+  AddResultsToView(hits);
 }
 
 void ResultBox::Reset() {
@@ -174,7 +203,7 @@ void ResultBox::Reset() {
 
 void ResultBox::ReapplyFilter() {
   ResetView();
-  for (const LyricsSearchResultRef& hit : std::as_const(results_)) AddResultToView(*hit);
+  AddResultsToView(results_);
   Q_EMIT CounterChanged();
 }
 
@@ -195,16 +224,12 @@ bool ResultBox::SetSentenceFilter(const QString& text) {
 }
 
 qint64 ResultBox::RowCount() const {
-  return sorted_->rowCount();
-}
-
-int ResultBox::SourceRow(qint64 row) const {
-  if (row < 0 || row >= sorted_->rowCount()) return -1;
-  return sorted_->mapToSource(sorted_->index(int(row), 0)).row();
+  return rows_->rowCount();
 }
 
 QString ResultBox::Cell(qint64 row, qint64 column) const {
-  return rows_->Cell(SourceRow(row), int(column));
+  if (row < 0 || row >= RowCount()) return {};
+  return rows_->Cell(int(row), int(column));
 }
 
 bool ResultBox::Selected(qint64 row) const {
@@ -215,7 +240,7 @@ bool ResultBox::Selected(qint64 row) const {
 void ResultBox::SetSelected(qint64 row, bool selected) {
   if (row < 0 || row >= RowCount()) return;
   selectionModel()->select(
-      sorted_->index(int(row), 0),
+      rows_->index(int(row), 0),
       (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
 }
 
@@ -231,7 +256,7 @@ qint64 ResultBox::ListIndex() const {
 
 void ResultBox::RemoveSelectedRows() {
   for (qint64 row = RowCount() - 1; row >= 0; --row)
-    if (Selected(row)) rows_->removeRows(SourceRow(row), 1);
+    if (Selected(row)) rows_->removeRows(int(row), 1);
 }
 
 // ---- columns ----
@@ -240,7 +265,14 @@ void ResultBox::ReloadPrefs() {
   if (modPrefs::system_resultListColumnWidths.isEmpty()) modPrefs::system_resultListColumnWidths = DefaultWidths();
   if (!SetColumnWidths(modPrefs::system_resultListColumnWidths))
     DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Illegal column format; restoring defaults"));
-  SetAllColumnsVisible();
+  // Every column back at its width; one of width 0 (as in the defaults) does not show and counts as hidden.
+  SetColumnVisible(kRank, true);
+  for (int c = 1; c < kColumnCount; ++c) {
+    if (!header()->isSectionHidden(c)) continue;
+    header()->setSectionHidden(c, false);
+    header()->resizeSection(c, lastWidth_[c]);
+    header()->setSectionResizeMode(c, QHeaderView::Interactive);
+  }
   if (modPrefs::search_results_hidden_columns.isEmpty()) return;
   for (const QString& piece : modPrefs::search_results_hidden_columns.split(QLatin1Char(','))) {
     // The number at the start of the piece; none reads as 0.
@@ -256,8 +288,10 @@ void ResultBox::ReloadPrefs() {
 }
 
 QString ResultBox::ColumnWidths() const {
+  // A hidden column keeps the width it had, so that it comes back at that width.
   QStringList widths;
-  for (qint64 i = 0; i < kColumnCount; ++i) widths << QString::number(ColumnWidth(i));
+  for (int i = 0; i < kColumnCount; ++i)
+    widths << QString::number(IsColumnVisible(i) || i == kRank ? ColumnWidth(i) : lastWidth_[i]);
   return widths.join(QLatin1Char(','));
 }
 
@@ -275,13 +309,16 @@ bool ResultBox::SetColumnWidths(const QString& text) {
     if (!ok || value < 0 || value > 100000) return false;
     widths << int(percent ? total * value / 100.0 : value);
   }
-  for (int i = 0; i < widths.size(); ++i)
-    if (maxWidth_[i] != 0) header()->resizeSection(i, i == 0 && maxWidth_[0] == 21 ? 21 : widths[i]);
+  for (int i = 0; i < widths.size(); ++i) {
+    if (i == kRank) continue;  // fixed at 21 while shown
+    lastWidth_[i] = widths[i];
+    if (!header()->isSectionHidden(i)) header()->resizeSection(i, widths[i]);
+  }
   return true;
 }
 
 qint64 ResultBox::ColumnWidth(qint64 column) const {
-  if (column < 0 || column >= kColumnCount || maxWidth_[column] == 0) return 0;
+  if (!IsColumnVisible(column)) return 0;
   return header()->sectionSize(int(column));
 }
 
@@ -293,25 +330,25 @@ QString ResultBox::GetHiddenColumns() const {
 }
 
 bool ResultBox::IsColumnVisible(qint64 column) const {
-  return column >= 0 && column < kColumnCount && maxWidth_[column] != 0;
+  // A column of no width shows nothing: it counts as hidden, so the heading menu does not tick it.
+  return column >= 0 && column < kColumnCount && !header()->isSectionHidden(int(column)) &&
+         header()->sectionSize(int(column)) > 0;
 }
 
 void ResultBox::SetColumnVisible(qint64 column, bool show) {
   if (column < 0 || column >= kColumnCount) return;
   const int c = int(column);
-  if (show && column == 0) {
-    maxWidth_[0] = 21;
+  if (show && column == kRank) {
     header()->setSectionHidden(0, false);
     header()->resizeSection(0, 21);
     header()->setSectionResizeMode(0, QHeaderView::Fixed);
   } else if (show) {
     if (IsColumnVisible(column)) return;
-    maxWidth_[c] = -1;
     header()->setSectionHidden(c, false);
-    header()->resizeSection(c, 100);
+    header()->resizeSection(c, lastWidth_[c] > 0 ? lastWidth_[c] : 100);
     header()->setSectionResizeMode(c, QHeaderView::Interactive);
   } else {
-    maxWidth_[c] = 0;
+    if (IsColumnVisible(column) && column != kRank) lastWidth_[c] = header()->sectionSize(c);
     header()->setSectionHidden(c, true);
   }
   viewport()->update();
@@ -376,6 +413,19 @@ void ResultBox::contextMenuEvent(QContextMenuEvent* e) {
   Q_EMIT ConstructContextualMenu(&menu);
   if (menu.actions().isEmpty()) return;
   if (QAction* chosen = menu.exec(e->globalPos())) Q_EMIT ContextualMenuAction(chosen);
+}
+
+void ResultBox::paintEvent(QPaintEvent* e) {
+  QTreeView::paintEvent(e);
+  // The area below the last row is striped on as if rows went on, without rank circles; each stripe
+  // leaves its bottom pixel line to the list's own background, as a row does.
+  const bool dark = platform::IsDarkAppearance();
+  const int rows = int(RowCount());
+  int top = rows == 0 ? 0 : visualRect(rows_->index(rows - 1, 0)).bottom() + 1;
+  if (top >= viewport()->height()) return;
+  QPainter g(viewport());
+  for (int row = rows; top < viewport()->height(); ++row, top += kRowHeight)
+    g.fillRect(QRect(0, top, viewport()->width(), kRowHeight - 1), StripeFill(row, dark));
 }
 
 void ResultBox::focusOutEvent(QFocusEvent* e) {

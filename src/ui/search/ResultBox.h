@@ -11,7 +11,6 @@
 #include "search/LyricsSearchResult.h"
 
 class QMenu;
-class QSortFilterProxyModel;
 class ResultListModel;
 
 class ResultBox : public QTreeView, public DebugResultList {
@@ -32,6 +31,11 @@ class ResultBox : public QTreeView, public DebugResultList {
   // --- model and filters ---
   // quiet: no CounterChanged.
   void AddResult(const LyricsSearchResultRef& result, bool quiet);
+  // Adds a page of graded hits; the rows of those that pass the filters take their places in one step.
+  // No CounterChanged: the caller redraws the count once for the page.
+  void AddResults(const QList<LyricsSearchResultRef>& page);
+  // The hits that pass the filters, in order of arrival, whatever order the rows are shown in.
+  QList<LyricsSearchResultRef> ShownHits() const;
   void Reset();
   void ReapplyFilter();
   bool SetRankFilter(qint64 rank);
@@ -93,20 +97,23 @@ class ResultBox : public QTreeView, public DebugResultList {
   void mousePressEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   bool Passes(const LyricsSearchResult& hit) const;
-  void AddResultToView(const LyricsSearchResult& hit);
+  void AddResultsToView(const QList<LyricsSearchResultRef>& hits);
   void ResetView();
-  int SourceRow(qint64 row) const;
+  // A pressed heading sorts the rows; the rank column only ever ascending.
+  void SortColumn(int column, Qt::SortOrder order);
 
   ResultListModel* rows_;
-  QSortFilterProxyModel* sorted_;
   QList<LyricsSearchResultRef> results_;
   qint64 rankFilter_ = -1;
   QString sentenceFilter_;
   QList<qint64> contextualSelection_;
   double lastDoubleClick_ = 0.0;
   qint64 lastAddedRow_ = -1;
-  qint64 maxWidth_[kColumnCount];
+  // The width each column had when last shown, or was given by the widths text: a column shown again
+  // comes back at it.
+  int lastWidth_[kColumnCount] = {};
 };

@@ -151,6 +151,8 @@ class winSearch : public QMainWindow {
   void FilterSelect_Change();
   void DownloadBtn_Action();
   void DLBtnUpdater_Action();
+  // A press on the strip's text (not a contextual click): true when its release is to be handled.
+  bool ResultCount_MouseDown(Qt::MouseButton button, qint64 x, qint64 y);
   void ResultCount_MouseUp(qint64 x, qint64 y);
   // Sets the download button's caption and pushes it.
   void PushDownload(const QString& caption);
@@ -230,6 +232,8 @@ class winSearch : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
 
   QWidget* predicates_[4] = {};
@@ -242,6 +246,8 @@ class winSearch : public QMainWindow {
   class ControlLocks* stripLocks_ = nullptr;
   QString ResultCountText;
   bool quitting_ = false;
+  // The last press on the count strip was claimed: its release may change the strip's text.
+  bool stripPressed_ = false;
   // A tick is showing a dialog: the ticks meanwhile do nothing.
   bool tickBusy_ = false;
   // The player's track a search is started for by the cooperation, and the track the running search is

@@ -126,6 +126,17 @@ void winSearch::keyPressEvent(QKeyEvent* e) {
   e->ignore();
 }
 
+void winSearch::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  DLBtnUpdater_Action();
+  dlBtnUpdater_->start();
+}
+
+void winSearch::hideEvent(QHideEvent* e) {
+  QMainWindow::hideEvent(e);
+  dlBtnUpdater_->stop();
+}
+
 void winSearch::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
   if (e->type() == QEvent::ActivationChange && isActiveWindow()) platform::CurrentWindow = this;

@@ -74,8 +74,9 @@ class PredicateRow : public QWidget {
     QWidget::mousePressEvent(e);
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
-    // Inside the field the field's own menu applies; on the caption the window's settings menu.
-    if (field && field->geometry().contains(e->pos())) {
+    // Inside the field, edges included, the field's own menu applies; on the caption the window's
+    // settings menu.
+    if (field && winSearch::WithinLocal(field, this, e->pos().x(), e->pos().y())) {
       e->accept();
       return;
     }
@@ -119,7 +120,8 @@ void winSearch::LayoutControls() {
 
   resultsList_->setParent(content);
   resultsList_->setFont(FontOf(resultsList_, modern, 11));
-  locks_->Add(resultsList_, QRect(0, 131, 600, 166), all);
+  // 2 px wider than the window and 1 px to its left, so that the list's side borders do not show.
+  locks_->Add(resultsList_, QRect(-1, 131, 602, 166), all);
   resultsList_->show();
 
   const char* captions[] = {"タイトル", "アーティスト", "歌い出し", "テレビ番組名"};
@@ -218,7 +220,7 @@ void winSearch::LayoutControls() {
   dlBtnUpdater_ = new QTimer(this);
   dlBtnUpdater_->setObjectName(QStringLiteral("DLBtnUpdater"));
   dlBtnUpdater_->setInterval(100);
-  dlBtnUpdater_->start();
+  // Runs only while the window is shown (showEvent, hideEvent): a hidden window wakes nobody.
 
   // Tab order: the top bar from the left, the keyword rows from the title down, the list, then the
   // download button (hidden, so passed over). Canvases and the count strip take no focus.

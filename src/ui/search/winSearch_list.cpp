@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
@@ -50,8 +51,7 @@ void winSearch::BindListCommands() {
     SearchResultsList_HeaderMenu(&menu);
     if (QAction* chosen = menu.exec(global)) SearchResultsList_HeaderMenuAction(chosen);
   });
-  // The rank column keeps its ascending direction whichever column was pressed.
-  list->setSortingEnabled(true);
+  // The list sorts by a pressed heading itself and keeps the rank column ascending.
   list->ReloadPrefs();
   list->sortByColumn(0, Qt::AscendingOrder);
   list->SetToolTipsEnabled(!modPrefs::other_accessibility);
@@ -65,9 +65,14 @@ void winSearch::BindListCommands() {
 }
 
 bool winSearch::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == resultCount_ && e->type() == QEvent::MouseButtonRelease) {
+  if (watched == resultCount_ && e->type() == QEvent::MouseButtonPress) {
     auto* m = static_cast<QMouseEvent*>(e);
-    if (m->button() == Qt::LeftButton) ResultCount_MouseUp(m->position().x(), m->position().y());
+    stripPressed_ = ResultCount_MouseDown(m->button(), m->position().x(), m->position().y());
+  } else if (watched == resultCount_ && e->type() == QEvent::MouseButtonRelease) {
+    // Only a press that the strip claimed, released on its text again, steps through the hints.
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (std::exchange(stripPressed_, false) && m->button() == Qt::LeftButton)
+      ResultCount_MouseUp(m->position().x(), m->position().y());
   } else if (watched == resultCount_ && e->type() == QEvent::ContextMenu) {
     return true;  // no menu over the strip
   } else if (watched == downloadBtn_ && e->type() == QEvent::FocusIn) {
@@ -198,6 +203,10 @@ void winSearch::FilterSelect_Change() {
   resultsList_->SetSentenceFilter(QString());
   static const qint64 ranks[] = {-1, 4, 3, 2, 1, 0};
   resultsList_->SetRankFilter(index >= 0 && index <= 5 ? ranks[index] : 0);
+}
+
+bool winSearch::ResultCount_MouseDown(Qt::MouseButton button, qint64 x, qint64 y) {
+  return button == Qt::LeftButton && resultCount_->ClickedWithinText(x, y);
 }
 
 void winSearch::ResultCount_MouseUp(qint64 x, qint64 y) {

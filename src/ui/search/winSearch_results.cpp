@@ -10,6 +10,7 @@
 #include "prefs/modPrefs.h"
 #include "search/SearchEngines.h"
 #include "search/SearchRank.h"
+#include "search/SearchWinner.h"
 #include "ui/main/winMain.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
@@ -21,25 +22,31 @@ qint64 winSearch::CalculateRank(const LyricsSearchResult& hit) const {
 }
 
 bool winSearch::AddResults(const QList<LyricsSearchResultRef>& results) {
-  bool goOn = true;
+  if (searchCanceled) {
+    UpdateResultCount();
+    return false;
+  }
+  // The page is graded, then listed in one step; a top hit taken at once ends it there.
+  QList<LyricsSearchResultRef> page;
+  page.reserve(results.size());
+  LyricsSearchResultRef taken;
   for (const LyricsSearchResultRef& hit : results) {
-    if (searchCanceled) {
-      goOn = false;
-      break;
-    }
     // Only web pages are ever listed or queued, whoever named them.
-    if (!WebAddress::IsWeb(hit->URL)) continue;
+    if (!hit || !WebAddress::IsWeb(hit->URL)) continue;
     hit->Rank = CalculateRank(*hit);
-    resultsList_->AddResult(hit, true);
+    page << hit;
     if (hit->Rank == 5 && modPrefs::search_autoSelectMaxRank) {
-      if (IsSearching()) PushSearchButton();
-      winMain::instance()->AddQueue(hit->URL, searchTrack_);
-      goOn = false;
+      taken = hit;
       break;
     }
   }
+  resultsList_->AddResults(page);
+  if (taken) {
+    if (IsSearching()) PushSearchButton();
+    winMain::instance()->AddQueue(taken->URL, searchTrack_);
+  }
   UpdateResultCount();
-  return goOn;
+  return !taken;
 }
 
 void winSearch::SearchDone() {
@@ -69,13 +76,11 @@ void winSearch::CompleteSearch() {
     else
       main->ChangeStatus(QStringLiteral("検索: 見つかりませんでした"));
 
-    const auto same = [this](qint64 column) {
-      return resultsList_->Cell(0, column).compare(resultsList_->Cell(1, column), Qt::CaseInsensitive) == 0;
-    };
-    const bool taken = modPrefs::search_autoDetect &&
-                       (visible == 1 || (visible == 2 && same(ResultBox::kTitle) && same(ResultBox::kArtist)));
-    if (taken) {
-      main->AddQueue(resultsList_->Cell(0, ResultBox::kURL), searchTrack_);
+    // Chosen by rank among the hits shown, whatever order the user sorted the rows in.
+    const LyricsSearchResultRef winner =
+        modPrefs::search_autoDetect ? SearchWinner::Choose(resultsList_->ShownHits()) : LyricsSearchResultRef();
+    if (winner) {
+      main->AddQueue(winner->URL, searchTrack_);
     } else if (continuous && visible == 0 && modPrefs::itunes_nextTrackIfNoSearchResults) {
       modiTunes::PlayerControl(1);
     } else if (modPrefs::itunes_nextTrackIfAutoDetectFailed && continuous &&

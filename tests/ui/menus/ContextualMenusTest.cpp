@@ -108,11 +108,12 @@ TEST_F(ResultMenusTest, HeaderMenuListsEveryColumnWithItsTick) {
   EXPECT_EQ(Seen(menu),
             QString::fromUtf8("ResetColumnSize=Reset Columns To Default, -, ToggleVisibleColumn=ランク (ticked) #0, "
                               "ToggleVisibleColumn=タイトル (ticked) #1, ToggleVisibleColumn=アーティスト #2, "
-                              "ToggleVisibleColumn=作詞 (ticked) #3, ToggleVisibleColumn=作曲 (ticked) #4, "
-                              "ToggleVisibleColumn=歌い出し (ticked) #5, ToggleVisibleColumn=情報 (ticked) #6, "
-                              "ToggleVisibleColumn=ソース (ticked) #7, ToggleVisibleColumn=URL (ticked) #8"));
+                              "ToggleVisibleColumn=作詞 #3, ToggleVisibleColumn=作曲 #4, "
+                              "ToggleVisibleColumn=歌い出し (ticked) #5, ToggleVisibleColumn=情報 #6, "
+                              "ToggleVisibleColumn=ソース (ticked) #7, ToggleVisibleColumn=URL #8"));
   SavePicture(menu, QStringLiteral("result-header.png"));
-  // Choosing the unticked column shows it again.
+  // The default widths leave 作詞, 作曲, 情報 and URL without width: they do not show and are not
+  // ticked. Choosing an unticked column shows it.
   window->SearchResultsList_HeaderMenuAction(menu.actions().at(4));
   EXPECT_TRUE(List()->IsColumnVisible(ResultBox::kArtist));
 }

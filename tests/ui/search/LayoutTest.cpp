@@ -51,7 +51,7 @@ TEST_F(LayoutTest, EveryControlAtTheDesignSizeAndAfterAResize) {
     QRect grown;   // at 800 x 420
   };
   const Row rows[] = {
-      {"SearchResultsList", {0, 131, 600, 166}, {0, 131, 800, 266}},
+      {"SearchResultsList", {-1, 131, 602, 166}, {-1, 131, 802, 266}},
       {"PredicateTitle", {0, 31, 600, 25}, {0, 31, 800, 25}},
       {"FieldTitle", {85, 34, 505, 19}, {85, 34, 705, 19}},
       {"PredicateArtist", {0, 56, 600, 25}, {0, 56, 800, 25}},
@@ -98,6 +98,7 @@ TEST_F(LayoutTest, EveryControlAtTheDesignSizeAndAfterAResize) {
 
 TEST_F(LayoutTest, CaptionsFontsPicturesAndStartingStates) {
   window->ApplyPrefs();
+  EXPECT_FALSE(window->DLBtnUpdater()->isActive());  // a hidden window wakes nobody
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   EXPECT_EQ(window->windowTitle(), U("歌詞検索 − Quavero"));
@@ -171,11 +172,17 @@ TEST_F(LayoutTest, CaptionsFontsPicturesAndStartingStates) {
   EXPECT_EQ(window->DownloadBtn()->text(), U("ダウンロード"));
   EXPECT_FALSE(window->DownloadBtn()->isVisible());
 
-  // The timers: cooperation's 1 s one waits, the download button's 100 ms one runs.
+  // The timers: cooperation's 1 s one waits; the download button's 100 ms one runs only while the
+  // window is shown, so a hidden window wakes nobody.
   EXPECT_EQ(window->iTunesUpdate()->interval(), 1000);
   EXPECT_FALSE(window->iTunesUpdate()->isActive());
   EXPECT_EQ(window->DLBtnUpdater()->interval(), 100);
   EXPECT_TRUE(window->DLBtnUpdater()->isActive());
+  window->close();  // the user's close only hides it
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->DLBtnUpdater()->isActive());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
   // The list: nine headings, the first one blank, no rows; the strip and the rows take no focus.
   QStringList headings;

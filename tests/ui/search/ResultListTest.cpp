@@ -245,6 +245,7 @@ TEST_F(ResultListTest, DownloadButtonCaptionFollowsSelectionAndShift) {
     Qt::KeyboardModifiers keys;
     const char8_t* caption;
   };
+  window->show();  // the caption timer runs while the window shows
   window->DLBtnUpdater_Action();
   EXPECT_EQ(window->DownloadBtn()->text(), U("ダウンロード"));
   EXPECT_FALSE(window->DownloadBtn()->isEnabled());
@@ -341,23 +342,40 @@ TEST_F(ResultListTest, StripClicksStepThroughTheHints) {
     click();
     EXPECT_EQ(strip->Text(), next);
   }
+  // Press and release must both be on the text: a press beside it released on it, a press on it
+  // released beside it, and a contextual click change nothing.
+  const QPoint onText(strip->width() / 2, 12), beside(3, 12);
+  QTest::mousePress(strip, Qt::LeftButton, {}, beside);
+  QTest::mouseRelease(strip, Qt::LeftButton, {}, onText);
+  QTest::mousePress(strip, Qt::LeftButton, {}, onText);
+  QTest::mouseRelease(strip, Qt::LeftButton, {}, beside);
+  QTest::mouseClick(strip, Qt::RightButton, {}, onText);
+  EXPECT_EQ(strip->Text(), U("6 件"));
+  click();
+  EXPECT_EQ(strip->Text(), winSearch::InitialMessage1());
 }
 
 TEST_F(ResultListTest, ColumnSettingsSurviveARestartThroughThePreferencesFile) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("prefs.plist"));
   window->show();
-  // Defaults: the rank column is 21 wide and fixed, the zero-width columns still count as shown.
+  // Defaults: the rank column is 21 wide and fixed; the columns of no width do not show, so they count
+  // as hidden (the heading menu does not tick them).
   EXPECT_EQ(modPrefs::system_resultListColumnWidths, ResultBox::DefaultWidths());
   EXPECT_EQ(List()->ColumnWidth(0), 21);
-  EXPECT_TRUE(List()->IsColumnVisible(3));
-  EXPECT_EQ(List()->GetHiddenColumns(), QString());
+  EXPECT_FALSE(List()->IsColumnVisible(3));
+  EXPECT_EQ(List()->GetHiddenColumns(), QStringLiteral("3,4,6,8"));
 
-  // The heading menu hides "歌い出し" and "ソース"; the user drags the title column wider.
+  // The heading menu shows "作詞" (100 wide) and hides "歌い出し" and "ソース"; the user drags the title
+  // column wider.
+  const qint64 summaryWidth = List()->ColumnWidth(5);
+  ASSERT_GT(summaryWidth, 0);
+  ChooseByCaption(List()->header()->viewport(), QPoint(50, 5), U("作詞"));
+  EXPECT_EQ(List()->ColumnWidth(3), 100);
   ChooseByCaption(List()->header()->viewport(), QPoint(50, 5), U("ソース"));
   ChooseByCaption(List()->header()->viewport(), QPoint(50, 5), U("歌い出し"));
   List()->header()->resizeSection(1, 240);
-  EXPECT_EQ(List()->GetHiddenColumns(), QStringLiteral("5,7"));
+  EXPECT_EQ(List()->GetHiddenColumns(), QStringLiteral("4,5,6,7,8"));
   window->CloseForQuit();
   ASSERT_TRUE(modPrefs::SavePrefs(file));
 
@@ -365,13 +383,17 @@ TEST_F(ResultListTest, ColumnSettingsSurviveARestartThroughThePreferencesFile) {
   modPrefs::ResetToStaticDefaults();
   ASSERT_TRUE(modPrefs::LoadPrefs(file));
   window = winSearch::instance();
-  EXPECT_EQ(List()->GetHiddenColumns(), QStringLiteral("5,7"));
+  EXPECT_EQ(List()->GetHiddenColumns(), QStringLiteral("4,5,6,7,8"));
   EXPECT_EQ(List()->ColumnWidth(1), 240);
+  EXPECT_EQ(List()->ColumnWidth(3), 100);
   EXPECT_FALSE(List()->IsColumnVisible(5));
+  // A hidden column comes back at the width it had.
+  ChooseByCaption(List()->header()->viewport(), QPoint(50, 5), U("歌い出し"));
+  EXPECT_EQ(List()->ColumnWidth(5), summaryWidth);
 
-  // Reset brings back every column at the default widths.
+  // Reset brings back the default widths: the columns of no width are hidden again.
   ChooseByCaption(List()->header()->viewport(), QPoint(50, 5), U("Reset Columns To Default"));
-  EXPECT_EQ(List()->GetHiddenColumns(), QString());
+  EXPECT_EQ(List()->GetHiddenColumns(), QStringLiteral("3,4,6,8"));
   EXPECT_EQ(modPrefs::system_resultListColumnWidths, ResultBox::DefaultWidths());
   // Showing a hidden column again gives it 100 pixels; a malformed stored text is logged and ignored.
   modPrefs::system_resultListColumnWidths = QStringLiteral("wide,narrow");

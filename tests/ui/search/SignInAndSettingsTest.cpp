@@ -113,6 +113,18 @@ TEST_F(SearchWindowTest, TheSettingsMenuFlipsItsOptionsOnTheBackgroundAndTheRowC
   const QPoint inField = window->FieldArtist()->geometry().center();
   const QList<MenuItemSeen> field = ContextClick(window->PredicateArtist(), inField, QString());
   for (const MenuItemSeen& item : field) EXPECT_NE(item.name, QStringLiteral("sNewSongsFirst"));
+  // The field's rectangle counts its far edges too: a contextual click on the pixel column just right of
+  // the field or on the row just below it opens no settings menu.
+  const auto settingsMenu = [this](QPoint at) {
+    bool found = false;
+    for (const MenuItemSeen& item : ContextClick(window->PredicateArtist(), at, QString()))
+      found |= item.name == QStringLiteral("sNewSongsFirst");
+    QCoreApplication::processEvents();  // the driver's wait for a menu ends here when none opened
+    return found;
+  };
+  const QRect f = window->FieldArtist()->geometry();
+  EXPECT_FALSE(settingsMenu(QPoint(f.x() + f.width(), f.center().y())));
+  EXPECT_FALSE(settingsMenu(QPoint(f.center().x(), f.y() + f.height())));
   QAction unknown;
   unknown.setObjectName(QStringLiteral("nothing"));
   window->Event_ContextualMenuAction(&unknown);

@@ -2,6 +2,7 @@
 // the next start.
 
 #include <QCheckBox>
+#include <QMenu>
 
 #include "SearchWindowFixture.h"
 #include "controls/LyricsField.h"
@@ -10,6 +11,7 @@
 #include "controls/TogglePushButton.h"
 #include "sites/Lyrics.h"
 #include "ui/main/SearchWindowLink.h"
+#include "ui/menus/QVMenu.h"
 
 namespace searchwindowtest {
 namespace {
@@ -110,6 +112,30 @@ TEST_F(SearchWindowTest, TheMainWindowsRecommendationSearchesInThisWindow) {
   EXPECT_EQ(dialogs.Pending(), 0);
   window->iTunesSyncButton()->SetValue(false);
   SearchWindowLink::Register({});
+}
+
+TEST_F(SearchWindowTest, TickingASiteInTheSearchMenuRenamesTheSearchButtonsSites) {
+  if (App::MenuHandlers.isEmpty()) _ApplicationAddMenuHandlers();
+  modPrefs::search_useUtamap = false;
+  modPrefs::search_useUtanet = true;
+  modPrefs::search_useMirel = false;
+  modPrefs::search_useExtraEngine = false;
+  modPrefs::PostProcess();  // the menu's ticks
+  window->SearchSiteUpdated();
+  const QString before = window->SearchBtn()->toolTip();
+  EXPECT_FALSE(before.contains(U("うたまっぷ")));
+  // As a user does: the Search menu opens from the search window's bar and うたまっぷ is chosen.
+  window->show();
+  QMenu* search = QVMenu::instance()->Item(QStringLiteral("SearchMenu"))->menu();
+  search->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  search->hide();
+  QVMenu::instance()->Item(QStringLiteral("SearchSelection"), 0)->trigger();
+  ASSERT_TRUE(modPrefs::search_useUtamap);
+  EXPECT_EQ(window->SearchBtn()->toolTip(), U("うたまっぷ / ") + before);
+  // And chosen again, it leaves the tip.
+  QVMenu::instance()->Item(QStringLiteral("SearchSelection"), 0)->trigger();
+  EXPECT_EQ(window->SearchBtn()->toolTip(), before);
 }
 
 }  // namespace
