@@ -11,12 +11,6 @@
 #include "support/DialogScript.h"
 #include "util/modStr.h"
 
-// The web engine's library frees some of its objects through a base type; that is none of this
-// program's doing, so that check stays off in the tests (the sign-in window runs the engine).
-extern "C" const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0";
-}
-
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
