@@ -70,7 +70,8 @@ class Stage {
     c.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                            "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                           "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/></policy>"
+                           "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                           "<allow own=\"*\"/></policy>"
                            "</busconfig>\n")
                 .arg(home_.filePath(QStringLiteral("bus")))
                 .toUtf8());
