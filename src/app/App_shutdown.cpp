@@ -1,10 +1,13 @@
 // The quit (it never asks; the one write of the preferences at shut-down) and exceptions that no handler took.
 
+#include <QApplication>
+
 #include "app/App.h"
 #include "app/RuntimeException.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
+#include "update/winSoftwareUpdate.h"
 #include "util/modMsg.h"
 
 namespace {
@@ -35,6 +38,9 @@ bool App::event(QEvent* e) {
 void App::Event_Close() {
   // The search window stores its state before the preferences are written.
   if (SearchWindowLink* search = SearchWindowLink::Instance()) search->CloseForQuit();
+  // An update offer still open keeps its "don't notify again" tick.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* offer = qobject_cast<winSoftwareUpdate*>(window)) offer->Event_Close();
   if (PrefsIsDirty) modPrefs::SavePrefs();
 }
 

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -18,6 +17,7 @@
 #include "app/BundleResources.h"
 #include "app/ServiceSettings.h"
 #include "controls/ControlLocks.h"
+#include "controls/ProgressWheel.h"
 #include "controls/QVTextArea.h"
 #include "diagnostics/ReportDocument.h"
 #include "net/QVHTTPSocket.h"
@@ -125,11 +125,9 @@ void winExceptionError::CreateControls() {
   closeBtn_ = new QPushButton(QStringLiteral("閉じる"), this);
   place(closeBtn_, "CloseBtn", QRect(193, 280, 80, 20), right | bottom);
   closeBtn_->setAutoDefault(false);
-  auto* wheel = new QProgressBar(this);
+  auto* wheel = new ProgressWheel(this);
   wheel->setObjectName(QStringLiteral("SendingProgressWheel"));
   locks_->Add(wheel, QRect(36, 284, 16, 16), left | bottom);
-  wheel->setRange(0, 0);  // turns without a measure of progress
-  wheel->setTextVisible(false);
   wheel->hide();
   sendingProgressWheel_ = wheel;
 
@@ -196,9 +194,11 @@ void winExceptionError::OpenReport(const std::exception& error, bool allowEmpty)
 void winExceptionError::ShowReport(const std::exception& error, bool allowEmpty) {
   OpenReport(error, allowEmpty);
   QEventLoop wait;
-  // Closing hides the window and ends the wait.
+  // Closing hides the window and ends the wait; so does a quit, which nobody is asked about.
   QPointer<winExceptionError> self(this);
-  while (self && isVisible()) wait.processEvents(QEventLoop::WaitForMoreEvents);
+  while (self && isVisible() && !App::QuitRequested) wait.processEvents(QEventLoop::WaitForMoreEvents);
+  // Left open by a quit: the report goes unsent and a submission under way is abandoned.
+  if (self && isVisible()) CloseNow();
 }
 
 void winExceptionError::ErrorReportPanel_Change() {

@@ -13,8 +13,8 @@
 
 class ControlLocks;
 class InternetHeaders;
+class ProgressWheel;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QVHTTPSocket;
@@ -45,7 +45,7 @@ class winExceptionError : public QWidget {
   QVTextArea* ReportContent() const { return reportContent_; }
   QPushButton* SubmitReportBtn() const { return submitReportBtn_; }
   QPushButton* CloseBtn() const { return closeBtn_; }
-  QProgressBar* SendingProgressWheel() const { return sendingProgressWheel_; }
+  ProgressWheel* SendingProgressWheel() const { return sendingProgressWheel_; }
   QVHTTPSocket* ErrorSubmitSocket() const { return errorSubmitSocket_; }
 
   // --- handlers ---
@@ -104,6 +104,6 @@ class winExceptionError : public QWidget {
   QVTextArea* reportContent_ = nullptr;
   QPushButton* submitReportBtn_ = nullptr;
   QPushButton* closeBtn_ = nullptr;
-  QProgressBar* sendingProgressWheel_ = nullptr;
+  ProgressWheel* sendingProgressWheel_ = nullptr;
   QVHTTPSocket* errorSubmitSocket_ = nullptr;
 };

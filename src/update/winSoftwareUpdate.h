@@ -46,6 +46,9 @@ class winSoftwareUpdate : public QWidget {
   // Runs the window's handler of a menu item (FileClose; the Edit items go to the change log, which
   // takes none of them). False when nothing handled the command.
   bool RunMenuHandler(const QString& itemName);
+  // Stores the declined version when the box is ticked; once, however the window closes. The quit
+  // calls it before the preferences are written, since the window is not closed then.
+  void Event_Close();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -54,8 +57,6 @@ class winSoftwareUpdate : public QWidget {
  private:
   void Layout();
   void CreateControls();
-  // Stores the declined version when the box is ticked; once, however the window closes.
-  void Event_Close();
 
   QLabel* iconCanvas_ = nullptr;
   QLabel* stNew_ = nullptr;

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 
 namespace {
 
@@ -27,6 +29,50 @@ void PreparePlain(QMessageBox& box, const QString& title, const QString& text, c
     // The informative text has its own label, which would guess the format from the text.
     if (QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
       label->setTextFormat(Qt::PlainText);
+  }
+}
+
+// The widest a box's text is laid out before it wraps: a sentence of the program's own stays on one
+// line, and the box never shrinks to the width of its buttons.
+int TextWidthLimit(const QWidget& box) {
+  const QScreen* screen = box.screen();
+  const int screenWidth = screen ? screen->availableGeometry().width() : 800;
+  return qMax(240, qMin(560, screenWidth * 2 / 3));
+}
+
+// Joins the characters of every title in 《…》 that fits on a line, so that a wrap falls before or
+// after the title, never inside it. The joiner (U+2060) has no width and shows nothing.
+QString KeepTitlesWhole(const QString& text, const QFontMetrics& metrics, int limit) {
+  static const QRegularExpression title(QStringLiteral("《([^《》\\n]+)》"));
+  QString out;
+  qsizetype done = 0;
+  for (const QRegularExpressionMatch& m : title.globalMatch(text)) {
+    const QString inner = m.captured(1);
+    if (metrics.horizontalAdvance(m.captured(0)) > limit) continue;
+    out += QStringView(text).mid(done, m.capturedStart(1) - done);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+      // Not inside a surrogate pair, nor before a mark that belongs to the character before it.
+      if (i > 0 && !inner[i].isLowSurrogate() && !inner[i].isMark()) out += QChar(0x2060);
+      out += inner[i];
+    }
+    done = m.capturedEnd(1);
+  }
+  return done == 0 ? text : out + QStringView(text).mid(done);
+}
+
+// Sizes the box for its text: each label at least as wide as its longest line, up to the limit.
+void FitText(QMessageBox& box) {
+  const int limit = TextWidthLimit(box);
+  for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+    QLabel* label = box.findChild<QLabel*>(QString::fromLatin1(name));
+    if (!label || label->text().isEmpty()) continue;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    // A line longer than a few hundred characters is wider than the limit: the rest is not measured.
+    for (const QString& line : label->text().split(u'\n'))
+      widest = qMax(widest, metrics.horizontalAdvance(line.left(400)));
+    label->setMinimumWidth(qMin(widest, limit));
+    label->setText(KeepTitlesWhole(label->text(), metrics, limit));
   }
 }
 
@@ -53,6 +99,7 @@ QString QtMessagePresenter::ShowDialog(const modMsg::MessageDialog& dialog) {
   }
   // Escape presses only a button that carries the cancel flag.
   box.setEscapeButton(escapeButton);
+  FitText(box);
   box.exec();
   if (QAbstractButton* pressed = box.clickedButton(); captions.contains(pressed)) return captions.value(pressed);
   // Closed by the window system: the harmless answer, as if cancelled or merely acknowledged.
@@ -73,6 +120,7 @@ qint64 QtMessagePresenter::ShowPlainBox(const modMsg::PlainBox& box) {
   } else {
     qbox.setStandardButtons(QMessageBox::Ok);
   }
+  FitText(qbox);
   switch (qbox.exec()) {
     case QMessageBox::Retry: return modMsg::kResultRetry;
     case QMessageBox::Cancel: return modMsg::kResultCancel;

@@ -9,13 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
 #include "app/App.h"
 #include "app/NilObjectException.h"
+#include "controls/ProgressWheel.h"
 #include "controls/QVTextArea.h"
 #include "diagnostics/ReportDocument.h"
 #include "diagnostics/UserOriginatedReport.h"
@@ -329,8 +329,18 @@ TEST_F(ProblemReportTest, AnAnswerAfterTheWindowClosedIsDropped) {
                HttpReply::Page(R"({"success":false,"tracking_id":"E5","message":"late"})").Delay(1500));
   const NilObjectException fault(QStringLiteral("x"));
   Open(fault, true);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   Send();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !server.Requests().isEmpty(); }));
+  // While it sends, the program's own wheel turns where the window puts it.
+  ProgressWheel* wheel = window->SendingProgressWheel();
+  EXPECT_TRUE(wheel->isVisible());
+  EXPECT_EQ(wheel->geometry(), QRect(36, 284, 16, 16));
+  const int step = wheel->Step();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return wheel->IsTurning() && wheel->Step() != step; }, 1000));
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
+  EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("problem-report-sending.png"))));
   // The close button works while sending; the answer then shows nothing.
   dialogs.Expect(U("リポートは送信されていません。"), U("続ける"));
   QTest::mouseClick(window->CloseBtn(), Qt::LeftButton);

@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <functional>
@@ -96,4 +98,51 @@ TEST(QtMessagePresenter, PlainBoxesGiveTheCodeOfTheirButton) {
     QTest::keyClick(box, Qt::Key_Return);
   });
   EXPECT_EQ(presenter.ShowPlainBox({QStringLiteral("A"), QStringLiteral("Error"), 16}), modMsg::kResultOK);
+}
+
+TEST(QtMessagePresenter, TheApplyQuestionIsWideEnoughAndWrapsOnlyOutsideTheTitle) {
+  QtMessagePresenter presenter;
+  modMsg::Presenter* previous = modMsg::SetPresenter(&presenter);
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
+  QDir().mkpath(folder);
+  const struct {
+    QString title;
+    bool wraps;
+    const char* picture;
+  } cases[] = {
+      {U("残酷な天使のテーゼ"), false, "apply-confirmation.png"},
+      {U("夜に駆ける (THE FIRST TAKE ver.) ～Acoustic Session 2020～"), true, "apply-confirmation-long-title.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    const QString question = U("この歌詞を《") + c.title + U("》に設定してもよろしいですか？");
+    WhenBoxShows([&](QMessageBox* box) {
+      auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+      if (!label) {
+        ADD_FAILURE() << "no explanation label";
+        return box->done(0);
+      }
+      EXPECT_GE(box->width(), 400);
+      // The lines the label lays its text out in: none may start inside the title.
+      const QString shown = label->text();
+      QTextLayout layout(shown, label->font());
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      layout.setTextOption(option);
+      QList<int> starts;
+      layout.beginLayout();
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        starts << line.textStart();
+      }
+      layout.endLayout();
+      EXPECT_EQ(starts.size() > 1, c.wraps);
+      const qsizetype open = shown.indexOf(u'《'), close = shown.indexOf(u'》');
+      for (int start : starts) EXPECT_FALSE(start > open && start <= close) << start;
+      EXPECT_TRUE(box->grab().save(QDir(folder).filePath(QString::fromLatin1(c.picture))));
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(modMsg::ContinueConfirmation(U("Rain / ABC") + QChar(u'\n') + U("「歌詞の最初の行」"), question));
+  }
+  modMsg::SetPresenter(previous);
 }

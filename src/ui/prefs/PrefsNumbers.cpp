@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -17,16 +18,28 @@ double Val(const QString& text) {
   return ok && std::isfinite(value) ? value : 0;
 }
 
+namespace {
+
+// Beyond this the stored whole number is held at the 64-bit bounds.
+constexpr double kWholeLimit = 9.2e18;
+
+qint64 Whole(double value) {
+  if (value >= kWholeLimit) return std::numeric_limits<qint64>::max();
+  if (value <= -kWholeLimit) return std::numeric_limits<qint64>::min();
+  return qint64(value);
+}
+
+}  // namespace
+
 QString NumberText(double value) {
-  if (value == std::trunc(value) && std::fabs(value) < 1e15) return QString::number(qint64(value));
-  return QString::number(value, 'g', 15);
+  // Never an exponent: read back, "5e-05" would be 5. A whole number, or one too large to be stored
+  // as it is, is written as the whole number that will be stored.
+  if (value == std::trunc(value) || std::fabs(value) >= kWholeLimit) return QString::number(Whole(value));
+  return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
 qint64 WholeVal(const QString& text) {
-  const double value = std::trunc(Val(text));
-  if (value >= 9.2e18) return std::numeric_limits<qint64>::max();
-  if (value <= -9.2e18) return std::numeric_limits<qint64>::min();
-  return qint64(value);
+  return Whole(std::trunc(Val(text)));
 }
 
 QString TextOf(const QWidget* control) {

@@ -11,7 +11,8 @@ namespace prefsnumbers {
 
 // The number written at the start of the text (blanks, a sign, digits, a fraction); 0 when none.
 double Val(const QString& text);
-// Whole numbers as their digits, others with their fraction, "." as the decimal point.
+// Whole numbers as their digits, others with their fraction, "." as the decimal point, never with an
+// exponent; a number beyond the stored range as the bound it is stored as.
 QString NumberText(double value);
 // Val truncated toward zero, held to the 64-bit range.
 qint64 WholeVal(const QString& text);

@@ -173,6 +173,9 @@ void winPrefs::Event_Open() {
   fonts->setEditText(chosen);
   // The dependent box follows its parent even when the load left the parent's value unchanged.
   other_acceptUnknownSite_Action();
+  // Each field opens at its start (a filled field would show the end of its text, a template the
+  // end of its last line).
+  for (QVTextField* field : findChildren<QVTextField*>()) field->setCursorPosition(0);
   acceptUserInteraction = true;
 }
 

@@ -219,8 +219,11 @@ void winPrefs::ApplyPrefs() {
   if (cooperationChanged) {
     if (SearchWindowLink* search = SearchWindowLink::Instance()) search->ForgetPlayerTrack();
   }
-  // The panel is wanted again: its never-show tick would contradict that.
-  QCheckBox* neverShow = winMain::instance()->SearchRecommendationNeverShow();
+  // The panel is wanted again: its never-show tick would contradict that. Only a main window that
+  // exists has the tick; the preferences opened from the tutorial must not create one.
+  winMain* main = winMain::existing();
+  if (!main) return;
+  QCheckBox* neverShow = main->SearchRecommendationNeverShow();
   if (!neverShow) throw NilObjectException(QStringLiteral("winMain.SearchRecommendationNeverShow"));
   if (neverShow->isChecked() && modPrefs::other_showSearchRecommendationPanel) neverShow->setChecked(false);
 }

@@ -59,11 +59,20 @@ void OpenCentred(QDialog* window) {
   if (auto* frame = qobject_cast<QVBoxLayout*>(window->layout())) frame->setMenuBar(KioskMenuFactory(window));
   window->layout()->setSizeConstraint(QLayout::SetFixedSize);
   window->adjustSize();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect box(QPoint(), window->size());
-    box.moveCenter(screen->availableGeometry().center());
-    window->move(box.topLeft());
-  }
+  MoveCentred(window, nullptr);
+}
+
+void MoveCentred(QWidget* window, const QWidget* over) {
+  QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  QRect box(QPoint(), window->size());
+  box.moveCenter(over ? over->frameGeometry().center() : free.center());
+  // A window near an edge does not push the new one off the screen.
+  box.moveLeft(qMax(free.left(), qMin(box.left(), free.right() + 1 - box.width())));
+  box.moveTop(qMax(free.top(), qMin(box.top(), free.bottom() + 1 - box.height())));
+  // Placed by its inside: the frame, not known before the window shows, spreads evenly around it.
+  window->setGeometry(box);
 }
 
 std::function<QMenuBar*(QWidget*)> KioskMenuFactory = [](QWidget* window) {

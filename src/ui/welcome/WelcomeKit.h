@@ -28,6 +28,9 @@ QWidget* NewContent(QWidget* window, const QSize& size);
 void SetUpModal(QDialog* window, const QString& name, const QString& title);
 // Gives a start-up dialog the restricted menu bar, fixes its size and centres it on the main screen.
 void OpenCentred(QDialog* window);
+// Moves a window of its final size to the centre of `over`, or of the main screen without one, kept
+// inside that screen's free area.
+void MoveCentred(QWidget* window, const QWidget* over);
 
 // Builds the restricted menu bar (File > Quit, the Edit items, Help > About) for a window.
 extern std::function<QMenuBar*(QWidget* window)> KioskMenuFactory;

@@ -123,7 +123,8 @@ void winAbout::CreateControls() {
   const QString site = ProductSite();
   creditA_ = NewCredit(content, "STCreditA", QStringLiteral("Copyright © 2026 the Quavero developers\n") + site,
                        QRect(314, 166, 280, 36));
-  creditA_->setCursor(Qt::PointingHandCursor);
+  // The pointing hand promises a page: none while no product site is configured.
+  if (!site.isEmpty()) creditA_->setCursor(Qt::PointingHandCursor);
   creditB_ = NewCredit(content, "STCreditB", QStringLiteral("Graphics & Icons Designed by the Quavero developers"),
                        QRect(314, 206, 280, 16));
   creditB_->setToolTip(QStringLiteral("Thank you for the pictures that give this program its face."));
@@ -131,7 +132,7 @@ void winAbout::CreateControls() {
   separator2_ = NewRule(content, "Separator2", QRect(314, 43, 280, 4));
   creditB1_ = NewCredit(content, "STCreditB1", QStringLiteral("Toolbar Icons Provided by the Quavero developers"),
                         QRect(314, 223, 280, 16));
-  creditB1_->setCursor(Qt::PointingHandCursor);
+  if (!site.isEmpty()) creditB1_->setCursor(Qt::PointingHandCursor);
   for (QLabel* credit : {creditA_, creditB_, creditB1_}) credit->installEventFilter(this);
 
   productName_ =
@@ -158,6 +159,10 @@ void winAbout::Event_Open() {
     QVMenu::AddShortcutsTo(this);
   }
   adjustSize();
+  // Over the window it was asked from (the menu's window is the active one), else over the screen.
+  QWidget* from = QApplication::activeWindow();
+  if (!from || from == this || !from->isVisible()) from = App::CurrentWindow.data();
+  WelcomeKit::MoveCentred(this, from && from->isVisible() ? from : nullptr);
 }
 
 bool winAbout::QVIcon_MouseDown(qint64 x, qint64 y) {

@@ -55,10 +55,18 @@ TEST_F(PrefsTabsTest, TypedNumbersAreRewrittenWhenTheirFieldIsLeft) {
   const QList<QPair<QString, QString>> cases = {
       {"", "0"},    {U("abc"), "0"},  {"015", "15"}, {"20pt", "20"},
       {"-5", "-5"}, {"12.5", "12.5"}, {"7.0", "7"},  {"12", "12"},
+      // Never an exponent, which would read back as another number; beyond the stored range, the bound.
+      {"0.00005", "0.00005"}, {"-0.00005", "-0.00005"}, {"10000000000000000", "10000000000000000"},
+      {"1234567.25", "1234567.25"}, {"99999999999999999999", "9223372036854775807"},
+      {"-99999999999999999999", "-9223372036854775808"},
   };
   winPrefs* w = OpenActive();
   w->print_inTwoColumns()->click();
-  for (QWidget* field : QList<QWidget*>{w->view_fontSize(), w->print_marginTop(), w->print_spaceBetweenColumns()})
+  // The search window's font size is kept off its tab; shown here, it is typed into like the others.
+  w->search_fontSize()->show();
+  for (QWidget* field : QList<QWidget*>{w->view_fontSize(), w->search_fontSize(), w->print_marginTop(),
+                                        w->print_marginBottom(), w->print_marginLeft(), w->print_marginRight(),
+                                        w->print_spaceBetweenColumns()})
     for (const auto& [typed, shown] : cases) {
       TypeAndLeave(w, field, typed);
       EXPECT_EQ(
@@ -67,6 +75,23 @@ TEST_F(PrefsTabsTest, TypedNumbersAreRewrittenWhenTheirFieldIsLeft) {
           shown)
           << field->objectName().toStdString() << " " << typed.toStdString();
     }
+}
+
+TEST_F(PrefsTabsTest, ARewrittenNumberIsStoredAsItIsShown) {
+  winPrefs* w = OpenActive();
+  w->print_inTwoColumns()->click();
+  TypeAndLeave(w, w->print_marginTop(), QStringLiteral("0.00005"));
+  TypeAndLeave(w, w->print_marginBottom(), QStringLiteral("10000000000000000"));
+  TypeAndLeave(w, w->print_spaceBetweenColumns(), QStringLiteral("24.00005"));
+  TypeAndLeave(w, w->view_fontSize(), QStringLiteral("14.00005"));
+  EXPECT_EQ(w->print_marginTop()->text(), QStringLiteral("0.00005"));
+  QTest::mouseClick(w->BtnOK(), Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(modPrefs::print_marginTop, 0);
+  EXPECT_EQ(modPrefs::print_marginBottom, 10000000000000000);
+  EXPECT_EQ(modPrefs::print_spaceBetweenColumns, 24);
+  EXPECT_EQ(modPrefs::view_fontSize, 14);
+  EXPECT_EQ(FileValue(QStringLiteral("print_marginBottom")), QStringLiteral("10000000000000000"));
 }
 
 TEST_F(PrefsTabsTest, TheFullFontListKeepsTheChosenFontAndHidesItsButton) {
@@ -334,7 +359,13 @@ TEST_F(PrefsTabsTest, TheIpodTemplateNamesTheChosenCharacterSet) {
   }
   // The default template opens headed by its declaration; Cancel leaves the stored one without it.
   modPrefs::ipod_format = modPrefs::kDefaultIpodFormat;
-  EXPECT_EQ(Open()->ipod_format()->text(), utf8 + modPrefs::kDefaultIpodFormat);
+  winPrefs* w = Open();
+  EXPECT_EQ(w->ipod_format()->text(), utf8 + modPrefs::kDefaultIpodFormat);
+  // It opens at its start: the declaration and the first link show, not the end of the template.
+  w->PrefsTab()->SetValue(4);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->ipod_format()->cursorPosition(), 0);
+  EXPECT_TRUE(w->ipod_format()->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < 10);
   winPrefs::existing()->BtnCancel_Action();
   EXPECT_EQ(modPrefs::ipod_format, modPrefs::kDefaultIpodFormat);
 }

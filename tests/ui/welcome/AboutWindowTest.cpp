@@ -96,6 +96,37 @@ TEST_F(AboutWindowTest, TheRightsNoticeAndTheIconCreditOpenTheProgramsSite) {
   EXPECT_FALSE(w->STProductName()->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
+TEST_F(AboutWindowTest, WithoutAProductSiteNoCreditShowsThePointingHand) {
+  testsupport::ServiceSettingsOverride settings("[maker]\n");
+  winAbout* w = winAbout::instance();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  EXPECT_EQ(w->STCreditA()->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(w->STCreditB1()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(AboutWindowTest, ItOpensCentredOnTheWindowInFrontOrOnTheScreen) {
+  _ApplicationAddMenuHandlers();
+  App::TutorialCompleted = true;
+  const auto offCentre = [](const QRect& box, const QRect& on) { return (box.center() - on.center()).manhattanLength(); };
+  winAbout* w = OpenAbout();
+  ASSERT_NE(w, nullptr);
+  EXPECT_LE(offCentre(w->frameGeometry(), w->screen()->availableGeometry()), 2);
+  w->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  QWidget front;
+  front.setGeometry(100, 150, 600, 400);
+  front.show();
+  front.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+  w = OpenAbout();
+  ASSERT_NE(w, nullptr);
+  EXPECT_LE(offCentre(w->frameGeometry(), front.frameGeometry()), 2);
+  EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry()));
+  w->close();
+}
+
 class IconSwitchTest : public welcometest::WelcomeFixture {
  protected:
   void SetUp() override {

@@ -6,12 +6,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "WelcomeFixture.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "ui/prefs/PrefsControls.h"
+#include "ui/main/winMain.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/welcome/winFirstRun.h"
 
@@ -151,6 +154,31 @@ TEST_F(TutorialTest, TheProxyButtonOpensThePreferencesOnTheConnectionTabOverTheT
   ASSERT_NE(winPrefs::existing(), nullptr);
   EXPECT_TRUE(winPrefs::existing()->connection_proxyEnabled()->isChecked());
   winPrefs::existing()->BtnCancel_Action();
+}
+
+TEST_F(TutorialTest, OkInThePreferencesOpenedByTheProxyButtonStoresTheProxyWithoutAMainWindow) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  modPrefs::OverridePrefFolders(folder.path(), folder.path());
+  ASSERT_EQ(winMain::existing(), nullptr);
+  QPointer<winFirstRun> w = Open();
+  for (int i = 0; i < 3; ++i) Click(w->goNextBtn());
+  Click(w->Page5ProxySetup());
+  QPointer<winPrefs> prefs = winPrefs::existing();
+  ASSERT_NE(prefs, nullptr);
+  prefs->connection_proxyHost()->setText(QStringLiteral("proxy.example"));
+  prefs->connection_proxyPort()->setText(QStringLiteral("8080"));
+  Click(prefs->BtnOK());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  EXPECT_TRUE(prefs.isNull());
+  EXPECT_TRUE(modPrefs::connection_proxyEnabled);
+  EXPECT_EQ(modPrefs::connection_proxyHost, QStringLiteral("proxy.example"));
+  EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("preferences.quavero"))));
+  // The tutorial goes on alone: no main window, so no post-processing and no version check behind it.
+  EXPECT_EQ(winMain::existing(), nullptr);
+  EXPECT_TRUE(w->isVisible());
+  modPrefs::OverridePrefFolders(QString(), QString());
 }
 
 }  // namespace
