@@ -211,8 +211,8 @@ void BM_PeakAfterFiftyDownloads(benchmark::State& state) {
   testsupport::HttpFixtureServer site;
   for (int i = 1; i <= kDownloads; ++i)
     site.Route(QStringLiteral("/song%1.html").arg(i).toUtf8(),
-               testsupport::HttpReply::Page(QStringLiteral("<html><head><title>夜の歌 %1</title></head><body>"
-                                                           "歌詞の一行目 %1<br>歌詞の二行目 %1</body></html>")
+               testsupport::HttpReply::Page(QStringLiteral("<html><head><meta charset=\"utf-8\"><title>夜の歌 %1</title></head>"
+                                                           "<body>line one %1<br>line two %1</body></html>")
                                                 .arg(i)
                                                 .toUtf8()));
   for (auto _ : state) {
@@ -222,7 +222,7 @@ void BM_PeakAfterFiftyDownloads(benchmark::State& state) {
       QElapsedTimer clock;
       clock.start();
       for (int i = 1; i <= kDownloads; ++i) {
-        const QString marker = QStringLiteral("歌詞の一行目 %1").arg(i);
+        const QString marker = QStringLiteral("line one %1").arg(i);
         auto queue = QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
                                                     QStringLiteral("app.quavero.Quavero1"), QStringLiteral("QueueDownload"));
         queue << site.Url(QStringLiteral("/song%1.html").arg(i));
