@@ -145,6 +145,10 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
   EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
+  // The web engine is for the sign-in window alone: the running program has not mapped it.
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(program_.processId()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(maps.readAll().contains("libQt6WebEngine"));
 
   // A second instance quits on its own, without a dialog (not even the reset question it was asked
   // for), and writes no preferences.

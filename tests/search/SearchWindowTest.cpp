@@ -291,6 +291,9 @@ TEST_F(SearchWindowTest, WebSearchKeepsKnownSitesAndAsksForSignIn) {
   modPrefs::x_zelvano_url = server.Url(QStringLiteral("/quavero/03/"));
   modPrefs::search_useExtraEngine = true;
   modPrefs::search_autoDetect = false;
+  // Only the request is this test's concern: the sign-in window it opens is tested in ui/signin, the
+  // one test program that loads the web engine.
+  QObject::disconnect(window, &winSearch::ReauthenticationRequested, nullptr, nullptr);
   QSignalSpy signIn(window, &winSearch::ReauthenticationRequested);
   server.Route("/quavero/03/", HttpReply::Page(R"(cb({"results":[
                  {"titleNoFormatting":"A","unescapedUrl":"https://www.uta-net.com/song/1/","content":"a"},

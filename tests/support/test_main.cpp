@@ -11,12 +11,6 @@
 #include "support/TestApplication.h"
 #include "util/modStr.h"
 
-// The web engine's library frees some of its objects through a base type; that is none of this
-// program's doing, so that check stays off in the tests (the sign-in window runs the engine).
-extern "C" const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0";
-}
-
 // Weak: a test program's own definition replaces it.
 __attribute__((weak)) std::unique_ptr<QApplication> testsupport::MakeApplication(int& argc, char** argv) {
   return std::make_unique<QApplication>(argc, argv);

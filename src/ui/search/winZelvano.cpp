@@ -1,13 +1,14 @@
 #include "ui/search/winZelvano.h"
 
-#include <unistd.h>
-
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QOpenGLContext>
+#include <QPluginLoader>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include "search/MakerServices.h"
+#include "ui/search/SignInView.h"
 #include "util/DebugLog.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
@@ -18,46 +19,23 @@ std::function<void(const QString&)> winZelvano::OpenInBrowser = [](const QString
   QDesktopServices::openUrl(QUrl(url));
 };
 
+std::function<QString()> winZelvano::ViewModulePath = [] {
+  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/quavero-signin.so");
+#ifdef QV_BUILD_SIGNIN_MODULE
+  if (!QFileInfo::exists(beside)) return QStringLiteral(QV_BUILD_SIGNIN_MODULE);
+#endif
+  return beside;
+};
+
+// Qt's own, exported but not in its public headers. The web engine draws through a context shared by
+// the whole application, which Qt makes at start only when asked before the application exists; made
+// here, just before the engine loads, that cost stays off every start that never signs in.
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace {
 
-void LeaveForBrowser(const QUrl& url);
-
-// The throwaway page of a new-window link: it sends the link to the browser and goes.
-class Throwaway : public QWebEnginePage {
- public:
-  using QWebEnginePage::QWebEnginePage;
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    LeaveForBrowser(url);
-    deleteLater();
-    return false;
-  }
-};
-
-// Passes every navigation through the window's test; pages that a link wants opened in a new window
-// go to the browser instead.
-class SignInPage : public QWebEnginePage {
- public:
-  SignInPage(winZelvano* window, QObject* parent) : QWebEnginePage(parent), window_(window) {}
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    // Frames inside the page (a challenge widget) may come from elsewhere, but only over https.
-    if (!isMainFrame) return window_->IsOwnPage(url) || url.scheme() == u"https";
-    if (window_->ZVViewer_CancelLoad(url)) return false;
-    if (window_->IsOwnPage(url)) return true;
-    LeaveForBrowser(url);
-    return false;
-  }
-  QWebEnginePage* createWindow(WebWindowType) override {
-    // A throwaway page that only learns where the link leads.
-    return new Throwaway(this);
-  }
-
- private:
-  winZelvano* window_;
-};
+// Loaded once and kept: the web engine cannot be unloaded.
+SignInViewFactory* gViews = nullptr;
 
 void LeaveForBrowser(const QUrl& url) {
   const QString address = url.toString();
@@ -70,12 +48,7 @@ void LeaveForBrowser(const QUrl& url) {
 }  // namespace
 
 winZelvano* winZelvano::instance() {
-  if (!instance_) {
-    // Chromium's sandbox cannot start for the root user.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    instance_ = new winZelvano();
-  }
+  if (!instance_) instance_ = new winZelvano();
   return instance_;
 }
 
@@ -91,11 +64,43 @@ winZelvano::winZelvano(QWidget* parent)
   setFixedSize(600, 700);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  viewer_ = new QWebEngineView(this);
+}
+
+bool winZelvano::MakeViewer() {
+  if (!gViews) {
+    const QString path = ViewModulePath ? ViewModulePath() : QString();
+    if (!QOpenGLContext::globalShareContext()) {
+      auto* shared = new QOpenGLContext(qApp);
+      shared->create();
+      qt_gl_set_global_share_context(shared);
+    }
+    QPluginLoader loader(path);
+    QObject* module = loader.instance();
+    gViews = qobject_cast<SignInViewFactory*>(module);
+    if (!gViews) {
+      const QString why = module ? QStringLiteral("it is not the sign-in view") : loader.errorString();
+      DebugLog::Event(QStringLiteral("Error"), QStringLiteral("winZelvano: cannot load ") + path + QStringLiteral(": ") + why);
+      modMsg::SimpleError(QStringLiteral("Web 検索のサインイン画面を開けません。"),
+                          QStringLiteral("サインイン画面の部品 (%1) を読み込めませんでした: %2").arg(path, why));
+      close();
+      return false;
+    }
+  }
+  SignInViewHooks hooks;
+  hooks.AcceptNavigation = [this](const QUrl& url, bool mainFrame) {
+    // Frames inside the page (a challenge widget) may come from elsewhere, but only over https.
+    if (!mainFrame) return IsOwnPage(url) || url.scheme() == u"https";
+    if (ZVViewer_CancelLoad(url)) return false;
+    if (IsOwnPage(url)) return true;
+    LeaveForBrowser(url);
+    return false;
+  };
+  hooks.NewWindow = LeaveForBrowser;
+  hooks.TitleChanged = [this](const QString& title) { ZVViewer_TitleChanged(title); };
+  viewer_ = gViews->NewView(this, hooks);
   viewer_->setObjectName(QStringLiteral("ZVViewer"));
-  viewer_->setPage(new SignInPage(this, viewer_));
-  layout->addWidget(viewer_);
-  connect(viewer_, &QWebEngineView::titleChanged, this, &winZelvano::ZVViewer_TitleChanged);
+  layout()->addWidget(viewer_);
+  return true;
 }
 
 bool winZelvano::IsOwnPage(const QUrl& target) const {
@@ -117,8 +122,9 @@ void winZelvano::Reauthenticate() {
       close();
       return;
     }
+    if (!viewer_ && !MakeViewer()) return;
     signIn_ = QUrl(address);
-    viewer_->load(signIn_);
+    gViews->Load(viewer_, signIn_);
   }
   show();
   raise();

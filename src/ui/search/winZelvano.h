@@ -3,14 +3,13 @@
 // The web-search service's sign-in window: it shows the service's sign-in page when the service has
 // refused a request, and hides when the page ends the sign-in (a navigation to "about:close" or a
 // title beginning with "about:"). It shows nothing but the service's own pages: links elsewhere go to
-// the browser when they are web pages and are dropped otherwise.
+// the browser when they are web pages and are dropped otherwise. The web view comes from the module
+// quavero-signin, loaded when the window first opens a page.
 
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
-
-class QWebEngineView;
 
 class winZelvano : public QWidget {
   Q_OBJECT
@@ -23,8 +22,11 @@ class winZelvano : public QWidget {
   static std::function<QString()> SignInAddress;
   // Opens a web page in the browser; tests put a recorder in its place.
   static std::function<void(const QString&)> OpenInBrowser;
+  // Where the web view's module is: beside the program, else in the build tree.
+  static std::function<QString()> ViewModulePath;
 
-  QWebEngineView* ZVViewer() const { return viewer_; }
+  // The web view (its "title" property is the page's title); null until the first page is opened.
+  QWidget* ZVViewer() const { return viewer_; }
   // Loads the sign-in page unless the window is shown already, and brings the window to the front.
   void Reauthenticate();
   // Before every navigation of the page: true cancels it.
@@ -37,7 +39,10 @@ class winZelvano : public QWidget {
   explicit winZelvano(QWidget* parent = nullptr);
 
  private:
-  QWebEngineView* viewer_ = nullptr;
+  // Makes the web view from the module; false (the user told, the window closed) when it cannot load.
+  bool MakeViewer();
+
+  QWidget* viewer_ = nullptr;
   QUrl signIn_;
   static QPointer<winZelvano> instance_;
 };

@@ -1,0 +1,257 @@
+// The program as a user starts it: the time from its start to its name answered on the session bus,
+// its resident memory after start, and its peak after 50 downloads of loopback pages queued over the
+// bus. Side by side with the floor, a bare Qt window taking a bus name (bench/floor/bare_window.cpp),
+// started in turn with it on the same private bus and temporary home; the figures are medians of
+// rounds, and the ratio is the median of each round's ratio.
+//
+//   ./scripts/build --bench
+//   QT_QPA_PLATFORM=offscreen build-bench/bench/startup_bench
+//   QV_BENCH_BEFORE=/path/to/an/older/quavero adds that build to the comparison; QV_BENCH_PROGRAM
+//   replaces the program measured (default: this tree's build); QV_BENCH_ROUNDS sets the rounds (10).
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+
+#include "support/HttpFixtureServer.h"
+#include "util/modVersion.h"
+
+namespace {
+
+const QString kName = QStringLiteral("app.quavero.Quavero");
+const QString kFloorName = QStringLiteral("app.quavero.BenchFloor");
+
+void Spin(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// A figure in kB from /proc/PID/status (VmRSS now, VmHWM the peak).
+double StatusKb(qint64 pid, const char* field) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble();
+  return 0;
+}
+
+// A session bus of the benchmark's own and a home where this version's agreement is accepted and the
+// tutorial done, so the program starts straight to its windows.
+class Stage {
+ public:
+  Stage() {
+    QDir(home_.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home_.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir(home_.path()).mkpath(QStringLiteral("bus"));
+    const QString config = home_.filePath(QStringLiteral("bus.conf"));
+    QFile c(config);
+    if (!c.open(QIODevice::WriteOnly)) qFatal("cannot write the bus configuration");
+    c.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                           "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                           "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                           "<allow own=\"*\"/></policy>"
+                           "</busconfig>\n")
+                .arg(home_.filePath(QStringLiteral("bus")))
+                .toUtf8());
+    c.close();
+    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    if (!daemon_.waitForStarted(5000)) qFatal("dbus-daemon did not start");
+    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
+    }
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, QStringLiteral("bench")));
+    if (!bus_->isConnected()) qFatal("cannot reach the private bus");
+    modVersion::Initialize();
+    const QString prefs = home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero"));
+    QDir().mkpath(QFileInfo(prefs).path());
+    QFile p(prefs);
+    if (!p.open(QIODevice::WriteOnly)) qFatal("cannot write the preferences");
+    p.write("# Quavero 2.0 Preferences File\n\nsystem_environment\tLinux\nsystem_licence\tTrue\nsystem_version\t" +
+            QByteArray::number(modVersion::IVersion()) + "\nsystem_firstRun\tFalse\n");
+  }
+  ~Stage() {
+    bus_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("bench"));
+    daemon_.kill();
+    daemon_.waitForFinished(5000);
+  }
+
+  QDBusConnection& Bus() { return *bus_; }
+
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "http_proxy", "https_proxy",
+                             "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "QUAVERO_SERVICES"})
+      env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home_.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+  }
+
+  // Starts the command and waits for it to take `name`: the milliseconds it took, or -1.
+  double Start(QProcess& p, const QString& program, const QStringList& arguments, const QString& name) {
+    QDBusServiceWatcher watcher(name, *bus_, QDBusServiceWatcher::WatchForRegistration);
+    QEventLoop loop;
+    QElapsedTimer clock;
+    double ms = -1;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, [&] {
+      ms = clock.nsecsElapsed() / 1e6;
+      loop.quit();
+    });
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    p.setProcessEnvironment(Environment());
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    clock.start();
+    p.start(program, arguments);
+    loop.exec();
+    return ms;
+  }
+
+  static void Stop(QProcess& p) {
+    if (p.state() == QProcess::NotRunning) return;
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    if (!p.waitForFinished(20000)) {
+      p.kill();
+      p.waitForFinished(5000);
+    }
+  }
+
+ private:
+  QTemporaryDir home_;
+  QProcess daemon_;
+  QString address_;
+  std::unique_ptr<QDBusConnection> bus_;
+};
+
+struct Contender {
+  QString label;
+  QString program;
+  QStringList arguments;
+  QString name;
+};
+
+QList<Contender> Contenders(bool withFloor) {
+  QList<Contender> list;
+  if (withFloor) list.append({QStringLiteral("floor"), QStringLiteral(QV_FLOOR_PATH), {kFloorName}, kFloorName});
+  const QString program = qEnvironmentVariable("QV_BENCH_PROGRAM", QStringLiteral(QV_PROGRAM_PATH));
+  list.append({QStringLiteral("program"), program, {}, kName});
+  const QString before = qEnvironmentVariable("QV_BENCH_BEFORE");
+  if (!before.isEmpty()) list.append({QStringLiteral("before"), before, {}, kName});
+  return list;
+}
+
+// Each contender started in turn, round after round, after one start each to warm the caches: the time
+// to its bus name, and its resident memory a second later.
+void BM_StartUpToBusName(benchmark::State& state) {
+  Stage stage;
+  const QList<Contender> contenders = Contenders(true);
+  const int rounds = qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 10;
+  std::map<QString, std::vector<double>> ms, rss, ratio;
+  for (auto _ : state) {
+    for (int round = -1; round < rounds; ++round) {
+      double floorMs = 0;
+      for (const Contender& c : contenders) {
+        QProcess p;
+        const double t = stage.Start(p, c.program, c.arguments, c.name);
+        if (t < 0) qFatal("%s did not take its bus name", qPrintable(c.program));
+        Spin(1000);
+        const double kb = StatusKb(p.processId(), "VmRSS:");
+        Stage::Stop(p);
+        if (round < 0) continue;
+        ms[c.label].push_back(t);
+        rss[c.label].push_back(kb / 1024);
+        if (c.label == u"floor")
+          floorMs = t;
+        else
+          ratio[c.label].push_back(t / floorMs);
+      }
+    }
+    state.SetIterationTime(Median(ms[QStringLiteral("program")]) / 1000);
+  }
+  for (const Contender& c : contenders) {
+    const std::string label = c.label.toStdString();
+    state.counters[label + "_ms"] = Median(ms[c.label]);
+    state.counters[label + "_rss_MB"] = Median(rss[c.label]);
+    if (c.label != u"floor") state.counters[label + "_x_floor"] = Median(ratio[c.label]);
+  }
+}
+BENCHMARK(BM_StartUpToBusName)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 50 addresses of loopback pages queued over the bus, one after another as each is shown; the peak
+// resident memory when the last one is in.
+void BM_PeakAfterFiftyDownloads(benchmark::State& state) {
+  constexpr int kDownloads = 50;
+  Stage stage;
+  testsupport::HttpFixtureServer site;
+  for (int i = 1; i <= kDownloads; ++i)
+    site.Route(QStringLiteral("/song%1.html").arg(i).toUtf8(),
+               testsupport::HttpReply::Page(QStringLiteral("<html><head><meta charset=\"utf-8\"><title>夜の歌 %1</title></head>"
+                                                           "<body>line one %1<br>line two %1</body></html>")
+                                                .arg(i)
+                                                .toUtf8()));
+  for (auto _ : state) {
+    for (const Contender& c : Contenders(false)) {
+      QProcess p;
+      if (stage.Start(p, c.program, c.arguments, c.name) < 0) qFatal("%s did not take its bus name", qPrintable(c.program));
+      QElapsedTimer clock;
+      clock.start();
+      for (int i = 1; i <= kDownloads; ++i) {
+        const QString marker = QStringLiteral("line one %1").arg(i);
+        auto queue = QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
+                                                    QStringLiteral("app.quavero.Quavero1"), QStringLiteral("QueueDownload"));
+        queue << site.Url(QStringLiteral("/song%1.html").arg(i));
+        QDBusPendingCall sent = stage.Bus().asyncCall(queue);
+        for (;;) {
+          Spin(20);
+          auto text = QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
+                                                     QStringLiteral("app.quavero.Quavero1"), QStringLiteral("GetLyricsText"));
+          text << false << false << true << false;
+          QDBusPendingReply<QString> reply = stage.Bus().asyncCall(text);
+          while (!reply.isFinished()) Spin(5);
+          if (reply.isValid() && reply.value().contains(marker)) break;
+          if (clock.elapsed() > 600000) qFatal("the downloads did not end within 10 minutes");
+        }
+      }
+      state.counters[c.label.toStdString() + "_peak_MB"] = StatusKb(p.processId(), "VmHWM:") / 1024;
+      state.counters[c.label.toStdString() + "_s"] = clock.elapsed() / 1000.0;
+      Stage::Stop(p);
+    }
+  }
+}
+BENCHMARK(BM_PeakAfterFiftyDownloads)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

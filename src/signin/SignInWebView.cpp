@@ -1,0 +1,66 @@
+// The module quavero-signin: the sign-in window's view on Qt WebEngine. Every navigation and every
+// new-window link goes to the window's hooks.
+
+#include <unistd.h>
+
+#include <QObject>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "ui/search/SignInView.h"
+
+namespace {
+
+// The throwaway page of a new-window link: it only learns where the link leads, and goes.
+class Throwaway : public QWebEnginePage {
+ public:
+  Throwaway(const SignInViewHooks& hooks, QObject* parent) : QWebEnginePage(parent), hooks_(hooks) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    if (hooks_.NewWindow) hooks_.NewWindow(url);
+    deleteLater();
+    return false;
+  }
+
+ private:
+  SignInViewHooks hooks_;
+};
+
+class SignInPage : public QWebEnginePage {
+ public:
+  SignInPage(const SignInViewHooks& hooks, QObject* parent) : QWebEnginePage(parent), hooks_(hooks) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    return hooks_.AcceptNavigation && hooks_.AcceptNavigation(url, isMainFrame);
+  }
+  QWebEnginePage* createWindow(WebWindowType) override { return new Throwaway(hooks_, this); }
+
+ private:
+  SignInViewHooks hooks_;
+};
+
+}  // namespace
+
+class SignInWebViewFactory : public QObject, public SignInViewFactory {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID QV_SIGNIN_VIEW_IID)
+  Q_INTERFACES(SignInViewFactory)
+
+ public:
+  QWidget* NewView(QWidget* parent, const SignInViewHooks& hooks) override {
+    // Chromium's sandbox cannot start for the root user.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+      qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    auto* view = new QWebEngineView(parent);
+    view->setPage(new SignInPage(hooks, view));
+    if (hooks.TitleChanged) QObject::connect(view, &QWebEngineView::titleChanged, view, hooks.TitleChanged);
+    return view;
+  }
+  void Load(QWidget* view, const QUrl& address) override {
+    if (auto* web = qobject_cast<QWebEngineView*>(view)) web->load(address);
+  }
+};
+
+#include "SignInWebView.moc"
