@@ -131,9 +131,13 @@ QNetworkReply* HTTPSecureSocket::Start(const QByteArray& verb, const QString& ad
 }
 
 bool HTTPSecureSocket::TakeBody(QNetworkReply* reply) {
-  const qint64 room = NetworkPolicy::kBodyLimit - body_.size();
-  // One byte past the cap is enough to know; more is never read.
-  body_ += reply->read(room + 1);
+  // What has arrived, up to one byte past the cap (enough to know); more is never read.
+  while (body_.size() <= NetworkPolicy::kBodyLimit && reply->bytesAvailable() > 0) {
+    const qint64 want = std::min(reply->bytesAvailable(), NetworkPolicy::kBodyLimit + 1 - body_.size());
+    const QByteArray part = reply->read(want);
+    if (part.isEmpty()) break;
+    body_ += part;
+  }
   return body_.size() <= NetworkPolicy::kBodyLimit;
 }
 

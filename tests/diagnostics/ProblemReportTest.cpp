@@ -281,7 +281,7 @@ TEST_F(ProblemReportTest, EveryFailureReturnsToEditingWithItsDialogAndLogLine) {
        QStringLiteral("Error: Error Reporting: Failed to parse response: ")},
       // A huge message of the service's: the box shows its start, cut.
       {"huge message",
-       HttpReply::Page(R"({"success":false,"tracking_id":"B2","message":")" + QByteArray("x").repeated(5 << 20) +
+       HttpReply::Page(R"({"success":false,"tracking_id":"B2","message":")" + QByteArray("x").repeated(4 << 20) +
                        "\"}"),
        U("リポートの送信に失敗しました。"), QStringLiteral("Error: Error Reporting: Got application error (xxx"), 60},
   };
