@@ -13,7 +13,7 @@
 namespace {
 
 QString Shape(int shape, int size) {
-  const auto nested = [size](const char* open, const char* close) {
+  const auto nested = [size](const char* open, const char* close) -> QString {
     return QString::fromLatin1(open).repeated(size) + QStringLiteral("text") + QString::fromLatin1(close).repeated(size);
   };
   switch (shape) {

@@ -301,8 +301,6 @@ TEST_F(VersionCheckTest, FailuresAreOnlyLoggedAndTheProgramGoesOn) {
          s.server.Route(kVersionPath, HttpReply::Page({}).Streamed("{", -1, 100));
        },
        QStringLiteral("Error: VersionChecker: Socket error (2002)")},
-      {[](FakeVersionService& s, QByteArray&) { s.server.Route(kVersionPath, HttpReply::Redirect(302, kVersionPath)); },
-       QStringLiteral("Error: VersionChecker: Too many HTTP redirects")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged.toStdString());

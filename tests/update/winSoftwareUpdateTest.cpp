@@ -210,7 +210,7 @@ int TableDepth(QTextFrame* frame) {
 }
 
 TEST_F(SoftwareUpdateWindowTest, AChangeLogOfAnyShapeShowsBoundedAndKeepsItsText) {
-  const auto nested = [](const QByteArray& open, const QByteArray& close, int depth) {
+  const auto nested = [](const QByteArray& open, const QByteArray& close, int depth) -> QByteArray {
     return open.repeated(depth) + "deep text" + close.repeated(depth);
   };
   const struct {
