@@ -1,47 +1,78 @@
 """Fetching one page: http and https only, redirects bounded and kept on the site, a time limit and a
 size limit, the proxy taken from the environment (http_proxy, https_proxy, no_proxy)."""
 
+import os
 import re
 import socket
+import time
 import urllib.error
 import urllib.parse
 import urllib.request
 
 from qv_core.errors import HelperError
 
-USER_AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_12_3) AppleWebKit/602.4.8 "
-              "(KHTML, like Gecko) Version/10.0.3 Safari/602.4.8")
-TIME_LIMIT = 20  # seconds for each connection step; the program kills the helper later
-MAX_BYTES = 8 * 1024 * 1024
-MAX_REDIRECTS = 10
+# The program hands its network policy over in the environment; these stand in when it does not
+# (the helper run by hand).
+_DEFAULTS = {"QV_USER_AGENT": ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_12_3) AppleWebKit/602.4.8 "
+                               "(KHTML, like Gecko) Version/10.0.3 Safari/602.4.8"),
+             "QV_MAX_BYTES": "16777216", "QV_MAX_REDIRECTS": "10", "QV_CONNECT_TIME": "15",
+             "QV_TIME_LIMIT": "30", "QV_SCHEMES": "http,https"}
+_READ_SIZE = 65536
+
+
+class Policy:
+    """User agent, size, redirect and time limits and schemes, as the program set them."""
+
+    def __init__(self, environ=None):
+        environ = os.environ if environ is None else environ
+        value = lambda name: environ.get(name) or _DEFAULTS[name]
+        number = lambda name: _positive(value(name), int(_DEFAULTS[name]))
+        self.user_agent = value("QV_USER_AGENT")
+        self.max_bytes = number("QV_MAX_BYTES")
+        self.max_redirects = number("QV_MAX_REDIRECTS")
+        self.connect_time = number("QV_CONNECT_TIME")
+        self.time_limit = number("QV_TIME_LIMIT")
+        self.schemes = tuple(s.strip().lower() for s in value("QV_SCHEMES").split(",") if s.strip())
+
+    def too_large(self):
+        return "受信したデータが %d MB を超えたため、ダウンロードを中止しました。" % (self.max_bytes // (1024 * 1024))
+
+
+def _positive(text, default):
+    try:
+        number = int(text)
+    except ValueError:
+        return default
+    return number if number > 0 else default
+
 
 BAD_URL = "URLが不正です。"
 
 
-def check_address(url, belongs):
-    """Raises HelperError unless url is an http(s) address whose host belongs(host)."""
+def check_address(url, belongs, schemes=("http", "https")):
+    """Raises HelperError unless url is an address of an allowed scheme whose host belongs(host)."""
     try:
         parts = urllib.parse.urlsplit(url)
         host = parts.hostname or ""
     except ValueError:
         raise HelperError(BAD_URL) from None
-    if parts.scheme.lower() not in ("http", "https") or not host or not belongs(host.lower()):
+    if parts.scheme.lower() not in schemes or not host or not belongs(host.lower()):
         raise HelperError(BAD_URL)
 
 
 class _Redirects(urllib.request.HTTPRedirectHandler):
-    max_redirections = MAX_REDIRECTS
-
-    def __init__(self, belongs):
+    def __init__(self, belongs, policy):
         super().__init__()
         self._belongs = belongs
+        self._schemes = policy.schemes
+        self.max_redirections = policy.max_redirects
 
     def http_error_302(self, req, fp, code, msg, headers):
         # Checked before urllib looks at the target itself, so every refusal reads the same.
         target = headers.get("location") or headers.get("uri")
         if target:
             try:
-                check_address(urllib.parse.urljoin(req.full_url, target), self._belongs)
+                check_address(urllib.parse.urljoin(req.full_url, target), self._belongs, self._schemes)
             except HelperError:
                 fp.close()
                 raise
@@ -73,16 +104,19 @@ def decode(body, declared):
     return body.decode("utf-8", errors="replace")
 
 
-def fetch_text(url, belongs):
+def fetch_text(url, belongs, policy=None):
     """The page at url as text; every address on the way must satisfy belongs(host)."""
-    check_address(url, belongs)
-    opener = urllib.request.build_opener(urllib.request.ProxyHandler(), _Redirects(belongs))
-    request = urllib.request.Request(url, headers={"User-Agent": USER_AGENT})
+    policy = policy or Policy()
+    check_address(url, belongs, policy.schemes)
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler(), _Redirects(belongs, policy))
+    request = urllib.request.Request(url, headers={"User-Agent": policy.user_agent})
+    deadline = time.monotonic() + policy.time_limit
     try:
-        with opener.open(request, timeout=TIME_LIMIT) as response:
-            body = response.read(MAX_BYTES + 1)
+        with opener.open(request, timeout=policy.connect_time) as response:
+            body = _read_bounded(response, policy, deadline)
             charset = response.headers.get_content_charset()
     except urllib.error.HTTPError as error:
+        error.close()
         raise HelperError("ページを取得できませんでした（HTTP %d）。" % error.code) from None
     except (socket.timeout, TimeoutError):
         raise HelperError("サイトから応答がありませんでした。") from None
@@ -95,9 +129,22 @@ def fetch_text(url, belongs):
         raise HelperError("サイトに接続できませんでした（%s）。" % _short(reason)) from None
     except (OSError, ValueError) as error:
         raise HelperError("サイトに接続できませんでした（%s）。" % _short(error)) from None
-    if len(body) > MAX_BYTES:
-        raise HelperError("ページが大きすぎます。")
     return decode(body, charset)
+
+
+def _read_bounded(response, policy, deadline):
+    """The body as it comes, ended at the size limit or the deadline, whichever comes first."""
+    parts, size = [], 0
+    while True:
+        if time.monotonic() > deadline:
+            raise TimeoutError()
+        part = response.read1(_READ_SIZE) if hasattr(response, "read1") else response.read(_READ_SIZE)
+        if not part:
+            return b"".join(parts)
+        size += len(part)
+        if size > policy.max_bytes:
+            raise HelperError(policy.too_large())
+        parts.append(part)
 
 
 def _short(reason):

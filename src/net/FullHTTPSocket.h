@@ -15,7 +15,7 @@ class FullHTTPSocket : public HTTPSecureSocket {
   Q_OBJECT
  public:
   // However the limit is set, a chain never follows more redirects than this (cycles end here).
-  static constexpr qint64 kRedirectBound = 10;
+  static constexpr qint64 kRedirectBound = NetworkPolicy::kRedirectLimit;
 
   explicit FullHTTPSocket(QObject* parent = nullptr);
 

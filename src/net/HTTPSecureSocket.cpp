@@ -6,26 +6,45 @@
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+qint64 timeLimitCap = 0;
+}  // namespace
+
+void HTTPSecureSocket::CapTimeLimits(qint64 seconds) {
+  timeLimitCap = std::max<qint64>(0, seconds);
+}
+
+int HTTPSecureSocket::LimitMs(qint64 seconds) {
+  seconds = std::max<qint64>(1, seconds);
+  if (timeLimitCap > 0) seconds = std::min(seconds, timeLimitCap);
+  return static_cast<int>(std::min<qint64>(seconds, 24 * 3600) * 1000);
+}
 
 HTTPSocketException::HTTPSocketException(qint64 c, const QString& message)
     : std::runtime_error(message.toStdString()), code(c) {}
 
 HTTPSecureSocket::HTTPSecureSocket(QObject* parent)
-    : QObject(parent), manager_(new QNetworkAccessManager(this)), limit_(new QTimer(this)) {
+    : QObject(parent),
+      manager_(new QNetworkAccessManager(this)),
+      limit_(new QTimer(this)),
+      connectLimit_(new QTimer(this)) {
   manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   limit_->setSingleShot(true);
+  connectLimit_->setSingleShot(true);
+  // No answer in time is reported like a site that cannot be reached; an answer that began and did
+  // not end in time (a trickle) says so.
   connect(limit_, &QTimer::timeout, this, [this] {
-    // No answer in time: reported like a site that cannot be reached.
-    if (!running_) return;
-    QNetworkReply* reply = running_;
-    running_ = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-    HandleError(SocketError::kCouldNotConnect);
+    if (running_) EndWithError(headersSeen_ ? SocketError::kTransferTimedOut : SocketError::kCouldNotConnect);
+  });
+  connect(connectLimit_, &QTimer::timeout, this, [this] {
+    if (running_) Fail(SocketError::kCouldNotConnect);
   });
   connect(manager_, &QNetworkAccessManager::proxyAuthenticationRequired, this,
           [this](const QNetworkProxy&, QAuthenticator* authenticator) { OnProxyAuthentication(authenticator); });
@@ -60,6 +79,8 @@ qint64 HTTPSecureSocket::SocketErrorCode(QNetworkReply::NetworkError error) {
 QNetworkReply* HTTPSecureSocket::Start(const QByteArray& verb, const QString& address, bool withBody) {
   Abort(false);  // a socket runs one request at a time; the one it replaces ends silently
   ++serial_;
+  body_.clear();
+  failure_ = 0;
   status_ = 0;
   headers_ = InternetHeaders();
   headersSeen_ = false;
@@ -68,7 +89,7 @@ QNetworkReply* HTTPSecureSocket::Start(const QByteArray& verb, const QString& ad
   QUrl url(address);
   const QString scheme = url.scheme().toLower();
   address_ = url.host();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) return nullptr;
+  if (!url.isValid() || url.host().isEmpty() || !NetworkPolicy::AllowedScheme(scheme)) return nullptr;
   if (Port < 0 || Port > 65535) return nullptr;
   const qint64 schemeDefault = scheme == u"https" ? 443 : 80;
   if (url.port() < 0 && Port > 0 && Port != schemeDefault) url.setPort(static_cast<int>(Port));
@@ -95,7 +116,53 @@ QNetworkReply* HTTPSecureSocket::Start(const QByteArray& verb, const QString& ad
                          : withBody      ? manager_->sendCustomRequest(request, verb, content_)
                                          : manager_->sendCustomRequest(request, verb);
   running_ = reply;
+  // Qt stops reading the connection while this much waits unread; the body is taken as it comes.
+  reply->setReadBufferSize(kReadBufferSize);
+  connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+    if (reply == running_ && !TakeBody(reply)) Fail(SocketError::kTooLarge);
+  });
+  const auto connected = [this, reply] {
+    if (reply == running_) connectLimit_->stop();
+  };
+  connect(reply, &QNetworkReply::requestSent, this, connected);
+  connect(reply, &QNetworkReply::metaDataChanged, this, connected);
+  connectLimit_->start(LimitMs(NetworkPolicy::kConnectTimeLimit));
   return reply;
+}
+
+bool HTTPSecureSocket::TakeBody(QNetworkReply* reply) {
+  // What has arrived, up to one byte past the cap (enough to know); more is never read.
+  while (body_.size() <= NetworkPolicy::kBodyLimit && reply->bytesAvailable() > 0) {
+    const qint64 want = std::min(reply->bytesAvailable(), NetworkPolicy::kBodyLimit + 1 - body_.size());
+    const QByteArray part = reply->read(want);
+    if (part.isEmpty()) break;
+    body_ += part;
+  }
+  return body_.size() <= NetworkPolicy::kBodyLimit;
+}
+
+void HTTPSecureSocket::Fail(qint64 code) {
+  if (!sync_) return EndWithError(code);
+  // The synchronous form's loop ends with the reply and throws the failure.
+  failure_ = code;
+  connectLimit_->stop();
+  body_.clear();
+  body_.squeeze();
+  if (running_) running_->abort();
+}
+
+void HTTPSecureSocket::EndWithError(qint64 code) {
+  limit_->stop();
+  connectLimit_->stop();
+  body_.clear();
+  body_.squeeze();
+  if (!running_) return;
+  QNetworkReply* reply = running_;
+  running_ = nullptr;
+  reply->disconnect(this);
+  reply->abort();
+  reply->deleteLater();
+  HandleError(code);
 }
 
 void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address, bool withBody, Mode mode,
@@ -105,7 +172,7 @@ void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address
     RaiseErrorLater(SocketError::kUnsupportedAddress);
     return;
   }
-  limit_->start(static_cast<int>(std::max<qint64>(1, TimeLimit) * 1000));
+  limit_->start(LimitMs(TimeLimit));
   // Handlers get copies: one of them may start the next request, which resets the socket's answer.
   connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
     if (reply != running_ || headersSeen_ || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
@@ -118,11 +185,13 @@ void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address
   connect(reply, &QNetworkReply::finished, this, [this, reply, address, mode, file] {
     if (reply != running_) return;
     limit_->stop();
+    connectLimit_->stop();
     running_ = nullptr;
     const bool headersSeen = headersSeen_;
+    const QUrl url = reply->request().url();
     const Outcome outcome = Finish(reply);
     if (!outcome.answered) {
-      HandleError(outcome.error);
+      if (!ProbeProxy(url, outcome.error)) HandleError(outcome.error);
       return;
     }
     const qint64 status = status_;
@@ -159,18 +228,29 @@ HTTPSecureSocket::Outcome HTTPSecureSocket::RunSync(const QByteArray& verb, cons
   });
   connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
-  timer.start(static_cast<int>(std::max<qint64>(1, timeout > 0 ? timeout : TimeLimit) * 1000));
+  timer.start(LimitMs(timeout > 0 ? timeout : TimeLimit));
+  sync_ = true;
   if (!reply->isFinished()) loop.exec();
+  sync_ = false;
 
   QPointer<QNetworkReply> guard(reply);
   if (!guard || guard != running_) {
     throw HTTPSocketException(SocketError::kLostConnection, QStringLiteral("request closed"));
   }
   running_ = nullptr;
+  connectLimit_->stop();
+  if (failure_ != 0) {
+    reply->disconnect(this);
+    reply->deleteLater();
+    throw HTTPSocketException(failure_, QStringLiteral("socket error ") + QString::number(failure_));
+  }
   if (timedOut) {
+    body_.clear();
+    const bool began = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
+    if (began) throw HTTPSocketException(SocketError::kTransferTimedOut, QStringLiteral("answer not ended in time"));
     throw HTTPSocketException(SocketError::kCouldNotConnect, QStringLiteral("no answer within the time limit"));
   }
   Outcome outcome = Finish(reply);
@@ -188,12 +268,19 @@ HTTPSecureSocket::Outcome HTTPSecureSocket::Finish(QNetworkReply* reply) {
                          error != QNetworkReply::ProxyAuthenticationRequiredError;
   if (transport || (!status.isValid() && error != QNetworkReply::ProxyAuthenticationRequiredError)) {
     outcome.error = error == QNetworkReply::NoError ? SocketError::kLostConnection : SocketErrorCode(error);
+    body_.clear();
+    return outcome;
+  }
+  const bool whole = TakeBody(reply);
+  outcome.body = std::exchange(body_, QByteArray());
+  if (!whole) {
+    outcome.error = SocketError::kTooLarge;
+    outcome.body.clear();
     return outcome;
   }
   ReadAnswer(reply);
   if (!status.isValid()) status_ = 407;  // the proxy refused the credentials
   outcome.answered = true;
-  outcome.body = reply->readAll();
   return outcome;
 }
 
@@ -221,7 +308,14 @@ void HTTPSecureSocket::OnProxyAuthentication(QAuthenticator* authenticator) {
 }
 
 void HTTPSecureSocket::Abort(bool report) {
+  if (probe_) {
+    delete probe_;
+    if (report) HandleError(SocketError::kLostConnection);
+    return;
+  }
   limit_->stop();
+  connectLimit_->stop();
+  body_.clear();
   if (!running_) return;
   QNetworkReply* reply = running_;
   running_ = nullptr;
@@ -229,6 +323,44 @@ void HTTPSecureSocket::Abort(bool report) {
   reply->abort();
   reply->deleteLater();
   if (report) HandleError(SocketError::kLostConnection);
+}
+
+QString HTTPSecureSocket::ProxyName() const {
+  return HTTPProxyAddress + u':' + QString::number(HTTPProxyPort);
+}
+
+bool HTTPSecureSocket::ProbeProxy(const QUrl& url, qint64 code) {
+  proxyAnswer_.clear();
+  if (code == SocketError::kTooLarge || HTTPProxyAddress.isEmpty() || url.scheme().compare(u"https", Qt::CaseInsensitive) != 0) return false;
+  // Qt keeps the proxy's answer to itself; a second CONNECT of our own reads it.
+  auto* probe = new QTcpSocket(this);
+  probe_ = probe;
+  const auto line = std::make_shared<QByteArray>();
+  const auto finish = [this, probe, line, code] {
+    if (probe_ != probe) return;
+    probe_ = nullptr;
+    probe->disconnect(this);
+    probe->abort();
+    probe->deleteLater();
+    const QByteArray first = line->left(line->indexOf('\n')).trimmed();
+    // Any answer but a tunnel is the proxy's refusal; an open tunnel means the failure lay beyond it.
+    const QList<QByteArray> words = first.split(' ');
+    const bool refused = first.startsWith("HTTP/") && words.size() > 1 && words[1] != "200";
+    if (refused) proxyAnswer_ = QString::fromLatin1(first.left(200));
+    HandleError(refused ? SocketError::kProxyRefused : code);
+  };
+  const QByteArray authority = url.host(QUrl::FullyEncoded).toLatin1() + ':' + QByteArray::number(url.port(443));
+  connect(probe, &QTcpSocket::connected, this, [probe, authority] {
+    probe->write("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+  });
+  connect(probe, &QTcpSocket::readyRead, this, [probe, line, finish] {
+    *line += probe->read(std::max<qint64>(0, 1024 - line->size()));
+    if (line->contains('\n') || line->size() >= 1024) finish();
+  });
+  connect(probe, &QTcpSocket::errorOccurred, this, finish);
+  QTimer::singleShot(LimitMs(5), probe, finish);
+  probe->connectToHost(HTTPProxyAddress, static_cast<quint16>(HTTPProxyPort));
+  return true;
 }
 
 void HTTPSecureSocket::Close() {

@@ -3,8 +3,10 @@
 // The asynchronous HTTP(S) client socket the socket family stands on, over QNetworkAccessManager with
 // Qt's redirect following and cookie jar switched off: every answer, a redirect too, is delivered as
 // it came, and cookies are the business of the layer above. Only http and https addresses are fetched.
-// Every request has a time limit. Failures without an HTTP answer arrive as Error with a socket error
-// code (SocketErrorCode); an HTTP answer of any status is a page.
+// Every request has a time limit and the network policy's connect limit, and its body is read as it
+// comes and never kept past the policy's cap. Failures without an HTTP answer, and answers ended by
+// those limits, arrive as Error with a socket error code (SocketErrorCode); an HTTP answer of any
+// status is a page.
 
 #include <QByteArray>
 #include <QNetworkReply>
@@ -13,10 +15,12 @@
 #include <QString>
 
 #include "net/InternetHeaders.h"
+#include "net/NetworkPolicy.h"
 
 class QNetworkAccessManager;
 class QAuthenticator;
 class QTimer;
+class QUrl;
 
 // Socket error codes of this layer; other Qt failures carry 1000 + Qt's error number.
 namespace SocketError {
@@ -26,6 +30,9 @@ inline constexpr qint64 kNameResolution = 103;  // host not found
 inline constexpr qint64 kInvalidPort = 107;
 inline constexpr qint64 kUnsupportedAddress = 1301;  // not an http or https address
 inline constexpr qint64 kFileNotWritten = 2000;      // the answer could not be written to its file
+inline constexpr qint64 kTooLarge = 2001;            // the answer passed the policy's body cap
+inline constexpr qint64 kTransferTimedOut = 2002;    // the answer began but did not end within the time limit
+inline constexpr qint64 kProxyRefused = 2003;        // the proxy would not open the way to an https site
 }  // namespace SocketError
 
 // Raised by the synchronous forms when no HTTP answer arrived.
@@ -47,7 +54,7 @@ class HTTPSecureSocket : public QObject {
   qint64 Port = 0;            // used when the address names none; 0: the scheme's default
   QString HTTPProxyAddress;   // empty: no proxy
   qint64 HTTPProxyPort = 0;
-  qint64 TimeLimit = 30;  // seconds an asynchronous request may take
+  qint64 TimeLimit = NetworkPolicy::kTotalTimeLimit;  // seconds an asynchronous request may take
   InternetHeaders requestHeaders;
   void SetRequestHeader(const QString& name, const QString& value) { requestHeaders.SetHeader(name, value); }
   // The body of the following Post requests.
@@ -68,12 +75,19 @@ class HTTPSecureSocket : public QObject {
   virtual bool Post(const QString& address, const QString& file, qint64 timeout);
   virtual QByteArray Post(const QString& address, qint64 timeout);
 
+  // After kProxyRefused: the proxy ("host:port") and the first line of its answer.
+  QString ProxyName() const;
+  QString ProxyAnswer() const { return proxyAnswer_; }
+
   // Status and headers of the last answer.
   qint64 HTTPStatusCode() const { return status_; }
   InternetHeaders PageHeaders() const { return headers_; }
 
   // Ends the running request; it then ends with Error(kLostConnection). Idle: nothing happens.
   virtual void Close();
+
+  // Tests shorten every request's time limits to this many seconds; 0: the sockets' own.
+  static void CapTimeLimits(qint64 seconds);
 
   // The socket error code for a Qt failure without an HTTP answer.
   static qint64 SocketErrorCode(QNetworkReply::NetworkError error);
@@ -106,13 +120,32 @@ class HTTPSecureSocket : public QObject {
   Outcome RunSync(const QByteArray& verb, const QString& address, bool withBody, qint64 timeout);
   Outcome Finish(QNetworkReply* reply);
   void ReadAnswer(QNetworkReply* reply);
+  // Takes what has arrived of the body; false when it passed the cap (the reply is then ended).
+  bool TakeBody(QNetworkReply* reply);
+  // Ends the running request at once and reports code.
+  void EndWithError(qint64 code);
+  // As EndWithError, or, inside a synchronous request, ends its wait so that it throws code.
+  void Fail(qint64 code);
+
+  static constexpr qint64 kReadBufferSize = 256 * 1024;
   void OnProxyAuthentication(QAuthenticator* authenticator);
   void RaiseErrorLater(qint64 code);
+  // A request through the proxy to an https site failed without an answer: asks the proxy itself for
+  // the way (CONNECT) to learn whether and how it refuses, then reports. False: nothing to ask.
+  bool ProbeProxy(const QUrl& url, qint64 code);
+  // A time limit in milliseconds, after the tests' cap.
+  static int LimitMs(qint64 seconds);
 
   QNetworkAccessManager* manager_;
   QPointer<QNetworkReply> running_;
   QTimer* limit_;
+  QTimer* connectLimit_;
+  QByteArray body_;  // of the running request, as far as it has come
+  QPointer<QObject> probe_;  // the proxy being asked
+  QString proxyAnswer_;
   bool headersSeen_ = false;
+  bool sync_ = false;   // a synchronous request is waiting
+  qint64 failure_ = 0;  // what ended the synchronous request, 0: nothing
   bool proxyAsked_ = false;
   quint64 serial_ = 0;
   QString address_;

@@ -9,7 +9,6 @@
 
 namespace {
 const char kNotFound[] = "コマンドが見つかりません。";
-const char kTooLarge[] = "受信したデータが 16 MB を超えたため、ダウンロードを中止しました。";
 constexpr qsizetype kErrorOutputLimit = 65536;
 // The child is killed this long after its time-out, so that a program's own time limit reports first.
 constexpr qint64 kGraceSeconds = 5;
@@ -47,7 +46,7 @@ void QVCommand::ReadOutput() {
   StopChild();
   output_.clear();
   output_.squeeze();
-  Callback(kOutputTooLarge, QByteArray(kTooLarge));
+  Callback(kOutputTooLarge, NetworkPolicy::TooLargeMessage().toUtf8());
 }
 
 void QVCommand::ReadErrorOutput() {

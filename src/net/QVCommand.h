@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "net/NetworkPolicy.h"
+
 class QProcess;
 class QTimer;
 
@@ -27,7 +29,7 @@ class QVCommand : public QObject {
   ~QVCommand() override;
 
   static constexpr qint64 kOutputTooLarge = -2;
-  static constexpr qint64 kOutputLimit = 16 * 1024 * 1024;
+  static constexpr qint64 kOutputLimit = NetworkPolicy::kBodyLimit;
 
   // The child's environment; starts as ChildEnvironment::Build() and may be added to before Execute.
   QProcessEnvironment Environment;

@@ -1,12 +1,11 @@
 #include "net/QVHTTPSocket.h"
 
+#include "net/NetworkPolicy.h"
 #include "prefs/modPrefs.h"
 #include "util/modIO.h"
 #include "util/modStr.h"
 
-const QString QVHTTPSocket::kUserAgent = QStringLiteral(
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_12_3) AppleWebKit/602.4.8 (KHTML, like Gecko) "
-    "Version/10.0.3 Safari/602.4.8");
+const QString QVHTTPSocket::kUserAgent = NetworkPolicy::kUserAgent;
 
 QVHTTPSocket::QVHTTPSocket(QObject* parent) : TrueHTTPSocket(parent) {
   // The preferences are read here only: a changed proxy reaches sockets made afterwards.
@@ -110,6 +109,15 @@ QString QVHTTPSocket::GetSocketErrorMsgByCode(qint64 code) const {
                  "場合があります。") +
              nl + nl + QStringLiteral("このエラーが頻繁に発生する場合は、この歌詞サイトを使用しないでください。");
     case 107: return QStringLiteral("ポート番号が不正です。");
+    case SocketError::kTooLarge: return NetworkPolicy::TooLargeMessage();
+    case SocketError::kTransferTimedOut:
+      return QStringLiteral("“") + Address() +
+             QStringLiteral("”からのデータの受信が制限時間内に終わらなかったため、中止しました。") + nl + nl +
+             QStringLiteral("サーバが混雑している可能性があります。時間をおいて再度お試しください。");
+    case SocketError::kProxyRefused:
+      return QStringLiteral("プロキシサーバ（") + ProxyName() + QStringLiteral("）が“") + Address() +
+             QStringLiteral("”への接続を断りました。プロキシの応答：") + ProxyAnswer() + nl + nl +
+             QStringLiteral("環境設定の「接続」でプロキシの設定を確認するか、プロキシの管理者にお問い合わせください。");
     case 108: return QStringLiteral("メモリが不足しているため、操作を続行できません。");
     default:
       return QStringLiteral("不明なエラー（") + QString::number(code) +

@@ -2,16 +2,21 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
 #include <cctype>
 
+#include "net/ChildEnvironment.h"
+#include "net/NetworkPolicy.h"
 #include "net/QVCurl.h"
 #include "net/QVPython.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
+#include "util/modStr.h"
 
 namespace {
 
-constexpr qint64 kTimeout = 30;
+constexpr qint64 kTimeout = NetworkPolicy::kTotalTimeLimit;
 qint64 timeLimit = kTimeout;  // tests shorten it
 
 QString CommandErrorHeadline(qint64 exitCode) {
@@ -39,6 +44,57 @@ QString CurlErrorText(const QByteArray& errorOutput) {
   while (end > 0 && std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;
   text.truncate(end);
   return DialogText(text);
+}
+
+// What a failed curl run means for the user, in a sentence; curl's own report follows as the detail.
+QString CurlFailureSentence(qint64 exitCode, const QString& errorText, const QString& address) {
+  const QString site = QStringLiteral("“") + QUrl(address).host() + QStringLiteral("”");
+  const ProxySettings proxy = ProxySettings::FromPreferences();
+  const QString proxyName = QStringLiteral("プロキシサーバ（") + proxy.host + u':' + QString::number(proxy.port) + u'）';
+  static const QRegularExpression tunnel(QStringLiteral("CONNECT tunnel failed, response (\\d+)"));
+  if (const QRegularExpressionMatch refused = tunnel.match(errorText); refused.hasMatch() && proxy.inUse)
+    return proxyName + QStringLiteral("が") + site + QStringLiteral("への接続を断りました（プロキシの応答：") +
+           refused.captured(1) +
+           QStringLiteral("）。環境設定の「接続」でプロキシの設定を確認するか、プロキシの管理者にお問い合わせください。");
+  switch (exitCode) {
+    case 5: return proxyName + QStringLiteral("が見つかりませんでした。環境設定の「接続」でプロキシの設定をご確認ください。");
+    case 6:
+      return QStringLiteral("歌詞サイト") + site +
+             QStringLiteral("が見つかりませんでした。インターネットへの接続をご確認ください。");
+    case 7:
+      if (proxy.inUse)
+        return proxyName + QStringLiteral("または歌詞サイト") + site + QStringLiteral("に接続できませんでした。");
+      return QStringLiteral("歌詞サイト") + site +
+             QStringLiteral("に接続できませんでした。サイトが停止している可能性があります。");
+    case 28:
+      return QStringLiteral("歌詞サイト") + site +
+             QStringLiteral("が制限時間内に応答しませんでした。時間をおいて再度お試しください。");
+    case 47: return QStringLiteral("リダイレクトの数が多すぎます。Web サイトで問題が発生してる可能性があります。");
+    case 52:
+    case 55:
+    case 56: return QStringLiteral("歌詞サイト") + site + QStringLiteral("との通信が途中で切れました。");
+    case 35:
+    case 51:
+    case 53:
+    case 54:
+    case 58:
+    case 59:
+    case 60:
+    case 64:
+    case 66:
+    case 77:
+    case 80:
+    case 82:
+    case 83:
+    case 90:
+    case 91:
+      return QStringLiteral("歌詞サイト") + site +
+             QStringLiteral("との安全な接続（TLS）を確立できませんでした。サイトの証明書に問題があるか、"
+                            "通信が途中で書き換えられている可能性があります。");
+    case 63: return NetworkPolicy::TooLargeMessage();
+    case 97: return proxyName + QStringLiteral("との通信でエラーが発生しました。環境設定の「接続」でプロキシの設定をご確認ください。");
+    default: return QString();
+  }
 }
 
 // Only web addresses are fetched; quotes and backslashes were never valid in one.
@@ -73,12 +129,10 @@ QVLyricsSocket::~QVLyricsSocket() {
 QStringList QVLyricsSocket::CurlArguments(const QString& address, const QString* body) {
   // "[1-3]" and "{a,b}" in an address are the site's own characters, never a list of addresses to fetch.
   QStringList args = {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--globoff"),
-                      QStringLiteral("--max-time"), QString::number(timeLimit), QStringLiteral("--location"),
-                      QStringLiteral("--max-redirs"), QStringLiteral("10"), QStringLiteral("--proto"),
-                      QStringLiteral("=http,https"), QStringLiteral("--proto-redir"), QStringLiteral("=http,https"),
-                      QStringLiteral("-A"), kUserAgent,
-                      // The final status goes to the error output, so the page on the output stays untouched.
-                      QStringLiteral("--write-out"), QStringLiteral("%{stderr}%{http_code}")};
+                      QStringLiteral("--max-time"), QString::number(timeLimit)};
+  args << NetworkPolicy::CurlArguments();
+  // The final status goes to the error output, so the page on the output stays untouched.
+  args << QStringLiteral("--write-out") << QStringLiteral("%{stderr}%{http_code}");
   if (body) args << QStringLiteral("--data-raw") << *body;
   args << QStringLiteral("--") << address;
   return args;
@@ -112,6 +166,7 @@ void QVLyricsSocket::GetWithPython(const QString& address, const QString& siteId
   Adopt(runner, address);
   lastSiteId_ = siteId;
   runner->Environment.insert(QStringLiteral("QV_URL"), address);
+  NetworkPolicy::ToHelperEnvironment(runner->Environment, timeLimit);
   runner->Execute({QStringLiteral("-m"), QStringLiteral("qv_core.main"), QStringLiteral("download"), siteId},
                   timeLimit);
 }
@@ -153,7 +208,15 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
   if (exitCode != 0) {
     // What curl wrote so far is part of a page; its own report says what went wrong.
     const bool curlFailed = curl && exitCode != 127;
-    Fail(CommandErrorHeadline(exitCode), curlFailed ? CurlErrorText(curl->ErrorOutput()) : DialogText(output));
+    if (!curlFailed) {
+      Fail(CommandErrorHeadline(exitCode), DialogText(output));
+      return;
+    }
+    const QString report = CurlErrorText(curl->ErrorOutput());
+    const QString sentence = CurlFailureSentence(exitCode, report, LastCommandURL);
+    Fail(CommandErrorHeadline(exitCode),
+         sentence.isEmpty() ? report
+                            : sentence + modStr::NL + modStr::NL + QStringLiteral("（詳細：") + report + u'）');
     return;
   }
   if (curl) {

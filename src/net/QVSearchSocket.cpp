@@ -3,6 +3,7 @@
 #include "util/modMsg.h"
 
 void QVSearchSocket::Search() {
+  Unreachable = false;
   Q_EMIT GoSearch();
 }
 
@@ -44,6 +45,8 @@ void QVSearchSocket::Event_TooManyRedirects(const QString& url, qint64 status, c
 void QVSearchSocket::Event_Error(qint64 code) {
   // A closed connection (102) is how a cancelled search ends: no dialog for it.
   if (code != SocketError::kLostConnection) {
+    Unreachable = code == SocketError::kCouldNotConnect || code == SocketError::kNameResolution ||
+                  code == SocketError::kProxyRefused;
     modMsg::SimpleError(WebsiteName + QStringLiteral(" の接続中にソケットエラー（") + QString::number(code) +
                             QStringLiteral("）が発生しました。"),
                         GetSocketErrorMsgByCode(code));

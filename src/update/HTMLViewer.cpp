@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "net/QVHTTPSocket.h"
+#include "util/RemoteHTML.h"
 #include "util/TextCodec.h"
 #include "util/WebAddress.h"
 
@@ -72,7 +73,8 @@ QVariant HTMLViewer::loadResource(int, const QUrl&) {
 
 void HTMLViewer::Show(const QString& url, const QString& contentType, const QByteArray& body) {
   pageAddress_ = url;
-  setHtml(DecodePage(contentType, body));
+  // Whatever the server sent, Qt lays out only a bounded page.
+  setHtml(RemoteHTML::Clean(DecodePage(contentType, body)));
   Q_EMIT DocumentComplete(url);
 }
 

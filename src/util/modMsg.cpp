@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 
 #include "platform/FrontWindow.h"
 #include "prefs/modPrefs.h"
@@ -29,7 +30,7 @@ QString PlainText(const QString& message, const QString& explanation) {
 
 qint64 ShowPlain(const QString& message, const QString& explanation, const QString& title, qint64 style) {
   PlainBox box;
-  box.text = PlainText(message, explanation);
+  box.text = BoundedText(PlainText(message, explanation));
   ActivateMe();
   box.title = title;
   box.style = style;
@@ -73,7 +74,26 @@ void SetAlternate(MessageDialog& dialog, const QString& caption) {
 
 QString Show(const MessageDialog& dialog) {
   ActivateMe();
-  return CurrentPresenter().ShowDialog(dialog);
+  MessageDialog bounded = dialog;
+  bounded.message = BoundedText(dialog.message);
+  bounded.explanation = BoundedText(dialog.explanation);
+  return CurrentPresenter().ShowDialog(bounded);
+}
+
+QString BoundedText(const QString& text) {
+  qsizetype cut = std::min(text.size(), kMaxBoxCharacters);
+  qsizetype line = 0;
+  for (qsizetype i = 0; i < cut; ++i) {
+    if (text[i] != u'\n' && text[i] != u'\r') continue;
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    if (++line == kMaxBoxLines) {
+      cut = i;
+      break;
+    }
+  }
+  if (cut == text.size()) return text;
+  if (cut > 0 && text[cut - 1].isHighSurrogate()) --cut;
+  return text.left(cut) + QStringLiteral("…（以下省略）");
 }
 
 bool SameCaption(const QString& pressed, const QString& caption) {

@@ -64,6 +64,13 @@ Presenter* SetPresenter(Presenter* presenter);
 
 // --- everyday boxes ---
 
+// Every box shows at most this much of each of its texts; texts often carry what a server or a file
+// said, and a huge one would freeze the program while Qt lays it out.
+inline constexpr qsizetype kMaxBoxCharacters = 2000;
+inline constexpr qsizetype kMaxBoxLines = 40;
+// The text as a box shows it: whole when within the bounds, else its start marked as cut.
+QString BoundedText(const QString& text);
+
 QString kTitleError();
 QString kTitleNotification();
 QString kTitleRetryConfirmation();

@@ -21,6 +21,7 @@
 #include "diagnostics/UserOriginatedReport.h"
 #include "diagnostics/winDebug.h"
 #include "diagnostics/winExceptionError.h"
+#include "net/NetworkPolicy.h"
 #include "net/QVHTTPSocket.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
@@ -246,6 +247,7 @@ TEST_F(ProblemReportTest, EveryFailureReturnsToEditingWithItsDialogAndLogLine) {
     HttpReply reply;
     QString headline;
     QString logged;  // the start of the window's log line
+    qint64 timeLimit = 1;
   } cases[] = {
       {"refused", HttpReply::Page(R"({"success":false,"tracking_id":"B2","message":"too long"})"),
        U("リポートの送信に失敗しました。"), QStringLiteral("Error: Error Reporting: Got application error (too long)")},
@@ -266,12 +268,29 @@ TEST_F(ProblemReportTest, EveryFailureReturnsToEditingWithItsDialogAndLogLine) {
        U("リポートの送信中にエラーが発生しました。"), QStringLiteral("Error: Error Reporting: Got error (")},
       {"time-out", HttpReply::Page("{}").Delay(4000), U("リポートの送信中にエラーが発生しました。"),
        QStringLiteral("Error: Error Reporting: Got error (22)")},
+      // Hostile answers end at the network policy's limits.
+      // 16 MB may take a while on a loaded machine.
+      {"endless", HttpReply::Page({}).Streamed(QByteArray("{\"a\": 1}").repeated(30000), -1),
+       U("リポートの送信中にエラーが発生しました。"), QStringLiteral("Error: Error Reporting: Got error (2001)"), 60},
+      {"over the cap",
+       HttpReply::Page({}).Streamed(QByteArray("{\"a\": 1}").repeated(30000), NetworkPolicy::kBodyLimit + 1),
+       U("リポートの送信中にエラーが発生しました。"), QStringLiteral("Error: Error Reporting: Got error (2001)"), 60},
+      {"trickle", HttpReply::Page({}).Streamed("{", -1, 100), U("リポートの送信中にエラーが発生しました。"),
+       QStringLiteral("Error: Error Reporting: Got error (2002)")},
+      {"redirect loop", HttpReply::Redirect(302, kReportPath.toUtf8()), U("リポート送信結果の受信に失敗しました。"),
+       QStringLiteral("Error: Error Reporting: Failed to parse response: ")},
+      // A huge message of the service's: the box shows its start, cut.
+      {"huge message",
+       HttpReply::Page(R"({"success":false,"tracking_id":"B2","message":")" + QByteArray("x").repeated(4 << 20) +
+                       "\"}"),
+       U("リポートの送信に失敗しました。"), QStringLiteral("Error: Error Reporting: Got application error (xxx"), 60},
   };
   const NilObjectException fault(QStringLiteral("x"));
   Open(fault, true);
   window->ErrorSubmitSocket()->TimeLimit = 1;
   Type(QStringLiteral("my comment"));
   for (const auto& c : cases) {
+    window->ErrorSubmitSocket()->TimeLimit = c.timeLimit;
     server.Route(kReportPath.toUtf8(), c.reply);
     App::DebugEventBuffer.clear();
     dialogs.Expect(c.headline);
@@ -279,6 +298,7 @@ TEST_F(ProblemReportTest, EveryFailureReturnsToEditingWithItsDialogAndLogLine) {
     EXPECT_TRUE(dialogs.Shown().last().message.startsWith(c.headline + modStr::NL + modStr::NL +
                                                           U("もう一度送信してください。")))
         << c.name;
+    EXPECT_LE(dialogs.Shown().last().message.size(), modMsg::kMaxBoxCharacters + 10) << c.name;
     const QStringList windowLines = App::DebugEventBuffer.filter(QStringLiteral("Error Reporting: "));
     ASSERT_FALSE(windowLines.isEmpty()) << c.name;
     EXPECT_TRUE(windowLines.last().startsWith(c.logged)) << c.name << ": " << windowLines.last().toStdString();

@@ -3,6 +3,7 @@
 import http.server
 import os
 import threading
+import time
 import unittest
 
 from qv_core import fetch
@@ -11,6 +12,8 @@ from qv_core.errors import HelperError
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        if self.path in ("/endless", "/trickle"):
+            return self.stream(0.05 if self.path == "/trickle" else 0)
         routes = {
             "/sjis": (200, {"Content-Type": "text/html"},
                       '<meta charset="Shift_JIS"><p>歌詞</p>'.encode("cp932")),
@@ -27,6 +30,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def stream(self, pause):
+        self.send_response(200)
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"<p>filler</p>" * (1 if pause else 4096))
+                self.wfile.flush()
+                time.sleep(pause)
+        except OSError:
+            pass
 
     def log_message(self, *args):
         pass
@@ -69,6 +83,30 @@ class FetchTest(unittest.TestCase):
         with self.assertRaises(HelperError) as caught:
             fetch.fetch_text("http://127.0.0.1:1/", self.local)
         self.assertIn("サイトに接続できませんでした", str(caught.exception))
+
+    def test_the_programs_policy_bounds_hostile_answers(self):
+        policy = fetch.Policy({"QV_MAX_BYTES": str(1024 * 1024), "QV_TIME_LIMIT": "1", "QV_MAX_REDIRECTS": "3",
+                               "QV_USER_AGENT": "agent/1"})
+        rows = [
+            ("/endless", "受信したデータが 1 MB を超えたため、ダウンロードを中止しました。"),
+            ("/trickle", "サイトから応答がありませんでした。"),
+            ("/loop", "ページを取得できませんでした（HTTP 302）。"),
+        ]
+        for path, message in rows:
+            with self.subTest(path=path):
+                started = time.monotonic()
+                with self.assertRaises(HelperError) as caught:
+                    fetch.fetch_text(self.base + path, self.local, policy)
+                self.assertEqual(str(caught.exception), message)
+                self.assertLess(time.monotonic() - started, 10)
+
+    def test_the_policy_comes_from_the_environment_with_defaults(self):
+        policy = fetch.Policy({"QV_MAX_BYTES": "oops", "QV_SCHEMES": "https", "QV_USER_AGENT": "agent/1"})
+        self.assertEqual(policy.max_bytes, 16 * 1024 * 1024)
+        self.assertEqual(policy.schemes, ("https",))
+        self.assertEqual(policy.user_agent, "agent/1")
+        with self.assertRaises(HelperError):
+            fetch.fetch_text(self.base + "/sjis", self.local, policy)
 
 
 if __name__ == "__main__":

@@ -6,11 +6,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "net/HTTPSecureSocket.h"
+#include "net/NetworkPolicy.h"
 #include "net/QVCurl.h"
+#include "net/QVHTTPSocket.h"
 #include "net/QVLyricsSocket.h"
 #include "net/QVPython.h"
+#include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
 #include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
@@ -111,8 +116,73 @@ TEST_F(HostileServerTest, ATimedOutTransferShowsCurlsReportAndNotThePage) {
   EXPECT_EQ(events, QStringList({"error-end"}));
   const QString explanation = dialogs.Shown().value(0).message.section(u'\n', 2);
   EXPECT_FALSE(explanation.contains(U("secret"))) << explanation.toStdString();
-  EXPECT_TRUE(explanation.startsWith(U("curl: (28)"))) << explanation.toStdString();
-  EXPECT_LT(explanation.size(), 1002);
+  // A sentence for the user first, curl's own report kept as the detail.
+  EXPECT_TRUE(explanation.startsWith(U("歌詞サイト“127.0.0.1”が制限時間内に応答しませんでした。")))
+      << explanation.toStdString();
+  EXPECT_TRUE(explanation.contains(U("（詳細：curl: (28)"))) << explanation.toStdString();
+  EXPECT_LT(explanation.size(), 1200);
+}
+
+TEST_F(HostileServerTest, CurlFailuresAreSaidInJapaneseWithCurlsReportKept) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    closedPort = probe.serverPort();
+  }
+  const struct {
+    QString address;
+    QString sentence;
+    const char* report;
+  } cases[] = {
+      {QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort), U("歌詞サイト“127.0.0.1”に接続できませんでした。"),
+       "curl: (7)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address.toStdString());
+    events.clear();
+    dialogs.Expect(U("歌詞のダウンロード中にコマンド実行エラー "));
+    socket.GetWithCurl(c.address);
+    ASSERT_TRUE(WaitForEnd());
+    const QString explanation = dialogs.Shown().last().message.section(u'\n', 2);
+    EXPECT_TRUE(explanation.startsWith(c.sentence)) << explanation.toStdString();
+    EXPECT_TRUE(explanation.contains(U("（詳細：") + QLatin1String(c.report))) << explanation.toStdString();
+  }
+}
+
+// A proxy that will not open the way to an https site is named, with its answer, on every path.
+TEST_F(HostileServerTest, AProxyRefusingConnectIsNamedWithItsAnswer) {
+  server.Route("lyrics.example.test:443", HttpReply::Status(403, "no tunnels here"));
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  modPrefs::connection_proxyPort = server.Port();
+  const QString proxy = QStringLiteral("プロキシサーバ（127.0.0.1:%1）").arg(server.Port());
+
+  // curl, for the lyrics pages.
+  dialogs.Expect(U("歌詞のダウンロード中にコマンド実行エラー "));
+  {
+    QVLyricsSocket viaProxy;
+    QObject::connect(&viaProxy, &QVLyricsSocket::ErrorEnd, [this] { events << QStringLiteral("error-end"); });
+    viaProxy.GetWithCurl(QStringLiteral("https://lyrics.example.test/song"));
+    ASSERT_TRUE(WaitForEnd());
+  }
+  QString shown = dialogs.Shown().last().message;
+  EXPECT_TRUE(shown.contains(proxy + U("が“lyrics.example.test”への接続を断りました（プロキシの応答：403）")))
+      << shown.toStdString();
+
+  // Qt's network stack, for the search engines and the maker's services.
+  QVHTTPSocket qt;
+  qint64 error = 0;
+  QObject::connect(&qt, &QVHTTPSocket::Error, [&](qint64 code) { error = code; });
+  qt.Get(QStringLiteral("https://lyrics.example.test/search"));
+  ASSERT_TRUE(WaitUntil([&] { return error != 0; }, 20000));
+  EXPECT_EQ(error, SocketError::kProxyRefused);
+  shown = qt.GetSocketErrorMsgByCode(error);
+  EXPECT_TRUE(shown.contains(proxy + U("が“lyrics.example.test”への接続を断りました。")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("HTTP/1.1 403"))) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(U("再起動")));
+  modPrefs::ResetToStaticDefaults();
 }
 
 TEST_F(HostileServerTest, PatternCharactersInAnAddressAreFetchedAsWritten) {
@@ -141,4 +211,99 @@ TEST(QVCommandStartTest, AChildThatCannotStartIsReapedBeforeItsEndIsReported) {
   EXPECT_EQ(exitCode, 127);
   EXPECT_EQ(defunct, before);
   EXPECT_FALSE(curl.IsRunning());
+}
+
+// The Qt path of every service: the answer is read as it comes and ends at the policy's limits.
+TEST(QtPathPolicyTest, HostileAnswersEndTheRequestWithTheirOwnError) {
+  HttpFixtureServer server;
+  const QByteArray chunk = QByteArray("<p>filler line of a page that never ends</p>\n").repeated(5000);
+  server.Route("/endless", HttpReply::Page(QByteArray()).Streamed(chunk, -1));
+  server.Route("/huge", HttpReply::Page(QByteArray()).Streamed(chunk, NetworkPolicy::kBodyLimit + 1));
+  server.Route("/limit", HttpReply::Page(QByteArray()).Streamed(chunk, NetworkPolicy::kBodyLimit));
+  server.Route("/trickle", HttpReply::Page(QByteArray()).Streamed("<p>x</p>", -1, 100));
+  server.Route("/loop", HttpReply::Redirect(302, "/loop"));
+  const struct {
+    const char* path;
+    qint64 error;  // 0: a page
+    const char* outcome;
+  } cases[] = {
+      {"/endless", SocketError::kTooLarge, ""},
+      {"/huge", SocketError::kTooLarge, ""},
+      {"/limit", 0, "page"},
+      {"/trickle", SocketError::kTransferTimedOut, ""},
+      {"/loop", 0, "too many redirects"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const QString address = server.Url(QString::fromLatin1(c.path));
+    // Only the trickle waits for the time limit; 16 MB may take a while on a loaded machine.
+    HTTPSecureSocket::CapTimeLimits(c.error == SocketError::kTransferTimedOut ? 1 : 0);
+    QVHTTPSocket socket;
+    QString outcome;
+    qint64 error = 0;
+    qsizetype size = -1;
+    QObject::connect(&socket, &QVHTTPSocket::Error, [&](qint64 code) {
+      error = code;
+      outcome = QStringLiteral("error");
+    });
+    QObject::connect(&socket, &TrueHTTPSocket::PageDataReceived,
+                     [&](const QString&, const InternetHeaders&, const QByteArray& content) {
+                       size = content.size();
+                       outcome = QStringLiteral("page");
+                     });
+    QObject::connect(&socket, &TrueHTTPSocket::TooManyRedirects,
+                     [&](const QString&, qint64, const InternetHeaders&, const QByteArray&) {
+                       outcome = QStringLiteral("too many redirects");
+                     });
+    socket.Get(address);
+    ASSERT_TRUE(WaitUntil([&] { return !outcome.isEmpty(); }, 20000));
+    EXPECT_EQ(error, c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(outcome, QString::fromLatin1(c.outcome));
+    }
+    if (QLatin1String(c.path) == u"/limit") {
+      EXPECT_EQ(size, NetworkPolicy::kBodyLimit);
+    }
+    // The message says what happened, not that a site could not be reached.
+    if (c.error == SocketError::kTooLarge) {
+      EXPECT_EQ(socket.GetSocketErrorMsgByCode(c.error), NetworkPolicy::TooLargeMessage());
+    }
+
+    // The synchronous form ends the same way.
+    if (c.error != 0) {
+      QVHTTPSocket sync;
+      try {
+        sync.Get(address, 30);
+        ADD_FAILURE() << "no failure";
+      } catch (const HTTPSocketException& e) {
+        EXPECT_EQ(e.code, c.error);
+      }
+    }
+  }
+  HTTPSecureSocket::CapTimeLimits(0);
+  // The program goes on: the next request on the same server is answered.
+  server.Route("/fine", HttpReply::Page("fine"));
+  QVHTTPSocket socket;
+  EXPECT_EQ(socket.Get(server.Url(QStringLiteral("/fine")), 10), QByteArray("fine"));
+}
+
+TEST(QtPathPolicyTest, EveryWayTakesTheSamePolicy) {
+  const QStringList curl = QVLyricsSocket::CurlArguments(QStringLiteral("https://example.test/"), nullptr);
+  const auto after = [&](const char* option) { return curl.value(curl.indexOf(QLatin1String(option)) + 1); };
+  EXPECT_EQ(after("--max-redirs"), QString::number(NetworkPolicy::kRedirectLimit));
+  EXPECT_EQ(after("--connect-timeout"), QString::number(NetworkPolicy::kConnectTimeLimit));
+  EXPECT_EQ(after("--max-filesize"), QString::number(NetworkPolicy::kBodyLimit));
+  EXPECT_EQ(after("--max-time"), QString::number(NetworkPolicy::kTotalTimeLimit));
+  EXPECT_EQ(after("--proto"), QStringLiteral("=http,https"));
+  EXPECT_EQ(after("-A"), NetworkPolicy::kUserAgent);
+  QProcessEnvironment helper;
+  NetworkPolicy::ToHelperEnvironment(helper, 7);
+  EXPECT_EQ(helper.value(QStringLiteral("QV_MAX_BYTES")), QString::number(NetworkPolicy::kBodyLimit));
+  EXPECT_EQ(helper.value(QStringLiteral("QV_MAX_REDIRECTS")), QString::number(NetworkPolicy::kRedirectLimit));
+  EXPECT_EQ(helper.value(QStringLiteral("QV_CONNECT_TIME")), QString::number(NetworkPolicy::kConnectTimeLimit));
+  EXPECT_EQ(helper.value(QStringLiteral("QV_TIME_LIMIT")), QStringLiteral("7"));
+  EXPECT_EQ(helper.value(QStringLiteral("QV_USER_AGENT")), NetworkPolicy::kUserAgent);
+  QVHTTPSocket socket;
+  EXPECT_EQ(socket.TimeLimit, NetworkPolicy::kTotalTimeLimit);
+  EXPECT_EQ(socket.requestHeaders.Value(QStringLiteral("User-Agent")), NetworkPolicy::kUserAgent);
 }

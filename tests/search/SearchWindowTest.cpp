@@ -18,6 +18,8 @@
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
+#include "net/HTTPSecureSocket.h"
+#include "net/NetworkPolicy.h"
 #include "net/QVSearchSocket.h"
 #include "platform/KeyboardState.h"
 #include "platform/ScreenSet.h"
@@ -166,6 +168,62 @@ TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
   dialogs.Expect(U("うたまっぷ の接続中にソケットエラー（"));
   ASSERT_TRUE(SearchToEnd());
   EXPECT_EQ(dialogs.Pending(), 0);
+  // The status line says why nothing was found.
+  EXPECT_EQ(main->StatusLine(), U("検索: 検索サイトに接続できませんでした"));
+  // A site that answers with nothing is "not found" again.
+  SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, server.Url(QString()));
+  server.Route("/searchkasi.php", HttpReply::Page("<html></html>"));
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+}
+
+// Every engine and the web-search service read on the network policy: hostile answers end the
+// engine with a dialog that says what happened, and the next search works.
+TEST_F(SearchWindowTest, HostileAnswersEndTheEngineWithAClearError) {
+  testsupport::ServiceSettingsOverride settings("[lyrics_web]\nhost=lyrics.test\n");
+  modPrefs::x_zelvano_url = server.Url(QStringLiteral("/quavero/03/"));
+  const QByteArray chunk = QByteArray("<p>filler of a result page</p>\n").repeated(5000);
+  const struct {
+    const char* name;
+    HttpReply reply;
+    QString headline, explanation;
+  } answers[] = {
+      {"endless", HttpReply::Page({}).Streamed(chunk, -1), U(" の接続中にソケットエラー（2001）が発生しました。"),
+       NetworkPolicy::TooLargeMessage()},
+      {"over the cap", HttpReply::Page({}).Streamed(chunk, NetworkPolicy::kBodyLimit + 1),
+       U(" の接続中にソケットエラー（2001）が発生しました。"), NetworkPolicy::TooLargeMessage()},
+      {"trickle", HttpReply::Page({}).Streamed("<p>x</p>", -1, 100),
+       U(" の接続中にソケットエラー（2002）が発生しました。"), U("制限時間内に終わらなかったため、中止しました。")},
+  };
+  const struct {
+    const char* name;
+    const char* path;
+    bool* use;
+  } engines[] = {
+      {"うたまっぷ", "/searchkasi.php", &modPrefs::search_useUtamap},
+      {"Quavero (Web)", "/quavero/03/", &modPrefs::search_useExtraEngine},
+  };
+  Keywords(U("さくら"));
+  for (const auto& engine : engines) {
+    modPrefs::search_useUtamap = modPrefs::search_useExtraEngine = false;
+    *engine.use = true;
+    for (const auto& answer : answers) {
+      SCOPED_TRACE(std::string(engine.path) + " " + answer.name);
+      // Only the trickle waits for the time limit; 16 MB may take a while on a loaded machine.
+      HTTPSecureSocket::CapTimeLimits(QLatin1String(answer.name) == u"trickle" ? 1 : 0);
+      server.Route(engine.path, answer.reply);
+      dialogs.Expect(U(engine.name) + answer.headline);
+      ASSERT_TRUE(SearchToEnd());
+      ASSERT_EQ(dialogs.Pending(), 0);
+      EXPECT_TRUE(dialogs.Shown().last().message.contains(answer.explanation));
+    }
+    SCOPED_TRACE(engine.path);
+    server.Route(engine.path, HttpReply::Redirect(302, engine.path));
+    dialogs.Expect(U("リダイレクトの数が多すぎます。"));
+    ASSERT_TRUE(SearchToEnd());
+    ASSERT_EQ(dialogs.Pending(), 0);
+  }
+  HTTPSecureSocket::CapTimeLimits(0);
   EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
 }
 

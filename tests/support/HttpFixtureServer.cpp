@@ -183,7 +183,8 @@ void HttpFixtureServer::Answer(QTcpSocket* socket, const HttpRequest& request) {
     reply = HttpReply::Status(407, "proxy credentials needed");
     reply.Header("Proxy-Authenticate", "Basic realm=\"" + proxyRealm_ + '"');
   } else if (request.method == "CONNECT") {
-    reply = HttpReply::Status(501);
+    // No tunnels: 501, or what a route named by the target ("host:443") answers.
+    reply = routes_.contains(request.target) ? routes_[request.target](request) : HttpReply::Status(501);
   } else {
     const QByteArray path = request.Path();
     const QByteArray bare = path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));

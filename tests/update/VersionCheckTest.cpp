@@ -13,6 +13,7 @@
 
 #include "FakeVersionService.h"
 #include "controls/QVSearchField.h"
+#include "net/NetworkPolicy.h"
 #include "net/QVHTTPSocket.h"
 #include "sites/SiteHosts.h"
 #include "support/Wait.h"
@@ -20,6 +21,7 @@
 #include "ui/search/winSearch.h"
 #include "update/HTMLViewer.h"
 #include "update/VersionService.h"
+#include "util/modMsg.h"
 
 namespace updatetest {
 namespace {
@@ -195,6 +197,18 @@ TEST_F(VersionCheckTest, MessageThenProviderNoticeThenTheUpdateWindow) {
   EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("software-update.png"))));
 }
 
+TEST_F(VersionCheckTest, AHugeMessageFromTheServiceIsShownCut) {
+  const QString huge = QStringLiteral("お知らせ").repeated(1024 * 1024 + 1);  // over 5 MB as UTF-8 JSON
+  dialogs.Expect(U(u8"お知らせ"));
+  FakeVersionService service;
+  CheckAgainst(service, "{\"ShowMessage\": \"" + huge.toUtf8() + "\"}");
+  ASSERT_EQ(dialogs.Shown().size(), 1);
+  const QString shown = dialogs.Shown().at(0).message;
+  EXPECT_LE(shown.size(), modMsg::kMaxBoxCharacters + 10);
+  EXPECT_TRUE(shown.endsWith(U(u8"…（以下省略）")));
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("お知らせお知らせ")));
+}
+
 TEST_F(VersionCheckTest, SwitchedOffProvidersSendNothingAtTheNextSearch) {
   testsupport::HttpFixtureServer sites;
   for (const QLatin1StringView host : kSiteHosts) SiteHosts::SetTestOrigin(host, sites.Url(QString()));
@@ -270,6 +284,23 @@ TEST_F(VersionCheckTest, FailuresAreOnlyLoggedAndTheProgramGoesOn) {
        QStringLiteral("Error: VersionChecker: Socket error (22)")},
       {[](FakeVersionService& s, QByteArray&) { s.server.Route(kVersionPath, HttpReply::Page("{}").Delay(5000)); },
        QStringLiteral("Error: VersionChecker: Socket error (22)")},
+      // Hostile answers end at the network policy's limits.
+      {[](FakeVersionService& s, QByteArray&) {
+         VersionService::TimeLimit = 60;  // 16 MB may take a while on a loaded machine
+         s.server.Route(kVersionPath, HttpReply::Page({}).Streamed(QByteArray("{\"a\": 1}").repeated(30000), -1));
+       },
+       QStringLiteral("Error: VersionChecker: Socket error (2001)")},
+      {[](FakeVersionService& s, QByteArray&) {
+         VersionService::TimeLimit = 60;
+         s.server.Route(kVersionPath, HttpReply::Page({}).Streamed(QByteArray("{\"a\": 1}").repeated(30000),
+                                                                   NetworkPolicy::kBodyLimit + 1));
+       },
+       QStringLiteral("Error: VersionChecker: Socket error (2001)")},
+      {[](FakeVersionService& s, QByteArray&) {
+         VersionService::TimeLimit = 1;
+         s.server.Route(kVersionPath, HttpReply::Page({}).Streamed("{", -1, 100));
+       },
+       QStringLiteral("Error: VersionChecker: Socket error (2002)")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged.toStdString());

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextFrame>
+#include <QTextTable>
+#include <algorithm>
 
 #include "FakeVersionService.h"
 #include "app/App.h"
+#include "net/NetworkPolicy.h"
 #include "net/QVHTTPSocket.h"
 #include "prefs/modPrefs.h"
 #include "support/BrowserOpener.h"
@@ -21,6 +26,7 @@
 #include "support/Wait.h"
 #include "update/HTMLViewer.h"
 #include "update/VersionService.h"
+#include "util/RemoteHTML.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
 
@@ -141,6 +147,7 @@ TEST_F(SoftwareUpdateWindowTest, TheWindowShowsOnceTheChangeLogHasLoadedOrFailed
     std::optional<HttpReply> reply;  // none: pages cannot be shown here
     bool changeLogShown;
     QString logStart, logEnd;
+    qint64 timeLimit = 1;
   };
   const Case cases[] = {
       {"loaded", HttpReply::Page(kChangeLog), true, QString(), QString()},
@@ -154,9 +161,21 @@ TEST_F(SoftwareUpdateWindowTest, TheWindowShowsOnceTheChangeLogHasLoadedOrFailed
        QStringLiteral("Error: Failed to load changelog: "), QStringLiteral(" (22)")},
       {"no viewer", std::nullopt, false, QStringLiteral("Checkpoint: HTML browser is not supported on this platform"),
        QString()},
+      // Hostile answers end at the network policy's limits.
+      // 16 MB may take a while on a loaded machine.
+      {"endless", HttpReply::Page({}).Streamed(QByteArray("<p>change</p>\n").repeated(20000), -1), false,
+       QStringLiteral("Error: Failed to load changelog: "), QStringLiteral(" (2001)"), 60},
+      {"over the cap",
+       HttpReply::Page({}).Streamed(QByteArray("<p>change</p>\n").repeated(20000), NetworkPolicy::kBodyLimit + 1),
+       false, QStringLiteral("Error: Failed to load changelog: "), QStringLiteral(" (2001)"), 60},
+      {"trickle", HttpReply::Page({}).Streamed("<p>change</p>", -1, 100), false,
+       QStringLiteral("Error: Failed to load changelog: "), QStringLiteral(" (2002)")},
+      {"redirect loop", HttpReply::Redirect(302, kChangesPath), false,
+       QStringLiteral("Error: Failed to load changelog: "), QStringLiteral(" (302)")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    VersionService::TimeLimit = c.timeLimit;
     FakeVersionService service;
     if (c.reply) service.server.Route(kChangesPath, *c.reply);
     HTMLViewer::Supported = c.reply.has_value();
@@ -178,6 +197,47 @@ TEST_F(SoftwareUpdateWindowTest, TheWindowShowsOnceTheChangeLogHasLoadedOrFailed
       EXPECT_EQ(App::DebugEventBuffer.last(), logged.at(0));
     }
     EXPECT_EQ(service.RequestsFor(kChangesPath) > 0, c.reply.has_value());
+    delete window;
+  }
+}
+
+// The deepest nesting of tables in a shown document.
+int TableDepth(QTextFrame* frame) {
+  int deepest = 0;
+  for (QTextFrame* child : frame->childFrames()) deepest = std::max(deepest, TableDepth(child));
+  return deepest + (qobject_cast<QTextTable*>(frame) ? 1 : 0);
+}
+
+TEST_F(SoftwareUpdateWindowTest, AChangeLogOfAnyShapeShowsBoundedAndKeepsItsText) {
+  const auto nested = [](const QByteArray& open, const QByteArray& close, int depth) -> QByteArray {
+    return open.repeated(depth) + "deep text" + close.repeated(depth);
+  };
+  const struct {
+    const char* name;
+    QByteArray body;
+  } cases[] = {
+      {"tables 24 deep", nested("<table><tr><td>", "</td></tr></table>", 24)},
+      {"tables 3000 deep, never closed", QByteArray("<table><tr><td>x").repeated(3000) + "deep text"},
+      {"cells without tables", QByteArray("<td><tr>").repeated(5000) + "deep text"},
+      {"lists and quotes", nested("<ul><li><blockquote><div>", "</div></blockquote></li></ul>", 2000)},
+      {"inline formatting", nested("<b><i><font color=red><span>", "</span></font></i></b>", 5000)},
+      {"huge spans", "<table><tr><td colspan=99999999 rowspan=65535>deep text</td></tr></table>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeVersionService service;
+    service.server.Route(kChangesPath, HttpReply::Page("<html><body><p>Quavero 2.6</p>" + c.body + "</body></html>"));
+    winSoftwareUpdate* window = Offer();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return window->isVisible(); }, 20000));
+    HTMLViewer* viewer = window->ChangesArea();
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("deep text")));
+    EXPECT_LE(TableDepth(viewer->document()->rootFrame()), RemoteHTML::kMaxTableDepth);
+    if (&c == &cases[0]) {
+      const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
+      QDir().mkpath(folder);
+      EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("change-log-nested-tables.png"))));
+    }
     delete window;
   }
 }

@@ -77,6 +77,35 @@ TEST_F(MsgTest, PlainBoxesJoinMessageAndExplanationWithOneEmptyLine) {
   }
 }
 
+// Outside text in a box: every kind of box shows only the start of a huge text, marked as cut.
+TEST_F(MsgTest, EveryBoxBoundsItsTexts) {
+  const QString cut = U(u8"…（以下省略）");
+  const QString huge = QStringLiteral("x").repeated(5 << 20);
+  const QString lines = QStringLiteral("line\n").repeated(1000);
+  const std::function<void()> boxes[] = {
+      [&] { modMsg::SimpleError(QStringLiteral("A"), huge); },
+      [&] { modMsg::SimpleNotification(QStringLiteral("A"), lines); },
+      [&] { modMsg::RetryConfirmation(QStringLiteral("A"), huge); },
+      [&] { modMsg::ContinueConfirmation(QStringLiteral("A"), huge); },
+      [&] { modMsg::ClipboardCopyNotification(QStringLiteral("A"), lines, huge); },
+  };
+  for (const auto& show : boxes) {
+    dialogs.Expect(QStringLiteral("A"));
+    show();
+    const testsupport::ShownDialog& shown = dialogs.Shown().last();
+    const QString text = shown.message + shown.explanation;
+    EXPECT_LE(text.size(), modMsg::kMaxBoxCharacters + 10);
+    EXPECT_LE(text.count(u'\n'), modMsg::kMaxBoxLines);
+    EXPECT_TRUE(text.endsWith(cut)) << text.right(20).toStdString();
+  }
+  // Within the bounds a text is shown whole; a pair of surrogates is never split.
+  EXPECT_EQ(modMsg::BoundedText(QStringLiteral("short\ntext")), QStringLiteral("short\ntext"));
+  const QString exact = QStringLiteral("y").repeated(modMsg::kMaxBoxCharacters);
+  EXPECT_EQ(modMsg::BoundedText(exact), exact);
+  const QString emoji = QStringLiteral("y").repeated(modMsg::kMaxBoxCharacters - 1) + U(u8"😀😀");
+  EXPECT_EQ(modMsg::BoundedText(emoji), QStringLiteral("y").repeated(modMsg::kMaxBoxCharacters - 1) + cut);
+}
+
 TEST_F(MsgTest, RetryConfirmationIsTrueOnlyForRetry) {
   dialogs.Expect(QStringLiteral("save"), QStringLiteral("Retry")).Expect(QStringLiteral("save"), QStringLiteral("Cancel"));
   EXPECT_TRUE(modMsg::RetryConfirmation(QStringLiteral("save"), QString()));

@@ -65,7 +65,10 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
   queryArtist = keyword(fieldArtist_);
   queryLyrics = keyword(fieldLyrics_);
   queryTV = keyword(fieldTV_);
-  for (QVSearchSocket* engine : engines_) engine->Done = true;
+  for (QVSearchSocket* engine : engines_) {
+    engine->Done = true;
+    engine->Unreachable = false;
+  }
 
   if (StartEngines() > 0) {
     if (search_autoCancelFilter) filterSelect_->setCurrentIndex(0);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "controls/MetalFloor.h"
 #include "controls/TogglePushButton.h"
@@ -73,6 +74,8 @@ void winSearch::CompleteSearch() {
       main->ChangeStatus(QStringLiteral("検索: ") + QString::number(visible) + QStringLiteral(" 件見つかりました"));
     else if (resultsList_->CountAllResults > 0)
       main->ChangeStatus(QStringLiteral("検索: 全てフィルタされました"));
+    else if (std::any_of(engines_.begin(), engines_.end(), [](const QVSearchSocket* e) { return e->Unreachable; }))
+      main->ChangeStatus(QStringLiteral("検索: 検索サイトに接続できませんでした"));
     else
       main->ChangeStatus(QStringLiteral("検索: 見つかりませんでした"));
 

@@ -21,7 +21,11 @@ HelpViewer::HelpViewer(QWidget* parent) : HTMLViewer(parent) {
   // Clicks are this viewer's to decide, not the plain page viewer's.
   disconnect(this, &QTextBrowser::anchorClicked, nullptr, nullptr);
   connect(this, &QTextBrowser::anchorClicked, this, &HelpViewer::FollowLink);
-  connect(this, &HTMLViewer::DocumentComplete, this, [this] { Q_EMIT TitleChanged(documentTitle()); });
+  connect(this, &HTMLViewer::DocumentComplete, this, [this](const QString& url) {
+    // A web page's links are read against where the page was found, after any redirect.
+    if (!IsBundled(url)) address_ = url;
+    Q_EMIT TitleChanged(documentTitle());
+  });
 }
 
 void HelpViewer::Load(const QString& address) {

@@ -1,14 +1,18 @@
 #include "ui/welcome/winHelp.h"
 
 #include <QShortcut>
+#include <QUrl>
 
 #include "app/App.h"
+#include "net/HTTPSecureSocket.h"
+#include "net/NetworkPolicy.h"
 #include "prefs/modPrefs.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/welcome/HelpViewer.h"
 #include "ui/welcome/WelcomeKit.h"
 #include "util/DebugLog.h"
 #include "util/modMsg.h"
+#include "util/modStr.h"
 
 QPointer<winHelp> winHelp::current_;
 const QString winHelp::kHomePage = QStringLiteral("qrc:/help/index.html");
@@ -86,9 +90,42 @@ void winHelp::ShowPage(const QString& url) {
   activateWindow();
 }
 
-void winHelp::HelpArea_Error(qint64, const QString& message) {
+void winHelp::HelpArea_Error(qint64 code, const QString& message) {
   DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Help OLEException: ") + message);
-  close();
+  const QString failed = helpArea_->Address();
+  if (failed.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive)) {
+    // The bundled help itself is broken: nothing to fall back to.
+    close();
+    return;
+  }
+  const QPointer<winHelp> self(this);  // the window may be closed while the box is open
+  modMsg::SimpleError(QStringLiteral("ヘルプのページを読み込めませんでした。"),
+                      HelpFailureReason(code, QUrl(failed).host()) + modStr::NL + modStr::NL +
+                          QStringLiteral("代わりに、Quaveroに付属のヘルプを表示します。"));
+  if (self) helpArea_->Load(kHomePage);
+}
+
+QString winHelp::HelpFailureReason(qint64 code, const QString& host) {
+  const QString server = QStringLiteral("ヘルプのサーバ（") + host + QStringLiteral("）");
+  if (code >= 300 && code <= 399)
+    return server + QStringLiteral("のリダイレクトが多すぎるため、ページにたどり着けませんでした。");
+  if (code >= 400 && code <= 599)
+    return server + QStringLiteral("がエラー（HTTP ") + QString::number(code) + QStringLiteral("）を返しました。");
+  switch (code) {
+    case SocketError::kNameResolution: return server + QStringLiteral("が見つかりませんでした。");
+    case SocketError::kCouldNotConnect:
+      return server + QStringLiteral("に接続できませんでした。インターネットへの接続とプロキシの設定をご確認ください。");
+    case SocketError::kLostConnection: return server + QStringLiteral("との通信が途中で切れました。");
+    case SocketError::kTooLarge:
+      return server + QStringLiteral("から受信したデータが ") +
+             QString::number(NetworkPolicy::kBodyLimit / (1024 * 1024)) +
+             QStringLiteral(" MB を超えたため、読み込みを中止しました。");
+    case SocketError::kTransferTimedOut:
+      return server + QStringLiteral("からの受信が制限時間内に終わらなかったため、読み込みを中止しました。");
+    default:
+      return server + QStringLiteral("との通信中にエラー（") + QString::number(code) +
+             QStringLiteral("）が発生しました。");
+  }
 }
 
 void winHelp::HelpArea_TitleChanged(const QString& title) {

@@ -45,6 +45,8 @@ class winHelp : public QWidget {
   void CreateControls();
   void AddMenuHandlers();
   void HelpArea_Error(qint64 code, const QString& message);
+  // What went wrong, in words about the help: code is an HTTP status or a socket error code.
+  static QString HelpFailureReason(qint64 code, const QString& host);
 
   HelpViewer* helpArea_ = nullptr;
   HelpViewer* dispatcher_ = nullptr;

@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "WelcomeFixture.h"
+#include "net/HTTPSecureSocket.h"
+#include "net/NetworkPolicy.h"
 #include "support/BrowserOpener.h"
 #include "support/DialogScript.h"
 #include "support/HttpFixtureServer.h"
@@ -132,14 +134,74 @@ TEST_F(HelpWindowTest, AConfiguredHelpServiceIsShownInsideOrInTheBrowserAsThePre
   EXPECT_EQ(browser.opened, QStringList{address});
   EXPECT_TRUE(w->isVisible());
 
-  // A failing page is logged and the window closes, without a word to the user.
+  // A failing page is logged, the user is told in words about the help, and the bundled help shows.
   modPrefs::other_showHelpWithinInternalBrowser = true;
   service.Route("/quavero/go/help/", testsupport::HttpReply::Status(500));
   testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"ヘルプのページを読み込めませんでした。"));
   App::ShowHelp();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownHelp() == nullptr; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }));
+  EXPECT_TRUE(dialogs.Shown().at(0).message.contains(U(u8"ヘルプのサーバ（127.0.0.1）がエラー（HTTP 500）")));
+  EXPECT_FALSE(dialogs.Shown().at(0).message.contains(U(u8"歌詞")));
+  EXPECT_EQ(ShownHelp(), w);
+  EXPECT_EQ(w->HelpArea()->Address(), winHelp::kHomePage);
+  EXPECT_EQ(w->windowTitle(), U(u8"Quaveroヘルプ − Quaveroヘルプ"));
   EXPECT_TRUE(App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("Error: Help OLEException: ")));
   EXPECT_TRUE(modPrefs::other_showHelpWithinInternalBrowser);
+}
+
+TEST_F(HelpWindowTest, LinksOfARedirectedHelpPageAreReadAgainstThePageReached) {
+  testsupport::HttpFixtureServer service;
+  service.Route("/quavero/go/help/", testsupport::HttpReply::Redirect(302, "/manual/v2/index.html"));
+  service.Route("/manual/v2/index.html",
+                testsupport::HttpReply::Page("<html><head><title>Manual</title></head><body>"
+                                             "<a href=\"search.html\">search</a></body></html>"));
+  const QString host = service.Url(QString()).mid(QStringLiteral("http://").size());
+  testsupport::ServiceSettingsOverride settings("[maker]\nredirect_host=" + host.toUtf8() + "\n");
+  testsupport::BrowserOpener browser;
+  App::ShowHelp();
+  winHelp* w = ShownHelp();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return w->windowTitle() == U(u8"Manual − Quaveroヘルプ"); }));
+  EXPECT_EQ(w->HelpArea()->Address(), service.Url(QStringLiteral("/manual/v2/index.html")));
+  ClickLink(QStringLiteral("search.html"));
+  EXPECT_EQ(browser.opened, QStringList{service.Url(QStringLiteral("/manual/v2/search.html"))});
+}
+
+TEST_F(HelpWindowTest, AHostileHelpHostIsToldInWordsAboutTheHelpAndTheBundledHelpShows) {
+  testsupport::HttpFixtureServer service;
+  const QString host = service.Url(QString()).mid(QStringLiteral("http://").size());
+  testsupport::ServiceSettingsOverride settings("[maker]\nredirect_host=" + host.toUtf8() + "\n");
+  const QByteArray chunk = QByteArray("<p>help text that never ends</p>\n").repeated(5000);
+  const struct {
+    const char* name;
+    testsupport::HttpReply reply;
+    QString reason;
+  } cases[] = {
+      {"endless", testsupport::HttpReply::Page({}).Streamed(chunk, -1), U(u8"MB を超えたため、読み込みを中止しました。")},
+      {"over the cap", testsupport::HttpReply::Page({}).Streamed(chunk, NetworkPolicy::kBodyLimit + 1),
+       U(u8"MB を超えたため、読み込みを中止しました。")},
+      {"trickle", testsupport::HttpReply::Page({}).Streamed("<p>x</p>", -1, 100),
+       U(u8"からの受信が制限時間内に終わらなかった")},
+      {"redirect loop", testsupport::HttpReply::Redirect(302, "/quavero/go/help/"), U(u8"のリダイレクトが多すぎる")},
+      {"refused", testsupport::HttpReply::Page({}).CutOff(testsupport::HttpReply::Cut::BeforeReply),
+       U(u8"ヘルプのサーバ（127.0.0.1）")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Only the trickle waits for the time limit; 16 MB may take a while on a loaded machine.
+    HTTPSecureSocket::CapTimeLimits(QLatin1String(c.name) == u"trickle" ? 1 : 0);
+    service.Route("/quavero/go/help/", c.reply);
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"ヘルプのページを読み込めませんでした。"));
+    App::ShowHelp();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 20000));
+    EXPECT_TRUE(dialogs.Shown().at(0).message.contains(c.reason)) << dialogs.Shown().at(0).message.toStdString();
+    winHelp* w = ShownHelp();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->HelpArea()->Address(), winHelp::kHomePage);
+  }
+  HTTPSecureSocket::CapTimeLimits(0);
 }
 
 TEST_F(HelpWindowTest, WithoutAViewerTheHelpGoesToTheBrowserOnceTold) {
