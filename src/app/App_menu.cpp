@@ -59,9 +59,19 @@ QString MakerPage(const QString& path, bool withQuery) {
   return address;
 }
 
-void OpenInBrowser(const QString& address, const QString& what) {
+// The user asked for a page of a service that this copy has no host for: say so, as the other services do.
+void NotConfigured(const QString& page, const QString& setting) {
+  modMsg::SimpleError(page + QStringLiteral("のページが設定されていません。"),
+                      QStringLiteral("このQuaveroには") + page +
+                          QStringLiteral("のページのアドレスが設定されていないため、開くことができません（services.ini の ") +
+                          setting + QStringLiteral("）。"));
+}
+
+// `page` names the page for the user ("サポート").
+void OpenInBrowser(const QString& address, const QString& what, const QString& page) {
   if (address.isEmpty()) {
     App::DebugEvent(QStringLiteral("Error"), what + QStringLiteral(": no host is configured"));
+    NotConfigured(page, QStringLiteral("[maker] redirect_host"));
     return;
   }
   QDesktopServices::openUrl(QUrl(address));
@@ -72,6 +82,8 @@ struct SiteLink {
   bool https;
   QString host;
   const char* path;
+  const char* setting = nullptr;  // where the host is set, for a site whose host is a setting
+  const char* page = "このリンク";  // the page as the user is told of it
 };
 
 QList<SiteLink> SiteLinks() {
@@ -88,12 +100,12 @@ QList<SiteLink> SiteLinks() {
       {10, false, kAbsoluteLyricsDomain, "/"},
       {11, true, kJTotalDomain, "/"},
       {12, false, kEvestaDomain, "/"},
-      {13, false, setting("links/metrolyrics"), "/"},
+      {13, false, setting("links/metrolyrics"), "/", "[links] metrolyrics"},
       {14, false, kKashiTimeHost, "/"},
       {15, true, kJoysoundHost, "/web/"},
-      {17, false, setting("links/anicashi"), "/"},
+      {17, false, setting("links/anicashi"), "/", "[links] anicashi"},
       {20, true, kLyricWikiHost, "/"},
-      {21, true, setting("maker/web_host"), "/"},
+      {21, true, setting("maker/web_host"), "/", "[maker] web_host", "Quavero (Web版)"},
       {22, true, kGakkiMeChordHost, "/"},
       {24, true, kMikuWikiHost5, "/hmiku/"},
   };
@@ -212,17 +224,20 @@ bool App::_HelpDebugWindow_Action() {
 }
 
 bool App::_HelpGoDonate_Action() {
-  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/donate/"), false), QStringLiteral("HelpGoDonate"));
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/donate/"), false), QStringLiteral("HelpGoDonate"),
+                QStringLiteral("寄付"));
   return false;
 }
 
 bool App::_HelpGoSupport_Action() {
-  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/support/"), true), QStringLiteral("HelpGoSupport"));
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/support/"), true), QStringLiteral("HelpGoSupport"),
+                QStringLiteral("サポート"));
   return false;
 }
 
 bool App::_HelpGoTwitter_Action() {
-  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/twitter/"), false), QStringLiteral("HelpGoTwitter"));
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/twitter/"), false), QStringLiteral("HelpGoTwitter"),
+                QStringLiteral("公式X/Twitter"));
   return false;
 }
 
@@ -264,6 +279,7 @@ bool App::_LinkMenuGo_Action(qint64 index) {
     if (link.host.isEmpty()) {
       DebugEvent(QStringLiteral("Error"),
                  QStringLiteral("LinkMenuGo: no host is configured for menu index ") + QString::number(index));
+      if (link.setting) NotConfigured(QString::fromUtf8(link.page), QString::fromLatin1(link.setting));
       return false;
     }
     const QString scheme = link.https ? QStringLiteral("https://") : QStringLiteral("http://");
@@ -295,7 +311,8 @@ bool App::_SearchSelection_Action(qint64 index) {
 }
 
 void App::GoUpdates() {
-  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/update/"), true), QStringLiteral("GoUpdates"));
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/update/"), true), QStringLiteral("GoUpdates"),
+                QStringLiteral("アップデート"));
 }
 
 void App::ShowHelp() {

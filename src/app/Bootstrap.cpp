@@ -1,10 +1,12 @@
 #include "app/Bootstrap.h"
 
+#include <QLocale>
 #include <QTimer>
 
 #include "app/App.h"
 #include "app/BundleResources.h"
 #include "app/QVFileTypes.h"
+#include "app/Translations.h"
 #include "ui/menus/QVMenu.h"
 #include "platform/QuitSignals.h"
 #include "ui/main/winMain.h"
@@ -27,6 +29,8 @@ std::unique_ptr<App> _EarlyStartup(int& argc, char** argv) {
 
 std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
   auto app = std::make_unique<App>(argc, argv);
+  // Before any window or menu takes its captions.
+  Translations::Install(QLocale::system().uiLanguages());
   App::Launch = LaunchKeys::FromArguments(QCoreApplication::arguments());
   App::setWindowIcon(ProgramIcon());
   QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(), &App::Event_Close);

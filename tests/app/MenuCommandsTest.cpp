@@ -13,6 +13,7 @@
 #include "app/NilObjectException.h"
 #include "prefs/modPrefs.h"
 #include "support/BrowserOpener.h"
+#include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "ui/main/winMain.h"
@@ -66,9 +67,13 @@ TEST_F(MenuCommandsTest, LinksOpenTheSitesTopPages) {
 TEST_F(MenuCommandsTest, ALinkWithoutASiteOpensNothing) {
   BrowserOpener browser;
   for (qint64 index : {3, -1, 25}) EXPECT_FALSE(App::_LinkMenuGo_Action(index));
-  // A site whose host is a setting that is not set.
+  // A site whose host is a setting that is not set: the user is told where it would be set.
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"このリンクのページが設定されていません。"));
   EXPECT_FALSE(App::_LinkMenuGo_Action(13));
   EXPECT_TRUE(browser.opened.isEmpty());
+  ASSERT_EQ(dialogs.Shown().size(), 1);
+  EXPECT_TRUE(dialogs.Shown().at(0).Text().contains(QStringLiteral("[links] metrolyrics")));
   EXPECT_EQ(App::DebugEventBuffer,
             (QStringList{QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: 3"),
                          QStringLiteral("Error: LinkMenuGo: Unexpected menu index detected: -1"),
@@ -79,8 +84,22 @@ TEST_F(MenuCommandsTest, ALinkWithoutASiteOpensNothing) {
 TEST_F(MenuCommandsTest, MakersPagesGoThroughTheRedirectService) {
   modVersion::Initialize();
   BrowserOpener browser;
-  App::_HelpGoSupport_Action();
-  EXPECT_TRUE(browser.opened.isEmpty());  // no service configured
+  {
+    // No service configured: each page the user asks for says so, as the other services do.
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"サポートのページが設定されていません。"))
+        .Expect(U(u8"寄付のページが設定されていません。"))
+        .Expect(U(u8"公式X/Twitterのページが設定されていません。"))
+        .Expect(U(u8"Quavero (Web版)のページが設定されていません。"));
+    for (const char* name : {"HelpGoSupport", "HelpGoDonate", "HelpGoTwitter"})
+      EXPECT_FALSE(App::MenuCommand(QString::fromLatin1(name)));
+    EXPECT_FALSE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 21));
+    EXPECT_TRUE(browser.opened.isEmpty());
+    EXPECT_EQ(dialogs.Pending(), 0);
+    for (const testsupport::ShownDialog& shown : dialogs.Shown()) EXPECT_EQ(shown.title, QStringLiteral("Error"));
+    EXPECT_TRUE(dialogs.Shown().at(0).Text().contains(QStringLiteral("[maker] redirect_host")));
+    EXPECT_TRUE(dialogs.Shown().at(3).Text().contains(QStringLiteral("[maker] web_host")));
+  }
 
   testsupport::ServiceSettingsOverride settings("[maker]\nredirect_host=go.example.test\n");
   EXPECT_FALSE(App::MenuCommand(QStringLiteral("HelpGoSupport")));

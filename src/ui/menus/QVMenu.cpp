@@ -161,13 +161,7 @@ QVMenu* QVMenu::instance() {
     mainBar->appBar_ = mainBar->NewBar();
     App::MenuBar = mainBar->appBar_;
     InstallShortcutEnabler();
-    connect(qApp, &QGuiApplication::focusWindowChanged, mainBar.get(), [] {
-      QWidget* front = FrontWindow();
-      // The Lyrics menu concerns the main window only.
-      if (qobject_cast<winSearch*>(front))
-        if (QAction* lyrics = mainBar->Item(QStringLiteral("LyricsMenu"))) lyrics->setVisible(false);
-      mainBar->EnableItems(front);
-    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, mainBar.get(), [] { mainBar->EnableItems(FrontWindow()); });
     // The catalog goes while the application can still delete its widgets.
     qAddPostRoutine([] { mainBar.reset(); });
   }
@@ -182,15 +176,22 @@ QVMenu::~QVMenu() {
     if (menu) delete menu.data();
 }
 
-QMenuBar* QVMenu::NewBar(QWidget* parent) const {
+QMenuBar* QVMenu::NewBar(QWidget* parent, const QStringList& leaveOut) const {
   auto* bar = new QMenuBar(parent);
   bar->setObjectName(QStringLiteral("QVMenuBar"));
-  for (QMenu* menu : menus_) bar->addMenu(menu);
+  for (QMenu* menu : menus_)
+    if (!leaveOut.contains(menu->objectName())) bar->addMenu(menu);
   return bar;
 }
 
 void QVMenu::InstallOn(QWidget* window) {
-  if (window) SetBar(window, instance()->NewBar(window));
+  if (!window) return;
+  // Each window's bar holds what that window offers, whichever window is in front: the Lyrics menu
+  // concerns the main window only, so the search window's bar has none (the bars share their menus,
+  // and a title hidden for one window would vanish from the other's bar too).
+  QStringList leaveOut;
+  if (qobject_cast<winSearch*>(window)) leaveOut << QStringLiteral("LyricsMenu");
+  SetBar(window, instance()->NewBar(window, leaveOut));
 }
 
 void QVMenu::AddShortcutsTo(QWidget* window) {

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -32,9 +33,9 @@ class QVMenu : public QObject {
   static QVMenu* instance();
   ~QVMenu() override;
 
-  // A new menu bar holding the shared menus, in bar order.
-  QMenuBar* NewBar(QWidget* parent = nullptr) const;
-  // Gives the window a main menu bar of its own.
+  // A new menu bar holding the shared menus, in bar order, but those named in `leaveOut`.
+  QMenuBar* NewBar(QWidget* parent = nullptr, const QStringList& leaveOut = {}) const;
+  // Gives the window a main menu bar of its own, with the menus that window offers.
   static void InstallOn(QWidget* window);
   // For a window that shows no bar: the main bar's shortcuts still reach it (Ctrl+W closes it).
   static void AddShortcutsTo(QWidget* window);

@@ -262,10 +262,14 @@ TEST_F(MenuBarTest, TheWindowsCarryBarsOfTheSameMenusAndFindTheSameItems) {
   EXPECT_NE(mainBar, searchBar);
   for (QMenuBar* bar : {mainBar, searchBar, App::MenuBar.data()}) {
     QStringList titles;
-    for (QAction* title : bar->actions()) titles << title->objectName();
-    EXPECT_EQ(titles,
-              QStringList({"FileMenu", "EditMenu", "LyricsMenu", "LinkMenu", "SearchMenu", "iTunesMenu", "HelpMenu"}));
-    EXPECT_EQ(bar->actions().at(2), menus->Item(QStringLiteral("LyricsMenu")));
+    for (QAction* title : bar->actions()) {
+      titles << title->objectName();
+      EXPECT_EQ(title, menus->Item(title->objectName()));
+    }
+    // The Lyrics menu concerns the main window only: the search window's bar has none.
+    QStringList expected({"FileMenu", "EditMenu", "LyricsMenu", "LinkMenu", "SearchMenu", "iTunesMenu", "HelpMenu"});
+    if (bar == searchBar) expected.removeOne(QStringLiteral("LyricsMenu"));
+    EXPECT_EQ(titles, expected);
   }
 #define QV_MENU_ITEM(name)                                              \
   EXPECT_EQ(main->name(), menus->Item(QStringLiteral(#name))) << #name; \
@@ -326,12 +330,20 @@ TEST_F(MenuBarTest, ShortcutsReachTheFrontWindowsHandlers) {
 
 TEST_F(MenuBarTest, CommandsRunOnTheRealWindows) {
   stopDispatch = false;
-  // The Lyrics menu shows with the main window, without Print Preview, and hides with the search window.
+  // The main window's bar shows the Lyrics menu, without Print Preview, whichever window is in front;
+  // the search window's bar never has it.
+  const auto titles = [](QMainWindow* w) {
+    QStringList shown;
+    for (QAction* title : qobject_cast<QMenuBar*>(w->menuWidget())->actions())
+      if (title->isVisible()) shown << title->objectName();
+    return shown;
+  };
   Front(main);
-  EXPECT_TRUE(menus->Item(QStringLiteral("LyricsMenu"))->isVisible());
+  EXPECT_TRUE(titles(main).contains(QStringLiteral("LyricsMenu")));
   EXPECT_FALSE(menus->Item(QStringLiteral("LyricsPrintPreview"))->isVisible());
   Front(window);
-  EXPECT_FALSE(menus->Item(QStringLiteral("LyricsMenu"))->isVisible());
+  EXPECT_TRUE(titles(main).contains(QStringLiteral("LyricsMenu")));
+  EXPECT_EQ(titles(window), QStringList({"FileMenu", "EditMenu", "LinkMenu", "SearchMenu", "iTunesMenu", "HelpMenu"}));
   // File > Close hides the search window.
   QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
   EXPECT_FALSE(window->isVisible());

@@ -1,0 +1,433 @@
+// The interface in the user's language. The Japanese table leaves no caption of the menu bars, the
+// toolbar, the contextual menus, the box titles or the search hints at its English default; English and
+// C keep every default; each menu name that a Japanese text of the program quotes is found in the
+// Japanese menus; Qt's own buttons speak the same language. Pictures of the main and search windows'
+// menus in Japanese go to test-output/l10n.
+//
+// The windows of this program are built under the Japanese table, as the program builds them after
+// start-up has installed it on a Japanese desktop.
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include "app/App.h"
+#include "app/Translations.h"
+#include "controls/MetalFloor.h"
+#include "ui/menus/QVMenu.h"
+#include "ui/menus/mainToolbarTemplate.h"
+#include "ui/menus/modContextualMenu.h"
+#include "ui/menus/modTextEdit.h"
+#include "ui/search/SearchWindowFixture.h"
+
+namespace searchwindowtest {
+namespace {
+
+// Bars built anew by the program's own builders, so that each language gets bars of its own.
+class FreshMainBar : public QVMenu {
+ public:
+  FreshMainBar() {
+    FileMenu();
+    EditMenu();
+    LyricsMenu();
+    LinkMenu();
+    SearchMenu();
+    iTunesMenu();
+    HelpMenu();
+  }
+};
+
+class FreshRestrictedBar : public QVKioskMenu {
+ public:
+  FreshRestrictedBar() = default;
+};
+
+struct Caption {
+  QString where;  // bar or menu, item name and index
+  QString text;
+};
+
+// Items whose captions are fixed texts of their builders, the same in every language: the sites and
+// group headings of the Links and Search menus, and the column items that take the list's headings.
+bool FixedText(const QString& name) {
+  return name == u"LinkMenuGo" || name == u"SearchSelection" || name.startsWith(u"LinkDescription") ||
+         name.startsWith(u"SearchDescription") || name == u"ToggleVisibleColumn";
+}
+
+void AddMenu(QList<Caption>& out, const QString& where, const QList<QAction*>& items) {
+  for (QAction* a : items) {
+    if (a->isSeparator()) continue;
+    const QString index = a->data().isValid() ? QStringLiteral("#") + a->data().toString() : QString();
+    out.append({where + u' ' + a->objectName() + index, a->text()});
+  }
+}
+
+// Every localised caption as the program builds it in the language now installed.
+QList<Caption> BuildCaptions(ResultBox* list) {
+  QList<Caption> out;
+  {
+    FreshMainBar bar;
+    AddMenu(out, QStringLiteral("main bar"), bar.Items());
+    // The enabling step retitles the player menu for the Music player.
+    const QPointer<QMenuBar> saved = App::MenuBar;
+    std::unique_ptr<QMenuBar> shown(bar.NewBar());
+    App::MenuBar = shown.get();
+    App::Event_EnableMenuItems();
+    App::MenuBar = saved;
+    AddMenu(out, QStringLiteral("main bar retitled"), {bar.Item(QStringLiteral("iTunesMenu")), bar.Item(QStringLiteral("iTunesScripts"))});
+  }
+  {
+    FreshRestrictedBar bar;
+    AddMenu(out, QStringLiteral("restricted bar"), bar.Items());
+  }
+  {
+    mainToolbarTemplate toolbar;
+    AddMenu(out, QStringLiteral("toolbar"), toolbar.actions());
+  }
+  for (const Qt::KeyboardModifiers keys : {Qt::NoModifier, Qt::ShiftModifier}) {
+    platform::SetModifierSource([keys] { return keys; });
+    QMenu rows;
+    modContextualMenu::CreateBaseForResultsList(&rows, list);
+    AddMenu(out, QStringLiteral("row menu"), rows.actions());
+  }
+  platform::SetModifierSource(nullptr);
+  QMenu heading;
+  modContextualMenu::CreateBaseForResultsListHeading(&heading, list);
+  AddMenu(out, QStringLiteral("header menu"), heading.actions());
+  QLineEdit field;
+  QMenu edit;
+  modTextEdit::HandleConstructContextualMenu(&field, &edit);
+  AddMenu(out, QStringLiteral("text menu"), edit.actions());
+  {
+    testsupport::DialogScript boxes;
+    boxes.Expect(QStringLiteral("e")).Expect(QStringLiteral("n")).Expect(QStringLiteral("r"));
+    modMsg::SimpleError(QStringLiteral("e"));
+    modMsg::SimpleNotification(QStringLiteral("n"));
+    modMsg::RetryConfirmation(QStringLiteral("r"), QString());
+    for (const testsupport::ShownDialog& box : boxes.Shown()) out.append({QStringLiteral("box ") + box.message, box.title});
+  }
+  out.append({QStringLiteral("search hint 1"), winSearch::InitialMessage1()});
+  out.append({QStringLiteral("search hint 2"), winSearch::InitialMessage2()});
+  return out;
+}
+
+// The access key of a caption ("&File": F), or 0.
+QChar AccessKey(const QString& caption) {
+  const qsizetype at = caption.indexOf(u'&');
+  return at >= 0 && at + 1 < caption.size() ? caption.at(at + 1).toUpper() : QChar();
+}
+
+// A caption as a text quoting it names it: without its access key ("(&H)" or "&") and its ellipsis.
+QString Named(QString caption) {
+  static const QRegularExpression key(QStringLiteral("\\(&.\\)"));
+  caption.remove(key).remove(u'&');
+  for (const QString& tail : {QStringLiteral("..."), QStringLiteral("…")})
+    if (caption.endsWith(tail)) caption.chop(tail.size());
+  return caption.trimmed();
+}
+
+struct TableEntry {
+  QString context, source, comment, translation;
+};
+
+// The entries of the Japanese table as they stand in the repository.
+QList<TableEntry> JapaneseTable() {
+  QFile file(QStringLiteral(QV_SOURCE_DIR "/src/resources/translations/quavero_ja.ts"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QXmlStreamReader xml(&file);
+  QList<TableEntry> entries;
+  QString context;
+  TableEntry entry;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    const auto name = xml.name();
+    if (xml.isEndElement()) {
+      if (name == u"message") entries.append(entry);
+      continue;
+    }
+    if (!xml.isStartElement()) continue;
+    if (name == u"message") entry = {context, {}, {}, {}};
+    else if (name == u"name") context = xml.readElementText();
+    else if (name == u"source") entry.source = xml.readElementText();
+    else if (name == u"comment") entry.comment = xml.readElementText();
+    else if (name == u"translation") entry.translation = xml.readElementText();
+  }
+  return xml.hasError() ? QList<TableEntry>() : entries;
+}
+
+QString Translate(const TableEntry& e) {
+  const QByteArray context = e.context.toUtf8(), source = e.source.toUtf8(), comment = e.comment.toUtf8();
+  return QCoreApplication::translate(context.constData(), source.constData(),
+                                     e.comment.isEmpty() ? nullptr : comment.constData());
+}
+
+class LocalisationTest : public SearchWindowTest {
+ protected:
+  // As start-up does on a Japanese desktop, before any window or menu is built.
+  static void SetUpTestSuite() { ASSERT_EQ(Translations::Install({QStringLiteral("ja-JP")}), QStringLiteral("ja")); }
+  static void TearDownTestSuite() { Translations::Remove(); }
+  void SetUp() override {
+    SearchWindowTest::SetUp();
+    if (App::MenuHandlers.isEmpty()) _ApplicationAddMenuHandlers();
+  }
+  void TearDown() override {
+    SearchWindowTest::TearDown();
+    // Each test leaves the Japanese table installed, as the next one expects.
+    Translations::Install({QStringLiteral("ja-JP")});
+  }
+  void FillList() {
+    for (const char* title : {"Rain", "Snow"}) List()->AddResult(Hit(QString::fromLatin1(title), QStringLiteral("Sora"), 3), true);
+    List()->setCurrentIndex(List()->model()->index(0, 0));
+  }
+};
+
+TEST_F(LocalisationTest, JapaneseLeavesNoCaptionAtItsEnglishDefault) {
+  FillList();
+  Translations::Remove();
+  const QList<Caption> english = BuildCaptions(List());
+  ASSERT_EQ(Translations::Install({QStringLiteral("ja-JP")}), QStringLiteral("ja"));
+  const QList<Caption> japanese = BuildCaptions(List());
+  ASSERT_EQ(japanese.size(), english.size());
+  qsizetype translated = 0;
+  for (qsizetype i = 0; i < english.size(); ++i) {
+    const Caption& en = english.at(i);
+    const Caption& ja = japanese.at(i);
+    SCOPED_TRACE(en.where.toStdString() + " \"" + en.text.toStdString() + "\" / \"" + ja.text.toStdString() + "\"");
+    ASSERT_EQ(ja.where, en.where);
+    if (FixedText(en.where.section(u' ', -1).section(u'#', 0, 0))) {
+      EXPECT_EQ(ja.text, en.text);
+      continue;
+    }
+    ++translated;
+    EXPECT_NE(ja.text, en.text);
+    EXPECT_FALSE(ja.text.trimmed().isEmpty());
+    // An item keeps its access key's letter, in the form "(&F)" after the Japanese words. The menu
+    // titles go without: with it the seven titles no longer fit the main window's bar, and the last
+    // ones (Help among them) would hide behind its overflow button.
+    const QString name = en.where.section(u' ', -1);
+    const bool title = name.endsWith(u"Menu");
+    const QChar key = AccessKey(en.text);
+    if (key.isNull() || title)
+      EXPECT_FALSE(ja.text.contains(u'&'));
+    else
+      EXPECT_TRUE(ja.text.contains(QStringLiteral("(&") + key + u')'));
+  }
+  // The main bar's 41 captions and the Music retitle, the restricted bar, toolbar, menus, boxes, hints.
+  EXPECT_GE(translated, 76);
+  // The windows built under the table show it: the search window's hint strip.
+  EXPECT_EQ(window->ResultCount()->Text(), winSearch::InitialMessage1());
+  EXPECT_NE(window->ResultCount()->Text(), QStringLiteral("Type what you want and hit Return key to start searching lyrics"));
+}
+
+TEST_F(LocalisationTest, EnglishAndCKeepEveryDefault) {
+  const QList<TableEntry> table = JapaneseTable();
+  ASSERT_GE(table.size(), 80);
+  FillList();
+  Translations::Remove();
+  const QList<Caption> defaults = BuildCaptions(List());
+  // English first, or nothing but C: the defaults stay, and no later language wins.
+  for (const QStringList& languages :
+       {QStringList{QStringLiteral("en-US")}, QStringList{QStringLiteral("en-GB"), QStringLiteral("ja-JP")},
+        QStringList{QStringLiteral("C")}, QStringList{}}) {
+    SCOPED_TRACE(languages.join(u',').toStdString());
+    EXPECT_EQ(Translations::Install(languages), QString());
+    for (const TableEntry& e : table) EXPECT_EQ(Translate(e), e.source) << e.context.toStdString();
+    const QList<Caption> built = BuildCaptions(List());
+    ASSERT_EQ(built.size(), defaults.size());
+    for (qsizetype i = 0; i < built.size(); ++i) EXPECT_EQ(built.at(i).text, defaults.at(i).text) << built.at(i).where.toStdString();
+  }
+  // The defaults themselves, as the program gives them.
+  const auto caption = [&](const QString& where) {
+    for (const Caption& c : defaults)
+      if (c.where == where) return c.text;
+    return QString();
+  };
+  EXPECT_EQ(caption(QStringLiteral("main bar FileMenu")), QStringLiteral("&File"));
+  EXPECT_EQ(caption(QStringLiteral("main bar retitled iTunesScripts")), QString::fromUtf8("Install Music Scripts…"));
+  EXPECT_EQ(caption(QStringLiteral("toolbar iTunes")), QStringLiteral("Apply"));
+  EXPECT_EQ(caption(QStringLiteral("row menu Download")), QStringLiteral("Download"));
+  EXPECT_EQ(caption(QStringLiteral("box e")), QStringLiteral("Error"));
+  EXPECT_EQ(caption(QStringLiteral("box r")), QStringLiteral("Retry Confirmation"));
+  EXPECT_EQ(caption(QStringLiteral("search hint 2")), QStringLiteral("Hit Esc key to cancel the search"));
+
+  // A language after one without a table is still the user's choice; every entry of the table is in it.
+  EXPECT_EQ(Translations::Install({QStringLiteral("de-DE"), QStringLiteral("ja-JP")}), QStringLiteral("ja"));
+  for (const TableEntry& e : table) {
+    EXPECT_FALSE(e.translation.isEmpty()) << e.source.toStdString();
+    EXPECT_EQ(Translate(e), e.translation) << e.context.toStdString() << " " << e.source.toStdString();
+  }
+}
+
+TEST_F(LocalisationTest, EveryMenuNameAJapaneseTextQuotesIsInTheJapaneseMenus) {
+  // The menus as the windows carry them, after the enabling step has run as a menu opens.
+  QVMenu::instance()->EnableItems(main);
+  QHash<QString, QStringList> itemsOf;  // menu title -> item names
+  QStringList everything;
+  const auto collect = [&](const QList<QMenu*>& menus) {
+    for (QMenu* menu : menus) {
+      const QString title = Named(menu->menuAction()->text());
+      everything << title;
+      const std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+          if (a->isSeparator()) continue;
+          itemsOf[title] << Named(a->text());
+          everything << Named(a->text());
+          if (a->menu()) walk(a->menu());
+        }
+      };
+      walk(menu);
+    }
+  };
+  collect(QVMenu::instance()->Menus());
+  collect(QVKioskMenu::instance()->Menus());
+
+  // The program's Japanese texts, help pages included, as written in its sources.
+  QStringList texts;
+  QDirIterator files(QStringLiteral(QV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.html")},
+                     QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile f(files.next());
+    if (f.open(QIODevice::ReadOnly)) texts << QString::fromUtf8(f.readAll());
+  }
+  ASSERT_FALSE(texts.isEmpty());
+  // “X”メニュー names a menu or an item; “X”メニューの“Y” and “X”メニューから“Y” name item Y of menu X.
+  static const QRegularExpression named(QString::fromUtf8("“([^”\"]+)”\\s*メニュー(?:(?:の|から)\\s*“([^”\"]+)”)?"));
+  QStringList quoted;
+  for (const QString& text : texts) {
+    for (auto m = named.globalMatch(text); m.hasNext();) {
+      const auto match = m.next();
+      const QString menu = match.captured(1);
+      quoted << menu;
+      EXPECT_TRUE(everything.contains(menu)) << menu.toStdString();
+      if (match.captured(2).isEmpty()) continue;
+      quoted << match.captured(2);
+      EXPECT_TRUE(itemsOf.value(menu).contains(match.captured(2)))
+          << menu.toStdString() << " > " << match.captured(2).toStdString();
+    }
+  }
+  // The quotes the tutorial, the report question and the help pages are known to make, so that the
+  // search above cannot pass by finding nothing; the help names the scripts item without “メニュー”.
+  for (const char* name : {"ヘルプ", "Quaveroヘルプ", "サポート", "検索"})
+    EXPECT_TRUE(quoted.contains(QString::fromUtf8(name))) << name;
+  EXPECT_TRUE(everything.contains(QString::fromUtf8("プレーヤー用スクリプトをインストール")));
+  EXPECT_TRUE(itemsOf.value(QString::fromUtf8("ヘルプ")).contains(QString::fromUtf8("サポート")));
+}
+
+TEST_F(LocalisationTest, QtsOwnButtonsAndDialogsSpeakTheSameLanguage) {
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("キャンセル"));
+  EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QString::fromUtf8("印刷"));
+  EXPECT_NE(QCoreApplication::translate("QPageSetupWidget", "Paper"), QStringLiteral("Paper"));
+  Translations::Install({QStringLiteral("en-US")});
+  QDialogButtonBox english(QDialogButtonBox::Cancel);
+  EXPECT_EQ(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+// --- pictures ---
+
+QString OutputFolder() {
+  const QString folder =
+      qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) + QStringLiteral("/l10n");
+  QDir().mkpath(folder);
+  return folder;
+}
+
+void Keep(QWidget* w, const QString& name) {
+  EXPECT_TRUE(w->grab().save(OutputFolder() + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+void Front(QWidget* w) {
+  w->show();
+  w->raise();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  QCoreApplication::processEvents();
+}
+
+// The window, then each menu of its bar opened from the bar, as a user opens it.
+void KeepBarAndMenus(QMainWindow* w, const QString& prefix) {
+  Front(w);
+  Keep(w, prefix + QStringLiteral("-window"));
+  auto* bar = qobject_cast<QMenuBar*>(w->menuWidget());
+  ASSERT_TRUE(bar);
+  for (QAction* title : bar->actions()) {
+    if (!title->isVisible()) continue;
+    // Every title shows in the bar itself, none behind the overflow button.
+    const QRect place = bar->actionGeometry(title);
+    EXPECT_TRUE(!place.isEmpty() && bar->rect().contains(place)) << title->objectName().toStdString();
+    bar->setActiveAction(title);
+    QCoreApplication::processEvents();
+    auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(open) << title->objectName().toStdString();
+    Keep(open, prefix + u'-' + title->objectName());
+    for (QAction* item : open->actions()) {
+      if (!item->menu()) continue;
+      item->menu()->popup(open->geometry().topRight());
+      QCoreApplication::processEvents();
+      Keep(item->menu(), prefix + u'-' + item->objectName());
+      item->menu()->hide();
+    }
+    open->hide();
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(LocalisationTest, PicturesOfTheMenusInJapanese) {
+  modPrefs::search_useUtamap = true;
+  modPrefs::search_useUtanet = true;
+  modPrefs::PostProcess();
+  KeepBarAndMenus(main, QStringLiteral("main"));
+  KeepBarAndMenus(window, QStringLiteral("search"));
+  FillList();
+  QMenu rows;
+  modContextualMenu::CreateBaseForResultsList(&rows, List());
+  QMenu heading;
+  modContextualMenu::CreateBaseForResultsListHeading(&heading, List());
+  QLineEdit field;
+  QMenu edit;
+  modTextEdit::HandleConstructContextualMenu(&field, &edit);
+  for (auto [menu, name] : {std::pair{&rows, "rows"}, std::pair{&heading, "header"}, std::pair{&edit, "text"}}) {
+    menu->popup(window->geometry().center());
+    QCoreApplication::processEvents();
+    Keep(menu, QStringLiteral("contextual-") + QString::fromLatin1(name));
+    menu->hide();
+  }
+  QMainWindow early;
+  early.resize(400, 120);
+  QVKioskMenu::InstallOn(&early);
+  KeepBarAndMenus(&early, QStringLiteral("restricted"));
+
+  // Qt's own dialogs, as the program opens them (not the desktop's), follow the same language.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  QPageSetupDialog pageSetup(&printer);
+  QPrintDialog print(&printer);
+  QColorDialog colour;
+  colour.setOption(QColorDialog::DontUseNativeDialog);
+  QFileDialog file;
+  file.setOption(QFileDialog::DontUseNativeDialog);
+  for (auto [dialog, name] : {std::pair<QDialog*, const char*>{&pageSetup, "qt-page-setup"}, {&print, "qt-print"},
+                              {&colour, "qt-colour"}, {&file, "qt-file"}}) {
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    Keep(dialog, QString::fromLatin1(name));
+    dialog->hide();
+  }
+}
+
+}  // namespace
+}  // namespace searchwindowtest
