@@ -26,6 +26,7 @@
 
 #include "prefs/modPrefs.h"
 #include "support/HttpFixtureServer.h"
+#include "util/modStr.h"
 #include "util/modVersion.h"
 
 namespace {
@@ -246,6 +247,7 @@ BENCHMARK(BM_Program_LongestBusWait_OneMegabyteLine)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  modStr::Initialize();
   ::benchmark::Initialize(&argc, argv);
   ::benchmark::RunSpecifiedBenchmarks();
   ::benchmark::Shutdown();
