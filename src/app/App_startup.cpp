@@ -99,6 +99,9 @@ void RunStartup() {
   modIO::DisableAutomaticTabbing();
 
   if (!TakeSingleInstanceLock()) return App::Quit();
+  // The bus name is ours from here on, so that a call cannot have the bus start a second instance
+  // while the start-up waits for the user; until it has finished every call is answered NotStarted.
+  QVXService::Claim();
   App::HTTPCookieManager = std::make_shared<CookieManager>();
 
   // A confirmed reset keeps every preference at its default: the file is not read.
@@ -144,7 +147,6 @@ void RunStartup() {
   if (SearchWindowLink* search = SearchWindowLink::Instance()) search->Refresh();
   QVMenu::instance()->EnableItems(QVMenu::FrontWindow());
   App::AcceptAppleEvent = true;
-  QVXService::Claim();
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ class QVXService : public QObject, protected QDBusContext {
   // bus refuses.
   bool Register(QDBusConnection bus, bool claimName);
 
-  // The one service of the run, on the program's session bus, created and registered at the end of
-  // the start-up.
+  // The one service of the run, on the program's session bus, created and registered as the start-up
+  // begins (right after the single-instance lock); it answers NotStarted until the start-up has ended.
   static bool Claim();
 
  public Q_SLOTS:

@@ -9,7 +9,44 @@
 #include "util/DebugLog.h"
 #include "util/modStr.h"
 
-LyricsField::LyricsField(QWidget* parent) : QVTextArea(parent), LyricsData(std::make_shared<Lyrics>()) {}
+LyricsField::LyricsField(QWidget* parent) : QVTextArea(parent), LyricsData(std::make_shared<Lyrics>()) {
+  // Anything else put in the view ends the cut rendering.
+  connect(this, &QTextEdit::textChanged, this, [this] {
+    if (cut_ && toPlainText() != shownText_) ForgetWhole();
+  });
+}
+
+QString LyricsField::Shortened(const QString& text) {
+  if (text.size() <= kShownCharacters) return text;
+  qsizetype end = kShownCharacters;
+  if (text.at(end - 1).isHighSurrogate()) --end;
+  return text.left(end) + modStr::NL + modStr::NL +
+         QStringLiteral("…（長すぎるため、ここから先は表示していません。全 ") + QString::number(text.size()) +
+         QStringLiteral(" 文字をコピー、保存、適用に使います）");
+}
+
+void LyricsField::RememberWhole(const QString& whole) {
+  if (whole.size() <= kShownCharacters) return;
+  cut_ = true;
+  wholeText_ = whole;
+  shownText_ = toPlainText();
+  readOnlyBeforeCut_ = isReadOnly();
+  setReadOnly(true);
+}
+
+void LyricsField::ForgetWhole() {
+  if (!cut_) return;
+  cut_ = false;
+  wholeText_.clear();
+  shownText_.clear();
+  setReadOnly(readOnlyBeforeCut_);
+}
+
+void LyricsField::ShowPlainText(const QString& text) {
+  ForgetWhole();
+  setPlainText(Shortened(text));
+  RememberWhole(text);
+}
 
 QString LyricsField::GetLyrics() {
   const QString body = LyricsData->LyricsText;
@@ -23,7 +60,7 @@ QString LyricsField::GetLyrics() {
 }
 
 QString LyricsField::GetText() const {
-  QString text = toPlainText();
+  QString text = cut_ ? wholeText_ : toPlainText();
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   if (modStr::NL != QLatin1String("\n")) text.replace(QLatin1Char('\n'), modStr::NL);
@@ -37,7 +74,8 @@ void LyricsField::ShowLyrics() {
     return;
   }
   const QString& nl = modStr::NL;
-  const QString text = data.Title + nl + nl + data.Credit + nl + nl + GetLyrics();
+  const QString whole = data.Title + nl + nl + data.Credit + nl + nl + GetLyrics();
+  ForgetWhole();
 
   QTextCharFormat run;
   if (!modPrefs::view_font.isEmpty()) run.setFontFamilies(QStringList{modPrefs::view_font});
@@ -48,8 +86,8 @@ void LyricsField::ShowLyrics() {
   clear();
   QTextCursor c(document());
   c.setCharFormat(run);
-  c.insertText(text, run);
-  titleLength = data.Title.size();
+  c.insertText(Shortened(whole), run);
+  titleLength = qMin(data.Title.size(), kShownCharacters);
   MergeTitle(titleLength, float(double(modPrefs::view_fontSize) * kTitleScale));
 
   QTextBlockFormat paragraph;
@@ -57,6 +95,7 @@ void LyricsField::ShowLyrics() {
   paragraph.setLineHeight(kLineSpacing * 100, QTextBlockFormat::ProportionalHeight);
   c.select(QTextCursor::Document);
   c.mergeBlockFormat(paragraph);
+  RememberWhole(whole);
 
   Q_EMIT LyricsShown();
 }

@@ -29,10 +29,20 @@ class LyricsField : public QVTextArea {
   // short form ([title], [artist], [source] only, no tabs or line ends) for file names. Empty while the
   // record is not ready.
   virtual QString GetLyricsByFormat(const QString& format, bool fullForm) const;
-  // The text on display now, with the user's edits, every line end as modStr::NL.
+  // The text on display now, with the user's edits, every line end as modStr::NL. While a long text
+  // is shown cut (see ShowLyrics), the whole text.
   virtual QString GetText() const;
   // Renders the record and raises LyricsShown; a record that is not ready leaves the view as it was.
+  // Laying out text takes time in proportion to its length (seconds for a megabyte), so a text longer
+  // than kShownCharacters shows only its beginning, marked as cut, and the view is read-only until it
+  // shows something else; every output still takes the whole text.
   virtual void ShowLyrics();
+  // Puts plain text in the view, cut as ShowLyrics cuts it.
+  void ShowPlainText(const QString& text);
+  // The view shows the beginning of a longer text.
+  bool IsCut() const { return cut_; }
+
+  static constexpr qsizetype kShownCharacters = 32 * 1024;
 
   // The view as a whole, for the preferences' apply step: each applies to all the text on display
   // and to what is typed after. Sizes are pixels.
@@ -58,6 +68,16 @@ class LyricsField : public QVTextArea {
   void MergeAll(const QTextCharFormat& format);
   void MergeTitle(qint64 length, double pixels);
 
+  // The beginning of `text` and the mark that says it was cut; `text` itself when short enough.
+  static QString Shortened(const QString& text);
+  // After a rendering: keeps the whole text when the view shows it cut.
+  void RememberWhole(const QString& whole);
+  void ForgetWhole();
+
   qint64 textSize = 0;
   qint64 titleLength = 0;  // of the last rendering
+  bool cut_ = false;
+  bool readOnlyBeforeCut_ = false;
+  QString wholeText_;  // while cut: what the outputs take
+  QString shownText_;  // while cut: the view's text as rendered
 };

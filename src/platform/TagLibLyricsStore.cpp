@@ -60,6 +60,15 @@ bool MayWrite(const QString& path) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) && ::access(native.constData(), W_OK) == 0;
 }
 
+// The local path a file: address names; empty for any other address.
+QString PathOfLocalUrl(const QString& url) {
+  QUrl u(url, QUrl::StrictMode);
+  if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0) return QString();
+  if (!u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) return QString();
+  u.setHost(QString());
+  return u.toLocalFile();
+}
+
 // The local path of a file: address of a regular, readable and writable file.
 std::optional<QString> LocalPath(const QString& url, TrackFileLyrics* out) {
   const auto refuse = [out](NoLyricsBecause because, const char* reason) {
@@ -70,10 +79,9 @@ std::optional<QString> LocalPath(const QString& url, TrackFileLyrics* out) {
   QUrl u(url, QUrl::StrictMode);
   if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0)
     return refuse(NoLyricsBecause::NotLocal, "not a local file address");
-  if (!u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
+  const QString path = PathOfLocalUrl(url);
+  if (path.isEmpty() && !u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
     return refuse(NoLyricsBecause::NotLocal, "a file on another host");
-  u.setHost(QString());
-  const QString path = u.toLocalFile();
   const QFileInfo info(path);
   if (path.isEmpty() || !info.exists()) return refuse(NoLyricsBecause::Missing, "the file does not exist");
   if (!info.isFile() || !info.isReadable()) return refuse(NoLyricsBecause::Unreadable, "not a regular readable file");
@@ -265,6 +273,14 @@ bool IsMpeg(const QString& path) {
 }
 
 }  // namespace
+
+FileIdentity IdentifyFile(const QString& url) {
+  const QString path = PathOfLocalUrl(url);
+  struct stat st {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
 
 TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
   TrackFileLyrics out;

@@ -4,8 +4,23 @@
 // regular audio file that may be written, in a format whose tag has a lyrics field, can carry them.
 
 #include <QString>
+#include <QtGlobal>
 
 namespace platform {
+
+// Which file a path names at one moment: a file put in its place (another song copied over it, say)
+// has another identity. Unknown for what is not a local file that exists.
+struct FileIdentity {
+  bool known = false;
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = 0;
+  qint64 modifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a file: URL names now.
+FileIdentity IdentifyFile(const QString& url);
 
 // Why a track cannot carry lyrics, in the terms the user is told.
 enum class NoLyricsBecause {

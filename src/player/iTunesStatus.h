@@ -22,4 +22,7 @@ class iTunesStatus {
   QString Url;
   // Why the track cannot carry lyrics while LyricsAvailable is false.
   platform::NoLyricsBecause CannotCarryBecause = platform::NoLyricsBecause::NotLocal;
+  // The file at Url when lyrics began to be fetched for this track; a write goes only into that very
+  // file. Unknown: not recorded, nothing to compare.
+  platform::FileIdentity File;
 };

@@ -71,9 +71,13 @@ void TogglePlayPause();
 // Writes `lyrics` into the current track after the checks and questions the preferences ask for and
 // answers a status text. `title` and `artist` are the downloaded song's. The lyrics go only into the
 // track they were fetched for: `fetchedFor` when given, else the track this call finds playing; right
-// before writing the current track is read again and compared with it.
+// before writing the current track is read again and compared with it, and when `fetchedFor` names
+// its file's identity, so is the file. Not `manual` (after a download), a track that ended, cannot
+// carry lyrics or whose file was replaced is reported in the answer alone, with no box.
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
                   const iTunesStatus* fetchedFor = nullptr);
+// Why a track cannot carry lyrics, in parentheses, for the end of a status line; empty when it can.
+QString CannotCarryReason(platform::NoLyricsBecause because);
 
 // --- what the search window offers; it installs these when it is built ---
 

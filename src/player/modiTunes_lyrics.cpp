@@ -12,6 +12,20 @@
 
 namespace modiTunes {
 
+QString CannotCarryReason(platform::NoLyricsBecause because) {
+  using B = platform::NoLyricsBecause;
+  switch (because) {
+    case B::NotLocal: return QStringLiteral("（このコンピュータ上のファイルではありません）");
+    case B::Missing: return QStringLiteral("（曲のファイルが見つかりません）");
+    case B::Unreadable: return QStringLiteral("（曲のファイルを読み込めません）");
+    case B::ReadOnly: return QStringLiteral("（曲のファイルは読み込み専用です）");
+    case B::Format: return QStringLiteral("（この形式のファイルには保存できません）");
+    case B::Tag: return QStringLiteral("（曲のファイルのタグを書き換えられません）");
+    case B::Nothing: break;
+  }
+  return QString();
+}
+
 namespace {
 
 const QString kNotSet = QStringLiteral("歌詞を設定できませんでした");
@@ -57,8 +71,31 @@ QString CannotCarryExplanation(platform::NoLyricsBecause because) {
   return QString();
 }
 
-QString TrackEnded() {
-  modMsg::SimpleError(QStringLiteral("設定しようとした曲の再生が終了しています。"));
+// The track the lyrics were meant for no longer plays. Asked for by the user, a box says so; after a
+// download the status line does, and nothing waits for an answer.
+QString TrackEnded(const iTunesStatus& target, bool manual) {
+  if (manual) {
+    modMsg::SimpleError(QStringLiteral("設定しようとした曲の再生が終了しています。"));
+    return kNotSet;
+  }
+  App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("SetLyrics: the track fetched for no longer plays"));
+  return QStringLiteral("《") + target.Title + QStringLiteral("》の再生が終了しているため、歌詞を設定しませんでした");
+}
+
+QString CannotCarry(const iTunesStatus& track, bool manual) {
+  if (!manual) return track.Title + QStringLiteral(" には歌詞を設定できません") + CannotCarryReason(track.CannotCarryBecause);
+  modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》には歌詞が設定できません。"),
+                      CannotCarryExplanation(track.CannotCarryBecause));
+  return kNotSet;
+}
+
+// The file the player names is not the one the lyrics were fetched for: another file took its place.
+QString FileReplaced(const iTunesStatus& track, bool manual) {
+  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("SetLyrics: the track's file was replaced: ") + track.Url);
+  const QString what = QStringLiteral("《") + track.Title + QStringLiteral("》のファイルが別のファイルに置き換えられたため、");
+  if (!manual) return what + QStringLiteral("歌詞を設定しませんでした");
+  modMsg::SimpleError(what + QStringLiteral("歌詞を設定できません。"),
+                      QStringLiteral("歌詞をダウンロードしている間に、曲のファイルが置き換えられました。"));
   return kNotSet;
 }
 
@@ -84,13 +121,10 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     modMsg::SimpleError(ProductName() + QStringLiteral("で曲が再生されていません。"));
     return kNotSet;
   }
-  if (!seen->LyricsAvailable) {
-    modMsg::SimpleError(QStringLiteral("《") + seen->Title + QStringLiteral("》には歌詞が設定できません。"),
-                        CannotCarryExplanation(seen->CannotCarryBecause));
-    return kNotSet;
-  }
   const iTunesStatus target = fetchedFor ? *fetchedFor : *seen;
-  if (!SameTrack(*seen, target)) return TrackEnded();
+  if (!SameTrack(*seen, target)) return TrackEnded(target, manual);
+  // A write asked for by a download reports a track that cannot carry lyrics on the status line.
+  if (!seen->LyricsAvailable) return CannotCarry(*seen, manual);
 
   bool overwriteQuestion = false;
   if (!seen->Lyrics.isEmpty()) {
@@ -136,7 +170,9 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     NotResponding();
     return kNotSet;
   }
-  if (!current->LyricsAvailable || current->PlayerStatus == 0 || !SameTrack(*current, target)) return TrackEnded();
+  if (current->PlayerStatus == 0 || !SameTrack(*current, target)) return TrackEnded(target, manual);
+  if (!current->LyricsAvailable) return CannotCarry(*current, manual);
+  if (target.File.known && platform::IdentifyFile(current->Url) != target.File) return FileReplaced(*current, manual);
 
   modAE::EventRecord event;
   modAE::SetRawData(event, QStringLiteral("data"), QStringLiteral("utxt"), modAE::StringToUTXT(lyrics));

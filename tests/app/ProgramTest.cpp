@@ -12,10 +12,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QUrl>
+#include <QUrlQuery>
+#include <functional>
 
 #include "SuiteCalls.h"
 #include "app/App.h"
+#include "platform/TrackLyricsStore.h"
 #include "prefs/modPrefs.h"
 #include "support/AudioFixtures.h"
 #include "support/DialogScript.h"
@@ -54,6 +58,42 @@ class ProgramTest : public ::testing::Test {
     f.write("# Quavero 2.0 Preferences File\n\nsystem_environment\tLinux\nsystem_licence\t" + flag(licence) +
             "\nsystem_version\t" + QByteArray::number(version) + "\nsystem_firstRun\t" + flag(firstRun) + "\n");
   }
+  // A user who has accepted this version's agreement and done the tutorial, with `set` applied to the
+  // preferences' defaults.
+  void WriteUserPrefs(const std::function<void()>& set) {
+    modPrefs::ResetToStaticDefaults();
+    set();
+    modPrefs::system_environment = QStringLiteral("Linux");
+    modPrefs::system_licence = true;
+    modPrefs::system_version = modVersion::IVersion();
+    modPrefs::system_firstRun = false;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(PrefsFile()).path()));
+    testsupport::audio::WriteFile(QFileInfo(PrefsFile()).path(), QFileInfo(PrefsFile()).fileName(),
+                                  modPrefs::GeneratePrefsData().toUtf8());
+    modPrefs::ResetToStaticDefaults();
+  }
+  // A song's MP3 file in the home folder and the metadata the player gives for it.
+  struct Track {
+    QString path;
+    QVariantMap metadata;
+  };
+  Track SongFile(const QString& title, const QString& artist = QStringLiteral("Artist")) {
+    namespace audio = testsupport::audio;
+    const QString path = audio::WriteFile(home_.path(), title + QStringLiteral(".mp3"),
+                                          audio::Id3Tag(3, {{"TIT2", audio::Id3Text(title)}}, 32) + audio::MpegAudio());
+    QVariantMap metadata;
+    metadata.insert(QStringLiteral("xesam:title"), title);
+    metadata.insert(QStringLiteral("xesam:artist"), QStringList{artist});
+    metadata.insert(QStringLiteral("mpris:trackid"), QString(QStringLiteral("/fake/") + title));
+    metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString());
+    return Track{path, metadata};
+  }
+  // The title of the lyrics on display; empty while none are ready.
+  QString ShownTitle() {
+    return Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:true"), QStringLiteral("boolean:false"),
+                                                  QStringLiteral("boolean:false"), QStringLiteral("boolean:false")})
+        .out;
+  }
   QByteArray PrefsBytes() const {
     QFile f(PrefsFile());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -81,6 +121,14 @@ class ProgramTest : public ::testing::Test {
   }
   QString PrefsFile() const { return home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero")); }
   bool NameOnBus() const { return bus_.Connection().interface()->isServiceRegistered(kName); }
+  // The start-up has ended: the suite answers a call instead of refusing it as not started.
+  bool Started() const {
+    const QDBusMessage reply = bus_.Connection().call(
+        QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
+                                       QStringLiteral("app.quavero.Quavero1"), QStringLiteral("GetVersion")),
+        QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+  }
 
   void Start(QProcess& p, const QStringList& arguments = {}) {
     p.setProcessEnvironment(Environment());
@@ -104,19 +152,17 @@ class ProgramTest : public ::testing::Test {
   QProcess second_;
 };
 
-TEST_F(ProgramTest, NothingIsAnsweredBeforeTheStartUpHasFinished) {
+TEST_F(ProgramTest, WhileTheStartUpWaitsTheNameIsTakenAndEveryCallIsAnsweredNotStarted) {
   QFile::remove(PrefsFile());
   // The reset question holds the start-up (a real dialog nobody answers) after the lock is taken.
   Start(program_, {QStringLiteral("--reset-preferences")});
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] { return QFileInfo::exists(home_.filePath(QStringLiteral("run/Quavero.lock"))); }, kStartUpMs));
-  QTest::qWait(1000);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
   for (const auto& [method, arguments] : kEveryMethod) {
     const Result r = Send(method, arguments);
     EXPECT_NE(r.exitCode, 0) << method.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("ServiceUnknown"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(apptest::SuiteError(QStringLiteral("NotStarted")))) << r.err.toStdString();
   }
-  EXPECT_FALSE(NameOnBus());
+  EXPECT_FALSE(Started());
   EXPECT_FALSE(QFileInfo::exists(PrefsFile()));
 }
 
@@ -143,7 +189,7 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   };
 
   Start(program_);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
   EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
   // The web engine is for the sign-in window alone: the running program has not mapped it.
   QFile maps(QStringLiteral("/proc/%1/maps").arg(program_.processId()));
@@ -227,7 +273,7 @@ TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) 
   // is kept as the declined one, since the window was not closed with its box ticked.
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return requestsFor(changesPath) == 1; }, kStartUpMs));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
   EXPECT_EQ(requestsFor(versionPath), 1);
   EXPECT_EQ(Send(QStringLiteral("GetVersion")).out, QStringLiteral("double 2.554"));
   quit();
@@ -244,7 +290,7 @@ TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) 
   prefs.close();
   service.ClearRequests();
   Start(program_);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return requestsFor(versionPath) == 1; }, kStartUpMs));
   QTest::qWait(1000);
   EXPECT_EQ(requestsFor(changesPath), 0);
@@ -255,7 +301,7 @@ TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) 
   service.ClearRequests();
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return requestsFor(versionPath) == 1; }, kStartUpMs));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
   EXPECT_EQ(Send(QStringLiteral("GetVersion")).out, QStringLiteral("double 2.554"));
   quit();
 }
@@ -289,7 +335,7 @@ TEST_F(ProgramTest, ASignalQuitsWithoutAskingWithDownloadsWaitingAnErrorBoxOpenO
     SCOPED_TRACE(c.signal);
     site.ClearRequests();
     Start(program_);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
     if (c.errorBoxOpen) {
       EXPECT_EQ(
           Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/gone.html"))})
@@ -328,20 +374,13 @@ TEST_F(ProgramTest, ASignalQuitsWithoutAskingWithDownloadsWaitingAnErrorBoxOpenO
   }
 }
 
-TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheTrackThatPlayedWhenItsDownloadStarted) {
+TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheFileOfTheTrackThatPlayedWhenItsDownloadStarted) {
   // Lyrics go into the player after every download, without a question, whatever sent the address.
-  modPrefs::ResetToStaticDefaults();
-  modPrefs::itunes_autoExec = true;
-  modPrefs::itunes_confirmBeforeApplying = false;
-  modPrefs::other_disableAutoExecOnUnknownSite = false;  // the fixture server is no known lyrics site
-  modPrefs::system_environment = QStringLiteral("Linux");
-  modPrefs::system_licence = true;  // this version's agreement accepted, the tutorial done
-  modPrefs::system_version = modVersion::IVersion();
-  modPrefs::system_firstRun = false;
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(PrefsFile()).path()));
-  testsupport::audio::WriteFile(QFileInfo(PrefsFile()).path(), QFileInfo(PrefsFile()).fileName(),
-                                modPrefs::GeneratePrefsData().toUtf8());
-  modPrefs::ResetToStaticDefaults();
+  WriteUserPrefs([] {
+    modPrefs::itunes_autoExec = true;
+    modPrefs::itunes_confirmBeforeApplying = false;
+    modPrefs::other_disableAutoExecOnUnknownSite = false;  // the fixture server is no known lyrics site
+  });
 
   testsupport::HttpFixtureServer site;
   site.Route("/song.html", testsupport::HttpReply::Page(
@@ -350,23 +389,10 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheTrackThatPlayedWhenItsDownloa
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
   namespace audio = testsupport::audio;
-  struct Track {
-    QString path;
-    QVariantMap metadata;
-  };
-  const auto track = [&](const QString& title) {
-    const QString path = audio::WriteFile(home_.path(), title + QStringLiteral(".mp3"),
-                                          audio::Id3Tag(3, {{"TIT2", audio::Id3Text(title)}}, 32) + audio::MpegAudio());
-    QVariantMap metadata;
-    metadata.insert(QStringLiteral("xesam:title"), title);
-    metadata.insert(QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Artist")});
-    metadata.insert(QStringLiteral("mpris:trackid"), QString(QStringLiteral("/fake/") + title));
-    metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString());
-    return Track{path, metadata};
-  };
-  const Track first = track(QStringLiteral("First"));
-  const Track second = track(QStringLiteral("Second"));
-  const Track third = track(QStringLiteral("Third"));
+  const Track first = SongFile(QStringLiteral("First"));
+  const Track second = SongFile(QStringLiteral("Second"));
+  const Track third = SongFile(QStringLiteral("Third"));
+  const Track fourth = SongFile(QStringLiteral("Fourth"));
   const QByteArray secondBefore = audio::ReadFile(second.path);
   const QByteArray thirdBefore = audio::ReadFile(third.path);
   const auto download = [&] {
@@ -380,7 +406,7 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheTrackThatPlayedWhenItsDownloa
   const auto ready = [&] { return Send(QStringLiteral("IsLyricsReady")).out == u"boolean true"; };
 
   Start(program_);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
 
   // The same track plays from start to end: the lyrics go into it.
   player.SetTrack(QStringLiteral("Playing"), first.metadata);
@@ -397,6 +423,104 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheTrackThatPlayedWhenItsDownloa
   QTest::qWait(500);
   EXPECT_TRUE(audio::ReadFile(second.path) == secondBefore);
   EXPECT_TRUE(audio::ReadFile(third.path) == thirdBefore);
+
+  // Another song's file is put in the track's place while the page downloads (same path, and the player
+  // still names it): that file is left alone. The next download goes into the file that is there now.
+  player.SetTrack(QStringLiteral("Playing"), fourth.metadata);
+  download();
+  const QByteArray otherSong =
+      audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Another song"))}}, 64) + audio::MpegAudio();
+  ASSERT_TRUE(QFile::remove(fourth.path));
+  audio::WriteFile(home_.path(), QFileInfo(fourth.path).fileName(), otherSong);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ready(); }, 30000)) << site.Requests().size();
+  QTest::qWait(500);
+  EXPECT_TRUE(audio::ReadFile(fourth.path) == otherSong);
+  download();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return audio::ReadFile(fourth.path) != otherSong; }, 30000));
+  EXPECT_TRUE(audio::ReadFile(fourth.path).contains(QByteArray("USLT")));
+}
+
+TEST_F(ProgramTest, InCooperationOnlyLyricsOfThePlayingTrackAreWrittenAndNoBoxHoldsTheQueue) {
+  WriteUserPrefs([] {
+    modPrefs::itunes_autoExecSync = true;
+    modPrefs::itunes_confirmBeforeApplying = false;
+    modPrefs::other_disableAutoExecOnUnknownSite = false;
+    modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
+    modPrefs::search_useExtraEngine = false;
+    modPrefs::system_iTunesSyncSearchEnable = true;
+    modPrefs::system_iTunesSyncAutoSkipMode = false;
+  });
+  testsupport::HttpFixtureServer site;
+  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  // The engine finds one page for the title asked, when it knows one: /<title>.html.
+  QSet<QByteArray> known = {"Rain", "Snow", "Wind"};
+  site.Route("/quavero/2.3/search", [&](const testsupport::HttpRequest& request) {
+    const QByteArray title = QUrlQuery(QUrl(QString::fromUtf8(request.Path()))).queryItemValue("title").toUtf8();
+    if (!known.contains(title)) return testsupport::HttpReply::Page("<!-- Result -->");
+    return testsupport::HttpReply::Page("<TITLE>" + title + "</TITLE><ARTIST>" + U("歌：").toUtf8() +
+                                        "ABC</ARTIST><URL>" + site.Url(u'/' + QString::fromUtf8(title) +
+                                                                       QStringLiteral(".html")).toUtf8() +
+                                        "</URL><!-- Result -->");
+  });
+  const auto page = [](const QByteArray& title) {
+    return testsupport::HttpReply::Page("<html><head><title>" + title + "</title></head><body><div>words of " + title +
+                                        "<br>second line</div></body></html>");
+  };
+  site.Route("/Rain.html", page("Rain").Delay(3000));
+  site.Route("/Snow.html", page("Snow"));
+  site.Route("/Wind.html", page("Wind"));
+  site.Route("/Other.html", page("Other"));
+  const auto requested = [&](const QByteArray& path) {
+    for (const testsupport::HttpRequest& r : site.Requests())
+      if (r.Path() == path) return true;
+    return false;
+  };
+  namespace audio = testsupport::audio;
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const Track rain = SongFile(QStringLiteral("Rain"), QStringLiteral("ABC"));
+  const Track snow = SongFile(QStringLiteral("Snow"), QStringLiteral("ABC"));
+  const QByteArray rainBefore = audio::ReadFile(rain.path);
+  const QByteArray snowBefore = audio::ReadFile(snow.path);
+
+  player.SetTrack(QStringLiteral("Playing"), rain.metadata);
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+
+  // The cooperation searches the playing track and fetches its page; the player moves on meanwhile to a
+  // track the engine knows nothing of, and an address is queued behind the page.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return requested("/Rain.html"); }, 30000));
+  known.remove("Snow");
+  player.SetTrack(QStringLiteral("Playing"), snow.metadata);
+  ASSERT_EQ(Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/Other.html"))})
+                .exitCode,
+            0);
+  // The stale page is dropped without a box and the queue goes on; the address's lyrics, of another
+  // song, are not written into the playing track either.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Other"; }, 30000));
+  // A keyword search for another song: shown, not written.
+  known.insert("Snow");
+  ASSERT_EQ(Send(QStringLiteral("Search"), {QStringLiteral("string:Wind"), QStringLiteral("string:ABC"),
+                                            QStringLiteral("string:"), QStringLiteral("string:")})
+                .exitCode,
+            0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Wind"; }, 30000));
+  QTest::qWait(1000);
+  EXPECT_TRUE(audio::ReadFile(rain.path) == rainBefore);
+  EXPECT_TRUE(audio::ReadFile(snow.path) == snowBefore);
+
+  // A keyword search whose winner is the playing track's song: written into it.
+  ASSERT_EQ(Send(QStringLiteral("Search"), {QStringLiteral("string:Snow"), QStringLiteral("string:ABC"),
+                                            QStringLiteral("string:"), QStringLiteral("string:")})
+                .exitCode,
+            0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return audio::ReadFile(snow.path) != snowBefore; }, 30000));
+  EXPECT_TRUE(platform::TagLibLyricsStore().Read(snow.metadata.value(QStringLiteral("xesam:url")).toString())
+                  .lyrics.startsWith(QStringLiteral("words of Snow")));
+  EXPECT_TRUE(audio::ReadFile(rain.path) == rainBefore);
 }
 
 TEST_F(ProgramTest, AnOlderFilesProxyPasswordStaysInTheFileWhileNoCredentialStoreAnswers) {
@@ -410,7 +534,7 @@ TEST_F(ProgramTest, AnOlderFilesProxyPasswordStaysInTheFileWhileNoCredentialStor
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     Start(program_);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
     program_.terminate();
     ASSERT_TRUE(program_.waitForFinished(30000));
     EXPECT_EQ(program_.exitCode(), 0);
@@ -441,11 +565,13 @@ TEST_F(ProgramTest, TheAgreementAndTheTutorialHoldTheStartUpAndAQuitThereKeepsTh
     SCOPED_TRACE(c.what);
     WritePrefs(c.licence, c.version, c.firstRun);
     Start(program_);
-    // The window waits for the user: the program has taken its lock but never opens its bus service.
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return QFileInfo::exists(home_.filePath(QStringLiteral("run/Quavero.lock"))); }, kStartUpMs));
-    QTest::qWait(3000);
-    EXPECT_FALSE(NameOnBus());
+    // The window waits for the user: the program holds its lock and its bus name, and a call gets
+    // NotStarted, so that the bus cannot start a second instance for it.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+    EXPECT_TRUE(QFileInfo::exists(home_.filePath(QStringLiteral("run/Quavero.lock"))));
+    QTest::qWait(1000);
+    const Result refused = Send(QStringLiteral("GetVersion"));
+    EXPECT_TRUE(refused.err.contains(apptest::SuiteError(QStringLiteral("NotStarted")))) << refused.err.toStdString();
     EXPECT_EQ(program_.state(), QProcess::Running);
     // Ended there, the program quits normally and the window stays due.
     program_.terminate();
@@ -457,7 +583,7 @@ TEST_F(ProgramTest, TheAgreementAndTheTutorialHoldTheStartUpAndAQuitThereKeepsTh
   // Accepted for this version, tutorial done: the program comes up.
   WritePrefs(true, running, false);
   Start(program_);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
 }
 
 TEST_F(ProgramTest, AScriptStartsTheProgramThroughItsActivationFile) {

@@ -96,10 +96,17 @@ TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
     SCOPED_TRACE(row.url.toStdString());
     player_->SetTrack("Playing", Track("Radio", "DJ", row.url));
     dialogs_.Expect(U(u8"《Radio》には歌詞が設定できません。"));
-    EXPECT_EQ(Set(), kNotSet);
+    EXPECT_EQ(Set(true), kNotSet);
     EXPECT_TRUE(dialogs_.Shown().last().message.endsWith(u'\n' + row.explanation))
         << dialogs_.Shown().last().message.toStdString();
+    // After a download no box waits: the answer, shown on the status line, gives the reason.
+    const QString answer = Set(false);
+    EXPECT_TRUE(answer.startsWith(U(u8"Radio には歌詞を設定できません（"))) << answer.toStdString();
+    EXPECT_EQ(dialogs_.Pending(), 0);
   }
+  EXPECT_EQ(Set(false), U(u8"Radio には歌詞を設定できません（この形式のファイルには保存できません）"));
+  player_->SetTrack("Playing", Track("Radio", "DJ", readOnly));
+  EXPECT_EQ(Set(false), U(u8"Radio には歌詞を設定できません（曲のファイルは読み込み専用です）"));
   EXPECT_EQ(ReadFile(QUrl(readOnly).toLocalFile()), before);
 
   player_->SetTrack("Stopped", {});
@@ -199,19 +206,44 @@ TEST_F(LyricsTest, LyricsGoOnlyIntoTheTrackTheyWereFetchedFor) {
   dialogs.whileOpen = [&] { player_->SetTrack("Playing", Track("Other", "Singer", other, "/t/other")); };
   dialogs.Expect(U(u8"この歌詞を《夜の歌》"), U(u8"続ける"));
   dialogs.Expect(U(u8"設定しようとした曲の再生が終了しています。"));
-  EXPECT_EQ(Set(), kNotSet);
+  EXPECT_EQ(Set(true), kNotSet);
   EXPECT_TRUE(FileLyrics().isEmpty());
   EXPECT_TRUE(platform::TagLibLyricsStore().Read(other).lyrics.isEmpty());
+
+  // After a download the same says the status line, and no box holds the queue.
+  player_->SetTrack("Playing", Track(U(u8"夜の歌"), "Singer", url_));
+  dialogs.whileOpen = [&] { player_->SetTrack("Playing", Track("Other", "Singer", other, "/t/other")); };
+  dialogs.Expect(U(u8"この歌詞を《夜の歌》"), U(u8"続ける"));
+  EXPECT_EQ(Set(false), U(u8"《夜の歌》の再生が終了しているため、歌詞を設定しませんでした"));
+  EXPECT_TRUE(FileLyrics().isEmpty());
 
   // Fetched for another track of the same name: nothing is asked or written.
   iTunesStatus fetchedFor;
   fetchedFor.ID = 42;
   fetchedFor.Title = "Other";
   fetchedFor.Artist = "Singer";
-  dialogs.Expect(U(u8"設定しようとした曲の再生が終了しています。"));
-  EXPECT_EQ(Set(false, &fetchedFor), kNotSet);
+  EXPECT_EQ(Set(false, &fetchedFor), U(u8"《Other》の再生が終了しているため、歌詞を設定しませんでした"));
   EXPECT_TRUE(platform::TagLibLyricsStore().Read(other).lyrics.isEmpty());
   EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+TEST_F(LyricsTest, AFileReplacedSinceTheDownloadStartedIsLeftAlone) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::itunes_overwrite = 1;  // the other song has lyrics of its own
+  modiTunes::Listen(true);
+  iTunesStatus fetchedFor = *modiTunes::Status;
+  fetchedFor.File = platform::IdentifyFile(url_);
+  ASSERT_TRUE(fetchedFor.File.known);
+  // Same path, same track for the player, but another song's file put in its place.
+  const QString path = QUrl(url_).toLocalFile();
+  const QByteArray otherSong = ReadFile(QUrl(Mp3("another.mp3", "other words")).toLocalFile());
+  ASSERT_TRUE(QFile::remove(path));
+  testsupport::audio::WriteFile(dir_.path(), QStringLiteral("song.mp3"), otherSong);
+  EXPECT_EQ(Set(false, &fetchedFor), U(u8"《夜の歌》のファイルが別のファイルに置き換えられたため、歌詞を設定しませんでした"));
+  EXPECT_EQ(ReadFile(path), otherSong);
+  // Applied by hand, the lyrics go into the file the player names now.
+  EXPECT_EQ(Set(true), kSet);
+  EXPECT_EQ(FileLyrics(), kLyrics);
 }
 
 TEST_F(LyricsTest, NoSecondWriteWhileAQuestionIsOpen) {

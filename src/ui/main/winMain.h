@@ -112,18 +112,24 @@ class winMain : public QMainWindow {
 
  private:
   void FetchPage(const QString& url, const QString& siteId);
+  // Starts the next queued address once control is back in the event loop, when none runs.
+  void StartNextSoon();
   void FinishDownload();
   void EndDownloadWithError();
   // Runs one step of the running download; a fault ends that download as an error.
   void Guarded(const std::function<void()>& step);
   bool Abandoned(qint64 serial) const { return serial != downloadSerial_; }
   void DoiTunes(bool manual, const iTunesStatus* fetchedFor);
+  // A download not started for a track writes into the playing one only when its title is that track's.
+  static bool IsLyricsOfPlayingTrack(const class Lyrics& record, const iTunesStatus& playing);
 
   YahooHeaderPrefetch* headerPrefetch_ = nullptr;
   // Counts downloads started and stopped: a step that waited can tell that its download is gone.
   qint64 downloadSerial_ = 0;
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.
   std::shared_ptr<iTunesStatus> downloadTrack_;
+  // The running download was queued for a track of the player (not by address or keyword search).
+  bool downloadFoundForTrack_ = false;
   // Beside each queued address, the track it was found for (none for an address queued for no track).
   QList<std::shared_ptr<iTunesStatus>> queuedTracks_;
   std::shared_ptr<iTunesStatus> nextDownloadTrack_;

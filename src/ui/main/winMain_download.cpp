@@ -37,6 +37,7 @@ void winMain::AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& 
   DownloadQueue.append(url);
   queuedTracks_.append(forTrack);
   ChangeStatus();
+  StartNextSoon();
 }
 
 void winMain::QueueProcessor_Action() {
@@ -44,6 +45,14 @@ void winMain::QueueProcessor_Action() {
   const QString url = DownloadQueue.takeFirst();
   nextDownloadTrack_ = queuedTracks_.takeFirst();
   DownloadURL(url);
+}
+
+void winMain::StartNextSoon() {
+  // The next address starts as soon as the caller has returned, not at the queue's next tick; the
+  // caller (a bus call, a search's end, a finished download's actions) finishes its own step first.
+  // The queue runs while its timer runs: with the timer stopped it is held still.
+  if (DownloadInProgress || DownloadQueue.isEmpty() || !queueProcessor_->isActive()) return;
+  QMetaObject::invokeMethod(this, &winMain::QueueProcessor_Action, Qt::QueuedConnection);
 }
 
 void winMain::DownloadURL(const QString& url) {
@@ -60,12 +69,15 @@ void winMain::DownloadURL(const QString& url) {
   LastURL = url;
 
   // A download that may end in an automatic write into the player is for the track it was found for, or
-  // else the track playing now: the write goes only there.
+  // else the track playing now: the write goes only there, and only into the file that is there now.
   downloadTrack_.reset();
   const std::shared_ptr<iTunesStatus> foundFor = std::exchange(nextDownloadTrack_, nullptr);
+  downloadFoundForTrack_ = foundFor != nullptr;
   const bool cooperation = modiTunes::SearchWindow.cooperationOn && modiTunes::SearchWindow.cooperationOn();
-  if (modPrefs::itunes_autoExec || (cooperation && modPrefs::itunes_autoExecSync && modiTunes::Listening))
-    downloadTrack_ = foundFor ? foundFor : modiTunes::PlayingTrack();
+  if (modPrefs::itunes_autoExec || (cooperation && modPrefs::itunes_autoExecSync && modiTunes::Listening)) {
+    downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
+    downloadTrack_->File = platform::IdentifyFile(downloadTrack_->Url);
+  }
 
   if (siteId == u"yahoomusic") {
     // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
@@ -123,7 +135,7 @@ void winMain::FinishDownload() {
     QStringList parsed;
     for (const QString& part : {record.Title, record.Credit})
       if (!part.trimmed().isEmpty()) parsed.append(part);
-    mainLyrics_->setPlainText(parsed.join(modStr::NL + modStr::NL));
+    mainLyrics_->ShowPlainText(parsed.join(modStr::NL + modStr::NL));
   }
   update();
   ChangeStatus(found ? QStringLiteral("ダウンロードしました") : QStringLiteral("歌詞が見つかりませんでした"));
@@ -133,6 +145,7 @@ void winMain::FinishDownload() {
   if (Abandoned(serial)) return;
   downloadTrack_.reset();
   DownloadInProgress = false;
+  StartNextSoon();
 }
 
 void winMain::pageDownload_ErrorEnd() {
@@ -150,6 +163,7 @@ void winMain::EndDownloadWithError() {
   ChangeStatus(QStringLiteral("エラーが発生しました"));
   ChangeDownloadUI(false);
   DownloadInProgress = false;
+  StartNextSoon();
 }
 
 void winMain::Guarded(const std::function<void()>& step) {
@@ -191,4 +205,5 @@ void winMain::StopLoading() {
   LastURL.clear();
   ChangeDownloadUI(false);
   DownloadInProgress = false;
+  StartNextSoon();
 }

@@ -7,8 +7,10 @@
 #include "controls/LyricsField.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "ui/main/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "util/DebugLog.h"
+#include "util/modStr.h"
 
 void winMain::DownloadCompleted() {
   const qint64 serial = downloadSerial_;
@@ -25,17 +27,21 @@ void winMain::DownloadCompleted() {
   run(modPrefs::copy_autoExec, [this] { DoCopy(); });
   run(modPrefs::save_autoExec, [this] { DoSave(false); });
   run(modPrefs::ipod_autoExec, [this] { DoiPod(); });
-  run(true, [this] {
+  run(true, [this, &record] {
     const bool cooperation = modPrefs::itunes_autoExecSync && modiTunes::SearchWindow.cooperationOn &&
                              modiTunes::SearchWindow.cooperationOn();
     const std::shared_ptr<iTunesStatus> status = modiTunes::Status;
     if (cooperation && modiTunes::Listening && status) {
-      if (status->PlayerStatus != 0 && status->LyricsAvailable)
-        DoiTunes(false, downloadTrack_.get());
-      else if (status->PlayerStatus != 0)
-        ChangeStatus(status->Title + QStringLiteral(" には歌詞を設定できません"));
-      else
+      if (status->PlayerStatus == 0)
         DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
+      else if (!status->LyricsAvailable)
+        ChangeStatus(status->Title + QStringLiteral(" には歌詞を設定できません") +
+                     modiTunes::CannotCarryReason(status->CannotCarryBecause));
+      else if (!downloadFoundForTrack_ && !IsLyricsOfPlayingTrack(record, *status))
+        ChangeStatus(QStringLiteral("《") + record.Title + QStringLiteral("》は再生中の《") + status->Title +
+                     QStringLiteral("》の歌詞ではないため、設定しませんでした"));
+      else
+        DoiTunes(false, downloadTrack_.get());
     } else if (modPrefs::itunes_autoExec) {
       DoiTunes(false, downloadTrack_.get());
     }
@@ -47,6 +53,16 @@ void winMain::DownloadCompleted() {
       DebugLog::Event(QStringLiteral("Error"),
                       QStringLiteral("donwload complete sound is not availbale on this environment"));
   }
+}
+
+bool winMain::IsLyricsOfPlayingTrack(const Lyrics& record, const iTunesStatus& playing) {
+  // Both titles simplified as the cooperation simplifies a track's title into its search keyword.
+  SearchWindowLink* search = SearchWindowLink::Instance();
+  const auto simplified = [search](const QString& title) {
+    return modStr::Alphabet2BytesTo1Byte(search ? search->SearchOptimization(title) : title).trimmed();
+  };
+  const QString lyricsTitle = simplified(record.Title);
+  return !lyricsTitle.isEmpty() && lyricsTitle.compare(simplified(playing.Title), Qt::CaseInsensitive) == 0;
 }
 
 void winMain::DoCopy() {

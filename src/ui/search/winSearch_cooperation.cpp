@@ -110,7 +110,8 @@ void winSearch::iTunesUpdate_Action() {
   winMain* main = winMain::instance();
   const QString head = QStringLiteral("検索: ") + status->Title;
   if (!status->LyricsAvailable && modPrefs::itunes_skipUnsupportedSongs) {
-    main->ChangeStatus(head + QStringLiteral(" には歌詞を設定できません"));
+    main->ChangeStatus(head + QStringLiteral(" には歌詞を設定できません") +
+                       modiTunes::CannotCarryReason(status->CannotCarryBecause));
     if (ContinuousMode()) modiTunes::PlayerControl(1);
     return;
   }

@@ -172,7 +172,7 @@ TEST_F(CompletionActionsTest, CooperationDecidesThePlayerStep) {
   modPrefs::print_autoExec = true;
   modPrefs::print_showSettings = false;
   Lyrics& record = *window_->MainLyrics()->LyricsData;
-  record.Title = QStringLiteral("T");
+  record.Title = QStringLiteral("Song");  // the playing track's song: no download here was for a track
   record.LyricsText = QStringLiteral("words");
   record.Ready = true;
   window_->MainLyrics()->ShowLyrics();
@@ -197,12 +197,12 @@ TEST_F(CompletionActionsTest, CooperationDecidesThePlayerStep) {
 }
 
 // A download started for the player's track writes only into that track, even when the player has
-// moved on by the time the lyrics arrive.
+// moved on by the time the lyrics arrive; the status line says so and no box waits.
 TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
   modPrefs::itunes_confirmBeforeApplying = false;
   RouteTwoPhaseSite(0, 800);
   CooperationOn();
-  window_->AddQueue(PageUrl());
+  window_->AddQueue(PageUrl(), modiTunes::PlayingTrack());
   ASSERT_TRUE(WaitRequests(1));
 
   const QString other =
@@ -212,12 +212,18 @@ TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
   player_->SetTrack(QStringLiteral("Playing"), Track(QStringLiteral("Other"), otherUrl, QStringLiteral("/t/2")));
   ASSERT_TRUE(testsupport::WaitUntil([] { return modiTunes::Status && modiTunes::Status->Title == u"Other"; }));
 
-  dialogs_.Expect(U(u8"設定しようとした曲の再生が終了しています。"));
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(dialogs_.Pending(), 0);
+  EXPECT_TRUE(dialogs_.Shown().isEmpty());
   EXPECT_EQ(platform::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
   EXPECT_EQ(TrackLyrics(), QString());
-  EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定できませんでした"));
+  EXPECT_EQ(window_->StatusLine(), U(u8"《Song》の再生が終了しているため、歌詞を設定しませんでした"));
+
+  // Found by a keyword search, not for a track: written only when its title is the playing track's.
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(platform::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
+  EXPECT_EQ(window_->StatusLine(), U(u8"《夜明けのプロトコル～》は再生中の《Other》の歌詞ではないため、設定しませんでした"));
+  EXPECT_TRUE(dialogs_.Shown().isEmpty());
 }
 
 }  // namespace

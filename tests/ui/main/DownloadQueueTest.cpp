@@ -71,6 +71,29 @@ TEST_F(DownloadQueueTest, AddressesQueuedWhileOneRunsFollowInOrder) {
             (QList<QByteArray>{kPagePath, "/store/artistWordDetail.aspx?aid=1234&wid=56789", "/other", "/other"}));
 }
 
+TEST_F(DownloadQueueTest, TheNextAddressStartsAtOnceNotAtTheQueuesTick) {
+  // The tick is an hour away: an address queued while nothing runs starts by itself, and so does the
+  // one waiting when a download ends, a failed one included, in the order they were queued.
+  window_->QueueProcessor()->start(3600 * 1000);
+  RouteTwoPhaseSite();
+  server_.Route("/gone", HttpReply::Status(404));
+  server_.Route("/other", HttpReply::Page("<html><body><div>one line of words</div></body></html>"));
+  dialogs_.Expect(U(u8"歌詞のダウンロード中に HTTP 404 エラーが発生しました。"));
+  window_->AddQueue(PageUrl());
+  window_->AddQueue(server_.Url(QStringLiteral("/gone")));
+  window_->AddQueue(server_.Url(QStringLiteral("/other")));
+  ASSERT_TRUE(WaitIdle());
+  QList<QByteArray> paths;
+  for (const testsupport::HttpRequest& r : server_.Requests()) paths.append(r.Path());
+  EXPECT_EQ(paths, (QList<QByteArray>{kPagePath, "/store/artistWordDetail.aspx?aid=1234&wid=56789", "/gone", "/other"}));
+  EXPECT_TRUE(ViewText().endsWith(U("one line of words")));
+  // Held still while its timer is stopped.
+  window_->QueueProcessor()->stop();
+  window_->AddQueue(server_.Url(QStringLiteral("/other")));
+  QTest::qWait(300);
+  EXPECT_EQ(window_->PendingDownloads().size(), 1);
+}
+
 TEST_F(DownloadQueueTest, OnlyWebAddressesAreQueued) {
   window_->ChangeStatus(QStringLiteral("before"));
   for (const QString& refused : {QString(), QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://x/y"),

@@ -4,6 +4,8 @@
 // simplification and the D-Bus requests that reach the window.
 
 #include <QCheckBox>
+#include <QFile>
+#include <functional>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
@@ -146,27 +148,62 @@ TEST_F(CooperationTest, ATrackChangeDuringTheSearchWritesNothingIntoTheNewTrack)
   EXPECT_TRUE(main->PendingDownloads().isEmpty());
 }
 
-TEST_F(CooperationTest, APageQueuedForATrackIsNeverWrittenIntoTheNextOne) {
+TEST_F(CooperationTest, APageFetchedForATrackIsNeverWrittenIntoTheNextOneAndNoBoxHoldsTheQueue) {
   const QString first = Mp3(QStringLiteral("first.mp3"));
   const QString second = Mp3(QStringLiteral("second.mp3"));
   ServeOneHit("Rain", "ABC");
-  main->QueueProcessor()->stop();
+  server.Route("/lyrics/1.html", HttpReply::Page("<html><head><title>Rain</title></head><body><div>rain falls<br>"
+                                                 "on the town</div></body></html>")
+                                     .Delay(2500));
+  server.Route("/lyrics/2.html",
+               HttpReply::Page("<html><head><title>Other</title></head><body><div>next words</div></body></html>"));
   Play(QStringLiteral("Rain"), QStringLiteral("ABC"), first, QStringLiteral("/org/fake/track/1"));
   SwitchOnByClick();
-  // The search for the first track ends and queues its winner; the queue waits.
-  ASSERT_TRUE(WaitUntil([&] { return main->PendingDownloads().size() == 1 && !window->IsSearching(); }, 5000));
+  // The search for the first track ends and its winner's page is being fetched.
+  ASSERT_TRUE(WaitUntil([&] { return main->IsDownloadInProgress() && !window->IsSearching(); }, 5000));
+  main->AddQueue(server.Url(QStringLiteral("/lyrics/2.html")));
 
-  // The player moves on (no search for the new track) before the page is fetched.
+  // The player moves on (no search for the new track) before the page arrives: the lyrics are shown,
+  // the status line says why they were not set, and the queue goes on without a box.
   modPrefs::system_iTunesSyncSearchEnable = false;
   Play(QStringLiteral("Snow"), QStringLiteral("XYZ"), second, QStringLiteral("/org/fake/track/2"));
   ASSERT_TRUE(WaitUntil([&] { return window->FieldTitle()->text() == QStringLiteral("Snow"); }, 5000));
-  dialogs.Expect(U("設定しようとした曲の再生が終了しています"));
-  main->QueueProcessor()->start();
   ASSERT_TRUE(WaitUntil([&] { return main->MainLyrics()->LyricsData->LyricsText.contains(U("on the town")); }, 10000));
+  EXPECT_EQ(main->StatusLine(), U("《Rain》の再生が終了しているため、歌詞を設定しませんでした"));
+  ASSERT_TRUE(WaitUntil([&] { return main->MainLyrics()->LyricsData->LyricsText.contains(U("next words")); }, 10000));
   ASSERT_TRUE(WaitUntil([&] { return !main->IsDownloadInProgress(); }, 5000));
-  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
   EXPECT_EQ(FileLyrics(second), QString());
   EXPECT_EQ(FileLyrics(first), QString());
+}
+
+TEST_F(CooperationTest, ATrackWhoseFileWentAwayOrTurnedReadOnlyGetsTheReasonOnTheStatusLine) {
+  const struct {
+    const char* what;
+    std::function<void(const QString& path)> change;
+    QString reason;
+  } rows[] = {
+      {"deleted", [](const QString& path) { QFile::remove(path); }, U("（曲のファイルが見つかりません）")},
+      {"read-only", [](const QString& path) { QFile::setPermissions(path, QFile::ReadOwner); },
+       U("（曲のファイルは読み込み専用です）")},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ServeOneHit("Rain", "ABC");
+    server.Route("/lyrics/1.html", HttpReply::Page("<html><head><title>Rain</title></head><body><div>rain falls<br>"
+                                                   "on the town</div></body></html>")
+                                       .Delay(2000));
+    const QString song = Mp3(QStringLiteral("rain%1.mp3").arg(++n));
+    Play(QStringLiteral("Rain"), QStringLiteral("ABC"), song, QStringLiteral("/org/fake/track/%1").arg(n));
+    if (!window->iTunesSyncButton()->Value()) SwitchOnByClick();
+    // While the winner's page downloads, the track's file goes away or can no longer be written.
+    ASSERT_TRUE(WaitUntil([&] { return main->IsDownloadInProgress(); }, 5000));
+    row.change(QUrl(song).toLocalFile());
+    ASSERT_TRUE(WaitUntil([&] { return !main->IsDownloadInProgress(); }, 10000));
+    EXPECT_EQ(main->StatusLine(), U("Rain には歌詞を設定できません") + row.reason);
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+  }
 }
 
 TEST_F(CooperationTest, ATrackWithLyricsIsSearchedWhenTheSkipOptionIsOff) {
@@ -201,7 +238,7 @@ TEST_F(CooperationTest, ContinuousModeMovesOnFromATrackThatCannotHoldLyrics) {
   SwitchOnByClick();
   EXPECT_TRUE(window->iTunesAutoSkipMode()->isChecked() && window->iTunesAutoSkipMode()->isEnabled());
   ASSERT_TRUE(WaitUntil([&] { return player->Calls().contains(QStringLiteral("Next")); }, 5000));
-  EXPECT_EQ(main->StatusLine(), U("検索: Radio には歌詞を設定できません"));
+  EXPECT_EQ(main->StatusLine(), U("検索: Radio には歌詞を設定できません（このコンピュータ上のファイルではありません）"));
   EXPECT_EQ(SearchRequests(), 0);
   // The previous/next buttons work the player whether cooperation is on or not.
   player->ClearCalls();

@@ -1,0 +1,255 @@
+// The program itself, started in a temporary home on a private session bus and driven by D-Bus as a
+// script drives it, against the HTTP fixture server on loopback, side by side with bare curl fetches
+// of the same documents:
+//   - an address of a two-document site to its lyrics shown, against two curl runs;
+//   - a keyword search (the anime-song engine) to its winner's lyrics shown, against a curl run for the
+//     search and one for the winner's page;
+//   - how long a bus call waits for its answer while a page whose lyrics are one 1 MB line is shown.
+// The program's figure is taken when its bus suite says the lyrics are ready (asked every 2 ms) after the
+// server has answered the last document, so a download that has not started yet cannot pass for done.
+//
+//   ./scripts/build --bench
+//   QT_QPA_PLATFORM=offscreen build-bench/bench/queue_bench --benchmark_repetitions=5
+// QV_BENCH_PROGRAM names another build of the program to measure (an older one, say).
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "prefs/modPrefs.h"
+#include "support/HttpFixtureServer.h"
+#include "util/modStr.h"
+#include "util/modVersion.h"
+
+namespace {
+
+QByteArray ReadFixture(const char* path) {
+  QFile f(QStringLiteral(QV_FIXTURES_DIR "/") + QString::fromUtf8(path));
+  if (!f.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", path);
+  return f.readAll();
+}
+
+const QString kTwoDocuments = QStringLiteral("http://www.listen.co.jp/store/artword_1234_56789.htm");
+
+// A session bus of the benchmark's own, so that nothing else on the machine answers or interferes.
+struct Bus {
+  Bus() {
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1"),
+                                                 QStringLiteral("--address=unix:dir=") + dir.path()});
+    if (!daemon.waitForStarted(5000)) qFatal("no dbus-daemon");
+    while (!daemon.canReadLine() && daemon.waitForReadyRead(5000)) {
+    }
+    address = QString::fromUtf8(daemon.readLine()).trimmed();
+    if (!Connection().isConnected()) qFatal("cannot connect to the private bus");
+  }
+  ~Bus() {
+    QDBusConnection::disconnectFromBus(QStringLiteral("bench-bus"));
+    daemon.terminate();
+    daemon.waitForFinished(5000);
+  }
+  QDBusConnection Connection() const { return QDBusConnection::connectToBus(address, QStringLiteral("bench-bus")); }
+  QString Address() const { return address; }
+  QTemporaryDir dir;
+  QProcess daemon;
+  QString address;
+};
+
+struct Program {
+  Program() {
+    using testsupport::HttpReply;
+    server.Route("/store/artword_1234_56789.htm",
+                 HttpReply::Page(ReadFixture("sites/listenjapan/page.html"), "text/html; charset=shift_jis"));
+    server.Route("/store/artistWordDetail.aspx",
+                 HttpReply::Page(ReadFixture("sites/listenjapan/lyrics.html"), "text/html; charset=shift_jis"));
+    server.Route("/quavero/2.3/search",
+                 HttpReply::Page("<TITLE>Rain</TITLE><ARTIST>" + QStringLiteral("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+                                 server.Url(QStringLiteral("/rain.html")).toUtf8() + "</URL><!-- Result -->"));
+    server.Route("/rain.html", HttpReply::Page("<html><head><title>Rain</title></head><body><div>rain falls<br>"
+                                               "on the town</div></body></html>"));
+    server.Route("/long.html", HttpReply::Page("<html><head><title>Long</title></head><body><div>" +
+                                               QByteArray("words without end ").repeated(58255) +
+                                               "</div></body></html>"));
+
+    // A user past the agreement and the tutorial, with the sites reached through the fixture server.
+    modVersion::Initialize();
+    modPrefs::ResetToStaticDefaults();
+    modPrefs::system_environment = QStringLiteral("Linux");
+    modPrefs::system_licence = true;
+    modPrefs::system_version = modVersion::IVersion();
+    modPrefs::system_firstRun = false;
+    modPrefs::connection_proxyEnabled = true;
+    modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+    modPrefs::connection_proxyPort = server.Port();
+    modPrefs::search_useMirel = true;
+    modPrefs::search_useExtraEngine = false;
+    modPrefs::other_disableAutoExecOnUnknownSite = false;
+    const QString config = home.filePath(QStringLiteral(".config/Quavero/Quavero"));
+    QDir().mkpath(config);
+    QDir().mkpath(home.filePath(QStringLiteral("run")));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Write(config + QStringLiteral("/preferences.quavero"), modPrefs::GeneratePrefsData().toUtf8());
+    Write(home.filePath(QStringLiteral("services.ini")),
+          "[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "http_proxy", "https_proxy"})
+      env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QUAVERO_SERVICES"), home.filePath(QStringLiteral("services.ini")));
+    const QByteArray other = qgetenv("QV_BENCH_PROGRAM");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(other.isEmpty() ? QStringLiteral(QV_PROGRAM_PATH) : QString::fromLocal8Bit(other), {});
+    QElapsedTimer started;
+    started.start();
+    while (Call(QStringLiteral("GetVersion")).type() != QDBusMessage::ReplyMessage) {
+      if (started.elapsed() > 60000) qFatal("the program did not start");
+      Spin(20);
+    }
+  }
+  ~Program() {
+    process.terminate();
+    if (!process.waitForFinished(20000)) process.kill();
+  }
+
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+  }
+  // The fixture server answers from this thread's event loop.
+  static void Spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+    while (t.elapsed() < ms);
+  }
+  QDBusMessage Call(const QString& method, const QVariantList& arguments = {}) {
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QStringLiteral("app.quavero.Quavero"), QStringLiteral("/app/quavero/Quavero"),
+        QStringLiteral("app.quavero.Quavero1"), method);
+    m.setArguments(arguments);
+    return bus.Connection().call(m, QDBus::Block, 30000);
+  }
+  bool Ready() {
+    const QDBusMessage reply = Call(QStringLiteral("IsLyricsReady"));
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+  }
+  qsizetype Requests(const QByteArray& pathStart) const {
+    qsizetype n = 0;
+    for (const testsupport::HttpRequest& r : server.Requests()) n += r.Path().startsWith(pathStart);
+    return n;
+  }
+  // Sends the request, waits for the server to have answered `lastDocument` once more, then for the
+  // lyrics to be ready.
+  void RunToShown(const QString& method, const QVariantList& arguments, const QByteArray& lastDocument) {
+    const qsizetype before = Requests(lastDocument);
+    if (Call(method, arguments).type() != QDBusMessage::ReplyMessage) qFatal("refused");
+    QElapsedTimer t;
+    t.start();
+    while (Requests(lastDocument) == before || !Ready()) {
+      if (t.elapsed() > 30000) qFatal("no lyrics within 30 s");
+      Spin(2);
+    }
+  }
+
+  testsupport::HttpFixtureServer server;
+  Bus bus;
+  QTemporaryDir home;
+  QProcess process;
+};
+
+Program& Shared() {
+  static Program program;
+  return program;
+}
+
+// One curl run as a bare fetch: a new process, through the proxy like the program's own.
+void Curl(const QString& url) {
+  Program& p = Shared();
+  QProcess curl;
+  curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                      QStringLiteral("-x"), p.server.Url(QString()), QStringLiteral("--"), url});
+  if (!curl.waitForStarted(10000)) qFatal("no curl");
+  while (curl.state() != QProcess::NotRunning) Program::Spin(1);
+}
+
+void BM_TwoBareCurls_TwoDocuments(benchmark::State& state) {
+  Program& p = Shared();
+  for (auto _ : state) {
+    Curl(kTwoDocuments);
+    Curl(QStringLiteral("http://www.listen.co.jp/store/artistWordDetail.aspx?aid=1234&wid=56789"));
+  }
+  (void)p;
+}
+BENCHMARK(BM_TwoBareCurls_TwoDocuments)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_Program_AddressToLyrics_TwoDocuments(benchmark::State& state) {
+  Program& p = Shared();
+  for (auto _ : state) p.RunToShown(QStringLiteral("QueueDownload"), {kTwoDocuments}, "/store/artistWordDetail.aspx");
+}
+BENCHMARK(BM_Program_AddressToLyrics_TwoDocuments)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_BareFetches_SearchAndWinner(benchmark::State& state) {
+  Program& p = Shared();
+  for (auto _ : state) {
+    Curl(p.server.Url(QStringLiteral("/quavero/2.3/search?title=Rain&artist=ABC")));
+    Curl(p.server.Url(QStringLiteral("/rain.html")));
+  }
+}
+BENCHMARK(BM_BareFetches_SearchAndWinner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_Program_SearchToWinnerShown(benchmark::State& state) {
+  Program& p = Shared();
+  const QVariantList keywords{QStringLiteral("Rain"), QStringLiteral("ABC"), QString(), QString()};
+  for (auto _ : state) p.RunToShown(QStringLiteral("Search"), keywords, "/rain.html");
+}
+BENCHMARK(BM_Program_SearchToWinnerShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// From queueing the page until a second after its lyrics are shown, the longest wait for the answer
+// of a bus call made every 10 ms.
+void BM_Program_LongestBusWait_OneMegabyteLine(benchmark::State& state) {
+  Program& p = Shared();
+  qint64 longest = 0;
+  for (auto _ : state) {
+    const qsizetype before = p.Requests("/long.html");
+    p.Call(QStringLiteral("QueueDownload"), {p.server.Url(QStringLiteral("/long.html"))});
+    QElapsedTimer total;
+    total.start();
+    qint64 shownAt = -1;
+    while (shownAt < 0 || total.elapsed() < shownAt + 1000) {
+      if (total.elapsed() > 60000) qFatal("no lyrics within 60 s");
+      QElapsedTimer call;
+      call.start();
+      const bool ready = p.Ready();
+      longest = std::max(longest, call.elapsed());
+      if (shownAt < 0 && ready && p.Requests("/long.html") > before) shownAt = total.elapsed();
+      Program::Spin(10);
+    }
+  }
+  state.counters["longest_wait_ms"] = double(longest);
+}
+BENCHMARK(BM_Program_LongestBusWait_OneMegabyteLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  modStr::Initialize();
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  return 0;
+}
