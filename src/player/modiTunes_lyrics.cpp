@@ -78,7 +78,7 @@ QString TrackEnded(const iTunesStatus& target, bool manual) {
     modMsg::SimpleError(QStringLiteral("設定しようとした曲の再生が終了しています。"));
     return kNotSet;
   }
-  App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("SetLyrics: the track fetched for no longer plays"));
+  DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("SetLyrics: the track fetched for no longer plays"));
   return QStringLiteral("《") + target.Title + QStringLiteral("》の再生が終了しているため、歌詞を設定しませんでした");
 }
 
@@ -91,7 +91,7 @@ QString CannotCarry(const iTunesStatus& track, bool manual) {
 
 // The file the player names is not the one the lyrics were fetched for: another file took its place.
 QString FileReplaced(const iTunesStatus& track, bool manual) {
-  App::DebugEvent(QStringLiteral("Error"), QStringLiteral("SetLyrics: the track's file was replaced: ") + track.Url);
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: the track's file was replaced: ") + track.Url);
   const QString what = QStringLiteral("《") + track.Title + QStringLiteral("》のファイルが別のファイルに置き換えられたため、");
   if (!manual) return what + QStringLiteral("歌詞を設定しませんでした");
   modMsg::SimpleError(what + QStringLiteral("歌詞を設定できません。"),
