@@ -161,7 +161,6 @@ TEST_F(CooperationTest, APageFetchedForATrackIsNeverWrittenIntoTheNextOneAndNoBo
   SwitchOnByClick();
   // The search for the first track ends and its winner's page is being fetched.
   ASSERT_TRUE(WaitUntil([&] { return main->IsDownloadInProgress() && !window->IsSearching(); }, 5000));
-  main->AddQueue(server.Url(QStringLiteral("/lyrics/2.html")));
 
   // The player moves on (no search for the new track) before the page arrives: the lyrics are shown,
   // the status line says why they were not set, and the queue goes on without a box.
@@ -170,6 +169,9 @@ TEST_F(CooperationTest, APageFetchedForATrackIsNeverWrittenIntoTheNextOneAndNoBo
   ASSERT_TRUE(WaitUntil([&] { return window->FieldTitle()->text() == QStringLiteral("Snow"); }, 5000));
   ASSERT_TRUE(WaitUntil([&] { return main->MainLyrics()->LyricsData->LyricsText.contains(U("on the town")); }, 10000));
   EXPECT_EQ(main->StatusLine(), U("《Rain》の再生が終了しているため、歌詞を設定しませんでした"));
+  // The next address is queued once the first outcome has been seen (a queued one starts at once and
+  // would clear the view before the test could look); nobody answers a box, and it still runs.
+  main->AddQueue(server.Url(QStringLiteral("/lyrics/2.html")));
   ASSERT_TRUE(WaitUntil([&] { return main->MainLyrics()->LyricsData->LyricsText.contains(U("next words")); }, 10000));
   ASSERT_TRUE(WaitUntil([&] { return !main->IsDownloadInProgress(); }, 5000));
   EXPECT_TRUE(dialogs.Shown().isEmpty());
