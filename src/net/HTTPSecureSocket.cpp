@@ -151,18 +151,22 @@ void HTTPSecureSocket::Fail(qint64 code) {
   if (running_) running_->abort();
 }
 
-void HTTPSecureSocket::EndWithError(qint64 code) {
+bool HTTPSecureSocket::DropRequest() {
   limit_->stop();
   connectLimit_->stop();
   body_.clear();
   body_.squeeze();
-  if (!running_) return;
+  if (!running_) return false;
   QNetworkReply* reply = running_;
   running_ = nullptr;
   reply->disconnect(this);
   reply->abort();
   reply->deleteLater();
-  HandleError(code);
+  return true;
+}
+
+void HTTPSecureSocket::EndWithError(qint64 code) {
+  if (DropRequest()) HandleError(code);
 }
 
 void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address, bool withBody, Mode mode,
@@ -313,16 +317,7 @@ void HTTPSecureSocket::Abort(bool report) {
     if (report) HandleError(SocketError::kLostConnection);
     return;
   }
-  limit_->stop();
-  connectLimit_->stop();
-  body_.clear();
-  if (!running_) return;
-  QNetworkReply* reply = running_;
-  running_ = nullptr;
-  reply->disconnect(this);
-  reply->abort();
-  reply->deleteLater();
-  if (report) HandleError(SocketError::kLostConnection);
+  if (DropRequest() && report) HandleError(SocketError::kLostConnection);
 }
 
 QString HTTPSecureSocket::ProxyName() const {

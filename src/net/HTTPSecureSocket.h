@@ -123,6 +123,8 @@ class HTTPSecureSocket : public QObject {
   // Takes what has arrived of the body; false when it passed the cap (the reply is then ended).
   bool TakeBody(QNetworkReply* reply);
   // Ends the running request at once and reports code.
+  // Stops the time limits, lets go of the body and abandons the running reply; false when none ran.
+  bool DropRequest();
   void EndWithError(qint64 code);
   // As EndWithError, or, inside a synchronous request, ends its wait so that it throws code.
   void Fail(qint64 code);
