@@ -105,7 +105,6 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   ++downloadSerial_;
 
   record_->Reset();
-  Q_EMIT Started(url);
   LastURL = url;
 
   // A download that may end in an automatic write into the player is for the track it was found for, or
@@ -118,6 +117,7 @@ void LyricsDownloader::DownloadURL(const QString& url) {
     downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
     downloadTrack_->File = platform::IdentifyFile(downloadTrack_->Url);
   }
+  Q_EMIT Started(url);
 
   if (modQV::FetchPlanFor(siteId).HeadersFirst) {
     // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.

@@ -78,7 +78,7 @@ class LyricsDownloader : public QObject {
  Q_SIGNALS:
   // An address was queued: the count of waiting addresses changed.
   void Queued();
-  // A download began; the record has been emptied.
+  // A download began; the record has been emptied, Track() and FoundForTrack() tell whom it is for.
   void Started(const QString& url);
   // The record is complete; found: it holds lyrics (a page whose layout changed yields none). The
   // download counts as running until every receiver has returned.
