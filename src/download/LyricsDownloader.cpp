@@ -1,7 +1,6 @@
 #include "download/LyricsDownloader.h"
 
 #include <QTimer>
-#include <exception>
 #include <utility>
 
 #include "net/CookieManager.h"
@@ -207,12 +206,15 @@ void LyricsDownloader::Guarded(const std::function<void()>& step) {
   try {
     step();
   } catch (const std::exception& e) {
-    // The page or an action failed: this download ends as an error, and the queue goes on.
-    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Download: ") + QString::fromUtf8(e.what()));
-    lyricsDownload_->Close();
-    if (!Abandoned(serial)) EndDownloadWithError();
-    modMsg::HandleException(e);
+    Fault(e, serial);
   }
+}
+
+void LyricsDownloader::Fault(const std::exception& error, qint64 serial) {
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Download: ") + QString::fromUtf8(error.what()));
+  lyricsDownload_->Close();
+  if (!Abandoned(serial)) EndDownloadWithError();
+  modMsg::HandleException(error);
 }
 
 void LyricsDownloader::StopLoading(bool wholeQueue) {

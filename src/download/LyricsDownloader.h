@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -45,9 +46,10 @@ class LyricsDownloader : public QObject {
   // Drops the running download without a word; for a window that closes.
   void Abandon();
 
-  // Runs one step of the running download; a fault ends that download as an error (dialog shown),
-  // and the queue goes on. Steps a window runs on Finished go through here as well.
-  void Guarded(const std::function<void()>& step);
+  // A fault in a step of the download started as `serial` (a page parser, an action a window runs on
+  // Finished): that download ends as an error, unless it is gone already, the user is told, and the
+  // queue goes on. A receiver of Finished catches its own faults and hands them here.
+  void Fault(const std::exception& error, qint64 serial);
 
   // --- state ---
   // The address of the download started last, fragment included; empty after a failure or a stop.
@@ -93,6 +95,8 @@ class LyricsDownloader : public QObject {
   virtual modQV::Request SecondRequest(const QString& siteId, const QString& address) const;
 
  private:
+  // Runs one step of the running download, its faults handed to Fault.
+  void Guarded(const std::function<void()>& step);
   void FetchPage(const QString& url, const QString& siteId);
   void FetchSecondDocument(const modQV::Request& request);
   // Starts the next queued address once control is back in the event loop, when none runs.

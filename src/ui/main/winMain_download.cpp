@@ -3,6 +3,7 @@
 // The handlers keep their names and hand on to the downloader.
 
 #include <QTimer>
+#include <exception>
 
 #include "controls/LyricsField.h"
 #include "download/LyricsDownloader.h"
@@ -75,7 +76,8 @@ void winMain::DownloadStarted() {
 
 void winMain::FinishDownload(bool found) {
   // The actions run inside the download: a fault in one ends it as an error.
-  downloader_->Guarded([&] {
+  const qint64 serial = downloader_->Serial();
+  try {
     mainLyrics_->LyricsData = downloader_->Record();
     const Lyrics& record = *mainLyrics_->LyricsData;
     if (record.Ready) {
@@ -90,7 +92,9 @@ void winMain::FinishDownload(bool found) {
     ChangeStatus(found ? QStringLiteral("ダウンロードしました") : QStringLiteral("歌詞が見つかりませんでした"));
     ChangeDownloadUI(false);
     if (found) DownloadCompleted();
-  });
+  } catch (const std::exception& e) {
+    downloader_->Fault(e, serial);
+  }
 }
 
 void winMain::DownloadFailed() {
