@@ -38,6 +38,7 @@ class winMain : public QMainWindow {
   ~winMain() override;
 
   // The address of the download started last, fragment included; empty after a failure or a stop.
+  // This and the download state below are the downloader's own, reached by reference.
   QString& LastURL;
 
   // Plays the completion sound; false when the sound is not available. Empty: not available.
