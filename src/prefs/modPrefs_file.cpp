@@ -54,6 +54,7 @@ const QString kFileName = QStringLiteral("preferences.quavero");
 const QString kPasswordKey = KeyText(Key::connection_proxyPassword);
 const QString kPageSetupKey = KeyText(Key::system_pageSetup);
 const QString kLegacyNoIconsKey = QStringLiteral("view_toolbarNoIcons");
+// The credential store's entry: a name of the store's, which stays even were the key to change.
 const QString kCredentialEntry = QStringLiteral("connection_proxyPassword");
 const QStringList kCredentialKeys = {KeyText(Key::connection_proxyHost), KeyText(Key::connection_proxyUsername),
                                      kPasswordKey};
