@@ -75,6 +75,13 @@ class winMain : public QMainWindow {
   QString StatusLine() const;
   void ChangeDownloadUI(bool downloading);
 
+  // --- preferences ---
+  // Applies the preferences to this window: the lyrics view's font, size, alignment, colour and
+  // replacement rules, the toolbar and the watchers.
+  void ApplyPrefs();
+  // Subscribes the main window to the preferences' change notice; the first notice creates it.
+  static void ListenToPrefs();
+
   // --- output commands ---
   void DoCopy();
   // manual: the user gave the command (false: the automatic action after a download).
