@@ -4,6 +4,7 @@
 #include "net/QVLyricsSocket.h"
 #include "net/YahooHeaderPrefetch.h"
 #include "player/iTunesStatus.h"
+#include "ui/main/MainSearchHost.h"
 
 QPointer<winMain> winMain::instance_;
 std::function<bool()> winMain::DownloadCompleteSound;
@@ -20,6 +21,8 @@ winMain* winMain::existing() {
 winMain::winMain(QWidget* parent) : QMainWindow(parent) {
   // Calls made while the window opens reach this instance.
   if (!instance_) instance_ = this;
+  // The search window reaches the status line, the queue and the lyrics view through its host.
+  MainSearchHost::Register();
   setWindowTitle(QStringLiteral("Quavero"));
   setMinimumSize(400, 300);
   setMaximumSize(32000, 32000);
