@@ -9,11 +9,11 @@
 
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
-#include "diagnostics/DebugResultList.h"
 #include "platform/FrontWindow.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
+#include "ui/search/DebugResultList.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/SearchWindowHost.h"
 #include "ui/search/winIncrementalSearch.h"
