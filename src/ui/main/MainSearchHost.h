@@ -5,7 +5,8 @@
 
 namespace MainSearchHost {
 
-// Registers the main window as the search window's host; the main window does it when it is created.
+// Registers the main window (created on first use) as the search window's host; the start-up and the
+// main window, when it is created, both do.
 void Register();
 
 }  // namespace MainSearchHost

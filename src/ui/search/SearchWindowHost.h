@@ -2,8 +2,8 @@
 
 // What the search window needs of the window that hosts the program: its status line, its download
 // queue, showing a player track's own lyrics as the lyrics on show, and bringing it to the front. The
-// main window registers an accessor here when it is created; until one is registered every call does
-// nothing.
+// main window's accessor is registered here at start-up and whenever the main window is created; until
+// one is registered every call does nothing.
 
 #include <QString>
 #include <functional>
