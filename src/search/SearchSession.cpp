@@ -37,9 +37,28 @@ SearchSession::~SearchSession() {
 }
 
 QVSearchSocket* SearchSession::Socket(const QString& name) const {
-  for (QVSearchSocket* socket : sockets_)
-    if (socket->objectName() == name) return socket;
-  return nullptr;
+  const qsizetype index = IndexOf(name);
+  return index < 0 ? nullptr : sockets_[index];
+}
+
+qsizetype SearchSession::IndexOf(const QString& socket) const {
+  for (qsizetype i = 0; i < sockets_.size(); ++i)
+    if (sockets_[i]->objectName() == socket) return i;
+  return -1;
+}
+
+void SearchSession::GoSearch(const QString& socket) {
+  if (const qsizetype index = IndexOf(socket); index >= 0) GoSearch(index);
+}
+
+void SearchSession::ParseResult(const QString& socket, const QByteArray& content) {
+  if (const qsizetype index = IndexOf(socket); index >= 0) ParseResult(index, content);
+}
+
+bool SearchSession::ErrorEnd(const QString& socket, qint64 code) {
+  bool handled = false;
+  if (const qsizetype index = IndexOf(socket); index >= 0) ErrorEnd(index, code, &handled);
+  return handled;
 }
 
 bool SearchSession::AnyChosen() {

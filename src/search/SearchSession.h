@@ -48,6 +48,16 @@ class SearchSession : public QObject {
   // The hit automatic detection takes among those shown (by rank); none while it is switched off.
   static LyricsSearchResultRef Winner(const QList<LyricsSearchResultRef>& shown);
 
+  // One engine's steps, for the engine whose socket has this object name (an unknown name does
+  // nothing). Its socket calls them itself; the search window's engine handlers call them by name.
+  // GoSearch: sends the request for the socket's next page.
+  void GoSearch(const QString& socket);
+  // A result page arrived: its hits are handed on and the engine pages on or ends.
+  void ParseResult(const QString& socket, const QByteArray& content);
+  // A request failed (code: its HTTP status, or 0 after a socket error): the engine ends; true when
+  // its error rule dealt with it and no dialog is to be shown.
+  bool ErrorEnd(const QString& socket, qint64 code);
+
  Q_SIGNALS:
   // One page's hits, in the order the engine read them. A handler that wants no further page of this
   // engine sets *more to false.
@@ -60,6 +70,8 @@ class SearchSession : public QObject {
   void ReauthenticationRequested();
 
  private:
+  // The index of the socket with this object name; -1 for none.
+  qsizetype IndexOf(const QString& socket) const;
   void GoSearch(qsizetype index);
   void ParseResult(qsizetype index, const QByteArray& content);
   void ErrorEnd(qsizetype index, qint64 code, bool* handled);

@@ -70,6 +70,31 @@ class winSearch : public QMainWindow {
   QVSearchSocket* SExtraEngine() const { return Socket("SExtraEngine"); }
   const QList<QVSearchSocket*>& Engines() const;
 
+  // --- engine handlers, one triple per socket: thin calls into the session's steps for that engine.
+  // GoSearch: the request for the socket's next page is sent. ParseResult: a result page arrived.
+  // ErrorEnd: a request failed; true when it was dealt with and no dialog is shown. ---
+  void SUtamap_GoSearch();
+  void SUtamap_ParseResult(const QByteArray& content);
+  bool SUtamap_ErrorEnd(qint64 code);
+  void SKashiGet_GoSearch();
+  void SKashiGet_ParseResult(const QByteArray& content);
+  bool SKashiGet_ErrorEnd(qint64 code);
+  void SUtanet_GoSearch();
+  void SUtanet_ParseResult(const QByteArray& content);
+  bool SUtanet_ErrorEnd(qint64 code);
+  void SLyricsSearchEngine_GoSearch();
+  void SLyricsSearchEngine_ParseResult(const QByteArray& content);
+  bool SLyricsSearchEngine_ErrorEnd(qint64 code);
+  void SSing365_GoSearch();
+  void SSing365_ParseResult(const QByteArray& content);
+  bool SSing365_ErrorEnd(qint64 code);
+  void SMirel_GoSearch();
+  void SMirel_ParseResult(const QByteArray& content);
+  bool SMirel_ErrorEnd(qint64 code);
+  void SExtraEngine_GoSearch();
+  void SExtraEngine_ParseResult(const QByteArray& content);
+  bool SExtraEngine_ErrorEnd(qint64 code);
+
   // --- the running search: written only by the search command ---
   QString queryTitle;
   QString queryArtist;
