@@ -12,6 +12,7 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/modQV.h"
+#include "ui/main/MainSearchHost.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/search/winSearch.h"
@@ -96,6 +97,8 @@ void RunStartup() {
   modiTunes::Initialize();
   winDebug::InstallAsLogSink();
   winExceptionError::RegisterAsProblemReportOpener();
+  // The search window reaches the main window through its host, whichever of them opens first.
+  MainSearchHost::Register();
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
 

@@ -3,6 +3,7 @@
 #include "controls/MetalFloor.h"
 #include "download/LyricsDownloader.h"
 #include "player/iTunesStatus.h"
+#include "ui/main/MainSearchHost.h"
 
 QPointer<winMain> winMain::instance_;
 std::function<bool()> winMain::DownloadCompleteSound;
@@ -24,6 +25,8 @@ winMain::winMain(QWidget* parent)
       DownloadQueue(downloader_->DownloadQueue) {
   // Calls made while the window opens reach this instance.
   if (!instance_) instance_ = this;
+  // The search window reaches the status line, the queue and the lyrics view through its host.
+  MainSearchHost::Register();
   setWindowTitle(QStringLiteral("Quavero"));
   setMinimumSize(400, 300);
   setMaximumSize(32000, 32000);
