@@ -3,6 +3,7 @@
 // error rule), against fixture sites on 127.0.0.1.
 
 #include <QSignalSpy>
+#include <functional>
 
 #include "SearchWindowFixture.h"
 #include "net/QVSearchSocket.h"
@@ -16,7 +17,7 @@ namespace {
 using testsupport::HttpReply;
 using testsupport::ReadFixture;
 
-using Socket = QVSearchSocket* (winSearch::*)() const;
+using Socket = std::function<QVSearchSocket*(const winSearch&)>;
 
 const QLatin1StringView kSiteHosts[] = {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost,
                                         SiteHosts::kLyricsSearchEngineSearchHost};
@@ -44,7 +45,7 @@ class EngineHandlersTest : public SearchWindowTest {
 
 TEST_F(EngineHandlersTest, ParseResultListsThePageThroughItsOwnEngine) {
   const struct {
-    void (winSearch::*parse)(const QByteArray&);
+    std::function<void(winSearch&, const QByteArray&)> parse;
     Socket socket;
     QString fixture;
     QString firstTitle;
@@ -57,10 +58,10 @@ TEST_F(EngineHandlersTest, ParseResultListsThePageThroughItsOwnEngine) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.fixture.toStdString());
     List()->Reset();
-    (window->*row.parse)(ReadFixture(row.fixture));
+    row.parse(*window, ReadFixture(row.fixture));
     ASSERT_FALSE(List()->Model().isEmpty());
     EXPECT_EQ(Titles().first(), row.firstTitle);
-    QVSearchSocket* socket = (window->*row.socket)();
+    QVSearchSocket* socket = row.socket(*window);
     EXPECT_TRUE(WaitUntil([socket] { return socket->Done; }));
   }
   EXPECT_TRUE(dialogs.Shown().isEmpty());
@@ -69,7 +70,7 @@ TEST_F(EngineHandlersTest, ParseResultListsThePageThroughItsOwnEngine) {
 TEST_F(EngineHandlersTest, GoSearchSendsTheEnginesRequestAndErrorEndAppliesItsRule) {
   // GoSearch: the engine's own request, or none for an engine that sends nothing.
   const struct {
-    void (winSearch::*go)();
+    std::function<void(winSearch&)> go;
     Socket socket;
     QByteArray target;  // empty: no request
   } goRows[] = {
@@ -80,8 +81,8 @@ TEST_F(EngineHandlersTest, GoSearchSendsTheEnginesRequestAndErrorEndAppliesItsRu
   for (const auto& row : goRows) {
     SCOPED_TRACE(row.target.toStdString());
     server.ClearRequests();
-    (window->*row.go)();
-    QVSearchSocket* socket = (window->*row.socket)();
+    row.go(*window);
+    QVSearchSocket* socket = row.socket(*window);
     ASSERT_TRUE(WaitUntil([socket] { return socket->Done; }));
     if (row.target.isEmpty()) {
       EXPECT_TRUE(server.Requests().isEmpty());
@@ -96,7 +97,7 @@ TEST_F(EngineHandlersTest, GoSearchSendsTheEnginesRequestAndErrorEndAppliesItsRu
   QObject::disconnect(window, &winSearch::ReauthenticationRequested, nullptr, nullptr);
   QSignalSpy signIn(window, &winSearch::ReauthenticationRequested);
   const struct {
-    bool (winSearch::*error)(qint64);
+    std::function<bool(winSearch&, qint64)> error;
     Socket socket;
     qint64 code;
     bool handled;
@@ -108,11 +109,11 @@ TEST_F(EngineHandlersTest, GoSearchSendsTheEnginesRequestAndErrorEndAppliesItsRu
       {&winSearch::SExtraEngine_ErrorEnd, &winSearch::SExtraEngine, 403, true, 1},
   };
   for (const auto& row : errorRows) {
-    QVSearchSocket* socket = (window->*row.socket)();
+    QVSearchSocket* socket = row.socket(*window);
     SCOPED_TRACE(socket->objectName().toStdString() + " " + std::to_string(row.code));
     signIn.clear();
     socket->Done = false;
-    EXPECT_EQ((window->*row.error)(row.code), row.handled);
+    EXPECT_EQ(row.error(*window, row.code), row.handled);
     EXPECT_TRUE(socket->Done);
     EXPECT_EQ(signIn.size(), row.signIns);
   }
