@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/App.h"
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
 #include "diagnostics/DebugResultList.h"
@@ -15,6 +14,7 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
+#include "ui/menus/QVMenu.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winIncrementalSearch.h"
 #include "ui/search/winSearch.h"
@@ -99,7 +99,7 @@ void winSearch::closeEvent(QCloseEvent* e) {
   e->ignore();
   hide();
   winIncrementalSearch::instance()->close();
-  App::ShowMainWindow();
+  QVMenu::RunApplicationCommand(QStringLiteral("ShowMainWindow"));
 }
 
 void winSearch::CloseForQuit() {
