@@ -416,10 +416,6 @@ void QVMenu::SetApplicationHandler(MenuHandler* handler) {
   applicationHandler = handler;
 }
 
-MenuHandler* QVMenu::ApplicationHandler() {
-  return applicationHandler;
-}
-
 bool QVMenu::RunApplicationCommand(const QString& name, qint64 index) {
   return applicationHandler && applicationHandler->RunMenuItem(name, index);
 }

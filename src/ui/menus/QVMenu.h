@@ -65,7 +65,6 @@ class QVMenu : public QObject {
   // The application's commands: the items no window takes, Quit, and the few commands windows ask of
   // the application by name. The application sets it as it binds its handlers; none before.
   static void SetApplicationHandler(MenuHandler* handler);
-  static MenuHandler* ApplicationHandler();
   // Runs the application's command of that name; false when there is none.
   static bool RunApplicationCommand(const QString& name, qint64 index = 0);
   // The application's own bar, never shown: the program reaches the shared items through it.
