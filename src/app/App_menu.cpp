@@ -137,7 +137,7 @@ const QList<SearchSite>& SearchSites() {
 class ApplicationMenu : public MenuHandler {
  public:
   bool HandlesMenuItem(const QString& itemName) const override {
-    return itemName == u"FileQuit" || Command(itemName) || App::MenuHandlers.contains(itemName);
+    return itemName == u"FileQuit" || CommandOf(itemName) || App::MenuHandlers.contains(itemName);
   }
   bool RunMenuItem(const QString& itemName, qint64 index) override {
     if (itemName == u"FileQuit") {
@@ -145,7 +145,7 @@ class ApplicationMenu : public MenuHandler {
       App::QuitWithoutAsking();
       return true;
     }
-    if (void (*command)() = Command(itemName)) {
+    if (const Command command = CommandOf(itemName)) {
       command();
       return true;
     }
@@ -154,9 +154,10 @@ class ApplicationMenu : public MenuHandler {
   void Event_EnableMenuItems() override { App::Event_EnableMenuItems(); }
 
  private:
+  using Command = void (*)();
   // The search window shows the main window as it closes, the help window falls back to the
   // browser's help, and the update window's Download button opens the update page.
-  static void (*Command(const QString& name))() {
+  static Command CommandOf(const QString& name) {
     if (name == u"ShowMainWindow") return &App::ShowMainWindow;
     if (name == u"ShowHelp") return &App::ShowHelp;
     if (name == u"GoUpdates") return &App::GoUpdates;
