@@ -90,6 +90,7 @@ void RunStartup() {
   modVersion::Initialize();
   modStr::Initialize();
   modPrefs::Initialize();
+  App::ListenToPrefs();
   // The maker's anime-song site is known to the site table by the host its settings give.
   modQV::MireluneHost = ServiceSettings::Value(QStringLiteral("maker/anime_song_host"));
   modiTunes::Initialize();

@@ -1,8 +1,7 @@
 #include "ui/main/winMain.h"
 
 #include "controls/MetalFloor.h"
-#include "net/QVLyricsSocket.h"
-#include "net/YahooHeaderPrefetch.h"
+#include "download/LyricsDownloader.h"
 #include "player/iTunesStatus.h"
 
 QPointer<winMain> winMain::instance_;
@@ -17,7 +16,12 @@ winMain* winMain::existing() {
   return instance_;
 }
 
-winMain::winMain(QWidget* parent) : QMainWindow(parent) {
+winMain::winMain(QWidget* parent)
+    : QMainWindow(parent),
+      downloader_(new LyricsDownloader(this)),
+      LastURL(downloader_->LastURL),
+      DownloadInProgress(downloader_->DownloadInProgress),
+      DownloadQueue(downloader_->DownloadQueue) {
   // Calls made while the window opens reach this instance.
   if (!instance_) instance_ = this;
   setWindowTitle(QStringLiteral("Quavero"));
@@ -31,9 +35,8 @@ winMain::winMain(QWidget* parent) : QMainWindow(parent) {
 
 winMain::~winMain() {
   // Nothing of a running download may arrive after the window is gone.
-  headerPrefetch_->Cancel();
-  lyricsDownload_->Close();
-  pageDownload_->Close();
+  downloader_->disconnect(this);
+  downloader_->Abandon();
 }
 
 QString winMain::StatusLine() const {
