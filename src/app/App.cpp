@@ -20,6 +20,7 @@ std::optional<QString> App::LastUnhandledException;
 bool App::PrefsIsDirty = false;
 std::unique_ptr<QLockFile> App::QVX;
 bool& App::TutorialCompleted = QVKioskMenu::TutorialCompleted;
+QPointer<QMenuBar>& App::MenuBar = QVMenu::ApplicationBar;
 bool& App::QuitRequested = platform::QuitRequested;
 QString App::LockFolder;
 QString& App::ResourcesFolderOverride = BundleResources::FolderOverride;

@@ -146,7 +146,7 @@ class App : public QApplication {
 
   // The application's menu bar; the menus install it. Items are QActions named by objectName, with an
   // "Index" property where several share one name.
-  static QPointer<QMenuBar> MenuBar;
+  static QPointer<QMenuBar>& MenuBar;  // QVMenu::ApplicationBar
   // Handlers bound to item names by _ApplicationAddMenuHandlers.
   static QHash<QString, std::function<bool(qint64 index)>> MenuHandlers;
   // Runs the application's handler of the item; false when none is bound (or the handler says so).
@@ -157,5 +157,5 @@ class App : public QApplication {
   static QAction* SearchSelection(qint64 index);
 };
 
-// Binds each application menu handler to its item name.
+// Binds each application menu handler to its item name, and gives the menus the application's side.
 void _ApplicationAddMenuHandlers();

@@ -19,6 +19,8 @@
 #include "ui/main/OutputDevices.h"
 #include "ui/main/PageSetup.h"
 #include "ui/main/winMain.h"
+#include "ui/menus/MenuHandler.h"
+#include "ui/menus/QVMenu.h"
 #include "ui/menus/modMenu.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/search/winSearch.h"
@@ -30,7 +32,6 @@
 #include "util/modMsg.h"
 #include "util/modVersion.h"
 
-QPointer<QMenuBar> App::MenuBar;
 QHash<QString, std::function<bool(qint64)>> App::MenuHandlers;
 
 namespace {
@@ -131,9 +132,44 @@ const QList<SearchSite>& SearchSites() {
   return sites;
 }
 
+// The application's side of the menu bars: the handlers bound by name, Quit, and the commands that
+// windows ask of the application by their own names.
+class ApplicationMenu : public MenuHandler {
+ public:
+  bool HandlesMenuItem(const QString& itemName) const override {
+    return itemName == u"FileQuit" || CommandOf(itemName) || App::MenuHandlers.contains(itemName);
+  }
+  bool RunMenuItem(const QString& itemName, qint64 index) override {
+    if (itemName == u"FileQuit") {
+      // Quitting never asks; the main window still stores its place and size on the way out.
+      App::QuitWithoutAsking();
+      return true;
+    }
+    if (const Command command = CommandOf(itemName)) {
+      command();
+      return true;
+    }
+    return App::MenuCommand(itemName, index);
+  }
+  void Event_EnableMenuItems() override { App::Event_EnableMenuItems(); }
+
+ private:
+  using Command = void (*)();
+  // The search window shows the main window as it closes, the help window falls back to the
+  // browser's help, and the update window's Download button opens the update page.
+  static Command CommandOf(const QString& name) {
+    if (name == u"ShowMainWindow") return &App::ShowMainWindow;
+    if (name == u"ShowHelp") return &App::ShowHelp;
+    if (name == u"GoUpdates") return &App::GoUpdates;
+    return nullptr;
+  }
+};
+
 }  // namespace
 
 void _ApplicationAddMenuHandlers() {
+  static ApplicationMenu application;
+  QVMenu::SetApplicationHandler(&application);
   const auto bind = [](const char* name, bool (*handler)()) {
     App::MenuHandlers.insert(QString::fromLatin1(name), [handler](qint64) { return handler(); });
   };

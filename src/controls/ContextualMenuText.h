@@ -14,7 +14,7 @@
 #include <QTextEdit>
 #include <functional>
 
-#include "ui/menus/modTextEdit.h"
+#include "controls/modTextEdit.h"
 
 namespace controls_detail {
 

@@ -2,7 +2,7 @@
 
 #include <QFocusEvent>
 
-#include "ui/menus/modTextEdit.h"
+#include "controls/modTextEdit.h"
 
 const QColor QVSearchField::kPlaceholderColor(127, 127, 127);
 const QColor QVSearchField::kTextColor(0, 0, 0);

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/App.h"
 #include "controls/ControlLocks.h"
 #include "net/QVHTTPSocket.h"
 #include "platform/DefaultFonts.h"
@@ -145,7 +144,7 @@ void winSoftwareUpdate::ChangesArea_Error(qint64 code, const QString& message) {
 }
 
 void winSoftwareUpdate::DownloadBtn_Action() {
-  App::GoUpdates();
+  QVMenu::RunApplicationCommand(QStringLiteral("GoUpdates"));
   close();
 }
 

@@ -7,12 +7,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/menus/MenuHandler.h"
+
 class HTMLViewer;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
-class winSoftwareUpdate : public QWidget {
+class winSoftwareUpdate : public QWidget, public MenuHandler {
   Q_OBJECT
  public:
   // Builds the window hidden, with its controls, and keeps the offered version.
@@ -46,6 +48,8 @@ class winSoftwareUpdate : public QWidget {
   // Runs the window's handler of a menu item (FileClose; the Edit items go to the change log, which
   // takes none of them). False when nothing handled the command.
   bool RunMenuHandler(const QString& itemName);
+  bool HandlesMenuItem(const QString& itemName) const override { return itemName == u"FileClose"; }
+  bool RunMenuItem(const QString& itemName, qint64) override { return RunMenuHandler(itemName); }
   // Stores the declined version when the box is ticked; once, however the window closes. The quit
   // calls it before the preferences are written, since the window is not closed then.
   void Event_Close();

@@ -39,6 +39,8 @@ class SoftwareUpdateWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
+    // As start-up does: the application's commands, which open the update page for the window.
+    _ApplicationAddMenuHandlers();
   }
   void TearDown() override {
     CloseUpdateWindows();

@@ -19,13 +19,6 @@ class Host : public SearchWindowHost {
     main->MainLyrics()->ShowLyrics();
     main->ChangeDownloadUI(false);
   }
-  void ShowMainWindow() override {
-    winMain* main = winMain::instance();
-    main->setVisible(true);
-    main->show();
-    main->raise();
-    main->activateWindow();
-  }
 };
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "controls/ProgressWheel.h"
+#include "ui/menus/MenuHandler.h"
 
 class InternetHeaders;
 class LyricsDownloader;
@@ -24,7 +25,7 @@ class QVLyricsSocket;
 class SmallMetalFloor;
 class iTunesStatus;
 
-class winMain : public QMainWindow {
+class winMain : public QMainWindow, public MenuHandler {
   Q_OBJECT
  private:
   // Made first: the download state below is the downloader's own.
@@ -163,8 +164,9 @@ class winMain : public QMainWindow {
   // Runs the window's handler bound to a menu item; false when none is bound to that name.
   bool RunMenuHandler(const QString& itemName);
   // Whether the window binds a handler to the item's name.
-  bool HandlesMenuItem(const QString& itemName) const;
-  void Event_EnableMenuItems();
+  bool HandlesMenuItem(const QString& itemName) const override;
+  bool RunMenuItem(const QString& itemName, qint64) override { return RunMenuHandler(itemName); }
+  void Event_EnableMenuItems() override;
 
   // Menu commands; each answers false.
   bool _FileClose_Action();

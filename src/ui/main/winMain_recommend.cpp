@@ -9,11 +9,11 @@
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
 #include "controls/RectangleControl.h"
+#include "controls/modTextEdit.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/main/winFloatingLyrics.h"
 #include "ui/main/winMain.h"
-#include "ui/menus/modTextEdit.h"
 #include "util/modMsg.h"
 
 namespace {

@@ -7,11 +7,13 @@
 #include <QList>
 #include <QWidget>
 
+#include "ui/menus/MenuHandler.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
-class winPrintPreview : public QWidget {
+class winPrintPreview : public QWidget, public MenuHandler {
   Q_OBJECT
  public:
   // Each page's logical size (device-independent) is the page's printable size in points.
@@ -28,6 +30,10 @@ class winPrintPreview : public QWidget {
 
   // The File menu's Close: closes this window only.
   bool _FileClose_Action();
+  bool HandlesMenuItem(const QString& itemName) const override { return itemName == u"FileClose"; }
+  bool RunMenuItem(const QString& itemName, qint64) override {
+    return HandlesMenuItem(itemName) && _FileClose_Action();
+  }
 
   qint64 CurrentPage() const { return currentPage_; }
   QPushButton* GoNextPage() const { return goNextPage_; }

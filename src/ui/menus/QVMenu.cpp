@@ -15,19 +15,16 @@
 #include <functional>
 #include <memory>
 
-#include "app/App.h"
 #include "sites/SiteHosts.h"
-#include "ui/main/winMain.h"
-#include "ui/main/winPrintPreview.h"
+#include "ui/menus/MenuHandler.h"
 #include "ui/menus/modMenu.h"
-#include "ui/prefs/winPrefs.h"
-#include "ui/search/winSearch.h"
 #include "util/DebugLog.h"
 
 namespace {
 
 std::unique_ptr<QVMenu> mainBar;
 std::unique_ptr<QVKioskMenu> kioskBar;
+MenuHandler* applicationHandler = nullptr;
 
 // The focused text control as the Edit items see it: a line, a text area or a plain-text area.
 struct TextControl {
@@ -95,13 +92,15 @@ QWidget* FocusedControl(QWidget* front) {
   return focus;
 }
 
-// The names a window of this kind handles itself.
+// The window's own side of the bar, when it has one.
+MenuHandler* HandlerOfWindow(QWidget* front) {
+  return dynamic_cast<MenuHandler*>(front);
+}
+
+// The names the window in front handles itself.
 bool WindowHandles(QWidget* front, const QString& name) {
   if (!front) return false;
-  if (auto* main = qobject_cast<winMain*>(front)) return main->HandlesMenuItem(name);
-  if (qobject_cast<winSearch*>(front)) return name == u"FileClose" || name == u"FilePrefs";
-  // The preferences window closes by OK or Cancel only.
-  if (qobject_cast<winPrefs*>(front)) return false;
+  if (MenuHandler* handler = HandlerOfWindow(front)) return handler->HandlesMenuItem(name);
   // The secondary windows that carry the bar close themselves.
   return name == u"FileClose" && front != QApplication::activePopupWidget();
 }
@@ -145,6 +144,7 @@ void SetBar(QWidget* window, QMenuBar* bar) {
 // --- the catalog ---
 
 std::function<bool(const QString&, const QString&, qint64)> QVMenu::Intercept;
+QPointer<QMenuBar> QVMenu::ApplicationBar;
 
 QVMenu* QVMenu::instance() {
   if (!mainBar) {
@@ -160,7 +160,7 @@ QVMenu* QVMenu::instance() {
     mainBar = std::move(bar);
     // The application's own bar is never shown; the program reaches its items through it.
     mainBar->appBar_ = mainBar->NewBar();
-    App::MenuBar = mainBar->appBar_;
+    ApplicationBar = mainBar->appBar_;
     InstallShortcutEnabler();
     connect(qApp, &QGuiApplication::focusWindowChanged, mainBar.get(), [] { mainBar->EnableItems(FrontWindow()); });
     // The catalog goes while the application can still delete its widgets.
@@ -185,14 +185,11 @@ QMenuBar* QVMenu::NewBar(QWidget* parent, const QStringList& leaveOut) const {
   return bar;
 }
 
-void QVMenu::InstallOn(QWidget* window) {
-  if (!window) return;
-  // Each window's bar holds what that window offers, whichever window is in front: the Lyrics menu
-  // concerns the main window only, so the search window's bar has none (the bars share their menus,
-  // and a title hidden for one window would vanish from the other's bar too).
-  QStringList leaveOut;
-  if (qobject_cast<winSearch*>(window)) leaveOut << QStringLiteral("LyricsMenu");
-  SetBar(window, instance()->NewBar(window, leaveOut));
+void QVMenu::InstallOn(QWidget* window, const QStringList& leaveOut) {
+  // Each window's bar holds what that window offers, whichever window is in front: the menus are
+  // left out of a bar, not hidden (the bars share their menus, and a title hidden for one window
+  // would vanish from the other's bar too).
+  if (window) SetBar(window, instance()->NewBar(window, leaveOut));
 }
 
 void QVMenu::AddShortcutsTo(QWidget* window) {
@@ -415,13 +412,21 @@ QWidget* QVMenu::FrontWindow() {
   return active ? active->window() : nullptr;
 }
 
+void QVMenu::SetApplicationHandler(MenuHandler* handler) {
+  applicationHandler = handler;
+}
+
+bool QVMenu::RunApplicationCommand(const QString& name, qint64 index) {
+  return applicationHandler && applicationHandler->RunMenuItem(name, index);
+}
+
 QString QVMenu::HandlerOf(const QString& name, QWidget* front) {
   if (IsEditItem(name)) return TextControl(FocusedControl(front)).Takes(name) ? QStringLiteral("control") : QString();
-  // The quit item quits by its own action, whatever is in front.
-  if (name == u"FileQuit") return QStringLiteral("application");
+  const bool application = applicationHandler && applicationHandler->HandlesMenuItem(name);
+  // The quit item quits by the application's own command, whatever is in front.
+  if (name == u"FileQuit") return application ? QStringLiteral("application") : QString();
   if (WindowHandles(front, name)) return QStringLiteral("window");
-  if (App::MenuHandlers.contains(name)) return QStringLiteral("application");
-  return {};
+  return application ? QStringLiteral("application") : QString();
 }
 
 void QVMenu::EnableItems(QWidget* front) const {
@@ -435,8 +440,8 @@ void QVMenu::EnableItems(QWidget* front) const {
     item->setEnabled(!HandlerOf(item->objectName(), front).isEmpty());
   }
   if (this != mainBar.get()) return;
-  if (auto* main = qobject_cast<winMain*>(front)) main->Event_EnableMenuItems();
-  App::Event_EnableMenuItems();
+  if (MenuHandler* window = HandlerOfWindow(front)) window->Event_EnableMenuItems();
+  if (applicationHandler) applicationHandler->Event_EnableMenuItems();
 }
 
 void QVMenu::Dispatch(QAction* item, QWidget* front) {
@@ -447,22 +452,13 @@ void QVMenu::Dispatch(QAction* item, QWidget* front) {
   if (Intercept && Intercept(handler, name, index)) return;
   if (handler == u"control") {
     TextControl(FocusedControl(front)).Run(name);
-  } else if (name == u"FileQuit") {
-    // Quitting never asks; the main window still stores its place and size on the way out.
-    App::QuitWithoutAsking();
   } else if (handler == u"window") {
-    if (auto* main = qobject_cast<winMain*>(front)) {
-      main->RunMenuHandler(name);
-    } else if (auto* preview = qobject_cast<winPrintPreview*>(front)) {
-      preview->_FileClose_Action();
-    } else if (name == u"FilePrefs") {
-      // From the search window the preferences open on the Search tab unless the player's was last.
-      winPrefs::ShowFromSearchWindow();
-    } else {
+    if (MenuHandler* window = HandlerOfWindow(front))
+      window->RunMenuItem(name, index);
+    else
       front->close();
-    }
   } else if (handler == u"application") {
-    App::MenuCommand(name, index);
+    applicationHandler->RunMenuItem(name, index);
   } else if (!IsEditItem(name)) {
     DebugLog::Event(QStringLiteral("Error"),
                     QStringLiteral("No handler for the menu item \"") + name + QStringLiteral("\" in this window"));

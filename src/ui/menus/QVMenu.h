@@ -10,8 +10,9 @@
 // text ("Cmd+Shift+S"; Cmd is Ctrl here, Option is Alt); "AutoEnabled" says whether the automatic
 // enabling may enable the item.
 //
-// Items carry no command of their own: choosing one runs the handler bound to its name by the front
-// window, else by the application; the Edit items act on the focused text control.
+// Items carry no command of their own: choosing one runs the command bound to its name by the front
+// window (a MenuHandler), else by the application's MenuHandler; the Edit items act on the focused
+// text control. A window that is no MenuHandler takes File > Close only, by closing.
 
 #include <QKeySequence>
 #include <QList>
@@ -21,6 +22,7 @@
 #include <QStringList>
 #include <functional>
 
+class MenuHandler;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -35,8 +37,9 @@ class QVMenu : public QObject {
 
   // A new menu bar holding the shared menus, in bar order, but those named in `leaveOut`.
   QMenuBar* NewBar(QWidget* parent = nullptr, const QStringList& leaveOut = {}) const;
-  // Gives the window a main menu bar of its own, with the menus that window offers.
-  static void InstallOn(QWidget* window);
+  // Gives the window a main menu bar of its own, with the menus that window offers (all but those
+  // named in `leaveOut`).
+  static void InstallOn(QWidget* window, const QStringList& leaveOut = {});
   // For a window that shows no bar: the main bar's shortcuts still reach it (Ctrl+W closes it).
   static void AddShortcutsTo(QWidget* window);
 
@@ -59,6 +62,13 @@ class QVMenu : public QObject {
   static std::function<bool(const QString& who, const QString& name, qint64 index)> Intercept;
   // The window whose handlers the items reach: the active window.
   static QWidget* FrontWindow();
+  // The application's commands: the items no window takes, Quit, and the few commands windows ask of
+  // the application by name. The application sets it as it binds its handlers; none before.
+  static void SetApplicationHandler(MenuHandler* handler);
+  // Runs the application's command of that name; false when there is none.
+  static bool RunApplicationCommand(const QString& name, qint64 index = 0);
+  // The application's own bar, never shown: the program reaches the shared items through it.
+  static QPointer<QMenuBar> ApplicationBar;
   // The keys of a stored shortcut text; a modifier named twice counts once.
   static QKeySequence KeyOf(const QString& stored);
 

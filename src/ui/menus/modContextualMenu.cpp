@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 
+#include "controls/modTextEdit.h"
 #include "platform/KeyboardState.h"
 #include "ui/search/ResultBox.h"
 #include "util/NilObjectException.h"
@@ -50,14 +51,15 @@ QString kListMenuShowURL() {
 QString kListMenuResetColumnsToDefault() {
   return Text("Reset Columns To Default", "kListMenuResetColumnsToDefault");
 }
+// The text controls' shared edit items keep their captions beside them.
 QString EditMenuCut() {
-  return Text("Cu&t", "EditMenuCut");
+  return modTextEdit::EditMenuCut();
 }
 QString EditMenuCopy() {
-  return Text("&Copy", "EditMenuCopy");
+  return modTextEdit::EditMenuCopy();
 }
 QString EditMenuPaste() {
-  return Text("&Paste", "EditMenuPaste");
+  return modTextEdit::EditMenuPaste();
 }
 
 void CreateBaseForResultsList(QMenu* base, const ResultBox* list) {

@@ -18,11 +18,12 @@
 
 #include "controls/QVTextField.h"
 #include "controls/RectangleControl.h"
+#include "ui/menus/MenuHandler.h"
 #include "ui/prefs/PrefsControls.h"
 
 class QMenuBar;
 
-class winPrefs : public QDialog {
+class winPrefs : public QDialog, public MenuHandler {
   Q_OBJECT
  public:
   // The open window, or a new one: built, opened and loaded but not yet shown.
@@ -34,6 +35,9 @@ class winPrefs : public QDialog {
   void Show();
   // The search window's preferences command: the Search tab, unless the player tab was shown last.
   static void ShowFromSearchWindow();
+  // The window closes by OK or Cancel only: no menu command is its own.
+  bool HandlesMenuItem(const QString&) const override { return false; }
+  bool RunMenuItem(const QString&, qint64) override { return false; }
 
   // When True, OK stores and saves without applying to the running program.
   bool BypassReapplying = false;

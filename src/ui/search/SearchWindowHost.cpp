@@ -11,7 +11,6 @@ class NoHost : public SearchWindowHost {
   void ChangeStatus(const QString&) override {}
   void AddQueue(const QString&, const std::shared_ptr<iTunesStatus>&) override {}
   void ShowPlayerLyrics(const std::shared_ptr<Lyrics>&) override {}
-  void ShowMainWindow() override {}
 };
 }  // namespace
 

@@ -38,7 +38,8 @@ winSearch::winSearch(QWidget* parent) : QMainWindow(parent) {
   // Calls made while the window opens reach this instance.
   if (!instance_) instance_ = this;
   setWindowTitle(QStringLiteral("検索"));
-  QVMenu::InstallOn(this);
+  // The Lyrics menu concerns the main window only.
+  QVMenu::InstallOn(this, {QStringLiteral("LyricsMenu")});
   CreateControls();
   BindEngines();
   LayoutControls();

@@ -15,6 +15,7 @@
 #include "controls/ProgressWheel.h"
 #include "search/LyricsSearchResult.h"
 #include "search/SearchQuery.h"
+#include "ui/menus/MenuHandler.h"
 
 class MetalFloor;
 class QCheckBox;
@@ -31,7 +32,7 @@ class QTimer;
 class SegmentedButton;
 class TogglePushButton;
 
-class winSearch : public QMainWindow {
+class winSearch : public QMainWindow, public MenuHandler {
   Q_OBJECT
  public:
   // The one instance, created on first use (hidden); calls made while it opens get the opening window.
@@ -44,6 +45,12 @@ class winSearch : public QMainWindow {
 
   // Plays the search-complete sound; false when the sound is not available.
   static std::function<bool()> SearchCompleteSound;
+
+  // --- menu commands: File > Close hides the window, File > Preferences opens on the Search tab ---
+  bool HandlesMenuItem(const QString& itemName) const override;
+  bool RunMenuItem(const QString& itemName, qint64 index) override;
+  bool _FileClose_Action();
+  bool _FilePrefs_Action();
 
   // --- controls ---
   QVSearchField* FieldTitle() const { return fieldTitle_; }

@@ -13,9 +13,9 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
+#include "ui/menus/QVMenu.h"
 #include "ui/search/DebugResultList.h"
 #include "ui/search/ResultBox.h"
-#include "ui/search/SearchWindowHost.h"
 #include "ui/search/winIncrementalSearch.h"
 #include "ui/search/winSearch.h"
 #include "ui/search/winZelvano.h"
@@ -99,7 +99,7 @@ void winSearch::closeEvent(QCloseEvent* e) {
   e->ignore();
   hide();
   winIncrementalSearch::instance()->close();
-  SearchWindowHost::Instance()->ShowMainWindow();
+  QVMenu::RunApplicationCommand(QStringLiteral("ShowMainWindow"));
 }
 
 void winSearch::CloseForQuit() {

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/menus/MenuHandler.h"
+
 class QFrame;
 class QLabel;
 class QMenuBar;
@@ -25,7 +27,7 @@ class AboutIconCanvas : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 };
 
-class winAbout : public QWidget {
+class winAbout : public QWidget, public MenuHandler {
   Q_OBJECT
  public:
   // The open window, or a new hidden one.
@@ -60,6 +62,9 @@ class winAbout : public QWidget {
   bool _FileClose_Action();
   // Runs the window's handler of a menu item (FileClose). False when none took it.
   bool RunMenuHandler(const QString& itemName);
+  // Under the restricted bar, before start-up has finished, the window offers no Close.
+  bool HandlesMenuItem(const QString& itemName) const override { return itemName == u"FileClose" && !kioskMenu_; }
+  bool RunMenuItem(const QString& itemName, qint64) override { return RunMenuHandler(itemName); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

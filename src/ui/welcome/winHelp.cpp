@@ -3,7 +3,6 @@
 #include <QShortcut>
 #include <QUrl>
 
-#include "app/App.h"
 #include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
 #include "prefs/modPrefs.h"
@@ -80,7 +79,7 @@ void winHelp::ShowPage(const QString& url) {
     modPrefs::other_showHelpWithinInternalBrowser = false;
     modMsg::SimpleNotification(QStringLiteral("お使いの環境では、内蔵ヘルプブラウザを利用できません。"),
                                QStringLiteral("外部の Web ブラウザを使用してヘルプを表示します。"));
-    App::ShowHelp();
+    QVMenu::RunApplicationCommand(QStringLiteral("ShowHelp"));
     close();
     return;
   }
@@ -156,7 +155,7 @@ bool winHelp::_FileClose_Action() {
 }
 
 bool winHelp::_FileHome_Action() {
-  App::ShowHelp();
+  QVMenu::RunApplicationCommand(QStringLiteral("ShowHelp"));
   return false;
 }
 

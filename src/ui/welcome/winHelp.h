@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/menus/MenuHandler.h"
+
 class HelpViewer;
 
-class winHelp : public QWidget {
+class winHelp : public QWidget, public MenuHandler {
   Q_OBJECT
  public:
   // The open window, or a new hidden one.
@@ -35,6 +37,10 @@ class winHelp : public QWidget {
   bool _FileHome_Action();
   // Runs the window's handler of a menu item (FileClose, FileHome). False when none took it.
   bool RunMenuHandler(const QString& itemName);
+  bool HandlesMenuItem(const QString& itemName) const override {
+    return itemName == u"FileClose" || itemName == u"FileHome";
+  }
+  bool RunMenuItem(const QString& itemName, qint64) override { return RunMenuHandler(itemName); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

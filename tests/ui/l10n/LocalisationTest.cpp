@@ -28,10 +28,10 @@
 #include "app/App.h"
 #include "app/Translations.h"
 #include "controls/MetalFloor.h"
+#include "controls/modTextEdit.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/menus/mainToolbarTemplate.h"
 #include "ui/menus/modContextualMenu.h"
-#include "ui/menus/modTextEdit.h"
 #include "ui/search/SearchWindowFixture.h"
 
 namespace searchwindowtest {

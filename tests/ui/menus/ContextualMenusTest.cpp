@@ -9,8 +9,8 @@
 #include <QTextEdit>
 
 #include "controls/ContextMenuDriver.h"
+#include "controls/modTextEdit.h"
 #include "ui/menus/modContextualMenu.h"
-#include "ui/menus/modTextEdit.h"
 #include "ui/search/SearchWindowFixture.h"
 
 namespace searchwindowtest {

@@ -14,6 +14,7 @@
 #include "controls/LyricsField.h"
 #include "controls/QVSearchField.h"
 #include "ui/main/winPrintPreview.h"
+#include "ui/menus/MenuHandler.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/search/SearchWindowFixture.h"
@@ -326,6 +327,56 @@ TEST_F(MenuBarTest, ShortcutsReachTheFrontWindowsHandlers) {
   QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // not the search window's
   QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
   EXPECT_EQ(reached, QStringList({"window:FileClose"}));
+}
+
+// A window with a side of its own: it binds Reload and the Links items, and decides Reload's enabling.
+class OwnWindow : public QMainWindow, public MenuHandler {
+ public:
+  bool HandlesMenuItem(const QString& name) const override { return name == u"LyricsReload" || name == u"LinkMenuGo"; }
+  bool RunMenuItem(const QString& name, qint64 index) override {
+    ran << name + u':' + QString::number(index);
+    return false;
+  }
+  void Event_EnableMenuItems() override {
+    ++enablings;
+    if (!offerReload) QVMenu::instance()->Item(QStringLiteral("LyricsReload"))->setEnabled(false);
+  }
+  QStringList ran;
+  int enablings = 0;
+  bool offerReload = true;
+};
+
+TEST_F(MenuBarTest, AWindowTakesTheItemsItBindsAndLeavesTheRestToTheApplication) {
+  OwnWindow own;
+  QVMenu::InstallOn(&own);
+  Front(&own);
+  OpenEveryMenu();
+  EXPECT_GT(own.enablings, 0);
+  // Its own items before the application's, shared names included; the application keeps the rest.
+  // Close is bound by neither: a window with a side of its own does not close by default.
+  EXPECT_EQ(Choose(menus->Item(QStringLiteral("LinkMenuGo"), 8)), QStringLiteral("window"));
+  EXPECT_EQ(Choose(menus->Item(QStringLiteral("HelpAboutQuavero"))), QStringLiteral("application"));
+  EXPECT_FALSE(menus->Item(QStringLiteral("FileClose"))->isEnabled());
+  EXPECT_FALSE(menus->Item(QStringLiteral("LyricsCopy"))->isEnabled());
+
+  // Run for real: by shortcut and by the item, with the item's index.
+  stopDispatch = false;
+  reached.clear();
+  QTest::keyClick(&own, Qt::Key_R, Qt::ControlModifier);
+  menus->Item(QStringLiteral("LinkMenuGo"), 8)->trigger();
+  QTest::keyClick(&own, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(own.ran, QStringList({"LyricsReload:0", "LinkMenuGo:8"}));
+  EXPECT_EQ(reached, QStringList({"window:LyricsReload", "window:LinkMenuGo:8"}));
+  EXPECT_TRUE(own.isVisible());
+
+  // An item the window disables runs neither by its shortcut nor when chosen.
+  own.offerReload = false;
+  QTest::keyClick(&own, Qt::Key_R, Qt::ControlModifier);
+  QAction* reload = menus->Item(QStringLiteral("LyricsReload"));
+  EXPECT_FALSE(reload->isEnabled());
+  reload->trigger();
+  EXPECT_EQ(own.ran.size(), 2);
+  EXPECT_EQ(reached.size(), 2);
 }
 
 TEST_F(MenuBarTest, CommandsRunOnTheRealWindows) {

@@ -39,6 +39,9 @@ class SearchWindowTest : public ::testing::Test {
     platform::SetModifierSource([this] { return modifiers; });
     previousBrowser_ = winSearch::OpenInBrowser;
     winSearch::OpenInBrowser = [this](const QString& url) { opened << url; };
+    // As start-up does before any window opens: the application's side of the menus, which shows the
+    // main window as the search window closes.
+    _ApplicationAddMenuHandlers();
     main = winMain::instance();
     main->QueueProcessor()->stop();
     window = winSearch::instance();

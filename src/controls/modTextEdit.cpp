@@ -1,11 +1,10 @@
-#include "ui/menus/modTextEdit.h"
+#include "controls/modTextEdit.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QCoreApplication>
 #include <QTextEdit>
-
-#include "ui/menus/modContextualMenu.h"
 
 namespace modTextEdit {
 
@@ -52,13 +51,23 @@ bool Is(const QString& name, const char* command) {
 
 }  // namespace
 
+QString EditMenuCut() {
+  return QCoreApplication::translate("modContextualMenu", "Cu&t", "EditMenuCut");
+}
+QString EditMenuCopy() {
+  return QCoreApplication::translate("modContextualMenu", "&Copy", "EditMenuCopy");
+}
+QString EditMenuPaste() {
+  return QCoreApplication::translate("modContextualMenu", "&Paste", "EditMenuPaste");
+}
+
 void HandleConstructContextualMenu(QWidget* control, QMenu* base) {
   const Target t(control);
   if (!t.Valid() || !base) return;
   const bool selected = t.HasSelection();
-  AddItem(base, QStringLiteral("Cut"), modContextualMenu::EditMenuCut(), selected && !t.ReadOnly());
-  AddItem(base, QStringLiteral("Copy"), modContextualMenu::EditMenuCopy(), selected);
-  AddItem(base, QStringLiteral("Paste"), modContextualMenu::EditMenuPaste(), !t.ReadOnly());
+  AddItem(base, QStringLiteral("Cut"), EditMenuCut(), selected && !t.ReadOnly());
+  AddItem(base, QStringLiteral("Copy"), EditMenuCopy(), selected);
+  AddItem(base, QStringLiteral("Paste"), EditMenuPaste(), !t.ReadOnly());
 }
 
 bool HandleContextualMenuAction(QWidget* control, const QString& name) {

@@ -14,6 +14,11 @@ namespace modTextEdit {
 // control's selection and read-only state allow.
 void HandleConstructContextualMenu(QWidget* control, QMenu* base);
 
+// The items' captions; they belong with the captions of every contextual menu (modContextualMenu).
+QString EditMenuCut();
+QString EditMenuCopy();
+QString EditMenuPaste();
+
 // Runs the edit action named "Cut", "Copy", "Paste", "Clear" or "SelectAll" on the control and
 // answers true; answers false, doing nothing, for any other name.
 bool HandleContextualMenuAction(QWidget* control, const QString& name);

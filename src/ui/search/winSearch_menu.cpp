@@ -1,0 +1,26 @@
+// The search window's side of the menu bar: File > Close and File > Preferences are its own; every
+// other item goes to the application.
+
+#include "ui/prefs/winPrefs.h"
+#include "ui/search/winSearch.h"
+
+bool winSearch::HandlesMenuItem(const QString& itemName) const {
+  return itemName == u"FileClose" || itemName == u"FilePrefs";
+}
+
+bool winSearch::RunMenuItem(const QString& itemName, qint64) {
+  if (itemName == u"FileClose") return _FileClose_Action();
+  if (itemName == u"FilePrefs") return _FilePrefs_Action();
+  return false;
+}
+
+bool winSearch::_FileClose_Action() {
+  // Hides the window (see closeEvent).
+  close();
+  return false;
+}
+
+bool winSearch::_FilePrefs_Action() {
+  winPrefs::ShowFromSearchWindow();
+  return false;
+}
