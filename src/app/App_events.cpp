@@ -8,9 +8,9 @@
 #include "controls/LyricsField.h"
 #include "download/LyricsDownloader.h"
 #include "player/modAE.h"
+#include "search/SearchWindowLink.h"
 #include "sites/Lyrics.h"
 #include "ui/main/winMain.h"
-#include "ui/main/SearchWindowLink.h"
 #include "util/WebAddress.h"
 #include "util/modVersion.h"
 

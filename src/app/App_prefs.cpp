@@ -6,7 +6,7 @@
 #include "app/App.h"
 #include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
-#include "ui/main/SearchWindowLink.h"
+#include "search/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "util/NilObjectException.h"
 

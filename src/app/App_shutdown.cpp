@@ -4,7 +4,7 @@
 
 #include "app/App.h"
 #include "prefs/modPrefs.h"
-#include "ui/main/SearchWindowLink.h"
+#include "search/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "update/winSoftwareUpdate.h"
 #include "util/RuntimeException.h"

@@ -8,7 +8,7 @@
 #include "download/LyricsDownloader.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
-#include "ui/main/SearchWindowLink.h"
+#include "search/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "util/DebugLog.h"
 #include "util/modStr.h"

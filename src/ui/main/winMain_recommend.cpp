@@ -11,7 +11,7 @@
 #include "controls/RectangleControl.h"
 #include "controls/modTextEdit.h"
 #include "prefs/modPrefs.h"
-#include "ui/main/SearchWindowLink.h"
+#include "search/SearchWindowLink.h"
 #include "ui/main/winFloatingLyrics.h"
 #include "ui/main/winMain.h"
 #include "util/modMsg.h"

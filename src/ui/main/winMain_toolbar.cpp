@@ -4,7 +4,7 @@
 
 #include "platform/KeyboardState.h"
 #include "resources/ToolbarPictures.h"
-#include "ui/main/SearchWindowLink.h"
+#include "search/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "ui/menus/mainToolbarTemplate.h"
 #include "util/DebugLog.h"

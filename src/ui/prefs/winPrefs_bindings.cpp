@@ -6,7 +6,7 @@
 
 #include "prefs/PrefKeys.h"
 #include "prefs/modPrefs.h"
-#include "ui/main/SearchWindowLink.h"
+#include "search/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/PrefsNumbers.h"
 #include "ui/prefs/winPrefs.h"

@@ -12,7 +12,7 @@
 #include "platform/FrontWindow.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
-#include "ui/main/SearchWindowLink.h"
+#include "search/SearchWindowLink.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/search/DebugResultList.h"
 #include "ui/search/ResultBox.h"

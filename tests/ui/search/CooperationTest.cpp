@@ -18,13 +18,13 @@
 #include "controls/TogglePushButton.h"
 #include "platform/TrackLyricsStore.h"
 #include "player/modiTunes.h"
+#include "search/SearchWindowLink.h"
 #include "sites/Lyrics.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
 #include "support/ServiceSettingsOverride.h"
-#include "ui/main/SearchWindowLink.h"
 
 namespace searchwindowtest {
 namespace {

@@ -14,7 +14,7 @@
 #include "controls/ContextMenuDriver.h"
 #include "controls/MetalFloor.h"
 #include "diagnostics/winDebug.h"
-#include "ui/main/SearchWindowLink.h"
+#include "search/SearchWindowLink.h"
 #include "ui/search/DebugResultList.h"
 
 namespace searchwindowtest {

@@ -9,8 +9,8 @@
 #include "controls/QVSearchField.h"
 #include "controls/RectangleControl.h"
 #include "controls/TogglePushButton.h"
+#include "search/SearchWindowLink.h"
 #include "sites/Lyrics.h"
-#include "ui/main/SearchWindowLink.h"
 #include "ui/menus/QVMenu.h"
 
 namespace searchwindowtest {

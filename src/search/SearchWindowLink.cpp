@@ -1,4 +1,4 @@
-#include "ui/main/SearchWindowLink.h"
+#include "search/SearchWindowLink.h"
 
 namespace {
 std::function<SearchWindowLink*()>& Accessor() {
