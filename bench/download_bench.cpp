@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "app/App.h"
 #include "controls/LyricsField.h"
 #include "prefs/modPrefs.h"
 #include "support/HttpFixtureServer.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   modStr::Initialize();
+  // The window applies the preferences at every start and end of a download, as in the program.
+  App::ListenToPrefs();
   ::benchmark::Initialize(&argc, argv);
   ::benchmark::RunSpecifiedBenchmarks();
   Shared().window.reset();

@@ -105,6 +105,10 @@ class App : public QApplication {
   // An exception no handler took: the fatal-error dialog, or a log line for a repeat. Always true.
   static bool Event_UnhandledException(const std::exception& error);
 
+  // Subscribes to the preferences' change notice, in the order of their effects: the main window
+  // (created by the first notice), the Search menu's ticks, the search window (once its link is there).
+  static void ListenToPrefs();
+
   // Asks the application to quit with exit code 0 (the running event loops end).
   static void Quit();
   // The quit of a termination signal, the session ending or the desktop's Quit: it never asks, not even

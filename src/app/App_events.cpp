@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/AppleEvent.h"
 #include "controls/LyricsField.h"
+#include "download/LyricsDownloader.h"
 #include "player/modAE.h"
 #include "sites/Lyrics.h"
 #include "ui/main/winMain.h"
@@ -39,7 +40,10 @@ bool Download(AppleEvent& event) {
                   QStringLiteral("address too long (") + QString::number(url.size()) + QStringLiteral(" characters)."));
   if (!IsWebAddress(url))
     return Refuse(event, QStringLiteral("BadAddress"), QStringLiteral("not an http or https address."));
-  winMain::instance()->AddQueue(url);
+  // Straight to the queue; the main window, which shows the download, makes the program's downloader.
+  LyricsDownloader* downloader = LyricsDownloader::Current();
+  if (!downloader) downloader = winMain::instance()->Downloader();
+  downloader->AddQueue(url);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "prefs/modPrefs.h"
 #include "resources/BundleResources.h"
 #include "sites/modQV.h"
+#include "ui/main/MainSearchHost.h"
 #include "ui/main/SearchWindowLink.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/search/winSearch.h"
@@ -100,11 +101,14 @@ void RunStartup() {
   modVersion::Initialize();
   modStr::Initialize();
   modPrefs::Initialize();
+  App::ListenToPrefs();
   // The maker's anime-song site is known to the site table by the host its settings give.
   modQV::MireluneHost = ServiceSettings::Value(QStringLiteral("maker/anime_song_host"));
   modiTunes::Initialize();
   winDebug::InstallAsLogSink();
   winExceptionError::RegisterAsProblemReportOpener();
+  // The search window reaches the main window through its host, whichever of them opens first.
+  MainSearchHost::Register();
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
 

@@ -7,10 +7,10 @@
 #include <QUrl>
 
 #include "controls/QVTextField.h"
-#include "diagnostics/DebugResultList.h"
 #include "diagnostics/winDebug.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
+#include "ui/search/DebugResultList.h"
 #include "util/DebugLog.h"
 #include "util/WebAddress.h"
 #include "util/modIO.h"

@@ -14,7 +14,7 @@
 
 class CookieManager {
  public:
-  // The one store shared by the main window's page sockets (App::HTTPCookieManager); memory only.
+  // The one store shared by the download driver's page sockets (App::HTTPCookieManager); memory only.
   static std::shared_ptr<CookieManager> Shared;
 
   virtual ~CookieManager() = default;

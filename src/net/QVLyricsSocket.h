@@ -1,6 +1,6 @@
 #pragma once
 
-// Fetches lyrics pages for the main window by running curl or the page-fetch helper as a child
+// Fetches lyrics pages for the download driver by running curl or the page-fetch helper as a child
 // process. Each fetch ends in exactly one event: PageDataReceived (the address asked for, an empty
 // header set, the page) or, after an error dialog, ErrorEnd. A refused address ends before the call
 // returns. A newer fetch or Close abandons the one before: its child is killed and nothing of it

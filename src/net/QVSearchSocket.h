@@ -1,6 +1,6 @@
 #pragma once
 
-// The socket of one search engine of the search window. It knows no engine: a search is a cycle of
+// The socket of one search engine of the search session. It knows no engine: a search is a cycle of
 // GoSearch (the owner builds and starts the request), ParseResult (a result page) and ErrorEnd (a
 // failure), and four properties the owner keeps to drive the engine page by page.
 

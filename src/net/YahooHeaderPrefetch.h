@@ -10,8 +10,9 @@
 // (a Stop, a closing window) drops the request, and no Finished follows; a later Start replaces an
 // earlier one the same way.
 //
-// The caller keeps one beside its page sockets. For the site id "yahoomusic" it calls Start with the
-// page address and starts the page fetch from Finished; Stop and closing the window call Cancel.
+// The download driver keeps one beside its page sockets. For a site whose row in the site table asks
+// for the headers first it calls Start with the page address and starts the page fetch from Finished;
+// Stop and closing the window call Cancel.
 
 #include "net/QVHTTPSocket.h"
 

@@ -63,8 +63,10 @@ platform::CredentialStore* SetCredentialStore(platform::CredentialStore* store);
 
 // --- applying the preferences ---
 
-// Brings the running windows into line with the values in memory; creates the main window on first use.
-// A failure passes to the caller with what was applied before it kept.
+// Brings the running windows into line with the values in memory: pins save_asHtml and
+// view_toolbarIconKind, then raises the change notice (prefs/PrefsNotice.h), whose listeners apply
+// themselves. At start-up the first notice creates the main window. A failure passes to the caller
+// with what was applied before it kept.
 void PostProcess();
 
 // --- derived values ---

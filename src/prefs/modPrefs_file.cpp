@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "platform/KeychainCredentialStore.h"
+#include "prefs/PrefKeys.h"
 #include "prefs/modPrefs.h"
 #include "util/DebugLog.h"
 #include "util/modMsg.h"
@@ -26,15 +27,16 @@ namespace {
 
 struct StoredKey {
   QString name;
-  std::variant<bool*, qint64*, QString*> value;
+  ValueRef value;
 };
 
+// In file order.
 const QList<StoredKey>& StoredKeys() {
-  static const QList<StoredKey> keys = {
-#define QV_PREF(type, name, ...) {QStringLiteral(#name), &name},
-#include "prefs/modPrefs_keys.inc"
-#undef QV_PREF
-  };
+  static const QList<StoredKey> keys = [] {
+    QList<StoredKey> list;
+    for (std::size_t i = 0; i < kKeyCount; ++i) list.append({KeyText(Key(i)), ValueOf(Key(i))});
+    return list;
+  }();
   return keys;
 }
 
@@ -49,11 +51,12 @@ const QHash<QString, const StoredKey*>& KeyIndex() {
 }
 
 const QString kFileName = QStringLiteral("preferences.quavero");
-const QString kPasswordKey = QStringLiteral("connection_proxyPassword");
-const QString kPageSetupKey = QStringLiteral("system_pageSetup");
+const QString kPasswordKey = KeyText(Key::connection_proxyPassword);
+const QString kPageSetupKey = KeyText(Key::system_pageSetup);
 const QString kLegacyNoIconsKey = QStringLiteral("view_toolbarNoIcons");
+// The credential store's entry: a name of the store's, which stays even were the key to change.
 const QString kCredentialEntry = QStringLiteral("connection_proxyPassword");
-const QStringList kCredentialKeys = {QStringLiteral("connection_proxyHost"), QStringLiteral("connection_proxyUsername"),
+const QStringList kCredentialKeys = {KeyText(Key::connection_proxyHost), KeyText(Key::connection_proxyUsername),
                                      kPasswordKey};
 
 QString gProgramFolder;

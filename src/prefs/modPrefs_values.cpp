@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 
 #include "platform/DefaultFonts.h"
+#include "prefs/PrefKeys.h"
 #include "prefs/modPrefs.h"
 #include "util/DebugLog.h"
 #include "util/DebugLogPolicy.h"
@@ -60,6 +61,15 @@ void Initialize() {
   view_fontSize = 12;
   view_toolbarIconKind = 1;
   x_if_key = ServiceSettings::Value(QStringLiteral("keys/player_opener"));
+}
+
+ValueRef ValueOf(Key key) {
+  static const ValueRef values[] = {
+#define QV_PREF(type, name, ...) &name,
+#include "prefs/modPrefs_keys.inc"
+#undef QV_PREF
+  };
+  return values[static_cast<std::size_t>(key)];
 }
 
 void ResetToStaticDefaults() {

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "net/FullHTTPSocket.h"
+#include "prefs/modPrefs.h"
+#include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
 #include "util/TextCodec.h"
@@ -64,6 +66,34 @@ EnginePage ParsePage(const QByteArray& body) {
   }
   page.hasNext = text.contains(QStringLiteral("More Songs &gt;&gt;&gt;"), Qt::CaseInsensitive);
   return page;
+}
+
+namespace {
+// Latin keywords only, with a title or an artist.
+class Engine final : public SearchEngine {
+ public:
+  Engine()
+      : SearchEngine(
+            {kName, QStringLiteral("SLyricsSearchEngine"), kMaxPage, 0, &modPrefs::search_useLyricsSearchEngine}) {}
+  bool Starts(const SearchQuery& query) const override {
+    return SingleByte(query) && Chosen() && (!query.title.isEmpty() || !query.artist.isEmpty());
+  }
+  Request RequestFor(const SearchQuery& query, qint64 page) const override {
+    return {RequestURL(SiteHosts::Origin(QLatin1String("http"), SiteHosts::kLyricsSearchEngineSearchHost), query, page),
+            {}};
+  }
+  Answer Parse(const QByteArray& body) const override {
+    Answer answer{ParsePage(body), {}, false};
+    if (answer.page.formatChanged)
+      answer.errors << QStringLiteral("LyricsSearchEngine: Failed to parse (format changed)");
+    return answer;
+  }
+};
+}  // namespace
+
+const SearchEngine& Engine() {
+  static const class Engine engine;
+  return engine;
 }
 
 }  // namespace EnglishLyricsEngine

@@ -1,6 +1,8 @@
 // KashiGet: all four keywords, result pages in UTF-8 with lyricist and composer credits.
 
 #include "net/FullHTTPSocket.h"
+#include "prefs/modPrefs.h"
+#include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
 #include "util/modStr.h"
@@ -59,6 +61,24 @@ EnginePage ParsePage(const QByteArray& body) {
   }
   page.hasNext = text.contains(u"次のページ");
   return page;
+}
+
+namespace {
+// Built whole, though a search never starts it; its pages are counted from 1.
+class Engine final : public SearchEngine {
+ public:
+  Engine() : SearchEngine({kName, QStringLiteral("SKashiGet"), kMaxPage, 1, &modPrefs::search_useKashiGet}) {}
+  bool Starts(const SearchQuery&) const override { return false; }
+  Request RequestFor(const SearchQuery& query, qint64 page) const override {
+    return {RequestURL(SiteHosts::Origin(QLatin1String("http"), SiteHosts::kKashiGetLyricHost), query, page), {}};
+  }
+  Answer Parse(const QByteArray& body) const override { return {ParsePage(body), {}, false}; }
+};
+}  // namespace
+
+const SearchEngine& Engine() {
+  static const class Engine engine;
+  return engine;
 }
 
 }  // namespace KashiGetEngine

@@ -1,5 +1,8 @@
 // The maker's anime-song search service: one request with every keyword, one answer with every hit.
 
+#include "prefs/modPrefs.h"
+#include "search/MakerServices.h"
+#include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
@@ -41,6 +44,28 @@ EnginePage ParsePage(const QByteArray& body) {
     page.hits.append(hit);
   }
   return page;
+}
+
+namespace {
+// One request with every keyword; one answer holds every hit, so it never pages.
+class Engine final : public SearchEngine {
+ public:
+  Engine() : SearchEngine({kName, QStringLiteral("SMirel"), -1, -1, &modPrefs::search_useMirel}) {}
+  bool Starts(const SearchQuery&) const override {
+    return Chosen() && Configured(MakerServices::AnimeSongSearchBase(), QStringLiteral("Mirelune"),
+                                  QStringLiteral("anime-song search"));
+  }
+  Request RequestFor(const SearchQuery& query, qint64) const override {
+    return {RequestURL(MakerServices::AnimeSongSearchBase(), query, modPrefs::search_newSongsFirst),
+            {{QStringLiteral("X-Quavero-Info"), InfoHeader()}}};
+  }
+  Answer Parse(const QByteArray& body) const override { return {ParsePage(body), {}, false}; }
+};
+}  // namespace
+
+const SearchEngine& Engine() {
+  static const class Engine engine;
+  return engine;
 }
 
 }  // namespace MireluneEngine

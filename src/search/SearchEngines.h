@@ -1,8 +1,8 @@
 #pragma once
 
 // The search engines' requests and result pages as pure functions of keywords and bytes, one file per
-// engine. The search window drives them through its engine sockets; tests and benchmarks call them
-// directly.
+// engine. Each file also gives its engine behind the SearchEngine interface (Engine()), through which
+// the search session drives it; tests and benchmarks call the functions directly.
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +12,8 @@
 
 #include "search/LyricsSearchResult.h"
 #include "search/SearchQuery.h"
+
+class SearchEngine;
 
 // What one result page yields.
 struct EnginePage {
@@ -27,6 +29,7 @@ inline constexpr qint64 kMaxPage = 10;
 // origin: scheme and host the search page is fetched from.
 QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page, bool newSongsFirst);
 EnginePage ParsePage(const QByteArray& body);
+const SearchEngine& Engine();
 }  // namespace UtaMapEngine
 
 namespace UtaNetEngine {
@@ -34,6 +37,7 @@ inline const QString kName = QStringLiteral("歌ネット");
 inline constexpr qint64 kMaxPage = 1;
 QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page, bool newSongsFirst);
 EnginePage ParsePage(const QByteArray& body);
+const SearchEngine& Engine();
 }  // namespace UtaNetEngine
 
 namespace EnglishLyricsEngine {
@@ -41,6 +45,7 @@ inline const QString kName = QStringLiteral("Lyrics Search Engine");
 inline constexpr qint64 kMaxPage = 5;
 QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page);
 EnginePage ParsePage(const QByteArray& body);
+const SearchEngine& Engine();
 }  // namespace EnglishLyricsEngine
 
 namespace KashiGetEngine {
@@ -48,6 +53,7 @@ inline const QString kName = QStringLiteral("歌詞GET");
 inline constexpr qint64 kMaxPage = 3;
 QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page);
 EnginePage ParsePage(const QByteArray& body);
+const SearchEngine& Engine();
 }  // namespace KashiGetEngine
 
 namespace MireluneEngine {
@@ -57,6 +63,7 @@ QString RequestURL(const QString& base, const SearchQuery& query, bool newSongsF
 // The product-information header every request carries.
 QString InfoHeader();
 EnginePage ParsePage(const QByteArray& body);
+const SearchEngine& Engine();
 }  // namespace MireluneEngine
 
 namespace WebSearchEngine {
@@ -72,7 +79,14 @@ struct Answer {
 };
 // clean: rewrites a kept hit's title and artist; whatever it throws ends the answer without hits.
 Answer ParseAnswer(const QByteArray& body, const std::function<void(LyricsSearchResult&)>& clean);
+const SearchEngine& Engine();
 }  // namespace WebSearchEngine
+
+// Sing365: chosen and started like the others, it sends no request and is done at once.
+namespace Sing365Engine {
+inline const QString kName = QStringLiteral("Sing365");
+const SearchEngine& Engine();
+}  // namespace Sing365Engine
 
 namespace EngineText {
 // The percent-encoded form of bytes as one URL query component (letters, digits and "-._~" stay).

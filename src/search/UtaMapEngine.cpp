@@ -1,6 +1,8 @@
 // UtaMap: one keyword per request, sent in Shift_JIS; result pages in Shift_JIS or EUC-JP.
 
 #include "net/FullHTTPSocket.h"
+#include "prefs/modPrefs.h"
+#include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
 #include "util/TextCodec.h"
@@ -81,6 +83,25 @@ EnginePage ParsePage(const QByteArray& body) {
   }
   page.hasNext = modStr::RegExSearch(text, QStringLiteral("次の (\\d\\d?) 件に続く")).size() > 1;
   return page;
+}
+
+namespace {
+class Engine final : public SearchEngine {
+ public:
+  Engine() : SearchEngine({kName, QStringLiteral("SUtamap"), kMaxPage, 0, &modPrefs::search_useUtamap}) {}
+  bool Starts(const SearchQuery&) const override { return Chosen(); }
+  Request RequestFor(const SearchQuery& query, qint64 page) const override {
+    return {RequestURL(SiteHosts::Origin(QLatin1String("https"), SiteHosts::kUtaMapHost), query, page,
+                       modPrefs::search_newSongsFirst),
+            {}};
+  }
+  Answer Parse(const QByteArray& body) const override { return {ParsePage(body), {}, false}; }
+};
+}  // namespace
+
+const SearchEngine& Engine() {
+  static const class Engine engine;
+  return engine;
 }
 
 }  // namespace UtaMapEngine

@@ -1,5 +1,7 @@
 // Uta-Net: a title search, one page in UTF-8; every hit is a song page of the same site.
 
+#include "prefs/modPrefs.h"
+#include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
 #include "util/modStr.h"
@@ -43,6 +45,28 @@ EnginePage ParsePage(const QByteArray& body) {
     page.hits.append(hit);
   }
   return page;
+}
+
+namespace {
+// One page per search, numbered 1; a title search, so it needs a title.
+class Engine final : public SearchEngine {
+ public:
+  Engine() : SearchEngine({kName, QStringLiteral("SUtanet"), kMaxPage, 1, &modPrefs::search_useUtanet}) {}
+  bool Starts(const SearchQuery& query) const override { return Chosen() && !query.title.isEmpty(); }
+  Request RequestFor(const SearchQuery& query, qint64 page) const override {
+    return {RequestURL(SiteHosts::Origin(QLatin1String("https"), SiteHosts::kUtaNetHost), query, page,
+                       modPrefs::search_newSongsFirst),
+            {}};
+  }
+  Answer Parse(const QByteArray& body) const override { return {ParsePage(body), {}, false}; }
+  // Nothing found comes as 404: no dialog.
+  ErrorRule OnError(qint64 code) const override { return {code == 404, false}; }
+};
+}  // namespace
+
+const SearchEngine& Engine() {
+  static const class Engine engine;
+  return engine;
 }
 
 }  // namespace UtaNetEngine

@@ -4,7 +4,7 @@
 #include "sites/modQV.h"
 
 // Recovers song title and artist from a web-search hit (page title, snippet, address) by the rule of the
-// lyrics site the address belongs to. The search window's ExtraEngineCleaner runs it on each hit.
+// lyrics site the address belongs to. The web-search engine runs it on each hit it keeps.
 namespace WebSearchCleaner {
 
 // Writes the cleaned Title and Artist (and, for KashiGet, a URL without its index page) into the hit.

@@ -5,7 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "prefs/modPrefs.h"
+#include "search/MakerServices.h"
+#include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
+#include "search/WebSearchCleaner.h"
 #include "sites/modQV.h"
 #include "util/modStr.h"
 
@@ -107,6 +111,41 @@ Answer ParseAnswer(const QByteArray& body, const std::function<void(LyricsSearch
     answer.reauthenticate = refusal.value(QStringLiteral("code")).toInteger() == 429;
   }
   return answer;
+}
+
+namespace {
+// One request per search; the service may ask the user to sign in again, in its answer or by
+// refusing the request (400, 403), and then no dialog is shown.
+class Engine final : public SearchEngine {
+ public:
+  Engine() : SearchEngine({kName, QStringLiteral("SExtraEngine"), 1, 1, &modPrefs::search_useExtraEngine}) {}
+  bool Starts(const SearchQuery&) const override {
+    return Chosen() &&
+           Configured(MakerServices::WebSearchEndpoint(), QStringLiteral("ExtraEngine"), QStringLiteral("web-search"));
+  }
+  Request RequestFor(const SearchQuery& query, qint64) const override {
+    return {RequestURL(MakerServices::WebSearchEndpoint(), query, modPrefs::search_noGuitarCode),
+            {{QStringLiteral("Referer"), MakerServices::WebSearchTopPage()}}};
+  }
+  Answer Parse(const QByteArray& body) const override {
+    const WebSearchEngine::Answer read =
+        ParseAnswer(body, [](LyricsSearchResult& hit) { WebSearchCleaner::Clean(hit); });
+    Answer answer{{}, read.errors, read.reauthenticate};
+    // An answer without a list of hits ends the engine without adding any.
+    answer.page.noHits = !read.addResults;
+    answer.page.hits = read.hits;
+    return answer;
+  }
+  ErrorRule OnError(qint64 code) const override {
+    const bool refused = code == 400 || code == 403;
+    return {refused, refused};
+  }
+};
+}  // namespace
+
+const SearchEngine& Engine() {
+  static const class Engine engine;
+  return engine;
 }
 
 }  // namespace WebSearchEngine

@@ -3,10 +3,10 @@
 // Lyrics sites: the site table that names the site of a page address, and the parsers that turn a
 // downloaded page (and, for two-document sites, a second document) into a Lyrics record.
 //
-// A download runs in up to two phases. ParsePage reads the page; it returns an empty text when the
-// record is finished, or the absolute address of a second document. The caller then fetches that
-// address with Method (always "GET" today), sending the page's address as Referer, and hands the
-// bytes to ParseLyrics. Either way the record is usable only when Ready is set: a page whose layout
+// A download runs in up to two phases. FetchPlanFor says how a site's page is fetched; ParsePage reads
+// the page and returns an empty text when the record is finished, or the absolute address of a second
+// document. The caller then fetches that address as the site's row asks (SecondRequestFor) and hands
+// the bytes to ParseLyrics. Either way the record is usable only when Ready is set: a page whose layout
 // the parser no longer recognises leaves it unset and says why in the debug log.
 
 #include <QByteArray>
@@ -15,10 +15,6 @@
 #include "sites/Lyrics.h"
 
 namespace modQV {
-
-// Request of the second document; valid for the one download that runs.
-extern QString Method;
-extern QString PostContents;
 
 // Host of the maker's anime-song search service, from the service settings at start-up. Empty (no
 // service configured) means no address is taken for the anime-song site.
@@ -34,6 +30,24 @@ void GetSiteByPageURL(const QString& address, QString& siteId, QString& siteName
 QString GetSiteIDforURL(const QString& address);
 QString LyricWikiURLToPageName(const QString& address, bool songPagesOnly);
 Pair LyricWikiPageNameToTitleAndArtist(const QString& pageName);  // Left title, Right artist
+
+// --- how a site is fetched ---
+struct FetchPlan {
+  // The page comes through curl, or through the page-fetch helper for the sites only it can read.
+  bool ByHelper = false;
+  // A header request first, so the cookies the site hands out are stored before the page is asked for.
+  bool HeadersFirst = false;
+};
+// The request for a second document: an HTTP method ("GET" or "POST") and, for a POST, its body.
+struct Request {
+  QString Address;
+  QString Method = QStringLiteral("GET");
+  QString Body;
+};
+// By site id, letter case ignored; an id without a row is fetched as an unknown site is.
+FetchPlan FetchPlanFor(const QString& siteId);
+// The request that fetches `address`, the second document a first phase of the site named.
+Request SecondRequestFor(const QString& siteId, const QString& address);
 
 // --- the two phases ---
 QString ParsePage(const QString& url, const QByteArray& page, Lyrics& lyrics);

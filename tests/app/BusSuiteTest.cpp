@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "SuiteCalls.h"
 #include "app/App.h"
 #include "app/AppleEvent.h"
 #include "app/QVXService.h"
 #include "controls/LyricsField.h"
+#include "download/LyricsDownloader.h"
 #include "sites/Lyrics.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
@@ -89,6 +92,20 @@ TEST_F(BusSuiteTest, RefusalsAfterTheStartUpAreBusErrors) {
     EXPECT_EQ(SuiteLog(), QStringList{c.log});
   }
   EXPECT_TRUE(winMain::instance()->PendingDownloads().isEmpty());
+}
+
+// An accepted address goes into the program's one queue, the one the main window shows.
+TEST_F(BusSuiteTest, AnAcceptedAddressIsQueuedInTheProgramsDownloader) {
+  App::AcceptAppleEvent = true;
+  winMain* main = winMain::instance();
+  main->QueueProcessor()->stop();  // held still: nothing is fetched
+  const QString address = QStringLiteral("http://127.0.0.1:9/song.html");
+  const Reply reply = Call(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + address});
+  EXPECT_EQ(reply.exitCode, 0) << reply.err.toStdString();
+  ASSERT_EQ(LyricsDownloader::Current(), main->Downloader());
+  EXPECT_EQ(main->PendingDownloads(), QStringList{address});
+  main->Downloader()->StopLoading(true);
+  main->QueueProcessor()->start();
 }
 
 TEST_F(BusSuiteTest, TheLyricsOnDisplayAreAnswered) {

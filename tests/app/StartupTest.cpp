@@ -8,13 +8,16 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <functional>
 
 #include "app/App.h"
+#include "controls/LyricsField.h"
 #include "diagnostics/winDebug.h"
 #include "net/ChildEnvironment.h"
 #include "platform/CredentialStore.h"
 #include "platform/KeyboardState.h"
+#include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
 #include "support/FreshState.h"
@@ -111,6 +114,26 @@ TEST_F(StartupTest, AFirstStartCreatesThePreferencesAndWritesThemAtQuit) {
   EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nview_fontSize\t21\n")));
   EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nsystem_licence\tTrue\n")));
   EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nsystem_firstRun\tFalse\n")));
+}
+
+TEST_F(StartupTest, TheStartUpSubscribesTheWindowsToThePreferencesAndItsNoticeMakesThem) {
+  // No window and nothing listening before: the start-up alone subscribes them.
+  delete winMain::existing();
+  delete winSearch::existing();
+  for (const QString& name : modPrefs::Subscribers()) modPrefs::Subscribe(name, {});
+  WritePrefs([](QString& text) {
+    SetLine(text, QStringLiteral("view_fontSize"), QStringLiteral("19"));
+    SetLine(text, QStringLiteral("view_toolbarVisible"), QStringLiteral("False"));
+  });
+  App::Event_Open();
+  EXPECT_EQ(modPrefs::Subscribers(), (QStringList{QStringLiteral("main window"), QStringLiteral("Search menu"),
+                                                  QStringLiteral("search window")}));
+  winMain* main = winMain::existing();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->MainLyrics()->TextSize(), 19);
+  EXPECT_TRUE(main->mainToolbar()->isHidden());
+  ASSERT_NE(winSearch::existing(), nullptr);  // made by the notice, hidden
+  delete winSearch::existing();
 }
 
 TEST_F(StartupTest, TheAgreementAndTheTutorialGateTheStartUp) {

@@ -3,8 +3,8 @@
 #include "DebugWindowFixture.h"
 #include "controls/MetalFloor.h"
 #include "controls/QVTextField.h"
-#include "diagnostics/DebugResultList.h"
 #include "ui/main/winMain.h"
+#include "ui/search/DebugResultList.h"
 
 namespace debugtest {
 namespace {

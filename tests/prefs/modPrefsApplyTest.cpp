@@ -1,4 +1,5 @@
-// Applying the preferences to the running main window and the Search menu.
+// Applying the preferences to the running main window and the Search menu, through the change notice
+// that PostProcess raises.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "app/App.h"
 #include "controls/LyricsField.h"
+#include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
 #include "support/DialogScript.h"
@@ -118,6 +120,20 @@ TEST_F(ApplyPrefsTest, ReplacementRulesWatchersAndToolbar) {
   EXPECT_FALSE(main->mainToolbar()->isHidden());
 }
 
+TEST_F(ApplyPrefsTest, AMainWindowMadeAfterAnEarlierOneWasClosedIsAppliedToo) {
+  delete winMain::existing();
+  modPrefs::view_toolbarVisible = false;
+  modPrefs::other_urlCopyEnabled = true;
+  modPrefs::view_fontSize = 17;
+  modPrefs::PostProcess();
+  winMain* main = winMain::existing();
+  ASSERT_NE(main, nullptr);
+  view_ = main->MainLyrics();
+  EXPECT_TRUE(main->mainToolbar()->isHidden());
+  EXPECT_TRUE(main->ClipboardWatcher()->isActive());
+  EXPECT_EQ(view_->TextSize(), 17);
+}
+
 TEST_F(ApplyPrefsTest, TheSearchMenuTicksFollowTheSites) {
   QMenuBar bar;
   QMenu* search = bar.addMenu(QStringLiteral("Search"));
@@ -139,6 +155,70 @@ TEST_F(ApplyPrefsTest, TheSearchMenuTicksFollowTheSites) {
   // A menu without one of the items fails as a missing object.
   delete search->actions().at(3);
   EXPECT_THROW(modPrefs::PostProcess(), NilObjectException);
+}
+
+// Listeners of the test's own, subscribed behind the program's.
+class PrefsNoticeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testsupport::ResetPrefsAndLog(); }
+  void TearDown() override {
+    for (const QString& name : {kFirst, kSecond, kLate}) modPrefs::Subscribe(name, {});
+    modPrefs::ResetToStaticDefaults();
+  }
+  std::function<void()> Record(const QString& what) {
+    return [this, what] { heard << what; };
+  }
+
+  const QString kFirst = QStringLiteral("first");
+  const QString kSecond = QStringLiteral("second");
+  const QString kLate = QStringLiteral("late");
+  QStringList heard;
+};
+
+TEST_F(PrefsNoticeTest, ListenersHearInTheirOrderAndOneSubscribedMeanwhileHearsTheSameNotice) {
+  modPrefs::Subscribe(kFirst, Record(QStringLiteral("replaced")));
+  modPrefs::Subscribe(kSecond, Record(kSecond));
+  // Subscribed again, a listener keeps its place.
+  modPrefs::Subscribe(kFirst, [this] {
+    heard << kFirst;
+    modPrefs::Subscribe(kLate, Record(kLate));
+  });
+  modPrefs::PostProcess();
+  EXPECT_EQ(heard, (QStringList{kFirst, kSecond, kLate}));
+  // The program's own listeners come first, in the order of their effects.
+  EXPECT_EQ(modPrefs::Subscribers(), (QStringList{QStringLiteral("main window"), QStringLiteral("Search menu"),
+                                                  QStringLiteral("search window"), kFirst, kSecond, kLate}));
+}
+
+TEST_F(PrefsNoticeTest, ANoticeRaisedWhileOneGoesRoundIsHeardOutFirst) {
+  // As the main window's opening does when the first notice creates it.
+  bool inner = false;
+  modPrefs::Subscribe(kFirst, [this, &inner] {
+    heard << kFirst;
+    if (inner) return;
+    inner = true;
+    modPrefs::PostProcess();
+  });
+  modPrefs::Subscribe(kSecond, Record(kSecond));
+  modPrefs::PostProcess();
+  EXPECT_EQ(heard, (QStringList{kFirst, kFirst, kSecond, kSecond}));
+}
+
+TEST_F(PrefsNoticeTest, AFailureStopsTheNoticeAndReachesTheCallerWithWhatWentBeforeKept) {
+  modPrefs::save_asHtml = true;
+  modPrefs::Subscribe(kFirst, [this] {
+    heard << kFirst;
+    throw NilObjectException(QStringLiteral("first"));
+  });
+  modPrefs::Subscribe(kSecond, Record(kSecond));
+  EXPECT_THROW(modPrefs::PostProcess(), NilObjectException);
+  EXPECT_EQ(heard, QStringList{kFirst});
+  EXPECT_FALSE(modPrefs::save_asHtml);
+  // Unsubscribed, it hears no more.
+  modPrefs::Subscribe(kFirst, {});
+  heard.clear();
+  modPrefs::PostProcess();
+  EXPECT_EQ(heard, QStringList{kSecond});
 }
 
 }  // namespace

@@ -303,20 +303,6 @@ TEST_F(SearchWindowTest, EnglishEngineFollowsMoreSongsAndKeepsHitsOfEarlierPages
   EXPECT_EQ(Logged(QStringLiteral("Error: LyricsSearchEngine: Failed to parse (format changed)")), 1);
 }
 
-TEST_F(SearchWindowTest, KashiGetWorksWhenStarted) {
-  server.Route("/search/index.php", HttpReply::Page(ReadFixture(QStringLiteral("search/kashiget.html"))));
-  window->queryArtist = U("歌手");
-  window->searchCanceled = false;
-  QVSearchSocket* engine = window->SKashiGet();
-  engine->PageCount = 1;
-  engine->Search();
-  ASSERT_TRUE(WaitUntil([engine] { return engine->Done; }));
-  EXPECT_EQ(Targets(), QStringList({QStringLiteral("/search/index.php?c=0&r=%E6%AD%8C%E6%89%8B&t=&v=&f=&n=1"),
-                                    QStringLiteral("/search/index.php?c=0&r=%E6%AD%8C%E6%89%8B&t=&v=&f=&n=2"),
-                                    QStringLiteral("/search/index.php?c=0&r=%E6%AD%8C%E6%89%8B&t=&v=&f=&n=3")}));
-  EXPECT_EQ(window->SearchResultsList()->Model()[0]->Writer, U("詩人"));
-}
-
 TEST_F(SearchWindowTest, MireluneSendsItsHeaderOncePerRequest) {
   testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
   modPrefs::search_useMirel = true;

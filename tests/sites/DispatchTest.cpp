@@ -5,18 +5,39 @@
 namespace {
 using sitetest::TakeLog;
 
-TEST(Dispatch, FirstPhaseNamesTheSiteAndResetsTheSecondRequest) {
-  modQV::Method = U("POST");
-  modQV::PostContents = U("a=b");
+TEST(Dispatch, FirstPhaseNamesTheSiteAndTheTableGivesTheSecondRequest) {
   Lyrics rec;
   const QString second = modQV::ParsePage(U("https://music.usen.com/lyric/1/"), QByteArray(), rec);
   EXPECT_EQ(second, U("https://music.usen.com/lyric/1/lyrics.php"));
   EXPECT_EQ(rec.InternalSource, U("usen"));
   EXPECT_EQ(rec.Source, U("USEN ランキング"));
   EXPECT_EQ(rec.Language, U("Japanese"));
-  EXPECT_EQ(modQV::Method, U("GET"));
-  EXPECT_TRUE(modQV::PostContents.isEmpty());
+  const modQV::Request request = modQV::SecondRequestFor(rec.InternalSource, second);
+  EXPECT_EQ(request.Address, second);
+  EXPECT_EQ(request.Method, U("GET"));
+  EXPECT_TRUE(request.Body.isEmpty());
   EXPECT_FALSE(rec.Ready);
+}
+
+// How each site's documents are fetched; every second document is a GET without a body.
+TEST(Dispatch, TheTableSaysHowEachSiteIsFetched) {
+  const QStringList ids = {U("utamap"),  U("utanet"),    U("yahoomusic"),  U("kashiget"),  U("jtotal"),
+                           U("kashizo"), U("animesong"), U("kashinavi"),   U("utaten"),    U("evesta"),
+                           U("joysound"), U("kashitime"), U("listenjapan"), U("gakkime"),  U("mikuwiki"),
+                           U("usen"),    U("sing365"),   U("absolutelyrics"), U("lyricssearchengine"),
+                           U("lyricwiki"), U("genius"),  U("unknown"),     U("no such site")};
+  for (const QString& id : ids) {
+    SCOPED_TRACE(id.toStdString());
+    const modQV::FetchPlan plan = modQV::FetchPlanFor(id);
+    EXPECT_EQ(plan.ByHelper, id == u"genius" || id == u"joysound");
+    EXPECT_EQ(plan.HeadersFirst, id == u"yahoomusic");
+    const modQV::Request request = modQV::SecondRequestFor(id, U("https://example.com/2"));
+    EXPECT_EQ(request.Method, U("GET"));
+    EXPECT_TRUE(request.Body.isEmpty());
+  }
+  // Letter case is ignored, as everywhere in the table.
+  EXPECT_TRUE(modQV::FetchPlanFor(U("Genius")).ByHelper);
+  EXPECT_TRUE(modQV::FetchPlanFor(U("YAHOOMUSIC")).HeadersFirst);
 }
 
 TEST(Dispatch, UnknownSitesGoToTheGenericExtractor) {

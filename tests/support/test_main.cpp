@@ -1,10 +1,11 @@
-// GoogleTest entry shared by every test program: an application object under the offscreen platform
-// and the text module initialised, as start-up leaves it before any other subsystem runs. No dialog
-// can wait for a person: one nobody scripted fails the test. Secrets go to memory, never to the
-// desktop's store.
+// GoogleTest entry shared by every test program: an application object under the offscreen platform,
+// the text module initialised and the preferences' listeners subscribed, as start-up leaves it before
+// any other subsystem runs. No dialog can wait for a person: one nobody scripted fails the test.
+// Secrets go to memory, never to the desktop's store.
 
 #include <gtest/gtest.h>
 
+#include "app/App.h"
 #include "platform/CredentialStore.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const std::unique_ptr<QApplication> app = testsupport::MakeApplication(argc, argv);
   modStr::Initialize();
+  // The windows and the menu bar hear the preferences' change notice, as start-up wires them.
+  App::ListenToPrefs();
   testsupport::DialogScript noDialogs;
   platform::MemoryCredentialStore secrets;
   modPrefs::SetCredentialStore(&secrets);

@@ -1,9 +1,9 @@
 #include "ui/main/winMain.h"
 
 #include "controls/MetalFloor.h"
-#include "net/QVLyricsSocket.h"
-#include "net/YahooHeaderPrefetch.h"
+#include "download/LyricsDownloader.h"
 #include "player/iTunesStatus.h"
+#include "ui/main/MainSearchHost.h"
 
 QPointer<winMain> winMain::instance_;
 std::function<bool()> winMain::DownloadCompleteSound;
@@ -17,9 +17,16 @@ winMain* winMain::existing() {
   return instance_;
 }
 
-winMain::winMain(QWidget* parent) : QMainWindow(parent) {
+winMain::winMain(QWidget* parent)
+    : QMainWindow(parent),
+      downloader_(new LyricsDownloader(this)),
+      LastURL(downloader_->LastURL),
+      DownloadInProgress(downloader_->DownloadInProgress),
+      DownloadQueue(downloader_->DownloadQueue) {
   // Calls made while the window opens reach this instance.
   if (!instance_) instance_ = this;
+  // The search window reaches the status line, the queue and the lyrics view through its host.
+  MainSearchHost::Register();
   setWindowTitle(QStringLiteral("Quavero"));
   setMinimumSize(400, 300);
   setMaximumSize(32000, 32000);
@@ -31,9 +38,8 @@ winMain::winMain(QWidget* parent) : QMainWindow(parent) {
 
 winMain::~winMain() {
   // Nothing of a running download may arrive after the window is gone.
-  headerPrefetch_->Cancel();
-  lyricsDownload_->Close();
-  pageDownload_->Close();
+  downloader_->disconnect(this);
+  downloader_->Abandon();
 }
 
 QString winMain::StatusLine() const {

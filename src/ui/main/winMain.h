@@ -1,8 +1,8 @@
 #pragma once
 
-// The main window: it owns the one download queue, drives each download from a lyrics-page address to
-// the lyrics shown in its view, and carries the output commands (copy, save, iPod note, the player,
-// print). One instance, created hidden on first use.
+// The main window: it shows the lyrics its download driver (a LyricsDownloader it owns, the program's
+// one) fetches, runs the actions that follow a download, and carries the output commands (copy, save,
+// iPod note, the player, print). One instance, created hidden on first use.
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -15,17 +15,21 @@
 #include "controls/ProgressWheel.h"
 
 class InternetHeaders;
+class LyricsDownloader;
 class LyricsField;
 class QTimer;
 class QToolBar;
 class QVHTTPSocket;
 class QVLyricsSocket;
 class SmallMetalFloor;
-class YahooHeaderPrefetch;
 class iTunesStatus;
 
 class winMain : public QMainWindow {
   Q_OBJECT
+ private:
+  // Made first: the download state below is the downloader's own.
+  LyricsDownloader* const downloader_;
+
  public:
   // The one instance, created on first use (hidden); calls made while it opens get the opening window.
   static winMain* instance();
@@ -34,7 +38,8 @@ class winMain : public QMainWindow {
   ~winMain() override;
 
   // The address of the download started last, fragment included; empty after a failure or a stop.
-  QString LastURL;
+  // This and the download state below are the downloader's own, reached by reference.
+  QString& LastURL;
 
   // Plays the completion sound; false when the sound is not available. Empty: not available.
   static std::function<bool()> DownloadCompleteSound;
@@ -42,17 +47,18 @@ class winMain : public QMainWindow {
   // --- controls ---
   LyricsField* MainLyrics() const { return mainLyrics_; }
   ProgressWheel* DownloadProgressWheel() const { return downloadProgressWheel_; }
-  QTimer* QueueProcessor() const { return queueProcessor_; }
+  QTimer* QueueProcessor() const;
   QTimer* ClipboardWatcher() const { return clipboardWatcher_; }
   QVHTTPSocket* VersionChecker() const { return versionChecker_; }
   QTimer* ExternalWatcher() const { return externalWatcher_; }
-  QVLyricsSocket* pageDownload() const { return pageDownload_; }
-  QVLyricsSocket* lyricsDownload() const { return lyricsDownload_; }
+  QVLyricsSocket* pageDownload() const;
+  QVLyricsSocket* lyricsDownload() const;
   SmallMetalFloor* StatusText() const { return statusText_; }
   // Items by position: 0 Search, 1 Separator1, 2 Save, 3 Print, 4 Separator2, 5 iTunes, 6 Separator3, 7 Stop.
   QToolBar* mainToolbar() const { return mainToolbar_; }
 
-  // --- download queue ---
+  // --- download queue (the downloader's) ---
+  LyricsDownloader* Downloader() const { return downloader_; }
   // Appends a lyrics-page address; only http and https addresses are taken.
   void AddQueue(const QString& url);
   // Queues a page found for one track of the player: an automatic write goes only into that track.
@@ -68,6 +74,13 @@ class winMain : public QMainWindow {
   void ChangeStatus(const QString& text);
   QString StatusLine() const;
   void ChangeDownloadUI(bool downloading);
+
+  // --- preferences ---
+  // Applies the preferences to this window: the lyrics view's font, size, alignment, colour and
+  // replacement rules, the toolbar and the watchers.
+  void ApplyPrefs();
+  // Subscribes the main window to the preferences' change notice; the first notice creates it.
+  static void ListenToPrefs();
 
   // --- output commands ---
   void DoCopy();
@@ -96,43 +109,28 @@ class winMain : public QMainWindow {
   void StopLoading();
   void RefreshProgressUI();
 
-  bool DownloadInProgress = false;
-  QStringList DownloadQueue;
+  bool& DownloadInProgress;
+  QStringList& DownloadQueue;
 
   LyricsField* mainLyrics_ = nullptr;
   ProgressWheel* downloadProgressWheel_ = nullptr;
-  QTimer* queueProcessor_ = nullptr;
   QTimer* clipboardWatcher_ = nullptr;
   QVHTTPSocket* versionChecker_ = nullptr;
   QTimer* externalWatcher_ = nullptr;
-  QVLyricsSocket* pageDownload_ = nullptr;
-  QVLyricsSocket* lyricsDownload_ = nullptr;
   SmallMetalFloor* statusText_ = nullptr;
   QToolBar* mainToolbar_ = nullptr;
 
  private:
-  void FetchPage(const QString& url, const QString& siteId);
-  // Starts the next queued address once control is back in the event loop, when none runs.
-  void StartNextSoon();
-  void FinishDownload();
-  void EndDownloadWithError();
-  // Runs one step of the running download; a fault ends that download as an error.
-  void Guarded(const std::function<void()>& step);
-  bool Abandoned(qint64 serial) const { return serial != downloadSerial_; }
+  // What the downloader reports, shown: a download began, ended with or without lyrics, failed, stopped.
+  void BindDownloader();
+  void DownloadStarted();
+  void FinishDownload(bool found);
+  void DownloadFailed();
+  void DownloadStopped(bool wholeQueue);
   void DoiTunes(bool manual, const iTunesStatus* fetchedFor);
   // A download not started for a track writes into the playing one only when its title is that track's.
   static bool IsLyricsOfPlayingTrack(const class Lyrics& record, const iTunesStatus& playing);
 
-  YahooHeaderPrefetch* headerPrefetch_ = nullptr;
-  // Counts downloads started and stopped: a step that waited can tell that its download is gone.
-  qint64 downloadSerial_ = 0;
-  // The player's track when a download starts for it (cooperation on): its lyrics go only there.
-  std::shared_ptr<iTunesStatus> downloadTrack_;
-  // The running download was queued for a track of the player (not by address or keyword search).
-  bool downloadFoundForTrack_ = false;
-  // Beside each queued address, the track it was found for (none for an address queued for no track).
-  QList<std::shared_ptr<iTunesStatus>> queuedTracks_;
-  std::shared_ptr<iTunesStatus> nextDownloadTrack_;
   static QPointer<winMain> instance_;
 
   // ---- The window's class, lifecycle, layout, commands, toolbar, intake and recommendation panel ----

@@ -1,182 +1,110 @@
-// The download queue and the two-stage download: one address at a time, from the queue to the lyrics
-// shown in the view. A stopped download is abandoned: nothing of it arrives or acts afterwards.
+// The download queue as the window shows it: the downloader does the work, the window shows what it
+// reports (the view, the status line, the busy state) and runs the actions that follow a download.
+// The handlers keep their names and hand on to the downloader.
 
 #include <QTimer>
 #include <exception>
-#include <utility>
 
 #include "controls/LyricsField.h"
-#include "net/InternetHeaders.h"
-#include "net/QVLyricsSocket.h"
-#include "net/YahooHeaderPrefetch.h"
+#include "download/LyricsDownloader.h"
 #include "platform/KeyboardState.h"
-#include "player/modiTunes.h"
-#include "prefs/modPrefs.h"
-#include "sites/modQV.h"
+#include "sites/Lyrics.h"
 #include "ui/main/winMain.h"
-#include "util/DebugLog.h"
-#include "util/WebAddress.h"
-#include "util/modMsg.h"
 #include "util/modStr.h"
 
+void winMain::BindDownloader() {
+  connect(downloader_, &LyricsDownloader::Queued, this, [this] { ChangeStatus(); });
+  connect(downloader_, &LyricsDownloader::Started, this, &winMain::DownloadStarted);
+  connect(downloader_, &LyricsDownloader::Finished, this, &winMain::FinishDownload);
+  connect(downloader_, &LyricsDownloader::Failed, this, &winMain::DownloadFailed);
+  connect(downloader_, &LyricsDownloader::Stopped, this, &winMain::DownloadStopped);
+}
+
+QTimer* winMain::QueueProcessor() const {
+  return downloader_->QueueProcessor();
+}
+
+QVLyricsSocket* winMain::pageDownload() const {
+  return downloader_->pageDownload();
+}
+
+QVLyricsSocket* winMain::lyricsDownload() const {
+  return downloader_->lyricsDownload();
+}
+
 void winMain::AddQueue(const QString& url) {
-  AddQueue(url, nullptr);
+  downloader_->AddQueue(url);
 }
 
 void winMain::AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack) {
-  if (url.isEmpty()) return;
-  if (WebAddress::TooLong(url)) {
-    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("AddQueue: address too long (") +
-                                                 QString::number(url.size()) + QStringLiteral(" characters)"));
-    return;
-  }
-  if (!WebAddress::IsWeb(url)) {
-    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("AddQueue: not a web address: ") + url);
-    return;
-  }
-  DownloadQueue.append(url);
-  queuedTracks_.append(forTrack);
-  ChangeStatus();
-  StartNextSoon();
+  downloader_->AddQueue(url, forTrack);
 }
 
 void winMain::QueueProcessor_Action() {
-  if (DownloadInProgress || DownloadQueue.isEmpty()) return;
-  const QString url = DownloadQueue.takeFirst();
-  nextDownloadTrack_ = queuedTracks_.takeFirst();
-  DownloadURL(url);
-}
-
-void winMain::StartNextSoon() {
-  // The next address starts as soon as the caller has returned, not at the queue's next tick; the
-  // caller (a bus call, a search's end, a finished download's actions) finishes its own step first.
-  // The queue runs while its timer runs: with the timer stopped it is held still.
-  if (DownloadInProgress || DownloadQueue.isEmpty() || !queueProcessor_->isActive()) return;
-  QMetaObject::invokeMethod(this, &winMain::QueueProcessor_Action, Qt::QueuedConnection);
+  downloader_->QueueProcessor_Action();
 }
 
 void winMain::DownloadURL(const QString& url) {
-  QString siteId;
-  QString siteName;
-  modQV::GetSiteByPageURL(url, siteId, siteName);
-  DownloadInProgress = true;
-  ++downloadSerial_;
-
-  mainLyrics_->setPlainText(QString());
-  mainLyrics_->LyricsData->Reset();
-  ChangeStatus();
-  ChangeDownloadUI(true);
-  LastURL = url;
-
-  // A download that may end in an automatic write into the player is for the track it was found for, or
-  // else the track playing now: the write goes only there, and only into the file that is there now.
-  downloadTrack_.reset();
-  const std::shared_ptr<iTunesStatus> foundFor = std::exchange(nextDownloadTrack_, nullptr);
-  downloadFoundForTrack_ = foundFor != nullptr;
-  const bool cooperation = modiTunes::SearchWindow.cooperationOn && modiTunes::SearchWindow.cooperationOn();
-  if (modPrefs::itunes_autoExec || (cooperation && modPrefs::itunes_autoExecSync && modiTunes::Listening)) {
-    downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
-    downloadTrack_->File = platform::IdentifyFile(downloadTrack_->Url);
-  }
-
-  if (siteId == u"yahoomusic") {
-    // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
-    headerPrefetch_->Start(url);
-    return;
-  }
-  FetchPage(url, siteId);
+  downloader_->DownloadURL(url);
 }
 
-void winMain::FetchPage(const QString& url, const QString& siteId) {
-  const qsizetype hash = url.indexOf(u'#');
-  const QString address = hash >= 0 ? url.left(hash) : url;
-  if (siteId == u"genius" || siteId == u"joysound")
-    pageDownload_->GetWithPython(address, siteId);
-  else
-    pageDownload_->GetWithCurl(address);
-}
-
-void winMain::pageDownload_PageDataReceived(const QString& url, const InternetHeaders&, const QByteArray& content) {
-  Guarded([&] {
-    Lyrics& record = *mainLyrics_->LyricsData;
-    const QString second = modQV::ParsePage(url, content, record);
-    if (second.isEmpty()) {
-      FinishDownload();
-      return;
-    }
-    if (modQV::Method == u"GET") {
-      lyricsDownload_->GetWithCurl(second);
-    } else if (modQV::Method == u"POST") {
-      lyricsDownload_->PostWithCurl(second, modQV::PostContents);
-    } else {
-      DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Page Downloader: BUG: unknown HTTP method (") +
-                                                   modQV::Method + QStringLiteral(")"));
-      // Nothing more would arrive for this download: it ends here rather than wait for Stop.
-      EndDownloadWithError();
-    }
-  });
-}
-
-void winMain::lyricsDownload_PageDataReceived(const QString&, const InternetHeaders&, const QByteArray& content) {
-  Guarded([&] {
-    modQV::ParseLyrics(content, *mainLyrics_->LyricsData);
-    FinishDownload();
-  });
-}
-
-void winMain::FinishDownload() {
-  const qint64 serial = downloadSerial_;
-  const Lyrics& record = *mainLyrics_->LyricsData;
-  // A page whose layout changed yields no lyrics: what was found of it shows, and nothing acts on it.
-  const bool found = record.Ready && !record.LyricsText.trimmed().isEmpty();
-  if (record.Ready) {
-    mainLyrics_->ShowLyrics();
-  } else {
-    QStringList parsed;
-    for (const QString& part : {record.Title, record.Credit})
-      if (!part.trimmed().isEmpty()) parsed.append(part);
-    mainLyrics_->ShowPlainText(parsed.join(modStr::NL + modStr::NL));
-  }
-  update();
-  ChangeStatus(found ? QStringLiteral("ダウンロードしました") : QStringLiteral("歌詞が見つかりませんでした"));
-  ChangeDownloadUI(false);
-  if (found) DownloadCompleted();
-  // A Stop during an action's dialog ended this download already; a newer one may run by now.
-  if (Abandoned(serial)) return;
-  downloadTrack_.reset();
-  DownloadInProgress = false;
-  StartNextSoon();
+void winMain::pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers,
+                                            const QByteArray& content) {
+  downloader_->pageDownload_PageDataReceived(url, headers, content);
 }
 
 void winMain::pageDownload_ErrorEnd() {
-  EndDownloadWithError();
+  downloader_->pageDownload_ErrorEnd();
+}
+
+void winMain::lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers,
+                                              const QByteArray& content) {
+  downloader_->lyricsDownload_PageDataReceived(url, headers, content);
 }
 
 void winMain::lyricsDownload_ErrorEnd() {
-  EndDownloadWithError();
+  downloader_->lyricsDownload_ErrorEnd();
 }
 
-void winMain::EndDownloadWithError() {
-  ++downloadSerial_;
-  downloadTrack_.reset();
-  LastURL.clear();
+void winMain::DownloadStarted() {
+  mainLyrics_->setPlainText(QString());
+  // The view shows the record being filled, whatever another window put there meanwhile.
+  mainLyrics_->LyricsData = downloader_->Record();
+  ChangeStatus();
+  ChangeDownloadUI(true);
+}
+
+void winMain::FinishDownload(bool found) {
+  // The actions run inside the download: a fault in one ends it as an error.
+  const qint64 serial = downloader_->Serial();
+  try {
+    mainLyrics_->LyricsData = downloader_->Record();
+    const Lyrics& record = *mainLyrics_->LyricsData;
+    if (record.Ready) {
+      mainLyrics_->ShowLyrics();
+    } else {
+      QStringList parsed;
+      for (const QString& part : {record.Title, record.Credit})
+        if (!part.trimmed().isEmpty()) parsed.append(part);
+      mainLyrics_->ShowPlainText(parsed.join(modStr::NL + modStr::NL));
+    }
+    update();
+    ChangeStatus(found ? QStringLiteral("ダウンロードしました") : QStringLiteral("歌詞が見つかりませんでした"));
+    ChangeDownloadUI(false);
+    if (found) DownloadCompleted();
+  } catch (const std::exception& e) {
+    downloader_->Fault(e, serial);
+  }
+}
+
+void winMain::DownloadFailed() {
   ChangeStatus(QStringLiteral("エラーが発生しました"));
   ChangeDownloadUI(false);
-  DownloadInProgress = false;
-  StartNextSoon();
 }
 
-void winMain::Guarded(const std::function<void()>& step) {
-  const qint64 serial = downloadSerial_;
-  try {
-    step();
-  } catch (const std::exception& e) {
-    // The page or an action failed: this download ends as an error, and the queue goes on.
-    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Download: ") + QString::fromUtf8(e.what()));
-    lyricsDownload_->Close();
-    if (!Abandoned(serial)) EndDownloadWithError();
-    modMsg::HandleException(e);
-  }
+void winMain::DownloadStopped(bool wholeQueue) {
+  ChangeStatus(wholeQueue ? QStringLiteral("すべて中止しました") : QStringLiteral("中止しました"));
+  ChangeDownloadUI(false);
 }
 
 void winMain::ReloadLyrics() {
@@ -190,20 +118,6 @@ void winMain::ReloadLyrics() {
 }
 
 void winMain::StopLoading() {
-  if (platform::ShiftDown()) {
-    ChangeStatus(QStringLiteral("中止しました"));
-  } else {
-    DownloadQueue.clear();
-    queuedTracks_.clear();
-    ChangeStatus(QStringLiteral("すべて中止しました"));
-  }
-  headerPrefetch_->Cancel();
-  lyricsDownload_->Close();
-  pageDownload_->Close();
-  ++downloadSerial_;
-  downloadTrack_.reset();
-  LastURL.clear();
-  ChangeDownloadUI(false);
-  DownloadInProgress = false;
-  StartNextSoon();
+  // Shift held: only the running download; else the waiting addresses as well.
+  downloader_->StopLoading(!platform::ShiftDown());
 }

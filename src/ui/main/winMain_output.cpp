@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include "controls/LyricsField.h"
+#include "download/LyricsDownloader.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
@@ -13,7 +14,7 @@
 #include "util/modStr.h"
 
 void winMain::DownloadCompleted() {
-  const qint64 serial = downloadSerial_;
+  const qint64 serial = downloader_->Serial();
   const Lyrics& record = *mainLyrics_->LyricsData;
   // Nothing to output for a record without lyrics; the check box turns the actions off for unknown sites.
   const bool unknownOff = record.InternalSource.compare(QStringLiteral("unknown"), Qt::CaseInsensitive) == 0 &&
@@ -22,7 +23,7 @@ void winMain::DownloadCompleted() {
 
   // Each action may wait on a dialog; a Stop meanwhile ends the download and the actions after it.
   const auto run = [&](bool wanted, const std::function<void()>& action) {
-    if (act && wanted && !Abandoned(serial)) action();
+    if (act && wanted && !downloader_->Abandoned(serial)) action();
   };
   run(modPrefs::copy_autoExec, [this] { DoCopy(); });
   run(modPrefs::save_autoExec, [this] { DoSave(false); });
@@ -37,18 +38,18 @@ void winMain::DownloadCompleted() {
       else if (!status->LyricsAvailable)
         ChangeStatus(status->Title + QStringLiteral(" には歌詞を設定できません") +
                      modiTunes::CannotCarryReason(status->CannotCarryBecause));
-      else if (!downloadFoundForTrack_ && !IsLyricsOfPlayingTrack(record, *status))
+      else if (!downloader_->FoundForTrack() && !IsLyricsOfPlayingTrack(record, *status))
         ChangeStatus(QStringLiteral("《") + record.Title + QStringLiteral("》は再生中の《") + status->Title +
                      QStringLiteral("》の歌詞ではないため、設定しませんでした"));
       else
-        DoiTunes(false, downloadTrack_.get());
+        DoiTunes(false, downloader_->Track());
     } else if (modPrefs::itunes_autoExec) {
-      DoiTunes(false, downloadTrack_.get());
+      DoiTunes(false, downloader_->Track());
     }
   });
   run(modPrefs::print_autoExec, [this] { DoPrint(false); });
 
-  if (modPrefs::other_accessibility && !Abandoned(serial)) {
+  if (modPrefs::other_accessibility && !downloader_->Abandoned(serial)) {
     if (!DownloadCompleteSound || !DownloadCompleteSound())
       DebugLog::Event(QStringLiteral("Error"),
                       QStringLiteral("donwload complete sound is not availbale on this environment"));

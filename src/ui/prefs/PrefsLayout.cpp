@@ -82,7 +82,7 @@ QWidget* Build(winPrefs* window, const ControlSpec& spec) {
     parent = window->PrefsTab()->Page(spec.page);
   QWidget* control = Make(spec.kind, caption, parent);
   previous = control;
-  control->setObjectName(QString::fromLatin1(spec.name));
+  control->setObjectName(spec.name.Text());
   if (spec.kind != Kind::Swatch && spec.kind != Kind::Canvas && spec.kind != Kind::Separator) {
     QFont font = (spec.flags & kSystemFont) ? QApplication::font() : control->font();
     if (!(spec.flags & kSystemFont)) {

@@ -4,7 +4,11 @@
 // coordinates, place in its page's focus order, caption (rows of a menu one per line) and what
 // departs from the common settings. The builder makes the control from it.
 
+#include <QString>
 #include <QtGlobal>
+#include <string_view>
+
+#include "prefs/PrefKeys.h"
 
 class QWidget;
 class winPrefs;
@@ -39,8 +43,22 @@ enum Flags : int {
 // The window itself, not a page.
 constexpr qint64 kWindow = -1;
 
+// A control's object name: the key of the preference it shows, taken from the key table, or a name of
+// its own, which the compiler refuses when it is a key's (such a control is named by its Key).
+class ControlName {
+ public:
+  constexpr ControlName(modPrefs::Key key) : text_(modPrefs::KeyName(key)) {}
+  consteval ControlName(const char* name) : text_(name) {
+    if (modPrefs::IsKeyName(text_)) throw "a control that shows a preference is named by its modPrefs::Key";
+  }
+  QString Text() const { return QString::fromLatin1(text_.data(), qsizetype(text_.size())); }
+
+ private:
+  std::string_view text_;
+};
+
 struct ControlSpec {
-  const char* name;
+  ControlName name;
   Kind kind;
   qint64 page;  // tab index 0 to 8, or kWindow
   int left, top, width, height;

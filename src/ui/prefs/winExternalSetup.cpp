@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <string_view>
 
 #include "platform/DefaultFonts.h"
+#include "prefs/PrefKeys.h"
 #include "prefs/modPrefs.h"
 #include "util/DebugLog.h"
 #include "util/NilObjectException.h"
@@ -33,9 +35,9 @@ const Mode kModes[] = {
 };
 
 template <typename T>
-T* Make(QWidget* window, const char* name, QRect place) {
+T* Make(QWidget* window, std::string_view name, QRect place) {
   auto* control = new T(window);
-  control->setObjectName(QLatin1String(name));
+  control->setObjectName(QLatin1String(name.data(), qsizetype(name.size())));
   QFont font = control->font();
   font.setFamily(platform::DefaultFont());
   font.setPixelSize(12);
@@ -45,9 +47,10 @@ T* Make(QWidget* window, const char* name, QRect place) {
 }
 
 template <typename T>
-T* Find(const QWidget* window, const char* name) {
-  auto* control = window->findChild<T*>(QLatin1String(name));
-  if (!control) throw NilObjectException(QStringLiteral("winExternalSetup.") + QLatin1String(name));
+T* Find(const QWidget* window, std::string_view name) {
+  const QLatin1String text(name.data(), qsizetype(name.size()));
+  auto* control = window->findChild<T*>(text);
+  if (!control) throw NilObjectException(QStringLiteral("winExternalSetup.") + text);
   return control;
 }
 
@@ -68,7 +71,7 @@ winExternalSetup::winExternalSetup() : QDialog(nullptr) {
 }
 
 void winExternalSetup::CreateControls() {
-  auto* box = Make<QCheckBox>(this, "external_enabled", QRect(20, 61, 203, 20));
+  auto* box = Make<QCheckBox>(this, modPrefs::KeyName(modPrefs::Key::external_enabled), QRect(20, 61, 203, 20));
   box->setText(QStringLiteral("外部ソフトウェアを使用する"));
   auto* notice = Make<QLabel>(this, "STExternalNotice", QRect(20, 14, 385, 35));
   notice->setText(
@@ -101,7 +104,7 @@ void winExternalSetup::ShowModal() {
 }
 
 QCheckBox* winExternalSetup::external_enabled() const {
-  return Find<QCheckBox>(this, "external_enabled");
+  return Find<QCheckBox>(this, modPrefs::KeyName(modPrefs::Key::external_enabled));
 }
 QLabel* winExternalSetup::STExternalNotice() const {
   return Find<QLabel>(this, "STExternalNotice");

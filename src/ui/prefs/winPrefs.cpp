@@ -282,5 +282,14 @@ QWidget* winPrefs::Control(const QString& name) const {
     if (!control) throw NilObjectException(QStringLiteral("winPrefs." #name)); \
     return control;                                                            \
   }
+// A control that shows a preference is found by its key's name, so a misspelt key fails to compile.
+#define QV_PREFS_KEY_CONTROL(Class, name)                                         \
+  Class* winPrefs::name() const {                                                 \
+    const QLatin1String key = modPrefs::KeyText(modPrefs::Key::name);             \
+    auto* control = findChild<Class*>(key);                                       \
+    if (!control) throw NilObjectException(QStringLiteral("winPrefs.") + key);    \
+    return control;                                                               \
+  }
 #include "ui/prefs/winPrefs_controls.inc"
+#undef QV_PREFS_KEY_CONTROL
 #undef QV_PREFS_CONTROL

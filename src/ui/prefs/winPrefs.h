@@ -49,7 +49,9 @@ class winPrefs : public QDialog {
   void RecordFocusPlace(QWidget* control, qint64 place) { focusOrder.append({control, place}); }
 
 #define QV_PREFS_CONTROL(Class, name) Class* name() const;
+#define QV_PREFS_KEY_CONTROL(Class, name) Class* name() const;
 #include "ui/prefs/winPrefs_controls.inc"
+#undef QV_PREFS_KEY_CONTROL
 #undef QV_PREFS_CONTROL
 
   // Dialog seams, replaced by tests: a folder (empty: cancelled), a file (empty: cancelled), a colour.

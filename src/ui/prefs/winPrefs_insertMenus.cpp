@@ -1,6 +1,7 @@
 // The insert menus of the six template fields: rows that append a token, rows that put a ready-made
 // template in place of the text. The menu value rests on the first separator between choices.
 
+#include "prefs/PrefKeys.h"
 #include "prefs/modPrefs.h"
 #include "ui/prefs/winPrefs.h"
 #include "util/DebugLog.h"
@@ -9,19 +10,19 @@ namespace {
 
 struct TemplateMenu {
   const char* button;
-  const char* field;
+  modPrefs::Key field;
   bool content;          // the content menu; else the file-name menu
   bool creditLyrics;     // the player's extra row
   const char* fallback;  // what "標準の設定" writes; the iPod note template is the store's
 };
 
 const TemplateMenu kMenus[] = {
-    {"save_nameFormatSelect", "save_nameFormat", false, false, "[artist] - [title]"},
-    {"save_formatSelect", "save_format", true, false, "[original]"},
-    {"itunes_formatSelect", "itunes_format", true, true, "[lyrics]"},
-    {"ipod_nameFormatSelect", "ipod_nameFormat", false, false, "[title]"},
-    {"ipod_formatSelect", "ipod_format", true, false, nullptr},
-    {"copy_formatSelect", "copy_format", true, false, "[original]"},
+    {"save_nameFormatSelect", modPrefs::Key::save_nameFormat, false, false, "[artist] - [title]"},
+    {"save_formatSelect", modPrefs::Key::save_format, true, false, "[original]"},
+    {"itunes_formatSelect", modPrefs::Key::itunes_format, true, true, "[lyrics]"},
+    {"ipod_nameFormatSelect", modPrefs::Key::ipod_nameFormat, false, false, "[title]"},
+    {"ipod_formatSelect", modPrefs::Key::ipod_format, true, false, nullptr},
+    {"copy_formatSelect", modPrefs::Key::copy_format, true, false, "[original]"},
 };
 
 constexpr qint64 kNameRest = 2;
@@ -66,7 +67,7 @@ void winPrefs::TemplateMenu_Open(InsertMenuButton* button) {
 
 void winPrefs::TemplateMenu_Action(InsertMenuButton* button) {
   const TemplateMenu* menu = MenuOf(button);
-  auto* field = qobject_cast<QLineEdit*>(Control(QLatin1String(menu->field)));
+  auto* field = qobject_cast<QLineEdit*>(Control(modPrefs::KeyText(menu->field)));
   const qint64 value = button->MenuValue();
   static const char* const kTokens[] = {"[title]", "[artist]", "[credit]", "[lyrics]", "[return]"};
   const qint64 tokens = menu->content ? 5 : 2;

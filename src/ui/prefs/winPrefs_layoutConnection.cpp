@@ -8,17 +8,18 @@
 #include "ui/prefs/winPrefs.h"
 
 using namespace prefslayout;
+using modPrefs::Key;
 
 namespace {
 
 constexpr qint64 kConnection = 6;
 
 const ControlSpec kConnectionControls[] = {
-    {"connection_proxyEnabled", Kind::Check, kConnection, 40, 65, 120, 20, 0, "プロキシを有効", 0},
-    {"connection_proxyHost", Kind::Field, kConnection, 172, 97, 321, 22, 1, "", kDisabled},
-    {"connection_proxyPort", Kind::Field, kConnection, 172, 131, 92, 22, 2, "80", kDisabled},
-    {"connection_proxyUsername", Kind::Field, kConnection, 172, 165, 321, 22, 3, "", kDisabled},
-    {"connection_proxyPassword", Kind::Field, kConnection, 172, 199, 321, 22, 4, "", kDisabled | kPassword},
+    {Key::connection_proxyEnabled, Kind::Check, kConnection, 40, 65, 120, 20, 0, "プロキシを有効", 0},
+    {Key::connection_proxyHost, Kind::Field, kConnection, 172, 97, 321, 22, 1, "", kDisabled},
+    {Key::connection_proxyPort, Kind::Field, kConnection, 172, 131, 92, 22, 2, "80", kDisabled},
+    {Key::connection_proxyUsername, Kind::Field, kConnection, 172, 165, 321, 22, 3, "", kDisabled},
+    {Key::connection_proxyPassword, Kind::Field, kConnection, 172, 199, 321, 22, 4, "", kDisabled | kPassword},
     {"STProxyHost", Kind::Label, kConnection, 60, 96, 100, 20, 1, "ホスト：", kDisabled},
     {"STProxyPort", Kind::Label, kConnection, 60, 130, 100, 20, 2, "ポート：", kDisabled},
     {"STProxyUsername", Kind::Label, kConnection, 60, 164, 100, 20, 3, "ユーザ名：", kDisabled},

@@ -8,22 +8,23 @@
 #include "ui/prefs/winPrefs.h"
 
 using namespace prefslayout;
+using modPrefs::Key;
 
 namespace {
 
 constexpr qint64 kIpod = 4;
 
 const ControlSpec kIpodControls[] = {
-    {"ipod_folder", Kind::Field, kIpod, 152, 62, 341, 22, 0, "", 0},
+    {Key::ipod_folder, Kind::Field, kIpod, 152, 62, 341, 22, 0, "", 0},
     {"ipod_folderSelect", Kind::Push, kIpod, 500, 62, 60, 20, 1, "選択...", 0},
-    {"ipod_nameFormat", Kind::Field, kIpod, 152, 91, 341, 22, 2, "", 0},
+    {Key::ipod_nameFormat, Kind::Field, kIpod, 152, 91, 341, 22, 2, "", 0},
     {"ipod_nameFormatSelect", Kind::Bevel, kIpod, 500, 91, 60, 22, 3, "挿入...", 0},
-    {"ipod_format", Kind::Field, kIpod, 152, 118, 341, 22, 4, "", 0},
+    {Key::ipod_format, Kind::Field, kIpod, 152, 118, 341, 22, 4, "", 0},
     {"ipod_formatSelect", Kind::Bevel, kIpod, 500, 118, 60, 22, 5, "挿入...", 0},
-    {"ipod_encoding", Kind::Popup, kIpod, 152, 163, 270, 20, 6, "Shift_JIS\nUTF-8 (推奨)", 0},
-    {"ipod_overwrite", Kind::Popup, kIpod, 152, 192, 270, 20, 7, "尋ねる\n常に上書き\n常にスキップ", 0},
-    {"ipod_autoExec", Kind::Check, kIpod, 152, 240, 204, 20, 8, "ダウンロード時に自動で保存", 0},
-    {"ipod_createArtistFolders", Kind::Check, kIpod, 152, 272, 220, 20, 9, "アーティスト別のフォルダを作成", 0},
+    {Key::ipod_encoding, Kind::Popup, kIpod, 152, 163, 270, 20, 6, "Shift_JIS\nUTF-8 (推奨)", 0},
+    {Key::ipod_overwrite, Kind::Popup, kIpod, 152, 192, 270, 20, 7, "尋ねる\n常に上書き\n常にスキップ", 0},
+    {Key::ipod_autoExec, Kind::Check, kIpod, 152, 240, 204, 20, 8, "ダウンロード時に自動で保存", 0},
+    {Key::ipod_createArtistFolders, Kind::Check, kIpod, 152, 272, 220, 20, 9, "アーティスト別のフォルダを作成", 0},
     {"STiPodMemoFolder", Kind::Label, kIpod, 40, 61, 100, 20, 7, "メモフォルダ：", 0},
     {"STiPodFileName", Kind::Label, kIpod, 40, 90, 100, 20, 8, "ファイル名：", 0},
     {"STiPodFileContents", Kind::Label, kIpod, 40, 117, 100, 20, 9, "ファイル内容：", 0},

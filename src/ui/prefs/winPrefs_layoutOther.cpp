@@ -13,31 +13,33 @@
 #include "util/modVersion.h"
 
 using namespace prefslayout;
+using modPrefs::Key;
 
 namespace {
 
 constexpr qint64 kOther = 8;
 
 const ControlSpec kOtherControls[] = {
-    {"other_autoActivate", Kind::Check, kOther, 40, 65, 214, 20, 0, "ダイアログ表示時に前面に表示", 0},
-    {"other_urlCopyEnabled", Kind::Check, kOther, 40, 97, 284, 20, 1, "URLのコピーによるダウンロードを有効化", 0},
-    {"other_dragDropDownloadEnabled", Kind::Check, kOther, 40, 129, 316, 20, 2,
+    {Key::other_autoActivate, Kind::Check, kOther, 40, 65, 214, 20, 0, "ダイアログ表示時に前面に表示", 0},
+    {Key::other_urlCopyEnabled, Kind::Check, kOther, 40, 97, 284, 20, 1, "URLのコピーによるダウンロードを有効化", 0},
+    {Key::other_dragDropDownloadEnabled, Kind::Check, kOther, 40, 129, 316, 20, 2,
      "ドラッグ＆ドロップによるダウンロードを有効化", 0},
-    {"other_acceptUnknownSite", Kind::Check, kOther, 40, 161, 336, 20, 3,
+    {Key::other_acceptUnknownSite, Kind::Check, kOther, 40, 161, 336, 20, 3,
      "未知のサイトからもダウンロードを試みる（非推奨）", 0},
-    {"other_disableAutoExecOnUnknownSite", Kind::Check, kOther, 60, 193, 355, 20, 4,
+    {Key::other_disableAutoExecOnUnknownSite, Kind::Check, kOther, 60, 193, 355, 20, 4,
      "未知のサイトからのダウンロードでは自動処理を無効化", 0},
-    {"other_showHelpWithinInternalBrowser", Kind::Check, kOther, 40, 225, 200, 20, 5, "内蔵ブラウザでヘルプを表示", 0},
-    {"other_hideIntoTaskTray", Kind::Check, kOther, 40, 289, 336, 20, 7,
+    {Key::other_showHelpWithinInternalBrowser, Kind::Check, kOther, 40, 225, 200, 20, 5, "内蔵ブラウザでヘルプを表示",
+     0},
+    {Key::other_hideIntoTaskTray, Kind::Check, kOther, 40, 289, 336, 20, 7,
      "全てのウィンドウを最小化したらタスクトレイに格納する", 0},
-    {"other_useDebugTools", Kind::Check, kOther, 40, 437, 157, 20, 10, "デバッグツールを使用", 0},
-    {"other_showSearchRecommendationPanel", Kind::Push, kOther, 328, 405, 225, 20, 11, "検索パネルを再表示する", 0},
+    {Key::other_useDebugTools, Kind::Check, kOther, 40, 437, 157, 20, 10, "デバッグツールを使用", 0},
+    {Key::other_showSearchRecommendationPanel, Kind::Push, kOther, 328, 405, 225, 20, 11, "検索パネルを再表示する", 0},
     {"external_select", Kind::Push, kOther, 328, 437, 225, 20, 12, "外部ソフトウェアの設定...", 0},
-    {"other_accessibility", Kind::Check, kOther, 40, 257, 493, 20, 6,
+    {Key::other_accessibility, Kind::Check, kOther, 40, 257, 493, 20, 6,
      "アクセシビリティオプション (サウンドエフェクトとスクリーンリーダー) を有効化", 0},
-    {"other_lyricsReplacementEnabled", Kind::Check, kOther, 40, 321, 143, 20, 8, "歌詞の置換を行う", 0},
+    {Key::other_lyricsReplacementEnabled, Kind::Check, kOther, 40, 321, 143, 20, 8, "歌詞の置換を行う", 0},
     {"other_editLyricsReplacementRules", Kind::Push, kOther, 190, 321, 158, 20, 9, "置換ルールを編集...", kDisabled},
-    {"other_lyricsReplacementRules", Kind::PlainField, kOther, 368, 320, 80, 22, 13, "[]", kHidden | kSystemFont},
+    {Key::other_lyricsReplacementRules, Kind::PlainField, kOther, 368, 320, 80, 22, 13, "[]", kHidden | kSystemFont},
 };
 
 }  // namespace

@@ -6,20 +6,21 @@
 #include "ui/prefs/winPrefs.h"
 
 using namespace prefslayout;
+using modPrefs::Key;
 
 namespace {
 
 constexpr qint64 kPrint = 2;
 
 const ControlSpec kPrintControls[] = {
-    {"print_marginTop", Kind::Field, kPrint, 152, 62, 80, 22, 0, "", 0},
-    {"print_marginBottom", Kind::Field, kPrint, 152, 91, 80, 22, 2, "", 0},
-    {"print_marginLeft", Kind::Field, kPrint, 388, 62, 80, 22, 1, "", 0},
-    {"print_marginRight", Kind::Field, kPrint, 388, 91, 80, 22, 3, "", 0},
-    {"print_inTwoColumns", Kind::Check, kPrint, 40, 144, 108, 20, 4, "二段組で印刷", 0},
-    {"print_spaceBetweenColumns", Kind::Field, kPrint, 172, 177, 80, 22, 5, "", kDisabled},
-    {"print_showSettings", Kind::Check, kPrint, 152, 224, 171, 20, 6, "印刷前に設定画面を表示", 0},
-    {"print_autoExec", Kind::Check, kPrint, 152, 256, 245, 20, 7, "ダウンロード時に自動で印刷（注意）", 0},
+    {Key::print_marginTop, Kind::Field, kPrint, 152, 62, 80, 22, 0, "", 0},
+    {Key::print_marginBottom, Kind::Field, kPrint, 152, 91, 80, 22, 2, "", 0},
+    {Key::print_marginLeft, Kind::Field, kPrint, 388, 62, 80, 22, 1, "", 0},
+    {Key::print_marginRight, Kind::Field, kPrint, 388, 91, 80, 22, 3, "", 0},
+    {Key::print_inTwoColumns, Kind::Check, kPrint, 40, 144, 108, 20, 4, "二段組で印刷", 0},
+    {Key::print_spaceBetweenColumns, Kind::Field, kPrint, 172, 177, 80, 22, 5, "", kDisabled},
+    {Key::print_showSettings, Kind::Check, kPrint, 152, 224, 171, 20, 6, "印刷前に設定画面を表示", 0},
+    {Key::print_autoExec, Kind::Check, kPrint, 152, 256, 245, 20, 7, "ダウンロード時に自動で印刷（注意）", 0},
     {"STPrintMarginTop", Kind::Label, kPrint, 40, 63, 100, 20, 3, "上の余白：", 0},
     {"STPrintMarginBottom", Kind::Label, kPrint, 40, 92, 100, 20, 4, "下の余白：", 0},
     {"STPrintMarginLeft", Kind::Label, kPrint, 276, 63, 100, 20, 5, "左の余白：", 0},

@@ -12,25 +12,26 @@
 #include "util/modMsg.h"
 
 using namespace prefslayout;
+using modPrefs::Key;
 
 namespace {
 
 constexpr qint64 kSave = 1;
 
 const ControlSpec kSaveControls[] = {
-    {"save_folder", Kind::Field, kSave, 152, 62, 341, 22, 0, "", 0},
+    {Key::save_folder, Kind::Field, kSave, 152, 62, 341, 22, 0, "", 0},
     {"save_folderSelect", Kind::Push, kSave, 500, 62, 60, 20, 1, "選択...", 0},
-    {"save_nameFormat", Kind::Field, kSave, 152, 91, 341, 22, 2, "", 0},
+    {Key::save_nameFormat, Kind::Field, kSave, 152, 91, 341, 22, 2, "", 0},
     {"save_nameFormatSelect", Kind::Bevel, kSave, 500, 91, 60, 22, 3, "挿入...", 0},
-    {"save_format", Kind::Field, kSave, 152, 118, 341, 22, 4, "", 0},
+    {Key::save_format, Kind::Field, kSave, 152, 118, 341, 22, 4, "", 0},
     {"save_formatSelect", Kind::Bevel, kSave, 500, 118, 60, 22, 5, "挿入...", 0},
-    {"save_asHtml", Kind::Check, kSave, 40, 166, 134, 20, 6, "HTML 形式で保存", kHidden},
-    {"save_htmlTemplate", Kind::Field, kSave, 167, 196, 321, 22, 7, "", kHidden | kDisabled},
+    {Key::save_asHtml, Kind::Check, kSave, 40, 166, 134, 20, 6, "HTML 形式で保存", kHidden},
+    {Key::save_htmlTemplate, Kind::Field, kSave, 167, 196, 321, 22, 7, "", kHidden | kDisabled},
     {"save_htmlTemplateSelect", Kind::Push, kSave, 500, 198, 60, 20, 8, "選択...", kHidden | kDisabled},
-    {"save_encoding", Kind::Popup, kSave, 152, 247, 270, 20, 9, "Shift_JIS\nUTF-8 (推奨)", 0},
-    {"save_overwrite", Kind::Popup, kSave, 152, 276, 270, 20, 10, "尋ねる\n常に上書き\n常にスキップ", 0},
-    {"save_autoExec", Kind::Check, kSave, 152, 324, 204, 20, 11, "ダウンロード時に自動で保存", 0},
-    {"save_createArtistFolders", Kind::Check, kSave, 152, 356, 220, 20, 12, "アーティスト別のフォルダを作成", 0},
+    {Key::save_encoding, Kind::Popup, kSave, 152, 247, 270, 20, 9, "Shift_JIS\nUTF-8 (推奨)", 0},
+    {Key::save_overwrite, Kind::Popup, kSave, 152, 276, 270, 20, 10, "尋ねる\n常に上書き\n常にスキップ", 0},
+    {Key::save_autoExec, Kind::Check, kSave, 152, 324, 204, 20, 11, "ダウンロード時に自動で保存", 0},
+    {Key::save_createArtistFolders, Kind::Check, kSave, 152, 356, 220, 20, 12, "アーティスト別のフォルダを作成", 0},
     {"STSaveFolder", Kind::Label, kSave, 40, 63, 100, 20, 9, "保存フォルダ：", 0},
     {"STSaveFileName", Kind::Label, kSave, 40, 92, 100, 20, 10, "ファイル名：", 0},
     {"Separator2", Kind::Separator, kSave, 35, 153, 530, 1, 11, "", 0},

@@ -10,18 +10,19 @@
 #include "ui/prefs/winPrefs.h"
 
 using namespace prefslayout;
+using modPrefs::Key;
 
 namespace {
 
 constexpr qint64 kView = 0;
 
 const ControlSpec kViewControls[] = {
-    {"view_font", Kind::Combo, kView, 152, 62, 341, 22, 1, "", 0},
+    {Key::view_font, Kind::Combo, kView, 152, 62, 341, 22, 1, "", 0},
     {"view_fontSelect", Kind::Push, kView, 500, 62, 60, 20, 2, "選択...", 0},
-    {"view_fontSize", Kind::Combo, kView, 152, 91, 100, 20, 4, "8\n9\n10\n11\n12\n14\n16\n18\n24\n36\n48", 0},
+    {Key::view_fontSize, Kind::Combo, kView, 152, 91, 100, 20, 4, "8\n9\n10\n11\n12\n14\n16\n18\n24\n36\n48", 0},
     {"view_fontColor", Kind::Swatch, kView, 152, 123, 71, 20, 6, "", 0},
-    {"view_centering", Kind::Check, kView, 152, 168, 118, 20, 9, "中央寄せで表示", 0},
-    {"view_toolbarVisible", Kind::Check, kView, 152, 213, 127, 20, 10, "ツールバーを表示", 0},
+    {Key::view_centering, Kind::Check, kView, 152, 168, 118, 20, 9, "中央寄せで表示", 0},
+    {Key::view_toolbarVisible, Kind::Check, kView, 152, 213, 127, 20, 10, "ツールバーを表示", 0},
     {"STViewFont", Kind::Label, kView, 40, 63, 100, 20, 0, "フォント：", 0},
     {"STViewSize", Kind::Label, kView, 40, 92, 100, 20, 3, "サイズ：", 0},
     {"Separator1", Kind::Separator, kView, 35, 155, 530, 1, 8, "", 0},

@@ -7,8 +7,8 @@
 #include <QList>
 #include <QTreeView>
 
-#include "diagnostics/DebugResultList.h"
 #include "search/LyricsSearchResult.h"
+#include "ui/search/DebugResultList.h"
 
 class QMenu;
 class ResultListModel;

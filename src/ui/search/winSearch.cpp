@@ -7,10 +7,10 @@
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
-#include "net/QVSearchSocket.h"
 #include "platform/KeyboardState.h"
 #include "player/modiTunes.h"
 #include "resources/BundleResources.h"
+#include "search/SearchSession.h"
 #include "search/TitleArtistSplit.h"
 #include "search/WebSearchCleaner.h"
 #include "ui/menus/QVMenu.h"
@@ -54,8 +54,8 @@ winSearch::winSearch(QWidget* parent) : QMainWindow(parent) {
 winSearch::~winSearch() {
   modiTunes::SearchWindow.searchRunning = nullptr;
   modiTunes::SearchWindow.cancelSearch = nullptr;
-  // No reply may reach the window while it goes.
-  for (QVSearchSocket* engine : engines_) disconnect(engine, nullptr, this, nullptr);
+  // No report of the search may reach the window while it goes.
+  disconnect(session_, nullptr, this, nullptr);
 }
 
 void winSearch::CreateControls() {
@@ -104,14 +104,6 @@ void winSearch::CreateControls() {
   resultCount_ = new MetalFloor(content);
   resultCount_->setObjectName(QStringLiteral("ResultCount"));
   resultCount_->setGeometry(0, 380, 600, 20);
-
-  for (const char* name :
-       {"SUtamap", "SKashiGet", "SUtanet", "SLyricsSearchEngine", "SSing365", "SMirel", "SExtraEngine"}) {
-    auto* engine = new QVSearchSocket(this);
-    engine->setObjectName(QLatin1String(name));
-    engine->Done = true;
-    engines_.append(engine);
-  }
 }
 
 bool winSearch::IsSearching() const {

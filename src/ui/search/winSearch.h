@@ -1,8 +1,8 @@
 #pragma once
 
-// The search window: keyword fields, the Search button that starts and cancels a keyword search, the
-// seven engine sockets, the ranking of every hit and the end of a search. One instance, created hidden
-// on first use.
+// The search window: keyword fields, the Search button that starts and cancels a keyword search, and
+// the results of the search session it owns (which runs the engines, pages them and ends the search).
+// One instance, created hidden on first use.
 
 #include <QList>
 #include <QMainWindow>
@@ -16,7 +16,6 @@
 #include "search/LyricsSearchResult.h"
 #include "search/SearchQuery.h"
 
-struct EnginePage;
 class MetalFloor;
 class QCheckBox;
 class QComboBox;
@@ -24,6 +23,7 @@ class QPushButton;
 class QVSearchField;
 class QVSearchSocket;
 class ResultBox;
+class SearchSession;
 class iTunesStatus;
 class QAction;
 class QMenu;
@@ -58,15 +58,42 @@ class winSearch : public QMainWindow {
   TogglePushButton* iTunesSyncButton() const { return syncButton_; }
   QCheckBox* iTunesAutoSkipMode() const { return autoSkipMode_; }
 
-  // --- engine sockets, each reached by its name; Engines() lists them in the engine order ---
-  QVSearchSocket* SUtamap() const { return engines_[0]; }
-  QVSearchSocket* SKashiGet() const { return engines_[1]; }
-  QVSearchSocket* SUtanet() const { return engines_[2]; }
-  QVSearchSocket* SLyricsSearchEngine() const { return engines_[3]; }
-  QVSearchSocket* SSing365() const { return engines_[4]; }
-  QVSearchSocket* SMirel() const { return engines_[5]; }
-  QVSearchSocket* SExtraEngine() const { return engines_[6]; }
-  const QList<QVSearchSocket*>& Engines() const { return engines_; }
+  // --- the search session and its engine sockets, each reached by its name; Engines() lists them in
+  // the engine list's order ---
+  SearchSession* Session() const { return session_; }
+  QVSearchSocket* SUtamap() const { return Socket("SUtamap"); }
+  QVSearchSocket* SKashiGet() const { return Socket("SKashiGet"); }
+  QVSearchSocket* SUtanet() const { return Socket("SUtanet"); }
+  QVSearchSocket* SLyricsSearchEngine() const { return Socket("SLyricsSearchEngine"); }
+  QVSearchSocket* SSing365() const { return Socket("SSing365"); }
+  QVSearchSocket* SMirel() const { return Socket("SMirel"); }
+  QVSearchSocket* SExtraEngine() const { return Socket("SExtraEngine"); }
+  const QList<QVSearchSocket*>& Engines() const;
+
+  // --- engine handlers, one triple per socket: thin calls into the session's steps for that engine.
+  // GoSearch: the request for the socket's next page is sent. ParseResult: a result page arrived.
+  // ErrorEnd: a request failed; true when it was dealt with and no dialog is shown. ---
+  void SUtamap_GoSearch();
+  void SUtamap_ParseResult(const QByteArray& content);
+  bool SUtamap_ErrorEnd(qint64 code);
+  void SKashiGet_GoSearch();
+  void SKashiGet_ParseResult(const QByteArray& content);
+  bool SKashiGet_ErrorEnd(qint64 code);
+  void SUtanet_GoSearch();
+  void SUtanet_ParseResult(const QByteArray& content);
+  bool SUtanet_ErrorEnd(qint64 code);
+  void SLyricsSearchEngine_GoSearch();
+  void SLyricsSearchEngine_ParseResult(const QByteArray& content);
+  bool SLyricsSearchEngine_ErrorEnd(qint64 code);
+  void SSing365_GoSearch();
+  void SSing365_ParseResult(const QByteArray& content);
+  bool SSing365_ErrorEnd(qint64 code);
+  void SMirel_GoSearch();
+  void SMirel_ParseResult(const QByteArray& content);
+  bool SMirel_ErrorEnd(qint64 code);
+  void SExtraEngine_GoSearch();
+  void SExtraEngine_ParseResult(const QByteArray& content);
+  bool SExtraEngine_ErrorEnd(qint64 code);
 
   // --- the running search: written only by the search command ---
   QString queryTitle;
@@ -173,35 +200,14 @@ class winSearch : public QMainWindow {
  protected:
   explicit winSearch(QWidget* parent = nullptr);
 
-  // --- engine handlers, one triple per socket ---
-  void SUtamap_GoSearch();
-  void SUtamap_ParseResult(const QByteArray& content);
-  void SKashiGet_GoSearch();
-  void SKashiGet_ParseResult(const QByteArray& content);
-  void SUtanet_GoSearch();
-  void SUtanet_ParseResult(const QByteArray& content);
-  bool SUtanet_ErrorEnd(qint64 code);
-  void SLyricsSearchEngine_GoSearch();
-  void SLyricsSearchEngine_ParseResult(const QByteArray& content);
-  void SSing365_GoSearch();
-  void SMirel_GoSearch();
-  void SMirel_ParseResult(const QByteArray& content);
-  void SExtraEngine_GoSearch();
-  void SExtraEngine_ParseResult(const QByteArray& content);
-  bool SExtraEngine_ErrorEnd(qint64 code);
-
  private:
   void CreateControls();
+  // Shows what the session reports: the hits, the engines still running, the end of the search.
   void BindEngines();
+  QVSearchSocket* Socket(const char* name) const;
   void CancelSearch();
-  qint64 StartEngines();
   void OpenWebSearch();
   void CompleteSearch();
-  // Sets the engine done and tells SearchDone.
-  void EngineFinished(QVSearchSocket* engine);
-  // The common end of a result page: hand the hits on, then ask for the next page while the engine's
-  // page test allows and the page offers one.
-  void DeliverPage(QVSearchSocket* engine, const EnginePage& page, const std::function<bool()>& mayPage);
 
   QVSearchField* fieldTitle_ = nullptr;
   QVSearchField* fieldArtist_ = nullptr;
@@ -214,12 +220,7 @@ class winSearch : public QMainWindow {
   ResultBox* resultsList_ = nullptr;
   TogglePushButton* syncButton_ = nullptr;
   QCheckBox* autoSkipMode_ = nullptr;
-  QList<QVSearchSocket*> engines_;
-
-  // The search command is starting engines: an engine that ends meanwhile does not end the search.
-  bool startingEngines_ = false;
-  // The running search has not been completed or cancelled yet: it is completed once.
-  bool completionPending_ = false;
+  SearchSession* session_ = nullptr;
 
   // --- frame, list commands, cooperation ---
   void LayoutControls();

@@ -7,13 +7,13 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "controls/LyricsField.h"
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
-#include "ui/main/winMain.h"
+#include "sites/Lyrics.h"
+#include "ui/search/SearchWindowHost.h"
 #include "ui/search/winSearch.h"
 #include "util/DebugLog.h"
 #include "util/modMsg.h"
@@ -38,14 +38,14 @@ bool winSearch::ContinuousMode() const {
 void winSearch::iTunesCooperation(bool on) {
   LastiTunesData.clear();
   LastiTunesStatus = false;
-  winMain* main = winMain::instance();
+  SearchWindowHost* host = SearchWindowHost::Instance();
   if (on) {
     syncButton_->SetValue(true);
     if (modiTunes::Listen(true)) {
       syncSearchEnable_->setEnabled(true);
       autoSkipMode_->setEnabled(syncSearchEnable_->isChecked());
       iTunesUpdate_->start();
-      main->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を開始しました"));
+      host->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を開始しました"));
       return;
     }
     iTunesCooperation(false);
@@ -60,7 +60,7 @@ void winSearch::iTunesCooperation(bool on) {
   syncSearchEnable_->setEnabled(false);
   autoSkipMode_->setEnabled(false);
   iTunesUpdate_->stop();
-  main->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を終了しました"));
+  host->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を終了しました"));
 }
 
 void winSearch::iTunesUpdate_Action() {
@@ -107,10 +107,10 @@ void winSearch::iTunesUpdate_Action() {
   fieldLyrics_->SetText(QString());
   fieldTV_->SetText(QString());
 
-  winMain* main = winMain::instance();
+  SearchWindowHost* host = SearchWindowHost::Instance();
   const QString head = QStringLiteral("検索: ") + status->Title;
   if (!status->LyricsAvailable && modPrefs::itunes_skipUnsupportedSongs) {
-    main->ChangeStatus(head + QStringLiteral(" には歌詞を設定できません") +
+    host->ChangeStatus(head + QStringLiteral(" には歌詞を設定できません") +
                        modiTunes::CannotCarryReason(status->CannotCarryBecause));
     if (ContinuousMode()) modiTunes::PlayerControl(1);
     return;
@@ -125,12 +125,10 @@ void winSearch::iTunesUpdate_Action() {
     record->InternalSource = modiTunes::ProductName();
     record->Language = QStringLiteral("Japanese");
     record->Ready = true;
-    main->MainLyrics()->LyricsData = record;
-    main->MainLyrics()->ShowLyrics();
-    main->ChangeDownloadUI(false);
+    host->ShowPlayerLyrics(record);
   }
   if (!status->Lyrics.isEmpty() && modPrefs::itunes_skipSongsWithLyrics) {
-    main->ChangeStatus(head + QStringLiteral(" には既に歌詞が設定されています"));
+    host->ChangeStatus(head + QStringLiteral(" には既に歌詞が設定されています"));
     if (ContinuousMode()) modiTunes::PlayerControl(1);
     return;
   }
@@ -140,7 +138,7 @@ void winSearch::iTunesUpdate_Action() {
     PushSearchButton();
     return;
   }
-  main->ChangeStatus(head + QStringLiteral(" には歌詞がありません (自動検索オフ)"));
+  host->ChangeStatus(head + QStringLiteral(" には歌詞がありません (自動検索オフ)"));
 }
 
 void winSearch::iTunesSyncButton_Pressed() {

@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/App.h"
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
-#include "diagnostics/DebugResultList.h"
 #include "platform/FrontWindow.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/SearchWindowLink.h"
+#include "ui/search/DebugResultList.h"
 #include "ui/search/ResultBox.h"
+#include "ui/search/SearchWindowHost.h"
 #include "ui/search/winIncrementalSearch.h"
 #include "ui/search/winSearch.h"
 #include "ui/search/winZelvano.h"
@@ -99,7 +99,7 @@ void winSearch::closeEvent(QCloseEvent* e) {
   e->ignore();
   hide();
   winIncrementalSearch::instance()->close();
-  App::ShowMainWindow();
+  SearchWindowHost::Instance()->ShowMainWindow();
 }
 
 void winSearch::CloseForQuit() {

@@ -19,10 +19,10 @@
 #include "controls/QVSearchField.h"
 #include "platform/KeyboardState.h"
 #include "prefs/modPrefs.h"
-#include "ui/main/winMain.h"
 #include "ui/menus/modContextualMenu.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/ResultListModel.h"
+#include "ui/search/SearchWindowHost.h"
 #include "ui/search/winIncrementalSearch.h"
 #include "ui/search/winSearch.h"
 #include "util/DebugLog.h"
@@ -101,7 +101,7 @@ void winSearch::PushDownload(const QString& caption) {
 
 void winSearch::DownloadBtn_Action() {
   downloadBtn_->setEnabled(false);
-  winMain* main = winMain::instance();
+  SearchWindowHost* host = SearchWindowHost::Instance();
   if (downloadBtn_->text() == kDownloadAll) {
     if (!modPrefs::save_autoExec && !modPrefs::ipod_autoExec && !modPrefs::print_autoExec &&
         !modMsg::ContinueConfirmation(
@@ -109,11 +109,11 @@ void winSearch::DownloadBtn_Action() {
             QStringLiteral("自動保存・自動iPod保存・自動印刷が全て無効のため、意味がありません。")))
       return;
     for (qint64 row = 0; row < resultsList_->RowCount(); ++row)
-      main->AddQueue(resultsList_->Cell(row, ResultBox::kURL));
+      host->AddQueue(resultsList_->Cell(row, ResultBox::kURL), nullptr);
     return;
   }
   for (qint64 row = 0; row < resultsList_->RowCount(); ++row)
-    if (resultsList_->Selected(row)) main->AddQueue(resultsList_->Cell(row, ResultBox::kURL));
+    if (resultsList_->Selected(row)) host->AddQueue(resultsList_->Cell(row, ResultBox::kURL), nullptr);
 }
 
 void winSearch::DLBtnUpdater_Action() {

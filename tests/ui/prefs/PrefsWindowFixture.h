@@ -36,6 +36,8 @@ class RecordingSearchWindow : public SearchWindowLink {
   void PushSearchButton() override {}
   void Show() override {}
   void ForgetPlayerTrack() override { ++forgotten; }
+  int applied = 0;
+  void ApplyPrefs() override { ++applied; }
 };
 
 class PrefsWindowTest : public ::testing::Test {

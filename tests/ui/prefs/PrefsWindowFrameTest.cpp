@@ -114,6 +114,35 @@ TEST_F(PrefsWindowTest, OkAppliesToTheOpenMainWindowAtOnce) {
   EXPECT_EQ(FileValue(QStringLiteral("view_fontSize")), QStringLiteral("20"));
 }
 
+TEST_F(PrefsWindowTest, OkReachesEveryListenerAndMakesTheMainWindowWhenThereIsNone) {
+  QMenuBar bar;
+  QMenu* sites = bar.addMenu(QStringLiteral("Search"));
+  for (qint64 index : {0, 1, 2, 3, 9}) {
+    QAction* item = sites->addAction(QString::number(index));
+    item->setObjectName(QStringLiteral("SearchSelection"));
+    item->setProperty("Index", index);
+  }
+  App::MenuBar = &bar;
+  modPrefs::search_useMirel = true;
+  modPrefs::search_useExtraEngine = false;
+  ASSERT_EQ(winMain::existing(), nullptr);
+  winPrefs* w = Open();
+  w->view_fontSize()->setEditText(QStringLiteral("18"));
+  w->view_toolbarVisible()->click();
+  QTest::mouseClick(w->BtnOK(), Qt::LeftButton);
+  App::MenuBar = nullptr;
+  ASSERT_TRUE(Closed());
+  winMain* main = winMain::existing();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->MainLyrics()->TextSize(), 18);
+  EXPECT_TRUE(main->mainToolbar()->isHidden());
+  QStringList ticked;
+  for (QAction* item : sites->actions())
+    if (item->isChecked()) ticked << item->text();
+  EXPECT_EQ(ticked, QStringList{QStringLiteral("9")});
+  EXPECT_GT(search.applied, 0);
+}
+
 TEST_F(PrefsWindowTest, TheTutorialsOpeningStaysOnConnectionAndSavesWithoutApplying) {
   App::TutorialCompleted = false;
   winMain* main = winMain::instance();

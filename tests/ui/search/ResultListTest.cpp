@@ -13,9 +13,9 @@
 #include "SearchWindowFixture.h"
 #include "controls/ContextMenuDriver.h"
 #include "controls/MetalFloor.h"
-#include "diagnostics/DebugResultList.h"
 #include "diagnostics/winDebug.h"
 #include "ui/main/SearchWindowLink.h"
+#include "ui/search/DebugResultList.h"
 
 namespace searchwindowtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "diagnostics/DebugResultList.h"
+#include "ui/search/DebugResultList.h"
 
 namespace {
 std::function<DebugResultList*()>& Accessor() {

@@ -1,0 +1,232 @@
+#include "download/LyricsDownloader.h"
+
+#include <QTimer>
+#include <utility>
+
+#include "net/CookieManager.h"
+#include "net/InternetHeaders.h"
+#include "net/QVLyricsSocket.h"
+#include "net/YahooHeaderPrefetch.h"
+#include "platform/TrackLyricsStore.h"
+#include "player/modiTunes.h"
+#include "prefs/modPrefs.h"
+#include "sites/Lyrics.h"
+#include "util/DebugLog.h"
+#include "util/WebAddress.h"
+#include "util/modMsg.h"
+
+QPointer<LyricsDownloader> LyricsDownloader::current_;
+
+LyricsDownloader::LyricsDownloader(QObject* parent) : QObject(parent), record_(std::make_shared<Lyrics>()) {
+  if (!current_) current_ = this;
+
+  queueProcessor_ = new QTimer(this);
+  queueProcessor_->setObjectName(QStringLiteral("QueueProcessor"));
+  queueProcessor_->setInterval(1000);
+  connect(queueProcessor_, &QTimer::timeout, this, &LyricsDownloader::QueueProcessor_Action);
+  queueProcessor_->start();
+
+  pageDownload_ = new QVLyricsSocket(this);
+  pageDownload_->setObjectName(QStringLiteral("pageDownload"));
+  connect(pageDownload_, &QVLyricsSocket::PageDataReceived, this, &LyricsDownloader::pageDownload_PageDataReceived);
+  connect(pageDownload_, &QVLyricsSocket::ErrorEnd, this, &LyricsDownloader::pageDownload_ErrorEnd);
+
+  lyricsDownload_ = new QVLyricsSocket(this);
+  lyricsDownload_->setObjectName(QStringLiteral("lyricsDownload"));
+  connect(lyricsDownload_, &QVLyricsSocket::PageDataReceived, this,
+          &LyricsDownloader::lyricsDownload_PageDataReceived);
+  connect(lyricsDownload_, &QVLyricsSocket::ErrorEnd, this, &LyricsDownloader::lyricsDownload_ErrorEnd);
+
+  headerPrefetch_ = new YahooHeaderPrefetch(this);
+  connect(headerPrefetch_, &YahooHeaderPrefetch::Finished, this, [this](const QString& url) {
+    FetchPage(url, QStringLiteral("yahoomusic"));
+  });
+
+  // Both page sockets keep their cookies in the application's one store.
+  for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) {
+    socket->EnableCookieManagement = true;
+    socket->SetCookieManager(CookieManager::Shared);
+  }
+}
+
+LyricsDownloader::~LyricsDownloader() {
+  Abandon();
+}
+
+LyricsDownloader* LyricsDownloader::Current() {
+  return current_;
+}
+
+void LyricsDownloader::Abandon() {
+  // Nothing of a running download may arrive afterwards.
+  headerPrefetch_->Cancel();
+  lyricsDownload_->Close();
+  pageDownload_->Close();
+}
+
+void LyricsDownloader::AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack) {
+  if (url.isEmpty()) return;
+  if (WebAddress::TooLong(url)) {
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("AddQueue: address too long (") +
+                                                 QString::number(url.size()) + QStringLiteral(" characters)"));
+    return;
+  }
+  if (!WebAddress::IsWeb(url)) {
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("AddQueue: not a web address: ") + url);
+    return;
+  }
+  DownloadQueue.append(url);
+  queuedTracks_.append(forTrack);
+  Q_EMIT Queued();
+  StartNextSoon();
+}
+
+void LyricsDownloader::QueueProcessor_Action() {
+  if (DownloadInProgress || DownloadQueue.isEmpty()) return;
+  const QString url = DownloadQueue.takeFirst();
+  nextDownloadTrack_ = queuedTracks_.takeFirst();
+  DownloadURL(url);
+}
+
+void LyricsDownloader::StartNextSoon() {
+  // The next address starts as soon as the caller has returned, not at the queue's next tick; the
+  // caller (a bus call, a search's end, a finished download's actions) finishes its own step first.
+  // The queue runs while its timer runs: with the timer stopped it is held still.
+  if (DownloadInProgress || DownloadQueue.isEmpty() || !queueProcessor_->isActive()) return;
+  QMetaObject::invokeMethod(this, &LyricsDownloader::QueueProcessor_Action, Qt::QueuedConnection);
+}
+
+void LyricsDownloader::DownloadURL(const QString& url) {
+  QString siteId;
+  QString siteName;
+  modQV::GetSiteByPageURL(url, siteId, siteName);
+  DownloadInProgress = true;
+  ++downloadSerial_;
+
+  record_->Reset();
+  LastURL = url;
+
+  // A download that may end in an automatic write into the player is for the track it was found for, or
+  // else the track playing now: the write goes only there, and only into the file that is there now.
+  downloadTrack_.reset();
+  const std::shared_ptr<iTunesStatus> foundFor = std::exchange(nextDownloadTrack_, nullptr);
+  downloadFoundForTrack_ = foundFor != nullptr;
+  const bool cooperation = modiTunes::SearchWindow.cooperationOn && modiTunes::SearchWindow.cooperationOn();
+  if (modPrefs::itunes_autoExec || (cooperation && modPrefs::itunes_autoExecSync && modiTunes::Listening)) {
+    downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
+    downloadTrack_->File = platform::IdentifyFile(downloadTrack_->Url);
+  }
+  Q_EMIT Started(url);
+
+  if (modQV::FetchPlanFor(siteId).HeadersFirst) {
+    // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
+    headerPrefetch_->Start(url);
+    return;
+  }
+  FetchPage(url, siteId);
+}
+
+void LyricsDownloader::FetchPage(const QString& url, const QString& siteId) {
+  const qsizetype hash = url.indexOf(u'#');
+  const QString address = hash >= 0 ? url.left(hash) : url;
+  if (modQV::FetchPlanFor(siteId).ByHelper)
+    pageDownload_->GetWithPython(address, siteId);
+  else
+    pageDownload_->GetWithCurl(address);
+}
+
+modQV::Request LyricsDownloader::SecondRequest(const QString& siteId, const QString& address) const {
+  return modQV::SecondRequestFor(siteId, address);
+}
+
+void LyricsDownloader::pageDownload_PageDataReceived(const QString& url, const InternetHeaders&,
+                                                     const QByteArray& content) {
+  Guarded([&] {
+    const QString second = modQV::ParsePage(url, content, *record_);
+    if (second.isEmpty()) {
+      FinishDownload();
+      return;
+    }
+    FetchSecondDocument(SecondRequest(record_->InternalSource, second));
+  });
+}
+
+void LyricsDownloader::FetchSecondDocument(const modQV::Request& request) {
+  if (request.Method == u"GET") {
+    lyricsDownload_->GetWithCurl(request.Address);
+  } else if (request.Method == u"POST") {
+    lyricsDownload_->PostWithCurl(request.Address, request.Body);
+  } else {
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Page Downloader: BUG: unknown HTTP method (") +
+                                                 request.Method + QStringLiteral(")"));
+    // Nothing more would arrive for this download: it ends here rather than wait for Stop.
+    EndDownloadWithError();
+  }
+}
+
+void LyricsDownloader::lyricsDownload_PageDataReceived(const QString&, const InternetHeaders&,
+                                                       const QByteArray& content) {
+  Guarded([&] {
+    modQV::ParseLyrics(content, *record_);
+    FinishDownload();
+  });
+}
+
+void LyricsDownloader::FinishDownload() {
+  const qint64 serial = downloadSerial_;
+  // A page whose layout changed yields no lyrics: what was found of it shows, and nothing acts on it.
+  const bool found = record_->Ready && !record_->LyricsText.trimmed().isEmpty();
+  Q_EMIT Finished(found);
+  // A Stop during an action's dialog ended this download already; a newer one may run by now.
+  if (Abandoned(serial)) return;
+  downloadTrack_.reset();
+  DownloadInProgress = false;
+  StartNextSoon();
+}
+
+void LyricsDownloader::pageDownload_ErrorEnd() {
+  EndDownloadWithError();
+}
+
+void LyricsDownloader::lyricsDownload_ErrorEnd() {
+  EndDownloadWithError();
+}
+
+void LyricsDownloader::EndDownloadWithError() {
+  ++downloadSerial_;
+  downloadTrack_.reset();
+  LastURL.clear();
+  Q_EMIT Failed();
+  DownloadInProgress = false;
+  StartNextSoon();
+}
+
+void LyricsDownloader::Guarded(const std::function<void()>& step) {
+  const qint64 serial = downloadSerial_;
+  try {
+    step();
+  } catch (const std::exception& e) {
+    Fault(e, serial);
+  }
+}
+
+void LyricsDownloader::Fault(const std::exception& error, qint64 serial) {
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Download: ") + QString::fromUtf8(error.what()));
+  lyricsDownload_->Close();
+  if (!Abandoned(serial)) EndDownloadWithError();
+  modMsg::HandleException(error);
+}
+
+void LyricsDownloader::StopLoading(bool wholeQueue) {
+  if (wholeQueue) {
+    DownloadQueue.clear();
+    queuedTracks_.clear();
+  }
+  Abandon();
+  ++downloadSerial_;
+  downloadTrack_.reset();
+  LastURL.clear();
+  Q_EMIT Stopped(wholeQueue);
+  DownloadInProgress = false;
+  StartNextSoon();
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// The download queue and the two-phase download: one address at a time, from the queue to a filled
+// Lyrics record. It owns the queue (each address with the player's track it was found for, if any),
+// the two page sockets, the header request one site needs first, the queue's timer and the record
+// being filled, and reports what happens by signals; a window shows it and runs the actions that
+// follow a download. A stopped download is abandoned: nothing of it arrives or acts afterwards.
+//
+// The program has one, the main window's; the bus reaches it through Current().
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "sites/modQV.h"
+
+class InternetHeaders;
+class Lyrics;
+class QTimer;
+class QVLyricsSocket;
+class YahooHeaderPrefetch;
+class iTunesStatus;
+
+class LyricsDownloader : public QObject {
+  Q_OBJECT
+ public:
+  // The first one made becomes Current() until it is gone.
+  explicit LyricsDownloader(QObject* parent = nullptr);
+  ~LyricsDownloader() override;
+
+  // The program's downloader; none before the main window is made.
+  static LyricsDownloader* Current();
+
+  // Appends a lyrics-page address, found for no track or for one track of the player (an automatic
+  // write then goes only into that track); only http and https addresses are taken.
+  void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack = nullptr);
+  // Starts the first queued address when none runs; the queue's timer calls it on every tick.
+  void QueueProcessor_Action();
+  // Ends the running download (abandoned), and with wholeQueue the waiting addresses as well.
+  void StopLoading(bool wholeQueue);
+  // Drops the running download without a word; for a window that closes.
+  void Abandon();
+
+  // A fault in a step of the download started as `serial` (a page parser, an action a window runs on
+  // Finished): that download ends as an error, unless it is gone already, the user is told, and the
+  // queue goes on. A receiver of Finished catches its own faults and hands them here.
+  void Fault(const std::exception& error, qint64 serial);
+
+  // --- state ---
+  // The address of the download started last, fragment included; empty after a failure or a stop.
+  QString LastURL;
+  QStringList DownloadQueue;
+  bool DownloadInProgress = false;
+  // The record the running (or last) download fills; the same object from one download to the next.
+  const std::shared_ptr<Lyrics>& Record() const { return record_; }
+  // Counts downloads started and stopped: a step that waited can tell that its download is gone.
+  qint64 Serial() const { return downloadSerial_; }
+  bool Abandoned(qint64 serial) const { return serial != downloadSerial_; }
+  // The running download was queued for a track of the player (not by address or keyword search).
+  bool FoundForTrack() const { return downloadFoundForTrack_; }
+  // The track an automatic write of the running download goes into; none when no write is wanted.
+  const iTunesStatus* Track() const { return downloadTrack_.get(); }
+
+  QTimer* QueueProcessor() const { return queueProcessor_; }
+  QVLyricsSocket* pageDownload() const { return pageDownload_; }
+  QVLyricsSocket* lyricsDownload() const { return lyricsDownload_; }
+
+  // The socket events; public so the window's handlers of the same names can hand them on.
+  void pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
+  void pageDownload_ErrorEnd();
+  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
+  void lyricsDownload_ErrorEnd();
+  void DownloadURL(const QString& url);
+
+ Q_SIGNALS:
+  // An address was queued: the count of waiting addresses changed.
+  void Queued();
+  // A download began; the record has been emptied, Track() and FoundForTrack() tell whom it is for.
+  void Started(const QString& url);
+  // The record is complete; found: it holds lyrics (a page whose layout changed yields none). The
+  // download counts as running until every receiver has returned.
+  void Finished(bool found);
+  // The running download ended with an error (already shown to the user).
+  void Failed();
+  // A stop ended the running download; wholeQueue: the waiting addresses went as well.
+  void Stopped(bool wholeQueue);
+
+ protected:
+  // The request for the second document the page named; by default as the site table says.
+  virtual modQV::Request SecondRequest(const QString& siteId, const QString& address) const;
+
+ private:
+  // Runs one step of the running download, its faults handed to Fault.
+  void Guarded(const std::function<void()>& step);
+  void FetchPage(const QString& url, const QString& siteId);
+  void FetchSecondDocument(const modQV::Request& request);
+  // Starts the next queued address once control is back in the event loop, when none runs.
+  void StartNextSoon();
+  void FinishDownload();
+  void EndDownloadWithError();
+
+  QTimer* queueProcessor_ = nullptr;
+  QVLyricsSocket* pageDownload_ = nullptr;
+  QVLyricsSocket* lyricsDownload_ = nullptr;
+  YahooHeaderPrefetch* headerPrefetch_ = nullptr;
+  std::shared_ptr<Lyrics> record_;
+  qint64 downloadSerial_ = 0;
+  // The player's track when a download starts for it (cooperation on): its lyrics go only there.
+  std::shared_ptr<iTunesStatus> downloadTrack_;
+  bool downloadFoundForTrack_ = false;
+  // Beside each queued address, the track it was found for (none for an address queued for no track).
+  QList<std::shared_ptr<iTunesStatus>> queuedTracks_;
+  std::shared_ptr<iTunesStatus> nextDownloadTrack_;
+  static QPointer<LyricsDownloader> current_;
+};

@@ -1,0 +1,188 @@
+// The download driver on its own, with no window: the queue's order and the track each address was
+// found for, the second document's request as the site's row gives it, and a stopped download that
+// stays abandoned. Real curl against the fixture server, which also serves as the proxy.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+#include "app/App.h"
+#include "download/LyricsDownloader.h"
+#include "net/QVLyricsSocket.h"
+#include "player/iTunesStatus.h"
+#include "player/modiTunes.h"
+#include "prefs/modPrefs.h"
+#include "sites/Lyrics.h"
+#include "support/DialogScript.h"
+#include "support/Fixtures.h"
+#include "support/FreshState.h"
+#include "support/HttpFixtureServer.h"
+#include "support/QtGTest.h"
+#include "support/Wait.h"
+
+using testsupport::HttpReply;
+
+namespace {
+
+// A downloader whose second request the test may choose in place of the site table's.
+class Downloader : public LyricsDownloader {
+ public:
+  std::optional<modQV::Request> secondRequest;
+
+ protected:
+  modQV::Request SecondRequest(const QString& siteId, const QString& address) const override {
+    if (!secondRequest) return LyricsDownloader::SecondRequest(siteId, address);
+    modQV::Request request = *secondRequest;
+    request.Address = address;
+    return request;
+  }
+};
+
+class LyricsDownloaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
+    modPrefs::connection_proxyEnabled = true;
+    modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+    modPrefs::connection_proxyPort = server_.Port();
+    modPrefs::x_runtimeProxyEnabled = true;
+    downloader_.QueueProcessor()->setInterval(10);
+    // What the downloader reports, in order.
+    QObject::connect(&downloader_, &LyricsDownloader::Started, [this](const QString& url) {
+      const iTunesStatus* track = downloader_.Track();
+      reports_.append(QStringLiteral("started ") + url + (downloader_.FoundForTrack() ? u" for " : u" by ") +
+                      (track ? track->Title : QStringLiteral("-")));
+    });
+    QObject::connect(&downloader_, &LyricsDownloader::Finished,
+                     [this](bool found) { reports_.append(found ? U("found") : U("not found")); });
+    QObject::connect(&downloader_, &LyricsDownloader::Failed, [this] { reports_.append(U("failed")); });
+    QObject::connect(&downloader_, &LyricsDownloader::Stopped,
+                     [this](bool all) { reports_.append(all ? U("stopped all") : U("stopped one")); });
+  }
+  void TearDown() override {
+    modiTunes::Reset();
+    modPrefs::ResetToStaticDefaults();
+  }
+
+  bool WaitIdle(int timeoutMs = 20000) {
+    return testsupport::WaitUntil(
+        [this] { return !downloader_.DownloadInProgress && downloader_.DownloadQueue.isEmpty(); }, timeoutMs);
+  }
+  bool WaitRequests(qsizetype count) {
+    return testsupport::WaitUntil([this, count] { return server_.Requests().size() >= count; }, 20000);
+  }
+  QString Page(const char* path) { return server_.Url(QString::fromLatin1(path)); }
+  static std::shared_ptr<iTunesStatus> Track(const QString& title) {
+    auto track = std::make_shared<iTunesStatus>();
+    track->Title = title;
+    return track;
+  }
+
+  // The two documents of a two-phase site, reached through the proxy.
+  static constexpr const char* kPagePath = "/store/artword_1234_56789.htm";
+  static QString TwoPhasePage() { return QStringLiteral("http://www.listen.co.jp") + QLatin1String(kPagePath); }
+  void RouteTwoPhaseSite() {
+    server_.Route(kPagePath, HttpReply::Page(testsupport::ReadFixture("sites/listenjapan/page.html"),
+                                             "text/html; charset=shift_jis"));
+    server_.Route("/store/artistWordDetail.aspx",
+                  HttpReply::Page(testsupport::ReadFixture("sites/listenjapan/lyrics.html"),
+                                  "text/html; charset=shift_jis"));
+  }
+
+  testsupport::HttpFixtureServer server_;
+  testsupport::DialogScript dialogs_;
+  Downloader downloader_;
+  QStringList reports_;
+};
+
+TEST_F(LyricsDownloaderTest, TheQueueKeepsItsOrderAndTheTrackEachAddressWasFoundFor) {
+  server_.Route("/a", HttpReply::Page("<html><body><div>words of a</div></body></html>").Delay(300));
+  server_.Route("/b", HttpReply::Page("<html><body><div>words of b</div></body></html>"));
+  server_.Route("/c", HttpReply::Page("<html><body><div>words of c</div></body></html>"));
+  // An automatic write is wanted: each download takes the track it was found for, or else the playing one.
+  modPrefs::itunes_autoExec = true;
+  modiTunes::Listening = true;
+  modiTunes::Status = Track(U("Playing"));
+  downloader_.AddQueue(Page("/a"), Track(U("One")));
+  downloader_.AddQueue(Page("/b"));
+  downloader_.AddQueue(Page("/c"), Track(U("Three")));
+  EXPECT_EQ(downloader_.DownloadQueue, (QStringList{Page("/a"), Page("/b"), Page("/c")}));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(reports_, (QStringList{U("started ") + Page("/a") + U(" for One"), U("found"),
+                                   U("started ") + Page("/b") + U(" by Playing"), U("found"),
+                                   U("started ") + Page("/c") + U(" for Three"), U("found")}));
+  // One record, filled by the last download; no track is kept once it ended.
+  EXPECT_TRUE(downloader_.Record()->LyricsText.contains(U("words of c")));
+  EXPECT_EQ(downloader_.Track(), nullptr);
+  EXPECT_EQ(downloader_.LastURL, Page("/c"));
+}
+
+TEST_F(LyricsDownloaderTest, TheSecondDocumentIsRequestedAsTheSitesRowSays) {
+  RouteTwoPhaseSite();
+  server_.Route("/next", HttpReply::Page("<html><body><div>next words</div></body></html>"));
+  struct Case {
+    const char* name;
+    std::optional<modQV::Request> request;  // none: the site table's own
+    QByteArray method;                      // of the second request; empty: none is made
+    QByteArray body;
+    QStringList reports;
+  };
+  const QString started = U("started ") + TwoPhasePage() + U(" by -");
+  const Case cases[] = {
+      {"table", std::nullopt, "GET", "", {started, U("found")}},
+      {"post", modQV::Request{QString(), U("POST"), U("aid=1234&wid=56789")}, "POST", "aid=1234&wid=56789",
+       {started, U("found")}},
+      {"unknown method", modQV::Request{QString(), U("PUT"), QString()}, "", "", {started, U("failed")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.ClearRequests();
+    reports_.clear();
+    App::DebugEventBuffer.clear();
+    downloader_.secondRequest = c.request;
+    downloader_.AddQueue(TwoPhasePage());
+    downloader_.AddQueue(Page("/next"));  // the queue goes on either way
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(server_.Requests().size(), c.method.isEmpty() ? 2 : 3);
+    EXPECT_EQ(server_.Requests().last().Path(), QByteArray("/next"));
+    if (!c.method.isEmpty()) {
+      const testsupport::HttpRequest& second = server_.Requests()[1];
+      EXPECT_EQ(second.Path(), QByteArray("/store/artistWordDetail.aspx?aid=1234&wid=56789"));
+      EXPECT_EQ(second.method, c.method);
+      EXPECT_EQ(second.body, c.body);
+    } else {
+      EXPECT_TRUE(
+          App::DebugEventBuffer.contains(U("Error: Page Downloader: BUG: unknown HTTP method (PUT)")));
+    }
+    EXPECT_EQ(reports_.mid(0, 2), c.reports);
+  }
+}
+
+// Stop in the page phase: nothing of the stopped fetch arrives later; without the whole queue the
+// next address starts by itself.
+TEST_F(LyricsDownloaderTest, AStoppedDownloadStaysAbandoned) {
+  server_.Route("/slow", HttpReply::Page("<html><body><div>slow words</div></body></html>").Delay(1200));
+  server_.Route("/next", HttpReply::Page("<html><body><div>next words</div></body></html>"));
+  for (const bool wholeQueue : {true, false}) {
+    SCOPED_TRACE(wholeQueue);
+    server_.ClearRequests();
+    reports_.clear();
+    downloader_.AddQueue(Page("/slow"));
+    downloader_.AddQueue(Page("/next"));
+    ASSERT_TRUE(WaitRequests(1));
+    downloader_.StopLoading(wholeQueue);
+    EXPECT_TRUE(downloader_.LastURL.isEmpty());
+    EXPECT_EQ(downloader_.DownloadQueue.size(), wholeQueue ? 0 : 1);
+    ASSERT_TRUE(WaitIdle());
+    QTest::qWait(1500);  // the stopped page's answer would have come by now
+    const QStringList next = {U("started ") + Page("/next") + U(" by -"), U("found")};
+    EXPECT_EQ(reports_, QStringList{U("started ") + Page("/slow") + U(" by -")} +
+                            (wholeQueue ? QStringList{U("stopped all")} : QStringList{U("stopped one")} + next));
+    EXPECT_EQ(downloader_.Record()->LyricsText.contains(U("next words")), !wholeQueue);
+    EXPECT_FALSE(downloader_.Record()->LyricsText.contains(U("slow words")));
+  }
+}
+
+}  // namespace
