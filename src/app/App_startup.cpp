@@ -11,6 +11,7 @@
 #include "diagnostics/winExceptionError.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "resources/BundleResources.h"
 #include "search/SearchWindowLink.h"
 #include "sites/modQV.h"
 #include "ui/main/MainSearchHost.h"
@@ -87,6 +88,15 @@ void ReportUpdate() {
   }
 }
 
+// The program's icon is read (an SVG file and the icon plug-in) only once the bus name is taken: no
+// window shows before that, and each window takes the application's icon when it is set.
+void SetProgramIcon() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  App::setWindowIcon(ProgramIcon());
+}
+
 void RunStartup() {
   modVersion::Initialize();
   modStr::Initialize();
@@ -106,6 +116,7 @@ void RunStartup() {
   // The bus name is ours from here on, so that a call cannot have the bus start a second instance
   // while the start-up waits for the user; until it has finished every call is answered NotStarted.
   QVXService::Claim();
+  SetProgramIcon();
   App::HTTPCookieManager = std::make_shared<CookieManager>();
 
   // A confirmed reset keeps every preference at its default: the file is not read.
@@ -162,9 +173,11 @@ void App::Event_Open() {
   try {
     RunStartup();
   } catch (const std::exception& error) {
+    SetProgramIcon();
     Event_UnhandledException(error);
     Quit();
   } catch (...) {
+    SetProgramIcon();
     Event_UnhandledException(RuntimeException(QStringLiteral("an exception of an unknown type")));
     Quit();
   }

@@ -1,6 +1,8 @@
 #include "app/Bootstrap.h"
 
+#include <QFontDatabase>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/App.h"
@@ -29,10 +31,13 @@ std::unique_ptr<App> _EarlyStartup(int& argc, char** argv) {
 
 std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
   auto app = std::make_unique<App>(argc, argv);
+  // The list of the system's fonts is read once, for the default font of the preferences; read here
+  // beside the rest of the start-up, it is ready by the time it is asked for (QFontDatabase is
+  // thread-safe, and the application waits for its pool when it ends).
+  QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
   // Before any window or menu takes its captions.
   Translations::Install(QLocale::system().uiLanguages());
   App::Launch = LaunchKeys::FromArguments(QCoreApplication::arguments());
-  App::setWindowIcon(ProgramIcon());
   QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(), &App::Event_Close);
   platform::QuitOnTerminationSignals([] { App::QuitWithoutAsking(); });
   winMain::DownloadCompleteSound = [] {

@@ -8,11 +8,14 @@
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
-#include <QSoundEffect>
+#include <QPluginLoader>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QUrl>
 #include <memory>
+
+#include "resources/SoundPlayer.h"
+#include "util/DebugLog.h"
 
 // The pictures are a resource of the static core library: pull them in explicitly.
 static void InitPicturesResource() {
@@ -77,14 +80,39 @@ QVSound* Sound(SoundSlot& slot, const QString& name) {
   return slot.permaSound.get();
 }
 
+QString SoundModulePath() {
+  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/quavero-sound.so");
+#ifdef QV_BUILD_SOUND_MODULE
+  if (!QFileInfo::exists(beside)) return QStringLiteral(QV_BUILD_SOUND_MODULE);
+#endif
+  return beside;
+}
+
+// Loaded on the first sound and kept for the run; nullptr when it cannot load (said once in the log).
+SoundPlayerFactory* SoundPlayers() {
+  static bool tried = false;
+  static SoundPlayerFactory* players = nullptr;
+  if (tried) return players;
+  tried = true;
+  const QString path = SoundModulePath();
+  QPluginLoader loader(path);
+  QObject* module = loader.instance();
+  players = qobject_cast<SoundPlayerFactory*>(module);
+  if (!players)
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Sound: cannot load ") + path + QStringLiteral(": ") +
+                                                 (module ? QStringLiteral("it is not the sound player") : loader.errorString()));
+  return players;
+}
+
 }  // namespace
 
 void QVSound::Play() {
-  if (!effect_) {
-    effect_ = new QSoundEffect(QCoreApplication::instance());
-    effect_->setSource(QUrl::fromLocalFile(path_));
+  if (!player_) {
+    SoundPlayerFactory* players = SoundPlayers();
+    if (!players) return;
+    player_ = players->NewPlayer(path_, QCoreApplication::instance());
   }
-  effect_->play();
+  QMetaObject::invokeMethod(player_, "play");
 }
 
 QPixmap Quavero48() {

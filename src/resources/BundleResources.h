@@ -11,8 +11,6 @@
 #include <QPointer>
 #include <QString>
 
-class QSoundEffect;
-
 // A sound file of the resources folder; its player is made on the first Play.
 class QVSound {
  public:
@@ -24,7 +22,7 @@ class QVSound {
 
  private:
   QString path_;
-  QPointer<QSoundEffect> effect_;  // belongs to the application object
+  QPointer<QObject> player_;  // belongs to the application object
 };
 
 QPixmap Quavero48();

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "app/App.h"
 #include "platform/QVFileTypes.h"
@@ -84,6 +86,27 @@ TEST(BundleResourcesTest, ASoundIsLookedForOncePerRun) {
   ASSERT_NE(sound, nullptr);
   EXPECT_TRUE(sound->Path().endsWith(QStringLiteral("/search_complete_sound.wav")));
   EXPECT_EQ(search_complete_sound(), sound);
+  App::ResourcesFolderOverride.clear();
+}
+
+// The player comes from the sound module, loaded at the first sound; it belongs to the application and
+// plays each time again.
+TEST(BundleResourcesTest, ASoundPlaysThroughTheSoundModule) {
+  const auto players = [] {
+    QList<QObject*> found;
+    for (QObject* o : QCoreApplication::instance()->children())
+      if (qstrcmp(o->metaObject()->className(), "QSoundEffect") == 0) found << o;
+    return found;
+  };
+  const qsizetype before = players().size();
+  App::ResourcesFolderOverride = QStringLiteral(QV_SOURCE_DIR "/src/resources/sounds");
+  QVSound* sound = search_complete_sound();
+  ASSERT_NE(sound, nullptr);
+  sound->Play();
+  sound->Play();
+  const QList<QObject*> after = players();
+  ASSERT_EQ(after.size(), before + 1);
+  EXPECT_EQ(after.last()->property("source").toUrl(), QUrl::fromLocalFile(sound->Path()));
   App::ResourcesFolderOverride.clear();
 }
 

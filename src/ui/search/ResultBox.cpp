@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "platform/Appearance.h"
@@ -426,6 +427,35 @@ void ResultBox::paintEvent(QPaintEvent* e) {
   QPainter g(viewport());
   for (int row = rows; top < viewport()->height(); ++row, top += kRowHeight)
     g.fillRect(QRect(0, top, viewport()->width(), kRowHeight - 1), StripeFill(row, dark));
+}
+
+void ResultBox::updateGeometries() {
+  // Each layout of the rows lays the scroll area out again, and Qt then puts both scroll bars' frames
+  // on top of the stack anew; a frame moved in the stack is redrawn, so with both bars shown they were
+  // both drawn again at every layout, changed or not (the vertical one's shading is costly to draw). A
+  // frame whose place and visibility stay is kept from that redraw; a bar whose range or position
+  // changes still redraws itself, and a frame that moves, resizes, shows or hides is drawn as before.
+  struct Frame {
+    QWidget* widget;
+    QRect place;
+    bool shown;
+    bool wasQuiet;
+  };
+  QList<Frame> frames;
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    QWidget* frame = bar ? bar->parentWidget() : nullptr;
+    if (!frame || frame == this || frame == viewport()) continue;
+    frames.append({frame, frame->geometry(), frame->isVisible(), frame->testAttribute(Qt::WA_UpdatesDisabled)});
+    frame->setAttribute(Qt::WA_UpdatesDisabled, true);
+  }
+  QTreeView::updateGeometries();
+  for (const Frame& f : std::as_const(frames)) {
+    f.widget->setAttribute(Qt::WA_UpdatesDisabled, f.wasQuiet);
+    if (f.widget->geometry() != f.place || f.widget->isVisible() != f.shown) {
+      update(f.place);
+      f.widget->update();
+    }
+  }
 }
 
 void ResultBox::focusOutEvent(QFocusEvent* e) {

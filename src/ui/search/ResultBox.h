@@ -98,6 +98,7 @@ class ResultBox : public QTreeView, public DebugResultList {
   void contextMenuEvent(QContextMenuEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void updateGeometries() override;
 
  private:
   bool Passes(const LyricsSearchResult& hit) const;
