@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include "platform/Appearance.h"
 #include "prefs/modPrefs.h"
@@ -22,6 +23,39 @@ namespace {
 // The fill of a row that is not selected, also of the stripes below the last row.
 QColor StripeFill(int row, bool dark) {
   return row % 2 == 0 ? QColor(QRgb(dark ? 0x1F1F24 : 0xF2F2F2)) : QColor(QRgb(dark ? 0x17171C : 0xFFFFFF));
+}
+
+// Draws a one-line text that fits `box` whole from a single layout, as drawText(box, flags, text) would
+// draw it; false (nothing drawn) for a text too wide or tall, or one drawText would first rewrite (line
+// breaks, tabs, other control characters, mnemonics). Eliding first and drawing after laid each cell's
+// text out twice, and most cells fit.
+bool DrawIfItFits(QPainter* g, const QRect& box, int flags, const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == u'&' || u == 0x2028 || u == 0x2029) return false;
+  }
+  if (text.isEmpty()) return true;
+  QTextLayout layout(text, g->font(), g->device());
+  QTextOption option;
+  option.setTextDirection(g->layoutDirection());
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(0x01000000);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  const qreal width = line.horizontalAdvance();
+  const qreal height = line.height();
+  if (width > box.width() || height > box.height()) return false;
+  qreal x = 0, y = 0;
+  if (flags & Qt::AlignHCenter) x = (box.width() - width) / 2;
+  else if (flags & Qt::AlignRight) return false;
+  if (flags & Qt::AlignVCenter) y = (box.height() - height) / 2;
+  else if (flags & Qt::AlignBottom) y = box.height() - height;
+  line.draw(g, QPointF(box.x() + x, box.y() + y));
+  return true;
 }
 
 // Striped rows, the selection's colours by focus, and the rank circle under column 0's text.
@@ -68,8 +102,12 @@ class ResultCellDelegate : public QStyledItemDelegate {
     g->save();
     g->setPen(text.palette.color(QPalette::Text));
     g->setFont(text.font);
-    const QString shown = text.fontMetrics.elidedText(text.text, Qt::ElideRight, r.width() - 4);
-    g->drawText(r.adjusted(2, 0, -2, 0), int(text.displayAlignment) | Qt::TextSingleLine, shown);
+    const QRect box = r.adjusted(2, 0, -2, 0);
+    const int flags = int(text.displayAlignment) | Qt::TextSingleLine;
+    if (!DrawIfItFits(g, box, flags, text.text)) {
+      const QString shown = text.fontMetrics.elidedText(text.text, Qt::ElideRight, r.width() - 4);
+      g->drawText(box, flags, shown);
+    }
     g->restore();
   }
 
