@@ -44,12 +44,28 @@ qint64 SinglePair(const Pair& pair, const std::array<qint64, 4>& grades) {
   return grades[3];
 }
 
+// The length of the text in UTF-8, as toUtf8() gives it (a lone surrogate becomes one '?'), without
+// making the copy: grading runs for every hit.
+qsizetype Utf8Size(QStringView text) {
+  qsizetype size = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i].unicode();
+    if (u < 0x80) size += 1;
+    else if (u < 0x800) size += 2;
+    else if (!QChar::isSurrogate(u)) size += 3;
+    else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+      size += 4, ++i;
+    else size += 1;
+  }
+  return size;
+}
+
 qint64 TitleAndArtist(const Pair& title, const Pair& artist, qint64 bonus) {
   const bool titleEqual = Equal(title.keyword, title.field);
   const bool titleRelated = Related(title.keyword, title.field);
   const bool artistEqual = Equal(artist.keyword, artist.field);
   const bool artistRelated = Related(artist.keyword, artist.field);
-  const bool longTitle = 3 * title.keyword.toUtf8().size() < title.field.toUtf8().size();
+  const bool longTitle = 3 * Utf8Size(title.keyword) < Utf8Size(title.field);
   if (titleEqual && artistEqual) return 5;
   if (titleEqual && artistRelated) return longTitle ? 4 : 5;
   if (titleEqual) return longTitle ? 2 + bonus : 3;

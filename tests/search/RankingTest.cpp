@@ -87,6 +87,11 @@ TEST(RankingTest, GradesEveryCase) {
        Hit(QStringLiteral("Rain Drops Keep Falling"), QStringLiteral("XYZ")),
        2,
        3},
+      // a long title is three times the keyword's length in UTF-8 bytes
+      {"title related, 9 bytes to 3", {U("雨"), abc}, Hit(U("雨の日"), QStringLiteral("XYZ")), 3, 4},
+      {"title related, 12 bytes to 3", {U("雨"), abc}, Hit(U("雨の日に"), QStringLiteral("XYZ")), 2, 3},
+      {"title related, 12 bytes to 4", {U("😀"), abc}, Hit(U("😀 abcdefg"), QStringLiteral("XYZ")), 3, 4},
+      {"title related, 13 bytes to 4", {U("😀"), abc}, Hit(U("😀 abcdefgh"), QStringLiteral("XYZ")), 2, 3},
       {"title unrelated, artist related", {rain, abc}, Hit(QStringLiteral("Snow"), QStringLiteral("ABC Band")), 3, 4},
       {"neither related", {rain, abc}, Hit(QStringLiteral("Snow"), QStringLiteral("XYZ")), 2, 2},
       {"an empty hit title never matches",
