@@ -100,7 +100,7 @@ void SetProgramIcon() {
 void RunStartup() {
   modVersion::Initialize();
   modStr::Initialize();
-  modPrefs::Initialize();
+  modPrefs::InitializeValues();
   App::ListenToPrefs();
   // The maker's anime-song site is known to the site table by the host its settings give.
   modQV::MireluneHost = ServiceSettings::Value(QStringLiteral("maker/anime_song_host"));
@@ -116,6 +116,10 @@ void RunStartup() {
   // The bus name is ours from here on, so that a call cannot have the bus start a second instance
   // while the start-up waits for the user; until it has finished every call is answered NotStarted.
   QVXService::Claim();
+  // The menus and the default font wait for the name: the menu bar's style icon loads Qt's image
+  // plug-ins and the font waits for the system's font list, and no window shows before this point.
+  QVMenu::instance();
+  modPrefs::InitializeFont();
   SetProgramIcon();
   App::HTTPCookieManager = std::make_shared<CookieManager>();
 

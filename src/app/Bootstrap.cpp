@@ -11,7 +11,6 @@
 #include "platform/QuitSignals.h"
 #include "resources/BundleResources.h"
 #include "ui/main/winMain.h"
-#include "ui/menus/QVMenu.h"
 
 int _Main(int& argc, char** argv) {
   // Exceptions out of event handlers reach App::notify; see App::Event_UnhandledException.
@@ -45,6 +44,5 @@ std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
     if (sound) sound->Play();
     return sound != nullptr;
   };
-  QVMenu::instance();
   return app;
 }

@@ -33,7 +33,11 @@ extern bool x_runtimeProxyEnabled;
 extern QString x_yahoo_music_apikey;
 
 // Sets the defaults computed at start-up; runs after the version numbers and the text helpers are set.
+// Initialize is InitializeValues then InitializeFont: the start-up runs them apart, so that the font
+// default, which waits for the system's font list, comes only once the bus name is taken.
 void Initialize();
+void InitializeValues();
+void InitializeFont();
 // Puts every value back to its static default (as at program load).
 void ResetToStaticDefaults();
 

@@ -52,15 +52,23 @@ void LoadServiceValues() {
 }  // namespace
 
 void Initialize() {
+  InitializeValues();
+  InitializeFont();
+}
+
+void InitializeValues() {
   LoadServiceValues();
   system_version = modVersion::IVersion();
   system_environment = QStringLiteral("Linux");
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   if (!desktop.isEmpty()) save_folder = desktop;
-  view_font = platform::DefaultFontModern();
   view_fontSize = 12;
   view_toolbarIconKind = 1;
   x_if_key = ServiceSettings::Value(QStringLiteral("keys/player_opener"));
+}
+
+void InitializeFont() {
+  view_font = platform::DefaultFontModern();
 }
 
 ValueRef ValueOf(Key key) {

@@ -16,6 +16,7 @@
 #include "diagnostics/winDebug.h"
 #include "net/ChildEnvironment.h"
 #include "platform/CredentialStore.h"
+#include "platform/DefaultFonts.h"
 #include "platform/KeyboardState.h"
 #include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
@@ -114,6 +115,26 @@ TEST_F(StartupTest, AFirstStartCreatesThePreferencesAndWritesThemAtQuit) {
   EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nview_fontSize\t21\n")));
   EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nsystem_licence\tTrue\n")));
   EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nsystem_firstRun\tFalse\n")));
+}
+
+// The default font is read after the bus name is taken, yet before the agreement shows and the
+// preferences are read: a start from nothing still gives it and writes it.
+TEST_F(StartupTest, AStartFromNothingSetsTheDefaultFont) {
+  modPrefs::ResetToStaticDefaults();
+  ASSERT_TRUE(modPrefs::view_font.isEmpty());
+  bool fontAtAgreement = false;
+  testsupport::WindowScript script;
+  script.Do(QStringLiteral("winLicense"), [&](QWidget*) {
+    fontAtAgreement = !modPrefs::view_font.isEmpty();
+    return true;
+  });
+  AnswerFirstStart(script);
+  App::Event_Open();
+  EXPECT_EQ(script.Pending(), 0);
+  EXPECT_TRUE(fontAtAgreement);
+  EXPECT_EQ(modPrefs::view_font, platform::DefaultFontModern());
+  App::Event_Close();
+  EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nview_font\t") + platform::DefaultFontModern() + u'\n'));
 }
 
 TEST_F(StartupTest, TheStartUpSubscribesTheWindowsToThePreferencesAndItsNoticeMakesThem) {
