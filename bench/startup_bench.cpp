@@ -1,8 +1,9 @@
-// The program as a user starts it: the time from its start to its name answered on the session bus,
-// its resident memory after start, and its peak after 50 downloads of loopback pages queued over the
-// bus. Side by side with the floor, a bare Qt window taking a bus name (bench/floor/bare_window.cpp),
-// started in turn with it on the same private bus and temporary home; the figures are medians of
-// rounds, and the ratio is the median of each round's ratio.
+// The program as a user starts it: the time from its start to its name taken on the session bus and
+// to its first call answered there (its event loop runs: start-up is over), its resident memory after
+// start, and its peak after 50 downloads of loopback pages queued over the bus. Side by side with the
+// floor, a bare Qt window taking a bus name and answering a call (bench/floor/bare_window.cpp), started
+// in turn with it on the same private bus and temporary home; the figures are medians of rounds, and
+// the ratio is the median of each round's ratio.
 //
 //   ./scripts/build --bench
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/startup_bench
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "support/HttpFixtureServer.h"
@@ -62,7 +64,8 @@ class Stage {
  public:
   Stage() {
     QDir(home_.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(home_.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(home_.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir(home_.path()).mkpath(QStringLiteral("bus"));
     const QString config = home_.filePath(QStringLiteral("bus.conf"));
     QFile c(config);
@@ -77,7 +80,7 @@ class Stage {
                 .toUtf8());
     c.close();
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+                                                  QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted(5000)) qFatal("dbus-daemon did not start");
     while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
     }
@@ -113,8 +116,10 @@ class Stage {
     return env;
   }
 
-  // Starts the command and waits for it to take `name`: the milliseconds it took, or -1.
-  double Start(QProcess& p, const QString& program, const QStringList& arguments, const QString& name) {
+  // Starts the command and waits for it to take `name`: the milliseconds it took, or -1. With
+  // `answered`, then also waits for that to return, and sets it to the milliseconds since the start.
+  double Start(QProcess& p, const QString& program, const QStringList& arguments, const QString& name,
+               const std::function<double(const QElapsedTimer&)>& answered = nullptr, double* answeredMs = nullptr) {
     QDBusServiceWatcher watcher(name, *bus_, QDBusServiceWatcher::WatchForRegistration);
     QEventLoop loop;
     QElapsedTimer clock;
@@ -130,6 +135,7 @@ class Stage {
     clock.start();
     p.start(program, arguments);
     loop.exec();
+    if (ms >= 0 && answered) *answeredMs = answered(clock);
     return ms;
   }
 
@@ -154,15 +160,40 @@ struct Contender {
   QString program;
   QStringList arguments;
   QString name;
+  // A call the contender answers from its event loop.
+  QString path;
+  QString interface;
+  QString method;
 };
+
+// Calls the contender's method until one returns a valid answer: the milliseconds since `clock`
+// started, or -1 when none came within a minute.
+double Answered(QDBusConnection& bus, const Contender& c, const QElapsedTimer& clock) {
+  while (clock.elapsed() < 60000) {
+    QDBusPendingCall call = bus.asyncCall(QDBusMessage::createMethodCall(c.name, c.path, c.interface, c.method));
+    call.waitForFinished();
+    if (!call.isError()) return clock.nsecsElapsed() / 1e6;
+    Spin(1);
+  }
+  return -1;
+}
 
 QList<Contender> Contenders(bool withFloor) {
   QList<Contender> list;
-  if (withFloor) list.append({QStringLiteral("floor"), QStringLiteral(QV_FLOOR_PATH), {kFloorName}, kFloorName});
+  const QString ours[] = {QStringLiteral("/app/quavero/Quavero"), QStringLiteral("app.quavero.Quavero1"),
+                          QStringLiteral("GetVersion")};
+  if (withFloor)
+    list.append({QStringLiteral("floor"),
+                 QStringLiteral(QV_FLOOR_PATH),
+                 {kFloorName},
+                 kFloorName,
+                 QStringLiteral("/bench"),
+                 kFloorName,
+                 QStringLiteral("Ping")});
   const QString program = qEnvironmentVariable("QV_BENCH_PROGRAM", QStringLiteral(QV_PROGRAM_PATH));
-  list.append({QStringLiteral("program"), program, {}, kName});
+  list.append({QStringLiteral("program"), program, {}, kName, ours[0], ours[1], ours[2]});
   const QString before = qEnvironmentVariable("QV_BENCH_BEFORE");
-  if (!before.isEmpty()) list.append({QStringLiteral("before"), before, {}, kName});
+  if (!before.isEmpty()) list.append({QStringLiteral("before"), before, {}, kName, ours[0], ours[1], ours[2]});
   return list;
 }
 
@@ -171,25 +202,35 @@ QList<Contender> Contenders(bool withFloor) {
 void BM_StartUpToBusName(benchmark::State& state) {
   Stage stage;
   const QList<Contender> contenders = Contenders(true);
-  const int rounds = qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 10;
-  std::map<QString, std::vector<double>> ms, rss, ratio;
+  const int rounds =
+      qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 10;
+  std::map<QString, std::vector<double>> ms, answerMs, rss, ratio, answerRatio;
   for (auto _ : state) {
     for (int round = -1; round < rounds; ++round) {
       double floorMs = 0;
+      double floorAnswer = 0;
       for (const Contender& c : contenders) {
         QProcess p;
-        const double t = stage.Start(p, c.program, c.arguments, c.name);
+        double answer = -1;
+        const double t = stage.Start(
+            p, c.program, c.arguments, c.name,
+            [&](const QElapsedTimer& clock) { return Answered(stage.Bus(), c, clock); }, &answer);
         if (t < 0) qFatal("%s did not take its bus name", qPrintable(c.program));
+        if (answer < 0) qFatal("%s did not answer on the bus", qPrintable(c.program));
         Spin(1000);
         const double kb = StatusKb(p.processId(), "VmRSS:");
         Stage::Stop(p);
         if (round < 0) continue;
         ms[c.label].push_back(t);
+        answerMs[c.label].push_back(answer);
         rss[c.label].push_back(kb / 1024);
-        if (c.label == u"floor")
+        if (c.label == u"floor") {
           floorMs = t;
-        else
+          floorAnswer = answer;
+        } else {
           ratio[c.label].push_back(t / floorMs);
+          answerRatio[c.label].push_back(answer / floorAnswer);
+        }
       }
     }
     state.SetIterationTime(Median(ms[QStringLiteral("program")]) / 1000);
@@ -197,8 +238,12 @@ void BM_StartUpToBusName(benchmark::State& state) {
   for (const Contender& c : contenders) {
     const std::string label = c.label.toStdString();
     state.counters[label + "_ms"] = Median(ms[c.label]);
+    state.counters[label + "_answered_ms"] = Median(answerMs[c.label]);
     state.counters[label + "_rss_MB"] = Median(rss[c.label]);
-    if (c.label != u"floor") state.counters[label + "_x_floor"] = Median(ratio[c.label]);
+    if (c.label != u"floor") {
+      state.counters[label + "_x_floor"] = Median(ratio[c.label]);
+      state.counters[label + "_answered_x_floor"] = Median(answerRatio[c.label]);
+    }
   }
 }
 BENCHMARK(BM_StartUpToBusName)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -211,26 +256,30 @@ void BM_PeakAfterFiftyDownloads(benchmark::State& state) {
   testsupport::HttpFixtureServer site;
   for (int i = 1; i <= kDownloads; ++i)
     site.Route(QStringLiteral("/song%1.html").arg(i).toUtf8(),
-               testsupport::HttpReply::Page(QStringLiteral("<html><head><meta charset=\"utf-8\"><title>夜の歌 %1</title></head>"
-                                                           "<body>line one %1<br>line two %1</body></html>")
-                                                .arg(i)
-                                                .toUtf8()));
+               testsupport::HttpReply::Page(
+                   QStringLiteral("<html><head><meta charset=\"utf-8\"><title>夜の歌 %1</title></head>"
+                                  "<body>line one %1<br>line two %1</body></html>")
+                       .arg(i)
+                       .toUtf8()));
   for (auto _ : state) {
     for (const Contender& c : Contenders(false)) {
       QProcess p;
-      if (stage.Start(p, c.program, c.arguments, c.name) < 0) qFatal("%s did not take its bus name", qPrintable(c.program));
+      if (stage.Start(p, c.program, c.arguments, c.name) < 0)
+        qFatal("%s did not take its bus name", qPrintable(c.program));
       QElapsedTimer clock;
       clock.start();
       for (int i = 1; i <= kDownloads; ++i) {
         const QString marker = QStringLiteral("line one %1").arg(i);
-        auto queue = QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
-                                                    QStringLiteral("app.quavero.Quavero1"), QStringLiteral("QueueDownload"));
+        auto queue =
+            QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
+                                           QStringLiteral("app.quavero.Quavero1"), QStringLiteral("QueueDownload"));
         queue << site.Url(QStringLiteral("/song%1.html").arg(i));
         QDBusPendingCall sent = stage.Bus().asyncCall(queue);
         for (;;) {
           Spin(20);
-          auto text = QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
-                                                     QStringLiteral("app.quavero.Quavero1"), QStringLiteral("GetLyricsText"));
+          auto text =
+              QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
+                                             QStringLiteral("app.quavero.Quavero1"), QStringLiteral("GetLyricsText"));
           text << false << false << true << false;
           QDBusPendingReply<QString> reply = stage.Bus().asyncCall(text);
           while (!reply.isFinished()) Spin(5);

@@ -1,10 +1,22 @@
-// The floor for the start-up benchmark: a bare Qt window that takes a name on the session bus, and
-// nothing else. Started with the name to take.
+// The floor for the start-up benchmark: a bare Qt window that takes a name on the session bus and
+// answers one call there (Ping on /bench), and nothing else. Started with the name to take.
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QWidget>
 #include <cstdio>
+
+namespace {
+
+// Answered from the event loop, as the program's own calls are.
+class Answer : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "app.quavero.BenchFloor")
+ public Q_SLOTS:
+  Q_SCRIPTABLE bool Ping() { return true; }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -15,6 +27,11 @@ int main(int argc, char** argv) {
   QWidget window;
   window.resize(400, 300);
   window.show();
-  if (!QDBusConnection::sessionBus().registerService(QString::fromUtf8(argv[1]))) return 1;
+  Answer answer;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.registerObject(QStringLiteral("/bench"), &answer, QDBusConnection::ExportScriptableSlots)) return 1;
+  if (!bus.registerService(QString::fromUtf8(argv[1]))) return 1;
   return app.exec();
 }
+
+#include "bare_window.moc"
