@@ -1,16 +1,11 @@
 #include "search/SearchWindowLink.h"
 
-namespace {
-std::function<SearchWindowLink*()>& Accessor() {
-  static std::function<SearchWindowLink*()> accessor;
-  return accessor;
-}
-}  // namespace
+#include "util/RegisteredAccessor.h"
 
 SearchWindowLink* SearchWindowLink::Instance() {
-  return Accessor() ? Accessor()() : nullptr;
+  return RegisteredAccessor<SearchWindowLink>::Get();
 }
 
 void SearchWindowLink::Register(std::function<SearchWindowLink*()> accessor) {
-  Accessor() = std::move(accessor);
+  RegisteredAccessor<SearchWindowLink>::Set(std::move(accessor));
 }

@@ -1,16 +1,11 @@
 #include "ui/search/DebugResultList.h"
 
-namespace {
-std::function<DebugResultList*()>& Accessor() {
-  static std::function<DebugResultList*()> accessor;
-  return accessor;
-}
-}  // namespace
+#include "util/RegisteredAccessor.h"
 
 DebugResultList* DebugResultList::Instance() {
-  return Accessor() ? Accessor()() : nullptr;
+  return RegisteredAccessor<DebugResultList>::Get();
 }
 
 void DebugResultList::Register(std::function<DebugResultList*()> accessor) {
-  Accessor() = std::move(accessor);
+  RegisteredAccessor<DebugResultList>::Set(std::move(accessor));
 }

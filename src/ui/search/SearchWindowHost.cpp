@@ -1,11 +1,8 @@
 #include "ui/search/SearchWindowHost.h"
 
-namespace {
-std::function<SearchWindowHost*()>& Accessor() {
-  static std::function<SearchWindowHost*()> accessor;
-  return accessor;
-}
+#include "util/RegisteredAccessor.h"
 
+namespace {
 class NoHost : public SearchWindowHost {
  public:
   void ChangeStatus(const QString&) override {}
@@ -16,10 +13,10 @@ class NoHost : public SearchWindowHost {
 
 SearchWindowHost* SearchWindowHost::Instance() {
   static NoHost none;
-  SearchWindowHost* host = Accessor() ? Accessor()() : nullptr;
+  SearchWindowHost* host = RegisteredAccessor<SearchWindowHost>::Get();
   return host ? host : &none;
 }
 
 void SearchWindowHost::Register(std::function<SearchWindowHost*()> accessor) {
-  Accessor() = std::move(accessor);
+  RegisteredAccessor<SearchWindowHost>::Set(std::move(accessor));
 }
