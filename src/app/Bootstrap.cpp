@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 #include "app/Translations.h"
+#include "platform/DeferredStyleIcons.h"
 #include "platform/QVFileTypes.h"
 #include "platform/QuitSignals.h"
 #include "resources/BundleResources.h"
@@ -30,6 +31,7 @@ std::unique_ptr<App> _EarlyStartup(int& argc, char** argv) {
 
 std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
   auto app = std::make_unique<App>(argc, argv);
+  platform::InstallDeferredIconStyle();
   // The list of the system's fonts is read once, for the default font of the preferences; read here
   // beside the rest of the start-up, it is ready by the time it is asked for (QFontDatabase is
   // thread-safe, and the application waits for its pool when it ends).

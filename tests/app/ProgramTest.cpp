@@ -194,7 +194,10 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   // The web engine is for the sign-in window alone: the running program has not mapped it.
   QFile maps(QStringLiteral("/proc/%1/maps").arg(program_.processId()));
   ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-  EXPECT_FALSE(maps.readAll().contains("libQt6WebEngine"));
+  const QByteArray mapped = maps.readAll();
+  EXPECT_FALSE(mapped.contains("libQt6WebEngine"));
+  // Nor has it loaded the image plug-ins: its pictures are its own SVG files.
+  EXPECT_FALSE(mapped.contains("imageformats/")) << mapped.toStdString();
 
   // A second instance quits on its own, without a dialog (not even the reset question it was asked
   // for), and writes no preferences.

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 
 #include "platform/Appearance.h"
+#include "platform/DefaultFonts.h"
 #include "prefs/modPrefs.h"
 #include "ui/search/ResultListModel.h"
 #include "util/DebugLog.h"
@@ -135,7 +136,7 @@ ResultBox::ResultBox(QWidget* parent) : QTreeView(parent), rows_(new ResultListM
   setTextElideMode(Qt::ElideRight);
   setItemDelegate(new ResultCellDelegate(this));
   setMouseTracking(true);
-  QFont f(QStringLiteral("Lucida Grande"));
+  QFont f(platform::DefaultFontModern());
   f.setPixelSize(11);
   setFont(f);
   header()->setStretchLastSection(false);
