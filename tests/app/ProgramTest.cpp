@@ -198,6 +198,8 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   EXPECT_FALSE(mapped.contains("libQt6WebEngine"));
   // Nor has it loaded the image plug-ins: its pictures are its own SVG files.
   EXPECT_FALSE(mapped.contains("imageformats/")) << mapped.toStdString();
+  // Nor a bold face of a font: nothing the start-up shows is bold.
+  EXPECT_FALSE(mapped.contains("Bold.tt")) << mapped.toStdString();
 
   // A second instance quits on its own, without a dialog (not even the reset question it was asked
   // for), and writes no preferences.

@@ -120,9 +120,33 @@ class ResultCellDelegate : public QStyledItemDelegate {
   ResultBox* list_;
 };
 
+// Sizes its labels in its own font. The base header measures them in bold, which loads the bold faces
+// of the fonts at start-up only for this; the columns' widths are the list's own, and the faces of one
+// family share their line height, so the header's height is the same.
+class ResultHeader : public QHeaderView {
+ public:
+  explicit ResultHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    // As the tree view's own header.
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+
+ protected:
+  QSize sectionSizeFromContents(int logicalIndex) const override {
+    ensurePolished();
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.section = logicalIndex;
+    option.fontMetrics = fontMetrics();
+    option.text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+    if (isSortIndicatorShown()) option.sortIndicator = QStyleOptionHeader::SortDown;
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+  }
+};
+
 }  // namespace
 
 ResultBox::ResultBox(QWidget* parent) : QTreeView(parent), rows_(new ResultListModel(this)) {
+  setHeader(new ResultHeader(this));
   setModel(rows_);
   setRootIsDecorated(false);
   setItemsExpandable(false);

@@ -135,6 +135,19 @@ TEST_F(ResultListTest, RowsSortByRankFirstAndByAnyPressedHeading) {
   EXPECT_EQ(Column(ResultBox::kArtist).first(), QStringLiteral("Kaze"));
 }
 
+// The heading measures its labels in its own face, not in bold: it is as high as the stock header
+// measuring the same labels, and its labels sit on the left as a tree view's do.
+TEST_F(ResultListTest, TheHeadingIsAsHighAsTheStockOne) {
+  QHeaderView* heading = List()->header();
+  QHeaderView stock(Qt::Horizontal);
+  stock.setModel(List()->model());
+  stock.setFont(heading->font());
+  stock.setSortIndicatorShown(heading->isSortIndicatorShown());
+  EXPECT_GT(heading->sizeHint().height(), heading->fontMetrics().height());
+  EXPECT_EQ(heading->sizeHint().height(), stock.sizeHint().height());
+  EXPECT_EQ(heading->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 TEST_F(ResultListTest, ReturnDoubleClickAndMenuQueueTheSelectedRowsTopFirst) {
   for (int i = 0; i < 10; ++i) List()->AddResult(Hit(QStringLiteral("T%1").arg(i), QStringLiteral("A"), 3), true);
   ShowActive(List());
