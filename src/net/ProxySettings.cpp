@@ -10,6 +10,7 @@ ProxySettings ProxySettings::FromPreferences() {
                    ? modPrefs::connection_proxyPort
                    : 80;
   proxy.user = modPrefs::connection_proxyUsername;
+  modPrefs::LoadStoredPassword();
   proxy.password = modPrefs::connection_proxyPassword;
   return proxy;
 }

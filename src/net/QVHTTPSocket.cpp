@@ -15,6 +15,7 @@ QVHTTPSocket::QVHTTPSocket(QObject* parent) : TrueHTTPSocket(parent) {
       modPrefs::connection_proxyPort = 80;
     HTTPProxyPort = modPrefs::connection_proxyPort;
     HTTPProxyUser = modPrefs::connection_proxyUsername;
+    modPrefs::LoadStoredPassword();
     HTTPProxyPassword = modPrefs::connection_proxyPassword;
   }
   SetRequestHeader(QStringLiteral("User-Agent"), kUserAgent);

@@ -49,9 +49,13 @@ QString GeneratePrefsData(bool hideCredentials = false);
 void ProcessPrefsData(const QString& line);
 // Where the file lies; empty when no folder can be named. Worked out anew on every call.
 QString GetPrefItem();
-// Reads the file, or creates it from the current values when missing; shows its own errors.
+// Reads the file, or creates it from the current values when missing; shows its own errors. The proxy
+// password is asked of the credential store here only when the file has the proxy on.
 bool LoadPrefs();
 bool LoadPrefs(const QString& location);
+// Asks the credential store for the proxy password the last loaded file goes with, once; whoever shows
+// or uses the password calls it first.
+void LoadStoredPassword();
 // Writes the file from the current values, asking whether to retry when that fails.
 bool SavePrefs();
 bool SavePrefs(const QString& location);

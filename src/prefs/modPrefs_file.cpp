@@ -70,10 +70,29 @@ struct LegacyPassword {
 };
 std::optional<LegacyPassword> gLegacyPassword;
 bool gLegacyPasswordLogged = false;
+// The store has not been asked yet for the password the file's proxy settings go with. It is asked
+// when the password is first needed, not at every start: asking loads the desktop's keyring and may
+// have it ask to be unlocked, for a password that most users never set.
+bool gStoredPasswordPending = false;
 
 platform::CredentialStore& Credentials() {
   static platform::KeychainCredentialStore desktop;
   return gCredentialStore ? *gCredentialStore : desktop;
+}
+
+// The password goes to the credential store before the file is written: an older file's password
+// leaves the file only once the store has it, and a changed password replaces it.
+void StorePassword() {
+  gStoredPasswordPending = false;
+  const bool stored = Credentials().Write(kCredentialEntry, connection_proxyPassword);
+  if (!stored) DebugLog::Event(QStringLiteral("Error"), QStringLiteral("The proxy password could not be stored"));
+  if (gLegacyPassword && (stored || gLegacyPassword->password != connection_proxyPassword)) gLegacyPassword.reset();
+  if (gLegacyPassword && !gLegacyPasswordLogged) {
+    DebugLog::Event(QStringLiteral("Error"),
+                    QStringLiteral("The proxy password stays in the preferences file until the credential store "
+                                   "can take it"));
+    gLegacyPasswordLogged = true;
+  }
 }
 
 QString EncodeValue(const StoredKey& key) {
@@ -219,12 +238,23 @@ bool LoadPrefs(const QString& location) {
   }
   const QString text = QString::fromUtf8(file.readAll());
   file.close();
-  if (const std::optional<QString> stored = Credentials().Read(kCredentialEntry)) connection_proxyPassword = *stored;
   gLegacyPassword.reset();
+  gStoredPasswordPending = false;
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
   for (const QString& line : text.split(lineEnd)) ProcessPrefsData(line);
+  // An older file's own password line wins over the store.
+  if (!gLegacyPassword) {
+    gStoredPasswordPending = true;
+    if (connection_proxyEnabled) LoadStoredPassword();
+  }
   MigratePreferences();
   return true;
+}
+
+void LoadStoredPassword() {
+  if (!gStoredPasswordPending) return;
+  gStoredPasswordPending = false;
+  if (const std::optional<QString> stored = Credentials().Read(kCredentialEntry)) connection_proxyPassword = *stored;
 }
 
 bool SavePrefs() {
@@ -243,17 +273,8 @@ bool SavePrefs(const QString& location) {
         QStringLiteral("ロックされているか、書き込み権限がありません。（") + Native(location) + QStringLiteral("）"));
     return false;
   }
-  // The password goes to the credential store first: an older file's password leaves the file only
-  // once the store has it, and a changed password replaces it.
-  const bool stored = Credentials().Write(kCredentialEntry, connection_proxyPassword);
-  if (!stored) DebugLog::Event(QStringLiteral("Error"), QStringLiteral("The proxy password could not be stored"));
-  if (gLegacyPassword && (stored || gLegacyPassword->password != connection_proxyPassword)) gLegacyPassword.reset();
-  if (gLegacyPassword && !gLegacyPasswordLogged) {
-    DebugLog::Event(QStringLiteral("Error"),
-                    QStringLiteral("The proxy password stays in the preferences file until the credential store "
-                                   "can take it"));
-    gLegacyPasswordLogged = true;
-  }
+  // A password the store was never asked for is still there as it was, unless one has been set since.
+  if (!gStoredPasswordPending || !connection_proxyPassword.isEmpty()) StorePassword();
   const QByteArray bytes = GeneratePrefsData(false).toUtf8();
   for (;;) {
     // Written beside and swapped in whole, so a failed save keeps the previous file.
@@ -285,6 +306,8 @@ void OverridePrefFolders(const QString& programFolder, const QString& configFold
 platform::CredentialStore* SetCredentialStore(platform::CredentialStore* store) {
   platform::CredentialStore* previous = gCredentialStore;
   gCredentialStore = store;
+  // A read still owed was owed by the previous store.
+  gStoredPasswordPending = false;
   return previous;
 }
 

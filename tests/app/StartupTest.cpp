@@ -26,6 +26,7 @@
 #include "support/QtGTest.h"
 #include "support/WindowScript.h"
 #include "ui/main/winMain.h"
+#include "ui/prefs/winPrefs.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
 #include "util/modVersion.h"
@@ -421,6 +422,8 @@ class FailingStore : public platform::CredentialStore {
 };
 
 TEST_F(StartupTest, AnExceptionEndsTheStartUpAfterTheDialog) {
+  // With the proxy on, the start-up asks the store for its password.
+  modPrefs::connection_proxyEnabled = true;
   WritePrefs();
   App::LastUnhandledException.reset();
   FailingStore failing;
@@ -433,6 +436,26 @@ TEST_F(StartupTest, AnExceptionEndsTheStartUpAfterTheDialog) {
   EXPECT_TRUE(App::QuitRequested);
   EXPECT_FALSE(App::AcceptAppleEvent);
   EXPECT_FALSE(winMain::existing() && winMain::existing()->isVisible());
+}
+
+// With the proxy off the start-up leaves the desktop's keyring alone (it may ask the user to unlock
+// it): the store is asked first when the preferences window shows the password.
+TEST_F(StartupTest, WithTheProxyOffTheStoreIsAskedOnlyByThePreferencesWindow) {
+  WritePrefs();
+  FailingStore failing;
+  platform::CredentialStore* previous = modPrefs::SetCredentialStore(&failing);
+  App::Event_Open();
+  EXPECT_TRUE(App::AcceptAppleEvent);
+  EXPECT_FALSE(App::QuitRequested);
+  platform::MemoryCredentialStore secrets;
+  secrets.Write(QStringLiteral("connection_proxyPassword"), QStringLiteral("hunter2"));
+  modPrefs::SetCredentialStore(&secrets);
+  ASSERT_TRUE(modPrefs::LoadPrefs());
+  EXPECT_TRUE(modPrefs::connection_proxyPassword.isEmpty());
+  App::ShowPrefs();
+  EXPECT_EQ(winPrefs::instance()->connection_proxyPassword()->text(), QStringLiteral("hunter2"));
+  winPrefs::instance()->hide();
+  modPrefs::SetCredentialStore(previous);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <functional>
 
+#include "net/ChildEnvironment.h"
 #include "prefs/PrefsTestFixture.h"
 #include "support/DialogScript.h"
 #include "support/FileSizeLimit.h"
@@ -136,8 +137,66 @@ TEST_F(PrefsTest, ThePasswordLivesInTheCredentialStoreOnly) {
 
   connection_proxyPassword.clear();
   ASSERT_TRUE(LoadPrefs(Path(QStringLiteral("p.quavero"))));
+  LoadStoredPassword();
   EXPECT_EQ(connection_proxyPassword, QStringLiteral("hunter2"));
   EXPECT_FALSE(Logged(QStringLiteral("hunter2")));
+}
+
+// Counts what the credential store is asked.
+class CountingStore : public platform::MemoryCredentialStore {
+ public:
+  std::optional<QString> Read(const QString& key) override {
+    ++reads;
+    return MemoryCredentialStore::Read(key);
+  }
+  bool Write(const QString& key, const QString& secret) override {
+    ++writes;
+    return MemoryCredentialStore::Write(key, secret);
+  }
+  int reads = 0;
+  int writes = 0;
+};
+
+// The store is asked at load only when the file has the proxy on; otherwise once, by the first who
+// needs the password, and a save before that keeps the stored password as it is.
+TEST_F(PrefsTest, TheStoreIsAskedForThePasswordWhenItIsNeeded) {
+  CountingStore store;
+  modPrefs::SetCredentialStore(&store);
+  connection_proxyPassword = QStringLiteral("hunter2");
+  const QString path = Path(QStringLiteral("p.quavero"));
+  struct Case {
+    bool proxyOn;
+    int readsAtLoad;
+  };
+  for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+    store.reads = store.writes = 0;
+    connection_proxyEnabled = c.proxyOn;
+    ASSERT_TRUE(SavePrefs(path));
+    connection_proxyPassword.clear();
+    ASSERT_TRUE(LoadPrefs(path));
+    EXPECT_EQ(store.reads, c.readsAtLoad) << c.proxyOn;
+    if (!c.proxyOn) {
+      EXPECT_TRUE(connection_proxyPassword.isEmpty());
+      store.writes = 0;
+      ASSERT_TRUE(SavePrefs(path));
+      EXPECT_EQ(store.writes, 0);
+      EXPECT_EQ(store.MemoryCredentialStore::Read(QStringLiteral("connection_proxyPassword")),
+                QStringLiteral("hunter2"));
+      // The proxy's settings ask for it.
+      connection_proxyEnabled = true;
+      EXPECT_EQ(ProxySettings::FromPreferences().password, QStringLiteral("hunter2"));
+    }
+    EXPECT_EQ(connection_proxyPassword, QStringLiteral("hunter2"));
+    LoadStoredPassword();
+    EXPECT_EQ(store.reads, 1) << c.proxyOn;
+  }
+  // A password set before the store was asked replaces the stored one.
+  connection_proxyEnabled = false;
+  ASSERT_TRUE(SavePrefs(path));
+  ASSERT_TRUE(LoadPrefs(path));
+  connection_proxyPassword = QStringLiteral("n3w");
+  ASSERT_TRUE(SavePrefs(path));
+  EXPECT_EQ(store.MemoryCredentialStore::Read(QStringLiteral("connection_proxyPassword")), QStringLiteral("n3w"));
 }
 
 // A desktop whose credential store does not answer.

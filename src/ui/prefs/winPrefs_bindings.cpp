@@ -207,6 +207,8 @@ bool CooperationChanged(const winPrefs* window) {
 }  // namespace
 
 void winPrefs::LoadPrefs() {
+  // The password field shows the stored password.
+  modPrefs::LoadStoredPassword();
   Walk([this](const Row* row) {
     if (row) return Load(this, *row);
     // Out-of-range components (a hand-edited file) show as the program uses them; OK stores them so.
