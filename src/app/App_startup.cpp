@@ -185,4 +185,5 @@ void App::Event_Open() {
     Event_UnhandledException(RuntimeException(QStringLiteral("an exception of an unknown type")));
     Quit();
   }
+  if (AcceptAppleEvent) QVXService::AnswerWaitingCalls();
 }

@@ -1,5 +1,6 @@
 #include "app/Bootstrap.h"
 
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QThreadPool>
@@ -36,6 +37,10 @@ std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
   // beside the rest of the start-up, it is ready by the time it is asked for (QFontDatabase is
   // thread-safe, and the application waits for its pool when it ends).
   QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+  // The session bus is reached the same way, so the connection is ready when the player bridge asks for
+  // it. Made off the main thread, it also delivers calls as they come: Qt holds those of a connection
+  // made on the main thread until the event loop has turned once, which here is after the start-up.
+  QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
   // Before any window or menu takes its captions.
   Translations::Install(QLocale::system().uiLanguages());
   App::Launch = LaunchKeys::FromArguments(QCoreApplication::arguments());

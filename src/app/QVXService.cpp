@@ -13,6 +13,9 @@ const QString QVXService::kInterface = QStringLiteral("app.quavero.Quavero1");
 
 namespace {
 
+// The service Claim made, whose calls wait for the start-up.
+QVXService* gClaimed = nullptr;
+
 QString Explanation(const QString& reason) {
   if (reason == QLatin1String("NotStarted")) return QStringLiteral("Quavero has not finished starting.");
   if (reason == QLatin1String("NoAddress")) return QStringLiteral("No address was given.");
@@ -48,7 +51,13 @@ bool QVXService::Register(QDBusConnection bus, bool claimName) {
 
 bool QVXService::Claim() {
   static QVXService* service = new QVXService(App::instance());
+  gClaimed = service;
   return service->Register(platform::SessionBus(), true);
+}
+
+void QVXService::AnswerWaitingCalls() {
+  // Each call reaches the service as a queued call of its own.
+  if (gClaimed) QCoreApplication::sendPostedEvents(gClaimed, QEvent::MetaCall);
 }
 
 bool QVXService::Dispatch(AppleEvent& event, const QString& eventID) {

@@ -29,6 +29,9 @@ class QVXService : public QObject, protected QDBusContext {
   // The one service of the run, on the program's session bus, created and registered as the start-up
   // begins (right after the single-instance lock); it answers NotStarted until the start-up has ended.
   static bool Claim();
+  // Answers at once the calls that came while the start-up ran; the windows' first paint would come
+  // before them otherwise.
+  static void AnswerWaitingCalls();
 
  public Q_SLOTS:
   Q_SCRIPTABLE void QueueDownload(const QString& url);
