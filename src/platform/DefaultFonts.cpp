@@ -5,10 +5,21 @@
 
 namespace platform {
 
+namespace {
+
+// The font list first: it waits while the list is being read on the pool thread at launch. Asked first,
+// hasFamily has fontconfig read its whole configuration a second time beside that read.
+bool Installed(const QString& family) {
+  QFontDatabase::families();
+  return QFontDatabase::hasFamily(family);
+}
+
+}  // namespace
+
 // The translation context stays "App": the translations were made for the application object.
 QString DefaultFontModern() {
   const QString family = QCoreApplication::translate("App", "Noto Sans CJK JP");
-  if (QFontDatabase::hasFamily(family)) return family;
+  if (Installed(family)) return family;
   return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
@@ -18,7 +29,7 @@ QString DefaultFont() {
 
 QString DefaultFontFixedWidth() {
   const QString family = QCoreApplication::translate("App", "Noto Sans Mono CJK JP");
-  if (QFontDatabase::hasFamily(family)) return family;
+  if (Installed(family)) return family;
   return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
