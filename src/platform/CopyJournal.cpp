@@ -121,8 +121,8 @@ Outcome RemoveCopy(const EntryText& entry, QStringList* removed) {
   if (length > 0 && QByteArray(reached, length) == folder) {
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) outcome = Outcome::KeepForLater;
-    } else if (S_ISREG(st.st_mode) && (!entry.made || (quint64(st.st_dev) == entry.device &&
-                                                        quint64(st.st_ino) == entry.inode))) {
+    } else if (S_ISREG(st.st_mode) &&
+               (!entry.made || (quint64(st.st_dev) == entry.device && quint64(st.st_ino) == entry.inode))) {
       if (::unlinkat(dir, name.constData(), 0) == 0)
         removed->append(QFile::decodeName(entry.path));
       else if (errno != ENOENT)
@@ -195,8 +195,8 @@ QStringList RemoveLeftovers() {
   QStringList removed;
   const QString folder = Folder();
   if (folder.isEmpty()) return removed;
-  const QStringList names = QDir(folder).entryList({u'*' + kEntrySuffix},
-                                                   QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  const QStringList names =
+      QDir(folder).entryList({u'*' + kEntrySuffix}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
   const QString own = RunId() + u'-';
   int looked = 0;
   for (const QString& name : names) {

@@ -616,7 +616,8 @@ TEST_F(ProgramTest, AtAStartOnlyTheCopiesAKilledRunRecordedAreRemoved) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return QDir(folder).entryList(QDir::Files).isEmpty(); }, 30000));
   EXPECT_FALSE(QFileInfo::exists(left));
-  for (const QString& kept : {decoy, beyondLink, target}) EXPECT_TRUE(audio::ReadFile(kept) == bytes) << kept.toStdString();
+  for (const QString& kept : {decoy, beyondLink, target})
+    EXPECT_TRUE(audio::ReadFile(kept) == bytes) << kept.toStdString();
   EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 

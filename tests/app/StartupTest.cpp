@@ -451,7 +451,8 @@ TEST_F(StartupTest, APreferencesFileThatIsNoRegularFileOfSaneSizeIsKeptAsideAndT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const QString& name : QDir(home_.filePath(QStringLiteral("config"))).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+    for (const QString& name : QDir(home_.filePath(QStringLiteral("config")))
+                                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
       ASSERT_TRUE(QFile::remove(home_.filePath(QStringLiteral("config/") + name)));
     QFile::remove(elsewhere);
     c.make();
