@@ -23,6 +23,7 @@ bool& App::TutorialCompleted = QVKioskMenu::TutorialCompleted;
 QPointer<QMenuBar>& App::MenuBar = QVMenu::ApplicationBar;
 bool& App::QuitRequested = platform::QuitRequested;
 QString App::LockFolder;
+QString App::StateFolder;
 QString& App::ResourcesFolderOverride = BundleResources::FolderOverride;
 QStringList& App::DebugEventBuffer = DebugLog::Buffer;
 std::function<void(const QString&, const QString&)>& App::DebugWindowSink = DebugLog::WindowSink;

@@ -73,6 +73,9 @@ class App : public QApplication {
   static bool& QuitRequested;  // platform::QuitRequested
   // Where the single-instance lock lives; empty: the runtime folder (tests point it elsewhere).
   static QString LockFolder;
+  // The program's own state (the journal of track copies); empty: the user's data folder (tests point
+  // it elsewhere).
+  static QString StateFolder;
   // The resources folder; empty: found beside the program (tests point it elsewhere).
   static QString& ResourcesFolderOverride;  // BundleResources::FolderOverride
 

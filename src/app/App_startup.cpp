@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QEventLoopLocker>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include "app/App.h"
 #include "app/QVXService.h"
 #include "diagnostics/winDebug.h"
 #include "diagnostics/winExceptionError.h"
+#include "platform/CopyJournal.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "resources/BundleResources.h"
@@ -38,17 +40,41 @@ QString LockFilePath() {
   return QDir(folder).filePath(QStringLiteral("Quavero.lock"));
 }
 
-// Takes the lock "Quavero"; false only when another process holds it.
-bool TakeSingleInstanceLock() {
+// Takes the lock "Quavero"; false only when another process holds it. `held` tells whether this
+// process holds it now.
+bool TakeSingleInstanceLock(bool* held) {
+  *held = false;
   App::QVX = std::make_unique<QLockFile>(LockFilePath());
   // Never judge a held lock stale by its age: only a holder that has ended frees it.
   App::QVX->setStaleLockTime(0);
-  if (App::QVX->tryLock(0)) return true;
+  if (App::QVX->tryLock(0)) return *held = true;
   if (App::QVX->error() == QLockFile::LockFailedError) return false;
   // The lock folder is unusable: one instance cannot be told from two, so run rather than refuse.
   App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Single instance lock unavailable (") +
                                                QString::number(App::QVX->error()) + QStringLiteral(")"));
   return true;
+}
+
+// Copies of tracks made to write lyrics into them are recorded in the journal from here on. Those that a
+// killed run left are removed off the main thread (they may be many and large), and only while this
+// process holds the lock: another run could still be writing the copies it recorded.
+void StartCopyJournal(bool lockHeld) {
+  QString state = App::StateFolder;
+  if (state.isEmpty()) state = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (state.isEmpty()) return;
+  platform::copyjournal::SetFolder(QDir(state).filePath(QStringLiteral("journal")));
+  if (!lockHeld) return;
+  QThreadPool::globalInstance()->start([] {
+    const QStringList removed = platform::copyjournal::RemoveLeftovers();
+    if (removed.isEmpty()) return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [count = removed.size()] {
+          App::DebugEvent(QStringLiteral("Checkpoint"),
+                          QStringLiteral("Copies of tracks left by an earlier run removed: ") + QString::number(count));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 // Option/Alt held at launch: true when the user confirmed both questions.
@@ -112,7 +138,9 @@ void RunStartup() {
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
 
-  if (!TakeSingleInstanceLock()) return App::Quit();
+  bool lockHeld = false;
+  if (!TakeSingleInstanceLock(&lockHeld)) return App::Quit();
+  StartCopyJournal(lockHeld);
   // The bus name is ours from here on, so that a call cannot have the bus start a second instance
   // while the start-up waits for the user; until it has finished every call is answered NotStarted.
   QVXService::Claim();

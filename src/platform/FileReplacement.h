@@ -16,7 +16,9 @@ bool CanReplace(const QString& path);
 // Makes a new file beside `path` (same folder, a hidden temporary name with the same extension), lets
 // `write` fill it and `check` read it back (each answers why it failed, or empty), gives it the old
 // file's mode and, where allowed, its owner, and renames it over `path`. Empty when done; else why not,
-// with the original untouched and the new file removed.
+// with the original untouched and the new file removed. The new file is recorded in the copy journal
+// (CopyJournal.h) before it is made, and its entry goes when it has become the file or is gone; a
+// journal that cannot record it makes no new file.
 QString ReplaceFile(const QString& path, const std::function<QString(const QString& newPath)>& write,
                     const std::function<QString(const QString& newPath)>& check);
 

@@ -1,12 +1,20 @@
 // The preferences file: its text, reading it line by line, loading, saving and migration.
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <cmath>
 #include <limits>
@@ -163,6 +171,71 @@ bool Writable(const QString& location) {
   return folder.isDir() && folder.isWritable();
 }
 
+// Far above any real preferences file (a few kilobytes, long replacement rules included), and small
+// enough to read at start without a pause.
+constexpr qint64 kMaxPrefsFileSize = 4 * 1024 * 1024;
+
+enum class FileRead { Read, Missing, Unopenable, NotRegular, TooLarge };
+
+// The file's bytes, when it is a regular file of sane size. Anything else is not opened (a FIFO would
+// hold the start, a device may do anything when opened) or not read past the bound (it may grow). A
+// folder is left to the open that fails, as before.
+FileRead ReadPrefsFile(const QString& location, QByteArray* bytes) {
+  const QByteArray native = QFile::encodeName(location);
+  struct stat st {};
+  // Nothing there to look at is missing: creating it tells why when it cannot be made.
+  if (::stat(native.constData(), &st) != 0) return FileRead::Missing;
+  if (S_ISDIR(st.st_mode)) return FileRead::Unopenable;
+  if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
+  if (st.st_size > kMaxPrefsFileSize) return FileRead::TooLarge;
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return FileRead::Unopenable;
+  const auto done = qScopeGuard([fd] { ::close(fd); });
+  // What was opened may not be what was looked at.
+  if (::fstat(fd, &st) != 0) return FileRead::Unopenable;
+  if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
+  bytes->resize(kMaxPrefsFileSize + 1);
+  qint64 filled = 0;
+  while (filled < bytes->size()) {
+    const ssize_t n = ::read(fd, bytes->data() + filled, static_cast<size_t>(bytes->size() - filled));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileRead::Unopenable;
+    if (n == 0) break;
+    filled += n;
+  }
+  bytes->resize(filled);
+  return filled > kMaxPrefsFileSize ? FileRead::TooLarge : FileRead::Read;
+}
+
+// Renames the file (a link itself, not what it names) to a new name beside it: its name, a dot and the
+// time, with a number when that is taken. Never over another file. Empty when it cannot be moved.
+QString KeepAside(const QString& location) {
+  const QByteArray from = QFile::encodeName(location);
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (int n = 1; n <= 100; ++n) {
+    const QString aside = location + u'.' + stamp + (n > 1 ? u'-' + QString::number(n) : QString());
+    const QByteArray to = QFile::encodeName(aside);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return QString();
+    // A file system without the no-replace rename: look first.
+    struct stat taken {};
+    if (::lstat(to.constData(), &taken) == 0) continue;
+    return ::rename(from.constData(), to.constData()) == 0 ? aside : QString();
+  }
+  return QString();
+}
+
+// The missing file is made from the current values (at start-up the defaults).
+bool CreatePrefs(const QString& location) {
+  if (SavePrefs(location)) {
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Preferences file created"));
+    return true;
+  }
+  DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Failed to create preferences file"));
+  return false;
+}
+
 }  // namespace
 
 QString GeneratePrefsData(bool hideCredentials) {
@@ -222,22 +295,34 @@ bool LoadPrefs(const QString& location) {
     modMsg::SimpleError(failed, QStringLiteral("設定ファイルにアクセスできませんでした。"));
     return false;
   }
-  if (!QFileInfo::exists(location)) {
-    if (SavePrefs(location)) {
-      DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Preferences file created"));
-      return true;
-    }
-    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Failed to create preferences file"));
-    return false;
-  }
-  QFile file(location);
-  if (!file.open(QIODevice::ReadOnly)) {
+  const auto cannotOpen = [&] {
     modMsg::SimpleError(failed,
                         QStringLiteral("設定ファイル（") + Native(location) + QStringLiteral("）が開けませんでした。"));
     return false;
+  };
+  QByteArray bytes;
+  switch (const FileRead read = ReadPrefsFile(location, &bytes)) {
+    case FileRead::Missing: return CreatePrefs(location);
+    case FileRead::Unopenable: return cannotOpen();
+    case FileRead::NotRegular:
+    case FileRead::TooLarge: {
+      // Kept under a new name beside it, and the start goes on from the defaults.
+      const QString aside = KeepAside(location);
+      if (aside.isEmpty()) return cannotOpen();
+      DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Preferences file kept aside"));
+      modMsg::SimpleNotification(
+          QStringLiteral("設定ファイルを読み込めませんでした。"),
+          QStringLiteral("設定ファイル（") + Native(location) +
+              (read == FileRead::TooLarge ? QStringLiteral("）は大きすぎるため、読み込みませんでした。")
+                                          : QStringLiteral("）は通常のファイルではないため、読み込みませんでした。")) +
+              modStr::NL + QStringLiteral("元のファイルは次の名前で残してあります。") + modStr::NL + Native(aside) +
+              modStr::NL + QStringLiteral("Quaveroは初期設定で起動します。"));
+      return CreatePrefs(location);
+    }
+    case FileRead::Read: break;
   }
-  const QString text = QString::fromUtf8(file.readAll());
-  file.close();
+  const QString text = QString::fromUtf8(bytes);
+  bytes.clear();
   gLegacyPassword.reset();
   gStoredPasswordPending = false;
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));

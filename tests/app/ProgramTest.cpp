@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -19,6 +20,7 @@
 
 #include "SuiteCalls.h"
 #include "app/App.h"
+#include "platform/CopyJournal.h"
 #include "platform/TrackLyricsStore.h"
 #include "prefs/modPrefs.h"
 #include "support/AudioFixtures.h"
@@ -526,6 +528,129 @@ TEST_F(ProgramTest, InCooperationOnlyLyricsOfThePlayingTrackAreWrittenAndNoBoxHo
   EXPECT_TRUE(platform::TagLibLyricsStore().Read(snow.metadata.value(QStringLiteral("xesam:url")).toString())
                   .lyrics.startsWith(QStringLiteral("words of Snow")));
   EXPECT_TRUE(audio::ReadFile(rain.path) == rainBefore);
+}
+
+// A write into a track killed while its copy is being made leaves the copy beside the track, hidden;
+// the next start removes it, and only what the journal says this program made.
+TEST_F(ProgramTest, ACopyThatAKilledWriteLeftBesideATrackIsRemovedAtTheNextStart) {
+  WriteUserPrefs([] {
+    modPrefs::itunes_autoExec = true;
+    modPrefs::itunes_confirmBeforeApplying = false;
+    modPrefs::other_disableAutoExecOnUnknownSite = false;
+  });
+  testsupport::HttpFixtureServer site;
+  site.Route("/song.html", testsupport::HttpReply::Page(
+                               "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  namespace audio = testsupport::audio;
+  // Large enough that its copy takes a while to write.
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const QByteArray big = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 64) +
+                         audio::MpegAudio().repeated(48000);  // 120 MB
+  const QString path = audio::WriteFile(music, QStringLiteral("Night.mp3"), big);
+  QVariantMap metadata;
+  metadata.insert(QStringLiteral("xesam:title"), QStringLiteral("Night"));
+  metadata.insert(QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Artist")});
+  metadata.insert(QStringLiteral("mpris:trackid"), QStringLiteral("/fake/Night"));
+  metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString());
+  const auto copies = [&] {
+    return QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden | QDir::System);
+  };
+  const QDir journal(home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal")));
+
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  player.SetTrack(QStringLiteral("Playing"), metadata);
+  ASSERT_EQ(Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/song.html"))})
+                .exitCode,
+            0);
+  // Killed the moment its copy shows.
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        if (copies().isEmpty()) return false;
+        ::kill(static_cast<pid_t>(program_.processId()), SIGKILL);
+        return true;
+      },
+      60000));
+  ASSERT_TRUE(program_.waitForFinished(30000));
+  const QStringList left = copies();
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_EQ(journal.entryList(QDir::Files).size(), 1);
+  EXPECT_TRUE(audio::ReadFile(path) == big);  // the track itself is whole
+
+  // The next start removes it off the start-up's way, and the entry with it.
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return copies().isEmpty(); }, 30000)) << left.join(u' ').toStdString();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return journal.entryList(QDir::Files).isEmpty(); }, 30000));
+  EXPECT_TRUE(audio::ReadFile(path) == big);
+}
+
+TEST_F(ProgramTest, AtAStartOnlyTheCopiesAKilledRunRecordedAreRemoved) {
+  namespace journal = platform::copyjournal;
+  namespace audio = testsupport::audio;
+  const QString music = home_.filePath(QStringLiteral("music"));
+  const QString elsewhere = home_.filePath(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(QDir().mkpath(music) && QDir().mkpath(elsewhere));
+  const QString linkedFolder = home_.filePath(QStringLiteral("linked"));
+  ASSERT_TRUE(QFile::link(elsewhere, linkedFolder));
+  const QByteArray bytes = "a whole copy of a track";
+  const QString left = audio::WriteFile(music, QStringLiteral(".quavero-Ab12Cd.mp3"), bytes);
+  const QString decoy = audio::WriteFile(music, QStringLiteral(".quavero-Zz99Zz.mp3"), bytes);
+  const QString beyondLink = audio::WriteFile(elsewhere, QStringLiteral(".quavero-Lk00Lk.mp3"), bytes);
+  const QString target = audio::WriteFile(elsewhere, QStringLiteral("target.mp3"), bytes);
+  const QString link = QDir(music).filePath(QStringLiteral(".quavero-Sy00Sy.mp3"));
+  ASSERT_TRUE(QFile::link(target, link));
+  // This process stands for the run that was killed: the program's journal holds its entries.
+  const QString folder = home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal"));
+  journal::SetFolder(folder);
+  for (const QString& copy : {left, QDir(linkedFolder).filePath(QStringLiteral(".quavero-Lk00Lk.mp3")), link}) {
+    QString entry;
+    EXPECT_EQ(journal::Record(copy, &entry), QString());
+  }
+  journal::SetFolder(QString());
+
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return QDir(folder).entryList(QDir::Files).isEmpty(); }, 30000));
+  EXPECT_FALSE(QFileInfo::exists(left));
+  for (const QString& kept : {decoy, beyondLink, target})
+    EXPECT_TRUE(audio::ReadFile(kept) == bytes) << kept.toStdString();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// Something at the preferences path that is no regular file, or too large, holds neither the start nor
+// the memory: it is kept aside and the program comes up from the defaults (the agreement waits).
+TEST_F(ProgramTest, APreferencesPathThatIsAFifoOrALinkToADeviceHoldsNothing) {
+  for (const char* kind : {"fifo", "link"}) {
+    SCOPED_TRACE(kind);
+    const QDir config = QFileInfo(PrefsFile()).dir();
+    for (const QString& name : config.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+      ASSERT_TRUE(QFile::remove(config.filePath(name)));
+    if (QByteArray(kind) == "fifo")
+      ASSERT_EQ(::mkfifo(QFile::encodeName(PrefsFile()).constData(), 0600), 0);
+    else
+      ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), PrefsFile()));
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+    // The notice waits for the user; calls are answered meanwhile.
+    const Result refused = Send(QStringLiteral("GetVersion"));
+    EXPECT_TRUE(refused.err.contains(apptest::SuiteError(QStringLiteral("NotStarted")))) << refused.err.toStdString();
+    const QStringList names = config.entryList({QStringLiteral("preferences.quavero.*")},
+                                               QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_EQ(names.size(), 1) << names.join(u' ').toStdString();
+    const QFileInfo aside(config.filePath(names.at(0)));
+    if (QByteArray(kind) == "link")
+      EXPECT_EQ(aside.symLinkTarget(), QStringLiteral("/dev/zero"));
+    else
+      EXPECT_TRUE(!aside.isFile() && !aside.isDir() && aside.exists());
+    program_.terminate();
+    ASSERT_TRUE(program_.waitForFinished(30000));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_TRUE(PrefsBytes().contains("\nsystem_licence\tFalse\n"));
+  }
 }
 
 TEST_F(ProgramTest, AnOlderFilesProxyPasswordStaysInTheFileWhileNoCredentialStoreAnswers) {

@@ -2,6 +2,7 @@
 // the platform marker, the proxy with Shift, the update report, and the quits that end it early.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include "controls/LyricsField.h"
 #include "diagnostics/winDebug.h"
 #include "net/ChildEnvironment.h"
+#include "platform/CopyJournal.h"
 #include "platform/CredentialStore.h"
 #include "platform/DefaultFonts.h"
 #include "platform/KeyboardState.h"
@@ -43,6 +45,7 @@ class StartupTest : public ::testing::Test {
     modPrefs::OverridePrefFolders(home_.filePath(QStringLiteral("program")), home_.filePath(QStringLiteral("config")));
     prefsFile_ = home_.filePath(QStringLiteral("config/preferences.quavero"));
     App::LockFolder = home_.filePath(QStringLiteral("run"));
+    App::StateFolder = home_.filePath(QStringLiteral("state"));
     App::Launch = LaunchKeys();
     App::PrefsIsDirty = App::AcceptAppleEvent = App::TutorialCompleted = App::QuitRequested = false;
     testsupport::ResetPrefsAndLog();
@@ -54,6 +57,8 @@ class StartupTest : public ::testing::Test {
     if (winMain* main = winMain::existing()) main->hide();
     App::QVX.reset();
     App::LockFolder.clear();
+    App::StateFolder.clear();
+    platform::copyjournal::SetFolder(QString());
     App::Launch = LaunchKeys();
     App::AcceptAppleEvent = false;
     platform::SetModifierSource(nullptr);
@@ -412,6 +417,88 @@ TEST_F(StartupTest, PreferencesThatCannotBeReadEndTheStartUpWithoutWritingThem) 
   EXPECT_FALSE(App::AcceptAppleEvent);
   App::Event_Close();
   EXPECT_TRUE(QFileInfo(prefsFile_).isDir());
+}
+
+// Only a regular file of sane size is read. Anything else at the path (a huge file, a FIFO, a link to
+// a device) is kept aside under a new name, the user is told once, and the start goes on from the
+// defaults, the agreement and the tutorial included; nothing is deleted.
+TEST_F(StartupTest, APreferencesFileThatIsNoRegularFileOfSaneSizeIsKeptAsideAndTheStartUsesTheDefaults) {
+  modPrefs::view_fontSize = 21;
+  const QByteArray valid = modPrefs::GeneratePrefsData().toUtf8();
+  const QString elsewhere = home_.filePath(QStringLiteral("elsewhere.quavero"));
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool read;  // read as the preferences, nothing kept aside
+  };
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  };
+  const Case cases[] = {
+      {"a small regular file", [&] { write(prefsFile_, valid); }, true},
+      {"a link to a small regular file",
+       [&] {
+         write(elsewhere, valid);
+         ASSERT_TRUE(QFile::link(elsewhere, prefsFile_));
+       },
+       true},
+      // Valid lines, over the bound: they set the font size if read.
+      {"a file of 5 MB", [&] { write(prefsFile_, valid + QByteArray("view_fontSize\t21\n").repeated(300000)); }, false},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(prefsFile_).constData(), 0600), 0); }, false},
+      {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), prefsFile_)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : QDir(home_.filePath(QStringLiteral("config")))
+                                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+      ASSERT_TRUE(QFile::remove(home_.filePath(QStringLiteral("config/") + name)));
+    QFile::remove(elsewhere);
+    c.make();
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(prefsFile_).constData(), &before), 0);
+    testsupport::ResetPrefsAndLog();
+    App::QVX.reset();
+    App::QuitRequested = App::TutorialCompleted = App::AcceptAppleEvent = false;
+    if (winMain* main = winMain::existing()) main->hide();
+
+    testsupport::DialogScript dialogs;
+    testsupport::WindowScript script;
+    if (!c.read) {
+      dialogs.Expect(U(u8"設定ファイルを読み込めませんでした。"));
+      AnswerFirstStart(script);
+    }
+    App::Event_Open();
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_EQ(dialogs.Shown().size(), c.read ? 0 : 1);
+    EXPECT_TRUE(App::AcceptAppleEvent);
+    EXPECT_FALSE(App::QuitRequested);
+    EXPECT_EQ(modPrefs::view_fontSize, c.read ? 21 : 12);
+    App::Event_Close();
+
+    // What was there is all still there: at the path, or (the very same entry) beside it, named in the
+    // notice; the path holds this run's preferences, written at quit.
+    const QStringList config = QDir(home_.filePath(QStringLiteral("config")))
+                                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (c.read) {
+      EXPECT_EQ(config, QStringList{QStringLiteral("preferences.quavero")});
+      EXPECT_EQ(QFileInfo(prefsFile_).isSymLink(), S_ISLNK(before.st_mode));
+      continue;
+    }
+    ASSERT_EQ(config.size(), 2) << config.join(u' ').toStdString();
+    const QString aside = home_.filePath(QStringLiteral("config/") + config.at(1));
+    EXPECT_TRUE(config.at(1).startsWith(QStringLiteral("preferences.quavero.")));
+    struct stat kept {};
+    ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino);
+    EXPECT_EQ(kept.st_mode, before.st_mode);
+    if (!dialogs.Shown().isEmpty()) EXPECT_TRUE(dialogs.Shown().at(0).Text().contains(aside));
+    EXPECT_TRUE(QFileInfo(prefsFile_).isFile() && !QFileInfo(prefsFile_).isSymLink());
+    EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nview_fontSize\t12\n")));
+    EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nsystem_licence\tTrue\n")));
+  }
 }
 
 // A credential store that fails: reading the preferences raises an exception.

@@ -388,6 +388,13 @@ To grant the automation permission:
     </message>
 </context>
 <context>
+    <name>platform::CopyJournal</name>
+    <message>
+        <source>the copy cannot be recorded in the journal</source>
+        <translation>作業用のコピーを記録できません</translation>
+    </message>
+</context>
+<context>
     <name>platform::FileReplacement</name>
     <message>
         <source>the file cannot be read</source>
