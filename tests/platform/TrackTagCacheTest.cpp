@@ -100,6 +100,25 @@ TEST(AudioFileStartTest, AHugeFileIsToldApartFromItsStartAlone) {
   EXPECT_FALSE(store.Read(UrlOf(mp4)).canCarry);
 }
 
+TEST(AudioFileStartTest, TheTagLibraryReadsABoundedAmountOfAFile) {
+  // A FLAC file whose metadata runs to 80 MB: more than any tag is read, however the file starts.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("long.flac");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(Flac({}).left(4 + 4 + 34));  // the mark and the stream information
+  for (int i = 0; i < 5; ++i) {
+    f.write(QByteArray("\x02\xff\xff\xff", 4));  // an application block of 16 MB, never written
+    ASSERT_TRUE(f.seek(f.pos() + 0xffffff));
+  }
+  f.write(QByteArray("\x81\0\0\0", 4) + MpegAudio());
+  f.close();
+  const platform::TrackFileLyrics read = platform::TagLibLyricsStore().Read(UrlOf(path));
+  EXPECT_FALSE(read.canCarry);
+  EXPECT_EQ(read.because, B::Unreadable);
+  EXPECT_EQ(read.reason, QStringLiteral("the tags are too large to read"));
+}
+
 // Reads through the real store and counts them; a read may be held until the test lets it go.
 struct CountingReader {
   std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
