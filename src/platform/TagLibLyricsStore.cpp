@@ -23,9 +23,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
+#include "platform/AudioFileStart.h"
 #include "platform/FileReplacement.h"
 #include "platform/Id3v2Splice.h"
 #include "platform/TrackLyricsStore.h"
@@ -235,24 +237,64 @@ TagAccess Access(TagLib::File* file) {
   return {Tr("a format without a lyrics field"), {}, {}, NoLyricsBecause::Format};
 }
 
-TrackFileLyrics ReadLocal(const QString& path) {
+// The file as the tag library reads it, up to a number of bytes: what would need more is not read.
+class BoundedStream : public TagLib::FileStream {
+ public:
+  BoundedStream(const QString& path, qint64 budget)
+      : TagLib::FileStream(QFile::encodeName(path).constData(), true), left_(budget) {}
+  TagLib::ByteVector readBlock(unsigned long length) override {
+    if (qint64(length) > left_) exhausted_ = true;
+    const TagLib::ByteVector block =
+        left_ > 0 ? TagLib::FileStream::readBlock(static_cast<unsigned long>(std::min<qint64>(length, left_)))
+                  : TagLib::ByteVector();
+    left_ -= block.size();
+    return block;
+  }
+  bool Exhausted() const { return exhausted_; }
+
+ private:
+  qint64 left_;
+  bool exhausted_ = false;
+};
+
+// What the tag library may read of a file besides a tag in front: room for large pictures in the tags.
+constexpr qint64 kReadBudget = 64 * 1024 * 1024;
+
+TrackFileLyrics ReadTags(const QString& path, const AudioFileStart& start) {
   TrackFileLyrics out;
-  TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+  BoundedStream stream(path, kReadBudget + start.id3v2Size);
+  TagLib::FileRef ref(&stream, false);
   if (ref.isNull() || !ref.file()->isValid()) {
     out.because = NoLyricsBecause::Format;
     out.reason = Tr("not an audio file that can be read");
-    return out;
-  }
-  if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) return ReadMpeg(*mpeg, path);
-  const TagAccess access = Access(ref.file());
-  if (!access.reason.isEmpty()) {
+  } else if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) {
+    out = ReadMpeg(*mpeg, path);
+  } else if (const TagAccess access = Access(ref.file()); !access.reason.isEmpty()) {
     out.because = access.because;
     out.reason = access.reason;
-    return out;
+  } else {
+    out.lyrics = access.get();
+    out.canCarry = true;
+    out.because = NoLyricsBecause::Nothing;
   }
-  out.lyrics = access.get();
-  out.canCarry = true;
-  out.because = NoLyricsBecause::Nothing;
+  if (stream.Exhausted()) {
+    out = {};
+    out.because = NoLyricsBecause::Unreadable;
+    out.reason = Tr("the tags are too large to read");
+  }
+  return out;
+}
+
+// The tag library opens a file only when its start shows the kind its name claims (any kind it can
+// read, for a name that claims none).
+TrackFileLyrics ReadLocal(const QString& path) {
+  const AudioKind claimed = KindOfName(path);
+  const AudioFileStart start = ReadAudioFileStart(path, claimed);
+  if (start.kind != AudioKind::None) return ReadTags(path, start);
+  TrackFileLyrics out;
+  out.because = claimed == AudioKind::None ? NoLyricsBecause::Format : NoLyricsBecause::Mismatch;
+  out.reason = claimed == AudioKind::None ? Tr("not an audio file that can be read")
+                                          : Tr("the file's start does not match its kind");
   return out;
 }
 
@@ -280,6 +322,12 @@ FileIdentity IdentifyFile(const QString& url) {
   if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
   return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
           qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<TrackFileLyrics> RefusedUnread(const QString& url) {
+  TrackFileLyrics out;
+  if (LocalPath(url, &out)) return std::nullopt;
+  return out;
 }
 
 TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {

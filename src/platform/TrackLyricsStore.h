@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace platform {
 
@@ -29,8 +30,10 @@ enum class NoLyricsBecause {
   Missing,     // the file is not there
   Unreadable,  // not a regular file that can be read
   ReadOnly,
-  Format,  // a file of a format without a lyrics field, or no audio file at all
-  Tag,     // a tag that cannot be changed without losing what it holds
+  Format,    // a file of a format without a lyrics field, or no audio file at all
+  Tag,       // a tag that cannot be changed without losing what it holds
+  Mismatch,  // the file's start does not show the kind its name claims
+  Reading,   // not known yet: the file is being read
 };
 
 struct TrackFileLyrics {
@@ -39,6 +42,10 @@ struct TrackFileLyrics {
   QString reason;         // why the track cannot carry lyrics (for the log)
   NoLyricsBecause because = NoLyricsBecause::NotLocal;
 };
+
+// Why the address cannot name a file that carries lyrics, told by its name and the file's kind and
+// permissions alone; nothing when the file must be read to tell.
+std::optional<TrackFileLyrics> RefusedUnread(const QString& url);
 
 class TrackLyricsStore {
  public:
@@ -49,7 +56,8 @@ class TrackLyricsStore {
   virtual QString Write(const QString& url, const QString& lyrics) = 0;
 };
 
-// Through TagLib: ID3v2 USLT (MP3), Xiph LYRICS (FLAC, Ogg), MP4 ©lyr, APE LYRICS (APE, WavPack) and
+// Through TagLib, opened only on a file whose start shows the kind its name claims, and reading a
+// bounded amount of it: ID3v2 USLT (MP3), Xiph LYRICS (FLAC, Ogg), MP4 ©lyr, APE LYRICS (APE, WavPack) and
 // ASF WM/Lyrics. Only the lyrics change: the file keeps its tags, their versions and its audio.
 class TagLibLyricsStore : public TrackLyricsStore {
  public:

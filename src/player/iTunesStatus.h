@@ -20,7 +20,8 @@ class iTunesStatus {
   QString Title;
   // The track's address (xesam:url): lyrics are read from and written into the file it names.
   QString Url;
-  // Why the track cannot carry lyrics while LyricsAvailable is false.
+  // Why the track cannot carry lyrics while LyricsAvailable is false; Reading while its file is being
+  // read off the main thread, when neither is known yet.
   platform::NoLyricsBecause CannotCarryBecause = platform::NoLyricsBecause::NotLocal;
   // The file at Url when lyrics began to be fetched for this track; a write goes only into that very
   // file. Unknown: not recorded, nothing to compare.

@@ -110,6 +110,7 @@ void Reset() {
   delete mAutomationPermissionGUI;
   mAutomationPermissionGUI = nullptr;
   Status.reset();
+  detail::TrackFiles().Clear();
   detail::LastReply = {};
   PlayerIdentity.clear();
   PlayerBusName.clear();

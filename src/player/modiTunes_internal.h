@@ -2,13 +2,26 @@
 
 // What the parts of the player bridge share and nobody else uses.
 
+#include <memory>
+#include <optional>
+
 #include "platform/MprisClient.h"
 #include "platform/TrackLyricsStore.h"
+#include "platform/TrackTagCache.h"
+#include "player/iTunesStatus.h"
 
 namespace modiTunes::detail {
 
 platform::MprisClient& Players();
 platform::TrackLyricsStore& Files();
+// The tracks' files as the poll reads them: off the main thread, once per file identity, by TagLib
+// (a store put in place for tests takes the writes).
+platform::TrackTagCache& TrackFiles();
+// Puts what was read of the track's file into its record, or, with nothing, that it is being read.
+void TakeFile(iTunesStatus& status, const std::optional<platform::TrackFileLyrics>& file);
+// The record, with its file read here and now when it was still being read; the new record takes the
+// place of Status when Status was this one.
+std::shared_ptr<iTunesStatus> Settled(const std::shared_ptr<iTunesStatus>& status);
 // The answer of the last probe; the poll reads the player's state and track from it.
 extern platform::PlayerReply LastReply;
 // Sends a playback command to the player in use; a refused one asks for the permission.

@@ -21,6 +21,8 @@ QString CannotCarryReason(platform::NoLyricsBecause because) {
     case B::ReadOnly: return QStringLiteral("（曲のファイルは読み込み専用です）");
     case B::Format: return QStringLiteral("（この形式のファイルには保存できません）");
     case B::Tag: return QStringLiteral("（曲のファイルのタグを書き換えられません）");
+    case B::Mismatch: return QStringLiteral("（曲のファイルの先頭が形式と一致しません）");
+    case B::Reading: return QStringLiteral("（曲のファイルを読み込み中です）");
     case B::Nothing: break;
   }
   return QString();
@@ -66,6 +68,8 @@ QString CannotCarryExplanation(platform::NoLyricsBecause because) {
     case B::ReadOnly: return QStringLiteral("曲のファイルは読み込み専用です。");
     case B::Format: return QStringLiteral("この形式のファイルには歌詞を保存できません。");
     case B::Tag: return QStringLiteral("曲のファイルのタグは、内容を損なわずに書き換えることができません。");
+    case B::Mismatch: return QStringLiteral("曲のファイルの先頭が、ファイル名の示す形式のものではありません。");
+    case B::Reading: return QStringLiteral("曲のファイルを読み込み中です。");
     case B::Nothing: break;
   }
   return QString();
@@ -116,7 +120,8 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     return ProductName() + QStringLiteral("の状況が取得できませんでした");
   }
   // The track the questions are about; the timer may put a new record in Status while they are open.
-  const std::shared_ptr<iTunesStatus> seen = Status;
+  // A file still being read is read here: the write reads it anyway.
+  const std::shared_ptr<iTunesStatus> seen = detail::Settled(Status);
   if (seen->PlayerStatus == 0) {
     modMsg::SimpleError(ProductName() + QStringLiteral("で曲が再生されていません。"));
     return kNotSet;
@@ -164,7 +169,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     modMsg::SimpleError(ProductName() + QStringLiteral("が終了しているため、歌詞を設定できません。"));
     return kNotSet;
   }
-  const std::shared_ptr<iTunesStatus> current = Status;
+  const std::shared_ptr<iTunesStatus> current = detail::Settled(Status);
   const bool pausing = modPrefs::itunes_pauseBeforeApply && current->PlayerStatus != 2;
   if (!iTunesControllable) {
     NotResponding();

@@ -55,15 +55,18 @@ void UpdateStatus() {
   status->Artist = metadata.value(QStringLiteral("xesam:artist")).toStringList().value(0);
 
   status->Url = metadata.value(QStringLiteral("xesam:url")).toString();
-  const platform::TrackFileLyrics file =
-      status->Url.isEmpty() ? platform::TrackFileLyrics{} : detail::Files().Read(status->Url);
-  status->LyricsAvailable = file.canCarry;
-  status->CannotCarryBecause = file.because;
-  // A track without a file that takes lyrics may still show what the player knows of them.
-  status->Lyrics =
-      NormaliseLineEnds(file.canCarry ? file.lyrics : metadata.value(QStringLiteral("xesam:asText")).toString());
+  // A track without a file that takes lyrics may still show what the player knows of them. The file is
+  // read off this thread: until it has been, the record says so.
+  status->Lyrics = NormaliseLineEnds(metadata.value(QStringLiteral("xesam:asText")).toString());
+  if (!status->Url.isEmpty()) detail::TakeFile(*status, detail::TrackFiles().Lookup(status->Url));
 
   status->ID = TrackId(metadata.value(QStringLiteral("mpris:trackid")).toString(), status->Url);
+}
+
+void detail::TakeFile(iTunesStatus& status, const std::optional<platform::TrackFileLyrics>& file) {
+  status.LyricsAvailable = file && file->canCarry;
+  status.CannotCarryBecause = file ? file->because : platform::NoLyricsBecause::Reading;
+  if (status.LyricsAvailable) status.Lyrics = NormaliseLineEnds(file->lyrics);
 }
 
 std::shared_ptr<iTunesStatus> PlayingTrack() {

@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <functional>
 
 #include "SuiteCalls.h"
@@ -738,6 +740,47 @@ TEST_F(ProgramTest, AScriptStartsTheProgramThroughItsActivationFile) {
   ASSERT_TRUE(pid.isValid());
   ASSERT_EQ(::kill(static_cast<pid_t>(pid.value()), SIGTERM), 0);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return ::kill(static_cast<pid_t>(pid.value()), 0) != 0; }, 30000));
+}
+
+TEST_F(ProgramTest, AHugeFileThatIsNotWhatItsNameSaysNeitherStallsCooperationNorHoldsAQuit) {
+  WriteUserPrefs([] { modPrefs::system_iTunesSyncSearchEnable = true; });
+  // A download of 64 GB not yet written, under an MP3's name: zeros to its end.
+  const QString path = home_.filePath(QStringLiteral("Download.mp3"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(64) << 30));
+  }
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  player.SetTrack(QStringLiteral("Playing"), {{QStringLiteral("xesam:title"), QStringLiteral("Download")},
+                                              {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("ABC")}},
+                                              {QStringLiteral("mpris:trackid"), QStringLiteral("/fake/download")},
+                                              {QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString()}});
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+
+  // The program polls the player, and the suite goes on answering every call while it does.
+  const auto polls = [&] { return player.Calls().count(QStringLiteral("GetAll")); };
+  const qsizetype before = polls();
+  QElapsedTimer clock;
+  clock.start();
+  qint64 longest = 0;
+  while (clock.elapsed() < 5000 || polls() < before + 3) {
+    ASSERT_LT(clock.elapsed(), 60000) << "the player was not polled";
+    QElapsedTimer call;
+    call.start();
+    ASSERT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+    longest = std::max(longest, call.elapsed());
+  }
+  EXPECT_LT(longest, 5000);  // the file's whole length read on the main thread took far longer
+
+  QFile::remove(PrefsFile());
+  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 10000));
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0);
+  EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -56,6 +57,15 @@ class PlayerTest : public ::testing::Test {
     const QString path = testsupport::audio::WriteFile(
         dir_.path(), name, testsupport::audio::Id3Tag(3, frames, 32) + testsupport::audio::MpegAudio());
     return QUrl::fromLocalFile(path).toString();
+  }
+  // One poll, and the read of the track's file that it started, to its end.
+  static void Poll() {
+    modiTunes::UpdateStatus();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+          return !modiTunes::Status || modiTunes::Status->CannotCarryBecause != platform::NoLyricsBecause::Reading;
+        },
+        10000));
   }
   bool Logged(const QString& line) const { return App::DebugEventBuffer.contains(line); }
 

@@ -1,5 +1,6 @@
 // The status poll against the fake player: what a poll reads, and the timer that repeats it.
 
+#include <QFile>
 #include <QTest>
 
 #include "PlayerTest.h"
@@ -43,7 +44,7 @@ TEST_F(PollTest, ReadsStateAndTrack) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     player_->SetTrack(row.state, row.track);
-    modiTunes::UpdateStatus();
+    Poll();
     ASSERT_TRUE(modiTunes::Status);
     const iTunesStatus& s = *modiTunes::Status;
     EXPECT_EQ(s.PlayerStatus, row.status);
@@ -95,6 +96,33 @@ TEST_F(PollTest, TimerFollowsChangesAndBacksOff) {
   const qsizetype calls = player_->Calls().size();
   QTest::qWait(150);
   EXPECT_EQ(player_->Calls().size(), calls);  // nothing polls while not listening
+}
+
+TEST_F(PollTest, TheTrackFileIsReadOffThePollAndItsRecordBroughtUpToDate) {
+  using B = platform::NoLyricsBecause;
+  player_->SetTrack("Playing", Track("Song", "Singer", Mp3("words.mp3", "words")));
+  modiTunes::UpdateStatus();
+  const auto first = modiTunes::Status;
+  EXPECT_EQ(first->CannotCarryBecause, B::Reading);
+  EXPECT_FALSE(first->LyricsAvailable);
+  // The read's end brings a new record without another poll; the old one stays as it was.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return modiTunes::Status != first; }, 10000));
+  EXPECT_TRUE(modiTunes::Status->LyricsAvailable);
+  EXPECT_EQ(modiTunes::Status->Lyrics, QStringLiteral("words"));
+  EXPECT_EQ(first->CannotCarryBecause, B::Reading);
+  modiTunes::UpdateStatus();  // known at once now
+  EXPECT_TRUE(modiTunes::Status->LyricsAvailable);
+
+  // A large download not yet written, under an MP3's name: told apart by its start.
+  const QString zeros = dir_.filePath("download.mp3");
+  QFile file(zeros);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(64) << 30));
+  file.close();
+  player_->SetTrack("Playing", Track("Download", "Singer", QUrl::fromLocalFile(zeros).toString()));
+  Poll();
+  EXPECT_FALSE(modiTunes::Status->LyricsAvailable);
+  EXPECT_EQ(modiTunes::Status->CannotCarryBecause, B::Mismatch);
+  EXPECT_EQ(modiTunes::CannotCarryReason(B::Mismatch), U(u8"（曲のファイルの先頭が形式と一致しません）"));
 }
 
 TEST_F(PollTest, TimerFindsAPlayerThatAppearsAfterOneLeft) {

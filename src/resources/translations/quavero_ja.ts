@@ -440,6 +440,14 @@ To grant the automation permission:
         <translation>読み込める音声ファイルではありません</translation>
     </message>
     <message>
+        <source>the file's start does not match its kind</source>
+        <translation>ファイルの先頭がファイル名の示す形式と一致しません</translation>
+    </message>
+    <message>
+        <source>the tags are too large to read</source>
+        <translation>タグが大きすぎて読み込めません</translation>
+    </message>
+    <message>
         <source>the file could not be saved</source>
         <translation>ファイルを保存できませんでした</translation>
     </message>

@@ -95,6 +95,9 @@ void winSearch::iTunesUpdate_Action() {
   const QChar sep(1);
   const QString key = status->Title + sep + status->Artist + sep + QString::number(status->ID);
   if (key.compare(LastiTunesData, Qt::CaseInsensitive) == 0) return;
+  // A new track is taken up once its file's read has told whether it carries lyrics: the skip rules
+  // act on what the file holds, not on a guess.
+  if (status->CannotCarryBecause == platform::NoLyricsBecause::Reading) return;
   LastiTunesData = key;
   // A search still running was for the track before: its winner must not reach this one.
   if (IsSearching()) PushSearchButton();

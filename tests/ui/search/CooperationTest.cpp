@@ -248,6 +248,22 @@ TEST_F(CooperationTest, ContinuousModeMovesOnFromATrackThatCannotHoldLyrics) {
   EXPECT_TRUE(WaitUntil([&] { return player->Calls().contains(QStringLiteral("Previous")); }, 5000));
 }
 
+TEST_F(CooperationTest, ATrackWhoseFileIsNotWhatItsNameSaysIsSkippedWithTheReason) {
+  ServeOneHit("Rain", "ABC");
+  const QByteArray wave = QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray(4096, '\x11');
+  const QString renamed = testsupport::audio::WriteFile(dir.path(), QStringLiteral("rain.mp3"), wave);
+  Play(QStringLiteral("Rain"), QStringLiteral("ABC"), QUrl::fromLocalFile(renamed).toString(),
+       QStringLiteral("/org/fake/track/1"));
+  SwitchOnByClick();
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return main->StatusLine() == U("検索: Rain には歌詞を設定できません（曲のファイルの先頭が形式と一致しません）");
+      },
+      5000))
+      << main->StatusLine().toStdString();
+  EXPECT_EQ(SearchRequests(), 0);
+}
+
 TEST_F(CooperationTest, BusRequestsSwitchCooperationAndSearch) {
   ServeOneHit("Rain", "ABC");
   Play(QStringLiteral("Rain"), QStringLiteral("ABC"), Mp3(QStringLiteral("a.mp3")), QStringLiteral("/org/fake/1"));

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the first bytes of an audio file show. The tag library is opened on a file only when its start
+// shows the kind its name claims: the library searches a file for what it expects (an MPEG frame, a
+// "fLaC" mark), and a large file that is not what its name says (zeros of a download not yet written,
+// a WAVE file renamed) would be searched to its end.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace platform {
+
+enum class AudioKind { None, Mpeg, Flac, Ogg, Mp4, Ape, WavPack, Asf, Wave, Aiff };
+
+// The kind a file name claims by its extension (letter case ignored); None for any other name.
+AudioKind KindOfName(const QString& path);
+
+// At most this much of a file's start is read to tell its kind.
+inline constexpr qint64 kStartBytes = 64 * 1024;
+
+struct AudioFileStart {
+  AudioKind kind = AudioKind::None;  // the kind the start shows, when it shows the one looked for
+  qint64 id3v2Size = 0;              // the ID3v2 tag the file starts with, header included; 0 for none
+};
+
+// What the start of the file at `path` shows, read within kStartBytes (and four bytes after a leading
+// ID3v2 tag). With `claimed` the start must show that kind; with None any kind it shows counts.
+AudioFileStart ReadAudioFileStart(const QString& path, AudioKind claimed);
+
+}  // namespace platform

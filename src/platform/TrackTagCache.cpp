@@ -1,0 +1,101 @@
+#include "platform/TrackTagCache.h"
+
+#include <QList>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+// Files remembered: the tracks played lately.
+constexpr qsizetype kKept = 32;
+// Reads at one time; a player skipping through tracks waits for the next poll beyond these.
+constexpr qsizetype kRunning = 4;
+
+struct Entry {
+  QString url;
+  FileIdentity identity;
+  TrackFileLyrics lyrics;
+};
+
+}  // namespace
+
+// What the cache and its reading threads share; it outlives the cache while a read runs.
+struct TrackTagCache::Shared {
+  std::mutex mutex;
+  TrackTagCache* owner = nullptr;  // cleared when the cache goes
+  quint64 generation = 0;          // a read begun before a Clear is dropped
+  QList<Entry> done;               // the newest last
+  QList<Entry> running;            // the lyrics unset
+
+  void Keep(const Entry& entry) {
+    done.removeIf([&](const Entry& e) { return e.url == entry.url; });
+    done.append(entry);
+    if (done.size() > kKept) done.removeFirst();
+  }
+};
+
+TrackTagCache::TrackTagCache(Reader read, QObject* parent)
+    : QObject(parent), shared_(std::make_shared<Shared>()), read_(std::move(read)) {
+  shared_->owner = this;
+}
+
+TrackTagCache::~TrackTagCache() {
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->owner = nullptr;
+}
+
+std::optional<TrackFileLyrics> TrackTagCache::Known(const QString& url, const FileIdentity& identity) {
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  for (const Entry& e : shared_->done)
+    if (e.url == url && e.identity == identity) return e.lyrics;
+  return std::nullopt;
+}
+
+std::optional<TrackFileLyrics> TrackTagCache::Lookup(const QString& url) {
+  if (std::optional<TrackFileLyrics> refused = RefusedUnread(url)) return refused;
+  const FileIdentity identity = IdentifyFile(url);
+  if (std::optional<TrackFileLyrics> known = Known(url, identity)) return known;
+
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  for (const Entry& e : shared_->running)
+    if (e.url == url && e.identity == identity) return std::nullopt;
+  if (shared_->running.size() >= kRunning) return std::nullopt;
+  shared_->running.append({url, identity, {}});
+  const auto worker = [shared = shared_, read = read_, url, identity, generation = shared_->generation] {
+    const TrackFileLyrics lyrics = read(url);
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->running.removeIf([&](const Entry& e) { return e.url == url && e.identity == identity; });
+    if (generation != shared->generation) return;
+    shared->Keep({url, identity, lyrics});
+    if (TrackTagCache* owner = shared->owner)
+      QMetaObject::invokeMethod(
+          owner, [owner, url] { Q_EMIT owner->Finished(url); }, Qt::QueuedConnection);
+  };
+  try {
+    std::thread(worker).detach();
+  } catch (const std::system_error&) {
+    shared_->running.removeLast();  // no thread now: the next poll tries again
+  }
+  return std::nullopt;
+}
+
+TrackFileLyrics TrackTagCache::ReadNow(const QString& url) {
+  if (std::optional<TrackFileLyrics> refused = RefusedUnread(url)) return *refused;
+  const FileIdentity identity = IdentifyFile(url);
+  if (std::optional<TrackFileLyrics> known = Known(url, identity)) return *known;
+  const TrackFileLyrics lyrics = read_(url);
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->Keep({url, identity, lyrics});
+  return lyrics;
+}
+
+void TrackTagCache::Clear() {
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->done.clear();
+  ++shared_->generation;
+}
+
+}  // namespace platform

@@ -1,0 +1,192 @@
+// A track's file is read only when its start shows the kind its name claims, off the main thread and
+// once per file identity; nothing waits for a read that is still running.
+
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <atomic>
+#include <memory>
+#include <semaphore>
+
+#include "platform/AudioFileStart.h"
+#include "platform/TrackTagCache.h"
+#include "support/AudioFixtures.h"
+#include "support/QtGTest.h"
+
+namespace {
+
+using namespace testsupport::audio;
+using platform::AudioKind;
+using B = platform::NoLyricsBecause;
+
+QString UrlOf(const QString& path) {
+  return QUrl::fromLocalFile(path).toString();
+}
+
+// A file of `size` bytes that starts with `start` and holds nothing else: most of it is never written.
+QString SparseFile(const QString& dir, const QString& name, const QByteArray& start, qint64 size) {
+  const QString path = WriteFile(dir, name, start);
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(size));
+  return path;
+}
+
+TEST(AudioFileStartTest, OnlyAStartThatShowsTheNamedKindIsRead) {
+  QTemporaryDir dir;
+  const QByteArray mp3 = Id3Tag(3, {{"TIT2", Id3Text("Song")}, {"USLT", Id3Lyrics("words")}}, 16) + MpegAudio();
+  const QByteArray wave = QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray(64 * 1024, '\x11');
+  const QByteArray flac = Flac({{"TITLE", "Song"}, {"LYRICS", "words"}});
+  const QByteArray flacAfterId3 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 0) + flac;
+  const QByteArray junkThenFrames = QByteArray(100, '\x07') + MpegAudio();
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    AudioKind kind;  // what the start shows for the kind the name claims
+    B because;       // what a read of the file tells
+  } rows[] = {
+      {"song.mp3", mp3, AudioKind::Mpeg, B::Nothing},
+      {"bare.mp3", MpegAudio(), AudioKind::Mpeg, B::Nothing},
+      {"junk-first.MP3", junkThenFrames, AudioKind::Mpeg, B::Nothing},
+      {"song.flac", flac, AudioKind::Flac, B::Nothing},
+      {"tagged.flac", flacAfterId3, AudioKind::Flac, B::Tag},
+      {"song.ogg", OggVorbis({{"TITLE", "Song"}}), AudioKind::Ogg, B::Nothing},
+      {"song.m4a", M4a("Song", "Band"), AudioKind::Mp4, B::Nothing},
+      {"song.wav", wave, AudioKind::Wave, B::Format},
+      {"zeros.mp3", QByteArray(1 << 20, '\0'), AudioKind::None, B::Mismatch},
+      {"wave.mp3", wave, AudioKind::None, B::Mismatch},
+      {"flac.m4a", flac, AudioKind::None, B::Mismatch},
+      {"truncated.mp3", MpegAudio().left(300), AudioKind::None, B::Mismatch},
+      {"truncated.flac", QByteArray("fLa"), AudioKind::None, B::Mismatch},
+      {"id3-only.flac", Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 0), AudioKind::None, B::Mismatch},
+      {"empty.ogg", QByteArray(), AudioKind::None, B::Mismatch},
+      {"no-extension", mp3, AudioKind::Mpeg, B::Nothing},  // a name that claims no kind: any kind shown
+      {"notes.txt", QByteArray("just words"), AudioKind::None, B::Format},
+  };
+  platform::TagLibLyricsStore store;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString path = WriteFile(dir.path(), QString::fromLatin1(row.name), row.bytes);
+    EXPECT_EQ(platform::ReadAudioFileStart(path, platform::KindOfName(path)).kind, row.kind);
+    const platform::TrackFileLyrics read = store.Read(UrlOf(path));
+    EXPECT_EQ(read.because, row.because) << read.reason.toStdString();
+    EXPECT_EQ(read.canCarry, row.because == B::Nothing);
+    if (row.because == B::Mismatch) {
+      EXPECT_EQ(read.reason, QStringLiteral("the file's start does not match its kind"));
+      EXPECT_EQ(store.Write(UrlOf(path), "new words"), read.reason);  // the write refuses it as well
+      EXPECT_TRUE(ReadFile(path) == row.bytes);
+    }
+  }
+}
+
+TEST(AudioFileStartTest, AHugeFileIsToldApartFromItsStartAlone) {
+  QTemporaryDir dir;
+  const qint64 huge = qint64(64) << 30;
+  const QString zeros = SparseFile(dir.path(), "zeros.mp3", QByteArray(), huge);
+  const QString tagged = SparseFile(dir.path(), "tagged.mp3", Id3Tag(3, {{"USLT", Id3Lyrics("words")}}, 0), huge);
+  const QString flac = SparseFile(dir.path(), "start.flac", "fLaC", huge);
+  const QString mp4 = SparseFile(dir.path(), "start.m4a", M4a("Song", "Band").left(32), huge);
+  platform::TagLibLyricsStore store;
+  EXPECT_EQ(store.Read(UrlOf(zeros)).because, B::Mismatch);
+  const platform::TrackFileLyrics read = store.Read(UrlOf(tagged));
+  EXPECT_TRUE(read.canCarry);
+  EXPECT_EQ(read.lyrics, QStringLiteral("words"));
+  EXPECT_FALSE(store.Read(UrlOf(flac)).canCarry);
+  EXPECT_FALSE(store.Read(UrlOf(mp4)).canCarry);
+}
+
+TEST(AudioFileStartTest, TheTagLibraryReadsABoundedAmountOfAFile) {
+  // A FLAC file whose metadata runs to 80 MB: more than any tag is read, however the file starts.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("long.flac");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(Flac({}).left(4 + 4 + 34));  // the mark and the stream information
+  for (int i = 0; i < 5; ++i) {
+    f.write(QByteArray("\x02\xff\xff\xff", 4));  // an application block of 16 MB, never written
+    ASSERT_TRUE(f.seek(f.pos() + 0xffffff));
+  }
+  f.write(QByteArray("\x81\0\0\0", 4) + MpegAudio());
+  f.close();
+  const platform::TrackFileLyrics read = platform::TagLibLyricsStore().Read(UrlOf(path));
+  EXPECT_FALSE(read.canCarry);
+  EXPECT_EQ(read.because, B::Unreadable);
+  EXPECT_EQ(read.reason, QStringLiteral("the tags are too large to read"));
+}
+
+// Reads through the real store and counts them; a read may be held until the test lets it go.
+struct CountingReader {
+  std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::binary_semaphore> gate = std::make_shared<std::binary_semaphore>(1);
+  platform::TrackTagCache::Reader Reader() const {
+    return [reads = reads, gate = gate](const QString& url) {
+      gate->acquire();
+      gate->release();
+      ++*reads;
+      return platform::TagLibLyricsStore().Read(url);
+    };
+  }
+};
+
+TEST(TrackTagCacheTest, AFileIsReadOnceInEachStateItIsIn) {
+  QTemporaryDir dir;
+  const QString path = WriteFile(dir.path(), "a.mp3", Id3Tag(3, {{"USLT", Id3Lyrics("words")}}, 16) + MpegAudio());
+  const QString url = UrlOf(path);
+  CountingReader counter;
+  platform::TrackTagCache cache(counter.Reader());
+  QSignalSpy finished(&cache, &platform::TrackTagCache::Finished);
+
+  EXPECT_FALSE(cache.Lookup(url));  // not read yet: a read starts
+  EXPECT_FALSE(cache.Lookup(url));  // and runs: no second one
+  ASSERT_TRUE(finished.wait(10000));
+  EXPECT_EQ(finished.at(0).at(0).toString(), url);
+  for (int poll = 0; poll < 5; ++poll) {
+    const auto known = cache.Lookup(url);
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->lyrics, QStringLiteral("words"));
+  }
+  EXPECT_EQ(*counter.reads, 1);
+
+  // Touched: read once more, then known again.
+  struct utimbuf times {
+    1000000000, 1000000000
+  };
+  ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+  EXPECT_FALSE(cache.Lookup(url));
+  ASSERT_TRUE(finished.wait(10000));
+  EXPECT_TRUE(cache.Lookup(url));
+  EXPECT_TRUE(cache.Lookup(url));
+  EXPECT_EQ(*counter.reads, 2);
+
+  // What needs no reading is answered at once; a write's read is made here and kept.
+  EXPECT_EQ(cache.Lookup(UrlOf(dir.filePath("gone.mp3")))->because, B::Missing);
+  EXPECT_EQ(cache.Lookup(QStringLiteral("http://radio.test/live"))->because, B::NotLocal);
+  const QString other = UrlOf(WriteFile(dir.path(), "b.mp3", MpegAudio()));
+  EXPECT_TRUE(cache.ReadNow(other).canCarry);
+  EXPECT_TRUE(cache.Lookup(other));
+  EXPECT_EQ(*counter.reads, 3);
+}
+
+TEST(TrackTagCacheTest, NothingWaitsForAReadThatHangs) {
+  QTemporaryDir dir;
+  const QString url = UrlOf(WriteFile(dir.path(), "a.mp3", MpegAudio()));
+  CountingReader counter;
+  counter.gate->acquire();  // every read hangs until released
+  auto cache = std::make_unique<platform::TrackTagCache>(counter.Reader());
+  QElapsedTimer clock;
+  clock.start();
+  for (int poll = 0; poll < 3; ++poll) EXPECT_FALSE(cache->Lookup(url));
+  cache->Clear();
+  cache.reset();  // as at quit: the read still runs
+  EXPECT_LT(clock.elapsed(), 5000);
+  counter.gate->release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return *counter.reads == 1; }, 10000));
+  QTest::qWait(50);  // the read ends with nobody to tell
+}
+
+}  // namespace
