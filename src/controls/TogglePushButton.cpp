@@ -3,7 +3,9 @@
 void TogglePushButton::SetValue(bool value) {
   if (SegmentCount() < 1) return;
   SetSegmentSelected(0, value);
+  if (mValue == value) return;
   mValue = value;
+  Q_EMIT ValueChanged(value);
 }
 
 void TogglePushButton::Event_Open() {

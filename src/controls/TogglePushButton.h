@@ -23,6 +23,8 @@ class TogglePushButton : public SegmentedButton {
  Q_SIGNALS:
   void Open();
   void Pressed();
+  // Value changed, whoever changed it.
+  void ValueChanged(bool value);
 
  protected:
   void Event_Open() override;

@@ -8,8 +8,8 @@
 #include "net/QVLyricsSocket.h"
 #include "net/YahooHeaderPrefetch.h"
 #include "platform/TrackLyricsStore.h"
+#include "player/LyricsTarget.h"
 #include "player/modiTunes.h"
-#include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
 #include "util/DebugLog.h"
 #include "util/WebAddress.h"
@@ -111,8 +111,7 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   downloadTrack_.reset();
   const std::shared_ptr<iTunesStatus> foundFor = std::exchange(nextDownloadTrack_, nullptr);
   downloadFoundForTrack_ = foundFor != nullptr;
-  const bool cooperation = modiTunes::SearchWindow.cooperationOn && modiTunes::SearchWindow.cooperationOn();
-  if (modPrefs::itunes_autoExec || (cooperation && modPrefs::itunes_autoExecSync && modiTunes::Listening)) {
+  if (LyricsTarget::WriteWanted(LyricsTarget::Settings::Now())) {
     downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
     downloadTrack_->File = platform::IdentifyFile(downloadTrack_->Url);
   }

@@ -15,6 +15,9 @@ class MprisClient;
 class TrackLyricsStore;
 }  // namespace platform
 class iTunesInfoUpdater;
+namespace LyricsTarget {
+struct Song;
+}  // namespace LyricsTarget
 class winAutomationPermission;
 
 namespace modiTunes {
@@ -72,17 +75,19 @@ void TogglePlayPause();
 // answers a status text. `title` and `artist` are the downloaded song's. The lyrics go only into the
 // track they were fetched for: `fetchedFor` when given, else the track this call finds playing; right
 // before writing the current track is read again and compared with it, and when `fetchedFor` names
-// its file's identity, so is the file. Not `manual` (after a download), a track that ended, cannot
-// carry lyrics or whose file was replaced is reported in the answer alone, with no box.
+// its file's identity, so is the file. With `onlySong` they go in only when that is the track's song
+// (LyricsTarget decides all of this). Not `manual` (after a download), a track that ended, cannot
+// carry lyrics, whose file was replaced or that is another song is reported in the answer alone, with
+// no box.
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
-                  const iTunesStatus* fetchedFor = nullptr);
+                  const iTunesStatus* fetchedFor = nullptr, const LyricsTarget::Song* onlySong = nullptr);
 // Why a track cannot carry lyrics, in parentheses, for the end of a status line; empty when it can.
 QString CannotCarryReason(platform::NoLyricsBecause because);
 
 // --- what the search window offers; it installs these when it is built ---
 
 struct SearchWindowLink {
-  std::function<bool()> cooperationOn;      // its cooperation toggle is on
+  bool cooperationOn = false;               // its cooperation toggle is on; the window sets it as it changes
   std::function<bool()> continuousEnabled;  // its continuous-mode check box is enabled
   std::function<bool()> continuousTicked;   // ... and ticked
   std::function<bool()> searchRunning;      // its search button reads "中止"

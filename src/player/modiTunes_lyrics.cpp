@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "player/LyricsTarget.h"
 #include "player/modAE.h"
 #include "player/modiTunes.h"
 #include "player/modiTunes_internal.h"
@@ -39,11 +40,7 @@ bool Ask(const std::function<bool()>& hook) {
 
 // Cooperation on, continuous mode enabled and ticked, read in that order.
 bool ContinuousMode() {
-  return Ask(SearchWindow.cooperationOn) && Ask(SearchWindow.continuousEnabled) && Ask(SearchWindow.continuousTicked);
-}
-
-bool SameTrack(const iTunesStatus& a, const iTunesStatus& b) {
-  return a.ID == b.ID && a.Title == b.Title && a.Artist == b.Artist;
+  return SearchWindow.cooperationOn && Ask(SearchWindow.continuousEnabled) && Ask(SearchWindow.continuousTicked);
 }
 
 void NotResponding() {
@@ -103,9 +100,31 @@ QString FileReplaced(const iTunesStatus& track, bool manual) {
   return kNotSet;
 }
 
+// Lyrics of another song than the one playing: after a download only, so the status line says it.
+QString OtherSong(LyricsTarget::Verdict verdict, const LyricsTarget::Song& song, const iTunesStatus& track) {
+  DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("SetLyrics: the lyrics are of another song: ") +
+                                                    song.title + QStringLiteral(" / ") + song.artist);
+  return LyricsTarget::OtherSongText(verdict, song, track);
+}
+
+// What the decision says when it is not Write; empty when it is.
+QString Refused(LyricsTarget::Verdict verdict, const LyricsTarget::Request& request, const iTunesStatus& track,
+                bool manual) {
+  using V = LyricsTarget::Verdict;
+  switch (verdict) {
+    case V::Write: break;
+    case V::TrackEnded: return TrackEnded(request.target ? *request.target : track, manual);
+    case V::CannotCarry: return CannotCarry(track, manual);
+    case V::FileReplaced: return FileReplaced(track, manual);
+    case V::OtherTitle:
+    case V::OtherArtist: return OtherSong(verdict, request.onlySong.value_or(LyricsTarget::Song()), track);
+  }
+  return QString();
+}
+
 // Steps after listening has been switched on; answers the status text.
 QString Write(const QString& lyrics, const QString& title, const QString& artist, bool manual,
-              const iTunesStatus* fetchedFor) {
+              const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong) {
   if (!iTunesExecuted) {
     modMsg::iTunesNotStarted();
     return kNotSet;
@@ -126,10 +145,13 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     modMsg::SimpleError(ProductName() + QStringLiteral("で曲が再生されていません。"));
     return kNotSet;
   }
+  // The track the lyrics are for: the one fetched for, else the one seen now.
   const iTunesStatus target = fetchedFor ? *fetchedFor : *seen;
-  if (!SameTrack(*seen, target)) return TrackEnded(target, manual);
-  // A write asked for by a download reports a track that cannot carry lyrics on the status line.
-  if (!seen->LyricsAvailable) return CannotCarry(*seen, manual);
+  LyricsTarget::Request request{&target, std::nullopt};
+  if (onlySong) request.onlySong = *onlySong;
+  // A write asked for by a download reports its refusal on the status line.
+  if (const QString refused = Refused(LyricsTarget::Decide(request, *seen), request, *seen, manual); !refused.isEmpty())
+    return refused;
 
   bool overwriteQuestion = false;
   if (!seen->Lyrics.isEmpty()) {
@@ -175,9 +197,11 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     NotResponding();
     return kNotSet;
   }
-  if (current->PlayerStatus == 0 || !SameTrack(*current, target)) return TrackEnded(target, manual);
-  if (!current->LyricsAvailable) return CannotCarry(*current, manual);
-  if (target.File.known && platform::IdentifyFile(current->Url) != target.File) return FileReplaced(*current, manual);
+  std::optional<platform::FileIdentity> file;
+  if (target.File.known) file = platform::IdentifyFile(current->Url);
+  if (const QString refused = Refused(LyricsTarget::Decide(request, *current, file), request, *current, manual);
+      !refused.isEmpty())
+    return refused;
 
   modAE::EventRecord event;
   modAE::SetRawData(event, QStringLiteral("data"), QStringLiteral("utxt"), modAE::StringToUTXT(lyrics));
@@ -207,7 +231,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
 }  // namespace
 
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
-                  const iTunesStatus* fetchedFor) {
+                  const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong) {
   // The questions are modal: a write asked for meanwhile (a finished download, say) must not start.
   static bool writing = false;
   if (writing) {
@@ -220,7 +244,7 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
   } done;
   const bool startedListening = !Listening;
   if (startedListening) Listen(true);
-  const QString answer = Write(lyrics, title, artist, manual, fetchedFor);
+  const QString answer = Write(lyrics, title, artist, manual, fetchedFor, onlySong);
   if (startedListening) Listen(false);
   return answer;
 }

@@ -4,22 +4,15 @@
 
 #include "search/SearchEngines.h"
 #include "util/DebugLog.h"
-#include "util/modStr.h"
+#include "util/SongText.h"
 
 namespace SearchRank {
 
 namespace {
 
-// The wave dash and the full-width tilde are written for one another: they count as the same.
-QString Normal(const QString& text) {
-  QString copy = text;
-  return copy.replace(QChar(0x301C), QChar(0xFF5E));
-}
+using SongText::Equal;
+using SongText::Normal;
 
-// An empty text never matches anything.
-bool Equal(const QString& a, const QString& b) {
-  return !a.isEmpty() && !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
 bool Has(const QString& text, const QString& part) {
   return !text.isEmpty() && !part.isEmpty() && text.contains(part, Qt::CaseInsensitive);
 }

@@ -784,3 +784,74 @@ TEST_F(ProgramTest, AHugeFileThatIsNotWhatItsNameSaysNeitherStallsCooperationNor
 }
 
 }  // namespace
+
+// Cooperation writes every download into the playing track without a question; lyrics found by a
+// search that was not for that track go in only when they are its song: its title and its artist.
+TEST_F(ProgramTest, InCooperationASearchedSongOfTheSameTitleByAnotherArtistIsNotWrittenIntoTheTrack) {
+  testsupport::HttpFixtureServer site;
+  WriteUserPrefs([&site] {
+    modPrefs::itunes_autoExecSync = true;
+    modPrefs::itunes_confirmBeforeApplying = false;
+    modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
+    modPrefs::search_useExtraEngine = false;
+    modPrefs::search_autoSelectMaxRank = true;
+    modPrefs::system_iTunesSyncSearchEnable = false;  // the cooperation searches nothing itself
+    // The lyrics site's pages come from the fixture server, as the proxy.
+    modPrefs::connection_proxyEnabled = true;
+    modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+    modPrefs::connection_proxyPort = site.Port();
+  });
+  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  // The engine finds the one song of the title by the artist asked: a page of a lyrics site that names
+  // its title and artist.
+  site.Route("/quavero/2.3/search", [&](const testsupport::HttpRequest& request) {
+    const QUrlQuery query(QUrl(QString::fromUtf8(request.Path())));
+    const QByteArray artist = query.queryItemValue("artist", QUrl::FullyDecoded).replace(u'+', u' ').toUtf8();
+    const QByteArray letter = artist.right(1).toLower();
+    return testsupport::HttpReply::Page("<TITLE>Same Title</TITLE><ARTIST>" + U("歌：").toUtf8() + artist +
+                                        "</ARTIST><URL>http://www.sing365.com/music/" + letter +
+                                        ".html</URL><!-- Result -->");
+  });
+  for (const QByteArray letter : {"a", "b"})
+    site.Route("/music/" + letter + ".html",
+               testsupport::HttpReply::Page("<html><head><title>Same Title Lyrics - Artist " + letter.toUpper() +
+                                            "</title></head><body><div class=\"lyrics\">WORDS OF ARTIST " +
+                                            letter.toUpper() + "<br>second line</div></body></html>"));
+  namespace audio = testsupport::audio;
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  // A file name without blanks: the fixture's address is not percent-encoded.
+  Track song = SongFile(QStringLiteral("SameTitle"), QStringLiteral("Artist A"));
+  song.metadata.insert(QStringLiteral("xesam:title"), QStringLiteral("Same Title"));
+  const QString url = song.metadata.value(QStringLiteral("xesam:url")).toString();
+  const QByteArray before = audio::ReadFile(song.path);
+  const auto shownArtist = [&] {
+    return Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:false"), QStringLiteral("boolean:true"),
+                                                  QStringLiteral("boolean:false"), QStringLiteral("boolean:false")})
+        .out;
+  };
+  const auto search = [&](const QString& artist) {
+    return Send(QStringLiteral("Search"), {QStringLiteral("string:Same Title"), QStringLiteral("string:") + artist,
+                                           QStringLiteral("string:"), QStringLiteral("string:")})
+        .exitCode;
+  };
+
+  player.SetTrack(QStringLiteral("Playing"), song.metadata);
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+
+  // A script searches the same title by Artist B: its top hit is downloaded and shown, not written.
+  ASSERT_EQ(search(QStringLiteral("Artist B")), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return shownArtist() == u"Artist B"; }, 30000));
+  QTest::qWait(1000);
+  EXPECT_TRUE(audio::ReadFile(song.path) == before);
+  EXPECT_EQ(platform::TagLibLyricsStore().Read(url).lyrics, QString());
+
+  // The same title by the playing track's artist: written into it.
+  ASSERT_EQ(search(QStringLiteral("Artist A")), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return audio::ReadFile(song.path) != before; }, 30000));
+  EXPECT_TRUE(platform::TagLibLyricsStore().Read(url).lyrics.startsWith(QStringLiteral("WORDS OF ARTIST A")));
+}

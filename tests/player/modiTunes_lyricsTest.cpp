@@ -6,6 +6,7 @@
 
 #include "PlayerTest.h"
 #include "platform/TrackLyricsStore.h"
+#include "player/LyricsTarget.h"
 #include "player/winAutomationPermission.h"
 #include "support/AudioFixtures.h"
 
@@ -49,7 +50,7 @@ class LyricsTest : public PlayerTest {
     return modiTunes::SetLyrics(kLyrics, "Title", "Artist", manual, fetchedFor);
   }
   void Continuous(bool enabled) {
-    modiTunes::SearchWindow.cooperationOn = [] { return true; };
+    modiTunes::SearchWindow.cooperationOn = true;
     modiTunes::SearchWindow.continuousEnabled = [enabled] { return enabled; };
     modiTunes::SearchWindow.continuousTicked = [] { return true; };
   }
@@ -243,6 +244,26 @@ TEST_F(LyricsTest, AFileReplacedSinceTheDownloadStartedIsLeftAlone) {
   EXPECT_EQ(ReadFile(path), otherSong);
   // Applied by hand, the lyrics go into the file the player names now.
   EXPECT_EQ(Set(true), kSet);
+  EXPECT_EQ(FileLyrics(), kLyrics);
+}
+
+// Lyrics not fetched for the track go in only when they are its song; the status line says why not,
+// before any question.
+TEST_F(LyricsTest, LyricsOfAnotherSongAreNotWrittenAfterADownload) {
+  modPrefs::itunes_overwrite = 1;
+  const auto set = [](const QString& title, const QString& artist) {
+    const LyricsTarget::Song song{title, artist};
+    return modiTunes::SetLyrics(kLyrics, title, artist, false, nullptr, &song);
+  };
+  EXPECT_EQ(set(U(u8"夜の歌"), "Another Singer"),
+            U(u8"《夜の歌》（Another Singer）は再生中の《夜の歌》（Singer）とは歌手が違うため、設定しませんでした"));
+  EXPECT_TRUE(Logged(U(u8"Checkpoint: SetLyrics: the lyrics are of another song: 夜の歌 / Another Singer")));
+  EXPECT_EQ(set(U(u8"朝の歌"), "Singer"), U(u8"《朝の歌》は再生中の《夜の歌》の歌詞ではないため、設定しませんでした"));
+  EXPECT_TRUE(FileLyrics().isEmpty());
+  EXPECT_TRUE(dialogs_.Shown().isEmpty());
+
+  dialogs_.Expect(U(u8"この歌詞を《夜の歌》に設定してもよろしいですか？"), U(u8"続ける"));
+  EXPECT_EQ(set(U(u8" 夜の歌"), U(u8"ｓｉｎｇｅｒ")), kSet);
   EXPECT_EQ(FileLyrics(), kLyrics);
 }
 

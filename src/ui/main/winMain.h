@@ -128,9 +128,9 @@ class winMain : public QMainWindow, public MenuHandler {
   void FinishDownload(bool found);
   void DownloadFailed();
   void DownloadStopped(bool wholeQueue);
-  void DoiTunes(bool manual, const iTunesStatus* fetchedFor);
-  // A download not started for a track writes into the playing one only when its title is that track's.
-  static bool IsLyricsOfPlayingTrack(const class Lyrics& record, const iTunesStatus& playing);
+  // After a download: into `fetchedFor` (else the track playing), with `sameSongOnly` only when the
+  // lyrics are its song.
+  void DoiTunes(bool manual, const iTunesStatus* fetchedFor, bool sameSongOnly);
 
   static QPointer<winMain> instance_;
 

@@ -6,12 +6,11 @@
 
 #include "controls/LyricsField.h"
 #include "download/LyricsDownloader.h"
+#include "player/LyricsTarget.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
-#include "search/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "util/DebugLog.h"
-#include "util/modStr.h"
 
 void winMain::DownloadCompleted() {
   const qint64 serial = downloader_->Serial();
@@ -28,24 +27,14 @@ void winMain::DownloadCompleted() {
   run(modPrefs::copy_autoExec, [this] { DoCopy(); });
   run(modPrefs::save_autoExec, [this] { DoSave(false); });
   run(modPrefs::ipod_autoExec, [this] { DoiPod(); });
-  run(true, [this, &record] {
-    const bool cooperation = modPrefs::itunes_autoExecSync && modiTunes::SearchWindow.cooperationOn &&
-                             modiTunes::SearchWindow.cooperationOn();
-    const std::shared_ptr<iTunesStatus> status = modiTunes::Status;
-    if (cooperation && modiTunes::Listening && status) {
-      if (status->PlayerStatus == 0)
-        DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
-      else if (!status->LyricsAvailable)
-        ChangeStatus(status->Title + QStringLiteral(" には歌詞を設定できません") +
-                     modiTunes::CannotCarryReason(status->CannotCarryBecause));
-      else if (!downloader_->FoundForTrack() && !IsLyricsOfPlayingTrack(record, *status))
-        ChangeStatus(QStringLiteral("《") + record.Title + QStringLiteral("》は再生中の《") + status->Title +
-                     QStringLiteral("》の歌詞ではないため、設定しませんでした"));
-      else
-        DoiTunes(false, downloader_->Track());
-    } else if (modPrefs::itunes_autoExec) {
-      DoiTunes(false, downloader_->Track());
-    }
+  run(true, [this] {
+    const iTunesStatus* track = downloader_->Track();
+    const LyricsTarget::Plan plan = LyricsTarget::AfterDownload(LyricsTarget::Settings::Now(), modiTunes::Status.get(),
+                                                                downloader_->FoundForTrack() && track);
+    if (plan.action == LyricsTarget::Action::NotPlaying)
+      DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
+    else if (plan.action == LyricsTarget::Action::Write)
+      DoiTunes(false, track, plan.sameSongOnly);
   });
   run(modPrefs::print_autoExec, [this] { DoPrint(false); });
 
@@ -54,16 +43,6 @@ void winMain::DownloadCompleted() {
       DebugLog::Event(QStringLiteral("Error"),
                       QStringLiteral("donwload complete sound is not availbale on this environment"));
   }
-}
-
-bool winMain::IsLyricsOfPlayingTrack(const Lyrics& record, const iTunesStatus& playing) {
-  // Both titles simplified as the cooperation simplifies a track's title into its search keyword.
-  SearchWindowLink* search = SearchWindowLink::Instance();
-  const auto simplified = [search](const QString& title) {
-    return modStr::Alphabet2BytesTo1Byte(search ? search->SearchOptimization(title) : title).trimmed();
-  };
-  const QString lyricsTitle = simplified(record.Title);
-  return !lyricsTitle.isEmpty() && lyricsTitle.compare(simplified(playing.Title), Qt::CaseInsensitive) == 0;
 }
 
 void winMain::DoCopy() {
@@ -77,10 +56,10 @@ void winMain::DoCopy() {
 }
 
 void winMain::DoiTunes(bool manual) {
-  DoiTunes(manual, nullptr);
+  DoiTunes(manual, nullptr, false);
 }
 
-void winMain::DoiTunes(bool manual, const iTunesStatus* fetchedFor) {
+void winMain::DoiTunes(bool manual, const iTunesStatus* fetchedFor, bool sameSongOnly) {
   ChangeStatus(QString());
   const QString text = mainLyrics_->GetLyricsByFormat(modPrefs::itunes_format, true);
   if (text.isEmpty()) {
@@ -88,5 +67,7 @@ void winMain::DoiTunes(bool manual, const iTunesStatus* fetchedFor) {
     return;
   }
   const Lyrics& record = *mainLyrics_->LyricsData;
-  ChangeStatus(modiTunes::SetLyrics(text, record.Title, record.Artist, manual, fetchedFor));
+  const LyricsTarget::Song song = LyricsTarget::SongOf(record);
+  ChangeStatus(
+      modiTunes::SetLyrics(text, record.Title, record.Artist, manual, fetchedFor, sameSongOnly ? &song : nullptr));
 }

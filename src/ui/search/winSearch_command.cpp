@@ -17,9 +17,9 @@
 #include "ui/search/winSearch.h"
 #include "util/DebugLog.h"
 #include "util/ServiceSettings.h"
+#include "util/SongText.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
-#include "util/modStr.h"
 
 QString winSearch::kGoogleSearchURL() {
   return ServiceSettings::Value(QStringLiteral("search/web_page"));
@@ -55,7 +55,7 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
   searchTrack_ = std::move(forTrack);
   SearchStatusChanged(true);
   const auto keyword = [](const QVSearchField* field) {
-    return field->IsEmpty() ? QString() : modStr::Alphabet2BytesTo1Byte(field->text());
+    return field->IsEmpty() ? QString() : SongText::Keyword(field->text());
   };
   queryTitle = keyword(fieldTitle_);
   queryArtist = keyword(fieldArtist_);

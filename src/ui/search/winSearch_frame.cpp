@@ -63,7 +63,10 @@ void winSearch::RegisterAccessor() {
 
 void winSearch::RegisterLinks() {
   connect(this, &winSearch::ReauthenticationRequested, this, [] { winZelvano::instance()->Reauthenticate(); });
-  modiTunes::SearchWindow.cooperationOn = [] { return existing() && existing()->iTunesSyncButton()->Value(); };
+  // The player bridge and the lyrics' target keep the toggle's state; they are told as it changes.
+  connect(iTunesSyncButton(), &TogglePushButton::ValueChanged, this,
+          [](bool on) { modiTunes::SearchWindow.cooperationOn = on; });
+  modiTunes::SearchWindow.cooperationOn = iTunesSyncButton()->Value();
   modiTunes::SearchWindow.continuousEnabled = [] {
     return existing() && existing()->iTunesAutoSkipMode()->isEnabled();
   };

@@ -52,7 +52,7 @@ class CompletionActionsTest : public DriverTest {
   }
   QString TrackLyrics() { return platform::TagLibLyricsStore().Read(trackUrl_).lyrics; }
   void CooperationOn() {
-    modiTunes::SearchWindow.cooperationOn = [] { return true; };
+    modiTunes::SearchWindow.cooperationOn = true;
     modiTunes::Listen(true);
     ASSERT_TRUE(testsupport::WaitUntil([] { return bool(modiTunes::Status); }));
   }
@@ -223,6 +223,30 @@ TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(platform::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
   EXPECT_EQ(window_->StatusLine(), U(u8"《夜明けのプロトコル～》は再生中の《Other》の歌詞ではないため、設定しませんでした"));
+  EXPECT_TRUE(dialogs_.Shown().isEmpty());
+
+  // The same title by another artist: not written either.
+  QVariantMap sameTitle = Track(kTitle, otherUrl, QStringLiteral("/t/3"));
+  player_->SetTrack(QStringLiteral("Playing"), sameTitle);
+  ASSERT_TRUE(testsupport::WaitUntil([] { return modiTunes::Status && modiTunes::Status->Title == kTitle; }));
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(platform::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
+  EXPECT_EQ(window_->StatusLine(),
+            U(u8"《夜明けのプロトコル～》（架空バンド）は再生中の《夜明けのプロトコル～》（Singer）とは歌手が違うため、"
+              u8"設定しませんでした"));
+  EXPECT_TRUE(App::DebugEventBuffer.contains(
+      U(u8"Checkpoint: SetLyrics: the lyrics are of another song: 夜明けのプロトコル～ / 架空バンド")));
+
+  // The same song, its title written with the wave dash and its artist with a blank after it: written.
+  sameTitle.insert(QStringLiteral("xesam:title"), U(u8"夜明けのプロトコル〜"));
+  sameTitle.insert(QStringLiteral("xesam:artist"), QStringList{kArtist + u' '});
+  player_->SetTrack(QStringLiteral("Playing"), sameTitle);
+  ASSERT_TRUE(testsupport::WaitUntil([] { return modiTunes::Status && modiTunes::Status->Title != kTitle; }));
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_FALSE(platform::TagLibLyricsStore().Read(otherUrl).lyrics.isEmpty());
+  EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定しました"));
   EXPECT_TRUE(dialogs_.Shown().isEmpty());
 }
 
