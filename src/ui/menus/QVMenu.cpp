@@ -1,5 +1,6 @@
 #include "ui/menus/QVMenu.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,6 +11,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QShortcut>
+#include <QStyleFactory>
 #include <QTextEdit>
 #include <QWindow>
 #include <functional>
@@ -108,8 +112,27 @@ bool WindowHandles(QWidget* front, const QString& name) {
   return name == MenuNameText(MenuName::FileClose) && front != QApplication::activePopupWidget();
 }
 
+// The bar that the program gave the window, if any.
+QMenuBar* BarOf(const QWidget* window) {
+  return window ? window->findChild<QMenuBar*>(QStringLiteral("QVMenuBar"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// Alt with a character and no other command modifier: a key for the bar's titles, never text. A text
+// field would type the character itself (Qt's fields take Alt+F as "f") when no title claims it.
+bool IsAltCharacter(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  return (mods & Qt::AltModifier) && !(mods & (Qt::ControlModifier | Qt::MetaModifier)) && !e->text().isEmpty() &&
+         e->text().front().isPrint();
+}
+
+bool IsTextField(const QObject* o) {
+  return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QTextEdit*>(o) ||
+         qobject_cast<const QPlainTextEdit*>(o) || qobject_cast<const QAbstractSpinBox*>(o);
+}
+
 // Refreshes the enabling before a shortcut is matched, so a shortcut reaches exactly the items that
-// the menu would offer at that moment.
+// the menu would offer at that moment; keeps Alt with a character out of the text fields of a window
+// that carries a bar.
 class ShortcutEnabler : public QObject {
  public:
   using QObject::QObject;
@@ -120,6 +143,9 @@ class ShortcutEnabler : public QObject {
       if (mainBar) mainBar->EnableItems(front);
       if (kioskBar) kioskBar->EnableItems(front);
     }
+    if (e->type() == QEvent::KeyPress && IsAltCharacter(static_cast<QKeyEvent*>(e)) && IsTextField(watched) &&
+        BarOf(static_cast<QWidget*>(watched)->window()))
+      return true;
     return QObject::eventFilter(watched, e);
   }
 };
@@ -129,6 +155,47 @@ void InstallShortcutEnabler() {
   if (enabler || !qApp) return;
   enabler = new ShortcutEnabler(qApp);
   qApp->installEventFilter(enabler);
+}
+
+// The bars' style: the application's, with the titles closer together (4 px a side, no gap between
+// them, as the desktop's own bars set them), so that the seven Japanese titles with their keys in
+// brackets ("ファイル(&F)") need little more than the main window's 400 px. The overflow pictures stay
+// the application style's, read when first drawn.
+class BarStyle : public QProxyStyle {
+ public:
+  BarStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize sized = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_MenuBarItem && !size.isEmpty()) sized.setWidth(size.width() + 8);
+    return sized;
+  }
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    return metric == PM_MenuBarItemSpacing ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    return QApplication::style()->standardIcon(which, option, widget);
+  }
+};
+
+QStyle* TheBarStyle() {
+  static QPointer<BarStyle> style;
+  if (!style) {
+    style = new BarStyle;
+    style->setParent(qApp);
+  }
+  return style;
+}
+
+// F10 opens the bar's first menu, as Alt+letter opens the menu of that letter (the bar's own mnemonic
+// shortcuts); Qt does not give a bar F10 in every style.
+void AddMenuKey(QMenuBar* bar) {
+  auto* key = new QShortcut(QKeySequence(Qt::Key_F10), bar);
+  key->setContext(Qt::WindowShortcut);
+  QObject::connect(key, &QShortcut::activated, bar, [bar] {
+    for (QAction* title : bar->actions())
+      if (title->isVisible() && title->isEnabled()) return bar->setActiveAction(title);
+  });
 }
 
 void SetBar(QWidget* window, QMenuBar* bar) {
@@ -183,6 +250,10 @@ QVMenu::~QVMenu() {
 QMenuBar* QVMenu::NewBar(QWidget* parent, const QList<MenuName>& leaveOut) const {
   auto* bar = new QMenuBar(parent);
   bar->setObjectName(QStringLiteral("QVMenuBar"));
+  if (parent) {
+    bar->setStyle(TheBarStyle());
+    AddMenuKey(bar);
+  }
   for (QMenu* menu : menus_)
     if (!leaveOut.contains(MenuNameOf(menu->objectName()))) bar->addMenu(menu);
   return bar;
