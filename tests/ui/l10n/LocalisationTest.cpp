@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -457,12 +458,37 @@ TEST_F(LocalisationTest, MenuTitlesShowTheirKeysAndOpenFromTheKeyboard) {
   EXPECT_EQ(OpenedMenu(), QStringLiteral("FileMenu"));
 }
 
+// The window with its first menu open under the title, as the user sees it.
+void KeepWindowWithFirstMenu(QMainWindow* w, const QString& name) {
+  Front(w);
+  auto* bar = qobject_cast<QMenuBar*>(w->menuWidget());
+  ASSERT_TRUE(bar && !bar->actions().isEmpty());
+  QAction* title = bar->actions().first();
+  const QPixmap window = w->grab();
+  bar->setActiveAction(title);
+  QCoreApplication::processEvents();
+  auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(open);
+  const QPoint at = bar->mapTo(w, bar->actionGeometry(title).bottomLeft());
+  QPixmap picture(std::max(window.width(), at.x() + open->width()), std::max(window.height(), at.y() + open->height()));
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.drawPixmap(0, 0, window);
+  painter.drawPixmap(bar->mapTo(w, QPoint(0, 0)), bar->grab());
+  painter.drawPixmap(at, open->grab());
+  painter.end();
+  EXPECT_TRUE(picture.save(OutputFolder() + u'/' + name + QStringLiteral(".png")));
+  open->hide();
+  QCoreApplication::processEvents();
+}
+
 TEST_F(LocalisationTest, PicturesOfTheMenusInJapanese) {
   modPrefs::search_useUtamap = true;
   modPrefs::search_useUtanet = true;
   modPrefs::PostProcess();
   KeepBarAndMenus(main, QStringLiteral("main"));
   KeepBarAndMenus(window, QStringLiteral("search"));
+  KeepWindowWithFirstMenu(main, QStringLiteral("main-with-file-menu"));
   FillList();
   QMenu rows;
   modContextualMenu::CreateBaseForResultsList(&rows, List());
