@@ -20,6 +20,7 @@
 #include "ui/main/PageSetup.h"
 #include "ui/main/winMain.h"
 #include "ui/menus/MenuHandler.h"
+#include "ui/menus/MenuNames.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/menus/modMenu.h"
 #include "ui/prefs/winPrefs.h"
@@ -46,9 +47,9 @@ QAction* FindItem(const QList<QAction*>& actions, const QString& name, std::opti
   return nullptr;
 }
 
-QAction* MenuItem(const QString& name, std::optional<qint64> index = std::nullopt) {
+QAction* MenuItem(MenuName name, std::optional<qint64> index = std::nullopt) {
   if (!App::MenuBar) return nullptr;
-  return FindItem(App::MenuBar->actions(), name, index);
+  return FindItem(App::MenuBar->actions(), MenuNameText(name), index);
 }
 
 // "http://" + the maker's redirect service + path, with the service query when asked for.
@@ -137,10 +138,10 @@ const QList<SearchSite>& SearchSites() {
 class ApplicationMenu : public MenuHandler {
  public:
   bool HandlesMenuItem(const QString& itemName) const override {
-    return itemName == u"FileQuit" || CommandOf(itemName) || App::MenuHandlers.contains(itemName);
+    return itemName == MenuNameText(MenuName::FileQuit) || CommandOf(itemName) || App::MenuHandlers.contains(itemName);
   }
   bool RunMenuItem(const QString& itemName, qint64 index) override {
-    if (itemName == u"FileQuit") {
+    if (itemName == MenuNameText(MenuName::FileQuit)) {
       // Quitting never asks; the main window still stores its place and size on the way out.
       App::QuitWithoutAsking();
       return true;
@@ -158,9 +159,10 @@ class ApplicationMenu : public MenuHandler {
   // The search window shows the main window as it closes, the help window falls back to the
   // browser's help, and the update window's Download button opens the update page.
   static Command CommandOf(const QString& name) {
-    if (name == u"ShowMainWindow") return &App::ShowMainWindow;
-    if (name == u"ShowHelp") return &App::ShowHelp;
-    if (name == u"GoUpdates") return &App::GoUpdates;
+    const std::optional<MenuName> command = MenuNameOf(name);
+    if (command == MenuName::ShowMainWindow) return &App::ShowMainWindow;
+    if (command == MenuName::ShowHelp) return &App::ShowHelp;
+    if (command == MenuName::GoUpdates) return &App::GoUpdates;
     return nullptr;
   }
 };
@@ -170,26 +172,26 @@ class ApplicationMenu : public MenuHandler {
 void _ApplicationAddMenuHandlers() {
   static ApplicationMenu application;
   QVMenu::SetApplicationHandler(&application);
-  const auto bind = [](const char* name, bool (*handler)()) {
-    App::MenuHandlers.insert(QString::fromLatin1(name), [handler](qint64) { return handler(); });
+  const auto bind = [](MenuName name, bool (*handler)()) {
+    App::MenuHandlers.insert(MenuNameText(name), [handler](qint64) { return handler(); });
   };
-  bind("FilePageSetup", &App::_FilePageSetup_Action);
-  bind("FilePrefs", &App::_FilePrefs_Action);
-  bind("FileSearch", &App::_FileSearch_Action);
-  bind("FileShowMain", &App::_FileShowMain_Action);
-  bind("HelpAboutQuavero", &App::_HelpAboutQuavero_Action);
-  bind("HelpDebugWindow", &App::_HelpDebugWindow_Action);
-  bind("HelpGoDonate", &App::_HelpGoDonate_Action);
-  bind("HelpGoSupport", &App::_HelpGoSupport_Action);
-  bind("HelpGoTwitter", &App::_HelpGoTwitter_Action);
-  bind("HelpHelp", &App::_HelpHelp_Action);
-  bind("HelpReportProblem", &App::_HelpReportProblem_Action);
-  bind("iTunesExecute", &App::_iTunesExecute_Action);
-  bind("iTunesGoNext", &App::_iTunesGoNext_Action);
-  bind("iTunesGoPrev", &App::_iTunesGoPrev_Action);
-  bind("iTunesScripts", &App::_iTunesScripts_Action);
-  App::MenuHandlers.insert(QStringLiteral("LinkMenuGo"), &App::_LinkMenuGo_Action);
-  App::MenuHandlers.insert(QStringLiteral("SearchSelection"), &App::_SearchSelection_Action);
+  bind(MenuName::FilePageSetup, &App::_FilePageSetup_Action);
+  bind(MenuName::FilePrefs, &App::_FilePrefs_Action);
+  bind(MenuName::FileSearch, &App::_FileSearch_Action);
+  bind(MenuName::FileShowMain, &App::_FileShowMain_Action);
+  bind(MenuName::HelpAboutQuavero, &App::_HelpAboutQuavero_Action);
+  bind(MenuName::HelpDebugWindow, &App::_HelpDebugWindow_Action);
+  bind(MenuName::HelpGoDonate, &App::_HelpGoDonate_Action);
+  bind(MenuName::HelpGoSupport, &App::_HelpGoSupport_Action);
+  bind(MenuName::HelpGoTwitter, &App::_HelpGoTwitter_Action);
+  bind(MenuName::HelpHelp, &App::_HelpHelp_Action);
+  bind(MenuName::HelpReportProblem, &App::_HelpReportProblem_Action);
+  bind(MenuName::iTunesExecute, &App::_iTunesExecute_Action);
+  bind(MenuName::iTunesGoNext, &App::_iTunesGoNext_Action);
+  bind(MenuName::iTunesGoPrev, &App::_iTunesGoPrev_Action);
+  bind(MenuName::iTunesScripts, &App::_iTunesScripts_Action);
+  App::MenuHandlers.insert(MenuNameText(MenuName::LinkMenuGo), &App::_LinkMenuGo_Action);
+  App::MenuHandlers.insert(MenuNameText(MenuName::SearchSelection), &App::_SearchSelection_Action);
 }
 
 bool App::MenuCommand(const QString& name, qint64 index) {
@@ -198,15 +200,15 @@ bool App::MenuCommand(const QString& name, qint64 index) {
 }
 
 QAction* App::iTunesMenu() {
-  return MenuItem(QStringLiteral("iTunesMenu"));
+  return MenuItem(MenuName::iTunesMenu);
 }
 
 QAction* App::iTunesScripts() {
-  return MenuItem(QStringLiteral("iTunesScripts"));
+  return MenuItem(MenuName::iTunesScripts);
 }
 
 QAction* App::SearchSelection(qint64 index) {
-  return MenuItem(QStringLiteral("SearchSelection"), index);
+  return MenuItem(MenuName::SearchSelection, index);
 }
 
 void App::Event_EnableMenuItems() {
@@ -260,19 +262,19 @@ bool App::_HelpDebugWindow_Action() {
 }
 
 bool App::_HelpGoDonate_Action() {
-  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/donate/"), false), QStringLiteral("HelpGoDonate"),
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/donate/"), false), MenuNameText(MenuName::HelpGoDonate),
                 QStringLiteral("寄付"));
   return false;
 }
 
 bool App::_HelpGoSupport_Action() {
-  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/support/"), true), QStringLiteral("HelpGoSupport"),
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/support/"), true), MenuNameText(MenuName::HelpGoSupport),
                 QStringLiteral("サポート"));
   return false;
 }
 
 bool App::_HelpGoTwitter_Action() {
-  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/twitter/"), false), QStringLiteral("HelpGoTwitter"),
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/twitter/"), false), MenuNameText(MenuName::HelpGoTwitter),
                 QStringLiteral("公式X/Twitter"));
   return false;
 }
@@ -348,7 +350,7 @@ bool App::_SearchSelection_Action(qint64 index) {
 }
 
 void App::GoUpdates() {
-  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/update/"), true), QStringLiteral("GoUpdates"),
+  OpenInBrowser(MakerPage(QStringLiteral("/quavero/go/update/"), true), MenuNameText(MenuName::GoUpdates),
                 QStringLiteral("アップデート"));
 }
 

@@ -5,15 +5,16 @@
 #include <stdexcept>
 
 #include "net/QVHTTPSocket.h"
+#include "ui/menus/MenuNames.h"
 #include "util/RemoteHTML.h"
 #include "util/TextCodec.h"
 #include "util/WebAddress.h"
 
 bool HTMLViewer::Supported = true;
 
-const QStringList HTMLViewer::kEditMenuItems = {QStringLiteral("EditClear"), QStringLiteral("EditCopy"),
-                                                QStringLiteral("EditCut"), QStringLiteral("EditPaste"),
-                                                QStringLiteral("EditSelectAll")};
+const QStringList HTMLViewer::kEditMenuItems = {
+    MenuNameText(MenuName::EditClear), MenuNameText(MenuName::EditCopy), MenuNameText(MenuName::EditCut),
+    MenuNameText(MenuName::EditPaste), MenuNameText(MenuName::EditSelectAll)};
 
 namespace {
 

@@ -144,7 +144,7 @@ void winSoftwareUpdate::ChangesArea_Error(qint64 code, const QString& message) {
 }
 
 void winSoftwareUpdate::DownloadBtn_Action() {
-  QVMenu::RunApplicationCommand(QStringLiteral("GoUpdates"));
+  QVMenu::RunApplicationCommand(MenuName::GoUpdates);
   close();
 }
 
@@ -158,7 +158,7 @@ bool winSoftwareUpdate::_FileClose_Action() {
 }
 
 bool winSoftwareUpdate::RunMenuHandler(const QString& itemName) {
-  if (itemName == QLatin1String("FileClose")) return _FileClose_Action();
+  if (itemName == MenuNameText(MenuName::FileClose)) return _FileClose_Action();
   if (HTMLViewer::kEditMenuItems.contains(itemName) && changesArea_->hasFocus())
     return changesArea_->RunMenuHandler(itemName);
   return false;

@@ -48,7 +48,7 @@ class winSoftwareUpdate : public QWidget, public MenuHandler {
   // Runs the window's handler of a menu item (FileClose; the Edit items go to the change log, which
   // takes none of them). False when nothing handled the command.
   bool RunMenuHandler(const QString& itemName);
-  bool HandlesMenuItem(const QString& itemName) const override { return itemName == u"FileClose"; }
+  bool HandlesMenuItem(const QString& itemName) const override { return itemName == MenuNameText(MenuName::FileClose); }
   bool RunMenuItem(const QString& itemName, qint64) override { return RunMenuHandler(itemName); }
   // Stores the declined version when the box is ticked; once, however the window closes. The quit
   // calls it before the preferences are written, since the window is not closed then.

@@ -6,7 +6,7 @@
     <message>
         <source>&amp;File</source>
         <comment>FileMenu</comment>
-        <translation>ファイル</translation>
+        <translation>ファイル(&amp;F)</translation>
     </message>
     <message>
         <source>&amp;Close</source>
@@ -41,7 +41,7 @@
     <message>
         <source>&amp;Edit</source>
         <comment>EditMenu</comment>
-        <translation>編集</translation>
+        <translation>編集(&amp;E)</translation>
     </message>
     <message>
         <source>&amp;Undo</source>
@@ -76,7 +76,7 @@
     <message>
         <source>&amp;Lyrics</source>
         <comment>LyricsMenu</comment>
-        <translation>歌詞</translation>
+        <translation>歌詞(&amp;L)</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
@@ -126,17 +126,17 @@
     <message>
         <source>Lin&amp;ks</source>
         <comment>LinkMenu</comment>
-        <translation>リンク</translation>
+        <translation>リンク(&amp;K)</translation>
     </message>
     <message>
         <source>&amp;Search</source>
         <comment>SearchMenu</comment>
-        <translation>検索</translation>
+        <translation>検索(&amp;S)</translation>
     </message>
     <message>
         <source>&amp;iTunes</source>
         <comment>iTunesMenu</comment>
-        <translation>プレーヤー</translation>
+        <translation>プレーヤー(&amp;M)</translation>
     </message>
     <message>
         <source>&amp;Apply to Current Track</source>
@@ -166,7 +166,7 @@
     <message>
         <source>&amp;Music</source>
         <comment>iTunesMenu_MusicMenu</comment>
-        <translation>プレーヤー</translation>
+        <translation>プレーヤー(&amp;M)</translation>
     </message>
     <message>
         <source>Install Music Scripts…</source>
@@ -176,7 +176,7 @@
     <message>
         <source>&amp;Help</source>
         <comment>HelpMenu</comment>
-        <translation>ヘルプ</translation>
+        <translation>ヘルプ(&amp;H)</translation>
     </message>
     <message>
         <source>Quavero &amp;Help</source>

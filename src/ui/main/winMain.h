@@ -156,8 +156,8 @@ class winMain : public QMainWindow, public MenuHandler {
 
   // Items of the window's menu bar by name, submenus included; none when the bar has no such item.
   // Items that share a name carry their index as the action's data.
-#define QV_MENU_ITEM(name) class QAction* name() const;
-#include "ui/main/winMain_menuItems.inc"
+#define QV_MENU_ITEM(name, kind) QV_MENU_IF_##kind(class QAction* name() const;)
+#include "ui/menus/MenuNames.inc"
 #undef QV_MENU_ITEM
   class QAction* LinkMenuGo(qint64 index) const;
   class QAction* SearchSelection(qint64 index) const;
@@ -248,7 +248,7 @@ class winMain : public QMainWindow, public MenuHandler {
   class QPushButton* searchRecommendationHide_ = nullptr;
   class QCheckBox* searchRecommendationNeverShow_ = nullptr;
   struct MenuBinding {
-    QString item;
+    MenuName item;
     bool (winMain::*handler)();
   };
   QList<MenuBinding> menuHandlers_;

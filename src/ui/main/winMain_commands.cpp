@@ -38,39 +38,39 @@ void SetEnabled(QAction* item, bool enabled) {
 
 }  // namespace
 
-#define QV_MENU_ITEM(name)                                \
-  QAction* winMain::name() const {                        \
-    return FindItem(menuWidget(), QStringLiteral(#name)); \
-  }
-#include "ui/main/winMain_menuItems.inc"
+#define QV_MENU_ITEM(name, kind)                                       \
+  QV_MENU_IF_##kind(QAction* winMain::name() const {                   \
+    return FindItem(menuWidget(), MenuNameText(MenuName::name));       \
+  })
+#include "ui/menus/MenuNames.inc"
 #undef QV_MENU_ITEM
 
 QAction* winMain::LinkMenuGo(qint64 index) const {
-  return FindItem(menuWidget(), QStringLiteral("LinkMenuGo"), &index);
+  return FindItem(menuWidget(), MenuNameText(MenuName::LinkMenuGo), &index);
 }
 
 QAction* winMain::SearchSelection(qint64 index) const {
-  return FindItem(menuWidget(), QStringLiteral("SearchSelection"), &index);
+  return FindItem(menuWidget(), MenuNameText(MenuName::SearchSelection), &index);
 }
 
 void winMain::AddMenuHandlers() {
   menuHandlers_ = {
-      {QStringLiteral("FileClose"), &winMain::_FileClose_Action},
-      {QStringLiteral("iTunesApply"), &winMain::_iTunesApply_Action},
-      {QStringLiteral("LyricsCopy"), &winMain::_LyricsCopy_Action},
-      {QStringLiteral("LyricsPrint"), &winMain::_LyricsPrint_Action},
-      {QStringLiteral("LyricsPrintPreview"), &winMain::_LyricsPrintPreview_Action},
-      {QStringLiteral("LyricsReload"), &winMain::_LyricsReload_Action},
-      {QStringLiteral("LyricsSaveSave"), &winMain::_LyricsSaveSave_Action},
-      {QStringLiteral("LyricsSaveSaveAs"), &winMain::_LyricsSaveSaveAs_Action},
-      {QStringLiteral("LyricsSaveSaveAsIpod"), &winMain::_LyricsSaveSaveAsIpod_Action},
-      {QStringLiteral("LyricsStop"), &winMain::_LyricsStop_Action},
+      {MenuName::FileClose, &winMain::_FileClose_Action},
+      {MenuName::iTunesApply, &winMain::_iTunesApply_Action},
+      {MenuName::LyricsCopy, &winMain::_LyricsCopy_Action},
+      {MenuName::LyricsPrint, &winMain::_LyricsPrint_Action},
+      {MenuName::LyricsPrintPreview, &winMain::_LyricsPrintPreview_Action},
+      {MenuName::LyricsReload, &winMain::_LyricsReload_Action},
+      {MenuName::LyricsSaveSave, &winMain::_LyricsSaveSave_Action},
+      {MenuName::LyricsSaveSaveAs, &winMain::_LyricsSaveSaveAs_Action},
+      {MenuName::LyricsSaveSaveAsIpod, &winMain::_LyricsSaveSaveAsIpod_Action},
+      {MenuName::LyricsStop, &winMain::_LyricsStop_Action},
   };
 }
 
 bool winMain::RunMenuHandler(const QString& itemName) {
   for (const MenuBinding& binding : menuHandlers_)
-    if (binding.item == itemName) {
+    if (itemName == MenuNameText(binding.item)) {
       (this->*binding.handler)();
       return true;
     }
@@ -79,7 +79,7 @@ bool winMain::RunMenuHandler(const QString& itemName) {
 
 bool winMain::HandlesMenuItem(const QString& itemName) const {
   for (const MenuBinding& binding : menuHandlers_)
-    if (binding.item == itemName) return true;
+    if (itemName == MenuNameText(binding.item)) return true;
   return false;
 }
 

@@ -38,6 +38,10 @@ void winMain::Event_Open() {
   if (!modIO::SetWindowProperties(this, modPrefs::system_winMainX, modPrefs::system_winMainY, modPrefs::system_winMainW,
                                   modPrefs::system_winMainH))
     modIO::SetWindowLocation(this, 100, 100);
+  // With no size stored the window opens wide enough for every title of its bar: the Japanese titles
+  // with their keys ("ファイル(&F)") take more than the content's 400 px at the desktop's 10 pt.
+  if (modPrefs::system_winMainW <= 0 && menuWidget() && menuWidget()->sizeHint().width() > width())
+    resize(menuWidget()->sizeHint().width(), height());
   RefreshProgressUI();
   CheckForNewVersion();
   ChangeStatus(QString());

@@ -30,7 +30,7 @@ class winPrintPreview : public QWidget, public MenuHandler {
 
   // The File menu's Close: closes this window only.
   bool _FileClose_Action();
-  bool HandlesMenuItem(const QString& itemName) const override { return itemName == u"FileClose"; }
+  bool HandlesMenuItem(const QString& itemName) const override { return itemName == MenuNameText(MenuName::FileClose); }
   bool RunMenuItem(const QString& itemName, qint64) override {
     return HandlesMenuItem(itemName) && _FileClose_Action();
   }

@@ -2,9 +2,11 @@
 
 // The side of a window, or of the application, that the menu bars talk to. A window that takes menu
 // commands derives from MenuHandler; the application registers its own with QVMenu. The bars reach
-// the commands by item name only, so they know no window and no application.
+// the commands by item name only (a MenuName's text), so they know no window and no application.
 
 #include <QString>
+
+#include "ui/menus/MenuNames.h"
 
 class MenuHandler {
  public:

@@ -1,5 +1,6 @@
 #include "ui/menus/QVMenu.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,6 +11,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QShortcut>
+#include <QStyleFactory>
 #include <QTextEdit>
 #include <QWindow>
 #include <functional>
@@ -17,6 +21,7 @@
 
 #include "sites/SiteHosts.h"
 #include "ui/menus/MenuHandler.h"
+#include "ui/menus/MenuNames.h"
 #include "ui/menus/modMenu.h"
 #include "util/DebugLog.h"
 
@@ -51,11 +56,12 @@ struct TextControl {
   // Whether the Edit item can act here.
   bool Takes(const QString& name) const {
     if (!Valid()) return false;
-    if (name == u"EditUndo") return Editable() && UndoAvailable();
-    if (name == u"EditCut" || name == u"EditClear") return Editable() && HasSelection();
-    if (name == u"EditCopy") return HasSelection();
-    if (name == u"EditPaste") return Editable();
-    return name == u"EditSelectAll";
+    const std::optional<MenuName> item = MenuNameOf(name);
+    if (item == MenuName::EditUndo) return Editable() && UndoAvailable();
+    if (item == MenuName::EditCut || item == MenuName::EditClear) return Editable() && HasSelection();
+    if (item == MenuName::EditCopy) return HasSelection();
+    if (item == MenuName::EditPaste) return Editable();
+    return item == MenuName::EditSelectAll;
   }
   template <class Fn>
   void Each(Fn fn) const {
@@ -66,12 +72,13 @@ struct TextControl {
   void Run(const QString& name) const {
     // The item's enabling already refuses a read-only control; a command from code must not slip by.
     if (!Takes(name)) return;
-    if (name == u"EditUndo") Each([](auto* c) { c->undo(); });
-    if (name == u"EditCut") Each([](auto* c) { c->cut(); });
-    if (name == u"EditCopy") Each([](auto* c) { c->copy(); });
-    if (name == u"EditPaste") Each([](auto* c) { c->paste(); });
-    if (name == u"EditSelectAll") Each([](auto* c) { c->selectAll(); });
-    if (name == u"EditClear") {
+    const std::optional<MenuName> item = MenuNameOf(name);
+    if (item == MenuName::EditUndo) Each([](auto* c) { c->undo(); });
+    if (item == MenuName::EditCut) Each([](auto* c) { c->cut(); });
+    if (item == MenuName::EditCopy) Each([](auto* c) { c->copy(); });
+    if (item == MenuName::EditPaste) Each([](auto* c) { c->paste(); });
+    if (item == MenuName::EditSelectAll) Each([](auto* c) { c->selectAll(); });
+    if (item == MenuName::EditClear) {
       if (line) line->del();
       if (area || plain) {
         QTextCursor cursor = area ? area->textCursor() : plain->textCursor();
@@ -83,7 +90,7 @@ struct TextControl {
 };
 
 bool IsEditItem(const QString& name) {
-  return name.startsWith(u"Edit") && name != u"EditMenu";
+  return name.startsWith(u"Edit") && name != MenuNameText(MenuName::EditMenu);
 }
 
 QWidget* FocusedControl(QWidget* front) {
@@ -102,11 +109,30 @@ bool WindowHandles(QWidget* front, const QString& name) {
   if (!front) return false;
   if (MenuHandler* handler = HandlerOfWindow(front)) return handler->HandlesMenuItem(name);
   // The secondary windows that carry the bar close themselves.
-  return name == u"FileClose" && front != QApplication::activePopupWidget();
+  return name == MenuNameText(MenuName::FileClose) && front != QApplication::activePopupWidget();
+}
+
+// The bar that the program gave the window, if any.
+QMenuBar* BarOf(const QWidget* window) {
+  return window ? window->findChild<QMenuBar*>(QStringLiteral("QVMenuBar"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// Alt with a character and no other command modifier: a key for the bar's titles, never text. A text
+// field would type the character itself (Qt's fields take Alt+F as "f") when no title claims it.
+bool IsAltCharacter(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  return (mods & Qt::AltModifier) && !(mods & (Qt::ControlModifier | Qt::MetaModifier)) && !e->text().isEmpty() &&
+         e->text().front().isPrint();
+}
+
+bool IsTextField(const QObject* o) {
+  return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QTextEdit*>(o) ||
+         qobject_cast<const QPlainTextEdit*>(o) || qobject_cast<const QAbstractSpinBox*>(o);
 }
 
 // Refreshes the enabling before a shortcut is matched, so a shortcut reaches exactly the items that
-// the menu would offer at that moment.
+// the menu would offer at that moment; keeps Alt with a character out of the text fields of a window
+// that carries a bar.
 class ShortcutEnabler : public QObject {
  public:
   using QObject::QObject;
@@ -117,6 +143,9 @@ class ShortcutEnabler : public QObject {
       if (mainBar) mainBar->EnableItems(front);
       if (kioskBar) kioskBar->EnableItems(front);
     }
+    if (e->type() == QEvent::KeyPress && IsAltCharacter(static_cast<QKeyEvent*>(e)) && IsTextField(watched) &&
+        BarOf(static_cast<QWidget*>(watched)->window()))
+      return true;
     return QObject::eventFilter(watched, e);
   }
 };
@@ -126,6 +155,47 @@ void InstallShortcutEnabler() {
   if (enabler || !qApp) return;
   enabler = new ShortcutEnabler(qApp);
   qApp->installEventFilter(enabler);
+}
+
+// The bars' style: the application's, with the titles closer together (4 px a side, no gap between
+// them, as the desktop's own bars set them), so that the seven Japanese titles with their keys in
+// brackets ("ファイル(&F)") need little more than the main window's 400 px. The overflow pictures stay
+// the application style's, read when first drawn.
+class BarStyle : public QProxyStyle {
+ public:
+  BarStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize sized = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_MenuBarItem && !size.isEmpty()) sized.setWidth(size.width() + 8);
+    return sized;
+  }
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    return metric == PM_MenuBarItemSpacing ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    return QApplication::style()->standardIcon(which, option, widget);
+  }
+};
+
+QStyle* TheBarStyle() {
+  static QPointer<BarStyle> style;
+  if (!style) {
+    style = new BarStyle;
+    style->setParent(qApp);
+  }
+  return style;
+}
+
+// F10 opens the bar's first menu, as Alt+letter opens the menu of that letter (the bar's own mnemonic
+// shortcuts); Qt does not give a bar F10 in every style.
+void AddMenuKey(QMenuBar* bar) {
+  auto* key = new QShortcut(QKeySequence(Qt::Key_F10), bar);
+  key->setContext(Qt::WindowShortcut);
+  QObject::connect(key, &QShortcut::activated, bar, [bar] {
+    for (QAction* title : bar->actions())
+      if (title->isVisible() && title->isEnabled()) return bar->setActiveAction(title);
+  });
 }
 
 void SetBar(QWidget* window, QMenuBar* bar) {
@@ -177,15 +247,19 @@ QVMenu::~QVMenu() {
     if (menu) delete menu.data();
 }
 
-QMenuBar* QVMenu::NewBar(QWidget* parent, const QStringList& leaveOut) const {
+QMenuBar* QVMenu::NewBar(QWidget* parent, const QList<MenuName>& leaveOut) const {
   auto* bar = new QMenuBar(parent);
   bar->setObjectName(QStringLiteral("QVMenuBar"));
+  if (parent) {
+    bar->setStyle(TheBarStyle());
+    AddMenuKey(bar);
+  }
   for (QMenu* menu : menus_)
-    if (!leaveOut.contains(menu->objectName())) bar->addMenu(menu);
+    if (!leaveOut.contains(MenuNameOf(menu->objectName()))) bar->addMenu(menu);
   return bar;
 }
 
-void QVMenu::InstallOn(QWidget* window, const QStringList& leaveOut) {
+void QVMenu::InstallOn(QWidget* window, const QList<MenuName>& leaveOut) {
   // Each window's bar holds what that window offers, whichever window is in front: the menus are
   // left out of a bar, not hidden (the bars share their menus, and a title hidden for one window
   // would vanish from the other's bar too).
@@ -198,11 +272,11 @@ void QVMenu::AddShortcutsTo(QWidget* window) {
     if (!item->shortcut().isEmpty()) window->addAction(item);
 }
 
-QMenu* QVMenu::AddMenu(const QString& name, const QString& caption) {
+QMenu* QVMenu::AddMenu(MenuName name, const QString& caption) {
   auto* menu = new QMenu(caption);
-  menu->setObjectName(name);
+  menu->setObjectName(MenuNameText(name));
   QAction* title = menu->menuAction();
-  title->setObjectName(name);
+  title->setObjectName(MenuNameText(name));
   title->setProperty("AutoEnabled", true);
   title->setProperty("Shortcut", QString());
   title->setVisible(true);
@@ -211,11 +285,11 @@ QMenu* QVMenu::AddMenu(const QString& name, const QString& caption) {
   return menu;
 }
 
-QMenu* QVMenu::AddSubmenu(QMenu* menu, const QString& name, const QString& caption) {
+QMenu* QVMenu::AddSubmenu(QMenu* menu, MenuName name, const QString& caption) {
   auto* sub = new QMenu(caption);
-  sub->setObjectName(name);
+  sub->setObjectName(MenuNameText(name));
   QAction* head = sub->menuAction();
-  head->setObjectName(name);
+  head->setObjectName(MenuNameText(name));
   head->setProperty("AutoEnabled", true);
   head->setVisible(true);
   menu->addMenu(sub);
@@ -228,10 +302,10 @@ void QVMenu::Bind(QMenu* menu) {
   connect(menu, &QMenu::aboutToShow, this, [this] { EnableItems(FrontWindow()); });
 }
 
-QAction* QVMenu::AddItem(QMenu* menu, const QString& name, const QString& caption, const char* shortcut,
+QAction* QVMenu::AddItem(QMenu* menu, MenuName name, const QString& caption, const char* shortcut,
                          bool autoEnabled, qint64 index) {
   auto* item = new QAction(caption, menu);
-  item->setObjectName(name);
+  item->setObjectName(MenuNameText(name));
   item->setProperty("AutoEnabled", autoEnabled);
   if (index >= 0) {
     item->setData(index);
@@ -254,10 +328,10 @@ QAction* QVMenu::AddItem(QMenu* menu, const QString& name, const QString& captio
   return item;
 }
 
-QAction* QVMenu::AddSeparator(QMenu* menu, const QString& name) {
+QAction* QVMenu::AddSeparator(QMenu* menu, MenuName name) {
   // A line without a caption: some styles would draw the "-" beside it.
   auto* item = new QAction(menu);
-  item->setObjectName(name);
+  item->setObjectName(MenuNameText(name));
   item->setSeparator(true);
   item->setProperty("AutoEnabled", true);
   item->setVisible(true);
@@ -281,54 +355,54 @@ QKeySequence QVMenu::KeyOf(const QString& stored) {
 // --- the seven menus ---
 
 void QVMenu::FileMenu() {
-  QMenu* m = AddMenu(QStringLiteral("FileMenu"), modMenu::FileMenu());
-  AddItem(m, QStringLiteral("FileClose"), modMenu::FileMenuClose(), "Cmd+W");
-  AddSeparator(m, QStringLiteral("FileSep1"));
-  AddItem(m, QStringLiteral("FileSearch"), modMenu::FileMenuSearch(), "Cmd+F");
-  AddItem(m, QStringLiteral("FileShowMain"), modMenu::FileMenuShowMain(), "Cmd+M");
-  AddSeparator(m, QStringLiteral("UntitledSeparator1"));
-  AddItem(m, QStringLiteral("FilePageSetup"), modMenu::FileMenuPageSetup(), "Cmd+Shift+P");
-  AddItem(m, QStringLiteral("FilePrefs"), modMenu::FileMenuPrefs(), "Cmd+Cmd+,")->setMenuRole(QAction::PreferencesRole);
-  AddSeparator(m, QStringLiteral("FileSep3"));
-  AddItem(m, QStringLiteral("FileQuit"), modMenu::FileMenuQuit(), "Cmd+Cmd+Q")->setMenuRole(QAction::QuitRole);
+  QMenu* m = AddMenu(MenuName::FileMenu, modMenu::FileMenu());
+  AddItem(m, MenuName::FileClose, modMenu::FileMenuClose(), "Cmd+W");
+  AddSeparator(m, MenuName::FileSep1);
+  AddItem(m, MenuName::FileSearch, modMenu::FileMenuSearch(), "Cmd+F");
+  AddItem(m, MenuName::FileShowMain, modMenu::FileMenuShowMain(), "Cmd+M");
+  AddSeparator(m, MenuName::UntitledSeparator1);
+  AddItem(m, MenuName::FilePageSetup, modMenu::FileMenuPageSetup(), "Cmd+Shift+P");
+  AddItem(m, MenuName::FilePrefs, modMenu::FileMenuPrefs(), "Cmd+Cmd+,")->setMenuRole(QAction::PreferencesRole);
+  AddSeparator(m, MenuName::FileSep3);
+  AddItem(m, MenuName::FileQuit, modMenu::FileMenuQuit(), "Cmd+Cmd+Q")->setMenuRole(QAction::QuitRole);
 }
 
 void QVMenu::EditMenu() {
-  QMenu* m = AddMenu(QStringLiteral("EditMenu"), modMenu::EditMenu());
-  AddItem(m, QStringLiteral("EditUndo"), modMenu::EditMenuUndo(), "Cmd+Z");
-  AddSeparator(m, QStringLiteral("EditSep0"));
-  AddItem(m, QStringLiteral("EditCut"), modMenu::EditMenuCut(), "Cmd+X");
-  AddItem(m, QStringLiteral("EditCopy"), modMenu::EditMenuCopy(), "Cmd+C");
-  AddItem(m, QStringLiteral("EditPaste"), modMenu::EditMenuPaste(), "Cmd+V");
-  AddItem(m, QStringLiteral("EditClear"), modMenu::EditMenuClear(), "");
-  AddSeparator(m, QStringLiteral("EditSep1"));
-  AddItem(m, QStringLiteral("EditSelectAll"), modMenu::EditMenuSelectAll(), "Cmd+A");
+  QMenu* m = AddMenu(MenuName::EditMenu, modMenu::EditMenu());
+  AddItem(m, MenuName::EditUndo, modMenu::EditMenuUndo(), "Cmd+Z");
+  AddSeparator(m, MenuName::EditSep0);
+  AddItem(m, MenuName::EditCut, modMenu::EditMenuCut(), "Cmd+X");
+  AddItem(m, MenuName::EditCopy, modMenu::EditMenuCopy(), "Cmd+C");
+  AddItem(m, MenuName::EditPaste, modMenu::EditMenuPaste(), "Cmd+V");
+  AddItem(m, MenuName::EditClear, modMenu::EditMenuClear(), "");
+  AddSeparator(m, MenuName::EditSep1);
+  AddItem(m, MenuName::EditSelectAll, modMenu::EditMenuSelectAll(), "Cmd+A");
 }
 
 void QVMenu::LyricsMenu() {
-  QMenu* m = AddMenu(QStringLiteral("LyricsMenu"), modMenu::LyricsMenu());
-  AddItem(m, QStringLiteral("LyricsCopy"), modMenu::LyricsMenuCopy(), "Cmd+Shift+C");
-  QMenu* save = AddSubmenu(m, QStringLiteral("LyricsSave"), modMenu::LyricsMenuSave());
-  AddItem(save, QStringLiteral("LyricsSaveSave"), modMenu::LyricsMenuSave_Save(), "Cmd+S");
-  AddItem(save, QStringLiteral("LyricsSaveSaveAs"), modMenu::LyricsMenuSave_SaveAs(), "Cmd+Shift+S");
-  AddSeparator(save, QStringLiteral("UntitledSeparator2"));
-  AddItem(save, QStringLiteral("LyricsSaveSaveAsIpod"), modMenu::LyricsMenuSave_SaveToiPod(), "Cmd+D");
-  AddItem(m, QStringLiteral("LyricsPrintPreview"), modMenu::LyricsMenuPrintPreview(), "");
-  AddItem(m, QStringLiteral("LyricsPrint"), modMenu::LyricsMenuPrint(), "Cmd+P");
-  AddSeparator(m, QStringLiteral("LyricsSep1"));
-  AddItem(m, QStringLiteral("LyricsReload"), modMenu::LyricsMenuReload(), "Cmd+R");
-  AddItem(m, QStringLiteral("LyricsStop"), modMenu::LyricsMenuStop(), "Cmd+.");
+  QMenu* m = AddMenu(MenuName::LyricsMenu, modMenu::LyricsMenu());
+  AddItem(m, MenuName::LyricsCopy, modMenu::LyricsMenuCopy(), "Cmd+Shift+C");
+  QMenu* save = AddSubmenu(m, MenuName::LyricsSave, modMenu::LyricsMenuSave());
+  AddItem(save, MenuName::LyricsSaveSave, modMenu::LyricsMenuSave_Save(), "Cmd+S");
+  AddItem(save, MenuName::LyricsSaveSaveAs, modMenu::LyricsMenuSave_SaveAs(), "Cmd+Shift+S");
+  AddSeparator(save, MenuName::UntitledSeparator2);
+  AddItem(save, MenuName::LyricsSaveSaveAsIpod, modMenu::LyricsMenuSave_SaveToiPod(), "Cmd+D");
+  AddItem(m, MenuName::LyricsPrintPreview, modMenu::LyricsMenuPrintPreview(), "");
+  AddItem(m, MenuName::LyricsPrint, modMenu::LyricsMenuPrint(), "Cmd+P");
+  AddSeparator(m, MenuName::LyricsSep1);
+  AddItem(m, MenuName::LyricsReload, modMenu::LyricsMenuReload(), "Cmd+R");
+  AddItem(m, MenuName::LyricsStop, modMenu::LyricsMenuStop(), "Cmd+.");
 }
 
 void QVMenu::LinkMenu() {
-  QMenu* m = AddMenu(QStringLiteral("LinkMenu"), modMenu::LinkMenu());
+  QMenu* m = AddMenu(MenuName::LinkMenu, modMenu::LinkMenu());
   const auto site = [&](qint64 index, const QString& caption, bool autoEnabled = true) {
-    AddItem(m, QStringLiteral("LinkMenuGo"), caption, "", autoEnabled, index);
+    AddItem(m, MenuName::LinkMenuGo, caption, "", autoEnabled, index);
   };
-  AddItem(m, QStringLiteral("LinkDescription0"), QStringLiteral("全般"), "");
+  AddItem(m, MenuName::LinkDescription0, QStringLiteral("全般"), "");
   site(21, QStringLiteral("Quavero (Web版)"));
-  AddSeparator(m, QStringLiteral("UntitledSeparator5"));
-  AddItem(m, QStringLiteral("LinkDescription1"), QStringLiteral("邦楽"), "");
+  AddSeparator(m, MenuName::UntitledSeparator5);
+  AddItem(m, MenuName::LinkDescription1, QStringLiteral("邦楽"), "");
   site(0, QStringLiteral("うたまっぷ"));
   site(1, QStringLiteral("歌詞GET"), false);
   site(2, QStringLiteral("歌ネット"));
@@ -339,22 +413,22 @@ void QVMenu::LinkMenu() {
   site(12, QStringLiteral("イベスタ歌詞検索"), false);
   site(15, QString(SiteHosts::kJoysoundDomain));
   site(11, QStringLiteral("J-Total Music"));
-  AddSeparator(m, QStringLiteral("LinkSep1"));
-  AddItem(m, QStringLiteral("LinkDescription2"), QStringLiteral("洋楽"), "");
+  AddSeparator(m, MenuName::LinkSep1);
+  AddItem(m, MenuName::LinkDescription2, QStringLiteral("洋楽"), "");
   site(8, QStringLiteral("Genius"));
   site(10, QStringLiteral("Absolute Lyrics"));
 }
 
 void QVMenu::SearchMenu() {
-  QMenu* m = AddMenu(QStringLiteral("SearchMenu"), modMenu::SearchMenu());
+  QMenu* m = AddMenu(MenuName::SearchMenu, modMenu::SearchMenu());
   const auto engine = [&](qint64 index, const QString& caption, const char* shortcut, bool autoEnabled = true) {
     // Checkable, so the tick that the preferences set has its place; no tick is set here.
-    AddItem(m, QStringLiteral("SearchSelection"), caption, shortcut, autoEnabled, index)->setCheckable(true);
+    AddItem(m, MenuName::SearchSelection, caption, shortcut, autoEnabled, index)->setCheckable(true);
   };
-  AddItem(m, QStringLiteral("SearchDescription0"), QStringLiteral("全般"), "");
+  AddItem(m, MenuName::SearchDescription0, QStringLiteral("全般"), "");
   engine(3, QStringLiteral("Quavero (Web版)"), "Cmd+3");
-  AddSeparator(m, QStringLiteral("UntitledSeparator4"));
-  AddItem(m, QStringLiteral("SearchDescription1"), QStringLiteral("邦楽"), "");
+  AddSeparator(m, MenuName::UntitledSeparator4);
+  AddItem(m, MenuName::SearchDescription1, QStringLiteral("邦楽"), "");
   engine(0, QStringLiteral("うたまっぷ"), "Cmd+0");
   engine(1, QStringLiteral("歌詞GET"), "Cmd+1", false);
   engine(2, QStringLiteral("歌ネット"), "Cmd+2");
@@ -362,27 +436,27 @@ void QVMenu::SearchMenu() {
 }
 
 void QVMenu::iTunesMenu() {
-  QMenu* m = AddMenu(QStringLiteral("iTunesMenu"), modMenu::iTunesMenu());
-  AddItem(m, QStringLiteral("iTunesApply"), modMenu::iTunesMenuApply(), "Cmd+I");
-  AddSeparator(m, QStringLiteral("iTunesSep1"));
-  AddItem(m, QStringLiteral("iTunesGoNext"), modMenu::iTunesMenuGoNext(), "Cmd+Shift+N");
-  AddItem(m, QStringLiteral("iTunesGoPrev"), modMenu::iTunesMenuGoPrev(), "Cmd+Shift+B");
-  AddSeparator(m, QStringLiteral("iTunesSep2"));
-  AddItem(m, QStringLiteral("iTunesExecute"), modMenu::iTunesMenuExecute(), "");
-  AddSeparator(m, QStringLiteral("iTunesSep3"));
-  AddItem(m, QStringLiteral("iTunesScripts"), modMenu::iTunesMenuScripts(), "");
+  QMenu* m = AddMenu(MenuName::iTunesMenu, modMenu::iTunesMenu());
+  AddItem(m, MenuName::iTunesApply, modMenu::iTunesMenuApply(), "Cmd+I");
+  AddSeparator(m, MenuName::iTunesSep1);
+  AddItem(m, MenuName::iTunesGoNext, modMenu::iTunesMenuGoNext(), "Cmd+Shift+N");
+  AddItem(m, MenuName::iTunesGoPrev, modMenu::iTunesMenuGoPrev(), "Cmd+Shift+B");
+  AddSeparator(m, MenuName::iTunesSep2);
+  AddItem(m, MenuName::iTunesExecute, modMenu::iTunesMenuExecute(), "");
+  AddSeparator(m, MenuName::iTunesSep3);
+  AddItem(m, MenuName::iTunesScripts, modMenu::iTunesMenuScripts(), "");
 }
 
 void QVMenu::HelpMenu() {
-  QMenu* m = AddMenu(QStringLiteral("HelpMenu"), modMenu::HelpMenu());
-  AddItem(m, QStringLiteral("HelpHelp"), modMenu::HelpMenuQVHelp(), "Cmd+?");
-  AddSeparator(m, QStringLiteral("HelpSep1"));
-  AddItem(m, QStringLiteral("HelpAboutQuavero"), modMenu::HelpMenuAboutQV(), "")->setMenuRole(QAction::AboutRole);
-  AddSeparator(m, QStringLiteral("UntitledSeparator0"));
-  AddItem(m, QStringLiteral("HelpGoSupport"), modMenu::HelpMenuGoSupport(), "");
-  AddItem(m, QStringLiteral("HelpGoDonate"), modMenu::HelpMenuGoDonate(), "");
-  AddItem(m, QStringLiteral("HelpGoTwitter"), modMenu::HelpMenuGoTwitter(), "");
-  AddItem(m, QStringLiteral("HelpReportProblem"), modMenu::HelpMenuReportProblem(), "");
+  QMenu* m = AddMenu(MenuName::HelpMenu, modMenu::HelpMenu());
+  AddItem(m, MenuName::HelpHelp, modMenu::HelpMenuQVHelp(), "Cmd+?");
+  AddSeparator(m, MenuName::HelpSep1);
+  AddItem(m, MenuName::HelpAboutQuavero, modMenu::HelpMenuAboutQV(), "")->setMenuRole(QAction::AboutRole);
+  AddSeparator(m, MenuName::UntitledSeparator0);
+  AddItem(m, MenuName::HelpGoSupport, modMenu::HelpMenuGoSupport(), "");
+  AddItem(m, MenuName::HelpGoDonate, modMenu::HelpMenuGoDonate(), "");
+  AddItem(m, MenuName::HelpGoTwitter, modMenu::HelpMenuGoTwitter(), "");
+  AddItem(m, MenuName::HelpReportProblem, modMenu::HelpMenuReportProblem(), "");
 }
 
 // --- lookups, enabling and dispatch ---
@@ -401,6 +475,10 @@ QList<QAction*> QVMenu::Items() const {
   return all;
 }
 
+QAction* QVMenu::Item(MenuName name, qint64 index) const {
+  return Item(QString(MenuNameText(name)), index);
+}
+
 QAction* QVMenu::Item(const QString& name, qint64 index) const {
   for (QAction* a : Items())
     if (a->objectName() == name && (index < 0 || (a->data().isValid() && a->data().toLongLong() == index))) return a;
@@ -416,15 +494,15 @@ void QVMenu::SetApplicationHandler(MenuHandler* handler) {
   applicationHandler = handler;
 }
 
-bool QVMenu::RunApplicationCommand(const QString& name, qint64 index) {
-  return applicationHandler && applicationHandler->RunMenuItem(name, index);
+bool QVMenu::RunApplicationCommand(MenuName name, qint64 index) {
+  return applicationHandler && applicationHandler->RunMenuItem(MenuNameText(name), index);
 }
 
 QString QVMenu::HandlerOf(const QString& name, QWidget* front) {
   if (IsEditItem(name)) return TextControl(FocusedControl(front)).Takes(name) ? QStringLiteral("control") : QString();
   const bool application = applicationHandler && applicationHandler->HandlesMenuItem(name);
   // The quit item quits by the application's own command, whatever is in front.
-  if (name == u"FileQuit") return application ? QStringLiteral("application") : QString();
+  if (name == MenuNameText(MenuName::FileQuit)) return application ? QStringLiteral("application") : QString();
   if (WindowHandles(front, name)) return QStringLiteral("window");
   return application ? QStringLiteral("application") : QString();
 }
@@ -479,11 +557,11 @@ QVKioskMenu* QVKioskMenu::instance() {
 }
 
 QVKioskMenu::QVKioskMenu() {
-  QMenu* file = AddMenu(QStringLiteral("FileMenu"), modMenu::FileMenu());
-  AddItem(file, QStringLiteral("FileQuit"), modMenu::FileMenuQuit(), "Cmd+Cmd+Q")->setMenuRole(QAction::QuitRole);
+  QMenu* file = AddMenu(MenuName::FileMenu, modMenu::FileMenu());
+  AddItem(file, MenuName::FileQuit, modMenu::FileMenuQuit(), "Cmd+Cmd+Q")->setMenuRole(QAction::QuitRole);
   EditMenu();
-  QMenu* help = AddMenu(QStringLiteral("HelpMenu"), modMenu::HelpMenu());
-  AddItem(help, QStringLiteral("HelpAboutQuavero"), modMenu::HelpMenuAboutQV(), "")->setMenuRole(QAction::AboutRole);
+  QMenu* help = AddMenu(MenuName::HelpMenu, modMenu::HelpMenu());
+  AddItem(help, MenuName::HelpAboutQuavero, modMenu::HelpMenuAboutQV(), "")->setMenuRole(QAction::AboutRole);
 }
 
 void QVKioskMenu::InstallOn(QWidget* window) {

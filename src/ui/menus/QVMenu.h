@@ -22,6 +22,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "ui/menus/MenuNames.h"
+
 class MenuHandler;
 class QAction;
 class QMenu;
@@ -36,15 +38,16 @@ class QVMenu : public QObject {
   ~QVMenu() override;
 
   // A new menu bar holding the shared menus, in bar order, but those named in `leaveOut`.
-  QMenuBar* NewBar(QWidget* parent = nullptr, const QStringList& leaveOut = {}) const;
+  QMenuBar* NewBar(QWidget* parent = nullptr, const QList<MenuName>& leaveOut = {}) const;
   // Gives the window a main menu bar of its own, with the menus that window offers (all but those
   // named in `leaveOut`).
-  static void InstallOn(QWidget* window, const QStringList& leaveOut = {});
+  static void InstallOn(QWidget* window, const QList<MenuName>& leaveOut = {});
   // For a window that shows no bar: the main bar's shortcuts still reach it (Ctrl+W closes it).
   static void AddShortcutsTo(QWidget* window);
 
   const QList<QMenu*>& Menus() const { return menus_; }
   // An item by name anywhere in the menus (by name and index for the shared names); none if missing.
+  QAction* Item(MenuName name, qint64 index = -1) const;
   QAction* Item(const QString& name, qint64 index = -1) const;
   // Every item of every menu, depth first, menu titles included.
   QList<QAction*> Items() const;
@@ -66,7 +69,7 @@ class QVMenu : public QObject {
   // the application by name. The application sets it as it binds its handlers; none before.
   static void SetApplicationHandler(MenuHandler* handler);
   // Runs the application's command of that name; false when there is none.
-  static bool RunApplicationCommand(const QString& name, qint64 index = 0);
+  static bool RunApplicationCommand(MenuName name, qint64 index = 0);
   // The application's own bar, never shown: the program reaches the shared items through it.
   static QPointer<QMenuBar> ApplicationBar;
   // The keys of a stored shortcut text; a modifier named twice counts once.
@@ -75,12 +78,12 @@ class QVMenu : public QObject {
  protected:
   QVMenu();
   // One menu: its title appended to the bar's list of menus.
-  QMenu* AddMenu(const QString& name, const QString& caption);
+  QMenu* AddMenu(MenuName name, const QString& caption);
   // An entry appended to `menu`; `shortcut` null: none set (separators, the head of a submenu).
-  QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, const char* shortcut,
+  QAction* AddItem(QMenu* menu, MenuName name, const QString& caption, const char* shortcut,
                    bool autoEnabled = true, qint64 index = -1);
-  QAction* AddSeparator(QMenu* menu, const QString& name);
-  QMenu* AddSubmenu(QMenu* menu, const QString& name, const QString& caption);
+  QAction* AddSeparator(QMenu* menu, MenuName name);
+  QMenu* AddSubmenu(QMenu* menu, MenuName name, const QString& caption);
   void FileMenu();
   void EditMenu();
   void LyricsMenu();

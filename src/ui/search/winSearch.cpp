@@ -39,7 +39,7 @@ winSearch::winSearch(QWidget* parent) : QMainWindow(parent) {
   if (!instance_) instance_ = this;
   setWindowTitle(QStringLiteral("検索"));
   // The Lyrics menu concerns the main window only.
-  QVMenu::InstallOn(this, {QStringLiteral("LyricsMenu")});
+  QVMenu::InstallOn(this, {MenuName::LyricsMenu});
   CreateControls();
   BindEngines();
   LayoutControls();

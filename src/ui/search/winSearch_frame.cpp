@@ -102,7 +102,7 @@ void winSearch::closeEvent(QCloseEvent* e) {
   e->ignore();
   hide();
   winIncrementalSearch::instance()->close();
-  QVMenu::RunApplicationCommand(QStringLiteral("ShowMainWindow"));
+  QVMenu::RunApplicationCommand(MenuName::ShowMainWindow);
 }
 
 void winSearch::CloseForQuit() {

@@ -5,12 +5,12 @@
 #include "ui/search/winSearch.h"
 
 bool winSearch::HandlesMenuItem(const QString& itemName) const {
-  return itemName == u"FileClose" || itemName == u"FilePrefs";
+  return itemName == MenuNameText(MenuName::FileClose) || itemName == MenuNameText(MenuName::FilePrefs);
 }
 
 bool winSearch::RunMenuItem(const QString& itemName, qint64) {
-  if (itemName == u"FileClose") return _FileClose_Action();
-  if (itemName == u"FilePrefs") return _FilePrefs_Action();
+  if (itemName == MenuNameText(MenuName::FileClose)) return _FileClose_Action();
+  if (itemName == MenuNameText(MenuName::FilePrefs)) return _FilePrefs_Action();
   return false;
 }
 

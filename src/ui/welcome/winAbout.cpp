@@ -222,7 +222,7 @@ bool winAbout::_FileClose_Action() {
 }
 
 bool winAbout::RunMenuHandler(const QString& itemName) {
-  if (itemName == QLatin1String("FileClose") && !kioskMenu_) return _FileClose_Action();
+  if (itemName == MenuNameText(MenuName::FileClose) && !kioskMenu_) return _FileClose_Action();
   return false;
 }
 

@@ -79,7 +79,7 @@ void winHelp::ShowPage(const QString& url) {
     modPrefs::other_showHelpWithinInternalBrowser = false;
     modMsg::SimpleNotification(QStringLiteral("お使いの環境では、内蔵ヘルプブラウザを利用できません。"),
                                QStringLiteral("外部の Web ブラウザを使用してヘルプを表示します。"));
-    QVMenu::RunApplicationCommand(QStringLiteral("ShowHelp"));
+    QVMenu::RunApplicationCommand(MenuName::ShowHelp);
     close();
     return;
   }
@@ -155,12 +155,12 @@ bool winHelp::_FileClose_Action() {
 }
 
 bool winHelp::_FileHome_Action() {
-  QVMenu::RunApplicationCommand(QStringLiteral("ShowHelp"));
+  QVMenu::RunApplicationCommand(MenuName::ShowHelp);
   return false;
 }
 
 bool winHelp::RunMenuHandler(const QString& itemName) {
-  if (itemName == QLatin1String("FileClose")) return _FileClose_Action();
-  if (itemName == QLatin1String("FileHome")) return _FileHome_Action();
+  if (itemName == MenuNameText(MenuName::FileClose)) return _FileClose_Action();
+  if (itemName == MenuNameText(MenuName::FileHome)) return _FileHome_Action();
   return false;
 }

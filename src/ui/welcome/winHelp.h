@@ -38,7 +38,7 @@ class winHelp : public QWidget, public MenuHandler {
   // Runs the window's handler of a menu item (FileClose, FileHome). False when none took it.
   bool RunMenuHandler(const QString& itemName);
   bool HandlesMenuItem(const QString& itemName) const override {
-    return itemName == u"FileClose" || itemName == u"FileHome";
+    return itemName == MenuNameText(MenuName::FileClose) || itemName == MenuNameText(MenuName::FileHome);
   }
   bool RunMenuItem(const QString& itemName, qint64) override { return RunMenuHandler(itemName); }
 

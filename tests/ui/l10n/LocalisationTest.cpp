@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -28,6 +29,7 @@
 #include "app/App.h"
 #include "app/Translations.h"
 #include "controls/MetalFloor.h"
+#include "controls/QVSearchField.h"
 #include "controls/modTextEdit.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/menus/mainToolbarTemplate.h"
@@ -215,13 +217,11 @@ TEST_F(LocalisationTest, JapaneseLeavesNoCaptionAtItsEnglishDefault) {
     ++translated;
     EXPECT_NE(ja.text, en.text);
     EXPECT_FALSE(ja.text.trimmed().isEmpty());
-    // An item keeps its access key's letter, in the form "(&F)" after the Japanese words. The menu
-    // titles go without: with it the seven titles no longer fit the main window's bar, and the last
-    // ones (Help among them) would hide behind its overflow button.
-    const QString name = en.where.section(u' ', -1);
-    const bool title = name.endsWith(u"Menu");
-    const QChar key = AccessKey(en.text);
-    if (key.isNull() || title)
+    // A title or item keeps its access key's letter, in the form "(&F)" after the Japanese words. The
+    // player menu is retitled "&Music" as soon as the menus are first brought up to date, so its
+    // first title takes M as well: the key does not change under the user.
+    const QChar key = en.text == u"&iTunes" ? QChar(u'M') : AccessKey(en.text);
+    if (key.isNull())
       EXPECT_FALSE(ja.text.contains(u'&'));
     else
       EXPECT_TRUE(ja.text.contains(QStringLiteral("(&") + key + u')'));
@@ -386,12 +386,109 @@ void KeepBarAndMenus(QMainWindow* w, const QString& prefix) {
   }
 }
 
+// The menu that the keys opened, closed again; none when no menu opened.
+QString OpenedMenu() {
+  QCoreApplication::processEvents();
+  auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!open || !open->isVisible()) return QString();
+  const QString name = open->objectName();
+  open->hide();
+  QCoreApplication::processEvents();
+  return name;
+}
+
+void Press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, key, modifiers);
+}
+
+TEST_F(LocalisationTest, MenuTitlesShowTheirKeysAndOpenFromTheKeyboard) {
+  // Every title carries its key in brackets and shows in the main window's bar at its default width,
+  // which is the content's 400 px or, when the bar needs more, the bar's.
+  QVMenu::instance()->EnableItems(main);
+  Front(main);
+  auto* bar = qobject_cast<QMenuBar*>(main->menuWidget());
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(main->width(), std::max(400, bar->sizeHint().width()));
+  EXPECT_LT(main->width(), 480);
+  static const QRegularExpression key(QStringLiteral("\\(&[A-Z]\\)$"));
+  for (QAction* title : bar->actions()) {
+    SCOPED_TRACE(title->objectName().toStdString());
+    EXPECT_TRUE(key.match(title->text()).hasMatch()) << title->text().toStdString();
+    const QRect place = bar->actionGeometry(title);
+    EXPECT_TRUE(!place.isEmpty() && bar->rect().contains(place));
+  }
+  auto* overflow = bar->findChild<QWidget*>(QStringLiteral("qt_menubar_ext_button"));
+  EXPECT_TRUE(!overflow || !overflow->isVisible());
+
+  // Alt with a title's letter opens that menu, F10 the first one.
+  Press(main, Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(OpenedMenu(), QStringLiteral("FileMenu"));
+  Press(main, Qt::Key_H, Qt::AltModifier);
+  EXPECT_EQ(OpenedMenu(), QStringLiteral("HelpMenu"));
+  Press(main, Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(OpenedMenu(), QStringLiteral("iTunesMenu"));
+  Press(main, Qt::Key_F10);
+  EXPECT_EQ(OpenedMenu(), QStringLiteral("FileMenu"));
+
+  // In the search window the keys open the menus and type nothing into the focused title field.
+  Front(window);
+  window->FieldTitle()->setFocus();
+  window->FieldTitle()->setText(QStringLiteral("Sora"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), window->FieldTitle());
+  QTest::keyClick(window->FieldTitle(), Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(OpenedMenu(), QStringLiteral("FileMenu"));
+  QTest::keyClick(window->FieldTitle(), Qt::Key_F10);
+  EXPECT_EQ(OpenedMenu(), QStringLiteral("FileMenu"));
+  QTest::keyClick(window->FieldTitle(), Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(OpenedMenu(), QStringLiteral("SearchMenu"));
+  // A letter no title takes opens nothing and is still no text.
+  QTest::keyClick(window->FieldTitle(), Qt::Key_Q, Qt::AltModifier);
+  EXPECT_EQ(OpenedMenu(), QString());
+  EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Sora"));
+
+  // The restricted bar of the windows shown before start-up has ended takes the same keys.
+  QMainWindow early;
+  early.resize(400, 120);
+  QVKioskMenu::InstallOn(&early);
+  Front(&early);
+  Press(&early, Qt::Key_H, Qt::AltModifier);
+  EXPECT_EQ(OpenedMenu(), QStringLiteral("HelpMenu"));
+  Press(&early, Qt::Key_F10);
+  EXPECT_EQ(OpenedMenu(), QStringLiteral("FileMenu"));
+}
+
+// The window with its first menu open under the title, as the user sees it.
+void KeepWindowWithFirstMenu(QMainWindow* w, const QString& name) {
+  Front(w);
+  auto* bar = qobject_cast<QMenuBar*>(w->menuWidget());
+  ASSERT_TRUE(bar && !bar->actions().isEmpty());
+  QAction* title = bar->actions().first();
+  const QPixmap window = w->grab();
+  bar->setActiveAction(title);
+  QCoreApplication::processEvents();
+  auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(open);
+  const QPoint at = bar->mapTo(w, bar->actionGeometry(title).bottomLeft());
+  QPixmap picture(std::max(window.width(), at.x() + open->width()), std::max(window.height(), at.y() + open->height()));
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.drawPixmap(0, 0, window);
+  painter.drawPixmap(bar->mapTo(w, QPoint(0, 0)), bar->grab());
+  painter.drawPixmap(at, open->grab());
+  painter.end();
+  EXPECT_TRUE(picture.save(OutputFolder() + u'/' + name + QStringLiteral(".png")));
+  open->hide();
+  QCoreApplication::processEvents();
+}
+
 TEST_F(LocalisationTest, PicturesOfTheMenusInJapanese) {
   modPrefs::search_useUtamap = true;
   modPrefs::search_useUtanet = true;
   modPrefs::PostProcess();
   KeepBarAndMenus(main, QStringLiteral("main"));
   KeepBarAndMenus(window, QStringLiteral("search"));
+  KeepWindowWithFirstMenu(main, QStringLiteral("main-with-file-menu"));
   FillList();
   QMenu rows;
   modContextualMenu::CreateBaseForResultsList(&rows, List());

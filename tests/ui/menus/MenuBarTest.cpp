@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextEdit>
+#include <string_view>
 
 #include "app/App.h"
 #include "controls/LyricsField.h"
@@ -245,6 +247,20 @@ TEST_F(MenuBarTest, EveryItemIsBuiltWithItsCaptionShortcutAndIndex) {
     // Only the preferences tick items, and only the Search menu's.
     if (row.name != std::string("SearchSelection")) EXPECT_FALSE(item->isChecked());
   }
+  // The bar and the table of names agree: every item bears a name of the table; a name of kind Item
+  // is borne by one item, a Shared one by several, a Command by none.
+  QHash<QString, int> borne;
+  for (QAction* item : items) {
+    EXPECT_TRUE(MenuNameOf(item->objectName())) << item->objectName().toStdString();
+    ++borne[item->objectName()];
+  }
+  const auto expectBorne = [&](std::string_view name, std::string_view kind) {
+    const int n = borne.value(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    EXPECT_TRUE(kind == "Item" ? n == 1 : kind == "Shared" ? n > 1 : n == 0) << name << " " << kind << " " << n;
+  };
+#define QV_MENU_ITEM(name, kind) expectBorne(#name, #kind);
+#include "ui/menus/MenuNames.inc"
+#undef QV_MENU_ITEM
   // Cmd is Ctrl; a modifier named twice is one.
   EXPECT_EQ(QVMenu::KeyOf(QStringLiteral("Cmd+Cmd+Q")), QKeySequence(Qt::CTRL | Qt::Key_Q));
   EXPECT_EQ(QVMenu::KeyOf(QStringLiteral("Cmd+Shift+S")), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -272,10 +288,10 @@ TEST_F(MenuBarTest, TheWindowsCarryBarsOfTheSameMenusAndFindTheSameItems) {
     if (bar == searchBar) expected.removeOne(QStringLiteral("LyricsMenu"));
     EXPECT_EQ(titles, expected);
   }
-#define QV_MENU_ITEM(name)                                              \
-  EXPECT_EQ(main->name(), menus->Item(QStringLiteral(#name))) << #name; \
-  EXPECT_NE(main->name(), nullptr) << #name;
-#include "ui/main/winMain_menuItems.inc"
+#define QV_MENU_ITEM(name, kind)                                                 \
+  QV_MENU_IF_##kind(EXPECT_EQ(main->name(), menus->Item(QStringLiteral(#name))) << #name; \
+                    EXPECT_NE(main->name(), nullptr) << #name;)
+#include "ui/menus/MenuNames.inc"
 #undef QV_MENU_ITEM
   EXPECT_EQ(main->LinkMenuGo(8)->text(), QStringLiteral("Genius"));
   EXPECT_EQ(App::SearchSelection(9), main->SearchSelection(9));
