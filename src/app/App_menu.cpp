@@ -2,7 +2,6 @@
 // pages, the player commands, the Links menu's sites and the Search menu's choice of sites.
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
@@ -30,6 +29,7 @@
 #include "update/HTMLViewer.h"
 #include "util/NilObjectException.h"
 #include "util/ServiceSettings.h"
+#include "util/modIO.h"
 #include "util/modMsg.h"
 #include "util/modVersion.h"
 
@@ -76,7 +76,7 @@ void OpenInBrowser(const QString& address, const QString& what, const QString& p
     NotConfigured(page, QStringLiteral("[maker] redirect_host"));
     return;
   }
-  QDesktopServices::openUrl(QUrl(address));
+  modIO::OpenWebPage(address);
 }
 
 struct SiteLink {
@@ -321,7 +321,7 @@ bool App::_LinkMenuGo_Action(qint64 index) {
       return false;
     }
     const QString scheme = link.https ? QStringLiteral("https://") : QStringLiteral("http://");
-    QDesktopServices::openUrl(QUrl(scheme + link.host + QString::fromLatin1(link.path)));
+    modIO::OpenWebPage(scheme + link.host + QString::fromLatin1(link.path));
     return true;
   }
   DebugEvent(QStringLiteral("Error"),
@@ -372,7 +372,7 @@ void App::ShowHelp() {
   if (modPrefs::other_showHelpWithinInternalBrowser) {
     winHelp::instance()->ShowPage(address + QStringLiteral("&internal=1"));
   } else {
-    QDesktopServices::openUrl(QUrl(address));
+    modIO::OpenWebPage(address);
   }
 }
 

@@ -101,7 +101,7 @@ bool App::_iTunesScripts_Action() {
       // Players have no script menu here: the user runs the scripts from their folder or binds them
       // to keys, and a key binding wants the whole path.
       modMsg::SimpleNotification(
-          modiTunes::ScriptsProductName() + QStringLiteral("のインストールが完了しました。"),
+          modiTunes::ScriptsProductCaption() + QStringLiteral("のインストールが完了しました。"),
           QStringLiteral("スクリプトは次のフォルダにあります。") + modStr::NL + QDir::toNativeSeparators(destination) +
               modStr::NL + modStr::NL +
               QStringLiteral("端末から実行するか、デスクトップのキーボードショートカットの設定（または") +
@@ -113,7 +113,7 @@ bool App::_iTunesScripts_Action() {
       break;
     case Response::Uninstall:
       DeleteFolder(destination);
-      modMsg::SimpleNotification(modiTunes::ScriptsProductName() +
+      modMsg::SimpleNotification(modiTunes::ScriptsProductCaption() +
                                  QStringLiteral("のアンインストールが完了しました。"));
       break;
     case Response::Cancel: break;

@@ -84,8 +84,10 @@ bool ConfirmPreferencesReset() {
           QStringLiteral("設定をリセットしてもよろしいですか？"),
           QStringLiteral(
               "Quaveroのすべての設定をリセットする場合は、“続ける”をクリックしてください。Quaveroの動作に問題が"
-              "ない場合は、“中止”をクリックしてください。このメッセージは、Option/Altキーを押しながらQuaveroを"
-              "起動した場合に表示されます。")))
+              "ない場合は、“中止”をクリックしてください。") +
+              (App::Launch.resetPreferencesSwitch
+                   ? QStringLiteral("このメッセージは、--reset-preferences を付けてQuaveroを起動した場合に表示されます。")
+                   : QStringLiteral("このメッセージは、Option/Altキーを押しながらQuaveroを起動した場合に表示されます。"))))
     return false;
   return modMsg::ContinueConfirmation(QStringLiteral("本当に設定を破棄してもよろしいですか？"),
                                       QStringLiteral("この操作は取り消しできません。"));
@@ -95,9 +97,12 @@ void ApplyProxy() {
   if (!modPrefs::connection_proxyEnabled) return;
   if (App::Launch.ShiftDown()) {
     modPrefs::x_runtimeProxyEnabled = false;
+    // Name the door that was used: the switch when it was given, else the key.
+    const QString cause = App::Launch.noProxySwitch
+                              ? QStringLiteral("--no-proxy を付けてQuaveroが起動されました。")
+                              : QStringLiteral("Shiftキーを押したままQuaveroが起動されました。");
     modMsg::SimpleNotification(QStringLiteral("プロキシが一時的に無効に設定されました。"),
-                               QStringLiteral("Shiftキーを押したままQuaveroが起動されました。プロキシを有効にするには"
-                                              "Quaveroを再起動してください。"));
+                               cause + QStringLiteral("プロキシを有効にするにはQuaveroを再起動してください。"));
   }
   // Otherwise each child process gets the proxy in an environment of its own (net/ChildEnvironment):
   // the program's environment, and with it the credentials, stays untouched.

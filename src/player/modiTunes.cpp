@@ -88,6 +88,10 @@ QString ScriptsProductName() {
   return QStringLiteral("Music Scripts");
 }
 
+QString ScriptsProductCaption() {
+  return QCoreApplication::translate("modiTunes", "Music Scripts", "kScriptsProductName");
+}
+
 bool MusicAppAvailable() {
   return true;
 }

@@ -29,8 +29,10 @@ extern QString PlayerBusName;
 
 // The player's display name: its identity, or "Music" while no player is known.
 QString ProductName();
-// The name of the program's player scripts.
+// The name of the program's player scripts (also their folder among the resources).
 QString ScriptsProductName();
+// The same name as the dialogs show it, in the interface's language, as the player menu names it.
+QString ScriptsProductCaption();
 // Always true here: the player in use stands where the Music app stands elsewhere.
 bool MusicAppAvailable();
 

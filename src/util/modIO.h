@@ -26,6 +26,9 @@ QString GetBundleID(const platform::BusEvent& event);
 bool ProcessExists(const QString& busName, bool launch);
 // Shows the file in the file manager, else opens its folder.
 bool Reveal(const QString& file);
+// Hands a web page to the desktop's browser; when the desktop cannot open it, says so in a box that
+// gives the address, so the user can open it by hand. False when it could not be opened.
+bool OpenWebPage(const QString& address);
 
 // --- windows ---
 

@@ -8,6 +8,8 @@
 #include "platform/SessionBus.h"
 #include "util/DebugLog.h"
 #include "util/modIO.h"
+#include "util/modMsg.h"
+#include "util/modStr.h"
 
 namespace modIO {
 
@@ -73,6 +75,16 @@ bool Reveal(const QString& file) {
   show.SetTimeoutMs(kRevealLimitMs);
   if (ConditionalSend(show, true)) return true;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+}
+
+bool OpenWebPage(const QString& address) {
+  if (QDesktopServices::openUrl(QUrl(address))) return true;
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("OpenWebPage: the desktop could not open a web page"));
+  modMsg::SimpleError(QStringLiteral("Webブラウザでページを開けませんでした。"),
+                      QStringLiteral("このデスクトップでは、ページを開くWebブラウザが見つかりませんでした。"
+                                     "次のアドレスをWebブラウザで開いてください。") +
+                          modStr::NL + modStr::NL + address);
+  return false;
 }
 
 }  // namespace modIO

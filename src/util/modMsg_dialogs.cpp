@@ -90,7 +90,7 @@ void iTunesNotStarted() {
 iTunesScriptsInstallerResponse iTunesScriptsInstallerConfirmation(bool installed, const QString& destinationFolder) {
   if (destinationFolder.isEmpty()) throw std::invalid_argument("the add-on's destination folder is missing");
   const QString p = modiTunes::ProductName();
-  const QString s = modiTunes::ScriptsProductName();
+  const QString s = modiTunes::ScriptsProductCaption();
   QString explanation = s + QStringLiteral("をインストールすることで、") + p +
                         QStringLiteral("とQuaveroをより便利に活用することができます。") + QStringLiteral("たとえば、") + p +
                         QStringLiteral("からQuaveroを起動したり、歌詞を全文検索したりすることが可能になります。");

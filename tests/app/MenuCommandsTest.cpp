@@ -81,6 +81,15 @@ TEST_F(MenuCommandsTest, ALinkWithoutASiteOpensNothing) {
                          QStringLiteral("Error: LinkMenuGo: no host is configured for menu index 13")}));
 }
 
+TEST_F(MenuCommandsTest, APageTheDesktopCannotOpenIsExplainedWithItsAddress) {
+  // No browser handler: the desktop has nothing that opens a web page.
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"Webブラウザでページを開けませんでした。"));
+  EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 15));
+  ASSERT_EQ(dialogs.Shown().size(), 1);
+  EXPECT_TRUE(dialogs.Shown().at(0).Text().contains(QStringLiteral("https://www.joysound.com/web/")));
+}
+
 TEST_F(MenuCommandsTest, MakersPagesGoThroughTheRedirectService) {
   modVersion::Initialize();
   BrowserOpener browser;

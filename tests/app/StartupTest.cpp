@@ -375,6 +375,33 @@ TEST_F(StartupTest, ShiftTurnsTheProxyOffForTheRun) {
   EXPECT_EQ(qgetenv("http_proxy"), inherited);
 }
 
+TEST_F(StartupTest, TheProxyNoticeNamesTheDoorThatTurnedItOff) {
+  struct Case {
+    bool shiftHeld, noProxySwitch;
+    QString cause;
+  };
+  const Case cases[] = {
+      {true, false, U(u8"Shiftキーを押したままQuaveroが起動されました。")},
+      {false, true, U(u8"--no-proxy を付けてQuaveroが起動されました。")},
+  };
+  for (const Case& c : cases) {
+    modPrefs::connection_proxyEnabled = true;
+    modPrefs::connection_proxyHost = QStringLiteral("proxy.example.test");
+    WritePrefs();
+    App::QVX.reset();
+    App::Launch = LaunchKeys::FromArguments(c.noProxySwitch ? QStringList{QStringLiteral("quavero"), QStringLiteral("--no-proxy")}
+                                                            : QStringList{QStringLiteral("quavero")});
+    const Qt::KeyboardModifiers held = c.shiftHeld ? Qt::ShiftModifier : Qt::NoModifier;
+    platform::SetModifierSource([held] { return held; });
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"プロキシが一時的に無効に設定されました。"));
+    App::Event_Open();
+    ASSERT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_TRUE(dialogs.Shown().at(0).Text().contains(c.cause)) << dialogs.Shown().at(0).Text().toStdString();
+    EXPECT_FALSE(modPrefs::x_runtimeProxyEnabled);
+  }
+}
+
 TEST_F(StartupTest, AnUpdateOfThePreviousRunIsReported) {
   struct Case {
     bool go, succeed;

@@ -345,6 +345,11 @@
         <comment>kProductNameMusic</comment>
         <translation>プレーヤー</translation>
     </message>
+    <message>
+        <source>Music Scripts</source>
+        <comment>kScriptsProductName</comment>
+        <translation>プレーヤー用スクリプト</translation>
+    </message>
 </context>
 <context>
     <name>winAutomationPermission</name>

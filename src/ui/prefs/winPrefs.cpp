@@ -207,8 +207,9 @@ void winPrefs::PrefsTab_Change() {
 void winPrefs::Event_Activate() {
   if (kioskMenu || mainShortcuts) return;
   if (QVKioskMenu::TutorialCompleted) {
-    // No bar of its own once start-up is over: the main bar's shortcuts reach it.
-    QVMenu::AddShortcutsTo(this);
+    // Once start-up is over it carries the application's bar, as it carries the restricted one
+    // before: a menu bar whichever door opened it. The Lyrics menu concerns the main window only.
+    QVMenu::InstallOn(this, {MenuName::LyricsMenu});
     mainShortcuts = true;
     return;
   }

@@ -3,7 +3,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QUrl>
@@ -19,6 +18,7 @@
 #include "util/ServiceSettings.h"
 #include "util/SongText.h"
 #include "util/WebAddress.h"
+#include "util/modIO.h"
 #include "util/modMsg.h"
 
 QString winSearch::kGoogleSearchURL() {
@@ -96,5 +96,5 @@ void winSearch::OpenWebSearch() {
                         QStringLiteral("設定ファイルに Web 検索のページのアドレスを指定してください。"));
     return;
   }
-  QDesktopServices::openUrl(QUrl(page + QString::fromLatin1(query.toUtf8().toPercentEncoding())));
+  modIO::OpenWebPage(page + QString::fromLatin1(query.toUtf8().toPercentEncoding()));
 }

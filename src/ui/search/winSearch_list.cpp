@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,7 +30,7 @@
 #include "util/modMsg.h"
 
 std::function<void(const QString&)> winSearch::OpenInBrowser = [](const QString& url) {
-  QDesktopServices::openUrl(QUrl(url));
+  modIO::OpenWebPage(url);
 };
 
 namespace {

@@ -7,6 +7,7 @@
 // The windows of this program are built under the Japanese table, as the program builds them after
 // start-up has installed it on a Japanese desktop.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -24,6 +25,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include "app/App.h"
@@ -34,6 +36,9 @@
 #include "ui/menus/QVMenu.h"
 #include "ui/menus/mainToolbarTemplate.h"
 #include "ui/menus/modContextualMenu.h"
+#include "player/modiTunes.h"
+#include "support/DialogScript.h"
+#include "ui/prefs/winPrefs.h"
 #include "ui/search/SearchWindowFixture.h"
 
 namespace searchwindowtest {
@@ -233,6 +238,16 @@ TEST_F(LocalisationTest, JapaneseLeavesNoCaptionAtItsEnglishDefault) {
   EXPECT_NE(window->ResultCount()->Text(), QStringLiteral("Type what you want and hit Return key to start searching lyrics"));
 }
 
+TEST_F(LocalisationTest, TheScriptsDialogsNameTheScriptsAsThePlayerMenuDoes) {
+  // The folder among the resources keeps its fixed name; the words the user reads follow the menu.
+  EXPECT_EQ(modiTunes::ScriptsProductName(), QStringLiteral("Music Scripts"));
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(QString::fromUtf8("プレーヤー用スクリプトのインストール"), QString::fromUtf8("キャンセル"));
+  modMsg::iTunesScriptsInstallerConfirmation(false, QStringLiteral("/tmp/scripts/Quavero"));
+  ASSERT_EQ(dialogs.Shown().size(), 1);
+  EXPECT_FALSE(dialogs.Shown().at(0).Text().contains(QStringLiteral("Music Scripts")));
+}
+
 TEST_F(LocalisationTest, EnglishAndCKeepEveryDefault) {
   const QList<TableEntry> table = JapaneseTable();
   ASSERT_GE(table.size(), 80);
@@ -325,6 +340,38 @@ TEST_F(LocalisationTest, EveryMenuNameAJapaneseTextQuotesIsInTheJapaneseMenus) {
     EXPECT_TRUE(quoted.contains(QString::fromUtf8(name))) << name;
   EXPECT_TRUE(everything.contains(QString::fromUtf8("プレーヤー用スクリプトをインストール")));
   EXPECT_TRUE(itemsOf.value(QString::fromUtf8("ヘルプ")).contains(QString::fromUtf8("サポート")));
+}
+
+TEST_F(LocalisationTest, EveryCaptionAHelpPageQuotesIsShownByTheProgram) {
+  // What the program shows in Japanese: its menus, toolbar and contextual menus, and the buttons, boxes,
+  // pop-up menus and tabs of the main, search and preferences windows.
+  FillList();
+  QSet<QString> shown;
+  for (const Caption& c : BuildCaptions(List())) shown << Named(c.text);
+  winPrefs* prefs = winPrefs::instance();
+  for (QWidget* w : {static_cast<QWidget*>(main), static_cast<QWidget*>(window), static_cast<QWidget*>(prefs)}) {
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) shown << Named(b->text());
+    for (QComboBox* box : w->findChildren<QComboBox*>())
+      for (int i = 0; i < box->count(); ++i) shown << Named(box->itemText(i));
+  }
+  for (qint64 i = 0; i < 9; ++i) shown << prefs->PrefsTab()->Caption(i);
+  delete prefs;
+
+  static const QRegularExpression quote(QString::fromUtf8("“([^”]+)”"));
+  QDirIterator pages(QStringLiteral(QV_SOURCE_DIR "/src/resources/help"), {QStringLiteral("*.html")}, QDir::Files);
+  qsizetype checked = 0;
+  while (pages.hasNext()) {
+    QFile page(pages.next());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    for (auto m = quote.globalMatch(text); m.hasNext(); ++checked) {
+      const QString caption = m.next().captured(1);
+      EXPECT_TRUE(shown.contains(caption)) << page.fileName().toStdString() << ": " << caption.toStdString();
+    }
+    // Ranks are a star and letters, not a number of stars.
+    EXPECT_FALSE(text.contains(QString::fromUtf8("★の数"))) << page.fileName().toStdString();
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST_F(LocalisationTest, QtsOwnButtonsAndDialogsSpeakTheSameLanguage) {

@@ -214,11 +214,18 @@ TEST_F(PrefsWindowTest, BeforeTheTutorialTheRestrictedBarsEditMenuWorksOnTheFiel
   ASSERT_TRUE(Closed());
 }
 
-TEST_F(PrefsWindowTest, AfterStartUpTheMainBarsShortcutsReachTheWindowButNotClose) {
+TEST_F(PrefsWindowTest, AfterStartUpTheWindowCarriesTheMainBarButCloseDoesNotReachIt) {
   winMain* main = winMain::instance();
   main->hide();
   winPrefs* w = OpenActive();
-  EXPECT_EQ(w->findChild<QMenuBar*>(), nullptr);
+  // A bar as before the tutorial, now the application's: every menu but the main window's Lyrics.
+  auto* bar = w->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QStringList titles;
+  for (QAction* title : bar->actions()) titles << title->objectName();
+  EXPECT_TRUE(titles.contains(QStringLiteral("FileMenu")));
+  EXPECT_TRUE(titles.contains(QStringLiteral("HelpMenu")));
+  EXPECT_FALSE(titles.contains(QStringLiteral("LyricsMenu")));
   // Ctrl+W finds no handler here: only OK and Cancel close the window.
   QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
   EXPECT_FALSE(Closed());

@@ -2,6 +2,7 @@
 // when one is configured, its failures, the browser fallback and the window's two commands.
 
 #include <QDesktopServices>
+#include <QScreen>
 #include <QTest>
 
 #include "WelcomeFixture.h"
@@ -53,7 +54,10 @@ TEST_F(HelpWindowTest, TheHelpCommandShowsTheBundledPagesAndTheirLinksStayInside
   winHelp* w = ShownHelp();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->HelpArea()->Address(), winHelp::kHomePage);
-  EXPECT_EQ(w->windowTitle(), U(u8"Quaveroヘルプ − Quaveroヘルプ"));
+  EXPECT_EQ(w->windowTitle(), U(u8"目次 − Quaveroヘルプ"));
+  // It opens in the middle of the screen, not where the window manager drops a window without a place.
+  const QRect screen = w->screen()->availableGeometry();
+  EXPECT_LE((w->geometry().center() - screen.center()).manhattanLength(), 2);
   ClickLink(QStringLiteral("copyright.html"));
   EXPECT_EQ(w->HelpArea()->Address(), QStringLiteral("qrc:/help/copyright.html"));
   EXPECT_EQ(w->windowTitle(), U(u8"著作権について − Quaveroヘルプ"));
@@ -145,7 +149,7 @@ TEST_F(HelpWindowTest, AConfiguredHelpServiceIsShownInsideOrInTheBrowserAsThePre
   EXPECT_FALSE(dialogs.Shown().at(0).message.contains(U(u8"歌詞")));
   EXPECT_EQ(ShownHelp(), w);
   EXPECT_EQ(w->HelpArea()->Address(), winHelp::kHomePage);
-  EXPECT_EQ(w->windowTitle(), U(u8"Quaveroヘルプ − Quaveroヘルプ"));
+  EXPECT_EQ(w->windowTitle(), U(u8"目次 − Quaveroヘルプ"));
   EXPECT_TRUE(App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("Error: Help OLEException: ")));
   EXPECT_TRUE(modPrefs::other_showHelpWithinInternalBrowser);
 }
