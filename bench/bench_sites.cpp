@@ -4,6 +4,10 @@
 //
 //   ./scripts/build --bench
 //   build-bench/bench/bench_sites --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+//
+// Against the floor (the same cuts in plain Python, bench/floor/parsers_floor.py), in alternating rounds:
+//   bench/floor/parsers_rounds.py build-bench/bench/bench_sites
+// `--dump-pages=DIR` writes the pages the floor parses and prints what the program cuts from them.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <cstdio>
 
 #include "sites/modQV.h"
 #include "util/TextCodec.h"
@@ -306,8 +311,38 @@ BENCHMARK(AnimeSongPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+// The pages the floor is measured on, and the program's record of each, to compare the cuts.
+int DumpPages(const QString& folder) {
+  const struct {
+    const char* name;
+    QString url;
+    QByteArray page;
+  } pages[] = {
+      {"utanet", QStringLiteral("https://www.uta-net.com/song/98765/"), GrownPage("utanet/page.html", TextCodec::kUTF8)},
+      {"unknown_sjis", QStringLiteral("https://example.com/lyrics/1"),
+       GrownPage("unknown/sjis_meta.html", TextCodec::kShiftJIS)},
+      {"unknown_euc", QStringLiteral("https://example.com/lyrics/1"),
+       GrownPage("unknown/eucjp_guess.html", TextCodec::kEUCJP)},
+  };
+  for (const auto& p : pages) {
+    QFile f(folder + u'/' + QString::fromLatin1(p.name) + u".html");
+    if (!f.open(QIODevice::WriteOnly) || f.write(p.page) != p.page.size()) return 1;
+    Lyrics r;
+    modQV::ParsePage(p.url, p.page, r);
+    QJsonObject o{{QStringLiteral("title"), r.Title},
+                  {QStringLiteral("artist"), r.Artist},
+                  {QStringLiteral("credit"), r.Credit},
+                  {QStringLiteral("lyrics"), r.LyricsText}};
+    printf("%s %s\n", p.name, QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   modStr::Initialize();
+  for (int i = 1; i < argc; ++i)
+    if (const QByteArray arg(argv[i]); arg.startsWith("--dump-pages="))
+      return DumpPages(QString::fromLocal8Bit(arg.mid(13)));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,6 @@
 // One input, every parser: each site's first phase through the dispatcher (with an address of that
 // site), each second phase, the generic extractor, the wiki markup, the text helpers, and the
-// charset search compared with the regular expression it stands for. A crash, a sanitizer report,
+// charset search and the Uta-Net fields compared with the regular expressions they stand for. A crash, a sanitizer report,
 // a record marked ready without lyrics or a disagreement ends the run.
 
 #include <QByteArray>
@@ -83,6 +83,19 @@ void CharsetSearch(const QByteArray& bytes) {
   if (linear != regex) Fail("charset search differs from its pattern", "unknown");
 }
 
+// Uta-Net's title and artist are cut as the case-blind patterns cut them.
+void UtaNetFields(const QByteArray& bytes) {
+  if (bytes.size() > 4096) return;  // the patterns backtrack
+  Lyrics r;
+  modQV::ParsePage_utanet(QStringLiteral("https://www.uta-net.com/song/1/"), bytes, r);
+  const QString text = QString::fromUtf8(bytes);
+  const QString title = modStr::DecodeHTMLCharRef(modStr::RegExSearch(text, QStringLiteral("<h2(.*?)>(.+?)</h2>"), 2));
+  const QString artist = modStr::RemoveHTMLTags(modStr::DecodeHTMLCharRef(
+      modStr::RegExSearch(text, QStringLiteral(R"re(<a href="(.+?)"\s+itemprop="byArtist">(.+?)</a>)re"), 2)));
+  if (r.Title != title) Fail("title differs from its pattern", "utanet");
+  if (r.Artist != artist) Fail("artist differs from its pattern", "utanet");
+}
+
 // On printable ASCII every encoding the generic extractor may choose reads the bytes alike, so its
 // record can be compared with the plain steps.
 void GenericExtractor(const QByteArray& bytes) {
@@ -147,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
   Parsers(bytes);
   CharsetSearch(bytes);
+  UtaNetFields(bytes);
   GenericExtractor(bytes);
   TextHelpers(bytes);
   return 0;

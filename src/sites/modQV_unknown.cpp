@@ -43,13 +43,14 @@ bool StartsWithCI(QStringView rest, QStringView tag) {
 }
 
 // Every shortest block from `open` to `close` with at least one character between them removed, as
-// "<HEAD>([\w\W]+?)</HEAD>" does it, in one linear pass: once no `close` follows an opening, none
-// follows a later one either. Both begin with "<", so only the places in `lts` (every "<" of the
-// text, in order) are looked at; removing text makes no new "<", so `lts` is carried over to the
-// result for the next kind of block.
-QString RemoveBlocks(const QString& text, QStringView open, QStringView close, std::vector<qsizetype>& lts) {
-  const QStringView in(text);
+// "<HEAD>([\w\W]+?)</HEAD>" does it, in one linear pass and in place: once no `close` follows an
+// opening, none follows a later one either. Both begin with "<", so only the places in `lts` (every
+// "<" of the text, in order) are looked at; removing text makes no new "<", so `lts` is carried over
+// to the result for the next kind of block. What is kept only moves towards the start, behind every
+// place still to be read.
+void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vector<qsizetype>& lts) {
   size_t i = 0;
+  QStringView in(text);
   // The first place at or after `at` where `needle` begins, or -1; `i` only moves forward.
   auto find = [&](QStringView needle, qsizetype at) -> qsizetype {
     while (i < lts.size() && lts[i] < at) ++i;
@@ -57,33 +58,32 @@ QString RemoveBlocks(const QString& text, QStringView open, QStringView close, s
       if (StartsWithCI(in.mid(lts[i]), needle)) return lts[i];
     return -1;
   };
-  QString out;
-  QChar* w = nullptr;  // the output only shrinks: written straight into a buffer of the input's size
-  std::vector<qsizetype> kept;
-  size_t k = 0;  // next entry of `lts` to carry over
+  QChar* base = nullptr;
+  QChar* w = nullptr;
+  size_t kept = 0;  // entries of `lts` carried over so far, written over the ones read
+  size_t k = 0;     // next entry of `lts` to carry over
   auto keep = [&](qsizetype from, qsizetype to) {
-    const qsizetype shift = (w - out.constData()) - from;
+    const qsizetype shift = (w - base) - from;
     for (; k < lts.size() && lts[k] < to; ++k)
-      if (lts[k] >= from) kept.push_back(lts[k] + shift);
-    w = std::copy(text.constData() + from, text.constData() + to, w);
+      if (lts[k] >= from) lts[kept++] = lts[k] + shift;
+    if (w != base + from) std::copy(base + from, base + to, w);
+    w += to - from;
   };
   qsizetype from = 0;
   for (qsizetype b = find(open, 0); b >= 0; b = find(open, from)) {
     const qsizetype e = find(close, b + open.size() + 1);
     if (e < 0) break;
-    if (!w) {
-      out = QString(text.size(), Qt::Uninitialized);
-      w = out.data();
-      kept.reserve(lts.size());
+    if (!base) {
+      base = w = text.data();
+      in = QStringView(base, text.size());
     }
     keep(from, b);
     from = e + close.size();
   }
-  if (!w) return text;
+  if (!base) return;
   keep(from, in.size());
-  out.truncate(w - out.constData());
-  lts = std::move(kept);
-  return out;
+  text.truncate(w - base);
+  lts.resize(kept);
 }
 
 // Every line-break tag replaced by modStr::NL, all kinds in one pass: each begins with "<" and ends
@@ -241,14 +241,13 @@ QString DecodePage(const QByteArray& page) {
 
 QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& lyrics) {
   Q_UNUSED(url);
-  const QString text = DecodePage(page);
-  const QString title = modStr::SuperTrim(modStr::DecodeHTMLCharRef(Title(text)));
+  QString body = DecodePage(page);
+  const QString title = modStr::SuperTrim(modStr::DecodeHTMLCharRef(Title(body)));
 
-  QString body = text;
   std::vector<qsizetype> lts;
   for (qsizetype lt = modStr::IndexOfChar(body, u'<', 0); lt >= 0; lt = modStr::IndexOfChar(body, u'<', lt + 1))
     lts.push_back(lt);
-  for (const auto& [open, close] : kRemovedBlocks) body = RemoveBlocks(body, open, close, lts);
+  for (const auto& [open, close] : kRemovedBlocks) RemoveBlocks(body, open, close, lts);
   body = SiteParsing::ReplaceLineEndings(body);
   body = modStr::RemoveHTMLTags(LineBreakTagsToNL(body));
   body = HalveBlankRuns(body);

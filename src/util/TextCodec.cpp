@@ -3,8 +3,11 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace TextCodec {
 
@@ -29,47 +32,199 @@ void ReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char
   *err = U_ZERO_ERROR;
   ucnv_cbToUWriteUChars(args, &kFFFD, 1, 0, err);
 }
+
+// A converter to text that writes U+FFFD for bad bytes.
+Converter OpenDecoder(const char* encoding) {
+  Converter c = Open(encoding);
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_setToUCallBack(c.get(), ReplacementCharacter, nullptr, nullptr, nullptr, &err);
+  return c;
+}
+}  // namespace
+
+namespace {
+// Shift_JIS and EUC-JP pages are most of what is decoded, and ICU's converter costs several times a
+// table look-up a character. What ICU yields for each byte alone and for each pair of bytes is read
+// from ICU itself once; a page is read from those tables for as long as every character is one of
+// them, and the first byte that is not (a bad sequence, a three-byte character, a control byte)
+// hands the rest of the page to ICU. Both encodings keep no state between characters, so ICU starts
+// there just as it would have stood after reading the page from its beginning.
+struct Table {
+  static constexpr char16_t kNone = 0xFFFF;  // a noncharacter: no byte sequence decodes to it
+  char16_t single[256];
+  char16_t pair[128][256];  // lead byte - 0x80, trail byte
+};
+
+// Every unit ICU yields for `bytes`, with the offset of the byte its character began at.
+void DecodeWithOffsets(UConverter* c, const std::vector<char>& bytes, std::vector<UChar>& units,
+                       std::vector<int32_t>& offsets) {
+  units.assign(bytes.size() * 2 + 16, 0);
+  offsets.assign(units.size(), -1);
+  UChar* target = units.data();
+  const char* src = bytes.data();
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_toUnicode(c, &target, units.data() + units.size(), &src, bytes.data() + bytes.size(), offsets.data(), true,
+                 &err);
+  units.resize(size_t(target - units.data()));
+  offsets.resize(units.size());
+}
+
+// Each unit that is the only one ICU yields for the sequence at its offset, with the separator's
+// unit next: what the sequence decodes to on its own. Sequences of `width` bytes each stand
+// before one separator byte, at every `width + 1` bytes.
+void Collect(const std::vector<UChar>& units, const std::vector<int32_t>& offsets, int width,
+             const std::function<void(int index, char16_t unit)>& take) {
+  for (size_t i = 0; i + 1 < units.size(); ++i) {
+    if (offsets[i] % (width + 1) != 0) continue;
+    const bool alone = (i == 0 || offsets[i - 1] != offsets[i]) && offsets[i + 1] == offsets[i] + width &&
+                       units[i + 1] == u'\n';
+    if (alone && units[i] != 0xFFFD && units[i] != Table::kNone) take(offsets[i] / (width + 1), units[i]);
+  }
+}
+
+std::unique_ptr<Table> ReadTable(const char* encoding) {
+  auto t = std::make_unique<Table>();
+  std::fill(std::begin(t->single), std::end(t->single), Table::kNone);
+  for (auto& row : t->pair) std::fill(std::begin(row), std::end(row), Table::kNone);
+  Converter c = OpenDecoder(encoding);
+  std::vector<char> bytes;
+  std::vector<UChar> units;
+  std::vector<int32_t> offsets;
+  for (int b = 0; b < 256; ++b) bytes.insert(bytes.end(), {char(b), '\n'});
+  DecodeWithOffsets(c.get(), bytes, units, offsets);
+  Collect(units, offsets, 1, [&](int b, char16_t u) { t->single[b] = u; });
+  bytes.clear();
+  for (int lead = 0x80; lead < 0x100; ++lead)
+    for (int trail = 0; trail < 0x100; ++trail) bytes.insert(bytes.end(), {char(lead), char(trail), '\n'});
+  ucnv_resetToUnicode(c.get());
+  DecodeWithOffsets(c.get(), bytes, units, offsets);
+  Collect(units, offsets, 2, [&](int i, char16_t u) {
+    // A lead that is a character by itself makes no pair with the byte after it.
+    if (t->single[0x80 + i / 256] == Table::kNone) t->pair[i / 256][i % 256] = u;
+  });
+  // Had ICU not read the separator as itself, every entry would be empty: then ICU reads everything.
+  return t;
+}
+
+const Table* TableFor(const char* encoding) {
+  if (std::strcmp(encoding, kShiftJIS) == 0) {
+    static const std::unique_ptr<Table> sjis = ReadTable(kShiftJIS);
+    return sjis.get();
+  }
+  if (std::strcmp(encoding, kEUCJP) == 0) {
+    static const std::unique_ptr<Table> euc = ReadTable(kEUCJP);
+    return euc.get();
+  }
+  return nullptr;
+}
+
+// Reads characters from the table from `*src` while they are in it, up to `limit` (a pair may end one
+// byte past it, never past `end`), writing at `*target`.
+void ReadFromTable(const Table& t, const unsigned char** src, const unsigned char* limit, const unsigned char* end,
+                   char16_t** target) {
+  const unsigned char* p = *src;
+  char16_t* w = *target;
+  while (p < limit) {
+    const unsigned char b = *p;
+    const char16_t one = t.single[b];
+    if (one != Table::kNone) {
+      *w++ = one;
+      ++p;
+      continue;
+    }
+    if (b < 0x80 || p + 1 >= end) break;
+    const char16_t two = t.pair[b - 0x80][p[1]];
+    if (two == Table::kNone) break;
+    *w++ = two;
+    p += 2;
+  }
+  *src = p;
+  *target = w;
+}
+
+// ICU's reading of the bytes, written at `out` (room for one unit a byte and a little more); the count
+// written, -1 when ICU fails, or -2 when the room was too small.
+int32_t DecodeByICU(const char* bytes, int32_t size, const char* encoding, char16_t* out, int32_t room) {
+  Converter c = OpenDecoder(encoding);
+  UErrorCode err = U_ZERO_ERROR;
+  const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out), room, bytes, size, &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) return -2;
+  if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) return -1;
+  return n;
+}
+
+QString DecodeWholeByICU(const char* bytes, qsizetype size, const char* encoding) {
+  QString out(size + 8, Qt::Uninitialized);
+  int32_t n = DecodeByICU(bytes, int32_t(size), encoding, reinterpret_cast<char16_t*>(out.data()), int32_t(out.size()));
+  if (n == -2) {
+    // More text than bytes: rare enough to ask for the size first.
+    Converter c = OpenDecoder(encoding);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t need = ucnv_toUChars(c.get(), nullptr, 0, bytes, int32_t(size), &err);
+    out.resize(need + 8);
+    n = DecodeByICU(bytes, int32_t(size), encoding, reinterpret_cast<char16_t*>(out.data()), int32_t(out.size()));
+  }
+  if (n < 0) return QString();
+  out.resize(n);
+  return out;
+}
 }  // namespace
 
 QString Decode(const QByteArray& bytes, const char* encoding) {
   if (bytes.isEmpty()) return QString();
-  Converter c = Open(encoding);
-  UErrorCode err = U_ZERO_ERROR;
-  ucnv_setToUCallBack(c.get(), ReplacementCharacter, nullptr, nullptr, nullptr, &err);
-  // One UTF-16 unit per byte is the most any of these encodings can yield, plus a little slack.
+  const Table* t = TableFor(encoding);
+  if (!t) return DecodeWholeByICU(bytes.constData(), bytes.size(), encoding);
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto* end = begin + bytes.size();
+  const unsigned char* p = begin;
   QString out(bytes.size() + 8, Qt::Uninitialized);
-  err = U_ZERO_ERROR;
-  const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), bytes.constData(),
-                                  int32_t(bytes.size()), &err);
-  if (err == U_BUFFER_OVERFLOW_ERROR) {
-    out.resize(n);
-    err = U_ZERO_ERROR;
-    ucnv_resetToUnicode(c.get());
-    ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), bytes.constData(),
-                  int32_t(bytes.size()), &err);
+  char16_t* w = reinterpret_cast<char16_t*>(out.data());
+  ReadFromTable(*t, &p, end, end, &w);
+  qsizetype n = w - reinterpret_cast<const char16_t*>(out.constData());
+  if (p < end) {
+    const QString rest = DecodeWholeByICU(reinterpret_cast<const char*>(p), end - p, encoding);
+    if (rest.isNull()) return QString();
+    out.truncate(n);
+    return out + rest;
   }
-  if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) return QString();
-  out.resize(n);
+  out.truncate(n);
   return out;
 }
 
 QString DecodeUnless(const QByteArray& bytes, const char* encoding, bool (*stop)(QStringView), bool* stopped) {
   *stopped = false;
   if (bytes.isEmpty()) return QString();
-  Converter c = Open(encoding);
+  Converter c = OpenDecoder(encoding);
   UErrorCode err = U_ZERO_ERROR;
-  ucnv_setToUCallBack(c.get(), ReplacementCharacter, nullptr, nullptr, nullptr, &err);
   QString out(bytes.size() + 8, Qt::Uninitialized);
   auto* const begin = reinterpret_cast<UChar*>(out.data());
   UChar* target = begin;
   const char* src = bytes.constData();
   const char* const srcEnd = src + bytes.size();
+  const Table* table = TableFor(encoding);
   // A converter fed piece by piece yields the same text as one fed all at once.
   constexpr qsizetype kPiece = 8192;
   for (bool last = false; !last;) {
     const char* pieceEnd = srcEnd - src > kPiece ? src + kPiece : srcEnd;
-    last = pieceEnd == srcEnd;
     UChar* const from = target;
+    if (table) {
+      auto* p = reinterpret_cast<const unsigned char*>(src);
+      auto* w = reinterpret_cast<char16_t*>(target);
+      ReadFromTable(*table, &p, reinterpret_cast<const unsigned char*>(pieceEnd),
+                    reinterpret_cast<const unsigned char*>(srcEnd), &w);
+      src = reinterpret_cast<const char*>(p);
+      target = reinterpret_cast<UChar*>(w);
+      if (src >= pieceEnd) {
+        last = src == srcEnd;
+        if (stop(QStringView(from, target - from))) {
+          *stopped = true;
+          return QString();
+        }
+        continue;
+      }
+      table = nullptr;  // ICU reads the rest, from a character's start
+    }
+    last = pieceEnd == srcEnd;
     err = U_ZERO_ERROR;
     ucnv_toUnicode(c.get(), &target, begin + out.size(), &src, pieceEnd, nullptr, last, &err);
     if (err == U_BUFFER_OVERFLOW_ERROR) {

@@ -2,6 +2,8 @@
 
 #include "util/TextCodec.h"
 
+#include <cstring>
+
 namespace TextCodec {
 
 namespace {
@@ -12,41 +14,51 @@ struct Reading {
 
 bool In(unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; }
 
-// Both readings start at the first byte above ASCII; `p` holds a NUL after its last byte, as every
-// QByteArray does, so looking one or two bytes ahead never leaves it.
-Reading AsShiftJIS(const unsigned char* p, qsizetype from, qsizetype n) {
-  Reading r;
+// Both readings at once, in one pass over the bytes, from the first byte above ASCII. `p` holds a NUL
+// after its last byte, as every QByteArray does, so looking one or two bytes ahead never leaves it.
+// Each reading is a character ahead of the position by `ahead` bytes when its last character was
+// longer than one byte.
+void Read(const unsigned char* p, qsizetype from, qsizetype n, Reading& sjis, Reading& euc) {
+  int sjisAhead = 0, eucAhead = 0;
   for (qsizetype i = from; i < n; ++i) {
     const unsigned b = p[i];
-    if (b < 0x80 || In(b, 0xA1, 0xDF)) continue;  // ASCII, half-width katakana
-    if ((In(b, 0x81, 0x9F) || In(b, 0xE0, 0xFC)) && i + 1 < n &&
-        (In(p[i + 1], 0x40, 0x7E) || In(p[i + 1], 0x80, 0xFC))) {
-      if (b == 0x82 || b == 0x83) ++r.kana;
-      ++i;
-      continue;
+    if (b < 0x80 && sjisAhead == 0 && eucAhead == 0) {
+      // ASCII, eight bytes at a time.
+      while (i + 8 <= n) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+        i += 8;
+      }
+      if (p[i] < 0x80) continue;  // also at the end, where p[n] is the NUL
     }
-    ++r.invalid;
-  }
-  return r;
-}
-
-Reading AsEUCJP(const unsigned char* p, qsizetype from, qsizetype n) {
-  Reading r;
-  for (qsizetype i = from; i < n; ++i) {
-    const unsigned b = p[i];
-    if (b < 0x80) continue;
-    if (b == 0x8E && i + 1 < n && In(p[i + 1], 0xA1, 0xDF)) {
-      ++i;
-    } else if (b == 0x8F && i + 2 < n && In(p[i + 1], 0xA1, 0xFE) && In(p[i + 2], 0xA1, 0xFE)) {
-      i += 2;
-    } else if (In(b, 0xA1, 0xFE) && i + 1 < n && In(p[i + 1], 0xA1, 0xFE)) {
-      if (b == 0xA4 || b == 0xA5) ++r.kana;
-      ++i;
-    } else {
-      ++r.invalid;
+    const unsigned c = p[i];
+    if (sjisAhead > 0) {
+      --sjisAhead;
+    } else if (c >= 0x80 && !In(c, 0xA1, 0xDF)) {  // not ASCII nor half-width katakana
+      if ((In(c, 0x81, 0x9F) || In(c, 0xE0, 0xFC)) && i + 1 < n &&
+          (In(p[i + 1], 0x40, 0x7E) || In(p[i + 1], 0x80, 0xFC))) {
+        if (c == 0x82 || c == 0x83) ++sjis.kana;
+        sjisAhead = 1;
+      } else {
+        ++sjis.invalid;
+      }
+    }
+    if (eucAhead > 0) {
+      --eucAhead;
+    } else if (c >= 0x80) {
+      if (c == 0x8E && i + 1 < n && In(p[i + 1], 0xA1, 0xDF)) {
+        eucAhead = 1;
+      } else if (c == 0x8F && i + 2 < n && In(p[i + 1], 0xA1, 0xFE) && In(p[i + 2], 0xA1, 0xFE)) {
+        eucAhead = 2;
+      } else if (In(c, 0xA1, 0xFE) && i + 1 < n && In(p[i + 1], 0xA1, 0xFE)) {
+        if (c == 0xA4 || c == 0xA5) ++euc.kana;
+        eucAhead = 1;
+      } else {
+        ++euc.invalid;
+      }
     }
   }
-  return r;
 }
 }  // namespace
 
@@ -59,8 +71,8 @@ const char* GuessJapanese(const QByteArray& bytes) {
   if (first == n) return nullptr;  // ASCII fits them all
   if (bytes.isValidUtf8()) return kUTF8;
 
-  const Reading sjis = AsShiftJIS(p, first, n);
-  const Reading euc = AsEUCJP(p, first, n);
+  Reading sjis, euc;
+  Read(p, first, n, sjis, euc);
   if (sjis.invalid == 0 && euc.invalid == 0) return euc.kana > sjis.kana ? kEUCJP : kShiftJIS;
   if (sjis.invalid == 0) return kShiftJIS;
   if (euc.invalid == 0) return kEUCJP;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "SiteTest.h"
+#include "sites/SiteParsing.h"
+#include "util/modStr.h"
 
 namespace {
 using sitetest::Fixture;
@@ -37,6 +41,65 @@ TEST(UtaNet, CreditLinesOnlyForWhatThePageNames) {
   EXPECT_EQ(r.Credit, U("歌手　A\n作曲　C"));
   modQV::ParsePage_utanet(U("https://www.uta-net.com/song/1/"), QByteArray("<h2>T</h2>"), r);
   EXPECT_EQ(r.Credit, QString());
+}
+
+// The page's fields are cut as the case-blind patterns below cut them (group 2 of the first match,
+// "." stopping at CR and LF): pages built from the pieces that make them differ, first a table, then
+// many drawn at random.
+TEST(UtaNet, FieldsAreCutAsTheSitesPatternsCutThem) {
+  auto link = [](const char* prop) {
+    return QStringLiteral(R"re(<a href="(.+?)"\s+itemprop="%1">(.+?)</a>)re").arg(QLatin1String(prop));
+  };
+  auto check = [&](const QString& text) {
+    Lyrics r;
+    modQV::ParsePage_utanet(U("https://www.uta-net.com/song/1/"), text.toUtf8(), r);
+    auto field = [&](const QString& pattern) {
+      return modStr::RemoveHTMLTags(modStr::DecodeHTMLCharRef(modStr::RegExSearch(text, pattern, 2)));
+    };
+    const QString artist = field(link("byArtist")), lyricist = field(link("lyricist")),
+                  composer = field(link("composer"));
+    QString credit;
+    if (!artist.isEmpty()) credit += SiteParsing::CreditLine(U("歌手"), artist) + u'\n';
+    if (!lyricist.isEmpty()) credit += SiteParsing::CreditLine(U("作詞"), lyricist) + u'\n';
+    if (!composer.isEmpty()) credit += SiteParsing::CreditLine(U("作曲"), composer) + u'\n';
+    const std::string where = text.toStdString();
+    EXPECT_EQ(r.Title, modStr::DecodeHTMLCharRef(modStr::RegExSearch(text, U("<h2(.*?)>(.+?)</h2>"), 2))) << where;
+    EXPECT_EQ(r.Artist, artist) << where;
+    EXPECT_EQ(r.Credit, modStr::SuperTrim(credit)) << where;
+  };
+  const char* const table[] = {
+      // A quote inside the address, blanks and lines between the address and the property.
+      R"(<a href="/a/" x"  itemprop="byArtist">A</a>)",
+      "<a href=\"/a/\"\r\n\t\v\f itemprop=\"byArtist\">A</a>",
+      // The first opening of the line owns the match; an empty address or name is none.
+      R"(<a href="/x/">X</a> <a href="/a/" itemprop="byArtist">A</a>)",
+      R"(<a href="" itemprop="byArtist">A</a><a href="/b/" itemprop="byArtist"></a>)",
+      R"(<a href="" itemprop="byArtist">A</a> <a href="/b/" itemprop="byArtist">B</a>)",
+      // The name ends at the first closing of its own line; none there, the next property is tried.
+      "<a href=\"/a/\" itemprop=\"byArtist\">A\n</a><a href=\"/b/\" itemprop=\"byArtist\">B</a></a>",
+      "<a href=\"/a/\"\nitemprop=\"byArtist\">A</a>",
+      "<a href=\"/a/\n\" itemprop=\"byArtist\">A</a>",
+      // Letters in either case, the long s and the Kelvin sign among them.
+      R"(<A HREF="/a/" ITEMPROP="BYARTIST">A</A><h2 CLASS="k">T</H2>)",
+      "<a href=\"/a/\" itemprop=\"byArti\u017Ft\">A</a><a href=\"/c/\" itemprop=\"compo\u017Fer\">C</a>",
+      // Titles: the first ">" after the opening, the first closing a character later, on one line.
+      "<h2 class=\"a>b\">T</h2>", "<h2></h2></h2>", "<h2>\nT</h2><h2>U</h2>", "<h2>T</h2 <h2>U</h2>",
+      "<h2 x>T\r</h2>\n<h2>U</h2>V</h2>", "<h2>&amp;lt;</h2>",
+      // Names with mark-up and references; a lyricist the page lacks.
+      R"(<a href="/a/" itemprop="byArtist"><b>A&amp;B</b></a><a href="/c/" itemprop="composer">C</a>)",
+  };
+  for (const char* page : table) check(QString::fromUtf8(page));
+
+  const QStringList pieces{U("<a href=\""), U("\""),       U(" "),      U("\n"),   U("\r\n"),
+                           U("\t"),        U("itemprop=\"byArtist\">"), U("ITEMPROP=\"lyricist\">"),
+                           U("itemprop=\"compo\u017Fer\">"), U("</a>"), U("</A>"), U("<h2"),
+                           U("<H2 id=\"t\">"), U(">"), U("</h2>"), U("x"), U("歌"), U("&amp;"), U("<b>")};
+  std::mt19937 random(1234);
+  for (int i = 0; i < 4000; ++i) {
+    QString text;
+    for (int n = int(random() % 24); n > 0; --n) text += pieces[int(random() % pieces.size())];
+    check(text);
+  }
 }
 
 TEST(UtaNet, BrokenSvgLeavesTheRecordNotReady) {

@@ -203,6 +203,7 @@ bool ResultBox::Passes(const LyricsSearchResult& hit) const {
 
 void ResultBox::AddResultsToView(const QList<LyricsSearchResultRef>& hits) {
   QVector<ResultListModel::Row> rows;
+  rows.reserve(hits.size());
   for (const LyricsSearchResultRef& hit : hits)
     if (Passes(*hit))
       rows.append({GetVisibleRank(hit->Rank), hit->Title, hit->Artist, hit->Writer, hit->Composer, hit->LyricsSummary,

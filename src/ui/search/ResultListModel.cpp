@@ -1,10 +1,10 @@
 #include "ui/search/ResultListModel.h"
 
 #include <algorithm>
-#include <numeric>
+#include <map>
 
 int ResultListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(shown_.size());
+  return parent.isValid() ? 0 : shownCount_;
 }
 
 int ResultListModel::columnCount(const QModelIndex& parent) const {
@@ -18,8 +18,8 @@ QStringList ResultListModel::Headings() {
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= shown_.size() || index.column() >= kColumns) return {};
-  const QString& text = stored_[shown_[index.row()]][index.column()];
+  if (!index.isValid() || index.row() >= shownCount_ || index.column() >= kColumns) return {};
+  const QString& text = stored_[StoredAt(index.row())][index.column()];
   switch (role) {
     case Qt::DisplayRole: return text;
     case Qt::ToolTipRole:
@@ -39,41 +39,100 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 bool ResultListModel::removeRows(int row, int count, const QModelIndex& parent) {
-  if (parent.isValid() || row < 0 || count <= 0 || row + count > shown_.size()) return false;
+  if (parent.isValid() || row < 0 || count <= 0 || row + count > shownCount_) return false;
   beginRemoveRows(parent, row, row + count - 1);
-  shown_.remove(row, count);
+  int first = 0;
+  for (auto g = groups_.begin(); g != groups_.end() && count > 0;) {
+    const int size = int(g->rows.size());
+    if (row < first + size) {
+      const int from = row - first, n = std::min(count, size - from);
+      g->rows.remove(from, n);
+      count -= n;
+      shownCount_ -= n;
+      first += from;  // the rows after the removed ones now begin here
+      row = first;
+    } else {
+      first += size;
+    }
+    g = g->rows.isEmpty() ? groups_.erase(g) : g + 1;
+  }
+  EndsChanged();
   endRemoveRows();
   return true;
 }
 
-bool ResultListModel::Before(int a, int b) const {
-  if (sortColumn_ >= 0 && sortColumn_ < kColumns) {
-    const int c = stored_[a][sortColumn_].compare(stored_[b][sortColumn_], Qt::CaseInsensitive);
-    if (c != 0) return sortOrder_ == Qt::AscendingOrder ? c < 0 : c > 0;
+int ResultListModel::Compare(const QString& a, const QString& b) const {
+  if (sortColumn_ < 0 || sortColumn_ >= kColumns) return 0;  // no sort column: order of arrival
+  const int c = a.compare(b, Qt::CaseInsensitive);
+  return sortOrder_ == Qt::AscendingOrder ? c : -c;
+}
+
+QString ResultListModel::Key(int stored) const {
+  return sortColumn_ >= 0 && sortColumn_ < kColumns ? stored_[stored][sortColumn_] : QString();
+}
+
+std::vector<ResultListModel::Group>::iterator ResultListModel::GroupAt(const QString& key) {
+  return std::partition_point(groups_.begin(), groups_.end(),
+                              [&](const Group& g) { return Compare(g.key, key) < 0; });
+}
+
+QVector<int> ResultListModel::Shown() const {
+  QVector<int> shown;
+  shown.reserve(shownCount_);
+  for (const Group& g : groups_) shown += g.rows;
+  return shown;
+}
+
+int ResultListModel::StoredAt(int row) const {
+  if (ends_.empty() && !groups_.empty()) {
+    ends_.reserve(groups_.size());
+    int end = 0;
+    for (const Group& g : groups_) ends_.push_back(end += int(g.rows.size()));
   }
-  return a < b;  // equal keys: order of arrival
+  const size_t g = size_t(std::upper_bound(ends_.begin(), ends_.end(), row) - ends_.begin());
+  return groups_[g].rows[row - (g == 0 ? 0 : ends_[g - 1])];
+}
+
+std::vector<ResultListModel::Group> ResultListModel::GroupsOf(const QVector<int>& rows) const {
+  const auto before = [this](const QString& a, const QString& b) { return Compare(a, b) < 0; };
+  std::map<QString, QVector<int>, decltype(before)> byKey(before);
+  for (const int row : rows) byKey[Key(row)].append(row);
+  std::vector<Group> groups;
+  groups.reserve(byKey.size());
+  for (auto& [key, members] : byKey) groups.push_back(Group{key, std::move(members)});
+  return groups;
+}
+
+void ResultListModel::Regroup(const QVector<int>& rows) {
+  groups_ = GroupsOf(rows);
+  shownCount_ = int(rows.size());
+  EndsChanged();
 }
 
 void ResultListModel::FollowRows(const QModelIndexList& from, const QVector<int>& was) {
   if (from.isEmpty()) return;
   QVector<int> place(stored_.size(), -1);
-  for (int row = 0; row < shown_.size(); ++row) place[shown_[row]] = row;
+  int row = 0;
+  for (const Group& g : groups_)
+    for (const int stored : g.rows) place[stored] = row++;
   QModelIndexList to;
   to.reserve(from.size());
   for (const QModelIndex& index : from) {
-    const int row = index.row() < was.size() ? place[was[index.row()]] : -1;
-    to << (row < 0 ? QModelIndex() : createIndex(row, index.column()));
+    const int at = index.row() < was.size() ? place[was[index.row()]] : -1;
+    to << (at < 0 ? QModelIndex() : createIndex(at, index.column()));
   }
   changePersistentIndexList(from, to);
 }
 
 void ResultListModel::sort(int column, Qt::SortOrder order) {
-  sortColumn_ = column;
-  sortOrder_ = order;
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList persistent = persistentIndexList();
-  const QVector<int> was = persistent.isEmpty() ? QVector<int>() : shown_;
-  std::sort(shown_.begin(), shown_.end(), [this](int a, int b) { return Before(a, b); });
+  const QVector<int> was = Shown();
+  sortColumn_ = column;
+  sortOrder_ = order;
+  QVector<int> arrival = was;
+  std::sort(arrival.begin(), arrival.end());
+  Regroup(arrival);
   FollowRows(persistent, was);
   Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -85,54 +144,93 @@ int ResultListModel::Append(QVector<Row> rows) {
     while (row.size() < kColumns) row.append(QString());
     stored_.append(std::move(row));
   }
-  QVector<int> page(stored_.size() - first);
-  std::iota(page.begin(), page.end(), first);
-  const auto before = [this](int a, int b) { return Before(a, b); };
-  std::sort(page.begin(), page.end(), before);
-  // The page sorts after every shown row (always so without a sort column): plain insertion at the end.
-  if (shown_.isEmpty() || !Before(page.front(), shown_.back())) {
-    beginInsertRows(QModelIndex(), int(shown_.size()), int(shown_.size() + page.size() - 1));
-    shown_.append(page);
-    endInsertRows();
+  // Each new row joins the end of the group of its key; keys not shown yet make new groups.
+  std::vector<std::pair<size_t, int>> joining;  // (group, stored index), in order of arrival
+  QVector<int> newRows;
+  bool onlyAfterTheLast = true;  // every new key is shown after every group
+  for (int row = first; row < stored_.size(); ++row) {
+    const QString key = Key(row);
+    const auto g = GroupAt(key);
+    if (g != groups_.end() && Compare(g->key, key) == 0) {
+      joining.emplace_back(size_t(g - groups_.begin()), row);
+    } else {
+      newRows.append(row);
+      onlyAfterTheLast = onlyAfterTheLast && g == groups_.end();
+    }
+  }
+  // The new keys, in shown order, each with its rows in order of arrival.
+  std::vector<Group> added = GroupsOf(newRows);
+  if (!onlyAfterTheLast) {
+    // A key that falls between the shown groups: the groups are merged in one step.
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    const QVector<int> was = Shown();
+    for (const auto& [g, row] : joining) groups_[g].rows.append(row);
+    std::vector<Group> merged;
+    merged.reserve(groups_.size() + added.size());
+    std::merge(std::make_move_iterator(groups_.begin()), std::make_move_iterator(groups_.end()),
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+               std::back_inserter(merged), [this](const Group& x, const Group& y) { return Compare(x.key, y.key) < 0; });
+    groups_ = std::move(merged);
+    shownCount_ += int(stored_.size()) - first;
+    EndsChanged();
+    FollowRows(persistent, was);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     return first;
   }
-  Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  const QModelIndexList persistent = persistentIndexList();
-  const QVector<int> was = persistent.isEmpty() ? QVector<int>() : shown_;
-  // Each row of the page finds its place by binary search; the shown rows between move as blocks.
-  QVector<int> merged(shown_.size() + page.size());
-  int* w = merged.data();
-  auto from = shown_.cbegin();
-  for (const int row : std::as_const(page)) {
-    const auto at = std::upper_bound(from, shown_.cend(), row, before);
-    w = std::copy(from, at, w);
-    *w++ = row;
-    from = at;
+  // The places of the shown rows before this page: each group's end.
+  std::vector<int> ends;
+  ends.reserve(groups_.size());
+  for (int end = 0; const Group& g : groups_) ends.push_back(end += int(g.rows.size()));
+  // Rows are inserted from the bottom up, so that the places above stay as they were: first the new
+  // groups after the last one, then each group that grows, the lowest first.
+  if (!added.empty()) {
+    beginInsertRows(QModelIndex(), shownCount_, shownCount_ + int(newRows.size()) - 1);
+    std::move(added.begin(), added.end(), std::back_inserter(groups_));
+    shownCount_ += int(newRows.size());
+    EndsChanged();
+    endInsertRows();
   }
-  std::copy(from, shown_.cend(), w);
-  shown_ = std::move(merged);
-  FollowRows(persistent, was);
-  Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::stable_sort(joining.begin(), joining.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+  for (auto run = joining.cbegin(); run != joining.cend();) {
+    const size_t g = run->first;
+    const auto runEnd = std::find_if(run, joining.cend(), [g](const auto& j) { return j.first != g; });
+    const int count = int(runEnd - run);
+    beginInsertRows(QModelIndex(), ends[g], ends[g] + count - 1);
+    for (; run != runEnd; ++run) groups_[g].rows.append(run->second);
+    shownCount_ += count;
+    EndsChanged();
+    endInsertRows();
+  }
   return first;
 }
 
 void ResultListModel::Clear() {
   beginResetModel();
   stored_.clear();
-  shown_.clear();
+  groups_.clear();
+  shownCount_ = 0;
+  EndsChanged();
   endResetModel();
 }
 
 QString ResultListModel::Cell(int row, int column) const {
-  if (row < 0 || row >= shown_.size() || column < 0 || column >= kColumns) return {};
-  return stored_[shown_[row]][column];
+  if (row < 0 || row >= shownCount_ || column < 0 || column >= kColumns) return {};
+  return stored_[StoredAt(row)][column];
 }
 
+// A changed key leaves its row where it is shown.
 void ResultListModel::SetStoredCell(int stored, int column, const QString& text) {
   if (stored < 0 || stored >= stored_.size() || column < 0 || column >= kColumns) return;
   stored_[stored][column] = text;
-  const auto at = std::find(shown_.cbegin(), shown_.cend(), stored);
-  if (at == shown_.cend()) return;
-  const QModelIndex changed = index(int(at - shown_.cbegin()), column);
-  Q_EMIT dataChanged(changed, changed);
+  int row = 0;
+  for (const Group& g : groups_) {
+    const qsizetype at = g.rows.indexOf(stored);
+    if (at >= 0) {
+      const QModelIndex changed = index(row + int(at), column);
+      Q_EMIT dataChanged(changed, changed);
+      return;
+    }
+    row += int(g.rows.size());
+  }
 }

@@ -2,13 +2,16 @@
 
 // The rows of the search window's result list: copies of the texts of the hits that passed the
 // filters, nine cells each, kept in order of arrival and shown in the order of the sort column (rows
-// with equal keys in order of arrival). A page of rows takes its places in one step: the page is
-// sorted and merged into the shown order, so filling the list costs one sort, not one per row.
-// Every text is shown as plain text, also in the tool tips.
+// with equal keys in order of arrival). The shown rows are kept as groups of equal keys: a new row
+// always arrives after every row of its group, so a page of rows joins the ends of their groups
+// without moving any row already shown, and filling the list costs the same for each row however
+// many are shown (the rank column has six keys). Every text is shown as plain text, also in the
+// tool tips.
 
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVector>
+#include <vector>
 
 class ResultListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -40,13 +43,31 @@ class ResultListModel : public QAbstractTableModel {
   static QStringList Headings();
 
  private:
-  bool Before(int a, int b) const;
+  // Shown rows whose keys in the sort column are equal, in order of arrival.
+  struct Group {
+    QString key;
+    QVector<int> rows;  // stored indexes
+  };
+  // Below, equal or above 0 as key `a` is shown before, with or after key `b`.
+  int Compare(const QString& a, const QString& b) const;
+  QString Key(int stored) const;
+  // The first group whose key is not before `key`.
+  std::vector<Group>::iterator GroupAt(const QString& key);
+  // The shown rows in order, as stored indexes.
+  QVector<int> Shown() const;
+  int StoredAt(int row) const;
+  void EndsChanged() { ends_.clear(); }
+  // The groups of the stored indexes `rows`, which are in order of arrival.
+  std::vector<Group> GroupsOf(const QVector<int>& rows) const;
+  void Regroup(const QVector<int>& rows);
   // Moves the persistent indexes `from` (selection, current row) from the shown order `was` to the
   // present one.
   void FollowRows(const QModelIndexList& from, const QVector<int>& was);
 
   QVector<Row> stored_;
-  QVector<int> shown_;  // shown row -> stored index
+  std::vector<Group> groups_;  // in shown order
+  int shownCount_ = 0;
+  mutable std::vector<int> ends_;  // per group, the shown row after its last; empty while out of date
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   bool toolTips_ = true;

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <random>
 
 #include "SearchWindowFixture.h"
 #include "controls/ContextMenuDriver.h"
@@ -133,6 +134,68 @@ TEST_F(ResultListTest, RowsSortByRankFirstAndByAnyPressedHeading) {
   QTest::mouseClick(heading->viewport(), Qt::LeftButton, {},
                     QPoint(heading->sectionViewportPosition(2) + 5, heading->height() / 2));
   EXPECT_EQ(Column(ResultBox::kArtist).first(), QStringLiteral("Kaze"));
+}
+
+// Hits arriving in pages of any size, with many ties (six ranks, artists that differ only in letter
+// case, repeated titles), show as one sort of all of them would show them: by the pressed heading,
+// equal keys in order of arrival. Selected rows stay selected as rows arrive around them, and rows
+// removed by the user stay away.
+TEST_F(ResultListTest, PagesInAnyOrderShowAsOneSortOfAllTheHits) {
+  const struct {
+    ResultBox::Column column;
+    Qt::SortOrder order;
+  } headings[] = {{ResultBox::kRank, Qt::AscendingOrder},
+                  {ResultBox::kArtist, Qt::AscendingOrder},
+                  {ResultBox::kArtist, Qt::DescendingOrder},
+                  {ResultBox::kTitle, Qt::DescendingOrder}};
+  const QStringList artists{U("sora"), U("Sora"), U("SORA"), U("Umi"), U("kaze"), U("")};
+  std::mt19937 random(37);
+  QList<LyricsSearchResultRef> hits;
+  for (int i = 0; i < 700; ++i)
+    hits << Hit(QStringLiteral("T%1").arg(random() % 9), artists[int(random() % artists.size())],
+                qint64(random() % 6), QStringLiteral("https://lyrics.test/%1").arg(i));
+  auto key = [](const LyricsSearchResultRef& hit, ResultBox::Column column) {
+    return column == ResultBox::kRank ? ResultBox::GetVisibleRank(hit->Rank)
+                                      : column == ResultBox::kArtist ? hit->Artist : hit->Title;
+  };
+  auto urls = [&] { return Column(ResultBox::kURL); };
+  for (const auto& heading : headings) {
+    List()->Reset();
+    List()->header()->setSortIndicator(heading.column, heading.order);
+    std::shuffle(hits.begin(), hits.end(), random);
+    QStringList removed, selected;
+    for (qsizetype at = 0; at < hits.size();) {
+      const qsizetype size = 1 + qsizetype(random() % 30);
+      List()->AddResults(hits.mid(at, size));
+      at += size;
+      if (at > 300 && removed.isEmpty()) {
+        // The user removes two rows and selects two others.
+        for (const qint64 row : {3, 40}) List()->SetSelected(row, true);
+        removed = {List()->Cell(3, ResultBox::kURL), List()->Cell(40, ResultBox::kURL)};
+        QTest::keyClick(List(), Qt::Key_Delete);
+        for (const qint64 row : {0, 17}) {
+          List()->SetSelected(row, true);
+          selected << List()->Cell(row, ResultBox::kURL);
+        }
+      }
+    }
+    QList<LyricsSearchResultRef> sorted = hits;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
+      const int c = key(a, heading.column).compare(key(b, heading.column), Qt::CaseInsensitive);
+      return heading.order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    QStringList expected;
+    for (const LyricsSearchResultRef& hit : std::as_const(sorted))
+      if (!removed.contains(hit->URL)) expected << hit->URL;
+    ASSERT_EQ(urls(), expected) << heading.column << " " << heading.order;
+    QStringList stillSelected;
+    for (qint64 row = 0; row < List()->RowCount(); ++row)
+      if (List()->Selected(row)) stillSelected << List()->Cell(row, ResultBox::kURL);
+    std::sort(selected.begin(), selected.end());
+    std::sort(stillSelected.begin(), stillSelected.end());
+    EXPECT_EQ(stillSelected, selected) << heading.column;
+    List()->clearSelection();
+  }
 }
 
 // The heading measures its labels in its own face, not in bold: it is as high as the stock header

@@ -1,0 +1,110 @@
+// Shift_JIS and EUC-JP are read from tables taken from ICU: every byte, alone and as the lead or trail
+// of a pair, in every place of a text and across the pieces of a stopped reading, must give what ICU
+// itself gives.
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <random>
+
+#include "support/Fixtures.h"
+#include "support/QtGTest.h"
+#include "util/TextCodec.h"
+
+namespace {
+
+void ToFFFD(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason reason,
+            UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;
+  static const UChar kFFFD = 0xFFFD;
+  *err = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, &kFFFD, 1, 0, err);
+}
+
+// ICU alone, bad bytes as U+FFFD.
+QString ByICU(const QByteArray& bytes, const char* encoding) {
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter* c = ucnv_open(encoding, &err);
+  ucnv_setToUCallBack(c, ToFFFD, nullptr, nullptr, nullptr, &err);
+  QString out(bytes.size() * 2 + 8, Qt::Uninitialized);
+  err = U_ZERO_ERROR;
+  const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), bytes.constData(),
+                                  int32_t(bytes.size()), &err);
+  ucnv_close(c);
+  out.resize(n);
+  return bytes.isEmpty() ? QString() : out;
+}
+
+QByteArray Bytes(std::initializer_list<char> bytes) {
+  return QByteArray(bytes.begin(), qsizetype(bytes.size()));
+}
+
+bool Never(QStringView) {
+  return false;
+}
+
+QString Unless(const QByteArray& bytes, const char* encoding) {
+  bool stopped = true;
+  const QString text = TextCodec::DecodeUnless(bytes, encoding, Never, &stopped);
+  EXPECT_FALSE(stopped);
+  return text;
+}
+
+const char* const kEncodings[] = {TextCodec::kShiftJIS, TextCodec::kEUCJP};
+
+TEST(TextCodecDecode, EveryLeadAndTrailByteReadsAsICUReadsIt) {
+  for (const char* encoding : kEncodings) {
+    int differ = 0;
+    for (int lead = 0; lead < 256; ++lead)
+      for (int trail = 0; trail < 256; ++trail) {
+        const char l = char(lead), t = char(trail);
+        // The pair ending the text, and between ASCII with a lead cut short at the end.
+        for (const QByteArray& bytes : {Bytes({l, t}), Bytes({'a', l, t, 'b', l})})
+          if (TextCodec::Decode(bytes, encoding) != ByICU(bytes, encoding) && ++differ < 5)
+            ADD_FAILURE() << encoding << " " << bytes.toHex(' ').toStdString();
+      }
+    // EUC-JP's three-byte characters and their broken forms.
+    for (int second = 0; second < 256; ++second)
+      for (const int third : {0x00, 0x41, 0xA0, 0xA1, 0xC0, 0xFE, 0xFF}) {
+        const QByteArray bytes = Bytes({'\x8F', char(second), char(third), 'x'});
+        if (TextCodec::Decode(bytes, encoding) != ByICU(bytes, encoding) && ++differ < 5)
+          ADD_FAILURE() << encoding << " " << bytes.toHex(' ').toStdString();
+      }
+    EXPECT_EQ(differ, 0) << encoding;
+  }
+}
+
+// Whole texts: the fixtures, the same with bytes broken here and there, pieces cut inside a pair, and
+// random bytes.
+TEST(TextCodecDecode, WholeTextsAndStoppableReadingsAsICUReadsThem) {
+  std::mt19937 random(37);
+  const QByteArray sjis = testsupport::ReadFixture(QStringLiteral("encodings/lyrics.cp932"));
+  const QByteArray euc = testsupport::ReadFixture(QStringLiteral("encodings/lyrics.eucjp"));
+  for (const char* encoding : kEncodings) {
+    const QByteArray page = (encoding == TextCodec::kShiftJIS ? sjis : euc).repeated(200);
+    QList<QByteArray> texts{page};
+    QByteArray broken = page;
+    for (int i = 0; i < 20; ++i) broken[qsizetype(random() % broken.size())] = char(random() % 256);
+    texts << broken;
+    // A pair across the 8192-byte pieces of the stoppable reading, and a bad byte past the first piece.
+    const QByteArray pair = TextCodec::Encode(U("歌"), encoding);
+    for (int before : {8190, 8191, 8192}) texts << QByteArray(before, 'a') + pair + pair + QByteArray(9000, 'b');
+    texts << page.left(10000) + QByteArray("\x80\xFF", 2) + page.left(9000);
+    for (int i = 0; i < 300; ++i) {
+      QByteArray bytes;
+      for (int n = int(random() % 64); n > 0; --n) {
+        const unsigned r = random() % 4;
+        bytes += char(r == 0 ? 0x20 + random() % 0x60 : r == 1 ? 0xA1 + random() % 0x5E : random() % 256);
+      }
+      texts << bytes;
+    }
+    for (const QByteArray& text : std::as_const(texts)) {
+      const QString expected = ByICU(text, encoding);
+      ASSERT_EQ(TextCodec::Decode(text, encoding), expected) << encoding << " " << text.left(64).toHex(' ').toStdString();
+      ASSERT_EQ(Unless(text, encoding), expected) << encoding << " " << text.left(64).toHex(' ').toStdString();
+    }
+  }
+}
+
+}  // namespace
