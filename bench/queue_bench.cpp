@@ -4,7 +4,8 @@
 //   - an address of a two-document site to its lyrics shown, against two curl runs;
 //   - a keyword search (the anime-song engine) to its winner's lyrics shown, against a curl run for the
 //     search and one for the winner's page;
-//   - how long a bus call waits for its answer while a page whose lyrics are one 1 MB line is shown.
+//   - how long a bus call waits for its answer while a page whose lyrics are one 1 MB line of words, or
+//     one word of 32 Ki or 1 Mi letters, is shown.
 // The program's figure is taken when its bus suite says the lyrics are ready (asked every 2 ms) after the
 // server has answered the last document, so a download that has not started yet cannot pass for done.
 //
@@ -75,9 +76,13 @@ struct Program {
                                  server.Url(QStringLiteral("/rain.html")).toUtf8() + "</URL><!-- Result -->"));
     server.Route("/rain.html", HttpReply::Page("<html><head><title>Rain</title></head><body><div>rain falls<br>"
                                                "on the town</div></body></html>"));
-    server.Route("/long.html", HttpReply::Page("<html><head><title>Long</title></head><body><div>" +
-                                               QByteArray("words without end ").repeated(58255) +
-                                               "</div></body></html>"));
+    server.Route("/long.html",
+                 HttpReply::Page("<html><head><title>Long</title></head><body><div>" +
+                                 QByteArray("words without end ").repeated(58255) + "</div></body></html>"));
+    for (const int letters : {32 * 1024, 1024 * 1024})
+      server.Route("/word" + QByteArray::number(letters) + ".html",
+                   HttpReply::Page("<html><head><title>Word</title></head><body><div>" +
+                                   QByteArray("x").repeated(letters) + "</div></body></html>"));
 
     // A user past the agreement and the tutorial, with the sites reached through the fixture server.
     modVersion::Initialize();
@@ -219,13 +224,17 @@ void BM_Program_SearchToWinnerShown(benchmark::State& state) {
 BENCHMARK(BM_Program_SearchToWinnerShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // From queueing the page until a second after its lyrics are shown, the longest wait for the answer
-// of a bus call made every 10 ms.
-void BM_Program_LongestBusWait_OneMegabyteLine(benchmark::State& state) {
+// of a bus call made every 10 ms. Pages: 0, one 1 MB line of words; 1 and 2, one word of 32 Ki and of
+// 1 Mi letters.
+void BM_Program_LongestBusWait(benchmark::State& state) {
   Program& p = Shared();
+  const QByteArray page = state.range(0) == 0   ? QByteArray("/long.html")
+                          : state.range(0) == 1 ? "/word" + QByteArray::number(32 * 1024) + ".html"
+                                                : "/word" + QByteArray::number(1024 * 1024) + ".html";
   qint64 longest = 0;
   for (auto _ : state) {
-    const qsizetype before = p.Requests("/long.html");
-    p.Call(QStringLiteral("QueueDownload"), {p.server.Url(QStringLiteral("/long.html"))});
+    const qsizetype before = p.Requests(page);
+    p.Call(QStringLiteral("QueueDownload"), {p.server.Url(QString::fromLatin1(page))});
     QElapsedTimer total;
     total.start();
     qint64 shownAt = -1;
@@ -235,13 +244,18 @@ void BM_Program_LongestBusWait_OneMegabyteLine(benchmark::State& state) {
       call.start();
       const bool ready = p.Ready();
       longest = std::max(longest, call.elapsed());
-      if (shownAt < 0 && ready && p.Requests("/long.html") > before) shownAt = total.elapsed();
+      if (shownAt < 0 && ready && p.Requests(page) > before) shownAt = total.elapsed();
       Program::Spin(10);
     }
   }
   state.counters["longest_wait_ms"] = double(longest);
 }
-BENCHMARK(BM_Program_LongestBusWait_OneMegabyteLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Program_LongestBusWait)
+    ->ArgName("page")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

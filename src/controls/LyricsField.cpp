@@ -1,5 +1,6 @@
 #include "controls/LyricsField.h"
 
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -10,42 +11,105 @@
 #include "util/modStr.h"
 
 LyricsField::LyricsField(QWidget* parent) : QVTextArea(parent), LyricsData(std::make_shared<Lyrics>()) {
-  // Anything else put in the view ends the cut rendering.
+  // Any edit but the view's own: the look it kept is no longer known, and anything else put in the
+  // view ends the reshaped rendering.
   connect(this, &QTextEdit::textChanged, this, [this] {
-    if (cut_ && toPlainText() != shownText_) ForgetWhole();
+    if (ownEdits_ > 0) return;
+    keptFamily_.clear();
+    alignmentKept_ = false;
+    keptColor_ = QColor();
+    if (reshaped_ && toPlainText() != shownText_) ForgetWhole();
   });
 }
 
-QString LyricsField::Shortened(const QString& text) {
-  if (text.size() <= kShownCharacters) return text;
-  qsizetype end = kShownCharacters;
-  if (text.at(end - 1).isHighSurrogate()) --end;
-  return text.left(end) + modStr::NL + modStr::NL +
-         QStringLiteral("…（長すぎるため、ここから先は表示していません。全 ") + QString::number(text.size()) +
-         QStringLiteral(" 文字をコピー、保存、適用に使います）");
+QString LyricsField::Reshaped(const QString& text, QList<qsizetype>* added) {
+  QString shown = text;
+  if (text.size() > kShownCharacters) {
+    qsizetype end = kShownCharacters;
+    if (text.at(end - 1).isHighSurrogate()) --end;
+    shown = text.left(end) + modStr::NL + modStr::NL +
+            QStringLiteral("…（長すぎるため、ここから先は表示していません。全 ") + QString::number(text.size()) +
+            QStringLiteral(" 文字をコピー、保存、適用に使います）");
+  }
+  // A paragraph ends after a space near the limit, else at the limit, never inside a character.
+  constexpr qsizetype kSpaceWindow = 128;
+  QString out;
+  qsizetype run = 0;
+  qsizetype copied = 0;
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    const QChar ch = shown.at(i);
+    if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator) {
+      run = 0;
+      continue;
+    }
+    const bool whole = !ch.isLowSurrogate() && !ch.isMark();
+    if (whole && (run >= kLaidOutParagraph ||
+                  (run >= kLaidOutParagraph - kSpaceWindow && shown.at(i - 1).isSpace() && !ch.isSpace()))) {
+      out += QStringView(shown).mid(copied, i - copied);
+      copied = i;
+      added->append(out.size());
+      out += QLatin1Char('\n');
+      run = 0;
+    }
+    ++run;
+  }
+  if (copied == 0) return shown;
+  return out + QStringView(shown).mid(copied);
 }
 
-void LyricsField::RememberWhole(const QString& whole) {
-  if (whole.size() <= kShownCharacters) return;
-  cut_ = true;
+qsizetype LyricsField::ShownPosition(const QList<qsizetype>& added, qsizetype position) {
+  qsizetype shown = position;
+  for (const qsizetype at : added) {
+    if (at >= shown) break;
+    ++shown;
+  }
+  return shown;
+}
+
+void LyricsField::RememberWhole(const QString& whole, const QString& shown, QList<qsizetype> added) {
+  if (added.isEmpty() && whole.size() <= kShownCharacters) return;
+  reshaped_ = true;
+  cut_ = whole.size() > kShownCharacters;
   wholeText_ = whole;
-  shownText_ = toPlainText();
-  readOnlyBeforeCut_ = isReadOnly();
+  shownText_ = shown;
+  added_ = std::move(added);
+  readOnlyBeforeReshape_ = isReadOnly();
   setReadOnly(true);
 }
 
 void LyricsField::ForgetWhole() {
-  if (!cut_) return;
+  if (!reshaped_) return;
+  reshaped_ = false;
   cut_ = false;
   wholeText_.clear();
   shownText_.clear();
-  setReadOnly(readOnlyBeforeCut_);
+  added_.clear();
+  setReadOnly(readOnlyBeforeReshape_);
 }
 
 void LyricsField::ShowPlainText(const QString& text) {
   ForgetWhole();
-  setPlainText(Shortened(text));
-  RememberWhole(text);
+  QList<qsizetype> added;
+  const QString shown = Reshaped(text, &added);
+  setPlainText(shown);
+  RememberWhole(text, toPlainText(), std::move(added));
+}
+
+QMimeData* LyricsField::createMimeDataFromSelection() const {
+  const QTextCursor c = textCursor();
+  if (added_.isEmpty() || !c.hasSelection()) return QVTextArea::createMimeDataFromSelection();
+  const qsizetype start = c.selectionStart();
+  QString text = c.selectedText();
+  // From the end, so that the positions before stay where they were.
+  for (auto it = added_.crbegin(); it != added_.crend(); ++it) {
+    const qsizetype at = *it - start;
+    if (at >= 0 && at < text.size()) text.remove(at, 1);
+  }
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  auto* data = new QMimeData;
+  data->setText(text);
+  return data;
 }
 
 QString LyricsField::GetLyrics() {
@@ -60,7 +124,7 @@ QString LyricsField::GetLyrics() {
 }
 
 QString LyricsField::GetText() const {
-  QString text = cut_ ? wholeText_ : toPlainText();
+  QString text = reshaped_ ? wholeText_ : toPlainText();
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   if (modStr::NL != QLatin1String("\n")) text.replace(QLatin1Char('\n'), modStr::NL);
@@ -76,26 +140,38 @@ void LyricsField::ShowLyrics() {
   const QString& nl = modStr::NL;
   const QString whole = data.Title + nl + nl + data.Credit + nl + nl + GetLyrics();
   ForgetWhole();
+  QList<qsizetype> added;
+  const QString shown = Reshaped(whole, &added);
 
   QTextCharFormat run;
   if (!modPrefs::view_font.isEmpty()) run.setFontFamilies(QStringList{modPrefs::view_font});
   if (modPrefs::view_fontSize > 0) run.setFontPointSize(PointsForPixels(double(modPrefs::view_fontSize)));
-  run.setForeground(modPrefs::GetViewFontColor(platform::IsDarkAppearance()));
+  const QColor color = modPrefs::GetViewFontColor(platform::IsDarkAppearance());
+  run.setForeground(color);
+  QTextBlockFormat paragraph;
+  const Qt::Alignment alignment = modPrefs::view_centering && !data.FixedWidth ? Qt::AlignHCenter : Qt::AlignLeft;
+  paragraph.setAlignment(alignment);
+  paragraph.setLineHeight(kLineSpacing * 100, QTextBlockFormat::ProportionalHeight);
 
-  // Nothing of the previous rendering stays: neither its text nor any of its formats.
+  // One edit: the view lays the text out once, after it has every format. Nothing of the previous
+  // rendering stays: neither its text nor any of its formats.
+  ++ownEdits_;
   clear();
   QTextCursor c(document());
+  c.beginEditBlock();
   c.setCharFormat(run);
-  c.insertText(Shortened(whole), run);
-  titleLength = qMin(data.Title.size(), kShownCharacters);
+  c.insertText(shown, run);
+  titleLength = ShownPosition(added, qMin(data.Title.size(), kShownCharacters));
   MergeTitle(titleLength, float(double(modPrefs::view_fontSize) * kTitleScale));
-
-  QTextBlockFormat paragraph;
-  paragraph.setAlignment(modPrefs::view_centering && !data.FixedWidth ? Qt::AlignHCenter : Qt::AlignLeft);
-  paragraph.setLineHeight(kLineSpacing * 100, QTextBlockFormat::ProportionalHeight);
   c.select(QTextCursor::Document);
   c.mergeBlockFormat(paragraph);
-  RememberWhole(whole);
+  c.endEditBlock();
+  --ownEdits_;
+  keptFamily_ = modPrefs::view_font;
+  keptAlignment_ = alignment;
+  alignmentKept_ = true;
+  keptColor_ = color;
+  RememberWhole(whole, toPlainText(), std::move(added));
 
   Q_EMIT LyricsShown();
 }
@@ -108,15 +184,21 @@ void LyricsField::MergeTitle(qint64 length, double pixels) {
   QTextCharFormat title;
   title.setFontWeight(QFont::Bold);
   if (pixels > 0) title.setFontPointSize(PointsForPixels(pixels));
+  ++ownEdits_;
   c.mergeCharFormat(title);
+  --ownEdits_;
 }
 
-void LyricsField::MergeAll(const QTextCharFormat& format) {
-  QTextCursor c(document());
-  c.select(QTextCursor::Document);
-  c.mergeCharFormat(format);
+void LyricsField::MergeAll(const QTextCharFormat& format, bool text) {
+  ++ownEdits_;
+  if (text) {
+    QTextCursor c(document());
+    c.select(QTextCursor::Document);
+    c.mergeCharFormat(format);
+  }
   // What is typed later takes the same format.
   mergeCurrentCharFormat(format);
+  --ownEdits_;
 }
 
 void LyricsField::SetTextFont(const QString& family) {
@@ -125,7 +207,8 @@ void LyricsField::SetTextFont(const QString& family) {
   setFont(f);
   QTextCharFormat format;
   format.setFontFamilies(QStringList{family});
-  MergeAll(format);
+  MergeAll(format, family.isEmpty() || family != keptFamily_);
+  keptFamily_ = family;
 }
 
 void LyricsField::SetTextSize(qint64 pixels) {
@@ -136,17 +219,22 @@ void LyricsField::SetTextSize(qint64 pixels) {
   setFont(f);
   QTextCharFormat format;
   format.setFontPointSize(PointsForPixels(double(pixels)));
-  MergeAll(format);
+  MergeAll(format, true);
   // The title keeps its larger size.
   MergeTitle(titleLength, float(double(pixels) * kTitleScale));
 }
 
 void LyricsField::SetTextAlignment(Qt::Alignment alignment) {
+  if (alignmentKept_ && keptAlignment_ == alignment) return;
   QTextCursor c(document());
   c.select(QTextCursor::Document);
   QTextBlockFormat paragraph;
   paragraph.setAlignment(alignment);
+  ++ownEdits_;
   c.mergeBlockFormat(paragraph);
+  --ownEdits_;
+  keptAlignment_ = alignment;
+  alignmentKept_ = true;
 }
 
 void LyricsField::SetTextColor(const QColor& color) {
@@ -155,7 +243,8 @@ void LyricsField::SetTextColor(const QColor& color) {
   setPalette(p);
   QTextCharFormat format;
   format.setForeground(color);
-  MergeAll(format);
+  MergeAll(format, !keptColor_.isValid() || color != keptColor_);
+  keptColor_ = color;
 }
 
 double LyricsField::PointsForPixels(double pixels) const {

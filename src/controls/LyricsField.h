@@ -6,6 +6,7 @@
 // the player; GetLyricsByFormat expands the output templates from it.
 
 #include <QColor>
+#include <QList>
 #include <memory>
 
 #include "controls/QVTextArea.h"
@@ -29,23 +30,31 @@ class LyricsField : public QVTextArea {
   // short form ([title], [artist], [source] only, no tabs or line ends) for file names. Empty while the
   // record is not ready.
   virtual QString GetLyricsByFormat(const QString& format, bool fullForm) const;
-  // The text on display now, with the user's edits, every line end as modStr::NL. While a long text
-  // is shown cut (see ShowLyrics), the whole text.
+  // The text on display now, with the user's edits, every line end as modStr::NL. While the view
+  // shows a text reshaped for its layout (see ShowLyrics), the whole text as it came.
   virtual QString GetText() const;
-  // Renders the record and raises LyricsShown; a record that is not ready leaves the view as it was.
-  // Laying out text takes time in proportion to its length (seconds for a megabyte), so a text longer
-  // than kShownCharacters shows only its beginning, marked as cut, and the view is read-only until it
-  // shows something else; every output still takes the whole text.
+  // Renders the record, in one edit of the view's text, and raises LyricsShown; a record that is not
+  // ready leaves the view as it was. Laying out text takes time in proportion to its length (seconds
+  // for a megabyte), and a paragraph is laid out at once, in a time that grows faster than its length
+  // (seconds for 32 Ki letters without a break). So a text longer than kShownCharacters shows only its
+  // beginning, marked as cut, and a paragraph longer than kLaidOutParagraph is shown as several, each
+  // laid out in its own turn of the event loop. While the view shows a reshaped text it is read-only
+  // until it shows something else; every output, and a copy of a selection, takes the text as it came.
   virtual void ShowLyrics();
-  // Puts plain text in the view, cut as ShowLyrics cuts it.
+  // Puts plain text in the view, reshaped as ShowLyrics reshapes it.
   void ShowPlainText(const QString& text);
   // The view shows the beginning of a longer text.
   bool IsCut() const { return cut_; }
+  // The view shows the text reshaped: cut, or a long paragraph shown as several.
+  bool IsReshaped() const { return reshaped_; }
 
   static constexpr qsizetype kShownCharacters = 32 * 1024;
+  static constexpr qsizetype kLaidOutParagraph = 1024;
 
   // The view as a whole, for the preferences' apply step: each applies to all the text on display
-  // and to what is typed after. Sizes are pixels.
+  // and to what is typed after. Sizes are pixels. A font, alignment or colour that the text on display
+  // already has from the last rendering or apply step, with no other edit since, is not applied again:
+  // a change notice that changes nothing the view shows costs no layout.
   QString TextFont() const { return font().family(); }
   void SetTextFont(const QString& family);
   qint64 TextSize() const { return textSize; }
@@ -64,20 +73,37 @@ class LyricsField : public QVTextArea {
   // The ShowLyrics event: a record has just been rendered.
   void LyricsShown();
 
+ protected:
+  // A copy or drag of a selection of a reshaped text carries none of the line ends added for the layout.
+  QMimeData* createMimeDataFromSelection() const override;
+
  private:
-  void MergeAll(const QTextCharFormat& format);
+  // Merges `format` into what is typed later and, when `text`, into all the text on display.
+  void MergeAll(const QTextCharFormat& format, bool text);
   void MergeTitle(qint64 length, double pixels);
 
-  // The beginning of `text` and the mark that says it was cut; `text` itself when short enough.
-  static QString Shortened(const QString& text);
-  // After a rendering: keeps the whole text when the view shows it cut.
-  void RememberWhole(const QString& whole);
+  // What the view lays out for `text`: its beginning and the mark that says it was cut when it is too
+  // long, with a line end added where a paragraph grows longer than kLaidOutParagraph; `added` gets
+  // those line ends' positions in the result, in order.
+  static QString Reshaped(const QString& text, QList<qsizetype>* added);
+  // Where a position in the text as it came lies in the text reshaped with line ends `added`.
+  static qsizetype ShownPosition(const QList<qsizetype>& added, qsizetype position);
+  void RememberWhole(const QString& whole, const QString& shown, QList<qsizetype> added);
   void ForgetWhole();
 
   qint64 textSize = 0;
-  qint64 titleLength = 0;  // of the last rendering
+  qint64 titleLength = 0;  // of the last rendering, in the view's text
+  bool reshaped_ = false;
   bool cut_ = false;
-  bool readOnlyBeforeCut_ = false;
-  QString wholeText_;  // while cut: what the outputs take
-  QString shownText_;  // while cut: the view's text as rendered
+  bool readOnlyBeforeReshape_ = false;
+  QString wholeText_;       // while reshaped: what the outputs take
+  QString shownText_;       // while reshaped: the view's text as rendered
+  QList<qsizetype> added_;  // while reshaped: the line ends added for the layout
+
+  // The look the whole text on display has from this view's own edits; forgotten at any other edit.
+  int ownEdits_ = 0;
+  QString keptFamily_;  // empty: not known
+  Qt::Alignment keptAlignment_;
+  bool alignmentKept_ = false;
+  QColor keptColor_;  // invalid: not known
 };

@@ -655,6 +655,44 @@ TEST_F(ProgramTest, APreferencesPathThatIsAFifoOrALinkToADeviceHoldsNothing) {
   }
 }
 
+TEST_F(ProgramTest, AWordOfAMillionLettersIsShownWhileTheProgramAnswersAndItsTextLeavesWhole) {
+  WriteUserPrefs([] {});
+  testsupport::HttpFixtureServer site;
+  const QByteArray word = QByteArray("x").repeated(1024 * 1024) + "END";
+  site.Route("/word.html", testsupport::HttpReply::Page("<html><head><title>Word</title></head><body><div>" + word +
+                                                        "</div></body></html>"));
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  const auto answered = [&] {
+    const QDBusMessage reply = bus_.Connection().call(
+        QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
+                                       QStringLiteral("app.quavero.Quavero1"), QStringLiteral("GetVersion")),
+        QDBus::Block, 10000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+  };
+  ASSERT_EQ(Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/word.html"))})
+                .exitCode,
+            0);
+  // Calls made while the word arrives and is laid out in both views are answered.
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        EXPECT_TRUE(answered());
+        return Send(QStringLiteral("IsLyricsReady")).out == u"boolean true";
+      },
+      60000));
+  EXPECT_TRUE(answered());
+  const Result text =
+      Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
+                                             QStringLiteral("boolean:true"), QStringLiteral("boolean:false")});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_EQ(text.out, QString::fromLatin1(word)) << text.out.size();
+  // The view's text, as the outputs take it.
+  const Result view =
+      Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
+                                             QStringLiteral("boolean:false"), QStringLiteral("boolean:false")});
+  EXPECT_TRUE(view.out.endsWith(QString::fromLatin1("\n" + word))) << view.out.right(40).toStdString();
+}
+
 TEST_F(ProgramTest, AnOlderFilesProxyPasswordStaysInTheFileWhileNoCredentialStoreAnswers) {
   // The private bus has no Secret Service: the password is held for the run only, so the file keeps it.
   const QByteArray line = "\nconnection_proxyPassword\t" + QByteArray("hunter2").toBase64() + "\n";

@@ -1,6 +1,7 @@
 #include "controls/LyricsField.h"
 
 #include <gtest/gtest.h>
+#include <QClipboard>
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -47,6 +48,9 @@ TEST_F(LyricsFieldTest, RendersTitleCreditAndBodyInTheirFixedShape) {
 
   Fill(*view.LyricsData, U("夜に駆ける"), U("作詞：Ayase\n作曲：Ayase"), U("沈むように\n\n溶けてゆくように"));
   view.ShowLyrics();
+  EXPECT_EQ(view.toPlainText(), view.GetText());
+  EXPECT_FALSE(view.IsReshaped());
+  EXPECT_FALSE(view.isReadOnly());
   EXPECT_EQ(view.GetText(), U("夜に駆ける\n\n作詞：Ayase\n作曲：Ayase\n\n沈むように\n\n溶けてゆくように"));
   EXPECT_EQ(shown.count(), 1);
 
@@ -169,5 +173,84 @@ TEST_F(LyricsFieldTest, GetTextReadsTheUsersEditsWithUniformLineEnds) {
   c.insertText(U("\r\nadded\rline"));
   EXPECT_EQ(view.GetText(), U("t\n\nc\n\nb\nadded\nline"));
 }
+// Paragraphs too long to lay out in one go: a word of a million letters (with characters outside the
+// basic plane and combining marks, which no added line end may split), Japanese with no line end,
+// and words. Both views show them in pieces; the outputs and a copy take the text as it came.
+TEST_F(LyricsFieldTest, ALongParagraphIsLaidOutInPiecesWhileTheOutputsAndACopyTakeItAsItCame) {
+  QString word;
+  while (word.size() < 1024 * 1024) word += U("ab𠮷c\u0302xyz");
+  QString japanese;
+  while (japanese.size() < 5000) japanese += U("夜に駆ける沈むように溶けてゆくように");
+  QString words;
+  while (words.size() < 5000) words += U("words without end ");
+  for (const QString& body : {word, japanese, words}) {
+    LyricsField main, floating;
+    floating.setReadOnly(true);
+    floating.LyricsData = main.LyricsData;
+    Fill(*main.LyricsData, U("Title"), U("Credit"), body);
+    main.ShowLyrics();
+    floating.ShowLyrics();
+    const QString whole = U("Title\n\nCredit\n\n") + body;
+    for (LyricsField* view : {&main, &floating}) {
+      EXPECT_TRUE(view->IsReshaped());
+      EXPECT_TRUE(view->isReadOnly());
+      int longest = 0;
+      for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) longest = qMax(longest, b.length() - 1);
+      EXPECT_LE(longest, LyricsField::kLaidOutParagraph + 2);  // + a character that is not split
+      EXPECT_EQ(view->GetText(), whole);
+      EXPECT_EQ(view->GetLyricsByFormat(U("[lyrics]"), true), body);
+      EXPECT_EQ(FormatAt(*view, 0).fontWeight(), QFont::Bold);
+      EXPECT_NE(FormatAt(*view, 6).fontWeight(), QFont::Bold);
+
+      // A selection from the start copies the text as it came, without the line ends added.
+      QTextCursor c(view->document());
+      c.setPosition(3000, QTextCursor::KeepAnchor);
+      view->setTextCursor(c);
+      view->copy();
+      const QString copied = QGuiApplication::clipboard()->text();
+      EXPECT_GT(copied.size(), 2990);
+      EXPECT_TRUE(whole.startsWith(copied)) << copied.left(80).toStdString();
+    }
+    EXPECT_EQ(main.IsCut(), body.size() > LyricsField::kShownCharacters);
+  }
+  // The next record of ordinary lyrics is shown as it is, and the view takes typing again.
+  LyricsField view;
+  Fill(*view.LyricsData, U("t"), U("c"), word);
+  view.ShowLyrics();
+  Fill(*view.LyricsData, U("t"), U("c"), U("b"));
+  view.ShowLyrics();
+  EXPECT_FALSE(view.IsReshaped());
+  EXPECT_FALSE(view.isReadOnly());
+  EXPECT_EQ(view.toPlainText(), U("t\n\nc\n\nb"));
+}
+
+TEST_F(LyricsFieldTest, ApplyingWhatTheTextAlreadyHasLeavesItAloneAndAChangeOrAnotherEditAppliesAgain) {
+  modPrefs::view_centering = true;
+  LyricsField view;
+  Fill(*view.LyricsData, U("t"), U("c"), U("b1\nb2"));
+  view.ShowLyrics();
+  const QColor colour = FormatAt(view, 6).foreground().color();
+  QSignalSpy edits(view.document(), &QTextDocument::contentsChange);
+  view.SetTextFont(modPrefs::view_font);
+  view.SetTextAlignment(Qt::AlignHCenter);
+  view.SetTextColor(colour);
+  EXPECT_EQ(edits.count(), 0);
+
+  view.SetTextColor(QColor(Qt::red));
+  view.SetTextAlignment(Qt::AlignLeft);
+  EXPECT_GT(edits.count(), 0);
+  EXPECT_EQ(FormatAt(view, 6).foreground().color(), QColor(Qt::red));
+  EXPECT_EQ(view.document()->lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+
+  // Text put in by another hand has none of those formats: the same values apply to it again.
+  view.SetTextAlignment(Qt::AlignHCenter);
+  view.setPlainText(U("one\ntwo"));
+  view.SetTextColor(QColor(Qt::red));
+  view.SetTextAlignment(Qt::AlignHCenter);
+  EXPECT_EQ(FormatAt(view, 5).foreground().color(), QColor(Qt::red));
+  for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+    EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 
@@ -71,6 +74,24 @@ TEST_F(ApplyPrefsTest, AChordSheetTakesTheFixedWidthFontAndTheNextRecordTheChose
   modPrefs::view_centering = false;
   modPrefs::PostProcess();
   EXPECT_EQ(Alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeading);
+}
+
+TEST_F(ApplyPrefsTest, ANoticeThatChangesNothingTheViewShowsLeavesItsTextAloneAndAChangeIsShown) {
+  modPrefs::view_centering = true;
+  Show(false);
+  qint64 heard = 0;
+  modPrefs::Subscribe(QStringLiteral("test listener"), [&] { ++heard; });
+  QSignalSpy edits(view_->document(), &QTextDocument::contentsChange);
+  modPrefs::PostProcess();
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(edits.count(), 0);
+
+  modPrefs::view_centering = false;
+  modPrefs::PostProcess();
+  EXPECT_EQ(heard, 2);
+  EXPECT_EQ(Alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeading);
+  EXPECT_GT(edits.count(), 0);
+  modPrefs::Subscribe(QStringLiteral("test listener"), {});
 }
 
 TEST_F(ApplyPrefsTest, TheColourFollowsTheAppearance) {

@@ -3,9 +3,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "DriverTest.h"
+#include "ui/main/winFloatingLyrics.h"
 
 using testsupport::HttpReply;
 
@@ -63,3 +65,25 @@ TEST_F(HostilePageTest, LyricsOfOneMegabyteLineShowTheirBeginningAndEveryOutputT
 }
 
 }  // namespace
+TEST_F(HostilePageTest, AWordOfAMillionLettersIsShownInBothViewsAndEveryOutputTakesItWhole) {
+  const QByteArray word = QByteArray("x").repeated(1024 * 1024) + "END";
+  server_.Route("/word",
+                HttpReply::Page("<html><head><title>Word</title></head><body><div>" + word + "</div></body></html>"));
+  modPrefs::copy_autoExec = true;
+  modPrefs::other_disableAutoExecOnUnknownSite = false;  // the fixture server is no known lyrics site
+  window_->AddQueue(server_.Url(QStringLiteral("/word")));
+  ASSERT_TRUE(WaitIdle(60000));
+  ASSERT_TRUE(Ready());
+  ASSERT_NE(winFloatingLyrics::existing(), nullptr);
+  for (LyricsField* view : {window_->MainLyrics(), winFloatingLyrics::existing()->MainLyricsView()}) {
+    EXPECT_TRUE(view->IsCut());
+    int longest = 0;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next()) longest = qMax(longest, b.length() - 1);
+    EXPECT_LE(longest, LyricsField::kLaidOutParagraph);
+    EXPECT_TRUE(view->GetText().endsWith(QString::fromLatin1("\n\n" + word)))
+        << view->GetText().right(40).toStdString();
+  }
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(copied.contains(QString::fromLatin1(word))) << copied.size();
+}
+
