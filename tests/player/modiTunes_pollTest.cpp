@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "PlayerTest.h"
+#include "platform/MprisClient.h"
 #include "player/iTunesInfoUpdater.h"
 
 using testsupport::FakeMprisPlayer;
@@ -14,7 +15,7 @@ class PollTest : public PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     player_ = std::make_unique<FakeMprisPlayer>(bus_);
-    modiTunes::Initialize();
+    Start();
     modiTunes::iTunesInstalled = true;
   }
   std::unique_ptr<FakeMprisPlayer> player_;
@@ -43,7 +44,7 @@ TEST_F(PollTest, ReadsStateAndTrack) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     player_->SetTrack(row.state, row.track);
-    modiTunes::UpdateStatus();
+    Poll();
     ASSERT_TRUE(modiTunes::Status);
     const iTunesStatus& s = *modiTunes::Status;
     EXPECT_EQ(s.PlayerStatus, row.status);
@@ -58,21 +59,37 @@ TEST_F(PollTest, ReadsStateAndTrack) {
 
 TEST_F(PollTest, TrackIdIsStableAndTellsTracksApart) {
   player_->SetTrack("Playing", Track("Song", "Singer", Mp3("a.mp3"), "/t/1"));
-  modiTunes::UpdateStatus();
+  Poll();
   const auto first = modiTunes::Status;
-  modiTunes::UpdateStatus();
+  Poll();
   EXPECT_NE(modiTunes::Status, first);  // a new record per poll; the old one stays as it was
   EXPECT_EQ(modiTunes::Status->ID, first->ID);
   player_->SetTrack("Playing", Track("Song", "Singer", Mp3("a.mp3"), "/t/2"));
-  modiTunes::UpdateStatus();
+  Poll();
   EXPECT_NE(modiTunes::Status->ID, first->ID);
   EXPECT_EQ(first->Title, QStringLiteral("Song"));
+}
+
+TEST_F(PollTest, WhatThePlayerTellsOfItsTrackIsBounded) {
+  // Megabytes of title, artist and address: each is cut where the answer is read, before anything
+  // else sees it; a letter outside the basic plane is not split.
+  const QString huge = QString(QStringLiteral("x")).repeated(platform::kPlayerTextLimit - 1) +
+                       QString::fromUcs4(U"\U0001F3B5") + QString(QStringLiteral("y")).repeated(2 * 1024 * 1024);
+  const QString url = Mp3("song.mp3") + "?" + huge;
+  player_->SetTrack("Playing", Track(huge, huge, url));
+  Poll();
+  ASSERT_TRUE(modiTunes::Status);
+  const QString bounded = huge.left(platform::kPlayerTextLimit - 1);
+  EXPECT_EQ(modiTunes::Status->Title, bounded);
+  EXPECT_EQ(modiTunes::Status->Artist, bounded);
+  EXPECT_EQ(modiTunes::Status->Url, url.left(platform::kPlayerTextLimit));
+  EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Fake Player"));
 }
 
 TEST_F(PollTest, TimerFollowsChangesAndBacksOff) {
   player_->SetTrack("Playing", Track("First", "Singer"));
   modiTunes::Listen(true);
-  EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("First"));
+  EXPECT_TRUE(QTest::qWaitFor([] { return modiTunes::Status && modiTunes::Status->Title == "First"; }, 5000));
 
   player_->SetTrack("Paused", Track("Second", "Singer"));
   EXPECT_TRUE(QTest::qWaitFor([] { return modiTunes::Status && modiTunes::Status->Title == "Second"; }, 5000));
@@ -92,6 +109,7 @@ TEST_F(PollTest, TimerFollowsChangesAndBacksOff) {
   EXPECT_EQ(modiTunes::Listener->interval(), modiTunes::Timings.answeredMs);
 
   modiTunes::Listen(false);
+  Settle();
   const qsizetype calls = player_->Calls().size();
   QTest::qWait(150);
   EXPECT_EQ(player_->Calls().size(), calls);  // nothing polls while not listening
