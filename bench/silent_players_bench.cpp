@@ -74,7 +74,8 @@ class Run {
           QStringLiteral("/org/mpris/MediaPlayer2"), testsupport::FakeBusService::Silent()));
     player_ = std::make_unique<testsupport::FakeMprisPlayer>(bus_, QStringLiteral("org.mpris.MediaPlayer2.zz"));
     QVariantMap track;
-    track.insert(QStringLiteral("xesam:title"), titleBytes > 0 ? QString(titleBytes, QLatin1Char('t')) : QStringLiteral("Song"));
+    track.insert(QStringLiteral("xesam:title"),
+                 titleBytes > 0 ? QString(titleBytes, QLatin1Char('t')) : QStringLiteral("Song"));
     track.insert(QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Artist")});
     track.insert(QStringLiteral("mpris:trackid"), QStringLiteral("/bench/1"));
     player_->SetTrack(QStringLiteral("Playing"), track);
@@ -84,7 +85,8 @@ class Run {
     Figures f;
     const QString program = qEnvironmentVariable("QV_BENCH_PROGRAM", QStringLiteral(QV_PROGRAM_PATH));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) env.remove(QString::fromLatin1(name));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+      env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), home_.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
@@ -103,8 +105,8 @@ class Run {
     QTimer ticker;
     ticker.setInterval(20);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-      auto* watcher = new QDBusPendingCallWatcher(
-          bus_.Connection().asyncCall(Call(QStringLiteral("GetVersion")), 60000));
+      auto* watcher =
+          new QDBusPendingCallWatcher(bus_.Connection().asyncCall(Call(QStringLiteral("GetVersion")), 60000));
       QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, watcher] {
         watcher->deleteLater();
         if (watcher->isError()) return;

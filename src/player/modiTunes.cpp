@@ -46,18 +46,21 @@ struct Answers {
   platform::PlayerReply reply;
   bool asking = false;
   bool again = false;
-  bool applying = false;  // an answer is being read into the flags and Status: it asks nothing itself
+  bool applying = false;   // an answer is being read into the flags and Status: it asks nothing itself
   quint64 generation = 0;  // Reset() drops the answers still on their way
 };
 Answers gAnswers;
 
 void Finish(quint64 generation);
 
-// The player's display name, asked once per player chosen.
-void AskIdentity(const QString& name, quint64 generation) {
-  detail::Players().Identity(name, [name, generation](const platform::PlayerReply& identity) {
+// The player's display name, asked once per player chosen; its answer comes in with the name's.
+void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint64 generation) {
+  detail::Players().Identity(name, [name, reply, generation](const platform::PlayerReply& identity) {
     if (generation != gAnswers.generation) return;
-    if (PlayerBusName == name) PlayerIdentity = identity.Answered() ? identity.value.toString() : QString();
+    PlayerBusName = name;
+    PlayerIdentity = identity.Answered() ? identity.value.toString() : QString();
+    gAnswers.replyFor = name;
+    gAnswers.reply = reply;
     Finish(generation);
   });
 }
@@ -88,16 +91,7 @@ void SelectPlayer(const QStringList& names, quint64 generation) {
       for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
         if (round->replies[k].outcome != platform::PlayerReply::Outcome::Failed) chosen = k;
       if (chosen < 0) chosen = 0;
-      const QString name = round->names[chosen];
-      gAnswers.replyFor = name;
-      gAnswers.reply = round->replies[chosen];
-      if (PlayerBusName != name || PlayerIdentity.isEmpty()) {
-        PlayerBusName = name;
-        PlayerIdentity.clear();
-        AskIdentity(name, generation);
-        return;
-      }
-      Finish(generation);
+      AskIdentity(round->names[chosen], round->replies[chosen], generation);
     });
   }
 }
@@ -122,9 +116,9 @@ void Ask() {
       const QString name = PlayerBusName;
       detail::Players().PlayerProperties(name, [name, generation](const platform::PlayerReply& reply) {
         if (generation != gAnswers.generation) return;
+        if (PlayerIdentity.isEmpty()) return AskIdentity(name, reply, generation);
         gAnswers.replyFor = name;
         gAnswers.reply = reply;
-        if (PlayerIdentity.isEmpty()) return AskIdentity(name, generation);
         Finish(generation);
       });
     } else if (!names.isEmpty()) {

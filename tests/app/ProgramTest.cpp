@@ -75,6 +75,22 @@ class ProgramTest : public ::testing::Test {
                                   modPrefs::GeneratePrefsData().toUtf8());
     modPrefs::ResetToStaticDefaults();
   }
+  // A user whose cooperation searches the playing track and writes the lyrics found without asking,
+  // with the anime-song engine served by `site`.
+  void CooperationSearchingThrough(const testsupport::HttpFixtureServer& site) {
+    WriteUserPrefs([] {
+      modPrefs::itunes_autoExecSync = true;
+      modPrefs::itunes_confirmBeforeApplying = false;
+      modPrefs::other_disableAutoExecOnUnknownSite = false;
+      modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
+      modPrefs::search_useExtraEngine = false;
+      modPrefs::system_iTunesSyncSearchEnable = true;
+      modPrefs::system_iTunesSyncAutoSkipMode = false;
+    });
+    servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+    testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                  "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  }
   // A song's MP3 file in the home folder and the metadata the player gives for it.
   struct Track {
     QString path;
@@ -449,19 +465,8 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheFileOfTheTrackThatPlayedWhenI
 }
 
 TEST_F(ProgramTest, InCooperationOnlyLyricsOfThePlayingTrackAreWrittenAndNoBoxHoldsTheQueue) {
-  WriteUserPrefs([] {
-    modPrefs::itunes_autoExecSync = true;
-    modPrefs::itunes_confirmBeforeApplying = false;
-    modPrefs::other_disableAutoExecOnUnknownSite = false;
-    modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
-    modPrefs::search_useExtraEngine = false;
-    modPrefs::system_iTunesSyncSearchEnable = true;
-    modPrefs::system_iTunesSyncAutoSkipMode = false;
-  });
   testsupport::HttpFixtureServer site;
-  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
-  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
-                                "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  CooperationSearchingThrough(site);
   // The engine finds one page for the title asked, when it knows one: /<title>.html.
   QSet<QByteArray> known = {"Rain", "Snow", "Wind"};
   site.Route("/quavero/2.3/search", [&](const testsupport::HttpRequest& request) {
@@ -532,19 +537,8 @@ TEST_F(ProgramTest, InCooperationOnlyLyricsOfThePlayingTrackAreWrittenAndNoBoxHo
 }
 
 TEST_F(ProgramTest, PlayersThatNeverAnswerHoldNothingUpAndThePlayingOneIsFound) {
-  WriteUserPrefs([] {
-    modPrefs::itunes_autoExecSync = true;
-    modPrefs::itunes_confirmBeforeApplying = false;
-    modPrefs::other_disableAutoExecOnUnknownSite = false;
-    modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
-    modPrefs::search_useExtraEngine = false;
-    modPrefs::system_iTunesSyncSearchEnable = true;
-    modPrefs::system_iTunesSyncAutoSkipMode = false;
-  });
   testsupport::HttpFixtureServer site;
-  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
-  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
-                                "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  CooperationSearchingThrough(site);
   site.Route("/quavero/2.3/search", [&](const testsupport::HttpRequest&) {
     return testsupport::HttpReply::Page("<TITLE>Rain</TITLE><ARTIST>" + U("歌：").toUtf8() + "ABC</ARTIST><URL>" +
                                         site.Url(QStringLiteral("/Rain.html")).toUtf8() + "</URL><!-- Result -->");

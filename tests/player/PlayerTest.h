@@ -60,7 +60,9 @@ class PlayerTest : public ::testing::Test {
   }
   bool Logged(const QString& line) const { return App::DebugEventBuffer.contains(line); }
   // Every question to the players has been answered (or has run into its limit).
-  static void Settle() { ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Asking(); }, 20000)); }
+  static void Settle() {
+    ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Asking(); }, 20000));
+  }
   // The players are asked again and their answers are in: what the bridge reads next is what they say now.
   static void Refresh() {
     modiTunes::CheckiTunesStatus();

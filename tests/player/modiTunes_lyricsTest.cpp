@@ -138,7 +138,7 @@ TEST_F(LyricsTest, SameLyricsInAnyLetterCaseAreLeftAsTheyAre) {
   EXPECT_FALSE(player_->Calls().contains("Next"));
   Continuous(true);
   EXPECT_EQ(Set(), U(u8"既に同じ歌詞が設定されています"));
-  EXPECT_TRUE(player_->Calls().contains("Next"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Calls().contains("Next"); }, 5000));
 }
 
 TEST_F(LyricsTest, ExistingLyricsFollowTheOverwritePreference) {

@@ -1,5 +1,6 @@
 // The status poll against the fake player: what a poll reads, and the timer that repeats it.
 
+#include <QDBusMessage>
 #include <QTest>
 
 #include "PlayerTest.h"
@@ -77,6 +78,7 @@ TEST_F(PollTest, WhatThePlayerTellsOfItsTrackIsBounded) {
                        QString::fromUcs4(U"\U0001F3B5") + QString(QStringLiteral("y")).repeated(2 * 1024 * 1024);
   const QString url = Mp3("song.mp3") + "?" + huge;
   player_->SetTrack("Playing", Track(huge, huge, url));
+  modiTunes::Timings.callLimitMs = 60000;  // megabytes take their time through the sanitizer build
   Poll();
   ASSERT_TRUE(modiTunes::Status);
   const QString bounded = huge.left(platform::kPlayerTextLimit - 1);
@@ -84,6 +86,23 @@ TEST_F(PollTest, WhatThePlayerTellsOfItsTrackIsBounded) {
   EXPECT_EQ(modiTunes::Status->Artist, bounded);
   EXPECT_EQ(modiTunes::Status->Url, url.left(platform::kPlayerTextLimit));
   EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Fake Player"));
+}
+
+TEST_F(PollTest, AChangeThePlayerAnnouncesIsReadWithoutPolling) {
+  player_->SetTrack("Playing", Track("First", "Singer"));
+  Refresh();
+  EXPECT_EQ(modiTunes::PlayingTrack()->Title, QStringLiteral("First"));
+  Settle();
+  // Not listening, nothing polls; the player's signal has the bridge ask again.
+  player_->SetTrack("Playing", Track("Second", "Singer"));
+  QDBusMessage changed =
+      QDBusMessage::createSignal("/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "PropertiesChanged");
+  changed.setArguments({QStringLiteral("org.mpris.MediaPlayer2.Player"), QVariantMap(), QStringList()});
+  const qsizetype asked = player_->Calls().count("GetAll");
+  ASSERT_TRUE(bus_.Connection().send(changed));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Calls().count("GetAll") > asked; }, 5000));
+  Settle();
+  EXPECT_EQ(modiTunes::PlayingTrack()->Title, QStringLiteral("Second"));
 }
 
 TEST_F(PollTest, TimerFollowsChangesAndBacksOff) {
