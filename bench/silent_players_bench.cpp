@@ -26,7 +26,6 @@
 #include <memory>
 #include <vector>
 
-#include "prefs/modPrefs.h"
 #include "support/FakeBusService.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/PrivateBus.h"
@@ -54,18 +53,15 @@ class Run {
     QDir(home_.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(home_.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A user past the agreement and the tutorial; cooperation follows the player and searches nothing.
     modVersion::Initialize();
-    modPrefs::ResetToStaticDefaults();
-    modPrefs::system_environment = QStringLiteral("Linux");
-    modPrefs::system_licence = true;
-    modPrefs::system_version = modVersion::IVersion();
-    modPrefs::system_firstRun = false;
-    modPrefs::system_iTunesSyncSearchEnable = false;  // follow the player; search nothing
     const QString config = home_.filePath(QStringLiteral(".config/Quavero/Quavero"));
     QDir().mkpath(config);
     QFile prefs(config + QStringLiteral("/preferences.quavero"));
     if (!prefs.open(QIODevice::WriteOnly)) qFatal("cannot write the preferences");
-    prefs.write(modPrefs::GeneratePrefsData().toUtf8());
+    prefs.write("# Quavero 2.0 Preferences File\n\nsystem_environment\tLinux\nsystem_licence\tTrue\nsystem_version\t" +
+                QByteArray::number(modVersion::IVersion()) +
+                "\nsystem_firstRun\tFalse\nsystem_iTunesSyncSearchEnable\tFalse\n");
     prefs.close();
 
     for (int i = 0; i < silentNames; ++i)
@@ -123,7 +119,8 @@ class Run {
       });
     });
     ticker.start();
-    while (lastAnswer < 0 && clock.elapsed() < 1200000 && process_.state() == QProcess::Running) Spin(5);
+    while (lastAnswer < 0 && clock.elapsed() < 120000 && process_.state() == QProcess::Running) Spin(5);
+    if (lastAnswer < 0) std::fprintf(stderr, "no answer: state %d\n", static_cast<int>(process_.state()));
     const qint64 until = clock.elapsed() + watchMs;
     while (clock.elapsed() < until) Spin(20);
     ticker.stop();
