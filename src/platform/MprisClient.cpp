@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <algorithm>
 
@@ -62,7 +63,47 @@ QVariantMap PlainMap(const QVariant& v) {
   return map;
 }
 
+PlayerReply Failure(const QDBusMessage& reply) {
+  PlayerReply out;
+  out.outcome = reply.errorName() == kAccessDenied ? PlayerReply::Outcome::Refused : PlayerReply::Outcome::Failed;
+  out.error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+  return out;
+}
+
+// Runs `done` with the reply once it has come or the time limit has passed; nothing waits for it.
+void WhenAnswered(QObject* context, const QDBusConnection& bus, const QDBusMessage& call, qint64 timeoutMs,
+                  std::function<void(const QDBusMessage&)> done) {
+  auto* watcher = new QDBusPendingCallWatcher(
+      bus.asyncCall(call, static_cast<int>(std::clamp<qint64>(timeoutMs, 1, 3600000))), context);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                   [watcher, done = std::move(done)](QDBusPendingCallWatcher*) {
+                     watcher->deleteLater();
+                     done(watcher->reply());
+                   });
+}
+
 }  // namespace
+
+QString Bounded(QString text, qsizetype limit) {
+  if (text.size() <= limit) return text;
+  text.truncate(limit);
+  if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
+  return text;
+}
+
+QVariantMap BoundedMetadata(QVariantMap metadata) {
+  for (const char* key : {"xesam:title", "xesam:album", "xesam:url"}) {
+    const QString k = QString::fromLatin1(key);
+    if (metadata.contains(k)) metadata[k] = Bounded(metadata.value(k).toString());
+  }
+  const QString artistKey = QStringLiteral("xesam:artist");
+  if (metadata.contains(artistKey)) {
+    QStringList artists = metadata.value(artistKey).toStringList().mid(0, kPlayerListLimit);
+    for (QString& artist : artists) artist = Bounded(artist);
+    metadata[artistKey] = artists;
+  }
+  return metadata;
+}
 
 DBusMprisClient::DBusMprisClient(std::function<QDBusConnection()> bus) : bus_(std::move(bus)) {}
 
@@ -70,72 +111,87 @@ bool DBusMprisClient::Connected() {
   return bus_().isConnected();
 }
 
-QStringList DBusMprisClient::Names(const QString& method) {
-  QDBusMessage call =
+void DBusMprisClient::Names(const QString& method, NamesDone done) {
+  const QDBusMessage call =
       QDBusMessage::createMethodCall(kBusDaemon, QStringLiteral("/org/freedesktop/DBus"), kBusDaemon, method);
-  const QDBusMessage reply = bus_().call(call, QDBus::Block, static_cast<int>(timeoutMs));
-  QStringList players;
-  if (reply.type() != QDBusMessage::ReplyMessage) return players;
-  for (const QString& name : reply.arguments().value(0).toStringList())
-    if (name.startsWith(kPrefix)) players << name;
-  std::sort(players.begin(), players.end());
-  return players;
+  WhenAnswered(this, bus_(), call, timeoutMs, [done = std::move(done)](const QDBusMessage& reply) {
+    QStringList players;
+    if (reply.type() != QDBusMessage::ReplyMessage) return done(false, players);
+    for (const QString& name : reply.arguments().value(0).toStringList())
+      if (name.startsWith(kPrefix)) players << name;
+    std::sort(players.begin(), players.end());
+    done(true, players);
+  });
 }
 
-QStringList DBusMprisClient::Players() {
-  return Names(QStringLiteral("ListNames"));
+void DBusMprisClient::Players(NamesDone done) {
+  Names(QStringLiteral("ListNames"), std::move(done));
 }
 
-QStringList DBusMprisClient::InstallablePlayers() {
-  return Names(QStringLiteral("ListActivatableNames"));
+void DBusMprisClient::InstallablePlayers(NamesDone done) {
+  Names(QStringLiteral("ListActivatableNames"), std::move(done));
 }
 
-bool DBusMprisClient::Launch(const QString& name) {
-  if (!InstallablePlayers().contains(name)) return false;
+void DBusMprisClient::Launch(const QString& name) {
   QDBusMessage start = QDBusMessage::createMethodCall(kBusDaemon, QStringLiteral("/org/freedesktop/DBus"), kBusDaemon,
                                                       QStringLiteral("StartServiceByName"));
   start.setArguments({name, 0u});
-  return bus_().send(start);
+  bus_().send(start);
 }
 
 void DBusMprisClient::Raise(const QString& name) {
   bus_().send(QDBusMessage::createMethodCall(name, kPath, kRoot, QStringLiteral("Raise")));
 }
 
-PlayerReply DBusMprisClient::Call(const QString& name, const QString& interface, const QString& method,
-                                  const QVariantList& args) {
-  PlayerReply out;
+void DBusMprisClient::Call(const QString& name, const QString& interface, const QString& method,
+                           const QVariantList& args, ReplyDone done) {
   QDBusMessage call = QDBusMessage::createMethodCall(name, kPath, interface, method);
   call.setArguments(args);
-  const QDBusMessage reply =
-      bus_().call(call, QDBus::Block, static_cast<int>(std::clamp<qint64>(timeoutMs, 1, 3600000)));
-  if (reply.type() != QDBusMessage::ReplyMessage) {
-    out.outcome = reply.errorName() == kAccessDenied ? PlayerReply::Outcome::Refused : PlayerReply::Outcome::Failed;
-    out.error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
-    return out;
-  }
-  out.outcome = PlayerReply::Outcome::Answered;
-  if (!reply.arguments().isEmpty()) out.value = Plain(reply.arguments().first());
-  return out;
+  WhenAnswered(this, bus_(), call, timeoutMs, [done = std::move(done)](const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage) return done(Failure(reply));
+    PlayerReply out;
+    out.outcome = PlayerReply::Outcome::Answered;
+    if (!reply.arguments().isEmpty()) out.value = Plain(reply.arguments().first());
+    done(out);
+  });
 }
 
-PlayerReply DBusMprisClient::PlayerProperties(const QString& name) {
-  PlayerReply out = Call(name, kProperties, QStringLiteral("GetAll"), {kPlayer});
-  if (out.Answered()) {
-    out.properties = PlainMap(out.value);
-    if (out.properties.contains(QStringLiteral("Metadata")))
-      out.properties[QStringLiteral("Metadata")] = PlainMap(out.properties.value(QStringLiteral("Metadata")));
-    out.value = QVariant();
-  }
-  return out;
+void DBusMprisClient::PlayerProperties(const QString& name, ReplyDone done) {
+  Call(name, kProperties, QStringLiteral("GetAll"), {kPlayer}, [done = std::move(done)](PlayerReply out) {
+    if (out.Answered()) {
+      out.properties = PlainMap(out.value);
+      const QString metadata = QStringLiteral("Metadata");
+      if (out.properties.contains(metadata))
+        out.properties[metadata] = BoundedMetadata(PlainMap(out.properties.value(metadata)));
+      out.value = QVariant();
+    }
+    done(out);
+  });
 }
 
-PlayerReply DBusMprisClient::Identity(const QString& name) {
-  return Call(name, kProperties, QStringLiteral("Get"), {kRoot, QStringLiteral("Identity")});
+void DBusMprisClient::Identity(const QString& name, ReplyDone done) {
+  Call(name, kProperties, QStringLiteral("Get"), {kRoot, QStringLiteral("Identity")},
+       [done = std::move(done)](PlayerReply out) {
+         if (out.Answered()) out.value = Bounded(out.value.toString());
+         done(out);
+       });
 }
 
-PlayerReply DBusMprisClient::Command(const QString& name, const QString& method) {
-  return Call(name, kPlayer, method, {});
+void DBusMprisClient::Command(const QString& name, const QString& method, ReplyDone done) {
+  Call(name, kPlayer, method, {}, std::move(done));
+}
+
+void DBusMprisClient::Watch(std::function<void()> changed) {
+  changed_ = std::move(changed);
+  QDBusConnection bus = bus_();
+  if (watchedBus_ == bus.name()) return;
+  watchedBus_ = bus.name();
+  // Only the players' own object sends this signal on this interface at this path.
+  bus.connect(QString(), kPath, kProperties, QStringLiteral("PropertiesChanged"), this, SLOT(PropertiesChanged()));
+}
+
+void DBusMprisClient::PropertiesChanged() {
+  if (changed_) changed_();
 }
 
 }  // namespace platform

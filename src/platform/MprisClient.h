@@ -1,10 +1,11 @@
 #pragma once
 
-// The music players on the session bus, spoken to over MPRIS (org.mpris.MediaPlayer2). Every call
-// waits for its answer up to the time limit without running the event loop, so no other handler of
-// the program runs in between.
+// The music players on the session bus, spoken to over MPRIS (org.mpris.MediaPlayer2). No call waits:
+// each one returns at once and hands its answer to `done` on the calling thread's event loop, or a
+// failure once the time limit has passed, so a player that never answers holds nothing up.
 
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,47 +23,71 @@ struct PlayerReply {
   bool Answered() const { return outcome == Outcome::Answered; }
 };
 
+// What a player tells of its track (title, artists, album, address) and its name are cut to this many
+// characters where its answer is read: a player can hand over megabytes there.
+inline constexpr qsizetype kPlayerTextLimit = 4096;
+// Of a list of artists only this many are kept.
+inline constexpr qsizetype kPlayerListLimit = 16;
+
 class MprisClient {
  public:
+  using NamesDone = std::function<void(bool answered, const QStringList& names)>;
+  using ReplyDone = std::function<void(const PlayerReply& reply)>;
+
   virtual ~MprisClient() = default;
   // Whether the session bus can be reached at all.
   virtual bool Connected() = 0;
   // Bus names of the players on the bus, sorted.
-  virtual QStringList Players() = 0;
+  virtual void Players(NamesDone done) = 0;
   // Bus names of the players the bus can start, sorted.
-  virtual QStringList InstallablePlayers() = 0;
-  // Asks the bus to start the player and does not wait for it; false when the bus cannot start it.
-  virtual bool Launch(const QString& name) = 0;
+  virtual void InstallablePlayers(NamesDone done) = 0;
+  // Asks the bus to start the player and does not wait for it.
+  virtual void Launch(const QString& name) = 0;
   // Asks a running player to come to the front; does not wait.
   virtual void Raise(const QString& name) = 0;
-  // All properties of the player interface (one GetAll).
-  virtual PlayerReply PlayerProperties(const QString& name) = 0;
-  // The player's display name.
-  virtual PlayerReply Identity(const QString& name) = 0;
+  // All properties of the player interface (one GetAll), the track's texts bounded.
+  virtual void PlayerProperties(const QString& name, ReplyDone done) = 0;
+  // The player's display name, bounded.
+  virtual void Identity(const QString& name, ReplyDone done) = 0;
   // A playback command without arguments: "Next", "Previous", "Play", "PlayPause".
-  virtual PlayerReply Command(const QString& name, const QString& method) = 0;
+  virtual void Command(const QString& name, const QString& method, ReplyDone done) = 0;
+  // `changed` runs whenever a player says that its properties changed (its state or its track).
+  virtual void Watch(std::function<void()> changed) = 0;
 
-  qint64 timeoutMs = 10000;
+  qint64 timeoutMs = 1000;
 };
 
-class DBusMprisClient : public MprisClient {
+class DBusMprisClient : public QObject, public MprisClient {
+  Q_OBJECT
  public:
   // The connection is looked up for every call, so tests can put a private bus in its place.
   explicit DBusMprisClient(std::function<QDBusConnection()> bus);
 
   bool Connected() override;
-  QStringList Players() override;
-  QStringList InstallablePlayers() override;
-  bool Launch(const QString& name) override;
+  void Players(NamesDone done) override;
+  void InstallablePlayers(NamesDone done) override;
+  void Launch(const QString& name) override;
   void Raise(const QString& name) override;
-  PlayerReply PlayerProperties(const QString& name) override;
-  PlayerReply Identity(const QString& name) override;
-  PlayerReply Command(const QString& name, const QString& method) override;
+  void PlayerProperties(const QString& name, ReplyDone done) override;
+  void Identity(const QString& name, ReplyDone done) override;
+  void Command(const QString& name, const QString& method, ReplyDone done) override;
+  void Watch(std::function<void()> changed) override;
+
+ private Q_SLOTS:
+  void PropertiesChanged();
 
  private:
-  PlayerReply Call(const QString& name, const QString& interface, const QString& method, const QVariantList& args);
-  QStringList Names(const QString& method);
+  void Call(const QString& name, const QString& interface, const QString& method, const QVariantList& args,
+            ReplyDone done);
+  void Names(const QString& method, NamesDone done);
   std::function<QDBusConnection()> bus_;
+  std::function<void()> changed_;
+  QString watchedBus_;  // the connection the signal is heard on
 };
+
+// `text` cut to `limit` characters, never inside a surrogate pair.
+QString Bounded(QString text, qsizetype limit = kPlayerTextLimit);
+// The metadata map with its title, artists, album and address bounded.
+QVariantMap BoundedMetadata(QVariantMap metadata);
 
 }  // namespace platform

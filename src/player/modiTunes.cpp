@@ -3,7 +3,7 @@
 #include "player/modiTunes.h"
 
 #include <QCoreApplication>
-#include <optional>
+#include <utility>
 
 #include "platform/SessionBus.h"
 #include "player/iTunesInfoUpdater.h"
@@ -37,32 +37,115 @@ namespace {
 platform::MprisClient* gPlayers = nullptr;
 platform::TrackLyricsStore* gFiles = nullptr;
 
-// Keeps the player in use while its name is on the bus; else takes the one that plays, else the
-// first in sorted order. A candidate's answer, when one was asked, doubles as the probe.
-bool SelectPlayer(std::optional<platform::PlayerReply>* probe) {
-  platform::MprisClient& players = detail::Players();
-  const QStringList names = players.Players();
-  if (names.contains(PlayerBusName)) return true;
-  if (names.isEmpty()) return false;
-  QString chosen;
-  std::optional<platform::PlayerReply> first;
-  for (const QString& name : names) {
-    platform::PlayerReply reply = players.PlayerProperties(name);
-    if (reply.Answered() && reply.properties.value(QStringLiteral("PlaybackStatus")).toString() == "Playing") {
-      chosen = name;
-      *probe = reply;
-      break;
+// What the players last told, kept between their answers: the readers below use it and never ask the
+// bus on the spot. One round of questions runs at a time; one asked for meanwhile follows it.
+struct Answers {
+  bool listed = false;  // the bus has named its players at least once
+  QStringList names;    // the players on the bus at its last answer
+  QString replyFor;     // whose answer `reply` is
+  platform::PlayerReply reply;
+  bool asking = false;
+  bool again = false;
+  bool applying = false;   // an answer is being read into the flags and Status: it asks nothing itself
+  quint64 generation = 0;  // Reset() drops the answers still on their way
+};
+Answers gAnswers;
+
+void Finish(quint64 generation);
+
+// The player's display name, asked once per player chosen; its answer comes in with the name's.
+void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint64 generation) {
+  detail::Players().Identity(name, [name, reply, generation](const platform::PlayerReply& identity) {
+    if (generation != gAnswers.generation) return;
+    PlayerBusName = name;
+    PlayerIdentity = identity.Answered() ? identity.value.toString() : QString();
+    gAnswers.replyFor = name;
+    gAnswers.reply = reply;
+    Finish(generation);
+  });
+}
+
+// Keeps the player in use while its name is on the bus; else takes the one that plays, else the first
+// in sorted order. All candidates are asked at once; one that stays silent past the time limit is
+// passed over in favour of one that answered. A candidate's answer doubles as the probe.
+void SelectPlayer(const QStringList& names, quint64 generation) {
+  struct Round {
+    QStringList names;
+    QList<platform::PlayerReply> replies;
+    qsizetype open = 0;
+  };
+  auto round = std::make_shared<Round>();
+  round->names = names;
+  round->replies.resize(names.size());
+  round->open = names.size();
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    detail::Players().PlayerProperties(names[i], [round, i, generation](const platform::PlayerReply& reply) {
+      if (generation != gAnswers.generation) return;
+      round->replies[i] = reply;
+      if (--round->open > 0) return;
+      qsizetype chosen = -1;
+      for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
+        if (round->replies[k].Answered() &&
+            round->replies[k].properties.value(QStringLiteral("PlaybackStatus")).toString() == "Playing")
+          chosen = k;
+      for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
+        if (round->replies[k].outcome != platform::PlayerReply::Outcome::Failed) chosen = k;
+      if (chosen < 0) chosen = 0;
+      AskIdentity(round->names[chosen], round->replies[chosen], generation);
+    });
+  }
+}
+
+// One round: the names on the bus, then the player in use (or every candidate when it has to be chosen).
+void Ask() {
+  if (gAnswers.applying) return;
+  if (gAnswers.asking) {
+    gAnswers.again = true;
+    return;
+  }
+  gAnswers.asking = true;
+  const quint64 generation = gAnswers.generation;
+  detail::Players().Watch([] { Ask(); });
+  detail::Players().Players([generation](bool answered, const QStringList& names) {
+    if (generation != gAnswers.generation) return;
+    // A bus that does not answer names no player.
+    gAnswers.listed = true;
+    gAnswers.names = answered ? names : QStringList();
+    if (!answered) return Finish(generation);
+    if (names.contains(PlayerBusName)) {
+      const QString name = PlayerBusName;
+      detail::Players().PlayerProperties(name, [name, generation](const platform::PlayerReply& reply) {
+        if (generation != gAnswers.generation) return;
+        if (PlayerIdentity.isEmpty()) return AskIdentity(name, reply, generation);
+        gAnswers.replyFor = name;
+        gAnswers.reply = reply;
+        Finish(generation);
+      });
+    } else if (!names.isEmpty()) {
+      SelectPlayer(names, generation);
+    } else if (PlayerBusName.isEmpty()) {
+      // No player runs: the one the bus can start is the one to launch.
+      detail::Players().InstallablePlayers([generation](bool, const QStringList& installable) {
+        if (generation != gAnswers.generation) return;
+        if (PlayerBusName.isEmpty()) PlayerBusName = installable.value(0);
+        Finish(generation);
+      });
+    } else {
+      Finish(generation);
     }
-    if (!first) first = reply;
+  });
+}
+
+// A round has ended: while listening, its answer is the poll's.
+void Finish(quint64 generation) {
+  if (generation != gAnswers.generation) return;
+  gAnswers.asking = false;
+  if (Listening) {
+    gAnswers.applying = true;
+    UpdateStatus();
+    gAnswers.applying = false;
   }
-  if (chosen.isEmpty()) {
-    chosen = names.first();
-    *probe = first;
-  }
-  const platform::PlayerReply identity = players.Identity(chosen);
-  PlayerBusName = chosen;
-  PlayerIdentity = identity.Answered() ? identity.value.toString() : QString();
-  return true;
+  if (std::exchange(gAnswers.again, false)) Ask();
 }
 
 }  // namespace
@@ -77,6 +160,21 @@ platform::MprisClient& detail::Players() {
 platform::TrackLyricsStore& detail::Files() {
   static platform::TagLibLyricsStore tagLib;
   return gFiles ? *gFiles : tagLib;
+}
+
+namespace {
+void CannotLaunch() {
+  modMsg::SimpleError(ProductName() + QStringLiteral(" を起動できませんでした。"),
+                      QStringLiteral("アプリケーションが取得できません。"));
+}
+}  // namespace
+
+quint64 detail::Generation() {
+  return gAnswers.generation;
+}
+
+bool Asking() {
+  return gAnswers.asking;
 }
 
 QString ProductName() {
@@ -104,8 +202,8 @@ void SetPlatform(platform::MprisClient* players, platform::TrackLyricsStore* fil
 void Initialize() {
   delete Listener;
   Listener = new iTunesInfoUpdater();
-  std::optional<platform::PlayerReply> unused;
-  if (!SelectPlayer(&unused)) PlayerBusName = detail::Players().InstallablePlayers().value(0);
+  // The players are asked in the background: the start-up goes on without waiting for them.
+  Ask();
 }
 
 void Reset() {
@@ -116,6 +214,9 @@ void Reset() {
   Status.reset();
   detail::TrackFiles().Clear();
   detail::LastReply = {};
+  const quint64 generation = gAnswers.generation + 1;
+  gAnswers = {};
+  gAnswers.generation = generation;
   PlayerIdentity.clear();
   PlayerBusName.clear();
   Listening = iTunesInstalled = iTunesExecuted = iTunesControllable = false;
@@ -125,23 +226,28 @@ void Reset() {
 void Execute() {
   if (Listening && iTunesExecuted) return;
   platform::MprisClient& players = detail::Players();
-  // No player known at all (or no bus): there is no application to launch.
-  const QString name = !players.Connected()      ? QString()
-                       : PlayerBusName.isEmpty() ? players.InstallablePlayers().value(0)
-                                                 : PlayerBusName;
-  if (name.isEmpty()) {
-    modMsg::SimpleError(ProductName() + QStringLiteral(" を起動できませんでした。"),
-                        QStringLiteral("アプリケーションが取得できません。"));
-    return;
-  }
-  if (players.Players().contains(name)) {
-    players.Raise(name);
-  } else if (!players.Launch(name)) {
-    modMsg::iTunesNotInstalled(false);
-    return;
-  }
-  PlayerBusName = name;
-  if (!modPrefs::x_if_key.isEmpty()) winiTunesOpener::instance()->Start();
+  // No bus: there is no application to launch.
+  if (!players.Connected()) return CannotLaunch();
+  const quint64 generation = gAnswers.generation;
+  players.Players([generation](bool, const QStringList& running) {
+    if (generation != gAnswers.generation) return;
+    detail::Players().InstallablePlayers([generation, running](bool, const QStringList& installable) {
+      if (generation != gAnswers.generation) return;
+      // No player known at all: there is no application to launch.
+      const QString name = PlayerBusName.isEmpty() ? installable.value(0) : PlayerBusName;
+      if (name.isEmpty()) return CannotLaunch();
+      if (running.contains(name)) {
+        detail::Players().Raise(name);
+      } else if (installable.contains(name)) {
+        detail::Players().Launch(name);
+      } else {
+        modMsg::iTunesNotInstalled(false);
+        return;
+      }
+      PlayerBusName = name;
+      if (!modPrefs::x_if_key.isEmpty()) winiTunesOpener::instance()->Start();
+    });
+  });
 }
 
 bool Listen(bool start) {
@@ -164,11 +270,14 @@ bool CheckiTunesStatus() {
   iTunesControlPermitted = true;
   iTunesControllable = false;
   detail::LastReply = {};
-  std::optional<platform::PlayerReply> probe;
-  iTunesExecuted = SelectPlayer(&probe);
+  Ask();
+  // Until the bus has named its players they count as running and silent; the answer decides.
+  iTunesExecuted = !gAnswers.listed || !gAnswers.names.isEmpty();
   if (!iTunesExecuted) return false;
 
-  const platform::PlayerReply reply = probe ? *probe : detail::Players().PlayerProperties(PlayerBusName);
+  // The player in use before its first answer, or one still to be chosen, has not answered yet.
+  const bool answered = gAnswers.listed && gAnswers.replyFor == PlayerBusName && gAnswers.names.contains(PlayerBusName);
+  const platform::PlayerReply reply = answered ? gAnswers.reply : platform::PlayerReply{};
   detail::LastReply = reply;
   qint64 period = Timings.answeredMs;
   switch (reply.outcome) {

@@ -51,18 +51,21 @@ extern std::shared_ptr<iTunesStatus> Status;
 void Initialize();
 // Asks the session bus to start the player in use (or the first one it can start) and returns at once;
 // brings a running one to the front; does nothing while listening to a running one. Without a known
-// player it shows an error, and a player the bus cannot start counts as not installed.
+// player it shows an error, and a player the bus cannot start counts as not installed (once the bus
+// has answered).
 void Execute();
 bool Listen(bool start);
-// The probe: sets the flags and the next poll period; true when the player runs.
+// The probe: sets the flags and the next poll period from the players' latest answers, and asks them
+// again in the background (while listening, their answer is read into Status as it comes); true when
+// the player runs. It never waits for a player.
 bool CheckiTunesStatus();
 void RequestPermission();
 
 // --- poll ---
 
 void UpdateStatus();
-// The track playing now, as a record of its own: the listening poll's when listening, else one read of
-// the player (never launched for it). A stopped record when nothing plays or no player answers.
+// The track playing now, as a record of its own: the listening poll's when listening, else the player's
+// latest answer (never launched for it). A stopped record when nothing plays or no player answers.
 std::shared_ptr<iTunesStatus> PlayingTrack();
 
 // --- playback ---
@@ -103,7 +106,7 @@ struct Timing {
   qint64 answeredMs = 1000;  // next poll after an answered probe
   qint64 failedMs = 5000;    // after a probe that could not be sent
   qint64 emptyMs = 10000;    // after an empty or refused answer
-  qint64 callLimitMs = 10000;
+  qint64 callLimitMs = 1000;  // a player silent this long counts as not answering
 };
 extern Timing Timings;
 
@@ -112,5 +115,7 @@ extern Timing Timings;
 void SetPlatform(platform::MprisClient* players, platform::TrackLyricsStore* files);
 // Back to the state before Initialize: tests start each case from here.
 void Reset();
+// Whether a round of questions to the players is under way (or one more is due after it).
+bool Asking();
 
 }  // namespace modiTunes

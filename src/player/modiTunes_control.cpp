@@ -1,5 +1,7 @@
 // Playback control: stepping tracks, starting playback, play/pause.
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "player/modiTunes.h"
@@ -21,13 +23,19 @@ void NotConnected() {
 
 }  // namespace
 
-bool detail::SendCommand(const QString& method) {
-  const platform::PlayerReply reply = Players().Command(PlayerBusName, method);
-  if (reply.outcome == platform::PlayerReply::Outcome::Refused) {
-    iTunesControlPermitted = false;
-    RequestPermission();
-  }
-  return reply.Answered();
+void detail::SendCommand(const QString& method, int times) {
+  if (times <= 0) return;
+  // Sent one after another, each once the one before has been answered; the first failure ends them.
+  const quint64 generation = Generation();
+  Players().Command(PlayerBusName, method, [method, times, generation](const platform::PlayerReply& reply) {
+    if (generation != Generation()) return;
+    if (reply.outcome == platform::PlayerReply::Outcome::Refused) {
+      iTunesControlPermitted = false;
+      RequestPermission();
+    }
+    if (!reply.Answered()) return NotConnected();
+    SendCommand(method, times - 1);
+  });
 }
 
 void PlayerControl(qint64 n) {
@@ -50,24 +58,19 @@ void PlayerControl(qint64 n) {
     StartPlay();
   } else {
     if (Ask(SearchWindow.searchRunning) && SearchWindow.cancelSearch) SearchWindow.cancelSearch();
-    const QString method = n > 0 ? QStringLiteral("Next") : QStringLiteral("Previous");
-    for (qint64 i = 0; i < std::llabs(n); ++i) {
-      if (!detail::SendCommand(method)) {
-        NotConnected();
-        break;
-      }
-    }
+    detail::SendCommand(n > 0 ? QStringLiteral("Next") : QStringLiteral("Previous"),
+                        static_cast<int>(std::min<qint64>(std::llabs(n), INT_MAX)));
   }
 
   if (startedListening) Listen(false);
 }
 
 void StartPlay() {
-  if (!detail::SendCommand(QStringLiteral("Play"))) NotConnected();
+  detail::SendCommand(QStringLiteral("Play"));
 }
 
 void TogglePlayPause() {
-  if (!detail::SendCommand(QStringLiteral("PlayPause"))) NotConnected();
+  detail::SendCommand(QStringLiteral("PlayPause"));
 }
 
 }  // namespace modiTunes

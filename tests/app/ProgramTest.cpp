@@ -19,6 +19,8 @@
 #include <QUrlQuery>
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "SuiteCalls.h"
 #include "app/App.h"
@@ -27,6 +29,7 @@
 #include "prefs/modPrefs.h"
 #include "support/AudioFixtures.h"
 #include "support/DialogScript.h"
+#include "support/FakeBusService.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
@@ -75,6 +78,22 @@ class ProgramTest : public ::testing::Test {
     testsupport::audio::WriteFile(QFileInfo(PrefsFile()).path(), QFileInfo(PrefsFile()).fileName(),
                                   modPrefs::GeneratePrefsData().toUtf8());
     modPrefs::ResetToStaticDefaults();
+  }
+  // A user whose cooperation searches the playing track and writes the lyrics found without asking,
+  // with the anime-song engine served by `site`.
+  void CooperationSearchingThrough(const testsupport::HttpFixtureServer& site) {
+    WriteUserPrefs([] {
+      modPrefs::itunes_autoExecSync = true;
+      modPrefs::itunes_confirmBeforeApplying = false;
+      modPrefs::other_disableAutoExecOnUnknownSite = false;
+      modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
+      modPrefs::search_useExtraEngine = false;
+      modPrefs::system_iTunesSyncSearchEnable = true;
+      modPrefs::system_iTunesSyncAutoSkipMode = false;
+    });
+    servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+    testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                  "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
   }
   // A song's MP3 file in the home folder and the metadata the player gives for it.
   struct Track {
@@ -450,19 +469,8 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheFileOfTheTrackThatPlayedWhenI
 }
 
 TEST_F(ProgramTest, InCooperationOnlyLyricsOfThePlayingTrackAreWrittenAndNoBoxHoldsTheQueue) {
-  WriteUserPrefs([] {
-    modPrefs::itunes_autoExecSync = true;
-    modPrefs::itunes_confirmBeforeApplying = false;
-    modPrefs::other_disableAutoExecOnUnknownSite = false;
-    modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
-    modPrefs::search_useExtraEngine = false;
-    modPrefs::system_iTunesSyncSearchEnable = true;
-    modPrefs::system_iTunesSyncAutoSkipMode = false;
-  });
   testsupport::HttpFixtureServer site;
-  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
-  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
-                                "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  CooperationSearchingThrough(site);
   // The engine finds one page for the title asked, when it knows one: /<title>.html.
   QSet<QByteArray> known = {"Rain", "Snow", "Wind"};
   site.Route("/quavero/2.3/search", [&](const testsupport::HttpRequest& request) {
@@ -691,6 +699,57 @@ TEST_F(ProgramTest, AWordOfAMillionLettersIsShownWhileTheProgramAnswersAndItsTex
       Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
                                              QStringLiteral("boolean:false"), QStringLiteral("boolean:false")});
   EXPECT_TRUE(view.out.endsWith(QString::fromLatin1("\n" + word))) << view.out.right(40).toStdString();
+}
+
+TEST_F(ProgramTest, PlayersThatNeverAnswerHoldNothingUpAndThePlayingOneIsFound) {
+  testsupport::HttpFixtureServer site;
+  CooperationSearchingThrough(site);
+  site.Route("/quavero/2.3/search", [&](const testsupport::HttpRequest&) {
+    return testsupport::HttpReply::Page("<TITLE>Rain</TITLE><ARTIST>" + U("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+                                        site.Url(QStringLiteral("/Rain.html")).toUtf8() + "</URL><!-- Result -->");
+  });
+  site.Route("/Rain.html", testsupport::HttpReply::Page(
+                               "<html><head><title>Rain</title></head><body><div>words of Rain</div></body></html>"));
+  // Three players hung for good, sorted before the one that plays.
+  std::vector<std::unique_ptr<testsupport::FakeBusService>> silent;
+  for (const char* name : {"org.mpris.MediaPlayer2.a1", "org.mpris.MediaPlayer2.a2", "org.mpris.MediaPlayer2.a3"}) {
+    silent.push_back(std::make_unique<testsupport::FakeBusService>(bus_, QString::fromLatin1(name),
+                                                                   QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                                   testsupport::FakeBusService::Silent()));
+    ASSERT_TRUE(silent.back()->IsUp());
+  }
+  testsupport::FakeMprisPlayer player(bus_, QStringLiteral("org.mpris.MediaPlayer2.zz"));
+  ASSERT_TRUE(player.IsUp());
+  const Track rain = SongFile(QStringLiteral("Rain"), QStringLiteral("ABC"));
+  player.SetTrack(QStringLiteral("Playing"), rain.metadata);
+
+  Start(program_);
+  // The program has asked the hung players, which will never answer, and answers its own callers all
+  // the same: the version, and cooperation switched on.
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        for (const auto& s : silent)
+          if (s->Calls().isEmpty()) return false;
+        return true;
+      },
+      kStartUpMs));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+
+  // The playing player is found, and its track gets its lyrics.
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return platform::TagLibLyricsStore().Read(rain.metadata.value(QStringLiteral("xesam:url")).toString())
+            .lyrics.startsWith(QStringLiteral("words of Rain"));
+      },
+      30000));
+
+  // A signal ends it at once.
+  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0);
 }
 
 TEST_F(ProgramTest, AnOlderFilesProxyPasswordStaysInTheFileWhileNoCredentialStoreAnswers) {

@@ -68,6 +68,25 @@ class PlayerTest : public ::testing::Test {
         10000));
   }
   bool Logged(const QString& line) const { return App::DebugEventBuffer.contains(line); }
+  // Every question to the players has been answered (or has run into its limit).
+  static void Settle() {
+    ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Asking(); }, 20000));
+  }
+  // The players are asked again and their answers are in: what the bridge reads next is what they say now.
+  static void Refresh() {
+    modiTunes::CheckiTunesStatus();
+    Settle();
+  }
+  // One poll that reads what the players say now.
+  static void Poll() {
+    Refresh();
+    modiTunes::UpdateStatus();
+  }
+  // Start-up of the bridge, with the players' first answers in.
+  static void Start() {
+    modiTunes::Initialize();
+    Settle();
+  }
 
   testsupport::PrivateBus bus_;
   testsupport::DialogScript dialogs_;

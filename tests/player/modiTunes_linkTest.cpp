@@ -6,6 +6,7 @@
 #include "PlayerTest.h"
 #include "player/iTunesInfoUpdater.h"
 #include "player/winAutomationPermission.h"
+#include "support/FakeBusService.h"
 
 using testsupport::FakeMprisPlayer;
 
@@ -14,7 +15,7 @@ namespace {
 class LinkTest : public PlayerTest {};
 
 TEST_F(LinkTest, WithoutPlayerTheNamesAreTheDefaults) {
-  modiTunes::Initialize();
+  Start();
   EXPECT_TRUE(modiTunes::PlayerBusName.isEmpty());
   EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Music"));
   EXPECT_EQ(modiTunes::ScriptsProductName(), QStringLiteral("Music Scripts"));
@@ -26,7 +27,7 @@ TEST_F(LinkTest, PrefersThePlayingPlayerThenKeepsItWhileItStays) {
   FakeMprisPlayer idle(bus_, "org.mpris.MediaPlayer2.aaa", "Idle Player");
   auto playing = std::make_unique<FakeMprisPlayer>(bus_, "org.mpris.MediaPlayer2.bbb", "Busy Player");
   playing->SetTrack("Playing", Track("Song", "Singer"));
-  modiTunes::Initialize();
+  Start();
   EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.bbb"));
   EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Busy Player"));
 
@@ -34,21 +35,22 @@ TEST_F(LinkTest, PrefersThePlayingPlayerThenKeepsItWhileItStays) {
   idle.SetTrack("Playing", Track("Other", "Band"));
   playing->SetPlaybackStatus("Paused");
   modiTunes::Listen(true);
+  Settle();
   EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Song"));
 
   // It leaves: the next poll moves to the one that is left.
   playing.reset();
-  modiTunes::UpdateStatus();
+  Poll();
   EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.aaa"));
   EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Idle Player"));
   EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Other"));
 }
 
 TEST_F(LinkTest, ExecuteLaunchesTheLastPlayerOrSaysItIsNotInstalled) {
-  modiTunes::Initialize();
+  Start();
   dialogs_.Expect(U(u8"Music を起動できませんでした。"));
   modiTunes::Execute();
-  EXPECT_EQ(dialogs_.Pending(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 5000));
   EXPECT_TRUE(dialogs_.Shown().last().message.contains(U(u8"アプリケーションが取得できません。")));
 
   // One the bus can start is launched without waiting; with the service key set, the hidden web
@@ -57,19 +59,21 @@ TEST_F(LinkTest, ExecuteLaunchesTheLastPlayerOrSaysItIsNotInstalled) {
   modPrefs::x_if_key = "key";
   modiTunes::Execute();
   modiTunes::Execute();
-  EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.startable"));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return modiTunes::PlayerBusName == QStringLiteral("org.mpris.MediaPlayer2.startable"); }, 5000));
   EXPECT_FALSE(winiTunesOpener::instance()->isVisible());
 }
 
 TEST_F(LinkTest, ExecuteLeavesARunningPlayerAloneWhileListening) {
   FakeMprisPlayer player(bus_);
   player.SetTrack("Playing", Track("Song", "Singer"));
-  modiTunes::Initialize();
+  Start();
   modiTunes::Execute();
   // Not listening: brought to the front.
   EXPECT_TRUE(QTest::qWaitFor([&] { return player.Calls().contains("Raise"); }, 5000));
 
   modiTunes::Listen(true);
+  Settle();
   player.ClearCalls();
   modiTunes::Execute();
   QTest::qWait(50);
@@ -79,7 +83,7 @@ TEST_F(LinkTest, ExecuteLeavesARunningPlayerAloneWhileListening) {
 TEST_F(LinkTest, ListenSwitchesThePollOnAndOff) {
   FakeMprisPlayer player(bus_);
   player.SetTrack("Playing", Track("Song", "Singer"));
-  modiTunes::Initialize();
+  Start();
   EXPECT_TRUE(modiTunes::Listen(true));
   EXPECT_TRUE(modiTunes::Listening);
   EXPECT_TRUE(modiTunes::Listener->isActive());
@@ -95,7 +99,7 @@ TEST_F(LinkTest, ListenSwitchesThePollOnAndOff) {
 TEST_F(LinkTest, ProbeOutcomesSetFlagsAndPeriod) {
   FakeMprisPlayer player(bus_);
   player.SetTrack("Playing", Track("Song", "Singer"));
-  modiTunes::Initialize();
+  Start();
   modiTunes::iTunesInstalled = true;
   const auto& t = modiTunes::Timings;
 
@@ -120,6 +124,7 @@ TEST_F(LinkTest, ProbeOutcomesSetFlagsAndPeriod) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     row.arrange();
+    Refresh();
     EXPECT_TRUE(modiTunes::CheckiTunesStatus());
     EXPECT_TRUE(modiTunes::iTunesExecuted);
     EXPECT_EQ(modiTunes::iTunesControllable, row.controllable);
@@ -129,27 +134,68 @@ TEST_F(LinkTest, ProbeOutcomesSetFlagsAndPeriod) {
   EXPECT_EQ(modiTunes::mAutomationPermissionGUI, nullptr);  // only a refusal asks for permission
 }
 
-TEST_F(LinkTest, ProbeWaitsWithoutRunningTheEventLoop) {
-  FakeMprisPlayer player(bus_);
-  player.SetTrack("Playing", Track("Song", "Singer"));
+TEST_F(LinkTest, APlayerThatDoesNotAnswerHoldsNothingUp) {
+  // Players that hold a name and never answer, sorted before the ones that do.
+  std::vector<std::unique_ptr<testsupport::FakeBusService>> silent;
+  const auto addSilent = [&](const QString& name) {
+    silent.push_back(std::make_unique<testsupport::FakeBusService>(bus_, name, "/org/mpris/MediaPlayer2",
+                                                                   testsupport::FakeBusService::Silent()));
+    ASSERT_TRUE(silent.back()->IsUp());
+  };
+  for (const char* name : {"org.mpris.MediaPlayer2.a1", "org.mpris.MediaPlayer2.a2", "org.mpris.MediaPlayer2.a3"})
+    addSilent(name);
+  FakeMprisPlayer idle(bus_, "org.mpris.MediaPlayer2.m", "Idle Player");
+  FakeMprisPlayer playing(bus_, "org.mpris.MediaPlayer2.z", "Busy Player");
+  playing.SetTrack("Playing", Track("Song", "Singer"));
+  modiTunes::Timings.callLimitMs = 400;
+  modiTunes::Timings.failedMs = 1000;  // polls of a silent player do not follow each other without a pause
+
+  // The start-up does not wait for them: the bridge is still asking when it returns, and a poll
+  // meanwhile reads that nothing has answered yet.
   modiTunes::Initialize();
-  player.Delay(150);
-  bool fired = false;
-  QTimer::singleShot(0, [&] { fired = true; });
-  modiTunes::CheckiTunesStatus();
+  EXPECT_TRUE(modiTunes::Asking());
+  modiTunes::Listen(true);
+  EXPECT_TRUE(modiTunes::iTunesExecuted);
+  EXPECT_FALSE(modiTunes::iTunesControllable);
+  EXPECT_FALSE(modiTunes::Status);
+  // The playing one is found once the silent ones have run into the limit.
+  Settle();
+  EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.z"));
+  ASSERT_TRUE(modiTunes::Status);
+  EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Song"));
+  EXPECT_EQ(modiTunes::Listener->interval(), modiTunes::Timings.answeredMs);
+
+  // With none playing, one that answered wins over the silent ones sorted before it.
+  modiTunes::Listen(false);
+  modiTunes::Reset();
+  playing.SetPlaybackStatus("Stopped");
+  Start();
+  EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.m"));
+  EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Idle Player"));
+
+  // The player in use hangs mid-session: a poll returns at once and the player counts as not
+  // responding once the limit has passed; the last track stays.
+  modiTunes::Listen(true);
+  Settle();
+  const auto last = modiTunes::Status;
+  idle.Delay(3000);
+  modiTunes::UpdateStatus();
+  EXPECT_TRUE(modiTunes::Asking());
   EXPECT_TRUE(modiTunes::iTunesControllable);
-  EXPECT_FALSE(fired);
-  QTest::qWait(10);
-  EXPECT_TRUE(fired);
+  Settle();
+  EXPECT_FALSE(modiTunes::iTunesControllable);
+  EXPECT_EQ(modiTunes::Listener->interval(), modiTunes::Timings.failedMs);
+  ASSERT_TRUE(modiTunes::Status);
+  EXPECT_EQ(modiTunes::Status->ID, last->ID);
 }
 
 TEST_F(LinkTest, RefusedProbeShowsThePermissionWindowOnce) {
   FakeMprisPlayer player(bus_);
   player.SetTrack("Playing", Track("Song", "Singer"));
-  modiTunes::Initialize();
+  Start();
   modiTunes::Listen(true);
   player.Fail("GetAll", FakeMprisPlayer::kAccessDenied);
-  modiTunes::UpdateStatus();
+  Poll();
   auto* window = modiTunes::mAutomationPermissionGUI;
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
@@ -163,7 +209,7 @@ TEST_F(LinkTest, RefusedProbeShowsThePermissionWindowOnce) {
     if (!refused) {
       player.Fail("GetAll", QString());
       player.AnswerEmpty(true);
-      modiTunes::UpdateStatus();
+      Poll();
     }
     EXPECT_EQ(modiTunes::Status->PlayerStatus, 0);
     EXPECT_TRUE(modiTunes::Status->Title.isEmpty());
@@ -176,17 +222,17 @@ TEST_F(LinkTest, RefusedProbeShowsThePermissionWindowOnce) {
   player.AnswerEmpty(false);
   player.Fail("GetAll", FakeMprisPlayer::kAccessDenied);
 
-  modiTunes::UpdateStatus();
+  Poll();
   EXPECT_EQ(modiTunes::mAutomationPermissionGUI, window);
 
   window->close();  // hides only
   EXPECT_FALSE(window->isVisible());
-  modiTunes::UpdateStatus();
+  Poll();
   EXPECT_TRUE(window->isVisible());
 
   // Permitted again: the window hides itself at its next check.
   player.Fail("GetAll", QString());
-  modiTunes::UpdateStatus();
+  Poll();
   EXPECT_TRUE(modiTunes::iTunesControlPermitted);
   window->AutoHider_Action();
   EXPECT_FALSE(window->isVisible());
@@ -195,15 +241,16 @@ TEST_F(LinkTest, RefusedProbeShowsThePermissionWindowOnce) {
 TEST_F(LinkTest, PlayerThatQuitsLeavesTheLastStatusAndThePeriod) {
   auto player = std::make_unique<FakeMprisPlayer>(bus_);
   player->SetTrack("Playing", Track("Song", "Singer"));
-  modiTunes::Initialize();
+  Start();
   modiTunes::Listen(true);
-  const auto last = modiTunes::Status;
   player->Fail("GetAll", FakeMprisPlayer::kFailed);
-  modiTunes::UpdateStatus();
+  Poll();
   EXPECT_EQ(modiTunes::Listener->interval(), modiTunes::Timings.failedMs);
+  const auto last = modiTunes::Status;
+  ASSERT_TRUE(last);
 
   player.reset();
-  modiTunes::UpdateStatus();
+  Poll();
   EXPECT_FALSE(modiTunes::iTunesExecuted);
   EXPECT_FALSE(modiTunes::iTunesControllable);
   EXPECT_EQ(modiTunes::Listener->interval(), modiTunes::Timings.failedMs);

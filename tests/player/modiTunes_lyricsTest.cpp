@@ -43,10 +43,12 @@ class LyricsTest : public PlayerTest {
     player_ = std::make_unique<FakeMprisPlayer>(bus_);
     url_ = Mp3("song.mp3");
     player_->SetTrack("Playing", Track(U(u8"夜の歌"), "Singer", url_));
-    modiTunes::Initialize();
+    Start();
   }
   QString FileLyrics() { return platform::TagLibLyricsStore().Read(url_).lyrics; }
+  // The write asked for once the player's latest answer tells what it plays now.
   QString Set(bool manual = false, const iTunesStatus* fetchedFor = nullptr) {
+    Refresh();
     return modiTunes::SetLyrics(kLyrics, "Title", "Artist", manual, fetchedFor);
   }
   void Continuous(bool enabled) {
@@ -137,7 +139,7 @@ TEST_F(LyricsTest, SameLyricsInAnyLetterCaseAreLeftAsTheyAre) {
   EXPECT_FALSE(player_->Calls().contains("Next"));
   Continuous(true);
   EXPECT_EQ(Set(), U(u8"既に同じ歌詞が設定されています"));
-  EXPECT_TRUE(player_->Calls().contains("Next"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Calls().contains("Next"); }, 5000));
 }
 
 TEST_F(LyricsTest, ExistingLyricsFollowTheOverwritePreference) {
@@ -165,6 +167,7 @@ TEST_F(LyricsTest, ExistingLyricsFollowTheOverwritePreference) {
   EXPECT_EQ(Set(), kSet);
   modPrefs::itunes_overwrite = 1;
   dialogs_.Expect(U(u8"設定してもよろしいですか"), U(u8"続ける"));
+  Refresh();
   EXPECT_EQ(modiTunes::SetLyrics("third", "T", "A", false), kSet);
   EXPECT_EQ(FileLyrics(), QStringLiteral("third"));
   EXPECT_EQ(dialogs_.Pending(), 0);
@@ -175,15 +178,18 @@ TEST_F(LyricsTest, PausesAroundTheWriteAndMovesOnInContinuousMode) {
   modPrefs::itunes_pauseBeforeApply = true;
   Continuous(true);
   EXPECT_EQ(Set(), kSet);
-  QStringList commands = player_->Calls().filter(QRegularExpression("^(Next|PlayPause)$"));
-  EXPECT_EQ(commands, QStringList({"PlayPause", "Next", "PlayPause"}));
+  const auto commands = [&] { return player_->Calls().filter(QRegularExpression("^(Next|PlayPause)$")); };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return commands().size() == 3; }, 5000));
+  EXPECT_EQ(commands(), QStringList({"PlayPause", "Next", "PlayPause"}));
 
   // A paused player is not toggled.
   player_->ClearCalls();
   player_->SetPlaybackStatus("Paused");
   modiTunes::SearchWindow = {};
   modPrefs::itunes_overwrite = 1;
+  Refresh();
   EXPECT_EQ(modiTunes::SetLyrics("other", "T", "A", false), kSet);
+  QTest::qWait(50);
   EXPECT_FALSE(player_->Calls().contains("PlayPause"));
 }
 
@@ -197,14 +203,17 @@ TEST_F(LyricsTest, FailedWriteIsLoggedShownAndStillResumes) {
   EXPECT_TRUE(Logged("Error: Failed to set lyrics to iTunes: disk full"));
   EXPECT_TRUE(
       dialogs_.Shown().at(0).message.contains(U(u8"“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”")));
-  EXPECT_EQ(player_->Calls().count("PlayPause"), 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Calls().count("PlayPause") == 2; }, 5000));
 }
 
 TEST_F(LyricsTest, LyricsGoOnlyIntoTheTrackTheyWereFetchedFor) {
   // The track changes while the confirmation is open.
   DialogsWithHook dialogs;
   const QString other = Mp3("other.mp3");
-  dialogs.whileOpen = [&] { player_->SetTrack("Playing", Track("Other", "Singer", other, "/t/other")); };
+  dialogs.whileOpen = [&] {
+    player_->SetTrack("Playing", Track("Other", "Singer", other, "/t/other"));
+    Refresh();  // the player's answers come in while the box is open
+  };
   dialogs.Expect(U(u8"この歌詞を《夜の歌》"), U(u8"続ける"));
   dialogs.Expect(U(u8"設定しようとした曲の再生が終了しています。"));
   EXPECT_EQ(Set(true), kNotSet);
@@ -213,7 +222,10 @@ TEST_F(LyricsTest, LyricsGoOnlyIntoTheTrackTheyWereFetchedFor) {
 
   // After a download the same says the status line, and no box holds the queue.
   player_->SetTrack("Playing", Track(U(u8"夜の歌"), "Singer", url_));
-  dialogs.whileOpen = [&] { player_->SetTrack("Playing", Track("Other", "Singer", other, "/t/other")); };
+  dialogs.whileOpen = [&] {
+    player_->SetTrack("Playing", Track("Other", "Singer", other, "/t/other"));
+    Refresh();  // the player's answers come in while the box is open
+  };
   dialogs.Expect(U(u8"この歌詞を《夜の歌》"), U(u8"続ける"));
   EXPECT_EQ(Set(false), U(u8"《夜の歌》の再生が終了しているため、歌詞を設定しませんでした"));
   EXPECT_TRUE(FileLyrics().isEmpty());
@@ -283,10 +295,10 @@ TEST_F(LyricsTest, PlayerNotRunningOrNotAnswering) {
   EXPECT_EQ(Set(), kNotSet);
 
   player_.reset();
-  dialogs_.Expect(U(u8"インストールされていません"), U(u8"キャンセル"));
   dialogs_.Expect(U(u8"が起動していません"), U(u8"キャンセル"));
+  dialogs_.Expect(U(u8"インストールされていません"), U(u8"キャンセル"));
   EXPECT_EQ(Set(), kNotSet);
-  EXPECT_EQ(dialogs_.Pending(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 5000));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The status poll against the fake player: what a poll reads, and the timer that repeats it.
 
 #include <QFile>
+#include <QDBusMessage>
 #include <QTest>
 
 #include "PlayerTest.h"
+#include "platform/MprisClient.h"
 #include "player/iTunesInfoUpdater.h"
 
 using testsupport::FakeMprisPlayer;
@@ -15,7 +17,7 @@ class PollTest : public PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     player_ = std::make_unique<FakeMprisPlayer>(bus_);
-    modiTunes::Initialize();
+    Start();
     modiTunes::iTunesInstalled = true;
   }
   std::unique_ptr<FakeMprisPlayer> player_;
@@ -59,21 +61,55 @@ TEST_F(PollTest, ReadsStateAndTrack) {
 
 TEST_F(PollTest, TrackIdIsStableAndTellsTracksApart) {
   player_->SetTrack("Playing", Track("Song", "Singer", Mp3("a.mp3"), "/t/1"));
-  modiTunes::UpdateStatus();
+  Poll();
   const auto first = modiTunes::Status;
-  modiTunes::UpdateStatus();
+  Poll();
   EXPECT_NE(modiTunes::Status, first);  // a new record per poll; the old one stays as it was
   EXPECT_EQ(modiTunes::Status->ID, first->ID);
   player_->SetTrack("Playing", Track("Song", "Singer", Mp3("a.mp3"), "/t/2"));
-  modiTunes::UpdateStatus();
+  Poll();
   EXPECT_NE(modiTunes::Status->ID, first->ID);
   EXPECT_EQ(first->Title, QStringLiteral("Song"));
+}
+
+TEST_F(PollTest, WhatThePlayerTellsOfItsTrackIsBounded) {
+  // Megabytes of title, artist and address: each is cut where the answer is read, before anything
+  // else sees it; a letter outside the basic plane is not split.
+  const QString huge = QString(QStringLiteral("x")).repeated(platform::kPlayerTextLimit - 1) +
+                       QString::fromUcs4(U"\U0001F3B5") + QString(QStringLiteral("y")).repeated(2 * 1024 * 1024);
+  const QString url = Mp3("song.mp3") + "?" + huge;
+  player_->SetTrack("Playing", Track(huge, huge, url));
+  modiTunes::Timings.callLimitMs = 60000;  // megabytes take their time through the sanitizer build
+  Poll();
+  ASSERT_TRUE(modiTunes::Status);
+  const QString bounded = huge.left(platform::kPlayerTextLimit - 1);
+  EXPECT_EQ(modiTunes::Status->Title, bounded);
+  EXPECT_EQ(modiTunes::Status->Artist, bounded);
+  EXPECT_EQ(modiTunes::Status->Url, url.left(platform::kPlayerTextLimit));
+  EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Fake Player"));
+}
+
+TEST_F(PollTest, AChangeThePlayerAnnouncesIsReadWithoutPolling) {
+  player_->SetTrack("Playing", Track("First", "Singer"));
+  Refresh();
+  EXPECT_EQ(modiTunes::PlayingTrack()->Title, QStringLiteral("First"));
+  Settle();
+  // Not listening, nothing polls; the player's signal has the bridge ask again.
+  player_->SetTrack("Playing", Track("Second", "Singer"));
+  QDBusMessage changed =
+      QDBusMessage::createSignal("/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "PropertiesChanged");
+  changed.setArguments({QStringLiteral("org.mpris.MediaPlayer2.Player"), QVariantMap(), QStringList()});
+  const qsizetype asked = player_->Calls().count("GetAll");
+  ASSERT_TRUE(bus_.Connection().send(changed));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Calls().count("GetAll") > asked; }, 5000));
+  Settle();
+  EXPECT_EQ(modiTunes::PlayingTrack()->Title, QStringLiteral("Second"));
 }
 
 TEST_F(PollTest, TimerFollowsChangesAndBacksOff) {
   player_->SetTrack("Playing", Track("First", "Singer"));
   modiTunes::Listen(true);
-  EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("First"));
+  EXPECT_TRUE(QTest::qWaitFor([] { return modiTunes::Status && modiTunes::Status->Title == "First"; }, 5000));
 
   player_->SetTrack("Paused", Track("Second", "Singer"));
   EXPECT_TRUE(QTest::qWaitFor([] { return modiTunes::Status && modiTunes::Status->Title == "Second"; }, 5000));
@@ -93,6 +129,7 @@ TEST_F(PollTest, TimerFollowsChangesAndBacksOff) {
   EXPECT_EQ(modiTunes::Listener->interval(), modiTunes::Timings.answeredMs);
 
   modiTunes::Listen(false);
+  Settle();
   const qsizetype calls = player_->Calls().size();
   QTest::qWait(150);
   EXPECT_EQ(player_->Calls().size(), calls);  // nothing polls while not listening

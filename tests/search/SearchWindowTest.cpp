@@ -639,6 +639,7 @@ TEST_F(SearchWindowTest, ContinuousModeMovesThePlayerWhenNothingIsTaken) {
                                               {QStringLiteral("mpris:trackid"), QStringLiteral("/t/1")}});
   modiTunes::Reset();
   modiTunes::Initialize();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Asking(); }, 10000));  // the player's first answer
   modPrefs::search_useUtamap = true;
   server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))));
   Keywords(QStringLiteral("Song"));
@@ -651,7 +652,7 @@ TEST_F(SearchWindowTest, ContinuousModeMovesThePlayerWhenNothingIsTaken) {
   window->iTunesAutoSkipMode()->setEnabled(true);
   window->iTunesAutoSkipMode()->setChecked(true);
   ASSERT_TRUE(SearchToEnd());
-  EXPECT_EQ(nexts(), 1) << player.Calls().join(u',').toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nexts() == 1; }, 5000)) << player.Calls().join(u',').toStdString();
   // Moving the player cancelled the search that was still marked running.
   EXPECT_EQ(main->StatusLine(), QString());
   EXPECT_EQ(window->ResultCount()->Text(), U("0 件 (検索を中断しました)"));

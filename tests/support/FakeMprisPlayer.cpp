@@ -36,7 +36,7 @@ QVariantMap Wire(QVariantMap metadata) {
 }  // namespace
 
 FakeMprisPlayer::FakeMprisPlayer(const PrivateBus& bus, const QString& name, const QString& identity)
-    : state_(std::make_shared<State>()) {
+    : state_(std::make_shared<State>()), bus_(bus.Connection()) {
   state_->identity = identity;
   std::shared_ptr<State> state = state_;
   service_ = std::make_unique<FakeBusService>(
@@ -84,14 +84,29 @@ FakeMprisPlayer::FakeMprisPlayer(const PrivateBus& bus, const QString& name, con
 FakeMprisPlayer::~FakeMprisPlayer() = default;
 
 void FakeMprisPlayer::SetTrack(const QString& playbackStatus, const QVariantMap& metadata) {
-  QMutexLocker lock(&state_->mutex);
-  state_->playbackStatus = playbackStatus;
-  state_->metadata = metadata;
+  {
+    QMutexLocker lock(&state_->mutex);
+    state_->playbackStatus = playbackStatus;
+    state_->metadata = metadata;
+  }
+  AnnounceChange();
 }
 
 void FakeMprisPlayer::SetPlaybackStatus(const QString& playbackStatus) {
-  QMutexLocker lock(&state_->mutex);
-  state_->playbackStatus = playbackStatus;
+  {
+    QMutexLocker lock(&state_->mutex);
+    state_->playbackStatus = playbackStatus;
+  }
+  AnnounceChange();
+}
+
+// Sent over the test's own connection: listeners match the signal by its path and interface.
+void FakeMprisPlayer::AnnounceChange() {
+  QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("PropertiesChanged"));
+  changed.setArguments({QStringLiteral("org.mpris.MediaPlayer2.Player"), QVariantMap(), QStringList()});
+  bus_.send(changed);
 }
 
 QString FakeMprisPlayer::PlaybackStatus() const {

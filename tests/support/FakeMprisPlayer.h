@@ -1,7 +1,8 @@
 #pragma once
 
 // A music player for the tests: it holds an MPRIS name on a private bus and answers from a thread of
-// its own. Its state and current track are set by the test; it can be made to fail a call with a bus
+// its own. Its state and current track are set by the test, and it announces each change with
+// PropertiesChanged as players do; it can be made to fail a call with a bus
 // error (AccessDenied among them), to answer with an empty property list, or to answer late; and it
 // records the calls it received.
 //
@@ -9,6 +10,7 @@
 //   testsupport::FakeMprisPlayer player(bus);
 //   player.SetTrack("Playing", {{"xesam:title", "Song"}});
 
+#include <QDBusConnection>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -47,8 +49,10 @@ class FakeMprisPlayer {
 
  private:
   struct State;
+  void AnnounceChange();
   std::shared_ptr<State> state_;
   std::unique_ptr<FakeBusService> service_;
+  QDBusConnection bus_;
 };
 
 }  // namespace testsupport

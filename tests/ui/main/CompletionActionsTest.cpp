@@ -12,6 +12,7 @@
 #include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/PrivateBus.h"
+#include "support/Wait.h"
 #include "util/TextCodec.h"
 
 using testsupport::HttpReply;
@@ -38,6 +39,8 @@ class CompletionActionsTest : public DriverTest {
     trackUrl_ = QUrl::fromLocalFile(file).toString();
     player_->SetTrack(QStringLiteral("Playing"), Track(QStringLiteral("Song"), trackUrl_));
     modiTunes::Initialize();
+    // The bridge asks the players in the background; their first answers are in before the test goes on.
+    ASSERT_TRUE(testsupport::WaitUntil([] { return !modiTunes::Asking(); }));
   }
   void TearDown() override {
     modiTunes::Reset();

@@ -24,6 +24,7 @@
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
+#include "support/Wait.h"
 #include "support/ServiceSettingsOverride.h"
 
 namespace searchwindowtest {
@@ -46,6 +47,8 @@ class CooperationTest : public SearchWindowTest {
     modPrefs::other_disableAutoExecOnUnknownSite = false;  // the fixture pages are of no known site
     player = std::make_unique<testsupport::FakeMprisPlayer>(bus);
     modiTunes::Initialize();
+    // The bridge asks the players in the background; their first answers are in before the test goes on.
+    ASSERT_TRUE(testsupport::WaitUntil([] { return !modiTunes::Asking(); }));
     main->QueueProcessor()->start();
   }
   void TearDown() override {
