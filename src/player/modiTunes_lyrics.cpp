@@ -82,8 +82,11 @@ QString TrackEnded(const iTunesStatus& target, bool manual) {
   return QStringLiteral("《") + target.Title + QStringLiteral("》の再生が終了しているため、歌詞を設定しませんでした");
 }
 
+// In cooperation the status line says it, so that following the player never stops at a box; any
+// other write, asked for by the user or by a download, shows the box.
 QString CannotCarry(const iTunesStatus& track, bool manual) {
-  if (!manual) return track.Title + QStringLiteral(" には歌詞を設定できません") + CannotCarryReason(track.CannotCarryBecause);
+  if (!manual && Ask(SearchWindow.cooperationOn))
+    return track.Title + QStringLiteral(" には歌詞を設定できません") + CannotCarryReason(track.CannotCarryBecause);
   modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》には歌詞が設定できません。"),
                       CannotCarryExplanation(track.CannotCarryBecause));
   return kNotSet;
@@ -123,7 +126,6 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   }
   const iTunesStatus target = fetchedFor ? *fetchedFor : *seen;
   if (!SameTrack(*seen, target)) return TrackEnded(target, manual);
-  // A write asked for by a download reports a track that cannot carry lyrics on the status line.
   if (!seen->LyricsAvailable) return CannotCarry(*seen, manual);
 
   bool overwriteQuestion = false;
