@@ -16,6 +16,7 @@ void FullHTTPSocket::SetCookieManager(std::shared_ptr<CookieManager> store) {
 }
 
 void FullHTTPSocket::Record(qint64 method, const QString& address, const QString& file, qint64 timeout) {
+  BeforeRequest();
   LastMethod = method;
   ParamURL = address;
   ParamFile = file;

@@ -50,6 +50,9 @@ class FullHTTPSocket : public HTTPSecureSocket {
   void DownloadComplete(const QString& url, qint64 status, const InternetHeaders& headers, const QString& file);
 
  protected:
+  // Runs as each of the request forms starts, before the request is prepared; redirects it follows
+  // do not run it again.
+  virtual void BeforeRequest() {}
   // Events for the layers above; the default of DownloadComplete reaches the owner as the signal.
   virtual void Event_DownloadComplete(const QString& url, qint64 status, const InternetHeaders& headers,
                                       const QString& file);

@@ -38,13 +38,13 @@ HTTPSecureSocket::HTTPSecureSocket(QObject* parent)
   manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   limit_->setSingleShot(true);
   connectLimit_->setSingleShot(true);
-  // No answer in time is reported like a site that cannot be reached; an answer that began and did
-  // not end in time (a trickle) says so.
+  // No answer in time is reported like a site (or proxy) that cannot be reached; an answer that began
+  // and did not end in time (a trickle) says so.
   connect(limit_, &QTimer::timeout, this, [this] {
-    if (running_) EndWithError(headersSeen_ ? SocketError::kTransferTimedOut : SocketError::kCouldNotConnect);
+    if (running_) EndWithError(headersSeen_ ? SocketError::kTransferTimedOut : NoAnswerCode());
   });
   connect(connectLimit_, &QTimer::timeout, this, [this] {
-    if (running_) Fail(SocketError::kCouldNotConnect);
+    if (running_) Fail(NoAnswerCode());
   });
   connect(manager_, &QNetworkAccessManager::proxyAuthenticationRequired, this,
           [this](const QNetworkProxy&, QAuthenticator* authenticator) { OnProxyAuthentication(authenticator); });
@@ -59,19 +59,21 @@ void HTTPSecureSocket::SetRequestContent(const QByteArray& content, const QStrin
   contentType_ = mimeType;
 }
 
-qint64 HTTPSecureSocket::SocketErrorCode(QNetworkReply::NetworkError error) {
+qint64 HTTPSecureSocket::SocketErrorCode(QNetworkReply::NetworkError error, bool viaProxy) {
+  // Through a proxy the only host Qt looks up and connects to is the proxy's own.
   switch (error) {
     case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyTimeoutError: return SocketError::kCouldNotConnect;
+      return viaProxy ? SocketError::kProxyUnreachable : SocketError::kCouldNotConnect;
+    case QNetworkReply::TimeoutError: return viaProxy ? SocketError::kProxyNoAnswer : SocketError::kCouldNotConnect;
+    case QNetworkReply::HostNotFoundError: return viaProxy ? SocketError::kProxyNotFound : SocketError::kNameResolution;
+    case QNetworkReply::ProxyConnectionRefusedError: return SocketError::kProxyUnreachable;
+    case QNetworkReply::ProxyNotFoundError: return SocketError::kProxyNotFound;
+    case QNetworkReply::ProxyTimeoutError: return SocketError::kProxyNoAnswer;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::ProxyConnectionClosedError: return SocketError::kLostConnection;
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyNotFoundError: return SocketError::kNameResolution;
     default: return 1000 + static_cast<qint64>(error);
   }
 }
@@ -255,7 +257,7 @@ HTTPSecureSocket::Outcome HTTPSecureSocket::RunSync(const QByteArray& verb, cons
     reply->abort();
     reply->deleteLater();
     if (began) throw HTTPSocketException(SocketError::kTransferTimedOut, QStringLiteral("answer not ended in time"));
-    throw HTTPSocketException(SocketError::kCouldNotConnect, QStringLiteral("no answer within the time limit"));
+    throw HTTPSocketException(NoAnswerCode(), QStringLiteral("no answer within the time limit"));
   }
   Outcome outcome = Finish(reply);
   if (!outcome.answered)
@@ -271,7 +273,8 @@ HTTPSecureSocket::Outcome HTTPSecureSocket::Finish(QNetworkReply* reply) {
   const bool transport = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied &&
                          error != QNetworkReply::ProxyAuthenticationRequiredError;
   if (transport || (!status.isValid() && error != QNetworkReply::ProxyAuthenticationRequiredError)) {
-    outcome.error = error == QNetworkReply::NoError ? SocketError::kLostConnection : SocketErrorCode(error);
+    outcome.error = error == QNetworkReply::NoError ? SocketError::kLostConnection
+                                                    : SocketErrorCode(error, !HTTPProxyAddress.isEmpty());
     body_.clear();
     return outcome;
   }
@@ -324,9 +327,18 @@ QString HTTPSecureSocket::ProxyName() const {
   return HTTPProxyAddress + u':' + QString::number(HTTPProxyPort);
 }
 
+qint64 HTTPSecureSocket::NoAnswerCode() const {
+  return HTTPProxyAddress.isEmpty() ? SocketError::kCouldNotConnect : SocketError::kProxyNoAnswer;
+}
+
 bool HTTPSecureSocket::ProbeProxy(const QUrl& url, qint64 code) {
   proxyAnswer_.clear();
-  if (code == SocketError::kTooLarge || HTTPProxyAddress.isEmpty() || url.scheme().compare(u"https", Qt::CaseInsensitive) != 0) return false;
+  // A proxy that could not be reached or did not answer has nothing more to say.
+  const bool proxyFailed = code == SocketError::kProxyUnreachable || code == SocketError::kProxyNotFound ||
+                           code == SocketError::kProxyNoAnswer;
+  if (code == SocketError::kTooLarge || proxyFailed || HTTPProxyAddress.isEmpty() ||
+      url.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
+    return false;
   // Qt keeps the proxy's answer to itself; a second CONNECT of our own reads it.
   auto* probe = new QTcpSocket(this);
   probe_ = probe;

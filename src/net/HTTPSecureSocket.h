@@ -33,6 +33,9 @@ inline constexpr qint64 kFileNotWritten = 2000;      // the answer could not be 
 inline constexpr qint64 kTooLarge = 2001;            // the answer passed the policy's body cap
 inline constexpr qint64 kTransferTimedOut = 2002;    // the answer began but did not end within the time limit
 inline constexpr qint64 kProxyRefused = 2003;        // the proxy would not open the way to an https site
+inline constexpr qint64 kProxyUnreachable = 2004;    // nothing listens at the proxy's address and port
+inline constexpr qint64 kProxyNotFound = 2005;       // the proxy's host name is unknown
+inline constexpr qint64 kProxyNoAnswer = 2006;       // through the proxy, no answer within the time limit
 }  // namespace SocketError
 
 // Raised by the synchronous forms when no HTTP answer arrived.
@@ -89,8 +92,8 @@ class HTTPSecureSocket : public QObject {
   // Tests shorten every request's time limits to this many seconds; 0: the sockets' own.
   static void CapTimeLimits(qint64 seconds);
 
-  // The socket error code for a Qt failure without an HTTP answer.
-  static qint64 SocketErrorCode(QNetworkReply::NetworkError error);
+  // The socket error code for a Qt failure without an HTTP answer; viaProxy: the request went to a proxy.
+  static qint64 SocketErrorCode(QNetworkReply::NetworkError error, bool viaProxy = false);
 
  protected:
   // Handlers of what the connection reports; the layers above take them.
@@ -135,6 +138,8 @@ class HTTPSecureSocket : public QObject {
   // A request through the proxy to an https site failed without an answer: asks the proxy itself for
   // the way (CONNECT) to learn whether and how it refuses, then reports. False: nothing to ask.
   bool ProbeProxy(const QUrl& url, qint64 code);
+  // No answer within a time limit: the site's failure, or the proxy's while one is in use.
+  qint64 NoAnswerCode() const;
   // A time limit in milliseconds, after the tests' cap.
   static int LimitMs(qint64 seconds);
 

@@ -1,6 +1,7 @@
 #include "net/QVHTTPSocket.h"
 
 #include "net/NetworkPolicy.h"
+#include "net/ProxyFailureText.h"
 #include "prefs/modPrefs.h"
 #include "util/modIO.h"
 #include "util/modStr.h"
@@ -8,7 +9,16 @@
 const QString QVHTTPSocket::kUserAgent = NetworkPolicy::kUserAgent;
 
 QVHTTPSocket::QVHTTPSocket(QObject* parent) : TrueHTTPSocket(parent) {
-  // The preferences are read here only: a changed proxy reaches sockets made afterwards.
+  TakeProxyFromPreferences();
+  SetRequestHeader(QStringLiteral("User-Agent"), kUserAgent);
+  SetRequestHeader(QStringLiteral("Connection"), QStringLiteral("close"));
+}
+
+void QVHTTPSocket::TakeProxyFromPreferences() {
+  HTTPProxyAddress.clear();
+  HTTPProxyPort = 0;
+  HTTPProxyUser.clear();
+  HTTPProxyPassword.clear();
   if (modPrefs::connection_proxyEnabled && modPrefs::x_runtimeProxyEnabled) {
     HTTPProxyAddress = modPrefs::connection_proxyHost;
     if (modPrefs::connection_proxyPort < 0 || modPrefs::connection_proxyPort > 65535)
@@ -18,13 +28,19 @@ QVHTTPSocket::QVHTTPSocket(QObject* parent) : TrueHTTPSocket(parent) {
     modPrefs::LoadStoredPassword();
     HTTPProxyPassword = modPrefs::connection_proxyPassword;
   }
-  SetRequestHeader(QStringLiteral("User-Agent"), kUserAgent);
-  SetRequestHeader(QStringLiteral("Connection"), QStringLiteral("close"));
+}
+
+void QVHTTPSocket::BeforeRequest() {
+  // The proxy the preferences hold now, as the page fetchers' children take it: a change made with
+  // the preferences' OK reaches the next request of every socket, however long the socket lives.
+  TakeProxyFromPreferences();
 }
 
 void QVHTTPSocket::HandleError(qint64 code) {
   // Only a host that could not be found or reached may be the resolver's fault (a stale address).
-  if (code == SocketError::kNameResolution || code == SocketError::kCouldNotConnect) modIO::FlushDNSCache();
+  if (code == SocketError::kNameResolution || code == SocketError::kCouldNotConnect ||
+      code == SocketError::kProxyNotFound)
+    modIO::FlushDNSCache();
   Event_Error(code);
 }
 
@@ -116,9 +132,15 @@ QString QVHTTPSocket::GetSocketErrorMsgByCode(qint64 code) const {
              QStringLiteral("”からのデータの受信が制限時間内に終わらなかったため、中止しました。") + nl + nl +
              QStringLiteral("サーバが混雑している可能性があります。時間をおいて再度お試しください。");
     case SocketError::kProxyRefused:
-      return QStringLiteral("プロキシサーバ（") + ProxyName() + QStringLiteral("）が“") + Address() +
-             QStringLiteral("”への接続を断りました。プロキシの応答：") + ProxyAnswer() + nl + nl +
-             QStringLiteral("環境設定の「接続」でプロキシの設定を確認するか、プロキシの管理者にお問い合わせください。");
+      return ProxyFailureText::Refused(ProxyFailureText::ProxyName(HTTPProxyAddress, HTTPProxyPort),
+                                       QStringLiteral("“") + Address() + QStringLiteral("”"), ProxyAnswer());
+    case SocketError::kProxyUnreachable:
+      return ProxyFailureText::Unreachable(ProxyFailureText::ProxyName(HTTPProxyAddress, HTTPProxyPort));
+    case SocketError::kProxyNotFound:
+      return ProxyFailureText::NotFound(ProxyFailureText::ProxyName(HTTPProxyAddress, HTTPProxyPort));
+    case SocketError::kProxyNoAnswer:
+      return ProxyFailureText::NoAnswer(ProxyFailureText::ProxyName(HTTPProxyAddress, HTTPProxyPort),
+                                        QStringLiteral("“") + Address() + QStringLiteral("”"));
     case 108: return QStringLiteral("メモリが不足しているため、操作を続行できません。");
     default:
       return QStringLiteral("不明なエラー（") + QString::number(code) +

@@ -1,9 +1,10 @@
 #pragma once
 
 // The program's HTTP socket: every socket of the program is one of these or of its two subclasses.
-// It takes the proxy from the preferences when it is made, always sends the program's user agent and
-// "Connection: close", flushes the DNS cache before it reports a host that could not be found or
-// reached, and owns the Japanese explanations of HTTP statuses and socket errors.
+// It takes the proxy from the preferences when it is made and again as each request starts, always
+// sends the program's user agent and "Connection: close", flushes the DNS cache before it reports a
+// host that could not be found or reached, and owns the Japanese explanations of HTTP statuses and
+// socket errors.
 
 #include "net/TrueHTTPSocket.h"
 
@@ -23,7 +24,11 @@ class QVHTTPSocket : public TrueHTTPSocket {
   void Error(qint64 code);
 
  protected:
+  void BeforeRequest() override;
   // By default the Error signal.
   virtual void Event_Error(qint64 code);
   void HandleError(qint64 code) override;
+
+ private:
+  void TakeProxyFromPreferences();
 };

@@ -8,6 +8,7 @@
 
 #include "net/ChildEnvironment.h"
 #include "net/NetworkPolicy.h"
+#include "net/ProxyFailureText.h"
 #include "net/QVCurl.h"
 #include "net/QVPython.h"
 #include "util/WebAddress.h"
@@ -47,26 +48,35 @@ QString CurlErrorText(const QByteArray& errorOutput) {
 }
 
 // What a failed curl run means for the user, in a sentence; curl's own report follows as the detail.
+// With the proxy in use, a failure to connect or an answer that never came is the proxy's to explain.
 QString CurlFailureSentence(qint64 exitCode, const QString& errorText, const QString& address) {
   const QString site = QStringLiteral("“") + QUrl(address).host() + QStringLiteral("”");
   const ProxySettings proxy = ProxySettings::FromPreferences();
-  const QString proxyName = QStringLiteral("プロキシサーバ（") + proxy.host + u':' + QString::number(proxy.port) + u'）';
+  const QString proxyName = ProxyFailureText::ProxyName(proxy.host, proxy.port);
   static const QRegularExpression tunnel(QStringLiteral("CONNECT tunnel failed, response (\\d+)"));
   if (const QRegularExpressionMatch refused = tunnel.match(errorText); refused.hasMatch() && proxy.inUse)
-    return proxyName + QStringLiteral("が") + site + QStringLiteral("への接続を断りました（プロキシの応答：") +
-           refused.captured(1) +
-           QStringLiteral("）。環境設定の「接続」でプロキシの設定を確認するか、プロキシの管理者にお問い合わせください。");
+    return ProxyFailureText::Refused(proxyName, site, refused.captured(1));
   switch (exitCode) {
-    case 5: return proxyName + QStringLiteral("が見つかりませんでした。環境設定の「接続」でプロキシの設定をご確認ください。");
+    case 5: return ProxyFailureText::NotFound(proxyName);
     case 6:
       return QStringLiteral("歌詞サイト") + site +
              QStringLiteral("が見つかりませんでした。インターネットへの接続をご確認ください。");
     case 7:
-      if (proxy.inUse)
-        return proxyName + QStringLiteral("または歌詞サイト") + site + QStringLiteral("に接続できませんでした。");
+      if (proxy.inUse) {
+        // curl names the address it failed to reach; through a proxy that is the proxy's own.
+        if (errorText.contains(proxy.host + QStringLiteral(" port ") + QString::number(proxy.port) + u' '))
+          return ProxyFailureText::Unreachable(proxyName);
+        return ProxyFailureText::ProxyOrSiteUnreachable(proxyName, QStringLiteral("歌詞サイト") + site);
+      }
       return QStringLiteral("歌詞サイト") + site +
              QStringLiteral("に接続できませんでした。サイトが停止している可能性があります。");
     case 28:
+      // Nothing at all came back through the proxy: it is the proxy that did not answer.
+      if (proxy.inUse && (errorText.contains(QStringLiteral(" 0 bytes received")) ||
+                          errorText.contains(QStringLiteral("Connection timed out")) ||
+                          errorText.contains(QStringLiteral("Connection timeout")) ||
+                          errorText.contains(QStringLiteral("Proxy CONNECT aborted"))))
+        return ProxyFailureText::NoAnswer(proxyName, QStringLiteral("歌詞サイト") + site);
       return QStringLiteral("歌詞サイト") + site +
              QStringLiteral("が制限時間内に応答しませんでした。時間をおいて再度お試しください。");
     case 47: return QStringLiteral("リダイレクトの数が多すぎます。Web サイトで問題が発生してる可能性があります。");
@@ -92,7 +102,7 @@ QString CurlFailureSentence(qint64 exitCode, const QString& errorText, const QSt
              QStringLiteral("との安全な接続（TLS）を確立できませんでした。サイトの証明書に問題があるか、"
                             "通信が途中で書き換えられている可能性があります。");
     case 63: return NetworkPolicy::TooLargeMessage();
-    case 97: return proxyName + QStringLiteral("との通信でエラーが発生しました。環境設定の「接続」でプロキシの設定をご確認ください。");
+    case 97: return ProxyFailureText::Failed(proxyName);
     default: return QString();
   }
 }

@@ -83,8 +83,11 @@ QString TrackEnded(const iTunesStatus& target, bool manual) {
   return QStringLiteral("《") + target.Title + QStringLiteral("》の再生が終了しているため、歌詞を設定しませんでした");
 }
 
+// In cooperation the status line says it, so that following the player never stops at a box; any
+// other write, asked for by the user or by a download, shows the box.
 QString CannotCarry(const iTunesStatus& track, bool manual) {
-  if (!manual) return track.Title + QStringLiteral(" には歌詞を設定できません") + CannotCarryReason(track.CannotCarryBecause);
+  if (!manual && SearchWindow.cooperationOn)
+    return track.Title + QStringLiteral(" には歌詞を設定できません") + CannotCarryReason(track.CannotCarryBecause);
   modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》には歌詞が設定できません。"),
                       CannotCarryExplanation(track.CannotCarryBecause));
   return kNotSet;

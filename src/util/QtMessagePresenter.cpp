@@ -1,6 +1,8 @@
 #include "util/QtMessagePresenter.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
@@ -76,6 +78,41 @@ void FitText(QMessageBox& box) {
   }
 }
 
+// While a box is open, text copied from it (the whole box, or a selection in one of its labels)
+// reaches the clipboard without the joiners that only hold its titles together on screen.
+class CopiesWithoutJoiners {
+ public:
+  explicit CopiesWithoutJoiners(const QMessageBox& box) {
+    for (const QLabel* label : box.findChildren<QLabel*>())
+      if (label->text().contains(kJoiner)) joined_ << label->text();
+    if (joined_.isEmpty()) return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    connection_ = QObject::connect(clipboard, &QClipboard::changed, clipboard, [this](QClipboard::Mode mode) {
+      QClipboard* clipboard = QGuiApplication::clipboard();
+      const QString text = clipboard->text(mode);
+      if (text.contains(kJoiner) && FromThisBox(text)) clipboard->setText(QString(text).remove(kJoiner), mode);
+    });
+  }
+  ~CopiesWithoutJoiners() { QObject::disconnect(connection_); }
+  CopiesWithoutJoiners(const CopiesWithoutJoiners&) = delete;
+  CopiesWithoutJoiners& operator=(const CopiesWithoutJoiners&) = delete;
+
+ private:
+  static constexpr QChar kJoiner = QChar(0x2060);
+  // Only what came out of this box is changed: a joined run of it is in the copied text. Another
+  // program's text is left as it is.
+  bool FromThisBox(const QString& text) const {
+    for (qsizetype at = text.indexOf(kJoiner); at >= 0; at = text.indexOf(kJoiner, at + 1)) {
+      const QStringView run = QStringView(text).mid(qMax<qsizetype>(0, at - 1), 3);
+      for (const QString& label : joined_)
+        if (label.contains(run)) return true;
+    }
+    return false;
+  }
+  QStringList joined_;
+  QMetaObject::Connection connection_;
+};
+
 }  // namespace
 
 QString QtMessagePresenter::ShowDialog(const modMsg::MessageDialog& dialog) {
@@ -100,6 +137,7 @@ QString QtMessagePresenter::ShowDialog(const modMsg::MessageDialog& dialog) {
   // Escape presses only a button that carries the cancel flag.
   box.setEscapeButton(escapeButton);
   FitText(box);
+  const CopiesWithoutJoiners copies(box);
   box.exec();
   if (QAbstractButton* pressed = box.clickedButton(); captions.contains(pressed)) return captions.value(pressed);
   // Closed by the window system: the harmless answer, as if cancelled or merely acknowledged.
@@ -121,6 +159,7 @@ qint64 QtMessagePresenter::ShowPlainBox(const modMsg::PlainBox& box) {
     qbox.setStandardButtons(QMessageBox::Ok);
   }
   FitText(qbox);
+  const CopiesWithoutJoiners copies(qbox);
   switch (qbox.exec()) {
     case QMessageBox::Retry: return modMsg::kResultRetry;
     case QMessageBox::Cancel: return modMsg::kResultCancel;

@@ -11,6 +11,7 @@
 
 #include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
+#include "net/ProxyFailureText.h"
 #include "net/QVCurl.h"
 #include "net/QVHTTPSocket.h"
 #include "net/QVLyricsSocket.h"
@@ -179,9 +180,63 @@ TEST_F(HostileServerTest, AProxyRefusingConnectIsNamedWithItsAnswer) {
   ASSERT_TRUE(WaitUntil([&] { return error != 0; }, 20000));
   EXPECT_EQ(error, SocketError::kProxyRefused);
   shown = qt.GetSocketErrorMsgByCode(error);
-  EXPECT_TRUE(shown.contains(proxy + U("が“lyrics.example.test”への接続を断りました。")));
+  EXPECT_TRUE(shown.contains(proxy + U("が“lyrics.example.test”への接続を断りました（プロキシの応答：")));
   EXPECT_TRUE(shown.contains(QStringLiteral("HTTP/1.1 403"))) << shown.toStdString();
   EXPECT_FALSE(shown.contains(U("再起動")));
+  modPrefs::ResetToStaticDefaults();
+}
+
+// A proxy that nothing listens at, or that takes the request and never answers, is named on both
+// paths in the same words, with the way to its settings; the site beyond it is not blamed.
+TEST_F(HostileServerTest, AProxyThatIsClosedOrSilentIsNamedTheSameWayOnBothPaths) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    closedPort = probe.serverPort();
+  }
+  QTcpServer silent;  // takes connections, reads nothing, answers nothing
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  const struct {
+    const char* name;
+    quint16 port;
+    qint64 socketError;
+    QString (*sentence)(const QString& proxy, const QString& site);
+  } cases[] = {
+      {"closed", closedPort, SocketError::kProxyUnreachable,
+       [](const QString& proxy, const QString&) { return ProxyFailureText::Unreachable(proxy); }},
+      {"silent", silent.serverPort(), SocketError::kProxyNoAnswer, &ProxyFailureText::NoAnswer},
+  };
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  QVLyricsSocket::OverrideTimeLimit(1);
+  HTTPSecureSocket::CapTimeLimits(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    modPrefs::connection_proxyPort = c.port;
+    const QString proxy = ProxyFailureText::ProxyName(QStringLiteral("127.0.0.1"), c.port);
+    events.clear();
+    dialogs.Expect(U("歌詞のダウンロード中にコマンド実行エラー "));
+    socket.GetWithCurl(QStringLiteral("http://lyrics.example.test/song"));
+    ASSERT_TRUE(WaitForEnd());
+    const QString download = dialogs.Shown().last().message.section(u'\n', 2);
+    EXPECT_TRUE(download.startsWith(c.sentence(proxy, U("歌詞サイト“lyrics.example.test”")))) << download.toStdString();
+
+    QVHTTPSocket qt;
+    qint64 error = 0;
+    QObject::connect(&qt, &QVHTTPSocket::Error, [&](qint64 code) { error = code; });
+    qt.Get(QStringLiteral("http://lyrics.example.test/search"));
+    ASSERT_TRUE(WaitUntil([&] { return error != 0; }, 20000));
+    EXPECT_EQ(error, c.socketError);
+    const QString search = qt.GetSocketErrorMsgByCode(error);
+    EXPECT_EQ(search, c.sentence(proxy, U("“lyrics.example.test”")));
+    for (const QString& text : {download, search}) {
+      EXPECT_TRUE(text.contains(U("環境設定の「接続」"))) << text.toStdString();
+      EXPECT_FALSE(text.contains(U("使用しないでください"))) << text.toStdString();
+    }
+  }
+  HTTPSecureSocket::CapTimeLimits(0);
   modPrefs::ResetToStaticDefaults();
 }
 

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -20,6 +22,7 @@
 #include "controls/TogglePushButton.h"
 #include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
+#include "net/ProxyFailureText.h"
 #include "net/QVSearchSocket.h"
 #include "platform/KeyboardState.h"
 #include "platform/ScreenSet.h"
@@ -38,6 +41,7 @@
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
 #include "ui/main/winMain.h"
+#include "ui/prefs/winPrefs.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
 #include "util/modVersion.h"
@@ -175,6 +179,99 @@ TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
   server.Route("/searchkasi.php", HttpReply::Page("<html></html>"));
   ASSERT_TRUE(SearchToEnd());
   EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+}
+
+// Through a proxy that nothing listens at, or that takes the request and never answers, the search
+// names the proxy and its settings as a download does, and does not blame the site it never reached.
+TEST_F(SearchWindowTest, AFailingProxyIsNamedAndTheSiteIsNotBlamed) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    closedPort = probe.serverPort();
+  }
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  const struct {
+    const char* name;
+    quint16 port;
+    qint64 code;
+    QString says;
+  } cases[] = {
+      {"closed", closedPort, SocketError::kProxyUnreachable, U("に接続できませんでした。")},
+      {"silent", silent.serverPort(), SocketError::kProxyNoAnswer, U("から制限時間内に応答がありませんでした。")},
+  };
+  modPrefs::search_useUtamap = true;
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  HTTPSecureSocket::CapTimeLimits(1);
+  Keywords(U("さくら"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    modPrefs::connection_proxyPort = c.port;
+    dialogs.Expect(U("うたまっぷ の接続中にソケットエラー（") + QString::number(c.code) + U("）が発生しました。"));
+    ASSERT_TRUE(SearchToEnd());
+    ASSERT_EQ(dialogs.Pending(), 0);
+    const QString shown = dialogs.Shown().last().message;
+    EXPECT_TRUE(shown.contains(ProxyFailureText::ProxyName(QStringLiteral("127.0.0.1"), c.port) + c.says))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(U("環境設定の「接続」"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(U("歌詞サイトがサービスを中止"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(U("この歌詞サイトを使用しないでください"))) << shown.toStdString();
+  }
+  HTTPSecureSocket::CapTimeLimits(0);
+}
+
+// OK in the preferences moves the next search and the next download alike to the new proxy, though
+// the search window's sockets were made long before.
+TEST_F(SearchWindowTest, AProxyChangedWithOkServesTheNextSearchAndDownload) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  modPrefs::OverridePrefFolders(folder.path(), folder.path());
+  testsupport::HttpFixtureServer oldProxy, newProxy;
+  const QString pageUrl = QStringLiteral("http://www.listen.co.jp/store/artword_1234_56789.htm");
+  for (testsupport::HttpFixtureServer* proxy : {&oldProxy, &newProxy}) {
+    proxy->Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))));
+    proxy->Route(
+        "/store/artword_1234_56789.htm",
+        HttpReply::Page(ReadFixture(QStringLiteral("sites/listenjapan/page.html")), "text/html; charset=shift_jis"));
+    proxy->Route(
+        "/store/artistWordDetail.aspx",
+        HttpReply::Page(ReadFixture(QStringLiteral("sites/listenjapan/lyrics.html")), "text/html; charset=shift_jis"));
+  }
+  modPrefs::search_useUtamap = true;
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  modPrefs::connection_proxyPort = oldProxy.Port();
+  Keywords(U("無い歌"));
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_EQ(oldProxy.Requests().size(), 1);
+
+  App::ShowPrefs();
+  winPrefs* prefs = winPrefs::existing();
+  ASSERT_NE(prefs, nullptr);
+  prefs->connection_proxyPort()->setText(QString::number(newProxy.Port()));
+  QTest::mouseClick(prefs->BtnOK(), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return winPrefs::existing() == nullptr;
+  }));
+  ASSERT_EQ(modPrefs::connection_proxyPort, newProxy.Port());
+  oldProxy.ClearRequests();
+
+  ASSERT_TRUE(SearchToEnd());
+  ASSERT_EQ(newProxy.Requests().size(), 1);
+  EXPECT_TRUE(newProxy.Requests()[0].target.contains("/searchkasi.php")) << newProxy.Requests()[0].target.constData();
+
+  main->AddQueue(pageUrl);
+  main->QueueProcessor()->start();
+  ASSERT_TRUE(WaitUntil([&] { return newProxy.Requests().size() >= 3; }, 30000));
+  EXPECT_EQ(newProxy.Requests()[1].target, pageUrl.toLatin1());
+  EXPECT_TRUE(oldProxy.Requests().isEmpty());
+  ASSERT_TRUE(WaitUntil([&] { return !main->IsDownloadInProgress() && main->PendingDownloads().isEmpty(); }, 30000));
+  modPrefs::OverridePrefFolders(QString(), QString());
 }
 
 // Every engine and the web-search service read on the network policy: hostile answers end the

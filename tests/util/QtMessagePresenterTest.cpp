@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -145,4 +146,42 @@ TEST(QtMessagePresenter, TheApplyQuestionIsWideEnoughAndWrapsOnlyOutsideTheTitle
     EXPECT_FALSE(modMsg::ContinueConfirmation(U("Rain / ABC") + QChar(u'\n') + U("「歌詞の最初の行」"), question));
   }
   modMsg::SetPresenter(previous);
+}
+
+// The joiners that hold a title on one line are for the screen only: whatever is copied from the box,
+// a part of its text or all of it, reaches the clipboard without them.
+TEST(QtMessagePresenter, CopiedTextCarriesNoTitleJoiners) {
+  QtMessagePresenter presenter;
+  modMsg::MessageDialog d;
+  d.message = U("《残酷な天使のテーゼ》には歌詞が設定できません。");
+  d.explanation = U("この形式のファイルには歌詞を保存できません。");
+  d.action = {QStringLiteral("OK"), true, true, false};
+  const QChar joiner(0x2060);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QString foreign = U("a") + joiner + U("b");
+  QStringList copied;
+  WhenBoxShows([&](QMessageBox* box) {
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label || !label->text().contains(joiner)) {
+      ADD_FAILURE() << "the title is not held together";
+      return box->done(0);
+    }
+    // The box's text is selectable: a part of it, then all of it.
+    for (const int length : {int(label->text().indexOf(u'》')) + 1, int(label->text().size())}) {
+      label->setSelection(0, length);
+      clipboard->clear();
+      QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+      copied << clipboard->text();
+    }
+    // Another program's text is left alone, joiners and all.
+    clipboard->setText(foreign);
+    copied << clipboard->text();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  presenter.ShowDialog(d);
+  ASSERT_EQ(copied.size(), 3);
+  EXPECT_EQ(copied[0], U("《残酷な天使のテーゼ》"));
+  EXPECT_EQ(copied[1], d.message);
+  for (const QString& text : copied.mid(0, 2)) EXPECT_FALSE(text.contains(joiner)) << text.toStdString();
+  EXPECT_EQ(copied[2], foreign);
 }

@@ -30,7 +30,9 @@ void winMain::mainToolbar_Action(QAction* item) {
   } else if (is("Save")) {
     DoSave(false);
   } else if (is("Print")) {
-    DoPrint(platform::OptionDown());
+    // Option-click shows the preview; most Linux window managers keep Alt+click for themselves, so
+    // Ctrl-click (Shift is taken: it asks for the print dialog) does the same.
+    DoPrint(platform::OptionDown() || platform::CurrentModifiers().testFlag(Qt::ControlModifier));
   } else if (is("iTunes")) {
     DoiTunes(true);
   } else {

@@ -27,7 +27,7 @@ const ControlSpec kConnectionControls[] = {
     {"STProxySecurityNotice", Kind::Notice, kConnection, 40, 393, 482, 20, 5,
      "プロキシの認証については、ヘルプを良くお読みの上でご利用ください。", kRed},
     {"STProxyNotice", Kind::Notice, kConnection, 40, 425, 520, 39, 6,
-     "プロキシの設定変更は、Quaveroの再起動後に有効になります。\n"
+     "プロキシの設定変更は、OKをクリックした後の通信から有効になります。\n"
      "Shiftキーを押しながらQuaveroを起動すると、一時的にプロキシを無効化できます。",
      kMultiline},
 };

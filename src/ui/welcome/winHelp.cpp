@@ -127,6 +127,9 @@ QString winHelp::HelpFailureReason(qint64 code, const QString& host) {
   switch (code) {
     case SocketError::kNameResolution: return server + QStringLiteral("が見つかりませんでした。");
     case SocketError::kCouldNotConnect:
+    case SocketError::kProxyUnreachable:
+    case SocketError::kProxyNotFound:
+    case SocketError::kProxyNoAnswer:
       return server + QStringLiteral("に接続できませんでした。インターネットへの接続とプロキシの設定をご確認ください。");
     case SocketError::kLostConnection: return server + QStringLiteral("との通信が途中で切れました。");
     case SocketError::kTooLarge:

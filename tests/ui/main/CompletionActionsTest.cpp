@@ -170,6 +170,29 @@ TEST_F(CompletionActionsTest, NoActionForARecordThatIsNotReadyOrHasNoLyrics) {
   winMain::DownloadCompleteSound = nullptr;
 }
 
+// A download's automatic write into a track that cannot carry lyrics: outside cooperation a box says
+// why; in cooperation the status line says it, so that following the player never stops at a box.
+TEST_F(CompletionActionsTest, ATrackThatCannotCarryLyricsGetsTheBoxOutsideCooperation) {
+  RouteTwoPhaseSite();
+  modPrefs::itunes_autoExec = true;
+  modPrefs::itunes_confirmBeforeApplying = false;
+  player_->SetTrack(QStringLiteral("Playing"),
+                    Track(QStringLiteral("Song"), QStringLiteral("http://radio.example/live")));
+  dialogs_.Expect(U(u8"《Song》には歌詞が設定できません。"));
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitIdle(30000));
+  EXPECT_EQ(dialogs_.Pending(), 0);
+  EXPECT_TRUE(dialogs_.Shown().last().message.contains(
+      U(u8"このコンピュータ上のファイルではない曲には歌詞を設定できません。")));
+
+  CooperationOn();
+  const qsizetype boxes = dialogs_.Shown().size();
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitIdle(30000));
+  EXPECT_EQ(dialogs_.Shown().size(), boxes);
+  EXPECT_EQ(window_->StatusLine(), U(u8"Song には歌詞を設定できません（このコンピュータ上のファイルではありません）"));
+}
+
 TEST_F(CompletionActionsTest, CooperationDecidesThePlayerStep) {
   modPrefs::itunes_confirmBeforeApplying = false;
   modPrefs::print_autoExec = true;

@@ -120,9 +120,19 @@ TEST_F(CommandsTest, ToolbarButtonsRunTheirCommands) {
 
   Click(w->Toolbar()->Print);
   EXPECT_EQ(devices.asked, (QStringList{QStringLiteral("page setup"), QStringLiteral("print")}));
-  platform::SetModifierSource([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
-  Click(w->Toolbar()->Print);  // with Alt: the preview
-  EXPECT_EQ(w->StatusLine(), U("印刷プレビューを表示しました"));
+  // With Alt the preview; with Ctrl too, as most window managers keep Alt+click for themselves.
+  for (const Qt::KeyboardModifier key : {Qt::AltModifier, Qt::ControlModifier}) {
+    platform::SetModifierSource([key] { return Qt::KeyboardModifiers(key); });
+    w->ChangeStatus(QString());
+    Click(w->Toolbar()->Print);
+    EXPECT_EQ(w->StatusLine(), U("印刷プレビューを表示しました")) << key;
+    winPrintPreview* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* preview = qobject_cast<winPrintPreview*>(top); preview && preview->isVisible()) shown = preview;
+    ASSERT_NE(shown, nullptr) << key;
+    delete shown;
+  }
+  EXPECT_EQ(devices.asked, (QStringList{QStringLiteral("page setup"), QStringLiteral("print")}));
   platform::SetModifierSource({});
 
   ShowRecord(w, U("名もなき歌"), U("青空楽団"), QString());

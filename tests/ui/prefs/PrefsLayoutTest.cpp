@@ -142,8 +142,8 @@ const Placed kControls[] = {
     {"STProxySecurityNotice", 6, 40, 393, 482, 20, "プロキシの認証については、ヘルプを良くお読みの上でご利用ください。",
      true, true},
     {"STProxyNotice", 6, 40, 425, 520, 39,
-     "プロキシの設定変更は、Quaveroの再起動後に有効になります。\nShiftキーを押しながらQuaveroを起動すると、一時的にプロ"
-     "キシを無効化できます。",
+     "プロキシの設定変更は、OKをクリックした後の通信から有効になります。\n"
+     "Shiftキーを押しながらQuaveroを起動すると、一時的にプロキシを無効化できます。",
      true, true},
     // Search
     {"STSearchSites", 7, 40, 61, 100, 20, "サイト：", true, true},
