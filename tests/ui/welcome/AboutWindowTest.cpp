@@ -78,8 +78,8 @@ TEST_F(AboutWindowTest, UnderJapaneseNoEnglishIsLeftButNames) {
   EXPECT_EQ(w->STVersion()->text(), QString::fromUtf8("バージョン 2.5.5.4 (開発版)"));
   EXPECT_EQ(w->STProductName()->text(), QStringLiteral("Quavero 2"));
   // A picture of it, to be looked at.
-  const QString folder =
-      qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) + QStringLiteral("/welcome");
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) +
+                         QStringLiteral("/welcome");
   QDir().mkpath(folder);
   EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/about-ja.png")));
   w->close();
