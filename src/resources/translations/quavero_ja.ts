@@ -382,6 +382,45 @@ To grant the automation permission:
     </message>
 </context>
 <context>
+    <name>winAbout</name>
+    <message>
+        <source>Version %1</source>
+        <translation>バージョン %1</translation>
+    </message>
+    <message>
+        <source>Development</source>
+        <translation>開発版</translation>
+    </message>
+    <message>
+        <source>Alpha</source>
+        <translation>アルファ版</translation>
+    </message>
+    <message>
+        <source>Beta</source>
+        <translation>ベータ版</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>不明な段階</translation>
+    </message>
+    <message>
+        <source>Copyright © 2026 the Quavero developers</source>
+        <translation>著作権 © 2026 Quavero開発者</translation>
+    </message>
+    <message>
+        <source>Graphics &amp; Icons Designed by the Quavero developers</source>
+        <translation>グラフィックとアイコンのデザイン：Quavero開発者</translation>
+    </message>
+    <message>
+        <source>Toolbar Icons Provided by the Quavero developers</source>
+        <translation>ツールバーのアイコン提供：Quavero開発者</translation>
+    </message>
+    <message>
+        <source>Thank you for the pictures that give this program its face.</source>
+        <translation>このプログラムの顔となる絵を描いてくださった方々に感謝します。</translation>
+    </message>
+</context>
+<context>
     <name>App</name>
     <message>
         <source>Noto Sans CJK JP</source>

@@ -1,15 +1,19 @@
 // Printing the lyrics on display in the program's own page layout, on paper or as print preview pages.
 
+#include <QFont>
 #include <QPrinter>
+#include <QRawFont>
 
 #include "controls/LyricsField.h"
 #include "platform/KeyboardState.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/OutputDevices.h"
 #include "ui/main/PageSetup.h"
+#include "ui/main/PdfTextLayer.h"
 #include "ui/main/PrintLayout.h"
 #include "ui/main/winMain.h"
 #include "ui/main/winPrintPreview.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 
 namespace {
@@ -19,6 +23,17 @@ const QString kMarginsAdvice =
 
 void AreaTooSmall() {
   modMsg::SimpleError(QStringLiteral("印刷可能な領域が小さすぎるため、印刷に失敗しました。"), kMarginsAdvice);
+}
+
+// Copying from or searching in the PDF finds the characters printed, not the radicals that share
+// their glyphs.
+void RestorePdfText(const QString& path, const QString& text, const QString& fontName) {
+  QFont font(fontName);
+  QList<QRawFont> fonts{QRawFont::fromFont(font)};
+  font.setBold(true);  // the first line
+  fonts.append(QRawFont::fromFont(font));
+  if (!PdfTextLayer::RestoreIdeographsInFile(path, text, fonts))
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Print: the PDF's text layer was left as written"));
 }
 
 }  // namespace
@@ -76,6 +91,8 @@ void winMain::DoPrint(bool preview) {
   switch (LayOutLyrics(text, settings, *canvas)) {
     case PrintLayoutResult::Finished:
       canvas.reset();  // ends the job
+      if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        RestorePdfText(printer->outputFileName(), text, settings.fontName);
       ChangeStatus(QStringLiteral("印刷しました"));
       break;
     case PrintLayoutResult::Cancelled: break;

@@ -1,6 +1,7 @@
 #include "ui/welcome/winAbout.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,10 @@ const QSize kContentSize(614, 296);
 // The hidden spot of the icon, in the canvas's coordinates, both ends included.
 const QRect kSpot(QPoint(154, 158), QPoint(179, 184));
 constexpr qint64 kPressesToSwitch = 5;
+// The stage names of the version line, for the table.
+[[maybe_unused]] const char* const kStageNames[] = {
+    QT_TRANSLATE_NOOP("winAbout", "Development"), QT_TRANSLATE_NOOP("winAbout", "Alpha"),
+    QT_TRANSLATE_NOOP("winAbout", "Beta"), QT_TRANSLATE_NOOP("winAbout", "Unknown")};
 
 QFrame* NewRule(QWidget* parent, const char* name, const QRect& geometry) {
   auto* rule = new QFrame(parent);
@@ -41,6 +46,11 @@ QFrame* NewRule(QWidget* parent, const char* name, const QRect& geometry) {
   rule->setFrameShadow(QFrame::Sunken);
   rule->setGeometry(geometry);
   return rule;
+}
+
+// The window's words in the interface's language; the English texts are the defaults.
+QString Words(const char* english) {
+  return QCoreApplication::translate("winAbout", english);
 }
 
 QLabel* NewCredit(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
@@ -122,16 +132,16 @@ void winAbout::CreateControls() {
   connect(closeBtn_, &QPushButton::clicked, this, &winAbout::CloseBtn_Action);
 
   const QString site = ProductSite();
-  creditA_ = NewCredit(content, "STCreditA", QStringLiteral("Copyright © 2026 the Quavero developers\n") + site,
+  creditA_ = NewCredit(content, "STCreditA", Words("Copyright © 2026 the Quavero developers") + u'\n' + site,
                        QRect(314, 166, 280, 36));
   // The pointing hand promises a page: none while no product site is configured.
   if (!site.isEmpty()) creditA_->setCursor(Qt::PointingHandCursor);
-  creditB_ = NewCredit(content, "STCreditB", QStringLiteral("Graphics & Icons Designed by the Quavero developers"),
+  creditB_ = NewCredit(content, "STCreditB", Words("Graphics & Icons Designed by the Quavero developers"),
                        QRect(314, 206, 280, 16));
-  creditB_->setToolTip(QStringLiteral("Thank you for the pictures that give this program its face."));
+  creditB_->setToolTip(Words("Thank you for the pictures that give this program its face."));
   separator1_ = NewRule(content, "Separator1", QRect(314, 135, 280, 4));
   separator2_ = NewRule(content, "Separator2", QRect(314, 43, 280, 4));
-  creditB1_ = NewCredit(content, "STCreditB1", QStringLiteral("Toolbar Icons Provided by the Quavero developers"),
+  creditB1_ = NewCredit(content, "STCreditB1", Words("Toolbar Icons Provided by the Quavero developers"),
                         QRect(314, 223, 280, 16));
   if (!site.isEmpty()) creditB1_->setCursor(Qt::PointingHandCursor);
   for (QLabel* credit : {creditA_, creditB_, creditB1_}) credit->installEventFilter(this);
@@ -147,8 +157,10 @@ void winAbout::CreateControls() {
 }
 
 void winAbout::Event_Open() {
-  QString line = QStringLiteral("Version ") + modVersion::SVersion();
-  if (!modVersion::FinalRelease) line += QStringLiteral(" (") + modVersion::ReleaseStage() + u')';
+  QString line = Words("Version %1").arg(modVersion::SVersion());
+  // The stage's name is translated here only: the debug banner keeps it as it is.
+  if (!modVersion::FinalRelease)
+    line += QStringLiteral(" (") + Words(modVersion::ReleaseStage().toUtf8().constData()) + u')';
   version_->setText(line);
   if (!QVKioskMenu::TutorialCompleted) {
     kioskMenu_ = WelcomeKit::KioskMenuFactory(this);

@@ -52,6 +52,18 @@ TEST_F(PrintCommandTest, PrintsTheTextOnDisplayWithTheUsersEdits) {
   EXPECT_EQ(devices_.printDialogs, 0);
 }
 
+// The embedded CJK font draws these ideographs with the glyphs of radicals: the PDF's text is still
+// the characters printed, while a radical that was printed (water, with no 水 beside it) stays a radical.
+TEST_F(PrintCommandTest, ThePdfsTextIsTheIdeographsPrintedNotTheRadicalsSharingTheirGlyphs) {
+  Show(U(u8"青木高日の歌\n⽔は部首"));
+  window_->DoPrint(false);
+  EXPECT_EQ(window_->StatusLine(), U(u8"印刷しました"));
+  const QString text = PdfText(devices_.LastPdf());
+  EXPECT_TRUE(text.contains(U(u8"青木高日の歌"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(U(u8"⽔は部首"))) << text.toStdString();
+  for (const char* radical : {"⻘", "⽊", "⾼"}) EXPECT_FALSE(text.contains(U(radical))) << text.toStdString();
+}
+
 TEST_F(PrintCommandTest, NothingToPrintShowsNoDialogEvenWithoutAPageSetup) {
   modPrefs::SetPageSetup(QByteArray());
   window_->ChangeStatus(QStringLiteral("before"));

@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "WelcomeFixture.h"
+#include "app/Translations.h"
 #include "resources/BundleResources.h"
 #include "support/BrowserOpener.h"
 #include "support/DialogScript.h"
@@ -47,6 +49,48 @@ TEST_F(AboutWindowTest, TheVersionLineNamesTheStageOfBuildsThatAreNotFinal) {
   }
   App::VersionData.StageCode = saved;
   modVersion::Initialize();
+}
+
+TEST_F(AboutWindowTest, UnderJapaneseNoEnglishIsLeftButNames) {
+  _ApplicationAddMenuHandlers();
+  testsupport::ServiceSettingsOverride settings("[maker]\n");
+  const qint64 saved = App::VersionData.StageCode;
+  App::VersionData.StageCode = 0;
+  modVersion::Initialize();
+  ASSERT_EQ(Translations::Install({QStringLiteral("ja-JP")}), QStringLiteral("ja"));
+  winAbout* w = OpenAbout();
+  Translations::Remove();
+  App::VersionData.StageCode = saved;
+  modVersion::Initialize();
+  ASSERT_NE(w, nullptr);
+  // Names stay as they are: the program's, and the version's digits.
+  static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+  QStringList shown;
+  for (const QLabel* label : w->findChildren<QLabel*>()) {
+    if (label->isVisible()) shown << label->text();
+    if (!label->toolTip().isEmpty()) shown << label->toolTip();
+  }
+  EXPECT_GE(shown.size(), 5);
+  for (QString text : shown) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_FALSE(text.remove(QStringLiteral("Quavero")).contains(english));
+  }
+  EXPECT_EQ(w->STVersion()->text(), QString::fromUtf8("バージョン 2.5.5.4 (開発版)"));
+  EXPECT_EQ(w->STProductName()->text(), QStringLiteral("Quavero 2"));
+  // A picture of it, to be looked at.
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) +
+                         QStringLiteral("/welcome");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/about-ja.png")));
+  w->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // English again: the defaults.
+  w = OpenAbout();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->STCreditA()->text(), QString::fromUtf8("Copyright © 2026 the Quavero developers\n"));
+  EXPECT_EQ(w->STCreditB()->text(), QStringLiteral("Graphics & Icons Designed by the Quavero developers"));
+  EXPECT_EQ(w->STCreditB1()->text(), QStringLiteral("Toolbar Icons Provided by the Quavero developers"));
 }
 
 TEST_F(AboutWindowTest, OneWindowClosedByReturnEscapeOrCloseWithTheMenuBarOfItsMoment) {
