@@ -13,6 +13,8 @@
 // QV_BENCH_PROGRAM names another build of the program to measure (an older one, say).
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -176,14 +178,20 @@ Program& Shared() {
   return program;
 }
 
-// One curl run as a bare fetch: a new process, through the proxy like the program's own.
+// One curl run as a bare fetch, started as a shell script starts it (`sh -c 'curl -s …'`, spawned
+// without copying this process the way QProcess does), through the proxy like the program's own.
 void Curl(const QString& url) {
   Program& p = Shared();
-  QProcess curl;
-  curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                      QStringLiteral("-x"), p.server.Url(QString()), QStringLiteral("--"), url});
-  if (!curl.waitForStarted(10000)) qFatal("no curl");
-  while (curl.state() != QProcess::NotRunning) Program::Spin(1);
+  const QByteArray command = "curl -s -o /dev/null -x '" + p.server.Url(QString()).toUtf8() + "' -- '" +
+                             url.toUtf8() + "'";
+  char sh[] = "sh";
+  char dashC[] = "-c";
+  char* argv[] = {sh, dashC, const_cast<char*>(command.constData()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) qFatal("no sh");
+  // The fixture server answers from this event loop, so it runs while curl does.
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) Program::Spin(1);
 }
 
 void BM_TwoBareCurls_TwoDocuments(benchmark::State& state) {
