@@ -3,17 +3,21 @@
 // of the same documents:
 //   - an address of a two-document site to its lyrics shown, against two curl runs;
 //   - a keyword search (the anime-song engine) to its winner's lyrics shown, against a curl run for the
-//     search and one for the winner's page;
+//     search and one for the winner's page (the first search after the start apart);
 //   - how long a bus call waits for its answer while a page whose lyrics are one 1 MB line of words, or
 //     one word of 32 Ki or 1 Mi letters, is shown.
+// Each curl is started as a shell script starts it, in rounds alternating with the program's.
 // The program's figure is taken when its bus suite says the lyrics are ready (asked every 2 ms) after the
 // server has answered the last document, so a download that has not started yet cannot pass for done.
 //
 //   ./scripts/build --bench
-//   QT_QPA_PLATFORM=offscreen build-bench/bench/queue_bench --benchmark_repetitions=5
+//   QT_QPA_PLATFORM=offscreen build-bench/bench/queue_bench
+// QV_BENCH_ROUNDS sets the alternating rounds (15).
 // QV_BENCH_PROGRAM names another build of the program to measure (an older one, say).
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -24,6 +28,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "prefs/modPrefs.h"
 #include "support/HttpFixtureServer.h"
@@ -181,47 +188,79 @@ Program& Shared() {
   return program;
 }
 
-// One curl run as a bare fetch: a new process, through the proxy like the program's own.
+// One curl run as a bare fetch, started as a shell script starts it (`sh -c 'curl -s …'`, spawned
+// without copying this process the way QProcess does), through the proxy like the program's own.
 void Curl(const QString& url) {
   Program& p = Shared();
-  QProcess curl;
-  curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                      QStringLiteral("-x"), p.server.Url(QString()), QStringLiteral("--"), url});
-  if (!curl.waitForStarted(10000)) qFatal("no curl");
-  while (curl.state() != QProcess::NotRunning) Program::Spin(1);
+  const QByteArray command = "curl -s -o /dev/null -x '" + p.server.Url(QString()).toUtf8() + "' -- '" +
+                             url.toUtf8() + "'";
+  char sh[] = "sh";
+  char dashC[] = "-c";
+  char* argv[] = {sh, dashC, const_cast<char*>(command.constData()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) qFatal("no sh");
+  // The fixture server answers from this event loop, so it runs while curl does.
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) Program::Spin(1);
 }
 
-void BM_TwoBareCurls_TwoDocuments(benchmark::State& state) {
-  Program& p = Shared();
-  for (auto _ : state) {
-    Curl(kTwoDocuments);
-    Curl(QStringLiteral("http://www.listen.co.jp/store/artistWordDetail.aspx?aid=1234&wid=56789"));
-  }
-  (void)p;
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
-BENCHMARK(BM_TwoBareCurls_TwoDocuments)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-void BM_Program_AddressToLyrics_TwoDocuments(benchmark::State& state) {
-  Program& p = Shared();
-  for (auto _ : state) p.RunToShown(QStringLiteral("QueueDownload"), {kTwoDocuments}, "/store/artistWordDetail.aspx");
+double TimedMs(const std::function<void()>& work) {
+  QElapsedTimer t;
+  t.start();
+  work();
+  return t.nsecsElapsed() / 1e6;
 }
-BENCHMARK(BM_Program_AddressToLyrics_TwoDocuments)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-void BM_BareFetches_SearchAndWinner(benchmark::State& state) {
+// The program and its bare fetches in alternation, round after round (QV_BENCH_ROUNDS, 15), so that both
+// meet the same load: medians of each, and the median of each round's ratio. The program's first search
+// after its start is its first round's, reported apart.
+void BM_ProgramAgainstBareCurls(benchmark::State& state) {
   Program& p = Shared();
-  for (auto _ : state) {
-    Curl(p.server.Url(QStringLiteral("/quavero/2.3/search?title=Rain&artist=ABC")));
-    Curl(p.server.Url(QStringLiteral("/rain.html")));
-  }
-}
-BENCHMARK(BM_BareFetches_SearchAndWinner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-
-void BM_Program_SearchToWinnerShown(benchmark::State& state) {
-  Program& p = Shared();
+  const int rounds =
+      qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 15;
   const QVariantList keywords{QStringLiteral("Rain"), QStringLiteral("ABC"), QString(), QString()};
-  for (auto _ : state) p.RunToShown(QStringLiteral("Search"), keywords, "/rain.html");
+  std::vector<double> curlsTwo, programTwo, ratioTwo, curlsSearch, programSearch, ratioSearch;
+  double firstSearch = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < rounds; ++round) {
+      const double search = TimedMs([&] { p.RunToShown(QStringLiteral("Search"), keywords, "/rain.html"); });
+      const double bareSearch = TimedMs([&] {
+        Curl(p.server.Url(QStringLiteral("/quavero/2.3/search?title=Rain&artist=ABC")));
+        Curl(p.server.Url(QStringLiteral("/rain.html")));
+      });
+      const double two = TimedMs(
+          [&] { p.RunToShown(QStringLiteral("QueueDownload"), {kTwoDocuments}, "/store/artistWordDetail.aspx"); });
+      const double bareTwo = TimedMs([&] {
+        Curl(kTwoDocuments);
+        Curl(QStringLiteral("http://www.listen.co.jp/store/artistWordDetail.aspx?aid=1234&wid=56789"));
+      });
+      if (round == 0) {
+        firstSearch = search;
+        state.counters["first_search_x_bare"] = search / bareSearch;
+      }
+      programSearch.push_back(search);
+      curlsSearch.push_back(bareSearch);
+      ratioSearch.push_back(search / bareSearch);
+      programTwo.push_back(two);
+      curlsTwo.push_back(bareTwo);
+      ratioTwo.push_back(two / bareTwo);
+    }
+    state.SetIterationTime(Median(programTwo) / 1000);
+  }
+  state.counters["two_documents_ms"] = Median(programTwo);
+  state.counters["two_bare_curls_ms"] = Median(curlsTwo);
+  state.counters["two_documents_x_bare"] = Median(ratioTwo);
+  state.counters["first_search_ms"] = firstSearch;
+  state.counters["search_ms"] = Median(programSearch);
+  state.counters["search_bare_curls_ms"] = Median(curlsSearch);
+  state.counters["search_x_bare"] = Median(ratioSearch);
 }
-BENCHMARK(BM_Program_SearchToWinnerShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_ProgramAgainstBareCurls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From queueing the page until a second after its lyrics are shown, the longest wait for the answer
 // of a bus call made every 10 ms. Pages: 0, one 1 MB line of words; 1 and 2, one word of 32 Ki and of

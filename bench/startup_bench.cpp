@@ -1,14 +1,15 @@
-// The program as a user starts it: the time from its start to its name taken on the session bus and
-// to its first call answered there (its event loop runs: start-up is over), its resident memory after
-// start, and its peak after 50 downloads of loopback pages queued over the bus. Side by side with the
-// floor, a bare Qt window taking a bus name and answering a call (bench/floor/bare_window.cpp), started
+// The program as a user starts it: the time from its start to its first call answered on the session
+// bus (the name is taken early and calls are held until the start-up has ended, so the name alone says
+// little), its resident memory after start, and its peak after 50 downloads of loopback pages queued
+// over the bus. Side by side with the floor, a bare Qt window with text linked with the program's
+// libraries, taking a bus name and answering a call (bench/floor/bare_window.cpp), started
 // in turn with it on the same private bus and temporary home; the figures are medians of rounds, and
 // the ratio is the median of each round's ratio.
 //
 //   ./scripts/build --bench
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/startup_bench
 //   QV_BENCH_BEFORE=/path/to/an/older/quavero adds that build to the comparison; QV_BENCH_PROGRAM
-//   replaces the program measured (default: this tree's build); QV_BENCH_ROUNDS sets the rounds (10).
+//   replaces the program measured (default: this tree's build); QV_BENCH_ROUNDS sets the rounds (15).
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -198,12 +199,12 @@ QList<Contender> Contenders(bool withFloor) {
 }
 
 // Each contender started in turn, round after round, after one start each to warm the caches: the time
-// to its bus name, and its resident memory a second later.
-void BM_StartUpToBusName(benchmark::State& state) {
+// to its first call answered (and to its bus name), and its resident memory a second later.
+void BM_StartUpToFirstCallAnswered(benchmark::State& state) {
   Stage stage;
   const QList<Contender> contenders = Contenders(true);
   const int rounds =
-      qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 10;
+      qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 15;
   std::map<QString, std::vector<double>> ms, answerMs, rss, ratio, answerRatio;
   for (auto _ : state) {
     for (int round = -1; round < rounds; ++round) {
@@ -233,20 +234,20 @@ void BM_StartUpToBusName(benchmark::State& state) {
         }
       }
     }
-    state.SetIterationTime(Median(ms[QStringLiteral("program")]) / 1000);
+    state.SetIterationTime(Median(answerMs[QStringLiteral("program")]) / 1000);
   }
   for (const Contender& c : contenders) {
     const std::string label = c.label.toStdString();
-    state.counters[label + "_ms"] = Median(ms[c.label]);
+    state.counters[label + "_name_ms"] = Median(ms[c.label]);
     state.counters[label + "_answered_ms"] = Median(answerMs[c.label]);
     state.counters[label + "_rss_MB"] = Median(rss[c.label]);
     if (c.label != u"floor") {
-      state.counters[label + "_x_floor"] = Median(ratio[c.label]);
+      state.counters[label + "_name_x_floor"] = Median(ratio[c.label]);
       state.counters[label + "_answered_x_floor"] = Median(answerRatio[c.label]);
     }
   }
 }
-BENCHMARK(BM_StartUpToBusName)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpToFirstCallAnswered)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 50 addresses of loopback pages queued over the bus, one after another as each is shown; the peak
 // resident memory when the last one is in.

@@ -1,8 +1,11 @@
-// The floor for the start-up benchmark: a bare Qt window that takes a name on the session bus and
-// answers one call there (Ping on /bench), and nothing else. Started with the name to take.
+// The floor for the start-up benchmark: a bare Qt window with a line of text that takes a name on the
+// session bus and answers one call there (Ping on /bench), and nothing else. It is linked with the
+// program's libraries, so it loads what the program loads. Started with the name to take.
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 
@@ -25,6 +28,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(new QLabel(QStringLiteral("歌詞を表示します"), &window));
   window.resize(400, 300);
   window.show();
   Answer answer;

@@ -34,7 +34,7 @@ void TickSearchSites() {
 void App::ListenToPrefs() {
   winMain::ListenToPrefs();
   modPrefs::Subscribe(QStringLiteral("Search menu"), TickSearchSites);
-  // The first notice at start-up creates the search window: its tool tip, hints and placeholders follow.
+  // The search window's tool tips, hints and placeholders follow; a window not built yet is left unbuilt.
   modPrefs::Subscribe(QStringLiteral("search window"), [] {
     if (SearchWindowLink* search = SearchWindowLink::Instance()) search->ApplyPrefs();
   });

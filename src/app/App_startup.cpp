@@ -2,7 +2,10 @@
 // A quit requested by any step ends it on the spot.
 
 #include <QDir>
+#include <QEvent>
 #include <QEventLoopLocker>
+#include <QPointer>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -17,6 +20,7 @@
 #include "search/SearchWindowLink.h"
 #include "sites/modQV.h"
 #include "ui/main/MainSearchHost.h"
+#include "ui/main/winMain.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/search/winSearch.h"
 #include "ui/welcome/winFirstRun.h"
@@ -128,6 +132,40 @@ void SetProgramIcon() {
   App::setWindowIcon(ProgramIcon());
 }
 
+// Runs `work` in the event-loop turn after `window`'s first paint, so that it costs neither the first
+// answers nor the first drawing.
+class AfterFirstPaint : public QObject {
+ public:
+  AfterFirstPaint(QWidget* window, std::function<void()> work) : QObject(window), work_(std::move(work)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, this, [this] {
+        work_();
+        deleteLater();
+      });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> work_;
+};
+
+// The search window shown again or following the player is built at once; a hidden one once the main
+// window is drawn, unless a call that needs it built it before.
+void BuildSearchWindow() {
+  if (modPrefs::system_searchWindowVisible || modPrefs::system_iTunesSync) {
+    winSearch::instance();
+    return;
+  }
+  new AfterFirstPaint(winMain::instance(), [] { winSearch::instance(); });
+}
+
 void RunStartup() {
   modVersion::Initialize();
   modStr::Initialize();
@@ -195,6 +233,7 @@ void RunStartup() {
 
   winSearch::RegisterAccessor();
   modPrefs::PostProcess();
+  BuildSearchWindow();
   App::ShowMainWindow();
   if (SearchWindowLink* search = SearchWindowLink::Instance()) search->Refresh();
   QVMenu::instance()->EnableItems(QVMenu::FrontWindow());

@@ -4,7 +4,6 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
-#include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
 #include <optional>
@@ -68,9 +67,9 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap which, const QStyleOption* 
 }
 
 void InstallDeferredIconStyle() {
-  QStyle* chosen = QStyleFactory::create(QApplication::style()->name());
-  if (!chosen) return;
-  QApplication::setStyle(new DeferredIconStyle(chosen));
+  // The application's own style goes underneath (the proxy takes it over, so setStyle keeps it): a
+  // second instance of it would be built and polished for nothing.
+  QApplication::setStyle(new DeferredIconStyle(QApplication::style()));
 }
 
 }  // namespace platform

@@ -13,7 +13,9 @@
 #include <functional>
 
 #include "app/App.h"
+#include "SuiteCalls.h"
 #include "controls/LyricsField.h"
+#include "controls/QVSearchField.h"
 #include "diagnostics/winDebug.h"
 #include "net/ChildEnvironment.h"
 #include "platform/CopyJournal.h"
@@ -26,6 +28,7 @@
 #include "support/FreshState.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
+#include "support/Wait.h"
 #include "support/WindowScript.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/winPrefs.h"
@@ -159,8 +162,40 @@ TEST_F(StartupTest, TheStartUpSubscribesTheWindowsToThePreferencesAndItsNoticeMa
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->MainLyrics()->TextSize(), 19);
   EXPECT_TRUE(main->mainToolbar()->isHidden());
-  ASSERT_NE(winSearch::existing(), nullptr);  // made by the notice, hidden
+  // The hidden search window is not built for the notice; it is once the main window is drawn.
+  EXPECT_EQ(winSearch::existing(), nullptr);
+  ASSERT_TRUE(testsupport::WaitUntil([] { return winSearch::existing() != nullptr; }));
+  EXPECT_FALSE(winSearch::existing()->isVisible());
   delete winSearch::existing();
+}
+
+// Left hidden with cooperation off, the search window is not built by the start-up, yet a search asked
+// on the bus at once builds it, fills it and shows it.
+TEST_F(StartupTest, AHiddenSearchWindowIsBuiltByTheFirstCallThatNeedsIt) {
+  delete winSearch::existing();
+  WritePrefs([](QString& text) {
+    for (const char* site : {"search_useUtamap", "search_useKashiGet", "search_useUtanet", "search_useExtraEngine",
+                             "search_useMirel"})
+      SetLine(text, QString::fromLatin1(site), QStringLiteral("False"));
+  });
+  App::Event_Open();
+  ASSERT_TRUE(App::AcceptAppleEvent);
+  EXPECT_EQ(winSearch::existing(), nullptr);
+
+  testsupport::DialogScript dialogs;  // no site chosen: the search stops at its error box
+  dialogs.Expect(QStringLiteral("検索サイトが 1 つも選択されていません"), QStringLiteral("OK"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+  const apptest::Result reply = apptest::RunToEnd(
+      QStringLiteral("dbus-send"),
+      apptest::DbusSendArguments(QStringLiteral("Search"), {QStringLiteral("string:タイトル"), QStringLiteral("string:"),
+                                                            QStringLiteral("string:"), QStringLiteral("string:")}),
+      env);
+  EXPECT_EQ(reply.exitCode, 0) << reply.err.toStdString();
+  ASSERT_TRUE(testsupport::WaitUntil([] { return winSearch::existing() && winSearch::existing()->isVisible(); }));
+  EXPECT_EQ(winSearch::existing()->FieldTitle()->text(), QStringLiteral("タイトル"));
+  delete winSearch::existing();
+  App::Event_Close();
 }
 
 TEST_F(StartupTest, TheAgreementAndTheTutorialGateTheStartUp) {
@@ -265,8 +300,8 @@ TEST_F(StartupTest, TheDebugToolsOfThePreferencesFileOpenTheDebugWindowAndTakeTh
 
 TEST_F(StartupTest, TheSearchWindowComesBackAsItWasLeftAtQuit) {
   App::Event_Open();
-  winSearch* search = winSearch::existing();
-  ASSERT_TRUE(search);  // made hidden while the preferences were applied
+  ASSERT_TRUE(testsupport::WaitUntil([] { return winSearch::existing() != nullptr; }));
+  winSearch* search = winSearch::existing();  // built hidden once the main window was drawn
   EXPECT_FALSE(search->isVisible());
   search->show();
   search->SearchResultsList()->SetColumnVisible(6, false);

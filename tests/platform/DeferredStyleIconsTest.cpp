@@ -17,16 +17,18 @@ QImage Picture(const QIcon& icon) {
 
 }  // namespace
 
-// The style keeps the application's choice underneath, and the bars' overflow buttons show the same
+// The style keeps the application's own style underneath, and the bars' overflow buttons show the same
 // picture as before once one is drawn; other pictures come straight from the base style.
 TEST(DeferredIconStyle, KeepsTheChosenStyleAndDrawsTheSamePictures) {
   const QString chosen = QApplication::style()->name();
   std::unique_ptr<QStyle> reference(QStyleFactory::create(chosen));
   ASSERT_TRUE(reference);
 
+  QStyle* before = QApplication::style();
   platform::InstallDeferredIconStyle();
   auto* style = dynamic_cast<platform::DeferredIconStyle*>(QApplication::style());
   ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->baseStyle(), before);  // the application's own instance, not a second one
   EXPECT_EQ(style->baseStyle()->name(), chosen);
 
   for (const QStyle::StandardPixmap which :

@@ -48,7 +48,7 @@ winSearch::winSearch(QWidget* parent) : QMainWindow(parent) {
   modiTunes::SearchWindow.cancelSearch = [] {
     if (existing()) existing()->PushSearchButton();
   };
-  SearchSiteUpdated();
+  ApplyPrefs();
   RestoreState();
 }
 

@@ -25,7 +25,10 @@ namespace {
 
 class SearchLink : public SearchWindowLink {
  public:
-  bool CooperationOn() const override { return winSearch::instance()->iTunesSyncButton()->Value(); }
+  // Cooperation on needs the window, which is built at once when it is restored: none built means off.
+  bool CooperationOn() const override {
+    return winSearch::existing() && winSearch::existing()->iTunesSyncButton()->Value();
+  }
   bool CooperationSearches() const override { return winSearch::instance()->iTunesSyncSearchEnable()->isChecked(); }
   QString SearchOptimization(const QString& text) const override { return winSearch::SearchOptimization(text); }
   void SetTitleField(const QString& text) override { winSearch::instance()->FieldTitle()->SetText(text); }
@@ -45,9 +48,14 @@ class SearchLink : public SearchWindowLink {
   void Search(const QString& title, const QString& artist, const QString& lyrics, const QString& tv) override {
     QTimer::singleShot(0, winSearch::instance(), [=] { winSearch::instance()->SearchFor(title, artist, lyrics, tv); });
   }
-  void ApplyPrefs() override { winSearch::instance()->ApplyPrefs(); }
+  // A window not built yet applies the preferences as it is built.
+  void ApplyPrefs() override {
+    if (winSearch* w = winSearch::existing()) w->ApplyPrefs();
+  }
   void ForgetPlayerTrack() override { winSearch::instance()->LastiTunesData.clear(); }
-  void Refresh() override { winSearch::instance()->repaint(); }
+  void Refresh() override {
+    if (winSearch* w = winSearch::existing()) w->repaint();
+  }
   void CloseForQuit() override {
     if (winSearch* w = winSearch::existing()) w->CloseForQuit();
   }
