@@ -58,8 +58,10 @@ class PlayerTest : public ::testing::Test {
         dir_.path(), name, testsupport::audio::Id3Tag(3, frames, 32) + testsupport::audio::MpegAudio());
     return QUrl::fromLocalFile(path).toString();
   }
-  // One poll, and the read of the track's file that it started, to its end.
+  // One poll that reads what the players say now, and the read of the track's file that it started, to
+  // its end.
   static void Poll() {
+    Refresh();
     modiTunes::UpdateStatus();
     EXPECT_TRUE(QTest::qWaitFor(
         [] {
@@ -76,11 +78,6 @@ class PlayerTest : public ::testing::Test {
   static void Refresh() {
     modiTunes::CheckiTunesStatus();
     Settle();
-  }
-  // One poll that reads what the players say now.
-  static void Poll() {
-    Refresh();
-    modiTunes::UpdateStatus();
   }
   // Start-up of the bridge, with the players' first answers in.
   static void Start() {

@@ -103,12 +103,12 @@ TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
     EXPECT_TRUE(dialogs_.Shown().last().message.endsWith(u'\n' + row.explanation))
         << dialogs_.Shown().last().message.toStdString();
     // A download's write outside cooperation shows the same box.
-    modiTunes::SearchWindow.cooperationOn = nullptr;
+    modiTunes::SearchWindow.cooperationOn = false;
     dialogs_.Expect(U(u8"《Radio》には歌詞が設定できません。"));
     EXPECT_EQ(Set(false), kNotSet);
     EXPECT_EQ(dialogs_.Pending(), 0);
     // In cooperation no box waits: the answer, shown on the status line, gives the reason.
-    modiTunes::SearchWindow.cooperationOn = [] { return true; };
+    modiTunes::SearchWindow.cooperationOn = true;
     const QString answer = Set(false);
     EXPECT_TRUE(answer.startsWith(U(u8"Radio には歌詞を設定できません（"))) << answer.toStdString();
     EXPECT_EQ(dialogs_.Pending(), 0);
