@@ -318,7 +318,8 @@ int DumpPages(const QString& folder) {
     QString url;
     QByteArray page;
   } pages[] = {
-      {"utanet", QStringLiteral("https://www.uta-net.com/song/98765/"), GrownPage("utanet/page.html", TextCodec::kUTF8)},
+      {"utanet", QStringLiteral("https://www.uta-net.com/song/98765/"),
+       GrownPage("utanet/page.html", TextCodec::kUTF8)},
       {"unknown_sjis", QStringLiteral("https://example.com/lyrics/1"),
        GrownPage("unknown/sjis_meta.html", TextCodec::kShiftJIS)},
       {"unknown_euc", QStringLiteral("https://example.com/lyrics/1"),

@@ -50,9 +50,9 @@ const QString kTwoDocuments = QStringLiteral("http://www.listen.co.jp/store/artw
 // A session bus of the benchmark's own, so that nothing else on the machine answers or interferes.
 struct Bus {
   Bus() {
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                 QStringLiteral("--print-address=1"),
-                                                 QStringLiteral("--address=unix:dir=") + dir.path()});
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                  QStringLiteral("--address=unix:dir=") + dir.path()});
     if (!daemon.waitForStarted(5000)) qFatal("no dbus-daemon");
     while (!daemon.canReadLine() && daemon.waitForReadyRead(5000)) {
     }
@@ -149,9 +149,9 @@ struct Program {
     while (t.elapsed() < ms);
   }
   QDBusMessage Call(const QString& method, const QVariantList& arguments = {}) {
-    QDBusMessage m = QDBusMessage::createMethodCall(
-        QStringLiteral("app.quavero.Quavero"), QStringLiteral("/app/quavero/Quavero"),
-        QStringLiteral("app.quavero.Quavero1"), method);
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(QStringLiteral("app.quavero.Quavero"), QStringLiteral("/app/quavero/Quavero"),
+                                       QStringLiteral("app.quavero.Quavero1"), method);
     m.setArguments(arguments);
     return bus.Connection().call(m, QDBus::Block, 30000);
   }
@@ -192,8 +192,8 @@ Program& Shared() {
 // without copying this process the way QProcess does), through the proxy like the program's own.
 void Curl(const QString& url) {
   Program& p = Shared();
-  const QByteArray command = "curl -s -o /dev/null -x '" + p.server.Url(QString()).toUtf8() + "' -- '" +
-                             url.toUtf8() + "'";
+  const QByteArray command =
+      "curl -s -o /dev/null -x '" + p.server.Url(QString()).toUtf8() + "' -- '" + url.toUtf8() + "'";
   char sh[] = "sh";
   char dashC[] = "-c";
   char* argv[] = {sh, dashC, const_cast<char*>(command.constData()), nullptr};

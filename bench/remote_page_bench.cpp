@@ -14,7 +14,8 @@ namespace {
 
 QString Shape(int shape, int size) {
   const auto nested = [size](const char* open, const char* close) -> QString {
-    return QString::fromLatin1(open).repeated(size) + QStringLiteral("text") + QString::fromLatin1(close).repeated(size);
+    return QString::fromLatin1(open).repeated(size) + QStringLiteral("text") +
+           QString::fromLatin1(close).repeated(size);
   };
   switch (shape) {
     case 0: return nested("<table><tr><td>", "</td></tr></table>");
@@ -45,12 +46,21 @@ void BM_RawPage(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CleanedPage)
-    ->Args({0, 16})->Args({0, 24})->Args({0, 5000})
-    ->Args({1, 2000})->Args({2, 5000})->Args({3, 20000})->Args({3, 200000})
+    ->Args({0, 16})
+    ->Args({0, 24})
+    ->Args({0, 5000})
+    ->Args({1, 2000})
+    ->Args({2, 5000})
+    ->Args({3, 20000})
+    ->Args({3, 200000})
     ->Unit(benchmark::kMillisecond);
 // Raw tables only to a depth that ends in reasonable time; deeper ones take minutes.
 BENCHMARK(BM_RawPage)
-    ->Args({0, 12})->Args({0, 16})->Args({1, 2000})->Args({2, 5000})->Args({3, 20000})
+    ->Args({0, 12})
+    ->Args({0, 16})
+    ->Args({1, 2000})
+    ->Args({2, 5000})
+    ->Args({3, 20000})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

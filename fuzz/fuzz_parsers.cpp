@@ -1,7 +1,7 @@
 // One input, every parser: each site's first phase through the dispatcher (with an address of that
 // site), each second phase, the generic extractor, the wiki markup, the text helpers, and the
-// charset search and the Uta-Net fields compared with the regular expressions they stand for. A crash, a sanitizer report,
-// a record marked ready without lyrics or a disagreement ends the run.
+// charset search and the Uta-Net fields compared with the regular expressions they stand for. A crash, a sanitizer
+// report, a record marked ready without lyrics or a disagreement ends the run.
 
 #include <QByteArray>
 #include <QString>

@@ -82,7 +82,7 @@ class App : public QApplication {
   // The program-wide debug log (util/DebugLog.h): "kind: message", redacted, into a bounded buffer,
   // and into the debug window first while the debug tools are on. Code below this floor logs there.
   static void DebugEvent(const QString& kind, const QString& message);
-  static QStringList& DebugEventBuffer;  // DebugLog::Buffer
+  static QStringList& DebugEventBuffer;                                                      // DebugLog::Buffer
   static std::function<void(const QString& kind, const QString& message)>& DebugWindowSink;  // DebugLog::WindowSink
 
   // The last activated of the main and search windows (platform/FrontWindow.h).

@@ -63,10 +63,11 @@ QString MakerPage(const QString& path, bool withQuery) {
 
 // The user asked for a page of a service that this copy has no host for: say so, as the other services do.
 void NotConfigured(const QString& page, const QString& setting) {
-  modMsg::SimpleError(page + QStringLiteral("のページが設定されていません。"),
-                      QStringLiteral("このQuaveroには") + page +
-                          QStringLiteral("のページのアドレスが設定されていないため、開くことができません（services.ini の ") +
-                          setting + QStringLiteral("）。"));
+  modMsg::SimpleError(
+      page + QStringLiteral("のページが設定されていません。"),
+      QStringLiteral("このQuaveroには") + page +
+          QStringLiteral("のページのアドレスが設定されていないため、開くことができません（services.ini の ") + setting +
+          QStringLiteral("）。"));
 }
 
 // `page` names the page for the user ("サポート").
@@ -84,7 +85,7 @@ struct SiteLink {
   bool https;
   QString host;
   const char* path;
-  const char* setting = nullptr;  // where the host is set, for a site whose host is a setting
+  const char* setting = nullptr;    // where the host is set, for a site whose host is a setting
   const char* page = "このリンク";  // the page as the user is told of it
 };
 

@@ -5,9 +5,9 @@
 #include <QEvent>
 #include <QEventLoopLocker>
 #include <QPointer>
-#include <QTimer>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "app/App.h"
 #include "app/QVXService.h"
@@ -90,8 +90,10 @@ bool ConfirmPreferencesReset() {
               "Quaveroのすべての設定をリセットする場合は、“続ける”をクリックしてください。Quaveroの動作に問題が"
               "ない場合は、“中止”をクリックしてください。") +
               (App::Launch.resetPreferencesSwitch
-                   ? QStringLiteral("このメッセージは、--reset-preferences を付けてQuaveroを起動した場合に表示されます。")
-                   : QStringLiteral("このメッセージは、Option/Altキーを押しながらQuaveroを起動した場合に表示されます。"))))
+                   ? QStringLiteral(
+                         "このメッセージは、--reset-preferences を付けてQuaveroを起動した場合に表示されます。")
+                   : QStringLiteral(
+                         "このメッセージは、Option/Altキーを押しながらQuaveroを起動した場合に表示されます。"))))
     return false;
   return modMsg::ContinueConfirmation(QStringLiteral("本当に設定を破棄してもよろしいですか？"),
                                       QStringLiteral("この操作は取り消しできません。"));
@@ -102,9 +104,8 @@ void ApplyProxy() {
   if (App::Launch.ShiftDown()) {
     modPrefs::x_runtimeProxyEnabled = false;
     // Name the door that was used: the switch when it was given, else the key.
-    const QString cause = App::Launch.noProxySwitch
-                              ? QStringLiteral("--no-proxy を付けてQuaveroが起動されました。")
-                              : QStringLiteral("Shiftキーを押したままQuaveroが起動されました。");
+    const QString cause = App::Launch.noProxySwitch ? QStringLiteral("--no-proxy を付けてQuaveroが起動されました。")
+                                                    : QStringLiteral("Shiftキーを押したままQuaveroが起動されました。");
     modMsg::SimpleNotification(QStringLiteral("プロキシが一時的に無効に設定されました。"),
                                cause + QStringLiteral("プロキシを有効にするにはQuaveroを再起動してください。"));
   }

@@ -36,7 +36,8 @@ QString Install(const QStringList& uiLanguages) {
     program = std::move(table);
     // Qt's own dialogs and buttons in the same language; without Debian's translations they stay English.
     auto own = std::make_unique<QTranslator>();
-    if (own->load(locale, QStringLiteral("qt"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (own->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
       QCoreApplication::installTranslator(own.get());
       qt = std::move(own);
     }

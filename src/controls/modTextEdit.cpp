@@ -1,9 +1,9 @@
 #include "controls/modTextEdit.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QCoreApplication>
 #include <QTextEdit>
 
 namespace modTextEdit {

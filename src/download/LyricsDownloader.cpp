@@ -33,14 +33,12 @@ LyricsDownloader::LyricsDownloader(QObject* parent) : QObject(parent), record_(s
 
   lyricsDownload_ = new QVLyricsSocket(this);
   lyricsDownload_->setObjectName(QStringLiteral("lyricsDownload"));
-  connect(lyricsDownload_, &QVLyricsSocket::PageDataReceived, this,
-          &LyricsDownloader::lyricsDownload_PageDataReceived);
+  connect(lyricsDownload_, &QVLyricsSocket::PageDataReceived, this, &LyricsDownloader::lyricsDownload_PageDataReceived);
   connect(lyricsDownload_, &QVLyricsSocket::ErrorEnd, this, &LyricsDownloader::lyricsDownload_ErrorEnd);
 
   headerPrefetch_ = new YahooHeaderPrefetch(this);
-  connect(headerPrefetch_, &YahooHeaderPrefetch::Finished, this, [this](const QString& url) {
-    FetchPage(url, QStringLiteral("yahoomusic"));
-  });
+  connect(headerPrefetch_, &YahooHeaderPrefetch::Finished, this,
+          [this](const QString& url) { FetchPage(url, QStringLiteral("yahoomusic")); });
 
   // Both page sockets keep their cookies in the application's one store.
   for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) {

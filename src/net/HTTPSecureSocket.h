@@ -147,7 +147,7 @@ class HTTPSecureSocket : public QObject {
   QPointer<QNetworkReply> running_;
   QTimer* limit_;
   QTimer* connectLimit_;
-  QByteArray body_;  // of the running request, as far as it has come
+  QByteArray body_;          // of the running request, as far as it has come
   QPointer<QObject> probe_;  // the proxy being asked
   QString proxyAnswer_;
   bool headersSeen_ = false;

@@ -13,12 +13,18 @@ QString TooLargeMessage() {
 
 QStringList CurlArguments() {
   const QString schemes = u'=' + kSchemes.join(u',');
-  return {QStringLiteral("--location"),        QStringLiteral("--max-redirs"),
-          QString::number(kRedirectLimit),     QStringLiteral("--proto"),
-          schemes,                             QStringLiteral("--proto-redir"),
-          schemes,                             QStringLiteral("--connect-timeout"),
-          QString::number(kConnectTimeLimit),  QStringLiteral("--max-filesize"),
-          QString::number(kBodyLimit),         QStringLiteral("-A"),
+  return {QStringLiteral("--location"),
+          QStringLiteral("--max-redirs"),
+          QString::number(kRedirectLimit),
+          QStringLiteral("--proto"),
+          schemes,
+          QStringLiteral("--proto-redir"),
+          schemes,
+          QStringLiteral("--connect-timeout"),
+          QString::number(kConnectTimeLimit),
+          QStringLiteral("--max-filesize"),
+          QString::number(kBodyLimit),
+          QStringLiteral("-A"),
           kUserAgent};
 }
 

@@ -99,8 +99,9 @@ QString CurlFailureSentence(qint64 exitCode, const QString& errorText, const QSt
     case 90:
     case 91:
       return QStringLiteral("歌詞サイト") + site +
-             QStringLiteral("との安全な接続（TLS）を確立できませんでした。サイトの証明書に問題があるか、"
-                            "通信が途中で書き換えられている可能性があります。");
+             QStringLiteral(
+                 "との安全な接続（TLS）を確立できませんでした。サイトの証明書に問題があるか、"
+                 "通信が途中で書き換えられている可能性があります。");
     case 63: return NetworkPolicy::TooLargeMessage();
     case 97: return ProxyFailureText::Failed(proxyName);
     default: return QString();
@@ -224,9 +225,9 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
     }
     const QString report = CurlErrorText(curl->ErrorOutput());
     const QString sentence = CurlFailureSentence(exitCode, report, LastCommandURL);
-    Fail(CommandErrorHeadline(exitCode),
-         sentence.isEmpty() ? report
-                            : sentence + modStr::NL + modStr::NL + QStringLiteral("（詳細：") + report + u'）');
+    Fail(
+        CommandErrorHeadline(exitCode),
+        sentence.isEmpty() ? report : sentence + modStr::NL + modStr::NL + QStringLiteral("（詳細：") + report + u'）');
     return;
   }
   if (curl) {

@@ -11,10 +11,10 @@ class QVSearchSocket : public QVHTTPSocket {
  public:
   using QVHTTPSocket::QVHTTPSocket;
 
-  bool Done = false;        // the engine has finished its part of the current search
-  qint64 PageCount = 0;     // result page that the next request fetches
-  qint64 SelfMaxPage = -1;  // result pages the engine may fetch; -1 while unset
-  QString WebsiteName;      // the engine's display name, at the head of its error headlines
+  bool Done = false;         // the engine has finished its part of the current search
+  qint64 PageCount = 0;      // result page that the next request fetches
+  qint64 SelfMaxPage = -1;   // result pages the engine may fetch; -1 while unset
+  QString WebsiteName;       // the engine's display name, at the head of its error headlines
   bool Unreachable = false;  // the last request got no answer from the site (not found, refused, timed out)
 
   // Raises GoSearch.

@@ -103,9 +103,9 @@ extern SearchWindowLink SearchWindow;
 // --- for tests and start-up ---
 
 struct Timing {
-  qint64 answeredMs = 1000;  // next poll after an answered probe
-  qint64 failedMs = 5000;    // after a probe that could not be sent
-  qint64 emptyMs = 10000;    // after an empty or refused answer
+  qint64 answeredMs = 1000;   // next poll after an answered probe
+  qint64 failedMs = 5000;     // after a probe that could not be sent
+  qint64 emptyMs = 10000;     // after an empty or refused answer
   qint64 callLimitMs = 1000;  // a player silent this long counts as not answering
 };
 extern Timing Timings;

@@ -96,7 +96,8 @@ QString CannotCarry(const iTunesStatus& track, bool manual) {
 // The file the player names is not the one the lyrics were fetched for: another file took its place.
 QString FileReplaced(const iTunesStatus& track, bool manual) {
   DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: the track's file was replaced: ") + track.Url);
-  const QString what = QStringLiteral("《") + track.Title + QStringLiteral("》のファイルが別のファイルに置き換えられたため、");
+  const QString what =
+      QStringLiteral("《") + track.Title + QStringLiteral("》のファイルが別のファイルに置き換えられたため、");
   if (!manual) return what + QStringLiteral("歌詞を設定しませんでした");
   modMsg::SimpleError(what + QStringLiteral("歌詞を設定できません。"),
                       QStringLiteral("歌詞をダウンロードしている間に、曲のファイルが置き換えられました。"));

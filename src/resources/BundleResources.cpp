@@ -99,8 +99,9 @@ SoundPlayerFactory* SoundPlayers() {
   QObject* module = loader.instance();
   players = qobject_cast<SoundPlayerFactory*>(module);
   if (!players)
-    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Sound: cannot load ") + path + QStringLiteral(": ") +
-                                                 (module ? QStringLiteral("it is not the sound player") : loader.errorString()));
+    DebugLog::Event(QStringLiteral("Error"),
+                    QStringLiteral("Sound: cannot load ") + path + QStringLiteral(": ") +
+                        (module ? QStringLiteral("it is not the sound player") : loader.errorString()));
   return players;
 }
 

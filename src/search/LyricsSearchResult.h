@@ -6,7 +6,7 @@
 // One search hit. Shared between the engine that found it, the web-search cleaner and the result list,
 // which keeps every record until the next search starts.
 class LyricsSearchResult {
-public:
+ public:
   explicit LyricsSearchResult(const QString& source = QString()) : Source(source) {}
 
   QString Artist;

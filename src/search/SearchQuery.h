@@ -6,8 +6,7 @@
 // The four keywords of one search, normalised by the search command. The engines build their requests
 // from them and the ranking compares every hit with them.
 struct SearchQuery {
-  SearchQuery(QString title = QString(), QString artist = QString(), QString lyrics = QString(),
-              QString tv = QString())
+  SearchQuery(QString title = QString(), QString artist = QString(), QString lyrics = QString(), QString tv = QString())
       : title(std::move(title)), artist(std::move(artist)), lyrics(std::move(lyrics)), tv(std::move(tv)) {}
 
   QString title;

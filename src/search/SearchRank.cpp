@@ -43,12 +43,16 @@ qsizetype Utf8Size(QStringView text) {
   qsizetype size = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t u = text[i].unicode();
-    if (u < 0x80) size += 1;
-    else if (u < 0x800) size += 2;
-    else if (!QChar::isSurrogate(u)) size += 3;
+    if (u < 0x80)
+      size += 1;
+    else if (u < 0x800)
+      size += 2;
+    else if (!QChar::isSurrogate(u))
+      size += 3;
     else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
       size += 4, ++i;
-    else size += 1;
+    else
+      size += 1;
   }
   return size;
 }

@@ -18,7 +18,9 @@ const QString kLink = QStringLiteral(R"(\[\[(.+?)((>|>>)(.+?))?\]\])");
 // A block plugin whose body runs over the following lines, up to as many "}" as it opened with "{".
 const QString kBlockOpening = QStringLiteral(R"(^#[a-z_]+\(([^\{\}]*?)\)(\{+)\s*$)");
 
-bool Matches(const QString& line, const QString& pattern) { return modStr::RegExSearch(line, pattern).size() > 1; }
+bool Matches(const QString& line, const QString& pattern) {
+  return modStr::RegExSearch(line, pattern).size() > 1;
+}
 
 // Exactly `braces` closing braces, blanks after them allowed.
 bool ClosesBlock(const QString& line, qsizetype braces) {

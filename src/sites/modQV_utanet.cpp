@@ -1,8 +1,7 @@
 // Uta-Net: the song page gives title and credits; the lyrics come as the text lines of an SVG drawing.
 
-#include <pugixml.hpp>
-
 #include <algorithm>
+#include <pugixml.hpp>
 #include <string_view>
 
 #include "sites/SiteHosts.h"
@@ -25,9 +24,13 @@ const char* const kLinesQuery = "/svg/g/text";
 // scans that look at each character a bounded number of times, where the patterns tried every
 // "<a href=\"" up to its line's end and went over the whole page for a field the page lacks.
 
-bool IsLineEnd(char16_t c) { return c == u'\n' || c == u'\r'; }
+bool IsLineEnd(char16_t c) {
+  return c == u'\n' || c == u'\r';
+}
 // What "\s" matches.
-bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool IsBlank(char16_t c) {
+  return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
 
 // The end of the line holding `at`: the first CR or LF at or after it, or the text's end.
 qsizetype LineEnd(QStringView t, qsizetype at) {

@@ -12,9 +12,9 @@
 
 bool HTMLViewer::Supported = true;
 
-const QStringList HTMLViewer::kEditMenuItems = {
-    MenuNameText(MenuName::EditClear), MenuNameText(MenuName::EditCopy), MenuNameText(MenuName::EditCut),
-    MenuNameText(MenuName::EditPaste), MenuNameText(MenuName::EditSelectAll)};
+const QStringList HTMLViewer::kEditMenuItems = {MenuNameText(MenuName::EditClear), MenuNameText(MenuName::EditCopy),
+                                                MenuNameText(MenuName::EditCut), MenuNameText(MenuName::EditPaste),
+                                                MenuNameText(MenuName::EditSelectAll)};
 
 namespace {
 

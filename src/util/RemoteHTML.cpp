@@ -14,23 +14,23 @@ namespace {
 // an unclosed one would count forever.
 const QSet<QString>& NestingElements() {
   static const QSet<QString> names = {
-      QStringLiteral("div"),    QStringLiteral("blockquote"), QStringLiteral("ul"),     QStringLiteral("ol"),
-      QStringLiteral("dl"),     QStringLiteral("center"),     QStringLiteral("span"),   QStringLiteral("font"),
-      QStringLiteral("b"),      QStringLiteral("i"),          QStringLiteral("u"),      QStringLiteral("em"),
-      QStringLiteral("strong"), QStringLiteral("a"),          QStringLiteral("small"),  QStringLiteral("big"),
-      QStringLiteral("sub"),    QStringLiteral("sup"),        QStringLiteral("s"),      QStringLiteral("strike"),
-      QStringLiteral("code"),   QStringLiteral("pre"),        QStringLiteral("tt"),     QStringLiteral("nobr"),
-      QStringLiteral("h1"),     QStringLiteral("h2"),         QStringLiteral("h3"),     QStringLiteral("h4"),
-      QStringLiteral("h5"),     QStringLiteral("h6"),         QStringLiteral("q"),      QStringLiteral("cite"),
-      QStringLiteral("address"), QStringLiteral("kbd"),       QStringLiteral("var"),    QStringLiteral("samp"),
-      QStringLiteral("dfn"),    QStringLiteral("abbr"),       QStringLiteral("acronym"), QStringLiteral("ins"),
-      QStringLiteral("del"),    QStringLiteral("label"),      QStringLiteral("section"), QStringLiteral("article")};
+      QStringLiteral("div"),     QStringLiteral("blockquote"), QStringLiteral("ul"),      QStringLiteral("ol"),
+      QStringLiteral("dl"),      QStringLiteral("center"),     QStringLiteral("span"),    QStringLiteral("font"),
+      QStringLiteral("b"),       QStringLiteral("i"),          QStringLiteral("u"),       QStringLiteral("em"),
+      QStringLiteral("strong"),  QStringLiteral("a"),          QStringLiteral("small"),   QStringLiteral("big"),
+      QStringLiteral("sub"),     QStringLiteral("sup"),        QStringLiteral("s"),       QStringLiteral("strike"),
+      QStringLiteral("code"),    QStringLiteral("pre"),        QStringLiteral("tt"),      QStringLiteral("nobr"),
+      QStringLiteral("h1"),      QStringLiteral("h2"),         QStringLiteral("h3"),      QStringLiteral("h4"),
+      QStringLiteral("h5"),      QStringLiteral("h6"),         QStringLiteral("q"),       QStringLiteral("cite"),
+      QStringLiteral("address"), QStringLiteral("kbd"),        QStringLiteral("var"),     QStringLiteral("samp"),
+      QStringLiteral("dfn"),     QStringLiteral("abbr"),       QStringLiteral("acronym"), QStringLiteral("ins"),
+      QStringLiteral("del"),     QStringLiteral("label"),      QStringLiteral("section"), QStringLiteral("article")};
   return names;
 }
 
 // The parts of a table, dropped with it.
 const QSet<QString>& TableParts() {
-  static const QSet<QString> names = {QStringLiteral("thead"), QStringLiteral("tbody"),   QStringLiteral("tfoot"),
+  static const QSet<QString> names = {QStringLiteral("thead"),   QStringLiteral("tbody"),    QStringLiteral("tfoot"),
                                       QStringLiteral("caption"), QStringLiteral("colgroup"), QStringLiteral("col")};
   return names;
 }
@@ -133,8 +133,10 @@ class Cleaner {
     while (open_.size() > depth) {
       const QString name = open_.takeLast();
       out_ += QStringLiteral("</") + name + u'>';
-      if (name == u"table") --tables_;
-      else if (NestingElements().contains(name)) --nested_;
+      if (name == u"table")
+        --tables_;
+      else if (NestingElements().contains(name))
+        --nested_;
     }
   }
   // The innermost open element of that name above the innermost table (or anywhere when acrossTables),
@@ -191,8 +193,8 @@ class Cleaner {
       return;
     }
     if (name == u"tr") {
-      const qsizetype section = std::max({Find(QStringLiteral("tbody")), Find(QStringLiteral("thead")),
-                                          Find(QStringLiteral("tfoot"))});
+      const qsizetype section =
+          std::max({Find(QStringLiteral("tbody")), Find(QStringLiteral("thead")), Find(QStringLiteral("tfoot"))});
       CloseDownTo((section >= 0 ? section : table) + 1);
       open_.append(name);
       out_ += tag;
@@ -226,8 +228,10 @@ class Cleaner {
     // Never across a table's part: Qt would close the cell and build a table of its own after it.
     qsizetype at = -1;
     for (qsizetype i = open_.size() - 1; i >= 0 && at < 0; --i) {
-      if (open_[i] == name) at = i;
-      else if (!NestingElements().contains(open_[i])) break;
+      if (open_[i] == name)
+        at = i;
+      else if (!NestingElements().contains(open_[i]))
+        break;
     }
     if (at >= 0) {
       CloseDownTo(at);

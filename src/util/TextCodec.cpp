@@ -76,8 +76,8 @@ void Collect(const std::vector<UChar>& units, const std::vector<int32_t>& offset
              const std::function<void(int index, char16_t unit)>& take) {
   for (size_t i = 0; i + 1 < units.size(); ++i) {
     if (offsets[i] % (width + 1) != 0) continue;
-    const bool alone = (i == 0 || offsets[i - 1] != offsets[i]) && offsets[i + 1] == offsets[i] + width &&
-                       units[i + 1] == u'\n';
+    const bool alone =
+        (i == 0 || offsets[i - 1] != offsets[i]) && offsets[i + 1] == offsets[i] + width && units[i + 1] == u'\n';
     if (alone && units[i] != 0xFFFD && units[i] != Table::kNone) take(offsets[i] / (width + 1), units[i]);
   }
 }

@@ -1,8 +1,8 @@
 // Telling the Japanese encodings apart by the byte sequences each allows.
 
-#include "util/TextCodec.h"
-
 #include <cstring>
+
+#include "util/TextCodec.h"
 
 namespace TextCodec {
 
@@ -12,7 +12,9 @@ struct Reading {
   qint64 kana = 0;     // two-byte hiragana and katakana, the most common Japanese characters
 };
 
-bool In(unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; }
+bool In(unsigned b, unsigned lo, unsigned hi) {
+  return b >= lo && b <= hi;
+}
 
 // Both readings at once, in one pass over the bytes, from the first byte above ASCII. `p` holds a NUL
 // after its last byte, as every QByteArray does, so looking one or two bytes ahead never leaves it.

@@ -24,9 +24,8 @@ QStringList BusNames(const QString& method) {
   platform::BusEvent call(kBusDaemon, QStringLiteral("/org/freedesktop/DBus"), kBusDaemon, method);
   call.SetTimeoutMs(kBusDaemonLimitMs);
   if (!call.Send()) {
-    DebugLog::Event(QStringLiteral("Error"),
-                    QStringLiteral("D-Bus: ") + method + QStringLiteral(" failed (") + call.Reply().errorName() +
-                        QStringLiteral(")"));
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("D-Bus: ") + method + QStringLiteral(" failed (") +
+                                                 call.Reply().errorName() + QStringLiteral(")"));
     return QStringList();
   }
   return call.Reply().arguments().value(0).toStringList();

@@ -44,8 +44,8 @@ bool WriteFile(const QString& text, const QString& file, const char* encoding) {
   // The new content goes to a temporary file that replaces the old one only once it is complete.
   QSaveFile out(file);
   if (!out.open(QIODevice::WriteOnly)) {
-    modMsg::SimpleError(failed, QStringLiteral("ファイル ") + QDir::toNativeSeparators(file) +
-                                    QStringLiteral(" を開けませんでした。"));
+    modMsg::SimpleError(
+        failed, QStringLiteral("ファイル ") + QDir::toNativeSeparators(file) + QStringLiteral(" を開けませんでした。"));
     return false;
   }
   const QByteArray bytes = encoding ? TextCodec::Encode(normalized, encoding) : normalized.toUtf8();

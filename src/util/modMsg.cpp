@@ -121,8 +121,7 @@ void SimpleNotification(const QString& message, const QString& explanation) {
 }
 
 bool RetryConfirmation(const QString& message, const QString& explanation) {
-  return ShowPlain(message, explanation, kTitleRetryConfirmation(), kStyleCaution + kStyleRetryCancel) ==
-         kResultRetry;
+  return ShowPlain(message, explanation, kTitleRetryConfirmation(), kStyleCaution + kStyleRetryCancel) == kResultRetry;
 }
 
 bool ContinueConfirmation(const QString& message, const QString& explanation) {

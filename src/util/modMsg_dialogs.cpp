@@ -52,10 +52,11 @@ void SetProblemReportOpener(ProblemReportOpener opener) {
 void HandleException(const std::exception& error) {
   QString explanation;
   if (!modPrefs::x_isLatestVersion)
-    explanation = QStringLiteral(
-                      "お使いのQuaveroは古いバージョンです。Quaveroのアップデートを行うことでこの問題が解消される可能性が"
-                      "あります。") +
-                  modStr::NL;
+    explanation =
+        QStringLiteral(
+            "お使いのQuaveroは古いバージョンです。Quaveroのアップデートを行うことでこの問題が解消される可能性が"
+            "あります。") +
+        modStr::NL;
   explanation += QStringLiteral("詳細を確認してエラーリポートを送信するには、“詳細...”ボタンをクリックしてください。");
   const QString message = QStringLiteral("致命的なエラーが発生しました。 (") + ExceptionTypeName(error) +
                           QStringLiteral(": ") + QString::fromUtf8(error.what()) + QStringLiteral(")");
@@ -92,14 +93,15 @@ iTunesScriptsInstallerResponse iTunesScriptsInstallerConfirmation(bool installed
   const QString p = modiTunes::ProductName();
   const QString s = modiTunes::ScriptsProductCaption();
   QString explanation = s + QStringLiteral("をインストールすることで、") + p +
-                        QStringLiteral("とQuaveroをより便利に活用することができます。") + QStringLiteral("たとえば、") + p +
-                        QStringLiteral("からQuaveroを起動したり、歌詞を全文検索したりすることが可能になります。");
+                        QStringLiteral("とQuaveroをより便利に活用することができます。") + QStringLiteral("たとえば、") +
+                        p + QStringLiteral("からQuaveroを起動したり、歌詞を全文検索したりすることが可能になります。");
   if (installed)
-    explanation += modStr::NL + modStr::NL + s + QStringLiteral("は既にインストールされています。") +
-                   QStringLiteral(
-                       "古いバージョンからアップデートする場合、もしくは不具合が発生している場合は、“再インストール”を選択して"
-                       "ください。") +
-                   s + QStringLiteral(" を取り除く場合は、“アンインストール”を選択してください。");
+    explanation +=
+        modStr::NL + modStr::NL + s + QStringLiteral("は既にインストールされています。") +
+        QStringLiteral(
+            "古いバージョンからアップデートする場合、もしくは不具合が発生している場合は、“再インストール”を選択して"
+            "ください。") +
+        s + QStringLiteral(" を取り除く場合は、“アンインストール”を選択してください。");
   explanation += modStr::NL + modStr::NL + QStringLiteral("インストール先: ") + destinationFolder;
 
   MessageDialog d = NewDialog(QString(), s + QStringLiteral("のインストール"), explanation, Icon::Note,

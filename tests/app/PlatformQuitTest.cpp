@@ -6,27 +6,26 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <functional>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include "app/App.h"
-#include "util/NilObjectException.h"
 #include "diagnostics/winExceptionError.h"
 #include "platform/QuitSignals.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
-#include "support/HttpFixtureServer.h"
 #include "support/FreshState.h"
+#include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/winPrefs.h"
 #include "update/winSoftwareUpdate.h"
+#include "util/NilObjectException.h"
 #include "util/modVersion.h"
 
 namespace {

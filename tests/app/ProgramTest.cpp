@@ -12,9 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
@@ -476,10 +476,9 @@ TEST_F(ProgramTest, InCooperationOnlyLyricsOfThePlayingTrackAreWrittenAndNoBoxHo
   site.Route("/quavero/2.3/search", [&](const testsupport::HttpRequest& request) {
     const QByteArray title = QUrlQuery(QUrl(QString::fromUtf8(request.Path()))).queryItemValue("title").toUtf8();
     if (!known.contains(title)) return testsupport::HttpReply::Page("<!-- Result -->");
-    return testsupport::HttpReply::Page("<TITLE>" + title + "</TITLE><ARTIST>" + U("歌：").toUtf8() +
-                                        "ABC</ARTIST><URL>" + site.Url(u'/' + QString::fromUtf8(title) +
-                                                                       QStringLiteral(".html")).toUtf8() +
-                                        "</URL><!-- Result -->");
+    return testsupport::HttpReply::Page(
+        "<TITLE>" + title + "</TITLE><ARTIST>" + U("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+        site.Url(u'/' + QString::fromUtf8(title) + QStringLiteral(".html")).toUtf8() + "</URL><!-- Result -->");
   });
   const auto page = [](const QByteArray& title) {
     return testsupport::HttpReply::Page("<html><head><title>" + title + "</title></head><body><div>words of " + title +
@@ -535,7 +534,8 @@ TEST_F(ProgramTest, InCooperationOnlyLyricsOfThePlayingTrackAreWrittenAndNoBoxHo
                 .exitCode,
             0);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return audio::ReadFile(snow.path) != snowBefore; }, 30000));
-  EXPECT_TRUE(platform::TagLibLyricsStore().Read(snow.metadata.value(QStringLiteral("xesam:url")).toString())
+  EXPECT_TRUE(platform::TagLibLyricsStore()
+                  .Read(snow.metadata.value(QStringLiteral("xesam:url")).toString())
                   .lyrics.startsWith(QStringLiteral("words of Snow")));
   EXPECT_TRUE(audio::ReadFile(rain.path) == rainBefore);
 }
@@ -740,7 +740,8 @@ TEST_F(ProgramTest, PlayersThatNeverAnswerHoldNothingUpAndThePlayingOneIsFound) 
   // The playing player is found, and its track gets its lyrics.
   EXPECT_TRUE(testsupport::WaitUntil(
       [&] {
-        return platform::TagLibLyricsStore().Read(rain.metadata.value(QStringLiteral("xesam:url")).toString())
+        return platform::TagLibLyricsStore()
+            .Read(rain.metadata.value(QStringLiteral("xesam:url")).toString())
             .lyrics.startsWith(QStringLiteral("words of Rain"));
       },
       30000));

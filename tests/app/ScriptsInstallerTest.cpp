@@ -160,7 +160,8 @@ TEST_F(ScriptsInstallerTest, TheInstalledNoticeShowsWhole) {
       whole = true;
       for (QLabel* label : box->findChildren<QLabel*>()) {
         if (!label->isVisible() || label->text().isEmpty()) continue;
-        const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        const int needed =
+            label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
         whole = whole && label->height() >= needed && label->width() >= label->minimumSizeHint().width();
       }
     }

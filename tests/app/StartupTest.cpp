@@ -12,8 +12,8 @@
 #include <QToolBar>
 #include <functional>
 
-#include "app/App.h"
 #include "SuiteCalls.h"
+#include "app/App.h"
 #include "controls/LyricsField.h"
 #include "controls/QVSearchField.h"
 #include "diagnostics/winDebug.h"
@@ -174,8 +174,8 @@ TEST_F(StartupTest, TheStartUpSubscribesTheWindowsToThePreferencesAndItsNoticeMa
 TEST_F(StartupTest, AHiddenSearchWindowIsBuiltByTheFirstCallThatNeedsIt) {
   delete winSearch::existing();
   WritePrefs([](QString& text) {
-    for (const char* site : {"search_useUtamap", "search_useKashiGet", "search_useUtanet", "search_useExtraEngine",
-                             "search_useMirel"})
+    for (const char* site :
+         {"search_useUtamap", "search_useKashiGet", "search_useUtanet", "search_useExtraEngine", "search_useMirel"})
       SetLine(text, QString::fromLatin1(site), QStringLiteral("False"));
   });
   App::Event_Open();
@@ -186,11 +186,12 @@ TEST_F(StartupTest, AHiddenSearchWindowIsBuiltByTheFirstCallThatNeedsIt) {
   dialogs.Expect(QStringLiteral("検索サイトが 1 つも選択されていません"), QStringLiteral("OK"));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
-  const apptest::Result reply = apptest::RunToEnd(
-      QStringLiteral("dbus-send"),
-      apptest::DbusSendArguments(QStringLiteral("Search"), {QStringLiteral("string:タイトル"), QStringLiteral("string:"),
-                                                            QStringLiteral("string:"), QStringLiteral("string:")}),
-      env);
+  const apptest::Result reply =
+      apptest::RunToEnd(QStringLiteral("dbus-send"),
+                        apptest::DbusSendArguments(QStringLiteral("Search"),
+                                                   {QStringLiteral("string:タイトル"), QStringLiteral("string:"),
+                                                    QStringLiteral("string:"), QStringLiteral("string:")}),
+                        env);
   EXPECT_EQ(reply.exitCode, 0) << reply.err.toStdString();
   ASSERT_TRUE(testsupport::WaitUntil([] { return winSearch::existing() && winSearch::existing()->isVisible(); }));
   EXPECT_EQ(winSearch::existing()->FieldTitle()->text(), QStringLiteral("タイトル"));
@@ -424,8 +425,9 @@ TEST_F(StartupTest, TheProxyNoticeNamesTheDoorThatTurnedItOff) {
     modPrefs::connection_proxyHost = QStringLiteral("proxy.example.test");
     WritePrefs();
     App::QVX.reset();
-    App::Launch = LaunchKeys::FromArguments(c.noProxySwitch ? QStringList{QStringLiteral("quavero"), QStringLiteral("--no-proxy")}
-                                                            : QStringList{QStringLiteral("quavero")});
+    App::Launch =
+        LaunchKeys::FromArguments(c.noProxySwitch ? QStringList{QStringLiteral("quavero"), QStringLiteral("--no-proxy")}
+                                                  : QStringList{QStringLiteral("quavero")});
     const Qt::KeyboardModifiers held = c.shiftHeld ? Qt::ShiftModifier : Qt::NoModifier;
     platform::SetModifierSource([held] { return held; });
     testsupport::DialogScript dialogs;

@@ -1,9 +1,9 @@
-#include "controls/ControlLocks.h"
-
 #include <gtest/gtest.h>
 
 #include <QWidget>
 #include <ostream>
+
+#include "controls/ControlLocks.h"
 
 inline void PrintTo(const QRect& r, std::ostream* os) {
   *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ')';

@@ -1,14 +1,13 @@
-#include "controls/LyricsField.h"
-
 #include <gtest/gtest.h>
-#include <QClipboard>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include "app/App.h"
+#include "controls/LyricsField.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
 #include "support/FreshState.h"
@@ -251,6 +250,5 @@ TEST_F(LyricsFieldTest, ApplyingWhatTheTextAlreadyHasLeavesItAloneAndAChangeOrAn
   for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
     EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
-
 
 }  // namespace

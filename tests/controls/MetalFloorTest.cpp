@@ -1,5 +1,3 @@
-#include "controls/MetalFloor.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +7,7 @@
 #include <QTest>
 
 #include "ContextMenuDriver.h"
+#include "controls/MetalFloor.h"
 #include "support/QtGTest.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "controls/QVSearchField.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -7,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ContextMenuDriver.h"
+#include "controls/QVSearchField.h"
 #include "support/QtGTest.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "controls/ReplacementRuleEditor.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +10,7 @@
 
 #include "ContextMenuDriver.h"
 #include "app/App.h"
+#include "controls/ReplacementRuleEditor.h"
 #include "controls/RuleList.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"

@@ -1,8 +1,7 @@
-#include "controls/ReplacementRuleRunner.h"
-
 #include <gtest/gtest.h>
 
 #include "app/App.h"
+#include "controls/ReplacementRuleRunner.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "util/modStr.h"

@@ -1,11 +1,10 @@
-#include "controls/TogglePushButton.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
+#include "controls/TogglePushButton.h"
 #include "support/QtGTest.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include "app/App.h"
-#include "util/NilObjectException.h"
 #include "controls/ProgressWheel.h"
 #include "controls/QVTextArea.h"
 #include "diagnostics/ReportDocument.h"

@@ -86,9 +86,9 @@ class LyricsDownloaderTest : public ::testing::Test {
   void RouteTwoPhaseSite() {
     server_.Route(kPagePath, HttpReply::Page(testsupport::ReadFixture("sites/listenjapan/page.html"),
                                              "text/html; charset=shift_jis"));
-    server_.Route("/store/artistWordDetail.aspx",
-                  HttpReply::Page(testsupport::ReadFixture("sites/listenjapan/lyrics.html"),
-                                  "text/html; charset=shift_jis"));
+    server_.Route(
+        "/store/artistWordDetail.aspx",
+        HttpReply::Page(testsupport::ReadFixture("sites/listenjapan/lyrics.html"), "text/html; charset=shift_jis"));
   }
 
   testsupport::HttpFixtureServer server_;
@@ -132,7 +132,10 @@ TEST_F(LyricsDownloaderTest, TheSecondDocumentIsRequestedAsTheSitesRowSays) {
   const QString started = U("started ") + TwoPhasePage() + U(" by -");
   const Case cases[] = {
       {"table", std::nullopt, "GET", "", {started, U("found")}},
-      {"post", modQV::Request{QString(), U("POST"), U("aid=1234&wid=56789")}, "POST", "aid=1234&wid=56789",
+      {"post",
+       modQV::Request{QString(), U("POST"), U("aid=1234&wid=56789")},
+       "POST",
+       "aid=1234&wid=56789",
        {started, U("found")}},
       {"unknown method", modQV::Request{QString(), U("PUT"), QString()}, "", "", {started, U("failed")}},
   };
@@ -153,8 +156,7 @@ TEST_F(LyricsDownloaderTest, TheSecondDocumentIsRequestedAsTheSitesRowSays) {
       EXPECT_EQ(second.method, c.method);
       EXPECT_EQ(second.body, c.body);
     } else {
-      EXPECT_TRUE(
-          App::DebugEventBuffer.contains(U("Error: Page Downloader: BUG: unknown HTTP method (PUT)")));
+      EXPECT_TRUE(App::DebugEventBuffer.contains(U("Error: Page Downloader: BUG: unknown HTTP method (PUT)")));
     }
     EXPECT_EQ(reports_.mid(0, 2), c.reports);
   }

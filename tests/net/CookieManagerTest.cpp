@@ -1,9 +1,8 @@
-#include "net/CookieManager.h"
-
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 
+#include "net/CookieManager.h"
 #include "support/QtGTest.h"
 
 namespace {

@@ -282,11 +282,8 @@ TEST(QtPathPolicyTest, HostileAnswersEndTheRequestWithTheirOwnError) {
     qint64 error;  // 0: a page
     const char* outcome;
   } cases[] = {
-      {"/endless", SocketError::kTooLarge, ""},
-      {"/huge", SocketError::kTooLarge, ""},
-      {"/limit", 0, "page"},
-      {"/trickle", SocketError::kTransferTimedOut, ""},
-      {"/loop", 0, "too many redirects"},
+      {"/endless", SocketError::kTooLarge, ""},         {"/huge", SocketError::kTooLarge, ""}, {"/limit", 0, "page"},
+      {"/trickle", SocketError::kTransferTimedOut, ""}, {"/loop", 0, "too many redirects"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -1,5 +1,3 @@
-#include "net/QVHTTPSocket.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -7,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/App.h"
+#include "net/QVHTTPSocket.h"
 #include "prefs/modPrefs.h"
 #include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"

@@ -1,7 +1,5 @@
 // curl and the page-fetch helper run for real against the fixture server.
 
-#include "net/QVLyricsSocket.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +8,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "net/QVLyricsSocket.h"
 #include "net/QVPython.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"

@@ -1,10 +1,9 @@
-#include "net/QVSearchSocket.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTcpServer>
 
+#include "net/QVSearchSocket.h"
 #include "support/DialogScript.h"
 #include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"

@@ -1,14 +1,13 @@
 // The header request before a Yahoo! Music download: cookies into the shared store, never a wait
 // inside the caller, and nothing left over after a Stop.
 
-#include "net/YahooHeaderPrefetch.h"
-
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
 
 #include "app/App.h"
 #include "net/CookieManager.h"
+#include "net/YahooHeaderPrefetch.h"
 #include "support/DialogScript.h"
 #include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"

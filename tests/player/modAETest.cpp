@@ -1,9 +1,8 @@
 // Text parameters of events: UTF-16 bytes in the processor's order, stored and read back by keyword.
 
-#include "player/modAE.h"
-
 #include <gtest/gtest.h>
 
+#include "player/modAE.h"
 #include "support/QtGTest.h"
 
 namespace {

@@ -258,7 +258,8 @@ TEST_F(LyricsTest, AFileReplacedSinceTheDownloadStartedIsLeftAlone) {
   const QByteArray otherSong = ReadFile(QUrl(Mp3("another.mp3", "other words")).toLocalFile());
   ASSERT_TRUE(QFile::remove(path));
   testsupport::audio::WriteFile(dir_.path(), QStringLiteral("song.mp3"), otherSong);
-  EXPECT_EQ(Set(false, &fetchedFor), U(u8"《夜の歌》のファイルが別のファイルに置き換えられたため、歌詞を設定しませんでした"));
+  EXPECT_EQ(Set(false, &fetchedFor),
+            U(u8"《夜の歌》のファイルが別のファイルに置き換えられたため、歌詞を設定しませんでした"));
   EXPECT_EQ(ReadFile(path), otherSong);
   // Applied by hand, the lyrics go into the file the player names now.
   EXPECT_EQ(Set(true), kSet);

@@ -1,7 +1,7 @@
 // The status poll against the fake player: what a poll reads, and the timer that repeats it.
 
-#include <QFile>
 #include <QDBusMessage>
+#include <QFile>
 #include <QTest>
 
 #include "PlayerTest.h"

@@ -21,11 +21,12 @@ TEST(Dispatch, FirstPhaseNamesTheSiteAndTheTableGivesTheSecondRequest) {
 
 // How each site's documents are fetched; every second document is a GET without a body.
 TEST(Dispatch, TheTableSaysHowEachSiteIsFetched) {
-  const QStringList ids = {U("utamap"),  U("utanet"),    U("yahoomusic"),  U("kashiget"),  U("jtotal"),
-                           U("kashizo"), U("animesong"), U("kashinavi"),   U("utaten"),    U("evesta"),
-                           U("joysound"), U("kashitime"), U("listenjapan"), U("gakkime"),  U("mikuwiki"),
-                           U("usen"),    U("sing365"),   U("absolutelyrics"), U("lyricssearchengine"),
-                           U("lyricwiki"), U("genius"),  U("unknown"),     U("no such site")};
+  const QStringList ids = {U("utamap"),      U("utanet"),         U("yahoomusic"),         U("kashiget"),
+                           U("jtotal"),      U("kashizo"),        U("animesong"),          U("kashinavi"),
+                           U("utaten"),      U("evesta"),         U("joysound"),           U("kashitime"),
+                           U("listenjapan"), U("gakkime"),        U("mikuwiki"),           U("usen"),
+                           U("sing365"),     U("absolutelyrics"), U("lyricssearchengine"), U("lyricwiki"),
+                           U("genius"),      U("unknown"),        U("no such site")};
   for (const QString& id : ids) {
     SCOPED_TRACE(id.toStdString());
     const modQV::FetchPlan plan = modQV::FetchPlanFor(id);

@@ -83,17 +83,36 @@ TEST(UtaNet, FieldsAreCutAsTheSitesPatternsCutThem) {
       R"(<A HREF="/a/" ITEMPROP="BYARTIST">A</A><h2 CLASS="k">T</H2>)",
       "<a href=\"/a/\" itemprop=\"byArti\u017Ft\">A</a><a href=\"/c/\" itemprop=\"compo\u017Fer\">C</a>",
       // Titles: the first ">" after the opening, the first closing a character later, on one line.
-      "<h2 class=\"a>b\">T</h2>", "<h2></h2></h2>", "<h2>\nT</h2><h2>U</h2>", "<h2>T</h2 <h2>U</h2>",
-      "<h2 x>T\r</h2>\n<h2>U</h2>V</h2>", "<h2>&amp;lt;</h2>",
+      "<h2 class=\"a>b\">T</h2>",
+      "<h2></h2></h2>",
+      "<h2>\nT</h2><h2>U</h2>",
+      "<h2>T</h2 <h2>U</h2>",
+      "<h2 x>T\r</h2>\n<h2>U</h2>V</h2>",
+      "<h2>&amp;lt;</h2>",
       // Names with mark-up and references; a lyricist the page lacks.
       R"(<a href="/a/" itemprop="byArtist"><b>A&amp;B</b></a><a href="/c/" itemprop="composer">C</a>)",
   };
   for (const char* page : table) check(QString::fromUtf8(page));
 
-  const QStringList pieces{U("<a href=\""), U("\""),       U(" "),      U("\n"),   U("\r\n"),
-                           U("\t"),        U("itemprop=\"byArtist\">"), U("ITEMPROP=\"lyricist\">"),
-                           U("itemprop=\"compo\u017Fer\">"), U("</a>"), U("</A>"), U("<h2"),
-                           U("<H2 id=\"t\">"), U(">"), U("</h2>"), U("x"), U("歌"), U("&amp;"), U("<b>")};
+  const QStringList pieces{U("<a href=\""),
+                           U("\""),
+                           U(" "),
+                           U("\n"),
+                           U("\r\n"),
+                           U("\t"),
+                           U("itemprop=\"byArtist\">"),
+                           U("ITEMPROP=\"lyricist\">"),
+                           U("itemprop=\"compo\u017Fer\">"),
+                           U("</a>"),
+                           U("</A>"),
+                           U("<h2"),
+                           U("<H2 id=\"t\">"),
+                           U(">"),
+                           U("</h2>"),
+                           U("x"),
+                           U("歌"),
+                           U("&amp;"),
+                           U("<b>")};
   std::mt19937 random(1234);
   for (int i = 0; i < 4000; ++i) {
     QString text;

@@ -10,8 +10,7 @@ DialogScript::DialogScript() {
 
 DialogScript::~DialogScript() {
   modMsg::SetPresenter(previous_);
-  for (const Expectation& e : expected_)
-    ADD_FAILURE() << "expected dialog never shown: " << e.text.toStdString();
+  for (const Expectation& e : expected_) ADD_FAILURE() << "expected dialog never shown: " << e.text.toStdString();
 }
 
 DialogScript& DialogScript::Expect(const QString& text, const QString& caption) {
@@ -63,7 +62,8 @@ qint64 DialogScript::ShowPlainBox(const modMsg::PlainBox& box) {
   shown.style = box.style;
   shown.icon = box.style & 0x70;
   const bool retry = (box.style & 0x0F) == modMsg::kStyleRetryCancel;
-  shown.captions = retry ? QStringList{QStringLiteral("Retry"), QStringLiteral("Cancel")} : QStringList{QStringLiteral("OK")};
+  shown.captions =
+      retry ? QStringList{QStringLiteral("Retry"), QStringLiteral("Cancel")} : QStringList{QStringLiteral("OK")};
   shown.defaultCaption = shown.captions.first();
   shown.cancelCaption = shown.captions.last();
   const QString answer = Answer(shown);

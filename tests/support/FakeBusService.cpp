@@ -31,7 +31,10 @@ class VirtualObject : public QDBusVirtualObject {
 class FakeBusService::Thread : public QThread {
  public:
   Thread(FakeBusService* owner, QString address, QString service, QString path, Handler handler)
-      : owner_(owner), address_(std::move(address)), service_(std::move(service)), path_(std::move(path)),
+      : owner_(owner),
+        address_(std::move(address)),
+        service_(std::move(service)),
+        path_(std::move(path)),
         handler_(std::move(handler)) {}
 
   QSemaphore ready;
@@ -46,8 +49,7 @@ class FakeBusService::Thread : public QThread {
         owner_->Record(call);
         handler_(call, connection);
       });
-      registered = bus.isConnected() &&
-                   bus.registerVirtualObject(path_, &object, QDBusConnection::SubPath) &&
+      registered = bus.isConnected() && bus.registerVirtualObject(path_, &object, QDBusConnection::SubPath) &&
                    bus.registerService(service_);
       ready.release();
       if (registered) exec();

@@ -51,8 +51,8 @@ TEST(CaseInsensitiveSearch, BetweenIsTheSecondFieldCutAtTheEndMarker) {
     const char* end;
   } cases[] = {
       {"a<S>b</S>c<S>d</S>", "<s>", "</s>"},
-      {"<S>b<S>c</S>", "<s>", "</s>"},        // a later start marker closes the field first
-      {"<S>b</<S>S>", "<s>", "</s>"},         // one that begins inside the end marker too
+      {"<S>b<S>c</S>", "<s>", "</s>"},  // a later start marker closes the field first
+      {"<S>b</<S>S>", "<s>", "</s>"},   // one that begins inside the end marker too
       {"<S>b", "<s>", "</s>"},
       {"x", "<s>", "</s>"},
       {"<S></S>", "<s>", "</s>"},

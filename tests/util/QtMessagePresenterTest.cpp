@@ -55,7 +55,8 @@ TEST(QtMessagePresenter, ReturnAndEscapePressTheDefaultAndCancelButtons) {
   QStringList labelsInPlainText;
   WhenBoxShows([&](QMessageBox* box) {
     for (QLabel* label : box->findChildren<QLabel*>())
-      if (label->text().contains(QLatin1Char('<'))) labelsInPlainText << QString::number(label->textFormat() == Qt::PlainText);
+      if (label->text().contains(QLatin1Char('<')))
+        labelsInPlainText << QString::number(label->textFormat() == Qt::PlainText);
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
     QTest::keyClick(box, Qt::Key_Return);
   });

@@ -48,7 +48,8 @@ TEST(RemoteHTMLTest, CasesOfShape) {
       {"<script>if (a<b) document.write('<td>')</script>t", "t"},
       {"<style>p { a<b } </style  >t", "<style>p { a b } </style>t"},
       {"</div></table></b>text", "text"},
-      {"<table><td colspan=\"99999\" rowspan=3>c</table>", "<table><tr><td colspan=\"64\" rowspan=3>c</td></tr></table>"},
+      {"<table><td colspan=\"99999\" rowspan=3>c</table>",
+       "<table><tr><td colspan=\"64\" rowspan=3>c</td></tr></table>"},
       {"<td>cell</td> outside", " cell outside"},
       {"<table><tr><td><b>x</td><td>y</b></table>", "<table><tr><td><b>x</b></td><td>y</td></tr></table>"},
       {"<b><table><tr><td>x</b>y", "<b><table><tr><td>xy</td></tr></table></b>"},
@@ -75,9 +76,11 @@ TEST(RemoteHTMLTest, ALongPageIsCutAndSaysSo) {
 // Random pages of hostile shapes: every one comes out within the bounds.
 TEST(RemoteHTMLTest, RandomShapesStayWithinTheBounds) {
   const QStringList pieces = {
-      "<table>", "</table>", "<tr>", "</tr>", "<td>", "</td>", "<th colspan=1000>", "<tbody>", "<div>", "</div>",
-      "<ul>",    "<li>",     "</ul>", "<blockquote>", "<b>", "</b>", "<font size=7>", "<span>", "</span>", "<p>",
-      "<",       ">",        "<!--", "-->", "<a href=x>", "</a>", "<script>", "</script>", "<br>", "text ", "ひらがな"};
+      "<table>", "</table>", "<tr>",          "</tr>",      "<td>",    "</td>",    "<th colspan=1000>",
+      "<tbody>", "<div>",    "</div>",        "<ul>",       "<li>",    "</ul>",    "<blockquote>",
+      "<b>",     "</b>",     "<font size=7>", "<span>",     "</span>", "<p>",      "<",
+      ">",       "<!--",     "-->",           "<a href=x>", "</a>",    "<script>", "</script>",
+      "<br>",    "text ",    "ひらがな"};
   QRandomGenerator random(20261217);
   for (int page = 0; page < 60; ++page) {
     QString html;

@@ -101,7 +101,8 @@ TEST(TextCodecDecode, WholeTextsAndStoppableReadingsAsICUReadsThem) {
     }
     for (const QByteArray& text : std::as_const(texts)) {
       const QString expected = ByICU(text, encoding);
-      ASSERT_EQ(TextCodec::Decode(text, encoding), expected) << encoding << " " << text.left(64).toHex(' ').toStdString();
+      ASSERT_EQ(TextCodec::Decode(text, encoding), expected)
+          << encoding << " " << text.left(64).toHex(' ').toStdString();
       ASSERT_EQ(Unless(text, encoding), expected) << encoding << " " << text.left(64).toHex(' ').toStdString();
     }
   }

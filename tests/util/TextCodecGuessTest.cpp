@@ -43,7 +43,8 @@ TEST(GuessJapanese, AgreesWithEachReadingDoneOnItsOwn) {
     for (qsizetype i = 0; i < n; ++i) {
       const unsigned b = p[i];
       if (b < 0x80 || in(b, 0xA1, 0xDF)) continue;
-      if ((in(b, 0x81, 0x9F) || in(b, 0xE0, 0xFC)) && i + 1 < n && (in(p[i + 1], 0x40, 0x7E) || in(p[i + 1], 0x80, 0xFC))) {
+      if ((in(b, 0x81, 0x9F) || in(b, 0xE0, 0xFC)) && i + 1 < n &&
+          (in(p[i + 1], 0x40, 0x7E) || in(p[i + 1], 0x80, 0xFC))) {
         sjisKana += b == 0x82 || b == 0x83;
         ++i;
       } else {
@@ -68,8 +69,19 @@ TEST(GuessJapanese, AgreesWithEachReadingDoneOnItsOwn) {
     if (sjisBad == 0) return TextCodec::kShiftJIS;
     return eucBad == 0 ? TextCodec::kEUCJP : nullptr;
   };
-  const QByteArray pieces[] = {"abcdefghijklmnop", "\x82\xA0", "\x83\x40", "\xA4\xA2", "\xA5\xA2", "\x8E\xB1",
-                               "\x8F\xA1\xA1", "\xB1", "\x81", "\xFF", "\x80", "\xE0\x7E", "x"};
+  const QByteArray pieces[] = {"abcdefghijklmnop",
+                               "\x82\xA0",
+                               "\x83\x40",
+                               "\xA4\xA2",
+                               "\xA5\xA2",
+                               "\x8E\xB1",
+                               "\x8F\xA1\xA1",
+                               "\xB1",
+                               "\x81",
+                               "\xFF",
+                               "\x80",
+                               "\xE0\x7E",
+                               "x"};
   std::mt19937 random(7);
   for (int i = 0; i < 20000; ++i) {
     QByteArray bytes("\xA4");  // no UTF-8 and no ASCII-only text: the readings decide

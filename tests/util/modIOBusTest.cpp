@@ -9,8 +9,8 @@
 #include <QtTest/QTest>
 
 #include "app/App.h"
-#include "support/FolderOpener.h"
 #include "support/FakeBusService.h"
+#include "support/FolderOpener.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "util/modIO.h"
@@ -107,4 +107,3 @@ TEST_F(BusTest, ACallWithoutTargetNamesNoProgram) {
   EXPECT_EQ(modIO::GetBundleID(nowhere), QString());
   EXPECT_EQ(App::DebugEventBuffer, QStringList({QStringLiteral("Checkpoint: AppleEvent: Bundle ID is not set (-1)")}));
 }
-

@@ -41,13 +41,13 @@ TEST(WindowPlacement, WindowsGoOnlyWhereTheirScreenCanShowThem) {
     bool placed;
   };
   const Case cases[] = {
-      {200, 200, true},     // inside the main screen
-      {100, 10, false},     // in the panel strip of the main screen
-      {1920, 500, true},    // the shared edge belongs to the main screen, whose usable area holds it
-      {1920, 10, false},    // ... but not in its panel strip, though the second screen could show it
-      {2500, 10, true},     // the second screen has no panel
-      {-5000, 0, false},    // on no screen
-      {3200, 1024, true},   // the far corner of the second screen
+      {200, 200, true},    // inside the main screen
+      {100, 10, false},    // in the panel strip of the main screen
+      {1920, 500, true},   // the shared edge belongs to the main screen, whose usable area holds it
+      {1920, 10, false},   // ... but not in its panel strip, though the second screen could show it
+      {2500, 10, true},    // the second screen has no panel
+      {-5000, 0, false},   // on no screen
+      {3200, 1024, true},  // the far corner of the second screen
   };
   for (const Case& c : cases) {
     QWidget window;

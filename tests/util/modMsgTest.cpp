@@ -22,9 +22,7 @@ namespace {
 
 class MsgTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
-  }
+  void SetUp() override { testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static); }
   void TearDown() override {
     modPrefs::ResetToStaticDefaults();
     modiTunes::PlayerIdentity.clear();
@@ -107,7 +105,8 @@ TEST_F(MsgTest, EveryBoxBoundsItsTexts) {
 }
 
 TEST_F(MsgTest, RetryConfirmationIsTrueOnlyForRetry) {
-  dialogs.Expect(QStringLiteral("save"), QStringLiteral("Retry")).Expect(QStringLiteral("save"), QStringLiteral("Cancel"));
+  dialogs.Expect(QStringLiteral("save"), QStringLiteral("Retry"))
+      .Expect(QStringLiteral("save"), QStringLiteral("Cancel"));
   EXPECT_TRUE(modMsg::RetryConfirmation(QStringLiteral("save"), QString()));
   EXPECT_FALSE(modMsg::RetryConfirmation(QStringLiteral("save"), QString()));
 }
@@ -187,7 +186,8 @@ TEST_F(MsgTest, FatalErrorDialogOffersTheProblemReport) {
   EXPECT_EQ(reports, 0);
   const testsupport::ShownDialog& shown = dialogs.Shown().last();
   EXPECT_EQ(shown.title, U("致命的なエラー"));
-  EXPECT_EQ(shown.explanation, U("詳細を確認してエラーリポートを送信するには、“詳細...”ボタンをクリックしてください。"));
+  EXPECT_EQ(shown.explanation,
+            U("詳細を確認してエラーリポートを送信するには、“詳細...”ボタンをクリックしてください。"));
   EXPECT_EQ(shown.icon, 2);
   EXPECT_EQ(shown.captions, QStringList({QStringLiteral("OK"), U("詳細...")}));
 
@@ -195,9 +195,10 @@ TEST_F(MsgTest, FatalErrorDialogOffersTheProblemReport) {
   dialogs.Expect(U("致命的なエラー"), U("詳細..."));
   modMsg::HandleException(error);
   EXPECT_EQ(reports, 1);
-  EXPECT_EQ(dialogs.Shown().last().explanation,
-            U("お使いのQuaveroは古いバージョンです。Quaveroのアップデートを行うことでこの問題が解消される可能性があります。\n"
-              "詳細を確認してエラーリポートを送信するには、“詳細...”ボタンをクリックしてください。"));
+  EXPECT_EQ(
+      dialogs.Shown().last().explanation,
+      U("お使いのQuaveroは古いバージョンです。Quaveroのアップデートを行うことでこの問題が解消される可能性があります。\n"
+        "詳細を確認してエラーリポートを送信するには、“詳細...”ボタンをクリックしてください。"));
 
   dialogs.Expect(U("(std::logic_error: )"));
   modMsg::HandleException(std::logic_error(""));
@@ -223,7 +224,8 @@ TEST_F(MsgTest, PlayerDialogsNameThePlayerAndActOnlyWhenConfirmed) {
   dialogs.Expect(U("Fake Playerがインストールされていません。"), U("開く"));
   modMsg::iTunesNotInstalled(false);
   EXPECT_EQ(browser.opened.size(), 1);
-  EXPECT_EQ(App::DebugEventBuffer, QStringList({QStringLiteral("Error: No download page of the music player is configured")}));
+  EXPECT_EQ(App::DebugEventBuffer,
+            QStringList({QStringLiteral("Error: No download page of the music player is configured")}));
 
   dialogs.Expect(U("Fake Playerが起動していません。"), U("キャンセル"));
   modMsg::iTunesNotStarted();

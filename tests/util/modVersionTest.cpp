@@ -1,11 +1,10 @@
-#include "util/modVersion.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "app/App.h"
 #include "support/QtGTest.h"
+#include "util/modVersion.h"
 
 namespace {
 

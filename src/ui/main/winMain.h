@@ -165,7 +165,9 @@ class winMain : public QMainWindow, public MenuHandler {
   bool RunMenuHandler(const QString& itemName);
   // Whether the window binds a handler to the item's name.
   bool HandlesMenuItem(const QString& itemName) const override;
-  bool RunMenuItem(const QString& itemName, qint64) override { return RunMenuHandler(itemName); }
+  bool RunMenuItem(const QString& itemName, qint64) override {
+    return RunMenuHandler(itemName);
+  }
   void Event_EnableMenuItems() override;
 
   // Menu commands; each answers false.

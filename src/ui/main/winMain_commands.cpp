@@ -38,10 +38,8 @@ void SetEnabled(QAction* item, bool enabled) {
 
 }  // namespace
 
-#define QV_MENU_ITEM(name, kind)                                       \
-  QV_MENU_IF_##kind(QAction* winMain::name() const {                   \
-    return FindItem(menuWidget(), MenuNameText(MenuName::name));       \
-  })
+#define QV_MENU_ITEM(name, kind) \
+  QV_MENU_IF_##kind(QAction* winMain::name() const { return FindItem(menuWidget(), MenuNameText(MenuName::name)); })
 #include "ui/menus/MenuNames.inc"
 #undef QV_MENU_ITEM
 

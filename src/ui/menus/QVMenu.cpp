@@ -302,8 +302,8 @@ void QVMenu::Bind(QMenu* menu) {
   connect(menu, &QMenu::aboutToShow, this, [this] { EnableItems(FrontWindow()); });
 }
 
-QAction* QVMenu::AddItem(QMenu* menu, MenuName name, const QString& caption, const char* shortcut,
-                         bool autoEnabled, qint64 index) {
+QAction* QVMenu::AddItem(QMenu* menu, MenuName name, const QString& caption, const char* shortcut, bool autoEnabled,
+                         qint64 index) {
   auto* item = new QAction(caption, menu);
   item->setObjectName(MenuNameText(name));
   item->setProperty("AutoEnabled", autoEnabled);

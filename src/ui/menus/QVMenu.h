@@ -80,8 +80,8 @@ class QVMenu : public QObject {
   // One menu: its title appended to the bar's list of menus.
   QMenu* AddMenu(MenuName name, const QString& caption);
   // An entry appended to `menu`; `shortcut` null: none set (separators, the head of a submenu).
-  QAction* AddItem(QMenu* menu, MenuName name, const QString& caption, const char* shortcut,
-                   bool autoEnabled = true, qint64 index = -1);
+  QAction* AddItem(QMenu* menu, MenuName name, const QString& caption, const char* shortcut, bool autoEnabled = true,
+                   qint64 index = -1);
   QAction* AddSeparator(QMenu* menu, MenuName name);
   QMenu* AddSubmenu(QMenu* menu, MenuName name, const QString& caption);
   void FileMenu();

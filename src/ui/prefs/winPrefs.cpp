@@ -168,7 +168,8 @@ void winPrefs::Event_Open() {
   // The default interface font, then the lyrics font, each once.
   QComboBox* fonts = view_font();
   const QString chosen = fonts->currentText();
-  if (modPrefs::view_font.compare(platform::DefaultFont(), Qt::CaseInsensitive) != 0) fonts->addItem(platform::DefaultFont());
+  if (modPrefs::view_font.compare(platform::DefaultFont(), Qt::CaseInsensitive) != 0)
+    fonts->addItem(platform::DefaultFont());
   if (!modPrefs::view_font.isEmpty()) fonts->addItem(modPrefs::view_font);
   fonts->setEditText(chosen);
   // The dependent box follows its parent even when the load left the parent's value unchanged.
@@ -284,12 +285,12 @@ QWidget* winPrefs::Control(const QString& name) const {
     return control;                                                            \
   }
 // A control that shows a preference is found by its key's name, so a misspelt key fails to compile.
-#define QV_PREFS_KEY_CONTROL(Class, name)                                         \
-  Class* winPrefs::name() const {                                                 \
-    const QLatin1String key = modPrefs::KeyText(modPrefs::Key::name);             \
-    auto* control = findChild<Class*>(key);                                       \
-    if (!control) throw NilObjectException(QStringLiteral("winPrefs.") + key);    \
-    return control;                                                               \
+#define QV_PREFS_KEY_CONTROL(Class, name)                                      \
+  Class* winPrefs::name() const {                                              \
+    const QLatin1String key = modPrefs::KeyText(modPrefs::Key::name);          \
+    auto* control = findChild<Class*>(key);                                    \
+    if (!control) throw NilObjectException(QStringLiteral("winPrefs.") + key); \
+    return control;                                                            \
   }
 #include "ui/prefs/winPrefs_controls.inc"
 #undef QV_PREFS_KEY_CONTROL

@@ -51,14 +51,10 @@ const Row kSave[] = {
     {Key::save_createArtistFolders, Bind::Check},
 };
 const Row kPrint[] = {
-    {Key::print_marginTop, Bind::Number},
-    {Key::print_marginBottom, Bind::Number},
-    {Key::print_marginLeft, Bind::Number},
-    {Key::print_marginRight, Bind::Number},
-    {Key::print_inTwoColumns, Bind::Check},
-    {Key::print_spaceBetweenColumns, Bind::Number},
-    {Key::print_showSettings, Bind::Check},
-    {Key::print_autoExec, Bind::Check},
+    {Key::print_marginTop, Bind::Number},   {Key::print_marginBottom, Bind::Number},
+    {Key::print_marginLeft, Bind::Number},  {Key::print_marginRight, Bind::Number},
+    {Key::print_inTwoColumns, Bind::Check}, {Key::print_spaceBetweenColumns, Bind::Number},
+    {Key::print_showSettings, Bind::Check}, {Key::print_autoExec, Bind::Check},
 };
 const Row kPlayer[] = {
     {Key::itunes_format, Bind::Text},
@@ -89,21 +85,15 @@ const Row kIpodCopy[] = {
 };
 // The switch comes first, so the fields it enables are enabled before they are filled.
 const Row kConnection[] = {
-    {Key::connection_proxyEnabled, Bind::Check},
-    {Key::connection_proxyHost, Bind::Text},
-    {Key::connection_proxyPort, Bind::Number},
-    {Key::connection_proxyUsername, Bind::Text},
+    {Key::connection_proxyEnabled, Bind::Check}, {Key::connection_proxyHost, Bind::Text},
+    {Key::connection_proxyPort, Bind::Number},   {Key::connection_proxyUsername, Bind::Text},
     {Key::connection_proxyPassword, Bind::Text},
 };
 const Row kSearch[] = {
-    {Key::search_maxPage, Bind::Index},
-    {Key::search_fontSize, Bind::Number},
-    {Key::search_autoSelectMaxRank, Bind::Check},
-    {Key::search_autoDetect, Bind::Check},
-    {Key::search_autoCancelFilter, Bind::Check},
-    {Key::search_newSongsFirst, Bind::Check},
-    {Key::search_noGuitarCode, Bind::Check},
-    {Key::search_noLyricWiki, Bind::Check},
+    {Key::search_maxPage, Bind::Index},           {Key::search_fontSize, Bind::Number},
+    {Key::search_autoSelectMaxRank, Bind::Check}, {Key::search_autoDetect, Bind::Check},
+    {Key::search_autoCancelFilter, Bind::Check},  {Key::search_newSongsFirst, Bind::Check},
+    {Key::search_noGuitarCode, Bind::Check},      {Key::search_noLyricWiki, Bind::Check},
 };
 const Row kOther[] = {
     {Key::other_autoActivate, Bind::Check},
@@ -144,9 +134,7 @@ void Load(winPrefs* window, const Row& row) {
   switch (row.bind) {
     case Bind::Check: Fetch<QCheckBox>(window, row.key)->setChecked(*std::get<bool*>(value)); break;
     case Bind::Text: SetTextOf(Fetch<QWidget>(window, row.key), *std::get<QString*>(value)); break;
-    case Bind::Number:
-      SetTextOf(Fetch<QWidget>(window, row.key), QString::number(*std::get<qint64*>(value)));
-      break;
+    case Bind::Number: SetTextOf(Fetch<QWidget>(window, row.key), QString::number(*std::get<qint64*>(value))); break;
     case Bind::Index: {
       // A code without a row leaves no row chosen; it is kept for the store unless a row is chosen.
       const qint64 code = *std::get<qint64*>(value);

@@ -51,10 +51,14 @@ bool DrawIfItFits(QPainter* g, const QRect& box, int flags, const QString& text)
   const qreal height = line.height();
   if (width > box.width() || height > box.height()) return false;
   qreal x = 0, y = 0;
-  if (flags & Qt::AlignHCenter) x = (box.width() - width) / 2;
-  else if (flags & Qt::AlignRight) return false;
-  if (flags & Qt::AlignVCenter) y = (box.height() - height) / 2;
-  else if (flags & Qt::AlignBottom) y = box.height() - height;
+  if (flags & Qt::AlignHCenter)
+    x = (box.width() - width) / 2;
+  else if (flags & Qt::AlignRight)
+    return false;
+  if (flags & Qt::AlignVCenter)
+    y = (box.height() - height) / 2;
+  else if (flags & Qt::AlignBottom)
+    y = box.height() - height;
   line.draw(g, QPointF(box.x() + x, box.y() + y));
   return true;
 }

@@ -72,8 +72,7 @@ QString ResultListModel::Key(int stored) const {
 }
 
 std::vector<ResultListModel::Group>::iterator ResultListModel::GroupAt(const QString& key) {
-  return std::partition_point(groups_.begin(), groups_.end(),
-                              [&](const Group& g) { return Compare(g.key, key) < 0; });
+  return std::partition_point(groups_.begin(), groups_.end(), [&](const Group& g) { return Compare(g.key, key) < 0; });
 }
 
 QVector<int> ResultListModel::Shown() const {
@@ -169,8 +168,8 @@ int ResultListModel::Append(QVector<Row> rows) {
     std::vector<Group> merged;
     merged.reserve(groups_.size() + added.size());
     std::merge(std::make_move_iterator(groups_.begin()), std::make_move_iterator(groups_.end()),
-               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
-               std::back_inserter(merged), [this](const Group& x, const Group& y) { return Compare(x.key, y.key) < 0; });
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()), std::back_inserter(merged),
+               [this](const Group& x, const Group& y) { return Compare(x.key, y.key) < 0; });
     groups_ = std::move(merged);
     shownCount_ += int(stored_.size()) - first;
     EndsChanged();

@@ -29,9 +29,7 @@
 #include "util/modIO.h"
 #include "util/modMsg.h"
 
-std::function<void(const QString&)> winSearch::OpenInBrowser = [](const QString& url) {
-  modIO::OpenWebPage(url);
-};
+std::function<void(const QString&)> winSearch::OpenInBrowser = [](const QString& url) { modIO::OpenWebPage(url); };
 
 namespace {
 const QString kDownload = QStringLiteral("ダウンロード");

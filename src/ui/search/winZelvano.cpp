@@ -79,7 +79,8 @@ bool winZelvano::MakeViewer() {
     gViews = qobject_cast<SignInViewFactory*>(module);
     if (!gViews) {
       const QString why = module ? QStringLiteral("it is not the sign-in view") : loader.errorString();
-      DebugLog::Event(QStringLiteral("Error"), QStringLiteral("winZelvano: cannot load ") + path + QStringLiteral(": ") + why);
+      DebugLog::Event(QStringLiteral("Error"),
+                      QStringLiteral("winZelvano: cannot load ") + path + QStringLiteral(": ") + why);
       modMsg::SimpleError(QStringLiteral("Web 検索のサインイン画面を開けません。"),
                           QStringLiteral("サインイン画面の部品 (%1) を読み込めませんでした: %2").arg(path, why));
       close();

@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/FrontWindow.h"
 #include "platform/DefaultFonts.h"
+#include "platform/FrontWindow.h"
 #include "resources/BundleResources.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/welcome/WelcomeKit.h"

@@ -63,7 +63,9 @@ class winAbout : public QWidget, public MenuHandler {
   // Runs the window's handler of a menu item (FileClose). False when none took it.
   bool RunMenuHandler(const QString& itemName);
   // Under the restricted bar, before start-up has finished, the window offers no Close.
-  bool HandlesMenuItem(const QString& itemName) const override { return itemName == MenuNameText(MenuName::FileClose) && !kioskMenu_; }
+  bool HandlesMenuItem(const QString& itemName) const override {
+    return itemName == MenuNameText(MenuName::FileClose) && !kioskMenu_;
+  }
   bool RunMenuItem(const QString& itemName, qint64) override { return RunMenuHandler(itemName); }
 
  protected:

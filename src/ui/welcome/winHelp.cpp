@@ -130,7 +130,8 @@ QString winHelp::HelpFailureReason(qint64 code, const QString& host) {
     case SocketError::kProxyUnreachable:
     case SocketError::kProxyNotFound:
     case SocketError::kProxyNoAnswer:
-      return server + QStringLiteral("に接続できませんでした。インターネットへの接続とプロキシの設定をご確認ください。");
+      return server +
+             QStringLiteral("に接続できませんでした。インターネットへの接続とプロキシの設定をご確認ください。");
     case SocketError::kLostConnection: return server + QStringLiteral("との通信が途中で切れました。");
     case SocketError::kTooLarge:
       return server + QStringLiteral("から受信したデータが ") +

@@ -13,14 +13,14 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPageSetupDialog>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -33,11 +33,11 @@
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/modTextEdit.h"
+#include "player/modiTunes.h"
+#include "support/DialogScript.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/menus/mainToolbarTemplate.h"
 #include "ui/menus/modContextualMenu.h"
-#include "player/modiTunes.h"
-#include "support/DialogScript.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/search/SearchWindowFixture.h"
 
@@ -95,7 +95,8 @@ QList<Caption> BuildCaptions(ResultBox* list) {
     App::MenuBar = shown.get();
     App::Event_EnableMenuItems();
     App::MenuBar = saved;
-    AddMenu(out, QStringLiteral("main bar retitled"), {bar.Item(QStringLiteral("iTunesMenu")), bar.Item(QStringLiteral("iTunesScripts"))});
+    AddMenu(out, QStringLiteral("main bar retitled"),
+            {bar.Item(QStringLiteral("iTunesMenu")), bar.Item(QStringLiteral("iTunesScripts"))});
   }
   {
     FreshRestrictedBar bar;
@@ -125,7 +126,8 @@ QList<Caption> BuildCaptions(ResultBox* list) {
     modMsg::SimpleError(QStringLiteral("e"));
     modMsg::SimpleNotification(QStringLiteral("n"));
     modMsg::RetryConfirmation(QStringLiteral("r"), QString());
-    for (const testsupport::ShownDialog& box : boxes.Shown()) out.append({QStringLiteral("box ") + box.message, box.title});
+    for (const testsupport::ShownDialog& box : boxes.Shown())
+      out.append({QStringLiteral("box ") + box.message, box.title});
   }
   out.append({QStringLiteral("search hint 1"), winSearch::InitialMessage1()});
   out.append({QStringLiteral("search hint 2"), winSearch::InitialMessage2()});
@@ -167,11 +169,16 @@ QList<TableEntry> JapaneseTable() {
       continue;
     }
     if (!xml.isStartElement()) continue;
-    if (name == u"message") entry = {context, {}, {}, {}};
-    else if (name == u"name") context = xml.readElementText();
-    else if (name == u"source") entry.source = xml.readElementText();
-    else if (name == u"comment") entry.comment = xml.readElementText();
-    else if (name == u"translation") entry.translation = xml.readElementText();
+    if (name == u"message")
+      entry = {context, {}, {}, {}};
+    else if (name == u"name")
+      context = xml.readElementText();
+    else if (name == u"source")
+      entry.source = xml.readElementText();
+    else if (name == u"comment")
+      entry.comment = xml.readElementText();
+    else if (name == u"translation")
+      entry.translation = xml.readElementText();
   }
   return xml.hasError() ? QList<TableEntry>() : entries;
 }
@@ -197,7 +204,8 @@ class LocalisationTest : public SearchWindowTest {
     Translations::Install({QStringLiteral("ja-JP")});
   }
   void FillList() {
-    for (const char* title : {"Rain", "Snow"}) List()->AddResult(Hit(QString::fromLatin1(title), QStringLiteral("Sora"), 3), true);
+    for (const char* title : {"Rain", "Snow"})
+      List()->AddResult(Hit(QString::fromLatin1(title), QStringLiteral("Sora"), 3), true);
     List()->setCurrentIndex(List()->model()->index(0, 0));
   }
 };
@@ -235,7 +243,8 @@ TEST_F(LocalisationTest, JapaneseLeavesNoCaptionAtItsEnglishDefault) {
   EXPECT_GE(translated, 76);
   // The windows built under the table show it: the search window's hint strip.
   EXPECT_EQ(window->ResultCount()->Text(), winSearch::InitialMessage1());
-  EXPECT_NE(window->ResultCount()->Text(), QStringLiteral("Type what you want and hit Return key to start searching lyrics"));
+  EXPECT_NE(window->ResultCount()->Text(),
+            QStringLiteral("Type what you want and hit Return key to start searching lyrics"));
 }
 
 TEST_F(LocalisationTest, TheScriptsDialogsNameTheScriptsAsThePlayerMenuDoes) {
@@ -263,7 +272,8 @@ TEST_F(LocalisationTest, EnglishAndCKeepEveryDefault) {
     for (const TableEntry& e : table) EXPECT_EQ(Translate(e), e.source) << e.context.toStdString();
     const QList<Caption> built = BuildCaptions(List());
     ASSERT_EQ(built.size(), defaults.size());
-    for (qsizetype i = 0; i < built.size(); ++i) EXPECT_EQ(built.at(i).text, defaults.at(i).text) << built.at(i).where.toStdString();
+    for (qsizetype i = 0; i < built.size(); ++i)
+      EXPECT_EQ(built.at(i).text, defaults.at(i).text) << built.at(i).where.toStdString();
   }
   // The defaults themselves, as the program gives them.
   const auto caption = [&](const QString& where) {
@@ -312,8 +322,9 @@ TEST_F(LocalisationTest, EveryMenuNameAJapaneseTextQuotesIsInTheJapaneseMenus) {
 
   // The program's Japanese texts, help pages included, as written in its sources.
   QStringList texts;
-  QDirIterator files(QStringLiteral(QV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.html")},
-                     QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator files(QStringLiteral(QV_SOURCE_DIR "/src"),
+                     {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.html")}, QDir::Files,
+                     QDirIterator::Subdirectories);
   while (files.hasNext()) {
     QFile f(files.next());
     if (f.open(QIODevice::ReadOnly)) texts << QString::fromUtf8(f.readAll());
@@ -387,8 +398,8 @@ TEST_F(LocalisationTest, QtsOwnButtonsAndDialogsSpeakTheSameLanguage) {
 // --- pictures ---
 
 QString OutputFolder() {
-  const QString folder =
-      qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) + QStringLiteral("/l10n");
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) +
+                         QStringLiteral("/l10n");
   QDir().mkpath(folder);
   return folder;
 }
@@ -564,8 +575,10 @@ TEST_F(LocalisationTest, PicturesOfTheMenusInJapanese) {
   colour.setOption(QColorDialog::DontUseNativeDialog);
   QFileDialog file;
   file.setOption(QFileDialog::DontUseNativeDialog);
-  for (auto [dialog, name] : {std::pair<QDialog*, const char*>{&pageSetup, "qt-page-setup"}, {&print, "qt-print"},
-                              {&colour, "qt-colour"}, {&file, "qt-file"}}) {
+  for (auto [dialog, name] : {std::pair<QDialog*, const char*>{&pageSetup, "qt-page-setup"},
+                              {&print, "qt-print"},
+                              {&colour, "qt-colour"},
+                              {&file, "qt-file"}}) {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     Keep(dialog, QString::fromLatin1(name));

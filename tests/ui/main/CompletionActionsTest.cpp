@@ -248,7 +248,8 @@ TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
   window_->AddQueue(PageUrl());
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(platform::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
-  EXPECT_EQ(window_->StatusLine(), U(u8"《夜明けのプロトコル～》は再生中の《Other》の歌詞ではないため、設定しませんでした"));
+  EXPECT_EQ(window_->StatusLine(),
+            U(u8"《夜明けのプロトコル～》は再生中の《Other》の歌詞ではないため、設定しませんでした"));
   EXPECT_TRUE(dialogs_.Shown().isEmpty());
 
   // The same title by another artist: not written either.

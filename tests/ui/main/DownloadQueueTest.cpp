@@ -85,7 +85,8 @@ TEST_F(DownloadQueueTest, TheNextAddressStartsAtOnceNotAtTheQueuesTick) {
   ASSERT_TRUE(WaitIdle());
   QList<QByteArray> paths;
   for (const testsupport::HttpRequest& r : server_.Requests()) paths.append(r.Path());
-  EXPECT_EQ(paths, (QList<QByteArray>{kPagePath, "/store/artistWordDetail.aspx?aid=1234&wid=56789", "/gone", "/other"}));
+  EXPECT_EQ(paths,
+            (QList<QByteArray>{kPagePath, "/store/artistWordDetail.aspx?aid=1234&wid=56789", "/gone", "/other"}));
   EXPECT_TRUE(ViewText().endsWith(U("one line of words")));
   // Held still while its timer is stopped.
   window_->QueueProcessor()->stop();

@@ -35,8 +35,8 @@ TEST_F(HostilePageTest, AnEndlessPageFailsAloneAndAPatternAddressIsOneFetch) {
 TEST_F(HostilePageTest, LyricsOfOneMegabyteLineShowTheirBeginningAndEveryOutputTakesThemWhole) {
   const QByteArray line = QByteArray("words without end ").repeated(58255) + "THE END";
   ASSERT_GT(line.size(), 1000 * 1000);
-  server_.Route("/long", HttpReply::Page("<html><head><title>Long</title></head><body><div>" + line +
-                                         "</div></body></html>"));
+  server_.Route("/long",
+                HttpReply::Page("<html><head><title>Long</title></head><body><div>" + line + "</div></body></html>"));
   server_.Route("/short", HttpReply::Page("<html><head><title>Short</title></head><body><div>one line of words</div>"
                                           "</body></html>"));
   modPrefs::copy_autoExec = true;
@@ -48,7 +48,8 @@ TEST_F(HostilePageTest, LyricsOfOneMegabyteLineShowTheirBeginningAndEveryOutputT
   // The view lays out only the beginning, says it is cut, and takes no typing meanwhile.
   EXPECT_TRUE(view->IsCut());
   EXPECT_LT(view->document()->characterCount(), LyricsField::kShownCharacters + 200);
-  EXPECT_TRUE(view->toPlainText().endsWith(U(u8"文字をコピー、保存、適用に使います）"))) << view->toPlainText().right(80).toStdString();
+  EXPECT_TRUE(view->toPlainText().endsWith(U(u8"文字をコピー、保存、適用に使います）")))
+      << view->toPlainText().right(80).toStdString();
   EXPECT_TRUE(view->isReadOnly());
   // What leaves the program is the whole text: the view's text, the clipboard, the record.
   EXPECT_TRUE(ViewText().endsWith(QStringLiteral("THE END")));
@@ -86,4 +87,3 @@ TEST_F(HostilePageTest, AWordOfAMillionLettersIsShownInBothViewsAndEveryOutputTa
   const QString copied = QGuiApplication::clipboard()->text();
   EXPECT_TRUE(copied.contains(QString::fromLatin1(word))) << copied.size();
 }
-

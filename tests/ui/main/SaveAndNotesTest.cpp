@@ -252,4 +252,3 @@ TEST_F(NotesTest, AReadOnlyNotesFolderFailsBeforeAnyArtistFolder) {
 }
 
 }  // namespace
-

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QToolBar>
 #include <QPainter>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
 #include <functional>

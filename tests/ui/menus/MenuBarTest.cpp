@@ -288,7 +288,7 @@ TEST_F(MenuBarTest, TheWindowsCarryBarsOfTheSameMenusAndFindTheSameItems) {
     if (bar == searchBar) expected.removeOne(QStringLiteral("LyricsMenu"));
     EXPECT_EQ(titles, expected);
   }
-#define QV_MENU_ITEM(name, kind)                                                 \
+#define QV_MENU_ITEM(name, kind)                                                          \
   QV_MENU_IF_##kind(EXPECT_EQ(main->name(), menus->Item(QStringLiteral(#name))) << #name; \
                     EXPECT_NE(main->name(), nullptr) << #name;)
 #include "ui/menus/MenuNames.inc"

@@ -53,20 +53,29 @@ class PrefsTabsTest : public PrefsWindowTest {
 
 TEST_F(PrefsTabsTest, TypedNumbersAreRewrittenWhenTheirFieldIsLeft) {
   const QList<QPair<QString, QString>> cases = {
-      {"", "0"},    {U("abc"), "0"},  {"015", "15"}, {"20pt", "20"},
-      {"-5", "-5"}, {"12.5", "12.5"}, {"7.0", "7"},  {"12", "12"},
+      {"", "0"},
+      {U("abc"), "0"},
+      {"015", "15"},
+      {"20pt", "20"},
+      {"-5", "-5"},
+      {"12.5", "12.5"},
+      {"7.0", "7"},
+      {"12", "12"},
       // Never an exponent, which would read back as another number; beyond the stored range, the bound.
-      {"0.00005", "0.00005"}, {"-0.00005", "-0.00005"}, {"10000000000000000", "10000000000000000"},
-      {"1234567.25", "1234567.25"}, {"99999999999999999999", "9223372036854775807"},
+      {"0.00005", "0.00005"},
+      {"-0.00005", "-0.00005"},
+      {"10000000000000000", "10000000000000000"},
+      {"1234567.25", "1234567.25"},
+      {"99999999999999999999", "9223372036854775807"},
       {"-99999999999999999999", "-9223372036854775808"},
   };
   winPrefs* w = OpenActive();
   w->print_inTwoColumns()->click();
   // The search window's font size is kept off its tab; shown here, it is typed into like the others.
   w->search_fontSize()->show();
-  for (QWidget* field : QList<QWidget*>{w->view_fontSize(), w->search_fontSize(), w->print_marginTop(),
-                                        w->print_marginBottom(), w->print_marginLeft(), w->print_marginRight(),
-                                        w->print_spaceBetweenColumns()})
+  for (QWidget* field :
+       QList<QWidget*>{w->view_fontSize(), w->search_fontSize(), w->print_marginTop(), w->print_marginBottom(),
+                       w->print_marginLeft(), w->print_marginRight(), w->print_spaceBetweenColumns()})
     for (const auto& [typed, shown] : cases) {
       TypeAndLeave(w, field, typed);
       EXPECT_EQ(

@@ -5,10 +5,10 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <functional>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
+#include <functional>
 
 #include "SearchWindowFixture.h"
 #include "app/AppleEvent.h"
@@ -24,8 +24,8 @@
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
-#include "support/Wait.h"
 #include "support/ServiceSettingsOverride.h"
+#include "support/Wait.h"
 
 namespace searchwindowtest {
 namespace {
@@ -243,7 +243,8 @@ TEST_F(CooperationTest, ContinuousModeMovesOnFromATrackThatCannotHoldLyrics) {
   SwitchOnByClick();
   EXPECT_TRUE(window->iTunesAutoSkipMode()->isChecked() && window->iTunesAutoSkipMode()->isEnabled());
   ASSERT_TRUE(WaitUntil([&] { return player->Calls().contains(QStringLiteral("Next")); }, 5000));
-  EXPECT_EQ(main->StatusLine(), U("検索: Radio には歌詞を設定できません（このコンピュータ上のファイルではありません）"));
+  EXPECT_EQ(main->StatusLine(),
+            U("検索: Radio には歌詞を設定できません（このコンピュータ上のファイルではありません）"));
   EXPECT_EQ(SearchRequests(), 0);
   // The previous/next buttons work the player whether cooperation is on or not.
   player->ClearCalls();

@@ -152,11 +152,12 @@ TEST_F(ResultListTest, PagesInAnyOrderShowAsOneSortOfAllTheHits) {
   std::mt19937 random(37);
   QList<LyricsSearchResultRef> hits;
   for (int i = 0; i < 700; ++i)
-    hits << Hit(QStringLiteral("T%1").arg(random() % 9), artists[int(random() % artists.size())],
-                qint64(random() % 6), QStringLiteral("https://lyrics.test/%1").arg(i));
+    hits << Hit(QStringLiteral("T%1").arg(random() % 9), artists[int(random() % artists.size())], qint64(random() % 6),
+                QStringLiteral("https://lyrics.test/%1").arg(i));
   auto key = [](const LyricsSearchResultRef& hit, ResultBox::Column column) {
-    return column == ResultBox::kRank ? ResultBox::GetVisibleRank(hit->Rank)
-                                      : column == ResultBox::kArtist ? hit->Artist : hit->Title;
+    return column == ResultBox::kRank     ? ResultBox::GetVisibleRank(hit->Rank)
+           : column == ResultBox::kArtist ? hit->Artist
+                                          : hit->Title;
   };
   auto urls = [&] { return Column(ResultBox::kURL); };
   for (const auto& heading : headings) {

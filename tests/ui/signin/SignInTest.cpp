@@ -68,8 +68,8 @@ TEST_F(SignInTest, AModuleThatCannotLoadGivesAMessageAndTheRestWorks) {
   const QString wrongPlugin =
       QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqoffscreen.so");
   ASSERT_TRUE(QFile::exists(wrongPlugin));
-  for (const QString& module : {dir.filePath(QStringLiteral("missing/quavero-signin.so")), junk.fileName(),
-                                wrongPlugin}) {
+  for (const QString& module :
+       {dir.filePath(QStringLiteral("missing/quavero-signin.so")), junk.fileName(), wrongPlugin}) {
     SCOPED_TRACE(module.toStdString());
     winZelvano::ViewModulePath = [=] { return module; };
     dialogs.Expect(U("Web 検索のサインイン画面を開けません。"));

@@ -152,7 +152,9 @@ TEST_F(AboutWindowTest, WithoutAProductSiteNoCreditShowsThePointingHand) {
 TEST_F(AboutWindowTest, ItOpensCentredOnTheWindowInFrontOrOnTheScreen) {
   _ApplicationAddMenuHandlers();
   App::TutorialCompleted = true;
-  const auto offCentre = [](const QRect& box, const QRect& on) { return (box.center() - on.center()).manhattanLength(); };
+  const auto offCentre = [](const QRect& box, const QRect& on) {
+    return (box.center() - on.center()).manhattanLength();
+  };
   winAbout* w = OpenAbout();
   ASSERT_NE(w, nullptr);
   EXPECT_LE(offCentre(w->frameGeometry(), w->screen()->availableGeometry()), 2);

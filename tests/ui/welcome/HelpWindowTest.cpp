@@ -182,7 +182,8 @@ TEST_F(HelpWindowTest, AHostileHelpHostIsToldInWordsAboutTheHelpAndTheBundledHel
     testsupport::HttpReply reply;
     QString reason;
   } cases[] = {
-      {"endless", testsupport::HttpReply::Page({}).Streamed(chunk, -1), U(u8"MB を超えたため、読み込みを中止しました。")},
+      {"endless", testsupport::HttpReply::Page({}).Streamed(chunk, -1),
+       U(u8"MB を超えたため、読み込みを中止しました。")},
       {"over the cap", testsupport::HttpReply::Page({}).Streamed(chunk, NetworkPolicy::kBodyLimit + 1),
        U(u8"MB を超えたため、読み込みを中止しました。")},
       {"trickle", testsupport::HttpReply::Page({}).Streamed("<p>x</p>", -1, 100),

@@ -2,11 +2,11 @@
 // it, and the proxy button that opens the preferences window on its Connection tab.
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,7 +24,6 @@
 #include "support/Wait.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/PrefsControls.h"
-#include "ui/main/winMain.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/search/ResultBox.h"
 #include "ui/search/winSearch.h"
