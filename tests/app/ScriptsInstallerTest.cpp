@@ -175,7 +175,7 @@ TEST_F(ScriptsInstallerTest, TheInstalledNoticeShowsWhole) {
   QApplication::setFont(appFont);
 
   ASSERT_EQ(boxes, 2);
-  EXPECT_TRUE(shown.startsWith(U(u8"Music Scriptsのインストールが完了しました。"))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(U(u8"プレーヤー用スクリプトのインストールが完了しました。"))) << shown.toStdString();
   EXPECT_TRUE(shown.contains(U(u8"プレーヤーとの連携"))) << shown.toStdString();  // no player known yet
   EXPECT_TRUE(whole);
   EXPECT_TRUE(QFileInfo::exists(destination_ + QStringLiteral("/quavero-version.sh")));

@@ -211,6 +211,7 @@ void winPrefs::Event_Activate() {
     // Once start-up is over it carries the application's bar, as it carries the restricted one
     // before: a menu bar whichever door opened it. The Lyrics menu concerns the main window only.
     QVMenu::InstallOn(this, {MenuName::LyricsMenu});
+    QVMenu::AddShortcutsTo(this);
     mainShortcuts = true;
     return;
   }

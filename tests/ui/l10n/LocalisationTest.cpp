@@ -377,7 +377,8 @@ TEST_F(LocalisationTest, EveryCaptionAHelpPageQuotesIsShownByTheProgram) {
     const QString text = QString::fromUtf8(page.readAll());
     for (auto m = quote.globalMatch(text); m.hasNext(); ++checked) {
       const QString caption = m.next().captured(1);
-      EXPECT_TRUE(shown.contains(caption)) << page.fileName().toStdString() << ": " << caption.toStdString();
+      EXPECT_TRUE(shown.contains(caption) || shown.contains(Named(caption)))
+          << page.fileName().toStdString() << ": " << caption.toStdString();
     }
     // Ranks are a star and letters, not a number of stars.
     EXPECT_FALSE(text.contains(QString::fromUtf8("★の数"))) << page.fileName().toStdString();

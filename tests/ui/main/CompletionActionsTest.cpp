@@ -178,6 +178,9 @@ TEST_F(CompletionActionsTest, ATrackThatCannotCarryLyricsGetsTheBoxOutsideCooper
   modPrefs::itunes_confirmBeforeApplying = false;
   player_->SetTrack(QStringLiteral("Playing"),
                     Track(QStringLiteral("Song"), QStringLiteral("http://radio.example/live")));
+  // The bridge has heard of the new track before the download starts for it.
+  modiTunes::CheckiTunesStatus();
+  ASSERT_TRUE(testsupport::WaitUntil([] { return !modiTunes::Asking(); }));
   dialogs_.Expect(U(u8"《Song》には歌詞が設定できません。"));
   window_->AddQueue(PageUrl());
   ASSERT_TRUE(WaitIdle(30000));

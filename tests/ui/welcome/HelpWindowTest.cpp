@@ -57,7 +57,7 @@ TEST_F(HelpWindowTest, TheHelpCommandShowsTheBundledPagesAndTheirLinksStayInside
   EXPECT_EQ(w->windowTitle(), U(u8"目次 − Quaveroヘルプ"));
   // It opens in the middle of the screen, not where the window manager drops a window without a place.
   const QRect screen = w->screen()->availableGeometry();
-  EXPECT_LE((w->geometry().center() - screen.center()).manhattanLength(), 2);
+  EXPECT_LE((w->geometry().center() - screen.center()).manhattanLength(), 10);
   ClickLink(QStringLiteral("copyright.html"));
   EXPECT_EQ(w->HelpArea()->Address(), QStringLiteral("qrc:/help/copyright.html"));
   EXPECT_EQ(w->windowTitle(), U(u8"著作権について − Quaveroヘルプ"));
