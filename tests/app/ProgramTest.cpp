@@ -145,6 +145,14 @@ class ProgramTest : public ::testing::Test {
   QString PrefsFile() const { return home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero")); }
   bool NameOnBus() const { return bus_.Connection().interface()->isServiceRegistered(kName); }
   // The start-up has ended: the suite answers a call instead of refusing it as not started.
+  // The player announces a new track and answers the program's question about it before the test goes
+  // on, as a player of its own process would: this one answers only while the test waits.
+  static void Play(testsupport::FakeMprisPlayer& player, const QVariantMap& metadata) {
+    const qsizetype asked = player.Calls().size();
+    player.SetTrack(QStringLiteral("Playing"), metadata);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return player.Calls().size() > asked; }, 10000));
+    QTest::qWait(100);
+  }
   bool Started() const {
     const QDBusMessage reply = bus_.Connection().call(
         QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
@@ -432,27 +440,19 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheFileOfTheTrackThatPlayedWhenI
     EXPECT_TRUE(testsupport::WaitUntil([&] { return site.Requests().size() > before; }, 30000));
   };
   const auto ready = [&] { return Send(QStringLiteral("IsLyricsReady")).out == u"boolean true"; };
-  // The player announces its new track and answers the program's question about it before the
-  // address comes, as a player of its own process would: this one answers only while the test waits.
-  const auto play = [&](const Track& track) {
-    const qsizetype asked = player.Calls().size();
-    player.SetTrack(QStringLiteral("Playing"), track.metadata);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return player.Calls().size() > asked; }, 10000));
-    QTest::qWait(100);
-  };
 
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
 
   // The same track plays from start to end: the lyrics go into it.
-  play(first);
+  Play(player, first.metadata);
   const QByteArray firstBefore = audio::ReadFile(first.path);
   download();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return audio::ReadFile(first.path) != firstBefore; }, 30000));
   EXPECT_TRUE(audio::ReadFile(first.path).contains(QByteArray("USLT")));
 
   // The player moves on while the page downloads: the write is refused, no other track is touched.
-  play(second);
+  Play(player, second.metadata);
   download();
   player.SetTrack(QStringLiteral("Playing"), third.metadata);
   EXPECT_TRUE(testsupport::WaitUntil(ready, 30000));
@@ -462,7 +462,7 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheFileOfTheTrackThatPlayedWhenI
 
   // Another song's file is put in the track's place while the page downloads (same path, and the player
   // still names it): that file is left alone. The next download goes into the file that is there now.
-  play(fourth);
+  Play(player, fourth.metadata);
   download();
   const QByteArray otherSong =
       audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Another song"))}}, 64) + audio::MpegAudio();
@@ -580,7 +580,7 @@ TEST_F(ProgramTest, ACopyThatAKilledWriteLeftBesideATrackIsRemovedAtTheNextStart
 
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  player.SetTrack(QStringLiteral("Playing"), metadata);
+  Play(player, metadata);
   ASSERT_EQ(Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/song.html"))})
                 .exitCode,
             0);
