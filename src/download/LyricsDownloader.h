@@ -101,6 +101,8 @@ class LyricsDownloader : public QObject {
   void FetchSecondDocument(const modQV::Request& request);
   // Starts the next queued address once control is back in the event loop, when none runs.
   void StartNextSoon();
+  // How often a queued address looks again while the players' answers it waits for are out.
+  static constexpr int kAnswersWaitMs = 20;
   void FinishDownload();
   void EndDownloadWithError();
 

@@ -444,8 +444,10 @@ TEST_F(ProgramTest, AnAutomaticWriteGoesOnlyIntoTheFileOfTheTrackThatPlayedWhenI
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
 
-  // The same track plays from start to end: the lyrics go into it.
-  Play(player, first.metadata);
+  // The same track plays from start to end: the lyrics go into it. The address comes while the program
+  // still waits for the player's answer about its new track (this player answers only once the test
+  // waits): the download waits for that answer instead of being tied to no track.
+  player.SetTrack(QStringLiteral("Playing"), first.metadata);
   const QByteArray firstBefore = audio::ReadFile(first.path);
   download();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return audio::ReadFile(first.path) != firstBefore; }, 30000));
