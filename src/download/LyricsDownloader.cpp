@@ -83,11 +83,16 @@ void LyricsDownloader::QueueProcessor_Action() {
   if (DownloadInProgress || DownloadQueue.isEmpty()) return;
   // A download that may end in a write into the player is tied to the track the players name as it
   // starts. While their answers are out (at launch nothing is known yet) it waits for them, at most the
-  // bus call's limit, rather than be tied to a track that is not the one playing.
+  // bus call's limit (rounds can follow one another), rather than be tied to a track that is not the
+  // one playing.
   if (!queuedTracks_.first() && modiTunes::Asking() && LyricsTarget::WriteWanted(LyricsTarget::Settings::Now())) {
-    QTimer::singleShot(kAnswersWaitMs, this, &LyricsDownloader::StartNextSoon);
-    return;
+    if (!answersWait_.isValid()) answersWait_.start();
+    if (answersWait_.elapsed() < modiTunes::Timings.callLimitMs) {
+      QTimer::singleShot(kAnswersWaitMs, this, &LyricsDownloader::StartNextSoon);
+      return;
+    }
   }
+  answersWait_.invalidate();
   const QString url = DownloadQueue.takeFirst();
   nextDownloadTrack_ = queuedTracks_.takeFirst();
   DownloadURL(url);

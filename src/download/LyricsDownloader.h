@@ -8,6 +8,7 @@
 //
 // The program has one, the main window's; the bus reaches it through Current().
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -103,6 +104,7 @@ class LyricsDownloader : public QObject {
   void StartNextSoon();
   // How often a queued address looks again while the players' answers it waits for are out.
   static constexpr int kAnswersWaitMs = 20;
+  QElapsedTimer answersWait_;  // since when the next address waits for the players' answers
   void FinishDownload();
   void EndDownloadWithError();
 

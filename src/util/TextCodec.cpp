@@ -184,8 +184,10 @@ QString Decode(const QByteArray& bytes, const char* encoding) {
   if (p < end) {
     const QString rest = DecodeWholeByICU(reinterpret_cast<const char*>(p), end - p, encoding);
     if (rest.isNull()) return QString();
+    // Onto the room already there: no third copy of a whole page.
     out.truncate(n);
-    return out + rest;
+    out += rest;
+    return out;
   }
   out.truncate(n);
   return out;

@@ -144,15 +144,16 @@ class ProgramTest : public ::testing::Test {
   }
   QString PrefsFile() const { return home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero")); }
   bool NameOnBus() const { return bus_.Connection().interface()->isServiceRegistered(kName); }
-  // The start-up has ended: the suite answers a call instead of refusing it as not started.
   // The player announces a new track and answers the program's question about it before the test goes
-  // on, as a player of its own process would: this one answers only while the test waits.
+  // on, as a player of its own process would: this one answers only while the test waits. The answer
+  // then has a moment to reach the program, which shows nothing of it outside.
   static void Play(testsupport::FakeMprisPlayer& player, const QVariantMap& metadata) {
     const qsizetype asked = player.Calls().size();
     player.SetTrack(QStringLiteral("Playing"), metadata);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return player.Calls().size() > asked; }, 10000));
     QTest::qWait(100);
   }
+  // The start-up has ended: the suite answers a call instead of refusing it as not started.
   bool Started() const {
     const QDBusMessage reply = bus_.Connection().call(
         QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),

@@ -52,7 +52,10 @@ class SearchLink : public SearchWindowLink {
   void ApplyPrefs() override {
     if (winSearch* w = winSearch::existing()) w->ApplyPrefs();
   }
-  void ForgetPlayerTrack() override { winSearch::instance()->LastiTunesData.clear(); }
+  // A window not built yet has no track to forget.
+  void ForgetPlayerTrack() override {
+    if (winSearch* w = winSearch::existing()) w->LastiTunesData.clear();
+  }
   void Refresh() override {
     if (winSearch* w = winSearch::existing()) w->repaint();
   }

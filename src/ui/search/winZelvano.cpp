@@ -1,7 +1,6 @@
 #include "ui/search/winZelvano.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QPluginLoader>
@@ -11,13 +10,12 @@
 #include "ui/search/SignInView.h"
 #include "util/DebugLog.h"
 #include "util/WebAddress.h"
+#include "util/modIO.h"
 #include "util/modMsg.h"
 
 QPointer<winZelvano> winZelvano::instance_;
 std::function<QString()> winZelvano::SignInAddress = [] { return MakerServices::WebSearchSignInPage(); };
-std::function<void(const QString&)> winZelvano::OpenInBrowser = [](const QString& url) {
-  QDesktopServices::openUrl(QUrl(url));
-};
+std::function<void(const QString&)> winZelvano::OpenInBrowser = [](const QString& url) { modIO::OpenWebPage(url); };
 
 std::function<QString()> winZelvano::ViewModulePath = [] {
   const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/quavero-signin.so");

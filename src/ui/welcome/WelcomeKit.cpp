@@ -1,6 +1,5 @@
 #include "ui/welcome/WelcomeKit.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include "ui/menus/QVMenu.h"
 #include "util/DebugLog.h"
 #include "util/WebAddress.h"
+#include "util/modIO.h"
 
 namespace WelcomeKit {
 
@@ -84,7 +84,7 @@ bool OpenOutside(const QString& address, const QString& who) {
   const QUrl url(address);
   if (WebAddress::IsWeb(url) ||
       (url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)) {
-    QDesktopServices::openUrl(url);
+    modIO::OpenWebPage(address);
     return true;
   }
   DebugLog::Event(QStringLiteral("Error"), who + QStringLiteral(": address not opened: ") + url.scheme() +

@@ -1,8 +1,5 @@
 #include "ui/welcome/winHelp.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShortcut>
 #include <QUrl>
 
@@ -88,16 +85,8 @@ void winHelp::ShowPage(const QString& url) {
   }
   helpArea_->Load(url);
   // A window manager may put a window without a position anywhere (openbox: the bottom-left corner):
-  // a new help window opens in the middle of the screen the user works on.
-  if (!isVisible()) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (QWidget* active = QApplication::activeWindow()) screen = active->screen();
-    if (screen) {
-      QRect frame(QPoint(), size());
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
-  }
+  // a new help window opens in the middle of the screen.
+  if (!isVisible()) WelcomeKit::MoveCentred(this, nullptr);
   show();
   raise();
   activateWindow();

@@ -2,6 +2,7 @@
 // when one is configured, its failures, the browser fallback and the window's two commands.
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 
@@ -55,9 +56,18 @@ TEST_F(HelpWindowTest, TheHelpCommandShowsTheBundledPagesAndTheirLinksStayInside
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->HelpArea()->Address(), winHelp::kHomePage);
   EXPECT_EQ(w->windowTitle(), U(u8"目次 − Quaveroヘルプ"));
-  // It opens in the middle of the screen, not where the window manager drops a window without a place.
-  const QRect screen = w->screen()->availableGeometry();
-  EXPECT_LE((w->geometry().center() - screen.center()).manhattanLength(), 10);
+  // It opens in the middle of the screen, not where the window manager drops a window without a place;
+  // on a screen too small for it, its top-left corner stays on the screen.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect placed = w->geometry();
+  if (placed.width() < screen.width())
+    EXPECT_LE(qAbs(placed.center().x() - screen.center().x()), 2);
+  else
+    EXPECT_EQ(placed.left(), screen.left());
+  if (placed.height() < screen.height())
+    EXPECT_LE(qAbs(placed.center().y() - screen.center().y()), 2);
+  else
+    EXPECT_EQ(placed.top(), screen.top());
   ClickLink(QStringLiteral("copyright.html"));
   EXPECT_EQ(w->HelpArea()->Address(), QStringLiteral("qrc:/help/copyright.html"));
   EXPECT_EQ(w->windowTitle(), U(u8"著作権について − Quaveroヘルプ"));
