@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QEventLoopLocker>
+#include <QImage>
+#include <QLayout>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -11,6 +13,7 @@
 
 #include "app/App.h"
 #include "app/QVXService.h"
+#include "controls/LyricsField.h"
 #include "diagnostics/winDebug.h"
 #include "diagnostics/winExceptionError.h"
 #include "platform/CopyJournal.h"
@@ -20,6 +23,7 @@
 #include "search/SearchWindowLink.h"
 #include "sites/modQV.h"
 #include "ui/main/MainSearchHost.h"
+#include "ui/main/winFloatingLyrics.h"
 #include "ui/main/winMain.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/search/winSearch.h"
@@ -27,6 +31,7 @@
 #include "ui/welcome/winLicense.h"
 #include "util/RuntimeException.h"
 #include "util/ServiceSettings.h"
+#include "util/TextCodec.h"
 #include "util/modIO.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
@@ -157,14 +162,48 @@ class AfterFirstPaint : public QObject {
   std::function<void()> work_;
 };
 
+// Runs the steps one per event-loop turn, so that a call arriving meanwhile waits for one step at most;
+// a quit drops the rest.
+void RunInTurns(std::vector<std::function<void()>> steps) {
+  if (steps.empty() || App::QuitRequested) return;
+  QTimer::singleShot(0, qApp, [steps = std::move(steps)]() mutable {
+    const std::function<void()> step = std::move(steps.front());
+    steps.erase(steps.begin());
+    step();
+    RunInTurns(std::move(steps));
+  });
+}
+
+// Once the main window is drawn: what the first search and the first download would otherwise pay for
+// on their way. The decoding tables are read on a pool thread; the hidden windows are built, and the
+// search window is drawn once off screen for its fonts and style.
+void WarmFirstUses() {
+  QThreadPool::globalInstance()->start([] { TextCodec::Prepare(); });
+  RunInTurns({
+      [] { winSearch::instance(); },
+      [] {
+        if (winMain::existing()) winFloatingLyrics::instance();
+      },
+      [] {
+        if (winMain* main = winMain::existing()) main->MainLyrics()->PrepareFonts();
+        if (winFloatingLyrics* floating = winFloatingLyrics::existing()) floating->MainLyricsView()->PrepareFonts();
+      },
+      [] {
+        winSearch* search = winSearch::existing();
+        if (!search || search->isVisible()) return;
+        search->ensurePolished();
+        if (QLayout* layout = search->layout()) layout->activate();
+        QImage image(search->size(), QImage::Format_ARGB32_Premultiplied);
+        search->render(&image);
+      },
+  });
+}
+
 // The search window shown again or following the player is built at once; a hidden one once the main
 // window is drawn, unless a call that needs it built it before.
 void BuildSearchWindow() {
-  if (modPrefs::system_searchWindowVisible || modPrefs::system_iTunesSync) {
-    winSearch::instance();
-    return;
-  }
-  new AfterFirstPaint(winMain::instance(), [] { winSearch::instance(); });
+  if (modPrefs::system_searchWindowVisible || modPrefs::system_iTunesSync) winSearch::instance();
+  new AfterFirstPaint(winMain::instance(), WarmFirstUses);
 }
 
 void RunStartup() {

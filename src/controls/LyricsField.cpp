@@ -143,11 +143,8 @@ void LyricsField::ShowLyrics() {
   QList<qsizetype> added;
   const QString shown = Reshaped(whole, &added);
 
-  QTextCharFormat run;
-  if (!modPrefs::view_font.isEmpty()) run.setFontFamilies(QStringList{modPrefs::view_font});
-  if (modPrefs::view_fontSize > 0) run.setFontPointSize(PointsForPixels(double(modPrefs::view_fontSize)));
-  const QColor color = modPrefs::GetViewFontColor(platform::IsDarkAppearance());
-  run.setForeground(color);
+  const QTextCharFormat run = RunFormat();
+  const QColor color = run.foreground().color();
   QTextBlockFormat paragraph;
   const Qt::Alignment alignment = modPrefs::view_centering && !data.FixedWidth ? Qt::AlignHCenter : Qt::AlignLeft;
   paragraph.setAlignment(alignment);
@@ -174,6 +171,32 @@ void LyricsField::ShowLyrics() {
   RememberWhole(whole, toPlainText(), std::move(added));
 
   Q_EMIT LyricsShown();
+}
+
+QTextCharFormat LyricsField::RunFormat() const {
+  QTextCharFormat run;
+  if (!modPrefs::view_font.isEmpty()) run.setFontFamilies(QStringList{modPrefs::view_font});
+  if (modPrefs::view_fontSize > 0) run.setFontPointSize(PointsForPixels(double(modPrefs::view_fontSize)));
+  run.setForeground(modPrefs::GetViewFontColor(platform::IsDarkAppearance()));
+  return run;
+}
+
+void LyricsField::PrepareFonts() const {
+  QTextDocument sample;
+  sample.setDefaultFont(document()->defaultFont());
+  const QTextCharFormat run = RunFormat();
+  QTextCharFormat title = run;
+  title.setFontWeight(QFont::Bold);
+  if (modPrefs::view_fontSize > 0)
+    title.setFontPointSize(PointsForPixels(double(modPrefs::view_fontSize) * kTitleScale));
+  // Kanji, both kana and Latin letters: the scripts lyrics here are written in.
+  const QString text = QStringLiteral("歌詞 うた ウタ Lyrics 1");
+  QTextCursor c(&sample);
+  c.insertText(text, title);
+  c.insertBlock();
+  c.insertText(text, run);
+  sample.setTextWidth(viewport()->width());
+  sample.size();
 }
 
 void LyricsField::MergeTitle(qint64 length, double pixels) {

@@ -41,6 +41,9 @@ class LyricsField : public QVTextArea {
   // laid out in its own turn of the event loop. While the view shows a reshaped text it is read-only
   // until it shows something else; every output, and a copy of a selection, takes the text as it came.
   virtual void ShowLyrics();
+  // Lays out a sample in the formats ShowLyrics gives, in a document of its own, so that the fonts the
+  // first lyrics need are loaded before they come. The view itself does not change.
+  void PrepareFonts() const;
   // Puts plain text in the view, reshaped as ShowLyrics reshapes it.
   void ShowPlainText(const QString& text);
   // The view shows the beginning of a longer text.
@@ -81,6 +84,8 @@ class LyricsField : public QVTextArea {
   // Merges `format` into what is typed later and, when `text`, into all the text on display.
   void MergeAll(const QTextCharFormat& format, bool text);
   void MergeTitle(qint64 length, double pixels);
+  // The format ShowLyrics gives the text, from the preferences.
+  QTextCharFormat RunFormat() const;
 
   // What the view lays out for `text`: its beginning and the mark that says it was cut when it is too
   // long, with a line end added where a paragraph grows longer than kLaidOutParagraph; `added` gets

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
 
 namespace platform {
 
@@ -9,9 +11,18 @@ namespace {
 
 // The font list first: it waits while the list is being read on the pool thread at launch. Asked first,
 // hasFamily has fontconfig read its whole configuration a second time beside that read.
+// Each family is asked once: controls ask at every paint, and fontconfig's answer costs a substitution
+// pass each time, while the font list stays as it was read at launch.
 bool Installed(const QString& family) {
+  static QMutex mutex;
+  static QHash<QString, bool> known;
+  const QMutexLocker lock(&mutex);
+  const auto found = known.constFind(family);
+  if (found != known.constEnd()) return *found;
   QFontDatabase::families();
-  return QFontDatabase::hasFamily(family);
+  const bool installed = QFontDatabase::hasFamily(family);
+  known.insert(family, installed);
+  return installed;
 }
 
 }  // namespace

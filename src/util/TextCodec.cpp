@@ -118,6 +118,15 @@ const Table* TableFor(const char* encoding) {
   return nullptr;
 }
 
+}  // namespace
+
+void Prepare() {
+  TableFor(kShiftJIS);
+  TableFor(kEUCJP);
+}
+
+namespace {
+
 // Reads characters from the table from `*src` while they are in it, up to `limit` (a pair may end one
 // byte past it, never past `end`), writing at `*target`.
 void ReadFromTable(const Table& t, const unsigned char** src, const unsigned char* limit, const unsigned char* end,

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <functional>
 
@@ -30,6 +31,7 @@
 #include "support/QtGTest.h"
 #include "support/Wait.h"
 #include "support/WindowScript.h"
+#include "ui/main/winFloatingLyrics.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/search/ResultBox.h"
@@ -150,6 +152,7 @@ TEST_F(StartupTest, TheStartUpSubscribesTheWindowsToThePreferencesAndItsNoticeMa
   // No window and nothing listening before: the start-up alone subscribes them.
   delete winMain::existing();
   delete winSearch::existing();
+  delete winFloatingLyrics::existing();
   for (const QString& name : modPrefs::Subscribers()) modPrefs::Subscribe(name, {});
   WritePrefs([](QString& text) {
     SetLine(text, QStringLiteral("view_fontSize"), QStringLiteral("19"));
@@ -162,10 +165,18 @@ TEST_F(StartupTest, TheStartUpSubscribesTheWindowsToThePreferencesAndItsNoticeMa
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->MainLyrics()->TextSize(), 19);
   EXPECT_TRUE(main->mainToolbar()->isHidden());
-  // The hidden search window is not built for the notice; it is once the main window is drawn.
+  // The hidden search window is not built for the notice; it is once the main window is drawn, and then
+  // the floating lyrics window, both left hidden and the views empty.
   EXPECT_EQ(winSearch::existing(), nullptr);
+  EXPECT_EQ(winFloatingLyrics::existing(), nullptr);
   ASSERT_TRUE(testsupport::WaitUntil([] { return winSearch::existing() != nullptr; }));
   EXPECT_FALSE(winSearch::existing()->isVisible());
+  ASSERT_TRUE(testsupport::WaitUntil([] { return winFloatingLyrics::existing() != nullptr; }));
+  EXPECT_FALSE(winFloatingLyrics::existing()->isVisible());
+  QTest::qWait(50);
+  EXPECT_TRUE(main->MainLyrics()->toPlainText().isEmpty());
+  EXPECT_TRUE(winFloatingLyrics::existing()->MainLyricsView()->toPlainText().isEmpty());
+  delete winFloatingLyrics::existing();
   delete winSearch::existing();
 }
 

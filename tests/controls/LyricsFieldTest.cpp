@@ -129,6 +129,27 @@ TEST_F(LyricsFieldTest, RecordNotReadyLeavesTheViewAsItWas) {
   EXPECT_EQ(App::DebugEventBuffer, QStringList{U("Error: ShowLyrics: data is not ready")});
 }
 
+// Done at idle before any lyrics come, and again with lyrics on display: the view keeps its text, its
+// formats and its undo history, and reports no rendering.
+TEST_F(LyricsFieldTest, PreparingTheFontsLeavesTheViewAsItWas) {
+  LyricsField view;
+  QSignalSpy shown(&view, &LyricsField::LyricsShown);
+  view.PrepareFonts();
+  EXPECT_TRUE(view.toPlainText().isEmpty());
+  EXPECT_FALSE(view.document()->isUndoAvailable());
+
+  Fill(*view.LyricsData, U("夜に駆ける"), U("作詞：Ayase"), U("沈むように"));
+  view.ShowLyrics();
+  const QString html = view.toHtml();
+  const bool undo = view.document()->isUndoAvailable();
+  view.document()->setModified(false);
+  view.PrepareFonts();
+  EXPECT_EQ(view.toHtml(), html);
+  EXPECT_EQ(view.document()->isUndoAvailable(), undo);
+  EXPECT_FALSE(view.document()->isModified());
+  EXPECT_EQ(shown.count(), 1);
+}
+
 TEST_F(LyricsFieldTest, RulesReplaceOnlyTheMainViewsBody) {
   LyricsField main, floating;
   Fill(*main.LyricsData, U("Chorus title"), U("Chorus credit"), U("Chorus\nchorus"));
