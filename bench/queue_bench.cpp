@@ -1,9 +1,11 @@
 // The program itself, started in a temporary home on a private session bus and driven by D-Bus as a
 // script drives it, against the HTTP fixture server on loopback, side by side with bare curl fetches
 // of the same documents:
-//   - an address of a two-document site to its lyrics shown, against two curl runs;
+//   - an address of a two-document site to its lyrics shown, against two curl runs, and of a one-document
+//     site, against one;
 //   - a keyword search (the anime-song engine) to its winner's lyrics shown, against a curl run for the
-//     search and one for the winner's page (the first search after the start apart);
+//     search and one for the winner's page (the first search after the start apart), and the same with a
+//     result page of 1,000 hits in about 300 KB;
 //   - how long a bus call waits for its answer while a page whose lyrics are one 1 MB line of words, or
 //     one word of 32 Ki or 1 Mi letters, is shown.
 // Each curl is started as a shell script starts it, in rounds alternating with the program's.
@@ -46,6 +48,7 @@ QByteArray ReadFixture(const char* path) {
 }
 
 const QString kTwoDocuments = QStringLiteral("http://www.listen.co.jp/store/artword_1234_56789.htm");
+const QString kOneDocument = QStringLiteral("http://www.kasi-time.com/item-12345.html");
 
 // A session bus of the benchmark's own, so that nothing else on the machine answers or interferes.
 struct Bus {
@@ -78,9 +81,28 @@ struct Program {
                  HttpReply::Page(ReadFixture("sites/listenjapan/page.html"), "text/html; charset=shift_jis"));
     server.Route("/store/artistWordDetail.aspx",
                  HttpReply::Page(ReadFixture("sites/listenjapan/lyrics.html"), "text/html; charset=shift_jis"));
-    server.Route("/quavero/2.3/search",
-                 HttpReply::Page("<TITLE>Rain</TITLE><ARTIST>" + QStringLiteral("歌：").toUtf8() + "ABC</ARTIST><URL>" +
-                                 server.Url(QStringLiteral("/rain.html")).toUtf8() + "</URL><!-- Result -->"));
+    // A search for "Many" is answered with 1,000 hits in about 300 KB, the one that matches last.
+    const QByteArray one = "<TITLE>Rain</TITLE><ARTIST>" + QStringLiteral("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+                           server.Url(QStringLiteral("/rain.html")).toUtf8() + "</URL><!-- Result -->";
+    QByteArray many;
+    for (int i = 0; i < 999; ++i) {
+      const QByteArray n = QByteArray::number(i);
+      many += "<TITLE>Many Days of Rain over the Quiet Town " + n + "</TITLE><ARTIST>" +
+              QStringLiteral("歌：").toUtf8() + "The Long Named Orchestra " + n + "</ARTIST><WRITER>Writer " + n +
+              "</WRITER><COMPOSER>Composer " + n + "</COMPOSER><LYRICS>the rain falls on the quiet town " + n +
+              "</LYRICS><ANIME>Series " + n + "</ANIME><URL>" +
+              server.Url(QStringLiteral("/rows/") + QString::number(i) + QStringLiteral(".html")).toUtf8() +
+              "</URL><!-- Result -->";
+    }
+    many += "<TITLE>Many</TITLE><ARTIST>" + QStringLiteral("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+            server.Url(QStringLiteral("/many.html")).toUtf8() + "</URL><!-- Result -->";
+    manyBytes = many.size();
+    server.Route("/quavero/2.3/search", [one, many](const testsupport::HttpRequest& r) {
+      return HttpReply::Page(r.Path().contains("Many") ? many : one);
+    });
+    server.Route("/many.html", HttpReply::Page("<html><head><title>Many</title></head><body><div>many days<br>"
+                                               "of rain</div></body></html>"));
+    server.Route("/item-12345.html", HttpReply::Page(ReadFixture("sites/kashitime/page.html")));
     server.Route("/rain.html", HttpReply::Page("<html><head><title>Rain</title></head><body><div>rain falls<br>"
                                                "on the town</div></body></html>"));
     server.Route("/long.html",
@@ -130,6 +152,9 @@ struct Program {
       if (started.elapsed() > 60000) qFatal("the program did not start");
       Spin(20);
     }
+    // Nobody searches in the first second after the window appears; the program warms what the first
+    // search needs in that time.
+    Spin(1000);
   }
   ~Program() {
     process.terminate();
@@ -178,6 +203,7 @@ struct Program {
   }
 
   testsupport::HttpFixtureServer server;
+  qsizetype manyBytes = 0;
   Bus bus;
   QTemporaryDir home;
   QProcess process;
@@ -216,6 +242,27 @@ double TimedMs(const std::function<void()>& work) {
   return t.nsecsElapsed() / 1e6;
 }
 
+// One case: the program's run and its bare fetches, each round's figures, their medians and the median
+// of each round's ratio.
+struct Case {
+  Case(std::function<void()> programRun, std::function<void()> bareRun)
+      : program(std::move(programRun)), bare(std::move(bareRun)) {}
+  std::function<void()> program, bare;
+  std::vector<double> programMs, bareMs, ratio;
+  void Round() {
+    const double p = TimedMs(program);
+    const double b = TimedMs(bare);
+    programMs.push_back(p);
+    bareMs.push_back(b);
+    ratio.push_back(p / b);
+  }
+  void Report(benchmark::State& state, const std::string& name) const {
+    state.counters[name + "_ms"] = Median(programMs);
+    state.counters[name + "_bare_curls_ms"] = Median(bareMs);
+    state.counters[name + "_x_bare"] = Median(ratio);
+  }
+};
+
 // The program and its bare fetches in alternation, round after round (QV_BENCH_ROUNDS, 15), so that both
 // meet the same load: medians of each, and the median of each round's ratio. The program's first search
 // after its start is its first round's, reported apart.
@@ -224,41 +271,43 @@ void BM_ProgramAgainstBareCurls(benchmark::State& state) {
   const int rounds =
       qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 15;
   const QVariantList keywords{QStringLiteral("Rain"), QStringLiteral("ABC"), QString(), QString()};
-  std::vector<double> curlsTwo, programTwo, ratioTwo, curlsSearch, programSearch, ratioSearch;
-  double firstSearch = 0;
+  const QVariantList manyKeywords{QStringLiteral("Many"), QStringLiteral("ABC"), QString(), QString()};
+  Case search{[&] { p.RunToShown(QStringLiteral("Search"), keywords, "/rain.html"); },
+              [&] {
+                Curl(p.server.Url(QStringLiteral("/quavero/2.3/search?title=Rain&artist=ABC")));
+                Curl(p.server.Url(QStringLiteral("/rain.html")));
+              }};
+  Case manyHits{[&] { p.RunToShown(QStringLiteral("Search"), manyKeywords, "/many.html"); },
+                [&] {
+                  Curl(p.server.Url(QStringLiteral("/quavero/2.3/search?title=Many&artist=ABC")));
+                  Curl(p.server.Url(QStringLiteral("/many.html")));
+                }};
+  Case two{[&] { p.RunToShown(QStringLiteral("QueueDownload"), {kTwoDocuments}, "/store/artistWordDetail.aspx"); },
+           [&] {
+             Curl(kTwoDocuments);
+             Curl(QStringLiteral("http://www.listen.co.jp/store/artistWordDetail.aspx?aid=1234&wid=56789"));
+           }};
+  Case oneDocument{[&] { p.RunToShown(QStringLiteral("QueueDownload"), {kOneDocument}, "/item-12345.html"); },
+                   [&] { Curl(kOneDocument); }};
   for (auto _ : state) {
     for (int round = 0; round < rounds; ++round) {
-      const double search = TimedMs([&] { p.RunToShown(QStringLiteral("Search"), keywords, "/rain.html"); });
-      const double bareSearch = TimedMs([&] {
-        Curl(p.server.Url(QStringLiteral("/quavero/2.3/search?title=Rain&artist=ABC")));
-        Curl(p.server.Url(QStringLiteral("/rain.html")));
-      });
-      const double two = TimedMs(
-          [&] { p.RunToShown(QStringLiteral("QueueDownload"), {kTwoDocuments}, "/store/artistWordDetail.aspx"); });
-      const double bareTwo = TimedMs([&] {
-        Curl(kTwoDocuments);
-        Curl(QStringLiteral("http://www.listen.co.jp/store/artistWordDetail.aspx?aid=1234&wid=56789"));
-      });
+      search.Round();
       if (round == 0) {
-        firstSearch = search;
-        state.counters["first_search_x_bare"] = search / bareSearch;
+        state.counters["first_search_ms"] = search.programMs.front();
+        state.counters["first_search_bare_curls_ms"] = search.bareMs.front();
+        state.counters["first_search_x_bare"] = search.ratio.front();
       }
-      programSearch.push_back(search);
-      curlsSearch.push_back(bareSearch);
-      ratioSearch.push_back(search / bareSearch);
-      programTwo.push_back(two);
-      curlsTwo.push_back(bareTwo);
-      ratioTwo.push_back(two / bareTwo);
+      manyHits.Round();
+      two.Round();
+      oneDocument.Round();
     }
-    state.SetIterationTime(Median(programTwo) / 1000);
+    state.SetIterationTime(Median(two.programMs) / 1000);
   }
-  state.counters["two_documents_ms"] = Median(programTwo);
-  state.counters["two_bare_curls_ms"] = Median(curlsTwo);
-  state.counters["two_documents_x_bare"] = Median(ratioTwo);
-  state.counters["first_search_ms"] = firstSearch;
-  state.counters["search_ms"] = Median(programSearch);
-  state.counters["search_bare_curls_ms"] = Median(curlsSearch);
-  state.counters["search_x_bare"] = Median(ratioSearch);
+  search.Report(state, "search");
+  manyHits.Report(state, "search_1000_hits");
+  state.counters["search_1000_hits_page_kb"] = double(p.manyBytes) / 1024;
+  two.Report(state, "two_documents");
+  oneDocument.Report(state, "one_document");
 }
 BENCHMARK(BM_ProgramAgainstBareCurls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,10 @@
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/startup_bench
 //   QV_BENCH_BEFORE=/path/to/an/older/quavero adds that build to the comparison; QV_BENCH_PROGRAM
 //   replaces the program measured (default: this tree's build); QV_BENCH_ROUNDS sets the rounds (15).
+//
+// The time to the first drawing is taken on an X display with no window manager, through the X server's
+// Damage extension: the first change to the contents of a top-level window made after the start.
+//   xvfb-run -s "-screen 0 1280x1024x24" build-bench/bench/startup_bench --benchmark_filter=Drawing
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -29,6 +33,13 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
+
+#ifdef QV_HAVE_XCB_DAMAGE
+#include <poll.h>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+#endif
 
 #include "support/HttpFixtureServer.h"
 #include "util/modVersion.h"
@@ -105,6 +116,9 @@ class Stage {
 
   QDBusConnection& Bus() { return *bus_; }
 
+  // The contenders' platform plug-in: offscreen, unless a drawing on a display is measured.
+  QString platform = QStringLiteral("offscreen");
+
   QProcessEnvironment Environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "http_proxy", "https_proxy",
@@ -113,7 +127,7 @@ class Stage {
     env.insert(QStringLiteral("HOME"), home_.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     return env;
   }
 
@@ -248,6 +262,118 @@ void BM_StartUpToFirstCallAnswered(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartUpToFirstCallAnswered)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#ifdef QV_HAVE_XCB_DAMAGE
+// Watches the display for the first drawing in a top-level window made since Arm.
+class FirstDrawing {
+ public:
+  FirstDrawing() {
+    connection_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection_)) qFatal("cannot open the X display");
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection_, &xcb_damage_id);
+    if (!damage || !damage->present) qFatal("the X server has no Damage extension");
+    damageNotify_ = uint8_t(damage->first_event + XCB_DAMAGE_NOTIFY);
+    free(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+  }
+  ~FirstDrawing() { xcb_disconnect(connection_); }
+
+  // Forgets the windows seen so far and what they drew.
+  void Arm() {
+    xcb_aux_sync();
+    while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) free(e);
+    windows_.clear();
+  }
+
+  // The milliseconds since `clock` started at the first drawing in a window made since Arm, or -1 when
+  // none came within a minute. Each new window is watched from its creation, before it can draw.
+  double Wait(const QElapsedTimer& clock) {
+    pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+    while (clock.elapsed() < 60000) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+          const xcb_window_t window = reinterpret_cast<xcb_create_notify_event_t*>(e)->window;
+          windows_.insert(window);
+          xcb_damage_create(connection_, xcb_generate_id(connection_), window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+          xcb_flush(connection_);
+        } else if (type == damageNotify_ && windows_.count(reinterpret_cast<xcb_damage_notify_event_t*>(e)->drawable)) {
+          free(e);
+          return clock.nsecsElapsed() / 1e6;
+        }
+        free(e);
+      }
+      poll(&fd, 1, 50);
+    }
+    return -1;
+  }
+
+ private:
+  void xcb_aux_sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+  xcb_connection_t* connection_ = nullptr;
+  uint8_t damageNotify_ = 0;
+  std::set<xcb_window_t> windows_;
+};
+#endif
+
+// The floor and the program started in turn on an X display, round after round after one start each to
+// warm the caches: the time to the first drawing in one of their windows.
+void BM_StartUpToFirstDrawing(benchmark::State& state) {
+#ifndef QV_HAVE_XCB_DAMAGE
+  state.SkipWithError("built without xcb-damage (libxcb-damage0-dev)");
+  return;
+#else
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    state.SkipWithError("needs an X display with no window manager: run it under xvfb-run");
+    return;
+  }
+  Stage stage;
+  stage.platform = QStringLiteral("xcb");
+  FirstDrawing drawing;
+  const QList<Contender> contenders = Contenders(true);
+  const int rounds =
+      qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 15;
+  std::map<QString, std::vector<double>> drawnMs, ratio;
+  for (auto _ : state) {
+    for (int round = -1; round < rounds; ++round) {
+      double floorMs = 0;
+      for (const Contender& c : contenders) {
+        QProcess p;
+        p.setProcessEnvironment(stage.Environment());
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        drawing.Arm();
+        QElapsedTimer clock;
+        clock.start();
+        p.start(c.program, c.arguments);
+        const double drawn = drawing.Wait(clock);
+        if (drawn < 0) qFatal("%s drew nothing", qPrintable(c.program));
+        // Its start-up ends before the next contender starts.
+        if (Answered(stage.Bus(), c, clock) < 0) qFatal("%s did not answer on the bus", qPrintable(c.program));
+        Spin(500);
+        Stage::Stop(p);
+        Spin(100);
+        if (round < 0) continue;
+        drawnMs[c.label].push_back(drawn);
+        if (c.label == u"floor")
+          floorMs = drawn;
+        else
+          ratio[c.label].push_back(drawn / floorMs);
+      }
+    }
+    state.SetIterationTime(Median(drawnMs[QStringLiteral("program")]) / 1000);
+  }
+  for (const Contender& c : contenders) {
+    const std::string label = c.label.toStdString();
+    state.counters[label + "_drawn_ms"] = Median(drawnMs[c.label]);
+    if (c.label != u"floor") state.counters[label + "_drawn_x_floor"] = Median(ratio[c.label]);
+  }
+#endif
+}
+BENCHMARK(BM_StartUpToFirstDrawing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 50 addresses of loopback pages queued over the bus, one after another as each is shown; the peak
 // resident memory when the last one is in.
