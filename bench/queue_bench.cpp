@@ -6,6 +6,7 @@
 //   - a keyword search (the anime-song engine) to its winner's lyrics shown, against a curl run for the
 //     search and one for the winner's page (the first search after the start apart), and the same with a
 //     result page of 1,000 hits in about 300 KB;
+//   - the program's resident memory once it has done each of those once;
 //   - how long a bus call waits for its answer while a page whose lyrics are one 1 MB line of words, or
 //     one word of 32 Ki or 1 Mi letters, is shown.
 // Each curl is started as a shell script starts it, in rounds alternating with the program's.
@@ -184,6 +185,14 @@ struct Program {
     const QDBusMessage reply = Call(QStringLiteral("IsLyricsReady"));
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
   }
+  // The program's resident memory now.
+  double ResidentMB() const {
+    QFile f(QStringLiteral("/proc/%1/status").arg(process.processId()));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+  }
   qsizetype Requests(const QByteArray& pathStart) const {
     qsizetype n = 0;
     for (const testsupport::HttpRequest& r : server.Requests()) n += r.Path().startsWith(pathStart);
@@ -300,6 +309,7 @@ void BM_ProgramAgainstBareCurls(benchmark::State& state) {
       manyHits.Round();
       two.Round();
       oneDocument.Round();
+      if (round == 0) state.counters["rss_after_first_round_MB"] = p.ResidentMB();
     }
     state.SetIterationTime(Median(two.programMs) / 1000);
   }

@@ -175,12 +175,14 @@ void RunInTurns(std::vector<std::function<void()>> steps) {
 }
 
 // Once the main window is drawn: what the first search and the first download would otherwise pay for
-// on their way. The decoding tables are read on a pool thread; the hidden windows are built, and the
-// search window is drawn once off screen for its fonts and style.
+// on their way. The hidden windows are built, the decoding tables read, the lyrics fonts loaded, and the
+// search window drawn once off screen for its fonts and style. All on this thread: a thread of its own
+// would keep a heap of its own.
 void WarmFirstUses() {
-  QThreadPool::globalInstance()->start([] { TextCodec::Prepare(); });
   RunInTurns({
       [] { winSearch::instance(); },
+      [] { TextCodec::Prepare(TextCodec::kShiftJIS); },
+      [] { TextCodec::Prepare(TextCodec::kEUCJP); },
       [] {
         if (winMain::existing()) winFloatingLyrics::instance();
       },

@@ -93,15 +93,16 @@ std::unique_ptr<Table> ReadTable(const char* encoding) {
   for (int b = 0; b < 256; ++b) bytes.insert(bytes.end(), {char(b), '\n'});
   DecodeWithOffsets(c.get(), bytes, units, offsets);
   Collect(units, offsets, 1, [&](int b, char16_t u) { t->single[b] = u; });
-  bytes.clear();
-  for (int lead = 0x80; lead < 0x100; ++lead)
-    for (int trail = 0; trail < 0x100; ++trail) bytes.insert(bytes.end(), {char(lead), char(trail), '\n'});
-  ucnv_resetToUnicode(c.get());
-  DecodeWithOffsets(c.get(), bytes, units, offsets);
-  Collect(units, offsets, 2, [&](int i, char16_t u) {
+  // A lead byte at a time, so that what is read aside stays a few kilobytes.
+  for (int lead = 0x80; lead < 0x100; ++lead) {
     // A lead that is a character by itself makes no pair with the byte after it.
-    if (t->single[0x80 + i / 256] == Table::kNone) t->pair[i / 256][i % 256] = u;
-  });
+    if (t->single[lead] != Table::kNone) continue;
+    bytes.clear();
+    for (int trail = 0; trail < 0x100; ++trail) bytes.insert(bytes.end(), {char(lead), char(trail), '\n'});
+    ucnv_resetToUnicode(c.get());
+    DecodeWithOffsets(c.get(), bytes, units, offsets);
+    Collect(units, offsets, 2, [&](int trail, char16_t u) { t->pair[lead - 0x80][trail] = u; });
+  }
   // Had ICU not read the separator as itself, every entry would be empty: then ICU reads everything.
   return t;
 }
@@ -120,9 +121,8 @@ const Table* TableFor(const char* encoding) {
 
 }  // namespace
 
-void Prepare() {
-  TableFor(kShiftJIS);
-  TableFor(kEUCJP);
+void Prepare(const char* encoding) {
+  TableFor(encoding);
 }
 
 namespace {

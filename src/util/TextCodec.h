@@ -22,9 +22,9 @@ QString Decode(const QByteArray& bytes, const char* encoding);
 // Decode, a piece at a time: `stop` sees each newly decoded piece in order, and the first true answer
 // ends the work with `*stopped` set and a null text. Otherwise the same text as Decode.
 QString DecodeUnless(const QByteArray& bytes, const char* encoding, bool (*stop)(QStringView piece), bool* stopped);
-// Reads what the first Decode from kShiftJIS or kEUCJP would otherwise read on its way. Safe from any
-// thread, and at any time: a Decode meanwhile waits for it.
-void Prepare();
+// Reads what the first Decode from `encoding` (kShiftJIS or kEUCJP; others have nothing to read)
+// would otherwise read on its way. Safe from any thread: a Decode meanwhile waits for it.
+void Prepare(const char* encoding);
 // Characters the encoding cannot hold become "?".
 QByteArray Encode(const QString& text, const char* encoding);
 
