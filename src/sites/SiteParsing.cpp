@@ -12,29 +12,28 @@ QString FromCP932(const QByteArray& bytes) {
   return TextCodec::Decode(bytes, TextCodec::kShiftJIS);
 }
 
-QString ReplaceLineEndings(const QString& text) {
-  return ReplaceLineEndings(text, modStr::NL);
+QString ReplaceLineEndings(QString text) {
+  return ReplaceLineEndings(std::move(text), modStr::NL);
 }
 
-QString ReplaceLineEndings(const QString& text, const QString& separator) {
+QString ReplaceLineEndings(QString text, const QString& separator) {
   const qsizetype firstCR = modStr::IndexOfChar(text, u'\r', 0);
   const bool hasCR = firstCR >= 0;
   if (separator == QLatin1String("\n")) {
     if (!hasCR) return text;
-    // The common case, written straight into a buffer: the text can only shrink. The stretches
-    // between CRs are copied whole.
-    QString out(text.size(), Qt::Uninitialized);
-    QChar* w = out.data();
-    const QChar* const r = text.constData();
-    qsizetype from = 0;
+    // The common case, done in place: the text can only shrink, so what is written never passes what
+    // is still to be read. The stretches between CRs are moved whole.
+    QChar* const base = text.data();
+    QChar* w = base + firstCR;
+    qsizetype from = firstCR;
     for (qsizetype cr = firstCR; cr >= 0; cr = modStr::IndexOfChar(text, u'\r', from)) {
-      w = std::copy(r + from, r + cr, w);
+      w = std::copy(base + from, base + cr, w);
       *w++ = u'\n';
-      from = cr + 1 < text.size() && r[cr + 1] == u'\n' ? cr + 2 : cr + 1;
+      from = cr + 1 < text.size() && base[cr + 1] == u'\n' ? cr + 2 : cr + 1;
     }
-    w = std::copy(r + from, r + text.size(), w);
-    out.truncate(w - out.constData());
-    return out;
+    w = std::copy(base + from, base + text.size(), w);
+    text.truncate(w - base);
+    return text;
   }
   if (!hasCR && !text.contains(QLatin1Char('\n'))) return text;
   QString out;

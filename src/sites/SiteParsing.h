@@ -14,8 +14,8 @@ namespace SiteParsing {
 QString FromCP932(const QByteArray& bytes);
 
 // Every CR LF, lone CR and lone LF becomes `separator` (modStr::NL when none is given).
-QString ReplaceLineEndings(const QString& text);
-QString ReplaceLineEndings(const QString& text, const QString& separator);
+QString ReplaceLineEndings(QString text);
+QString ReplaceLineEndings(QString text, const QString& separator);
 
 // "label", one ideographic space, "value".
 QString CreditLine(const QString& label, const QString& value);

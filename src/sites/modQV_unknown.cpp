@@ -88,8 +88,10 @@ void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vecto
 
 // Every line-break tag replaced by modStr::NL, all kinds in one pass: each begins with "<" and ends
 // with ">", and the line end forms none of them, so this equals replacing one kind after the other.
-QString LineBreakTagsToNL(const QString& body) {
-  QString out;
+// In place: a tag is longer than a line end, so what is written stays behind what is still to be read.
+void LineBreakTagsToNL(QString& body) {
+  QChar* base = nullptr;
+  QChar* w = nullptr;
   qsizetype from = 0;
   for (qsizetype lt = modStr::IndexOfChar(body, u'<', 0); lt >= 0; lt = modStr::IndexOfChar(body, u'<', lt + 1)) {
     const QStringView rest = QStringView(body).mid(lt);
@@ -101,17 +103,20 @@ QString LineBreakTagsToNL(const QString& body) {
     for (const char16_t* tag : kLineBreakTags) {
       const QStringView t(tag);
       if (!StartsWithCI(rest, t)) continue;
-      if (from == 0) out.reserve(body.size());
-      out += QStringView(body).mid(from, lt - from);
-      out += modStr::NL;
+      if (!base) {
+        base = body.data();
+        w = base + from;
+      }
+      w = std::copy(base + from, base + lt, w);
+      w = std::copy(modStr::NL.constData(), modStr::NL.constData() + modStr::NL.size(), w);
       from = lt + t.size();
       lt = from - 1;
       break;
     }
   }
-  if (from == 0) return body;
-  out += QStringView(body).mid(from);
-  return out;
+  if (!base) return;
+  w = std::copy(base + from, base + body.size(), w);
+  body.truncate(w - base);
 }
 
 // Group 1 of the first match of "<TITLE>(.+)</TITLE>" (greedy, on one line). On each line the
@@ -133,13 +138,17 @@ QString Title(const QString& text) {
   return QString();
 }
 
+// The steps below shrink the text and are done in place: what is written never passes what is still to be
+// read.
+
 // Tabs become blanks, then each pair of blanks, taken from the left, goes: a run keeps one blank
 // when it was odd.
-QString HalveBlankRuns(const QString& body) {
-  QString out(body.size(), Qt::Uninitialized);
-  QChar* w = out.data();
+void HalveBlankRuns(QString& body) {
+  QChar* const base = body.data();
+  QChar* w = base;
   qsizetype run = 0;
-  for (const QChar c : body) {
+  for (const QChar* r = base; r < base + body.size(); ++r) {
+    const QChar c = *r;
     if (c == u' ' || c == u'\t') {
       ++run;
       continue;
@@ -149,18 +158,17 @@ QString HalveBlankRuns(const QString& body) {
     *w++ = c;
   }
   if (run % 2) *w++ = u' ';
-  out.truncate(w - out.constData());
-  return out;
+  body.truncate(w - base);
 }
 
 // Steps that shrink runs of line ends, done with a scan for the line end instead of a text search.
 // Three times over, each run of three line ends, from the left, becomes one: a run of k line ends
 // keeps k - 2 * (k / 3) after each time, and runs never join, so each run is settled in one go.
-QString ShrinkLineEndRuns(const QString& body) {
-  QString out(body.size(), Qt::Uninitialized);
-  QChar* w = out.data();
-  const QChar* r = body.constData();
-  const QChar* end = r + body.size();
+void ShrinkLineEndRuns(QString& body) {
+  QChar* const base = body.data();
+  QChar* w = base;
+  const QChar* r = base;
+  const QChar* const end = base + body.size();
   while (r < end) {
     if (*r != u'\n') {
       *w++ = *r++;
@@ -171,16 +179,15 @@ QString ShrinkLineEndRuns(const QString& body) {
     for (int i = 0; i < 3; ++i) k -= 2 * (k / 3);
     while (k-- > 0) *w++ = u'\n';
   }
-  out.truncate(w - out.constData());
-  return out;
+  body.truncate(w - base);
 }
 
 // Each line end, blank, line end, from the left and without overlap, becomes one line end.
-QString JoinBlankLines(const QString& body) {
-  QString out(body.size(), Qt::Uninitialized);
-  QChar* w = out.data();
-  const QChar* r = body.constData();
-  const QChar* end = r + body.size();
+void JoinBlankLines(QString& body) {
+  QChar* const base = body.data();
+  QChar* w = base;
+  const QChar* r = base;
+  const QChar* const end = base + body.size();
   while (r < end) {
     if (*r == u'\n' && end - r >= 3 && r[1] == u' ' && r[2] == u'\n') {
       *w++ = u'\n';
@@ -189,8 +196,7 @@ QString JoinBlankLines(const QString& body) {
       *w++ = *r++;
     }
   }
-  out.truncate(w - out.constData());
-  return out;
+  body.truncate(w - base);
 }
 
 bool HasMisreadUTF8Sign(QStringView text) {
@@ -248,11 +254,15 @@ QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& ly
   for (qsizetype lt = modStr::IndexOfChar(body, u'<', 0); lt >= 0; lt = modStr::IndexOfChar(body, u'<', lt + 1))
     lts.push_back(lt);
   for (const auto& [open, close] : kRemovedBlocks) RemoveBlocks(body, open, close, lts);
-  body = SiteParsing::ReplaceLineEndings(body);
-  body = modStr::RemoveHTMLTags(LineBreakTagsToNL(body));
-  body = HalveBlankRuns(body);
+  // The page's own text is worked on in place from here, step after step.
+  body = SiteParsing::ReplaceLineEndings(std::move(body));
+  LineBreakTagsToNL(body);
+  body = modStr::RemoveHTMLTags(std::move(body));
+  HalveBlankRuns(body);
   if (modStr::NL == u"\n") {
-    body = JoinBlankLines(JoinBlankLines(ShrinkLineEndRuns(body)));
+    ShrinkLineEndRuns(body);
+    JoinBlankLines(body);
+    JoinBlankLines(body);
   } else {
     // The needles below hold no letters, so comparing them exactly is the same as ignoring case.
     const QString nl3 = modStr::NL + modStr::NL + modStr::NL;

@@ -95,7 +95,7 @@ QString Params(const QString& templ, const Args&... values) {
 QStringList RegExSearch(const QString& text, const QString& pattern);
 QString RegExSearch(const QString& text, const QString& pattern, qint64 group);
 QString RegExReplace(const QString& text, const QString& pattern, const QString& replacement);
-QString RemoveHTMLTags(const QString& text);
+QString RemoveHTMLTags(QString text);
 QString RemoveBetween(const QString& text, const QString& startPattern, const QString& endPattern);
 QString DecodeHTMLCharRef(const QString& text);
 QString DecodeHTMLCharRef(const QByteArray& bytesWithoutEncoding);

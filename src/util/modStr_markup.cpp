@@ -95,9 +95,10 @@ QString RegExReplace(const QString& text, const QString& pattern, const QString&
   return ReplaceEvery(text, Compiled(pattern, LineEnds::LfOnly, false), replacement, true);
 }
 
-QString RemoveHTMLTags(const QString& text) {
-  // Same result as removing "<!--.*?-->" and then "<.+?>" (dot matching line ends), in one linear pass each.
-  auto strip = [](const QString& in, QStringView open, QStringView close, qsizetype minInner) {
+QString RemoveHTMLTags(QString text) {
+  // Same result as removing "<!--.*?-->" and then "<.+?>" (dot matching line ends), in one linear pass
+  // each, in place: the text only shrinks, so what is kept is written behind what is still to be read.
+  auto strip = [](QString& in, QStringView open, QStringView close, qsizetype minInner) {
     // One-character markers go to the character search, which is much faster than the text search.
     auto find = [&in](QStringView s, qsizetype at) {
       // A longer marker is looked for by its first character, then compared.
@@ -105,27 +106,28 @@ QString RemoveHTMLTags(const QString& text) {
         if (i + s.size() <= in.size() && std::equal(s.begin(), s.end(), in.constData() + i)) return i;
       return qsizetype(-1);
     };
-    QString out;
-    QChar* w = nullptr;  // the output only shrinks: written straight into a buffer of the input's size
+    QChar* base = nullptr;
+    QChar* w = nullptr;
     qsizetype from = 0;
     for (;;) {
       const qsizetype b = find(open, from);
       if (b < 0) break;
       const qsizetype e = find(close, b + open.size() + minInner);
       if (e < 0) break;  // no later start can find an end either
-      if (!w) {
-        out = QString(in.size(), Qt::Uninitialized);
-        w = out.data();
+      if (!base) {
+        base = in.data();
+        w = base + from;
       }
-      w = std::copy(in.constData() + from, in.constData() + b, w);
+      w = std::copy(base + from, base + b, w);
       from = e + close.size();
     }
-    if (!w) return in;
-    w = std::copy(in.constData() + from, in.constData() + in.size(), w);
-    out.truncate(w - out.constData());
-    return out;
+    if (!base) return;
+    w = std::copy(base + from, base + in.size(), w);
+    in.truncate(w - base);
   };
-  return strip(strip(text, u"<!--", u"-->", 0), u"<", u">", 1);
+  strip(text, u"<!--", u"-->", 0);
+  strip(text, u"<", u">", 1);
+  return text;
 }
 
 QString RemoveBetween(const QString& text, const QString& startPattern, const QString& endPattern) {
