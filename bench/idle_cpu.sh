@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# What the running program costs while nobody uses it: CPU time (share of one core) and wake-ups per
-# second (voluntary context switches of all its threads: each time a thread sleeps again after waking)
-# over a quiet period, after start-up has settled. The program runs as a user who has accepted the
+# What the running program costs while nobody uses it: CPU time (share of one core, from the kernel's
+# per-thread run time in nanoseconds) and wake-ups per second (voluntary context switches of all its
+# threads: each time a thread sleeps again after waking) over a quiet period, after start-up has settled. The program runs as a user who has accepted the
 # agreement and done the tutorial, on a private session bus, with the offscreen platform.
 #
 # Usage: bench/idle_cpu.sh [program] [seconds]     (defaults: build-bench/quavero, 30)
@@ -44,13 +44,27 @@ for _ in $(seq 1 600); do
 done
 sleep 5
 
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-switches() { cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
-hz=$(getconf CLK_TCK)
-t0=$(ticks) s0=$(switches) w0=$(date +%s.%N)
+# Per thread: its id, its time on a CPU in ns and its voluntary switches. Threads are compared by id, so
+# that a pool thread ending in the window (they end after 30 s without work) takes nothing away.
+snapshot() {
+  for task in /proc/"$pid"/task/*; do
+    read -r ns _ <"$task/schedstat" 2>/dev/null || continue
+    echo "${task##*/} $ns $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status" 2>/dev/null)"
+  done
+}
+before=$(snapshot) w0=$(date +%s.%N)
 sleep "$seconds"
-t1=$(ticks) s1=$(switches) w1=$(date +%s.%N)
-awk -v t="$((t1 - t0))" -v s="$((s1 - s0))" -v hz="$hz" -v w0="$w0" -v w1="$w1" -v p="$program" 'BEGIN {
+after=$(snapshot) w1=$(date +%s.%N)
+awk -v w0="$w0" -v w1="$w1" -v p="$program" -v before="$before" 'BEGIN {
+  n = split(before, lines, "\n")
+  for (i = 1; i <= n; i++) { split(lines[i], f, " "); ns[f[1]] = f[2]; sw[f[1]] = f[3] }
+}
+{
+  # A thread that began in the window counts from zero.
+  cpu += $2 - ($1 in ns ? ns[$1] : 0)
+  wakes += $3 - ($1 in sw ? sw[$1] : 0)
+}
+END {
   wall = w1 - w0
-  printf "%s idle over %.0f s: CPU %.3f %% of a core, %.2f wake-ups/s\n", p, wall, 100 * t / hz / wall, s / wall
-}'
+  printf "%s idle over %.0f s: CPU %.4f %% of a core, %.2f wake-ups/s\n", p, wall, 100 * cpu / 1e9 / wall, wakes / wall
+}' <<<"$after"
