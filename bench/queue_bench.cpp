@@ -35,12 +35,15 @@
 #include <functional>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "prefs/modPrefs.h"
 #include "support/HttpFixtureServer.h"
 #include "util/modStr.h"
 #include "util/modVersion.h"
 
 namespace {
+
+using benchfigures::Median;
 
 QByteArray ReadFixture(const char* path) {
   QFile f(QStringLiteral(QV_FIXTURES_DIR "/") + QString::fromUtf8(path));
@@ -186,13 +189,7 @@ struct Program {
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
   }
   // The program's resident memory now.
-  double ResidentMB() const {
-    QFile f(QStringLiteral("/proc/%1/status").arg(process.processId()));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-  }
+  double ResidentMB() const { return benchfigures::StatusKb(process.processId(), "VmRSS:") / 1024; }
   qsizetype Requests(const QByteArray& pathStart) const {
     qsizetype n = 0;
     for (const testsupport::HttpRequest& r : server.Requests()) n += r.Path().startsWith(pathStart);
@@ -237,11 +234,6 @@ void Curl(const QString& url) {
   // The fixture server answers from this event loop, so it runs while curl does.
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) Program::Spin(1);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 double TimedMs(const std::function<void()>& work) {

@@ -41,10 +41,14 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "BenchFigures.h"
 #include "support/HttpFixtureServer.h"
 #include "util/modVersion.h"
 
 namespace {
+
+using benchfigures::Median;
+using benchfigures::StatusKb;
 
 const QString kName = QStringLiteral("app.quavero.Quavero");
 const QString kFloorName = QStringLiteral("app.quavero.BenchFloor");
@@ -53,21 +57,6 @@ void Spin(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// A figure in kB from /proc/PID/status (VmRSS now, VmHWM the peak).
-double StatusKb(qint64 pid, const char* field) {
-  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble();
-  return 0;
 }
 
 // A session bus of the benchmark's own and a home where this version's agreement is accepted and the

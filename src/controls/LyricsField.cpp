@@ -186,9 +186,7 @@ void LyricsField::PrepareFonts() const {
   sample.setDefaultFont(document()->defaultFont());
   const QTextCharFormat run = RunFormat();
   QTextCharFormat title = run;
-  title.setFontWeight(QFont::Bold);
-  if (modPrefs::view_fontSize > 0)
-    title.setFontPointSize(PointsForPixels(double(modPrefs::view_fontSize) * kTitleScale));
+  title.merge(TitleFormat(double(modPrefs::view_fontSize) * kTitleScale));
   // Kanji, both kana and Latin letters: the scripts lyrics here are written in.
   const QString text = QStringLiteral("歌詞 うた ウタ Lyrics 1");
   QTextCursor c(&sample);
@@ -199,16 +197,20 @@ void LyricsField::PrepareFonts() const {
   sample.size();
 }
 
+QTextCharFormat LyricsField::TitleFormat(double pixels) const {
+  QTextCharFormat title;
+  title.setFontWeight(QFont::Bold);
+  if (pixels > 0) title.setFontPointSize(PointsForPixels(pixels));
+  return title;
+}
+
 void LyricsField::MergeTitle(qint64 length, double pixels) {
   if (length <= 0) return;
   QTextCursor c(document());
   c.setPosition(0);
   c.setPosition(qMin(int(length), document()->characterCount() - 1), QTextCursor::KeepAnchor);
-  QTextCharFormat title;
-  title.setFontWeight(QFont::Bold);
-  if (pixels > 0) title.setFontPointSize(PointsForPixels(pixels));
   ++ownEdits_;
-  c.mergeCharFormat(title);
+  c.mergeCharFormat(TitleFormat(pixels));
   --ownEdits_;
 }
 

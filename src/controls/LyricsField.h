@@ -86,6 +86,8 @@ class LyricsField : public QVTextArea {
   void MergeTitle(qint64 length, double pixels);
   // The format ShowLyrics gives the text, from the preferences.
   QTextCharFormat RunFormat() const;
+  // What the title has on top of that: bold, at `pixels` when it is above 0.
+  QTextCharFormat TitleFormat(double pixels) const;
 
   // What the view lays out for `text`: its beginning and the mark that says it was cut when it is too
   // long, with a line end added where a paragraph grows longer than kLaidOutParagraph; `added` gets

@@ -119,14 +119,6 @@ const Table* TableFor(const char* encoding) {
   return nullptr;
 }
 
-}  // namespace
-
-void Prepare(const char* encoding) {
-  TableFor(encoding);
-}
-
-namespace {
-
 // Reads characters from the table from `*src` while they are in it, up to `limit` (a pair may end one
 // byte past it, never past `end`), writing at `*target`.
 void ReadFromTable(const Table& t, const unsigned char** src, const unsigned char* limit, const unsigned char* end,
@@ -267,6 +259,10 @@ QByteArray Encode(const QString& text, const char* encoding) {
   if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) return QByteArray();
   out.resize(n);
   return out;
+}
+
+void Prepare(const char* encoding) {
+  TableFor(encoding);
 }
 
 }  // namespace TextCodec
