@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "prefs/modPrefs.h"
+#include "support/Wait.h"
 #include "ui/search/ResultBox.h"
 #include "util/modStr.h"
 
@@ -28,11 +29,18 @@ QList<LyricsSearchResultRef> Hits(int from, int count) {
   return hits;
 }
 
-// The window as the screen shows it, against the same window drawn anew.
+// The window as the screen shows it, against the same window drawn anew, once the screen has taken the
+// last paint: a busy machine may deliver it late.
 void ExpectScreenShowsTheList(ResultBox& list, const char* step) {
-  QTest::qWait(20);
-  const QImage shown = list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage fresh = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage shown;
+  QImage fresh;
+  testsupport::WaitUntil(
+      [&] {
+        shown = list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        fresh = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return shown == fresh;
+      },
+      5000);
   ASSERT_EQ(shown.size(), fresh.size()) << step;
   EXPECT_TRUE(shown == fresh) << step;
 }
