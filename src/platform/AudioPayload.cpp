@@ -282,25 +282,34 @@ Verdict CompareMp4(Window& before, Window& after) {
 
 // --- Ogg ---
 
-constexpr std::array<quint32, 256> OggCrcTable() {
-  std::array<quint32, 256> table{};
+// The checksum's tables, for eight bytes at a time: table k gives a byte's share with k bytes after it.
+constexpr std::array<std::array<quint32, 256>, 8> OggCrcTables() {
+  std::array<std::array<quint32, 256>, 8> tables{};
   for (quint32 i = 0; i < 256; ++i) {
     quint32 crc = i << 24;
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    table[i] = crc;
+    tables[0][i] = crc;
   }
-  return table;
+  for (int k = 1; k < 8; ++k)
+    for (int i = 0; i < 256; ++i) tables[k][i] = (tables[k - 1][i] << 8) ^ tables[0][tables[k - 1][i] >> 24];
+  return tables;
 }
-constexpr std::array<quint32, 256> kOggCrc = OggCrcTable();
+constexpr std::array<std::array<quint32, 256>, 8> kOggCrc = OggCrcTables();
+
+quint32 OggCrc(quint32 crc, const uchar* p, qint64 n) {
+  for (; n >= 8; p += 8, n -= 8) {
+    const quint32 a = crc ^ Be32(p), b = Be32(p + 4);
+    crc = kOggCrc[7][a >> 24] ^ kOggCrc[6][(a >> 16) & 0xff] ^ kOggCrc[5][(a >> 8) & 0xff] ^ kOggCrc[4][a & 0xff] ^
+          kOggCrc[3][b >> 24] ^ kOggCrc[2][(b >> 16) & 0xff] ^ kOggCrc[1][(b >> 8) & 0xff] ^ kOggCrc[0][b & 0xff];
+  }
+  for (; n > 0; ++p, --n) crc = (crc << 8) ^ kOggCrc[0][(crc >> 24) ^ *p];
+  return crc;
+}
 
 // The page's checksum, taken with its own checksum field as zeros.
 quint32 OggChecksum(const uchar* page, qint64 size) {
-  quint32 crc = 0;
-  for (qint64 i = 0; i < size; ++i) {
-    const uchar c = (i >= 22 && i < 26) ? 0 : page[i];
-    crc = (crc << 8) ^ kOggCrc[((crc >> 24) ^ c) & 0xff];
-  }
-  return crc;
+  static constexpr uchar kZeros[4] = {};
+  return OggCrc(OggCrc(OggCrc(0, page, 22), kZeros, 4), page + 26, size - 26);
 }
 
 // Consecutive bytes of one packet on one page.
