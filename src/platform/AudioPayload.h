@@ -17,9 +17,10 @@ enum class PayloadMatch { Same, Differs, Unreadable };
 // Compares the audio of two files of one kind, `before` and `after` (open, readable descriptors):
 //   Mpeg      every byte after a leading ID3v2 tag, trailing tags included;
 //   Flac      every byte after the metadata blocks, but a trailing ID3v1 tag;
-//   Ogg       one logical stream of Vorbis, Opus, Speex or FLAC: its packets but the comment, the
-//             granule positions of the pages that end its audio packets, no page newly broken (checksum,
-//             sequence), the end of stream mark, and every byte after the stream;
+//   Ogg       one logical stream of Vorbis, Opus, Speex or FLAC: its packets but the comment (for FLAC,
+//             the comment block's last-block mark too), the granule positions of the pages that end its
+//             audio packets, no page newly broken (checksum, sequence), the end of stream mark, and
+//             every byte after the stream;
 //   Mp4       the payloads of the top-level media data boxes, in order;
 //   Ape, WavPack  every byte before the trailing APE tag and ID3v1 tag;
 //   Asf       every byte after the header object.
