@@ -1,7 +1,11 @@
 // One input, every parser: each site's first phase through the dispatcher (with an address of that
-// site), each second phase, the generic extractor, the wiki markup, the text helpers, and the
-// charset search and the Uta-Net fields compared with the regular expressions they stand for. A crash, a sanitizer
-// report, a record marked ready without lyrics or a disagreement ends the run.
+// site), each second phase, the generic extractor, the wiki markup, the text helpers, the
+// charset search and the Uta-Net fields compared with the regular expressions they stand for, and the
+// audio layouts the lyrics write check follows. A crash, a sanitizer report, a record marked ready
+// without lyrics, a file whose audio differs from itself or a disagreement ends the run.
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QString>
@@ -11,6 +15,7 @@
 #include <cstdlib>
 
 #include "../tests/sites/GenericExtractorSteps.h"
+#include "platform/AudioPayload.h"
 #include "sites/CharsetDeclaration.h"
 #include "sites/modQV.h"
 #include "util/modStr.h"
@@ -148,6 +153,30 @@ void TextHelpers(const QByteArray& bytes) {
   modStr::IsKatakanaOnly(text);
 }
 
+// A file in memory, read through its descriptor as tracks are.
+int MemoryFile(const QByteArray& bytes) {
+  const int fd = memfd_create("audio", MFD_CLOEXEC);
+  if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+    Fail("cannot make a file in memory", "audio");
+  return fd;
+}
+
+// The input as a track of every kind, compared with itself and with a copy that has a byte changed.
+void AudioLayouts(const QByteArray& bytes) {
+  using platform::AudioKind;
+  QByteArray changed = bytes;
+  if (!changed.isEmpty()) changed[changed.size() / 2] = static_cast<char>(changed.at(changed.size() / 2) ^ 0x20);
+  const int file = MemoryFile(bytes), other = MemoryFile(changed);
+  for (AudioKind kind : {AudioKind::Mpeg, AudioKind::Flac, AudioKind::Ogg, AudioKind::Mp4, AudioKind::Ape,
+                         AudioKind::WavPack, AudioKind::Asf}) {
+    if (platform::CompareAudioPayload(file, file, kind) == platform::PayloadMatch::Differs)
+      Fail("audio differs from itself", "audio");
+    platform::CompareAudioPayload(file, other, kind);
+  }
+  ::close(file);
+  ::close(other);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -163,5 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UtaNetFields(bytes);
   GenericExtractor(bytes);
   TextHelpers(bytes);
+  AudioLayouts(bytes);
   return 0;
 }

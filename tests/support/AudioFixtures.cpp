@@ -20,6 +20,13 @@ QByteArray Filler(int size, int seed) {
   return out;
 }
 
+QByteArray Be16(quint16 v) {
+  QByteArray out(2, '\0');
+  out[0] = static_cast<char>(v >> 8);
+  out[1] = static_cast<char>(v & 0xff);
+  return out;
+}
+
 QByteArray XiphComment(const Fields& fields) {
   const QByteArray vendor = "Quavero test vendor";
   QByteArray out = LittleEndian32(vendor.size()) + vendor + LittleEndian32(fields.size());
@@ -64,6 +71,50 @@ QByteArray OggPage(const QList<QByteArray>& packets, quint8 type, quint64 granul
   return page;
 }
 
+// Pages of one logical stream, the first and last marked as such.
+QByteArray OggStream(const QList<QList<QByteArray>>& pages, const QList<quint64>& granules) {
+  QByteArray out;
+  for (qsizetype i = 0; i < pages.size(); ++i) {
+    const quint8 type = (i == 0 ? 0x02 : 0) | (i == pages.size() - 1 ? 0x04 : 0);
+    out += OggPage(pages[i], type, granules[i], static_cast<quint32>(i));
+  }
+  return out;
+}
+
+// --- FLAC ---
+
+QByteArray FlacBlock(int type, bool last, const QByteArray& data) {
+  QByteArray h(1, static_cast<char>((last ? 0x80 : 0) | type));
+  h += BigEndian32(data.size()).mid(1);
+  return h + data;
+}
+
+QByteArray FlacStreamInfo() {
+  const quint64 packed = (quint64(44100) << 44) | (quint64(1) << 41) | (quint64(15) << 36) | quint64(44100);
+  QByteArray info = Be16(4096) + Be16(4096) + QByteArray(6, '\0');
+  for (int i = 7; i >= 0; --i) info.append(static_cast<char>((packed >> (8 * i)) & 0xff));
+  return info + QByteArray(16, '\0');
+}
+
+QByteArray FlacFrame(int seed) {
+  return QByteArray("\xff\xf8\x69\x08", 4) + Filler(300, seed);
+}
+
+// --- APE tag ---
+
+QByteArray ApeTag(const Fields& items) {
+  QByteArray body;
+  for (const auto& [key, value] : items) {
+    const QByteArray v = value.toUtf8();
+    body += LittleEndian32(v.size()) + LittleEndian32(0) + key.toLatin1() + '\0' + v;
+  }
+  const auto frame = [&](quint32 flags) -> QByteArray {
+    return QByteArray("APETAGEX") + LittleEndian32(2000) + LittleEndian32(body.size() + 32) +
+           LittleEndian32(items.size()) + LittleEndian32(flags) + QByteArray(8, '\0');
+  };
+  return frame(0xA0000000u) + body + frame(0x80000000u);
+}
+
 // --- MP4 ---
 
 QByteArray Atom(const char* name, const QByteArray& payload) {
@@ -72,13 +123,6 @@ QByteArray Atom(const char* name, const QByteArray& payload) {
 
 QByteArray FullAtom(const char* name, const QByteArray& payload) {
   return Atom(name, QByteArray(4, '\0') + payload);
-}
-
-QByteArray Be16(quint16 v) {
-  QByteArray out(2, '\0');
-  out[0] = static_cast<char>(v >> 8);
-  out[1] = static_cast<char>(v & 0xff);
-  return out;
 }
 
 QByteArray Matrix() {
@@ -189,18 +233,8 @@ QByteArray MpegAudio() {
 }
 
 QByteArray Flac(const Fields& comments) {
-  auto block = [](int type, bool last, const QByteArray& data) -> QByteArray {
-    QByteArray h(1, static_cast<char>((last ? 0x80 : 0) | type));
-    h += BigEndian32(data.size()).mid(1);
-    return h + data;
-  };
-  const quint64 packed = (quint64(44100) << 44) | (quint64(1) << 41) | (quint64(15) << 36) | quint64(44100);
-  QByteArray info = Be16(4096) + Be16(4096) + QByteArray(6, '\0');
-  for (int i = 7; i >= 0; --i) info.append(static_cast<char>((packed >> (8 * i)) & 0xff));
-  info += QByteArray(16, '\0');
-  return "fLaC" + block(0, false, info) + block(2, false, "qvts" + Filler(12, 3)) +
-         block(4, false, XiphComment(comments)) + block(1, true, QByteArray(64, '\0')) +
-         QByteArray("\xff\xf8\x69\x08", 4) + Filler(300, 9);
+  return "fLaC" + FlacBlock(0, false, FlacStreamInfo()) + FlacBlock(2, false, "qvts" + Filler(12, 3)) +
+         FlacBlock(4, false, XiphComment(comments)) + FlacBlock(1, true, QByteArray(64, '\0')) + FlacFrame(9);
 }
 
 QByteArray OggVorbis(const Fields& comments) {
@@ -208,8 +242,67 @@ QByteArray OggVorbis(const Fields& comments) {
                            LittleEndian32(0) + LittleEndian32(128000) + LittleEndian32(0) + QByteArray("\xb8\x01", 2);
   const QByteArray comment = QByteArray("\x03vorbis") + XiphComment(comments) + QByteArray(1, '\1');
   const QByteArray setup = QByteArray("\x05vorbis") + Filler(40, 5);
-  return OggPage({ident}, 0x02, 0, 0) + OggPage({comment, setup}, 0x00, 0, 1) +
-         OggPage({Filler(90, 1), Filler(300, 2)}, 0x00, 1024, 2) + OggPage({Filler(70, 4)}, 0x04, 2048, 3);
+  return OggStream({{ident}, {comment, setup}, {Filler(90, 1), Filler(300, 2)}, {Filler(70, 4)}}, {0, 0, 1024, 2048});
+}
+
+QByteArray OggOpus(const Fields& comments) {
+  const QByteArray head =
+      QByteArray("OpusHead\x01\x02", 10) + Be16(0x3801) + LittleEndian32(48000) + QByteArray(3, '\0');
+  const QByteArray tags = "OpusTags" + XiphComment(comments);
+  return OggStream({{head}, {tags}, {Filler(120, 1), Filler(80, 2)}, {Filler(70, 4)}}, {0, 0, 1272, 2232});
+}
+
+QByteArray OggSpeex(const Fields& comments) {
+  QByteArray head = QByteArray("Speex   ") + QByteArray("1.2.0").leftJustified(20, '\0');
+  for (quint32 v : {1u, 80u, 16000u, 1u, 4u, 1u, 0xffffffffu, 320u, 0u, 1u, 0u, 0u, 0u}) head += LittleEndian32(v);
+  return OggStream({{head}, {XiphComment(comments)}, {Filler(60, 1), Filler(60, 2)}, {Filler(70, 4)}},
+                   {0, 0, 640, 960});
+}
+
+QByteArray OggFlac(const Fields& comments) {
+  const QByteArray mapping = QByteArray(
+                                 "\x7f"
+                                 "FLAC\x01\x00",
+                                 7) +
+                             Be16(2) + "fLaC" + FlacBlock(0, false, FlacStreamInfo());
+  return OggStream({{mapping},
+                    {FlacBlock(4, false, XiphComment(comments))},
+                    {FlacBlock(1, true, QByteArray(64, '\0'))},
+                    {FlacFrame(1), FlacFrame(2)},
+                    {FlacFrame(4)}},
+                   {0, 0, 0, 8192, 12288});
+}
+
+QByteArray Ape(const Fields& items) {
+  return "MAC " + LittleEndian32(3990) + QByteArray(44, '\0') + Filler(600, 11) + ApeTag(items) +
+         Id3v1(QStringLiteral("Title"), QStringLiteral("Artist"));
+}
+
+QByteArray WavPack(const Fields& items) {
+  const QByteArray audio = Filler(600, 12);
+  return "wvpk" + LittleEndian32(24 + audio.size()) + Be16(0x1004) + QByteArray(22, '\0') + audio + ApeTag(items);
+}
+
+QByteArray Asf() {
+  const auto object = [](const char* guid, const QByteArray& data) -> QByteArray {
+    QByteArray size(8, '\0');
+    for (int i = 0; i < 8; ++i) size[i] = static_cast<char>(((24 + data.size()) >> (8 * i)) & 0xff);
+    return QByteArray(guid, 16) + size + data;
+  };
+  const QByteArray fileProperties =
+      object("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65", QByteArray(80, '\0'));
+  const QByteArray format = QByteArray("\x61\x01\x02\x00", 4) + LittleEndian32(44100) + LittleEndian32(16000) +
+                            QByteArray("\x00\x04\x10\x00\x00\x00", 6);
+  const QByteArray streamProperties =
+      object("\x91\x07\xDC\xB7\xB7\xA9\xCF\x11\x8E\xE6\x00\xC0\x0C\x20\x53\x65",
+             QByteArray("\x40\x9E\x69\xF8\x4D\x5B\xCF\x11\xA8\xFD\x00\x80\x5F\x5C\x44\x2B", 16) + QByteArray(24, '\0') +
+                 LittleEndian32(format.size()) + LittleEndian32(0) + Be16(0x0100) + LittleEndian32(0) + format);
+  const QByteArray header = object("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C",
+                                   LittleEndian32(2) + QByteArray("\x01\x02", 2) + fileProperties + streamProperties);
+  const QByteArray data = object(
+      "\x36\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C",
+      QByteArray(16, '\0') + LittleEndian32(2) + LittleEndian32(0) + QByteArray("\x01\x01", 2) + Filler(512, 13));
+  return header + data;
 }
 
 QByteArray M4a(const QString& title, const QString& artist) {
@@ -217,6 +310,15 @@ QByteArray M4a(const QString& title, const QString& artist) {
   const qint64 moovSize = Moov(title, artist, 0).size();
   const quint32 audioAt = static_cast<quint32>(ftyp.size() + moovSize + 8);
   return ftyp + Moov(title, artist, audioAt) + Atom("mdat", Filler(16, 7));
+}
+
+void SetOggChecksum(QByteArray& stream, qint64 pageAt) {
+  const int segments = static_cast<quint8>(stream.at(pageAt + 26));
+  qint64 size = 27 + segments;
+  for (int i = 0; i < segments; ++i) size += static_cast<quint8>(stream.at(pageAt + 27 + i));
+  QByteArray page = stream.mid(pageAt, size);
+  page.replace(22, 4, LittleEndian32(0));
+  stream.replace(pageAt + 22, 4, LittleEndian32(OggCrc(page)));
 }
 
 QList<QByteArray> OggPackets(const QByteArray& stream) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Small audio files made byte by byte for the tests: MP3 with ID3v2.3/2.4 (and ID3v1), FLAC, Ogg Vorbis
-// and M4A. The audio is filler that no decoder would play, but every container is well formed, so the
-// tag library reads and writes them as it would real files.
+// Small audio files made byte by byte for the tests: MP3 with ID3v2.3/2.4 (and ID3v1), FLAC, Ogg
+// (Vorbis, Opus, Speex, FLAC), M4A, Monkey's Audio, WavPack and ASF. The audio is filler that no decoder
+// would play, but every container is well formed, so the tag library reads and writes them as it would
+// real files.
 
 #include <QByteArray>
 #include <QList>
@@ -28,12 +29,21 @@ QByteArray MpegAudio();
 
 QByteArray Flac(const Fields& comments);
 QByteArray OggVorbis(const Fields& comments);
+QByteArray OggOpus(const Fields& comments);
+QByteArray OggSpeex(const Fields& comments);
+QByteArray OggFlac(const Fields& comments);
 QByteArray M4a(const QString& title, const QString& artist);
+// Monkey's Audio with an APEv2 tag and an ID3v1 tag; WavPack with an APEv2 tag; ASF without a tag.
+QByteArray Ape(const Fields& items);
+QByteArray WavPack(const Fields& items);
+QByteArray Asf();
 
 // Little helpers shared by the fixtures and by tests that take files apart.
 QByteArray BigEndian32(quint32 v);
 quint32 ReadBigEndian32(const QByteArray& b, qint64 at);
 quint32 ReadLittleEndian32(const QByteArray& b, qint64 at);
+// Sets the checksum of the Ogg page at `pageAt` to what its bytes now need.
+void SetOggChecksum(QByteArray& stream, qint64 pageAt);
 // The packets of an Ogg stream, in order.
 QList<QByteArray> OggPackets(const QByteArray& stream);
 

@@ -1,0 +1,594 @@
+#include "platform/AudioPayload.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/Id3v2Splice.h"
+
+namespace platform {
+
+namespace {
+
+// The most read from a file at once.
+constexpr qint64 kWindow = 1 << 20;
+
+quint32 Be32(const uchar* p) {
+  return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+quint64 Be64(const uchar* p) {
+  return quint64(Be32(p)) << 32 | Be32(p + 4);
+}
+quint32 Le32(const uchar* p) {
+  return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
+}
+quint64 Le64(const uchar* p) {
+  return quint64(Le32(p + 4)) << 32 | Le32(p);
+}
+
+struct Verdict {
+  PayloadMatch match = PayloadMatch::Same;
+  QString why;
+  bool Decided() const { return match != PayloadMatch::Same; }
+};
+
+Verdict Differs(const QString& why) {
+  return {PayloadMatch::Differs, why};
+}
+
+// One file, read by offset through a window of at most kWindow bytes. The first fault found is kept.
+class Window {
+ public:
+  Window(int fd, const char* name) : fd_(fd), name_(QLatin1String(name)) {}
+
+  bool Open() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      const int error = errno;
+      return Fail(QStringLiteral("cannot be read: ") + qt_error_string(error));
+    }
+    if (!S_ISREG(st.st_mode)) return Fail(QStringLiteral("is not a regular file"));
+    size_ = st.st_size;
+    return true;
+  }
+  qint64 Size() const { return size_; }
+
+  // The bytes [offset, offset + length), length at most kWindow; null when the file does not hold them
+  // (`what` names what should be there) or cannot be read.
+  const uchar* At(qint64 offset, qint64 length, const char* what) {
+    if (offset < 0 || length < 0 || length > kWindow || offset > size_ - length) {
+      Fail(QStringLiteral("%1 at byte %2 runs past the end of the file").arg(QLatin1String(what)).arg(offset));
+      return nullptr;
+    }
+    if (length == 0) return reinterpret_cast<const uchar*>("");
+    if (offset >= start_ && offset + length <= start_ + filled_) return buffer_.data() + (offset - start_);
+    const qint64 want = std::min(kWindow, size_ - offset);  // reads ahead: most reads go on from here
+    buffer_.resize(size_t(std::min(kWindow, size_)));
+    start_ = offset;
+    filled_ = 0;
+    while (filled_ < want) {
+      const ssize_t n = ::pread(fd_, buffer_.data() + filled_, size_t(want - filled_), offset + filled_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int error = errno;
+        Fail(n < 0 ? QStringLiteral("cannot be read at byte %1: %2").arg(offset + filled_).arg(qt_error_string(error))
+                   : QStringLiteral("became shorter while it was read"));
+        filled_ = 0;
+        return nullptr;
+      }
+      filled_ += n;
+    }
+    return buffer_.data();
+  }
+
+  bool Fail(const QString& error) {
+    if (error_.isEmpty()) error_ = error;
+    return false;
+  }
+  Verdict Unreadable() const { return {PayloadMatch::Unreadable, name_ + QStringLiteral(": ") + error_}; }
+
+ private:
+  int fd_;
+  QString name_;
+  qint64 size_ = 0;
+  std::vector<uchar> buffer_;
+  qint64 start_ = 0;
+  qint64 filled_ = 0;
+  QString error_;
+};
+
+struct Span {
+  qint64 from = 0;
+  qint64 length = 0;
+};
+
+Verdict CompareSpans(Window& before, Span b, Window& after, Span a, const QString& what) {
+  if (b.length != a.length)
+    return Differs(QStringLiteral("%1 is %2 bytes long in the old file and %3 in the new one")
+                       .arg(what)
+                       .arg(b.length)
+                       .arg(a.length));
+  for (qint64 done = 0; done < b.length;) {
+    const qint64 n = std::min(kWindow, b.length - done);
+    const uchar* x = before.At(b.from + done, n, "the audio");
+    if (!x) return before.Unreadable();
+    const uchar* y = after.At(a.from + done, n, "the audio");
+    if (!y) return after.Unreadable();
+    if (std::memcmp(x, y, size_t(n)) != 0)
+      return Differs(QStringLiteral("%1 differs from its byte %2 on")
+                         .arg(what)
+                         .arg(done + (std::mismatch(x, x + n, y).first - x)));
+    done += n;
+  }
+  return {};
+}
+
+// --- Formats whose audio is one span of the file ---
+
+// The end of a leading ID3v2 tag; 0 for none.
+bool SkipId3v2(Window& w, qint64* end) {
+  *end = 0;
+  if (w.Size() < id3v2::kHeaderSize) return true;
+  const uchar* head = w.At(0, id3v2::kHeaderSize, "an ID3v2 tag");
+  if (!head) return false;
+  const qint64 size =
+      id3v2::TagSizeAt(QByteArray::fromRawData(reinterpret_cast<const char*>(head), id3v2::kHeaderSize));
+  if (size > w.Size()) return w.Fail(QStringLiteral("its ID3v2 tag runs past the end of the file"));
+  *end = size;
+  return true;
+}
+
+// `end` moved before an ID3v1 tag that ends the span from `from` to it.
+bool TrimId3v1(Window& w, qint64 from, qint64* end) {
+  if (*end - from < 128) return true;
+  const uchar* mark = w.At(*end - 128, 3, "an ID3v1 tag");
+  if (!mark) return false;
+  if (std::memcmp(mark, "TAG", 3) == 0) *end -= 128;
+  return true;
+}
+
+bool MpegAudio(Window& w, Span* audio) {
+  qint64 tag = 0;
+  if (!SkipId3v2(w, &tag)) return false;
+  *audio = {tag, w.Size() - tag};
+  return true;
+}
+
+// The metadata blocks may change; the tag library rewrites an ID3v1 tag at the end as it renders it.
+bool FlacAudio(Window& w, Span* audio) {
+  qint64 pos = 0;
+  if (!SkipId3v2(w, &pos)) return false;
+  const uchar* mark = w.At(pos, 4, "the FLAC stream mark");
+  if (!mark) return false;
+  if (std::memcmp(mark, "fLaC", 4) != 0) return w.Fail(QStringLiteral("no FLAC stream mark at byte %1").arg(pos));
+  pos += 4;
+  for (bool last = false; !last;) {
+    const uchar* head = w.At(pos, 4, "a FLAC metadata block");
+    if (!head) return false;
+    last = head[0] & 0x80;
+    const qint64 at = pos;
+    pos += 4 + (Be32(head) & 0xffffff);
+    if (pos > w.Size())
+      return w.Fail(QStringLiteral("the FLAC metadata block at byte %1 runs past the end of the file").arg(at));
+  }
+  qint64 end = w.Size();
+  if (!TrimId3v1(w, pos, &end)) return false;
+  *audio = {pos, end - pos};
+  return true;
+}
+
+// Monkey's Audio and WavPack: an APE tag, then an ID3v1 tag, may end the file.
+bool ApeTaggedAudio(Window& w, Span* audio) {
+  qint64 end = w.Size();
+  if (!TrimId3v1(w, 0, &end)) return false;
+  if (end >= 32) {
+    const uchar* footer = w.At(end - 32, 32, "an APE tag");
+    if (!footer) return false;
+    if (std::memcmp(footer, "APETAGEX", 8) == 0) {
+      const quint32 flags = Le32(footer + 20);
+      const qint64 size = Le32(footer + 12);  // items and footer
+      const qint64 whole = size + ((flags & 0x80000000u) ? 32 : 0);
+      if ((flags & 0x20000000u) || size < 32 || whole > end)
+        return w.Fail(QStringLiteral("the APE tag ending at byte %1 does not fit the file").arg(end));
+      end -= whole;
+    }
+  }
+  *audio = {0, end};
+  return true;
+}
+
+bool AsfAudio(Window& w, Span* audio) {
+  static constexpr char kHeaderGuid[] = "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
+  const uchar* head = w.At(0, 30, "the ASF header object");
+  if (!head) return false;
+  if (std::memcmp(head, kHeaderGuid, 16) != 0)
+    return w.Fail(QStringLiteral("does not start with an ASF header object"));
+  const quint64 size = Le64(head + 16);
+  if (size < 30 || size > quint64(w.Size()))
+    return w.Fail(QStringLiteral("its ASF header object's size (%1) does not fit the file").arg(size));
+  *audio = {qint64(size), w.Size() - qint64(size)};
+  return true;
+}
+
+Verdict CompareOneSpan(Window& before, Window& after, bool (*audioOf)(Window&, Span*)) {
+  Span b, a;
+  if (!audioOf(before, &b)) return before.Unreadable();
+  if (!audioOf(after, &a)) return after.Unreadable();
+  return CompareSpans(before, b, after, a, QStringLiteral("the audio"));
+}
+
+// --- MP4 ---
+
+enum class Step { Found, End, Failed };
+
+// The payload of the next top-level media data box from `pos` on.
+Step NextMediaData(Window& w, qint64* pos, Span* payload) {
+  while (*pos < w.Size()) {
+    const qint64 at = *pos;
+    const qint64 left = w.Size() - at;
+    const uchar* head = w.At(at, 8, "a box header");
+    if (!head) return Step::Failed;
+    const bool mediaData = std::memcmp(head + 4, "mdat", 4) == 0;
+    quint64 size = Be32(head);
+    qint64 header = 8;
+    if (size == 1) {
+      head = w.At(at, 16, "a box header");
+      if (!head) return Step::Failed;
+      size = Be64(head + 8);
+      header = 16;
+    } else if (size == 0) {
+      size = quint64(left);  // to the end of the file
+    }
+    if (size < quint64(header) || size > quint64(left)) {
+      w.Fail(QStringLiteral("the size of the box at byte %1 does not fit the file").arg(at));
+      return Step::Failed;
+    }
+    *pos = at + qint64(size);
+    if (mediaData) {
+      *payload = {at + header, qint64(size) - header};
+      return Step::Found;
+    }
+  }
+  return Step::End;
+}
+
+// The boxes around the media data (moov, free, ...) may change and move.
+Verdict CompareMp4(Window& before, Window& after) {
+  qint64 posBefore = 0, posAfter = 0;
+  for (qint64 boxes = 1;; ++boxes) {
+    Span b, a;
+    const Step stepBefore = NextMediaData(before, &posBefore, &b);
+    if (stepBefore == Step::Failed) return before.Unreadable();
+    const Step stepAfter = NextMediaData(after, &posAfter, &a);
+    if (stepAfter == Step::Failed) return after.Unreadable();
+    if (stepBefore != stepAfter)
+      return Differs(stepBefore == Step::End ? QStringLiteral("the new file has more media data boxes")
+                                             : QStringLiteral("the new file has fewer media data boxes"));
+    if (stepBefore == Step::End) {
+      if (boxes > 1) return {};
+      before.Fail(QStringLiteral("has no media data box"));
+      return before.Unreadable();
+    }
+    const Verdict v = CompareSpans(before, b, after, a, QStringLiteral("media data box %1").arg(boxes));
+    if (v.Decided()) return v;
+  }
+}
+
+// --- Ogg ---
+
+// The checksum's tables, for eight bytes at a time: table k gives a byte's share with k bytes after it.
+constexpr std::array<std::array<quint32, 256>, 8> OggCrcTables() {
+  std::array<std::array<quint32, 256>, 8> tables{};
+  for (quint32 i = 0; i < 256; ++i) {
+    quint32 crc = i << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    tables[0][i] = crc;
+  }
+  for (int k = 1; k < 8; ++k)
+    for (int i = 0; i < 256; ++i) tables[k][i] = (tables[k - 1][i] << 8) ^ tables[0][tables[k - 1][i] >> 24];
+  return tables;
+}
+constexpr std::array<std::array<quint32, 256>, 8> kOggCrc = OggCrcTables();
+
+quint32 OggCrc(quint32 crc, const uchar* p, qint64 n) {
+  for (; n >= 8; p += 8, n -= 8) {
+    const quint32 a = crc ^ Be32(p), b = Be32(p + 4);
+    crc = kOggCrc[7][a >> 24] ^ kOggCrc[6][(a >> 16) & 0xff] ^ kOggCrc[5][(a >> 8) & 0xff] ^ kOggCrc[4][a & 0xff] ^
+          kOggCrc[3][b >> 24] ^ kOggCrc[2][(b >> 16) & 0xff] ^ kOggCrc[1][(b >> 8) & 0xff] ^ kOggCrc[0][b & 0xff];
+  }
+  for (; n > 0; ++p, --n) crc = (crc << 8) ^ kOggCrc[0][(crc >> 24) ^ *p];
+  return crc;
+}
+
+// The page's checksum, taken with its own checksum field as zeros.
+quint32 OggChecksum(const uchar* page, qint64 size) {
+  static constexpr uchar kZeros[4] = {};
+  return OggCrc(OggCrc(OggCrc(0, page, 22), kZeros, 4), page + 26, size - 26);
+}
+
+// Consecutive bytes of one packet on one page.
+struct OggPiece {
+  qint64 from = 0;
+  qint64 length = 0;
+  qint64 packet = 0;   // its index in the stream
+  qint64 granule = 0;  // of the page
+  bool ends = false;   // the packet ends with this piece
+};
+
+// The pieces of the packets of the logical stream that starts the file, in order, up to its last page.
+class OggWalker {
+ public:
+  explicit OggWalker(Window& w) : w_(w) {}
+
+  // False at the end of the stream, and when its layout cannot be followed (Failed).
+  bool Next(OggPiece* piece) {
+    while (segment_ == segments_) {
+      if (failed_ || last_ || pos_ == w_.Size()) return false;
+      if (!ReadPage()) {
+        failed_ = true;
+        return false;
+      }
+    }
+    qint64 length = 0;
+    bool ends = false;
+    while (segment_ < segments_ && !ends) {
+      const int value = lacing_[segment_++];
+      length += value;
+      ends = value < 255;
+    }
+    *piece = {body_, length, packet_, granule_, ends};
+    body_ += length;
+    open_ = !ends;
+    if (ends) ++packet_;
+    return true;
+  }
+  bool Failed() const { return failed_; }
+  // Pages with a wrong checksum or out of sequence.
+  qint64 Defects() const { return defects_; }
+  bool SawLastPage() const { return last_; }
+  qint64 End() const { return pos_; }
+
+ private:
+  bool ReadPage() {
+    const uchar* head = w_.At(pos_, 27, "an Ogg page");
+    if (!head) return false;
+    if (std::memcmp(head, "OggS", 4) != 0 || head[4] != 0)
+      return w_.Fail(QStringLiteral("no Ogg page at byte %1").arg(pos_));
+    const uchar flags = head[5];
+    const qint64 granule = qint64(Le64(head + 6));
+    const quint32 serial = Le32(head + 14), sequence = Le32(head + 18), checksum = Le32(head + 22);
+    const int segments = head[26];
+    const uchar* lacing = w_.At(pos_ + 27, segments, "an Ogg page");
+    if (!lacing) return false;
+    qint64 size = 27 + segments;
+    for (int i = 0; i < segments; ++i) size += lacing[i];
+    std::copy(lacing, lacing + segments, lacing_.begin());
+    const uchar* page = w_.At(pos_, size, "an Ogg page");
+    if (!page) return false;
+
+    if (!started_ && (!(flags & 2) || (flags & 1)))
+      return w_.Fail(QStringLiteral("the Ogg stream does not start with its first page"));
+    if (started_ && (serial != serial_ || (flags & 2)))
+      return w_.Fail(QStringLiteral("a second logical Ogg stream starts at byte %1").arg(pos_));
+    if (bool(flags & 1) != open_)
+      return w_.Fail(QStringLiteral("the Ogg page at byte %1 does not go on from the packet before it").arg(pos_));
+    if ((started_ && sequence != sequence_ + 1) || OggChecksum(page, size) != checksum) ++defects_;
+    started_ = true;
+    serial_ = serial;
+    sequence_ = sequence;
+    granule_ = granule;
+    last_ = flags & 4;
+    segments_ = segments;
+    segment_ = 0;
+    body_ = pos_ + 27 + segments;
+    pos_ += size;
+    return true;
+  }
+
+  Window& w_;
+  qint64 pos_ = 0;  // of the next page
+  std::array<uchar, 255> lacing_{};
+  int segments_ = 0;
+  int segment_ = 0;  // the next lacing value
+  qint64 body_ = 0;  // where the next piece starts
+  qint64 granule_ = 0;
+  qint64 packet_ = 0;
+  qint64 defects_ = 0;
+  quint32 serial_ = 0;
+  quint32 sequence_ = 0;
+  bool started_ = false;
+  bool open_ = false;  // a packet goes on onto the next page
+  bool last_ = false;
+  bool failed_ = false;
+};
+
+enum class OggCodec { Vorbis, Opus, Speex, Flac };
+
+struct OggHeaders {
+  OggCodec codec = OggCodec::Vorbis;
+  qint64 comment = -1;       // the packet the tag library writes the comment into; -1 for none
+  qint64 count = 0;          // the packets before the audio
+  bool commentLast = false;  // FLAC: the comment block is marked as the last metadata block
+};
+
+// What the header packet `index` that starts with `start` (of `length` bytes) tells; `done` once the
+// headers are known.
+bool OggHeader(Window& w, qint64 index, const QByteArray& start, qint64 length, OggHeaders* out, bool* done) {
+  if (index == 0) {
+    if (start.startsWith("\x01vorbis")) {
+      *out = {OggCodec::Vorbis, 1, 3};
+    } else if (start.startsWith("OpusHead")) {
+      *out = {OggCodec::Opus, 1, 2};
+    } else if (start.startsWith("Speex   ") && start.size() >= 80) {
+      *out = {OggCodec::Speex, 1, 2 + qint64(Le32(reinterpret_cast<const uchar*>(start.constData()) + 76))};
+    } else if (start.startsWith("\x7f"
+                                "FLAC") &&
+               start.size() >= 51 && start.mid(9, 4) == "fLaC") {
+      *out = {OggCodec::Flac, -1, 1};  // the stream information block is in this packet
+      *done = start.at(13) & 0x80;
+    } else if (start == "fLaC") {
+      *out = {OggCodec::Flac, -1, 1};  // the first mapping: the blocks follow, one a packet
+    } else {
+      return w.Fail(QStringLiteral("holds an Ogg stream of a kind that cannot be checked"));
+    }
+    return true;
+  }
+  if (out->codec != OggCodec::Flac) {
+    const char* mark = out->codec == OggCodec::Vorbis ? "\x03vorbis" : out->codec == OggCodec::Opus ? "OpusTags" : "";
+    if (!start.startsWith(mark)) return w.Fail(QStringLiteral("its Ogg comment packet is not where it belongs"));
+    *done = true;
+    return true;
+  }
+  // FLAC: metadata blocks, one a packet, up to the one marked last or the first audio frame.
+  const uchar first = start.size() > 0 ? uchar(start.at(0)) : 0, second = start.size() > 1 ? uchar(start.at(1)) : 0;
+  if (length >= 2 && first == 0xff && (second & 0xfe) == 0xf8) {
+    *done = true;
+    return true;
+  }
+  if (length < 4) return w.Fail(QStringLiteral("Ogg FLAC metadata packet %1 is too short").arg(index));
+  if ((first & 0x7f) == 4) {
+    out->comment = index;  // the last comment block is the one written
+    out->commentLast = first & 0x80;
+  }
+  out->count = index + 1;
+  *done = first & 0x80;
+  return true;
+}
+
+bool ScanOggHeaders(Window& w, OggHeaders* out) {
+  constexpr qint64 kStart = 96;  // what the header packets show in their first bytes
+  OggWalker walker(w);
+  OggPiece piece;
+  QByteArray start;
+  qint64 length = 0;
+  while (walker.Next(&piece)) {
+    const qint64 n = std::min(kStart - start.size(), piece.length);
+    const uchar* bytes = w.At(piece.from, n, "an Ogg packet");
+    if (!bytes) return false;
+    start.append(reinterpret_cast<const char*>(bytes), n);
+    length += piece.length;
+    if (!piece.ends) continue;
+    bool done = false;
+    if (!OggHeader(w, piece.packet, start, length, out, &done)) return false;
+    if (done) return true;
+    start.clear();
+    length = 0;
+  }
+  return walker.Failed() ? false : w.Fail(QStringLiteral("its Ogg stream ends within its header packets"));
+}
+
+// A stream's packets read a piece at a time, the packet `skip` left out.
+struct OggCursor {
+  OggCursor(Window& w, qint64 skip) : walker(w), skip(skip) {}
+  // Stands on unread bytes of a packet, on its end, or at the end of the stream; false when the
+  // layout cannot be followed.
+  bool Fill() {
+    while (!ended && (!have || (used == piece.length && !piece.ends))) {
+      if (!walker.Next(&piece)) {
+        ended = true;
+        return !walker.Failed();
+      }
+      have = piece.packet != skip;
+      used = 0;
+    }
+    return true;
+  }
+  qint64 Left() const { return piece.length - used; }
+
+  OggWalker walker;
+  qint64 skip;
+  OggPiece piece;
+  qint64 used = 0;
+  bool have = false;
+  bool ended = false;
+};
+
+// The tag library replaces the comment packet and lays out the pages that held it anew, renumbering
+// the pages after them; every other packet keeps its bytes.
+Verdict CompareOgg(Window& before, Window& after) {
+  OggHeaders headers, afterHeaders;
+  if (!ScanOggHeaders(before, &headers)) return before.Unreadable();
+  if (!ScanOggHeaders(after, &afterHeaders)) return after.Unreadable();
+  if (headers.codec != afterHeaders.codec || headers.comment != afterHeaders.comment)
+    return Differs(QStringLiteral("the Ogg header packets are of another kind or order"));
+  // A decoder reads FLAC metadata blocks up to the one marked last: the mark must stay where it was.
+  if (headers.commentLast != afterHeaders.commentLast)
+    return Differs(QStringLiteral("the Ogg FLAC comment block is marked last in one file only"));
+
+  OggCursor b(before, headers.comment), a(after, headers.comment);
+  for (;;) {
+    if (!b.Fill()) return before.Unreadable();
+    if (!a.Fill()) return after.Unreadable();
+    if (b.ended || a.ended) {
+      if (b.ended == a.ended) break;
+      return Differs(b.ended ? QStringLiteral("the new file has more Ogg packets")
+                             : QStringLiteral("the new file has fewer Ogg packets"));
+    }
+    const qint64 packet = b.piece.packet;
+    const qint64 n = std::min(b.Left(), a.Left());
+    if (n == 0) {
+      if (b.Left() != a.Left()) return Differs(QStringLiteral("Ogg packet %1 is of another length").arg(packet));
+      if (packet >= headers.count && b.piece.granule != a.piece.granule)
+        return Differs(QStringLiteral("the Ogg page that ends packet %1 has granule position %2 in the old file and %3 "
+                                      "in the new one")
+                           .arg(packet)
+                           .arg(b.piece.granule)
+                           .arg(a.piece.granule));
+      b.have = a.have = false;
+      continue;
+    }
+    const uchar* x = before.At(b.piece.from + b.used, n, "an Ogg packet");
+    if (!x) return before.Unreadable();
+    const uchar* y = after.At(a.piece.from + a.used, n, "an Ogg packet");
+    if (!y) return after.Unreadable();
+    if (std::memcmp(x, y, size_t(n)) != 0) return Differs(QStringLiteral("Ogg packet %1 differs").arg(packet));
+    b.used += n;
+    a.used += n;
+  }
+  if (a.walker.Defects() > b.walker.Defects())
+    return Differs(
+        QStringLiteral("the new file has %1 Ogg pages with a wrong checksum or out of sequence, the old one %2")
+            .arg(a.walker.Defects())
+            .arg(b.walker.Defects()));
+  if (a.walker.SawLastPage() != b.walker.SawLastPage())
+    return Differs(QStringLiteral("the end of the Ogg stream is marked in one file only"));
+  const qint64 endBefore = b.walker.End(), endAfter = a.walker.End();
+  return CompareSpans(before, {endBefore, before.Size() - endBefore}, after, {endAfter, after.Size() - endAfter},
+                      QStringLiteral("what follows the Ogg stream"));
+}
+
+Verdict Compare(AudioKind kind, Window& before, Window& after) {
+  switch (kind) {
+    case AudioKind::Mpeg: return CompareOneSpan(before, after, MpegAudio);
+    case AudioKind::Flac: return CompareOneSpan(before, after, FlacAudio);
+    case AudioKind::Ape:
+    case AudioKind::WavPack: return CompareOneSpan(before, after, ApeTaggedAudio);
+    case AudioKind::Asf: return CompareOneSpan(before, after, AsfAudio);
+    case AudioKind::Ogg: return CompareOgg(before, after);
+    case AudioKind::Mp4: return CompareMp4(before, after);
+    default: return {PayloadMatch::Unreadable, QStringLiteral("the audio of this kind of file cannot be compared")};
+  }
+}
+
+}  // namespace
+
+PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why) {
+  Window before(beforeFd, "the old file"), after(afterFd, "the new file");
+  Verdict verdict;
+  if (!before.Open())
+    verdict = before.Unreadable();
+  else if (!after.Open())
+    verdict = after.Unreadable();
+  else
+    verdict = Compare(kind, before, after);
+  if (why) *why = verdict.why;
+  return verdict.match;
+}
+
+}  // namespace platform

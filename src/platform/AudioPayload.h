@@ -1,0 +1,32 @@
+#pragma once
+
+// Whether a lyrics write left a track's audio as it was. The new version of a file (its tag spliced, or
+// saved by the tag library) is compared with the old one in everything a tag write may not change:
+// the audio, and what places or frames it. The files are read by offset from open descriptors, a
+// megabyte at a time, so they may be renamed meanwhile and be of any size; no state is shared, so
+// comparisons may run on any thread.
+
+#include <QString>
+
+#include "platform/AudioFileStart.h"
+
+namespace platform {
+
+enum class PayloadMatch { Same, Differs, Unreadable };
+
+// Compares the audio of two files of one kind, `before` and `after` (open, readable descriptors):
+//   Mpeg      every byte after a leading ID3v2 tag, trailing tags included;
+//   Flac      every byte after the metadata blocks, but a trailing ID3v1 tag;
+//   Ogg       one logical stream of Vorbis, Opus, Speex or FLAC: its packets but the comment (for FLAC,
+//             the comment block's last-block mark too), the granule positions of the pages that end its
+//             audio packets, no page newly broken (checksum, sequence), the end of stream mark, and
+//             every byte after the stream;
+//   Mp4       the payloads of the top-level media data boxes, in order;
+//   Ape, WavPack  every byte before the trailing APE tag and ID3v1 tag;
+//   Asf       every byte after the header object.
+// Unreadable when either file's layout cannot be followed, or a file cannot be read; other kinds are
+// Unreadable. Whichever of Differs and Unreadable shows first is the answer. `why`, when given, is set to
+// what differed or was unreadable, in English for the log; empty when Same.
+PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why = nullptr);
+
+}  // namespace platform

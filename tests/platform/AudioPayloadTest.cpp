@@ -1,0 +1,306 @@
+// The check that a lyrics write left a track's audio as it was: a real write into a copy (the ID3v2
+// splice, or the tag library's save) leaves it the same; a byte changed, audio cut short or a layout
+// broken afterwards does not.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <taglib/fileref.h>
+#include <taglib/tpropertymap.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "platform/AudioPayload.h"
+#include "platform/Id3v2Splice.h"
+#include "support/AudioFixtures.h"
+#include "support/QtGTest.h"
+
+namespace {
+
+using namespace testsupport::audio;
+using platform::AudioKind;
+using platform::PayloadMatch;
+namespace id3v2 = platform::id3v2;
+
+// Long enough to make every tag grow past its padding and an Ogg comment span several pages.
+QString Lyrics() {
+  return QStringLiteral("君の声が遠く聞こえる Blue sky, ｆｕｌｌ ｗｉｄｔｈ\n").repeated(2000);
+}
+
+const Fields kComments = {{QStringLiteral("TITLE"), QStringLiteral("夜明け")},
+                          {QStringLiteral("ARTIST"), QStringLiteral("Band")}};
+
+// The files are compared through their descriptors alone: their names are gone before the comparison.
+PayloadMatch Match(const QByteArray& before, const QByteArray& after, AudioKind kind, QString* why) {
+  QTemporaryDir dir;
+  const QByteArray beforePath = QFile::encodeName(WriteFile(dir.path(), QStringLiteral("before"), before));
+  const QByteArray afterPath = QFile::encodeName(WriteFile(dir.path(), QStringLiteral("after"), after));
+  const int beforeFd = ::open(beforePath.constData(), O_RDONLY | O_CLOEXEC);
+  const int afterFd = ::open(afterPath.constData(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(beforeFd, 0);
+  EXPECT_GE(afterFd, 0);
+  ::unlink(beforePath.constData());
+  ::unlink(afterPath.constData());
+  const PayloadMatch match = platform::CompareAudioPayload(beforeFd, afterFd, kind, why);
+  ::close(beforeFd);
+  ::close(afterFd);
+  return match;
+}
+
+void SpliceLyrics(const QString& path) {
+  const QByteArray file = ReadFile(path);
+  const qint64 tagSize = id3v2::TagSizeAt(file);
+  const auto tag = id3v2::Parse(file.left(tagSize), nullptr);
+  const QByteArray frame = Id3Tag(tag ? tag->major : 4, {{"USLT", Id3Lyrics(Lyrics())}}, 0).mid(id3v2::kHeaderSize);
+  const QByteArray newTag = tag ? id3v2::Splice(*tag, "USLT", frame) : id3v2::NewTag(4, frame);
+  WriteFile(QFileInfo(path).path(), QFileInfo(path).fileName(), newTag + file.mid(tagSize));
+}
+
+void SaveLyricsWithTagLib(const QString& path) {
+  TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+  ASSERT_FALSE(ref.isNull());
+  TagLib::PropertyMap properties = ref.file()->properties();
+  properties.replace("LYRICS", TagLib::StringList(TagLib::String(Lyrics().toStdString(), TagLib::String::UTF8)));
+  ref.file()->setProperties(properties);
+  ASSERT_TRUE(ref.save());
+}
+
+void SetBigEndian32(QByteArray& file, qint64 at, quint32 value) {
+  file.replace(at, 4, BigEndian32(value));
+}
+
+// The size field of the last top-level media data box, which the fixtures put last.
+qint64 MediaDataSizeAt(const QByteArray& file) {
+  const qint64 at = file.lastIndexOf("mdat") - 4;
+  return ReadBigEndian32(file, at) == 1 ? at + 12 : at;  // 64-bit sizes: the low half
+}
+
+// Cuts the audio short, the layout kept.
+void CutBytes(QByteArray& file, qint64 audio) {
+  file.remove(audio, 16);
+}
+void CutLastOggPage(QByteArray& file, qint64) {
+  file.truncate(file.lastIndexOf("OggS"));
+}
+void CutMediaData(QByteArray& file, qint64 audio) {
+  const qint64 sizeAt = MediaDataSizeAt(file);
+  SetBigEndian32(file, sizeAt, ReadBigEndian32(file, sizeAt) - 4);
+  file.remove(audio, 4);
+}
+
+// Breaks the layout.
+void DamageId3v2Size(QByteArray& file) {
+  file.replace(6, 4, "\x7f\x7f\x7f\x7f");
+}
+void DamageFlacBlock(QByteArray& file) {
+  file.replace(5, 3, "\xff\xff\xff");
+}
+void DamageOggLacing(QByteArray& file) {
+  const qint64 page = file.lastIndexOf("OggS");
+  file[page + 26 + static_cast<quint8>(file.at(page + 26))] = '\xff';  // its last lacing value
+}
+void DamageMediaDataSize(QByteArray& file) {
+  SetBigEndian32(file, MediaDataSizeAt(file), 0x7fffffff);
+}
+void DamageApeTagSize(QByteArray& file) {
+  file.replace(file.lastIndexOf("APETAGEX") + 12, 4, "\xff\xff\xff\x7f");
+}
+void DamageAsfHeaderSize(QByteArray& file) {
+  file.replace(16, 8, "\xff\xff\xff\xff\xff\xff\xff\x7f");
+}
+
+QByteArray Mp3WithId3v23() {
+  return Id3Tag(3, {{"TIT2", Id3Text(QStringLiteral("Title"))}, {"USLT", Id3Lyrics(QStringLiteral("old"))}}, 256) +
+         MpegAudio() + Id3v1(QStringLiteral("Title"), QStringLiteral("Artist"));
+}
+// Larger than the window the files are read through.
+QByteArray LargeMp3WithId3v24() {
+  return Id3Tag(4, {{"TIT2", Id3Text(QStringLiteral("夜明け"), 1)}}, 64) + MpegAudio().repeated(1000);
+}
+QByteArray FlacWithId3v1() {
+  return Flac(kComments) + Id3v1(QStringLiteral("Title  "), QStringLiteral("Artist"));
+}
+QByteArray M4aWithLargeSize() {
+  const QByteArray file = M4a(QStringLiteral("夜明け"), QStringLiteral("Band"));
+  const qint64 at = file.lastIndexOf("mdat") - 4;
+  const QByteArray payload = file.mid(at + 8);
+  // The chunk offset stays right: the box header grows by the 8 bytes of its size, and so does
+  // the offset it holds (the only stco entry, at the end of the moov box).
+  QByteArray head = file.left(at);
+  const qint64 offsetAt = head.lastIndexOf("stco") + 12;
+  SetBigEndian32(head, offsetAt, ReadBigEndian32(head, offsetAt) + 8);
+  return head + BigEndian32(1) + "mdat" + BigEndian32(0) + BigEndian32(16 + payload.size()) + payload;
+}
+
+struct Case {
+  const char* name;  // the file's name: the tag library tells the format by it
+  AudioKind kind;
+  QByteArray (*make)();
+  void (*writeLyrics)(const QString& path);
+  int audioAt;  // an offset into the audio of the file made: from its start, or from its end when negative
+  void (*cut)(QByteArray& file, qint64 audio);
+  void (*damage)(QByteArray& file);
+};
+
+const Case kCases[] = {
+    {"id3v23.mp3", AudioKind::Mpeg, Mp3WithId3v23, SpliceLyrics, -200, CutBytes, DamageId3v2Size},
+    {"large.mp3", AudioKind::Mpeg, LargeMp3WithId3v24, SpliceLyrics, -40, CutBytes, DamageId3v2Size},
+    {"untagged.mp3", AudioKind::Mpeg, MpegAudio, SpliceLyrics, -40, CutBytes, DamageId3v2Size},
+    {"song.flac", AudioKind::Flac, [] { return Flac(kComments); }, SaveLyricsWithTagLib, -40, CutBytes,
+     DamageFlacBlock},
+    {"id3v1.flac", AudioKind::Flac, FlacWithId3v1, SaveLyricsWithTagLib, -200, CutBytes, DamageFlacBlock},
+    {"song.ogg", AudioKind::Ogg, [] { return OggVorbis(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
+     DamageOggLacing},
+    {"song.opus", AudioKind::Ogg, [] { return OggOpus(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
+     DamageOggLacing},
+    {"song.spx", AudioKind::Ogg, [] { return OggSpeex(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
+     DamageOggLacing},
+    {"song.oga", AudioKind::Ogg, [] { return OggFlac(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
+     DamageOggLacing},
+    {"song.m4a", AudioKind::Mp4, [] { return M4a(QStringLiteral("夜明け"), QStringLiteral("Band")); },
+     SaveLyricsWithTagLib, -16, CutMediaData, DamageMediaDataSize},
+    {"largesize.m4a", AudioKind::Mp4, M4aWithLargeSize, SaveLyricsWithTagLib, -16, CutMediaData, DamageMediaDataSize},
+    {"song.ape", AudioKind::Ape, [] { return Ape(kComments); }, SaveLyricsWithTagLib, 64, CutBytes, DamageApeTagSize},
+    {"song.wv", AudioKind::WavPack, [] { return WavPack(kComments); }, SaveLyricsWithTagLib, 64, CutBytes,
+     DamageApeTagSize},
+    {"song.wma", AudioKind::Asf, Asf, SaveLyricsWithTagLib, -40, CutBytes, DamageAsfHeaderSize},
+};
+
+TEST(AudioPayloadTest, LyricsWrittenLeaveTheAudioAndNothingElseChangesIt) {
+  QTemporaryDir dir;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray before = c.make();
+    const QString path = WriteFile(dir.path(), QString::fromLatin1(c.name), before);
+    c.writeLyrics(path);
+    const QByteArray after = ReadFile(path);
+    ASSERT_GT(after.size(), before.size() + 40000);  // the lyrics went in
+    QString why;
+    EXPECT_EQ(Match(before, after, c.kind, &why), PayloadMatch::Same) << why.toStdString();
+    EXPECT_EQ(why, QString());
+
+    const QByteArray marker = before.mid(c.audioAt < 0 ? before.size() + c.audioAt : c.audioAt, 16);
+    const qint64 audio = after.lastIndexOf(marker);
+    ASSERT_GE(audio, 0);
+    QByteArray flipped = after;
+    flipped[audio + 8] = static_cast<char>(flipped.at(audio + 8) ^ 0x01);
+    EXPECT_EQ(Match(before, flipped, c.kind, &why), PayloadMatch::Differs) << why.toStdString();
+    EXPECT_FALSE(why.isEmpty());
+
+    QByteArray cut = after;
+    c.cut(cut, audio);
+    EXPECT_EQ(Match(before, cut, c.kind, &why), PayloadMatch::Differs) << why.toStdString();
+
+    QByteArray damaged = after;
+    c.damage(damaged);
+    EXPECT_EQ(Match(before, damaged, c.kind, &why), PayloadMatch::Unreadable) << why.toStdString();
+    EXPECT_TRUE(why.startsWith(QStringLiteral("the new file: "))) << why.toStdString();
+    EXPECT_EQ(Match(damaged, after, c.kind, &why), PayloadMatch::Unreadable) << why.toStdString();
+    EXPECT_TRUE(why.startsWith(QStringLiteral("the old file: "))) << why.toStdString();
+  }
+}
+
+// --- Layouts the write may change, and ones it may not ---
+
+QList<qint64> OggPageStarts(const QByteArray& stream) {
+  QList<qint64> starts;
+  for (qint64 at = stream.indexOf("OggS"); at >= 0; at = stream.indexOf("OggS", at + 1)) starts << at;
+  return starts;
+}
+
+// Sets a byte of the page that starts at `page` and mends its checksum.
+void SetPageByte(QByteArray& stream, qint64 page, qint64 offset, char value) {
+  stream[page + offset] = value;
+  SetOggChecksum(stream, page);
+}
+
+struct Change {
+  const char* name;
+  QByteArray (*before)();
+  void (*change)(QByteArray& after);
+  PayloadMatch expected;
+};
+
+TEST(AudioPayloadTest, OggPagesMayBeLaidOutAnewButNotTheAudioTheyCarry) {
+  const auto vorbis = [] { return OggVorbis(kComments); };
+  const Change changes[] = {
+      {"a header page's granule position", vorbis,
+       [](QByteArray& f) { SetPageByte(f, OggPageStarts(f)[1], 6, '\x05'); }, PayloadMatch::Same},
+      {"an audio page's granule position", vorbis,
+       [](QByteArray& f) { SetPageByte(f, OggPageStarts(f)[2], 7, '\x05'); }, PayloadMatch::Differs},
+      {"an audio page's checksum", vorbis, [](QByteArray& f) { f[OggPageStarts(f)[2] + 22] = '\x00'; },
+       PayloadMatch::Differs},
+      {"the end of stream mark", vorbis, [](QByteArray& f) { SetPageByte(f, OggPageStarts(f)[3], 5, '\x00'); },
+       PayloadMatch::Differs},
+      {"the comment block's last-block mark", [] { return OggFlac(kComments); },
+       [](QByteArray& f) { SetPageByte(f, OggPageStarts(f)[1], 28, '\x84'); }, PayloadMatch::Differs},
+      {"what follows the stream", []() -> QByteArray { return OggVorbis(kComments) + "trailing"; },
+       [](QByteArray& f) { f[f.size() - 1] = 'G'; }, PayloadMatch::Differs},
+      {"a page of a second stream", vorbis,
+       [](QByteArray& f) {
+         const QList<qint64> pages = OggPageStarts(f);
+         QByteArray other = f.mid(pages[2], pages[3] - pages[2]);
+         SetPageByte(other, 0, 14, '\x99');  // its serial number
+         f.insert(pages[3], other);
+       },
+       PayloadMatch::Unreadable},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    const QByteArray before = c.before();
+    QByteArray after = before;
+    c.change(after);
+    ASSERT_NE(after, before);
+    QString why;
+    EXPECT_EQ(Match(before, after, AudioKind::Ogg, &why), c.expected) << why.toStdString();
+  }
+}
+
+TEST(AudioPayloadTest, MediaDataBoxesAreFollowedWhateverTheFormOfTheirSize) {
+  const QByteArray m4a = M4a(QStringLiteral("夜明け"), QStringLiteral("Band"));
+  const qint64 box = m4a.lastIndexOf("mdat") - 4;
+  const QByteArray head = m4a.left(box), payload = m4a.mid(box + 8);
+  const QByteArray free = BigEndian32(108) + "free" + QByteArray(100, '\0');
+  const QByteArray toTheEnd = BigEndian32(0) + "mdat";
+  const struct {
+    const char* name;
+    QByteArray after;
+    PayloadMatch expected;
+  } cases[] = {
+      {"moved, with a 64-bit size",
+       head + free + BigEndian32(1) + "mdat" + BigEndian32(0) + BigEndian32(16 + payload.size()) + payload,
+       PayloadMatch::Same},
+      {"reaching to the end of the file", head + toTheEnd + payload, PayloadMatch::Same},
+      {"reaching to the end of a longer file", head + toTheEnd + payload + "x", PayloadMatch::Differs},
+      {"followed by a second one", m4a + BigEndian32(12) + "mdat" + "more", PayloadMatch::Differs},
+      {"followed by half a box header", m4a + "free", PayloadMatch::Unreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString why;
+    EXPECT_EQ(Match(m4a, c.after, AudioKind::Mp4, &why), c.expected) << why.toStdString();
+  }
+}
+
+TEST(AudioPayloadTest, WhatCannotBeComparedIsUnreadable) {
+  const QByteArray mp3 = MpegAudio();
+  QString why;
+  for (AudioKind kind : {AudioKind::Wave, AudioKind::Aiff, AudioKind::None})
+    EXPECT_EQ(Match(mp3, mp3, kind, &why), PayloadMatch::Unreadable);
+
+  QTemporaryDir dir;
+  const QByteArray path = QFile::encodeName(WriteFile(dir.path(), QStringLiteral("song.mp3"), mp3));
+  const int readable = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  const int writeOnly = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+  const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_EQ(platform::CompareAudioPayload(readable, writeOnly, AudioKind::Mpeg, &why), PayloadMatch::Unreadable);
+  EXPECT_TRUE(why.startsWith(QStringLiteral("the new file: cannot be read"))) << why.toStdString();
+  EXPECT_EQ(platform::CompareAudioPayload(folder, readable, AudioKind::Mpeg, &why), PayloadMatch::Unreadable);
+  EXPECT_EQ(platform::CompareAudioPayload(-1, readable, AudioKind::Mpeg, &why), PayloadMatch::Unreadable);
+  EXPECT_EQ(platform::CompareAudioPayload(readable, readable, AudioKind::Mpeg), PayloadMatch::Same);
+  for (int fd : {readable, writeOnly, folder}) ::close(fd);
+}
+
+}  // namespace
