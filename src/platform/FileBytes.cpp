@@ -1,0 +1,215 @@
+#include "platform/FileBytes.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+
+namespace platform::filebytes {
+
+namespace {
+
+qint64 BlockSize(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && st.st_blksize > 0 ? qint64(st.st_blksize) : 4096;
+}
+
+int WriteZeros(int fd, qint64 offset, qint64 length) {
+  static const QByteArray zeros(kChunk, '\0');
+  for (qint64 done = 0; done < length;) {
+    const qint64 n = std::min(length - done, kChunk);
+    if (const int error = WriteAt(fd, zeros.constData(), n, offset + done)) return error;
+    done += n;
+  }
+  return 0;
+}
+
+bool CannotPunch(int error) {
+  return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+// Zeros over a range of a file that may hold data there: whole blocks punched out, the edges written.
+int ZeroRange(int fd, qint64 offset, qint64 length, qint64 block) {
+  const qint64 first = (offset + block - 1) / block * block;
+  const qint64 last = (offset + length) / block * block;
+  if (last <= first) return WriteZeros(fd, offset, length);
+  if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, first, last - first) != 0) {
+    if (!CannotPunch(errno)) return errno;
+    return WriteZeros(fd, offset, length);
+  }
+  if (const int error = WriteZeros(fd, offset, first - offset)) return error;
+  return WriteZeros(fd, last, offset + length - last);
+}
+
+// Where the next data of the file starts at or after `from`, within `end`; `end` when only a hole is
+// left, `from` when the file system cannot tell.
+qint64 NextData(int fd, qint64 from, qint64 end) {
+  const off_t data = ::lseek(fd, from, SEEK_DATA);
+  if (data < 0) return errno == ENXIO ? end : from;
+  return std::min<qint64>(data, end);
+}
+
+qint64 NextHole(int fd, qint64 from, qint64 end) {
+  const off_t hole = ::lseek(fd, from, SEEK_HOLE);
+  return hole <= from ? end : std::min<qint64>(hole, end);
+}
+
+bool AllZero(const char* data, qint64 size) {
+  return size == 0 || (data[0] == 0 && std::memcmp(data, data + 1, size_t(size - 1)) == 0);
+}
+
+}  // namespace
+
+int WriteAt(int fd, const char* data, qint64 size, qint64 offset) {
+  for (qint64 done = 0; done < size;) {
+    const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += n;
+  }
+  return 0;
+}
+
+int ReadAt(int fd, char* data, qint64 size, qint64 offset, qint64* got) {
+  qint64 done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, data + done, size_t(size - done), off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    done += n;
+  }
+  *got = done;
+  return 0;
+}
+
+int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch) {
+  QByteArray buffer(kChunk, Qt::Uninitialized);
+  const qint64 block = BlockSize(to);
+  const qint64 end = fromOffset + length;
+  for (qint64 pos = fromOffset; pos < end;) {
+    const qint64 data = NextData(from, pos, end);
+    if (data > pos) {
+      if (punch)
+        if (const int error = ZeroRange(to, toOffset + (pos - fromOffset), data - pos, block)) return error;
+      pos = data;
+      continue;
+    }
+    const qint64 hole = NextHole(from, pos, end);
+    while (pos < hole) {
+      qint64 got = 0;
+      if (const int error = ReadAt(from, buffer.data(), std::min(hole - pos, kChunk), pos, &got)) return error;
+      // The source ended before the range did: it changed under the copy.
+      if (got == 0) return ENODATA;
+      if (const int error = WriteAt(to, buffer.constData(), got, toOffset + (pos - fromOffset))) return error;
+      pos += got;
+    }
+  }
+  const qint64 size = SizeOf(to);
+  if (size < 0) return errno;
+  if (size < toOffset + length && ::ftruncate(to, off_t(toOffset + length)) != 0) return errno;
+  return 0;
+}
+
+bool HasHoles(int fd) {
+  const qint64 size = SizeOf(fd);
+  return size > 0 && NextHole(fd, 0, size) < size;
+}
+
+int DigHoles(int fd) {
+  const qint64 size = SizeOf(fd);
+  if (size < 0) return errno;
+  const qint64 block = BlockSize(fd);
+  const qint64 chunk = std::max(block, kChunk / block * block);
+  QByteArray buffer(chunk, Qt::Uninitialized);
+  for (qint64 pos = NextData(fd, 0, size) / block * block; pos < size;) {
+    qint64 got = 0;
+    if (const int error = ReadAt(fd, buffer.data(), std::min(chunk, size - pos), pos, &got)) return error;
+    if (got == 0) break;
+    // Runs of whole zero blocks; the last, partial block of the file stays as it is.
+    for (qint64 at = 0; at + block <= got;) {
+      qint64 run = 0;
+      while (at + run + block <= got && AllZero(buffer.constData() + at + run, block)) run += block;
+      if (run > 0) {
+        if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, pos + at, run) != 0)
+          return CannotPunch(errno) ? 0 : errno;
+        at += run;
+      } else {
+        at += block;
+      }
+    }
+    pos += got;
+    pos = std::max(pos, NextData(fd, pos, size) / block * block);
+  }
+  return 0;
+}
+
+int SameBytes(int a, qint64 aOffset, int b, qint64 bOffset, qint64 length, bool* same) {
+  QByteArray x(kChunk, Qt::Uninitialized);
+  QByteArray y(kChunk, Qt::Uninitialized);
+  *same = false;
+  for (qint64 done = 0; done < length;) {
+    const qint64 n = std::min(length - done, kChunk);
+    qint64 gotA = 0;
+    qint64 gotB = 0;
+    if (const int error = ReadAt(a, x.data(), n, aOffset + done, &gotA)) return error;
+    if (const int error = ReadAt(b, y.data(), n, bOffset + done, &gotB)) return error;
+    if (gotA != n || gotB != n || std::memcmp(x.constData(), y.constData(), size_t(n)) != 0) return 0;
+    done += n;
+  }
+  *same = true;
+  return 0;
+}
+
+int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64* suffix) {
+  QByteArray x(kChunk, Qt::Uninitialized);
+  QByteArray y(kChunk, Qt::Uninitialized);
+  const qint64 limit = std::min(aSize, bSize);
+  qint64 p = 0;
+  while (p < limit) {
+    const qint64 n = std::min(limit - p, kChunk);
+    qint64 gotA = 0;
+    qint64 gotB = 0;
+    if (const int error = ReadAt(a, x.data(), n, p, &gotA)) return error;
+    if (const int error = ReadAt(b, y.data(), n, p, &gotB)) return error;
+    const qint64 m = std::min(gotA, gotB);
+    qint64 i = 0;
+    while (i < m && x.at(i) == y.at(i)) ++i;
+    p += i;
+    if (i < n) break;
+  }
+  qint64 s = 0;
+  while (s < limit - p) {
+    const qint64 n = std::min(limit - p - s, kChunk);
+    qint64 gotA = 0;
+    qint64 gotB = 0;
+    if (const int error = ReadAt(a, x.data(), n, aSize - s - n, &gotA)) return error;
+    if (const int error = ReadAt(b, y.data(), n, bSize - s - n, &gotB)) return error;
+    if (gotA != n || gotB != n) return ENODATA;
+    qint64 i = 0;
+    while (i < n && x.at(n - 1 - i) == y.at(n - 1 - i)) ++i;
+    s += i;
+    if (i < n) break;
+  }
+  *prefix = p;
+  *suffix = s;
+  return 0;
+}
+
+int Sync(int fd) {
+  if (::fsync(fd) == 0) return 0;
+  // A folder on a file system that does not sync folders.
+  return errno == EINVAL ? 0 : errno;
+}
+
+qint64 SizeOf(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+}  // namespace platform::filebytes

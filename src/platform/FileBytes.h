@@ -1,0 +1,41 @@
+#pragma once
+
+// Bytes moved between open files a bounded chunk at a time, as a write into a track needs them: tracks
+// can be gigabytes large and sparse. Every function answers 0 or the errno that stopped it.
+
+#include <QtGlobal>
+
+namespace platform::filebytes {
+
+// What is read or written at one time.
+inline constexpr qint64 kChunk = 1 << 20;
+
+// Writes all of `size` bytes at `offset`.
+int WriteAt(int fd, const char* data, qint64 size, qint64 offset);
+// Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+int ReadAt(int fd, char* data, qint64 size, qint64 offset, qint64* got);
+
+// Copies `length` bytes of `from` at `fromOffset` to `to` at `toOffset`. A hole of the source stays a
+// hole in the target wherever whole blocks of the target fall into it: left unwritten in a new file, or,
+// with `punch`, punched into a file that holds data there (written as zeros where the file system
+// cannot punch). The target grows to hold the range, a hole at its end included.
+int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch);
+
+// Whether the file has holes: a copy of it should keep them.
+bool HasHoles(int fd);
+// Turns every whole block of zeros into a hole: for a copy of a sparse file that another writer has
+// filled in.
+int DigHoles(int fd);
+
+// Whether `length` bytes of `a` at `aOffset` equal those of `b` at `bOffset`.
+int SameBytes(int a, qint64 aOffset, int b, qint64 bOffset, qint64 length, bool* same);
+// How many bytes two files share at their starts and at their ends, never overlapping in the shorter one.
+int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64* suffix);
+
+// Flushes the file, or a folder's entries, to the disk.
+int Sync(int fd);
+
+// The size of the file, or -1 with errno set.
+qint64 SizeOf(int fd);
+
+}  // namespace platform::filebytes
