@@ -8,8 +8,9 @@
 #include <QLayout>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QTimer>
+#include <cstring>
+#include <memory>
 
 #include "app/App.h"
 #include "app/QVXService.h"
@@ -17,6 +18,7 @@
 #include "diagnostics/winDebug.h"
 #include "diagnostics/winExceptionError.h"
 #include "platform/CopyJournal.h"
+#include "platform/TrackFileWork.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "resources/BundleResources.h"
@@ -64,26 +66,51 @@ bool TakeSingleInstanceLock(bool* held) {
   return true;
 }
 
-// Copies of tracks made to write lyrics into them are recorded in the journal from here on. Those that a
-// killed run left are removed off the main thread (they may be many and large), and only while this
-// process holds the lock: another run could still be writing the copies it recorded.
-void StartCopyJournal(bool lockHeld) {
+// Writes into tracks are recorded in the journal from here on. What a killed run left (copies, writes
+// in place cut off) is settled off the main thread (the files may be many and large), before any write
+// of this run, and only while this process holds the lock: another run could still be writing.
+platform::copyjournal::FolderCheck StartCopyJournal(bool lockHeld) {
+  namespace journal = platform::copyjournal;
   QString state = App::StateFolder;
   if (state.isEmpty()) state = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  if (state.isEmpty()) return;
-  platform::copyjournal::SetFolder(QDir(state).filePath(QStringLiteral("journal")));
-  if (!lockHeld) return;
-  QThreadPool::globalInstance()->start([] {
-    const QStringList removed = platform::copyjournal::RemoveLeftovers();
-    if (removed.isEmpty()) return;
-    QMetaObject::invokeMethod(
-        qApp,
-        [count = removed.size()] {
-          App::DebugEvent(QStringLiteral("Checkpoint"),
-                          QStringLiteral("Copies of tracks left by an earlier run removed: ") + QString::number(count));
-        },
-        Qt::QueuedConnection);
-  });
+  if (state.isEmpty()) return {};
+  const journal::FolderCheck check = journal::SetFolder(QDir(state).filePath(QStringLiteral("journal")));
+  if (!lockHeld || check.state == journal::FolderState::Unusable) return check;
+  auto leftovers = std::make_shared<journal::Leftovers>();
+  platform::trackwork::Run(
+      [leftovers] { *leftovers = journal::RecoverLeftovers(); }, qApp,
+      [leftovers] {
+        const auto note = [](const QString& what, qsizetype count) {
+          if (count > 0) App::DebugEvent(QStringLiteral("Checkpoint"), what + QString::number(count));
+        };
+        note(QStringLiteral("Writes into tracks that an earlier run left unfinished were finished: "),
+             leftovers->finished.size());
+        note(QStringLiteral("Writes into tracks that an earlier run left unfinished could not be finished: "),
+             leftovers->abandoned.size());
+        note(QStringLiteral("Copies of tracks left by an earlier run removed: "), leftovers->removed.size());
+      });
+  return check;
+}
+
+// Something other than the program's own folder stood where the journal goes: the user is told once.
+void TellJournalCheck(const platform::copyjournal::FolderCheck& check) {
+  using platform::copyjournal::FolderState;
+  const QString folder = QDir::toNativeSeparators(platform::copyjournal::Folder());
+  if (check.state == FolderState::MovedAside) {
+    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Journal folder kept aside"));
+    modMsg::SimpleNotification(QStringLiteral("歌詞の書き込みの記録を置く場所を作り直しました。"),
+                               QStringLiteral("記録用のフォルダ（") + folder +
+                                   QStringLiteral("）がQuavero自身のフォルダではなかったため、新しく作りました。") +
+                                   modStr::NL + QStringLiteral("元の項目は次の名前で残してあります。") + modStr::NL +
+                                   QDir::toNativeSeparators(check.aside));
+  } else if (check.state == FolderState::Unusable) {
+    App::DebugEvent(QStringLiteral("Error"),
+                    QStringLiteral("Journal folder unusable: ") + QString::fromLocal8Bit(std::strerror(check.error)));
+    modMsg::SimpleError(QStringLiteral("歌詞の書き込みの記録を置く場所を作れませんでした。"),
+                        QStringLiteral("記録用のフォルダ（") + folder + QStringLiteral("）：") +
+                            QString::fromLocal8Bit(std::strerror(check.error)) + modStr::NL +
+                            QStringLiteral("この問題が解決するまで、曲に歌詞を設定することはできません。"));
+  }
 }
 
 // Option/Alt held at launch: true when the user confirmed both questions.
@@ -225,7 +252,7 @@ void RunStartup() {
 
   bool lockHeld = false;
   if (!TakeSingleInstanceLock(&lockHeld)) return App::Quit();
-  StartCopyJournal(lockHeld);
+  const platform::copyjournal::FolderCheck journalCheck = StartCopyJournal(lockHeld);
   // The bus name is ours from here on, so that a call cannot have the bus start a second instance
   // while the start-up waits for the user; until it has finished every call is answered NotStarted.
   QVXService::Claim();
@@ -238,6 +265,7 @@ void RunStartup() {
 
   // A confirmed reset keeps every preference at its default: the file is not read.
   if (!ConfirmPreferencesReset() && !modPrefs::LoadPrefs()) return App::Quit();
+  TellJournalCheck(journalCheck);
   App::PrefsIsDirty = true;
   // With the debug tools on, the debug window is there from the start (the preference is read from the
   // file just above, so it is asked only now).

@@ -1,16 +1,21 @@
 #include "app/Bootstrap.h"
 
+#include <unistd.h>
+
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QLocale>
+#include <QLockFile>
 #include <QThreadPool>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/App.h"
 #include "app/Translations.h"
 #include "platform/DeferredStyleIcons.h"
 #include "platform/QVFileTypes.h"
 #include "platform/QuitSignals.h"
+#include "platform/TrackFileWork.h"
 #include "resources/BundleResources.h"
 #include "ui/main/winMain.h"
 
@@ -18,7 +23,16 @@ int _Main(int& argc, char** argv) {
   // Exceptions out of event handlers reach App::notify; see App::Event_UnhandledException.
   std::unique_ptr<App> app = _EarlyStartup(argc, argv);
   QTimer::singleShot(0, app.get(), &App::Event_Open);
-  return app->exec();
+  const int code = app->exec();
+  // A write into a track still under way (a large file, a hung file server) is not waited for: the
+  // preferences are written by now, and the journal lets the next start finish the write. The process
+  // ends here, before anything the write still uses is taken apart.
+  if (platform::trackwork::Busy()) {
+    if (App::QVX) App::QVX->unlock();
+    std::fflush(nullptr);
+    ::_exit(code);
+  }
+  return code;
 }
 
 std::unique_ptr<App> _EarlyStartup(int& argc, char** argv) {

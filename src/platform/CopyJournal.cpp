@@ -1,55 +1,40 @@
 #include "platform/CopyJournal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <atomic>
 #include <climits>
 #include <mutex>
 #include <optional>
 
+#include "platform/FileBytes.h"
+#include "platform/InPlaceWrite.h"
+
 namespace platform::copyjournal {
 
 namespace {
 
-// An entry holds one path and one identity; anything longer is not one of ours.
-constexpr qint64 kMaxEntrySize = 16 * 1024;
+// An entry holds a few paths and numbers; anything longer is not one of ours.
+constexpr qint64 kMaxEntrySize = 64 * 1024;
 // A start looks at this many entries at most; the rest wait for the next one.
 constexpr int kMaxEntriesPerStart = 1000;
-const QByteArray kCopyLine = QByteArrayLiteral("copy ");
-const QByteArray kMadeLine = QByteArrayLiteral("made ");
-const QString kEntrySuffix = QStringLiteral(".copy");
+const QString kCopySuffix = QStringLiteral(".copy");
+const QString kInPlaceSuffix = QStringLiteral(".inplace");
+// An entry being written; it becomes one of the others only when whole.
+const QString kPartSuffix = QStringLiteral(".part");
 
 std::mutex gMutex;
 QString gFolder;
+int gFolderError = 0;  // why the folder cannot be used
 std::atomic<quint64> gNextEntry{0};
-
-QString Tr(const char* text) {
-  return QCoreApplication::translate("platform::CopyJournal", text);
-}
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-  qint64 done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
-  }
-  return true;
-}
-
-void SyncFolder(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 // ".quavero-", six letters or digits, and the track's extension when it has one.
 bool IsCopyName(const QByteArray& name) {
@@ -65,47 +50,163 @@ bool IsCopyName(const QByteArray& name) {
          !suffix.contains('/') && !suffix.contains('\0');
 }
 
-struct EntryText {
-  QByteArray path;
-  bool made = false;
+int OpenFolder(const QString& folder) {
+  return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Renames what stands at `path` (itself, not what it names) to its name, a dot and the time; never over
+// another file. Empty when it cannot be moved.
+QString MoveAside(const QString& path) {
+  const QByteArray from = QFile::encodeName(path);
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (int n = 1; n <= 100; ++n) {
+    const QString aside = path + u'.' + stamp + (n > 1 ? u'-' + QString::number(n) : QString());
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(aside).constData(), RENAME_NOREPLACE) == 0)
+      return aside;
+    if (errno != EEXIST) return QString();
+  }
+  return QString();
+}
+
+// The folder as the journal may use it: a real folder of this user's own.
+bool OwnFolder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+QByteArray Hex(const QString& path) {
+  return QFile::encodeName(path).toHex();
+}
+
+// Writes an entry whole or not at all: a part file synced, then renamed to its name.
+int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
+  entry->clear();
+  QString folder;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gFolderError) return gFolderError;
+    folder = gFolder;
+  }
+  if (folder.isEmpty()) return 0;
+  const int dir = OpenFolder(folder);
+  if (dir < 0) return errno;
+  const QByteArray part = QFile::encodeName(name + kPartSuffix);
+  int error = 0;
+  const int fd = ::openat(dir, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error = errno;
+  } else {
+    error = filebytes::WriteAt(fd, text.constData(), text.size(), 0);
+    if (!error) error = filebytes::Sync(fd);
+    ::close(fd);
+    if (!error && ::renameat(dir, part.constData(), dir, QFile::encodeName(name).constData()) != 0) error = errno;
+    if (error) ::unlinkat(dir, part.constData(), 0);
+  }
+  if (!error) error = filebytes::Sync(dir);
+  ::close(dir);
+  if (!error) *entry = QDir(folder).filePath(name);
+  return error;
+}
+
+QString NextEntryName(const QString& suffix) {
+  return RunId() + u'-' + QString::number(++gNextEntry) + suffix;
+}
+
+// --- reading entries ---
+
+struct Identity {
   quint64 device = 0;
   quint64 inode = 0;
 };
 
-// The entry's text, or nothing when it is not an entry this program wrote whole.
-std::optional<EntryText> ReadEntry(const QString& entry) {
-  const int fd = ::open(QFile::encodeName(entry).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+// The entry's lines, or nothing when it is not a whole entry of this program's.
+std::optional<QList<QByteArray>> ReadLines(int dir, const QByteArray& name) {
+  const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   QByteArray text;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxEntrySize) {
     text.resize(kMaxEntrySize);
-    const ssize_t n = ::read(fd, text.data(), kMaxEntrySize);
-    text.resize(n > 0 ? n : 0);
+    qint64 got = 0;
+    filebytes::ReadAt(fd, text.data(), kMaxEntrySize, 0, &got);
+    text.resize(got);
   }
   ::close(fd);
-  const QList<QByteArray> lines = text.split('\n');
-  if (lines.size() < 2 || !lines.at(0).startsWith(kCopyLine)) return std::nullopt;
-  EntryText out;
-  out.path = QByteArray::fromHex(lines.at(0).mid(kCopyLine.size()));
-  if (!out.path.startsWith('/') || out.path.contains('\0')) return std::nullopt;
-  if (lines.size() > 2 && lines.at(1).startsWith(kMadeLine)) {
-    const QList<QByteArray> numbers = lines.at(1).mid(kMadeLine.size()).split(' ');
-    bool deviceOk = false;
-    bool inodeOk = false;
-    if (numbers.size() == 2) {
-      out.device = numbers.at(0).toULongLong(&deviceOk);
-      out.inode = numbers.at(1).toULongLong(&inodeOk);
-    }
-    out.made = deviceOk && inodeOk;
-  }
-  return out;
+  if (!text.endsWith('\n')) return std::nullopt;
+  text.chop(1);
+  return text.split('\n');
+}
+
+// "word hexpath" or "word hexpath device inode": the absolute path and the identity when given.
+std::optional<QByteArray> PathField(const QByteArray& hex) {
+  const QByteArray path = QByteArray::fromHex(hex);
+  if (!path.startsWith('/') || path.contains('\0') || path.toHex() != hex.toLower()) return std::nullopt;
+  return path;
+}
+
+std::optional<Identity> IdentityFields(const QList<QByteArray>& fields, qsizetype at) {
+  if (fields.size() < at + 2) return std::nullopt;
+  bool deviceOk = false;
+  bool inodeOk = false;
+  Identity id{fields.at(at).toULongLong(&deviceOk), fields.at(at + 1).toULongLong(&inodeOk)};
+  if (!deviceOk || !inodeOk) return std::nullopt;
+  return id;
+}
+
+struct CopyEntry {
+  QByteArray path;
+  std::optional<Identity> made;  // none: recorded before its copy was made
+};
+
+std::optional<CopyEntry> ParseCopy(const QList<QByteArray>& lines) {
+  if (lines.isEmpty() || !lines.at(0).startsWith("copy ")) return std::nullopt;
+  const std::optional<QByteArray> path = PathField(lines.at(0).mid(5));
+  if (!path) return std::nullopt;
+  CopyEntry entry{*path, std::nullopt};
+  if (lines.size() > 1 && lines.at(1).startsWith("made ")) entry.made = IdentityFields(lines.at(1).split(' '), 1);
+  return entry;
+}
+
+std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
+  if (lines.size() != 4) return std::nullopt;
+  const QList<QByteArray> head = lines.at(0).split(' ');
+  const QList<QByteArray> track = lines.at(1).split(' ');
+  const QList<QByteArray> fresh = lines.at(2).split(' ');
+  const QList<QByteArray> undo = lines.at(3).split(' ');
+  if (head.size() != 2 || head.at(0) != "inplace" || track.size() != 7 || track.at(0) != "track" || fresh.size() != 4 ||
+      fresh.at(0) != "new" || undo.size() != 4 || undo.at(0) != "undo")
+    return std::nullopt;
+  const auto trackPath = PathField(head.at(1));
+  const auto freshPath = PathField(fresh.at(1));
+  const auto undoPath = PathField(undo.at(1));
+  const auto trackId = IdentityFields(track, 1);
+  const auto freshId = IdentityFields(fresh, 2);
+  const auto undoId = IdentityFields(undo, 2);
+  if (!trackPath || !freshPath || !undoPath || !trackId || !freshId || !undoId) return std::nullopt;
+  InPlace w;
+  w.track = QFile::decodeName(*trackPath);
+  w.trackDevice = trackId->device;
+  w.trackInode = trackId->inode;
+  bool ok[4] = {};
+  w.oldSize = track.at(3).toLongLong(&ok[0]);
+  w.newSize = track.at(4).toLongLong(&ok[1]);
+  w.prefix = track.at(5).toLongLong(&ok[2]);
+  w.suffix = track.at(6).toLongLong(&ok[3]);
+  if (!(ok[0] && ok[1] && ok[2] && ok[3]) || w.prefix < 0 || w.suffix < 0 ||
+      w.prefix + w.suffix > qMin(w.oldSize, w.newSize))
+    return std::nullopt;
+  w.newVersion = QFile::decodeName(*freshPath);
+  w.newDevice = freshId->device;
+  w.newInode = freshId->inode;
+  w.undo = QFile::decodeName(*undoPath);
+  w.undoDevice = undoId->device;
+  w.undoInode = undoId->inode;
+  return w;
 }
 
 enum class Outcome { Done, KeepForLater };
 
-// The copy an entry names removed when it is the one recorded; see RemoveLeftovers.
-Outcome RemoveCopy(const EntryText& entry, QStringList* removed) {
+// The copy an entry names, removed when it is the one recorded; see RecoverLeftovers.
+Outcome RemoveRecorded(const CopyEntry& entry, QStringList* removed) {
   const qsizetype slash = entry.path.lastIndexOf('/');
   const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : entry.path.left(slash);
   const QByteArray name = entry.path.mid(slash + 1);
@@ -114,15 +215,14 @@ Outcome RemoveCopy(const EntryText& entry, QStringList* removed) {
   if (dir < 0) return errno == ENOTDIR || errno == ELOOP ? Outcome::Done : Outcome::KeepForLater;
   Outcome outcome = Outcome::Done;
   // The folder as opened must be the folder recorded: a link anywhere on the way leads elsewhere.
-  char reached[PATH_MAX + 1];
-  const ssize_t length =
-      ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(dir)).constData(), reached, PATH_MAX);
   struct stat st {};
-  if (length > 0 && QByteArray(reached, length) == folder) {
+  if (QFile::encodeName(PathOf(dir)) == folder) {
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) outcome = Outcome::KeepForLater;
     } else if (S_ISREG(st.st_mode) &&
-               (!entry.made || (quint64(st.st_dev) == entry.device && quint64(st.st_ino) == entry.inode))) {
+               (entry.made ? quint64(st.st_dev) == entry.made->device && quint64(st.st_ino) == entry.made->inode
+                           // Recorded before it was made: only while nothing is in it.
+                           : st.st_size == 0)) {
       if (::unlinkat(dir, name.constData(), 0) == 0)
         removed->append(QFile::decodeName(entry.path));
       else if (errno != ENOENT)
@@ -133,11 +233,51 @@ Outcome RemoveCopy(const EntryText& entry, QStringList* removed) {
   return outcome;
 }
 
+// The names in an open folder.
+QList<QByteArray> Names(int dir) {
+  QList<QByteArray> names;
+  const int listed = ::dup(dir);
+  if (listed < 0) return names;
+  DIR* d = ::fdopendir(listed);
+  if (!d) {
+    ::close(listed);
+    return names;
+  }
+  ::rewinddir(d);
+  while (const dirent* e = ::readdir(d)) names << QByteArray(e->d_name);
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
-void SetFolder(const QString& folder) {
+namespace {
+
+FolderCheck PrepareFolder(const QString& folder) {
+  FolderCheck check;
+  const QByteArray native = QFile::encodeName(folder);
+  struct stat st {};
+  if (::lstat(native.constData(), &st) == 0 && !OwnFolder(st)) {
+    check.aside = MoveAside(folder);
+    if (check.aside.isEmpty()) return {FolderState::Unusable, QString(), errno};
+    check.state = FolderState::MovedAside;
+  }
+  QDir().mkpath(QFileInfo(folder).absolutePath());
+  if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return {FolderState::Unusable, check.aside, errno};
+  if (::lstat(native.constData(), &st) != 0) return {FolderState::Unusable, check.aside, errno};
+  if (!OwnFolder(st)) return {FolderState::Unusable, check.aside, S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR};
+  return check;
+}
+
+}  // namespace
+
+FolderCheck SetFolder(const QString& folder) {
+  const FolderCheck check = folder.isEmpty() ? FolderCheck() : PrepareFolder(folder);
   std::lock_guard<std::mutex> lock(gMutex);
   gFolder = folder;
+  gFolderError = check.state == FolderState::Unusable ? (check.error ? check.error : EIO) : 0;
+  return check;
 }
 
 QString Folder() {
@@ -157,57 +297,141 @@ QString NewCopyName(const QString& suffix) {
   return name + suffix;
 }
 
-QString Record(const QString& copyPath, QString* entry) {
-  entry->clear();
-  const QString folder = Folder();
-  if (folder.isEmpty()) return QString();
-  const QString failed = Tr("the copy cannot be recorded in the journal");
-  if (!QDir().mkpath(folder)) return failed;
-  const QString path = QDir(folder).filePath(RunId() + u'-' + QString::number(++gNextEntry) + kEntrySuffix);
-  const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return failed;
-  // On the disk before the copy can be: a power loss must not leave a copy nobody recorded.
-  const bool written = WriteAll(fd, kCopyLine + QFile::encodeName(copyPath).toHex() + '\n') && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written) {
-    ::unlink(native.constData());
-    return failed;
-  }
-  SyncFolder(folder);
-  *entry = path;
-  return QString();
+QString PathOf(int folder) {
+  char reached[PATH_MAX + 1];
+  const ssize_t length =
+      ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(folder)).constData(), reached, PATH_MAX);
+  if (length <= 0 || reached[0] != '/') return QString();
+  const QByteArray path(reached, length);
+  // A folder that has been removed reads " (deleted)" at its end.
+  return path.endsWith(" (deleted)") ? QString() : QFile::decodeName(path);
 }
 
-void MarkMade(const QString& entry, quint64 device, quint64 inode) {
-  if (entry.isEmpty()) return;
-  const int fd = ::open(QFile::encodeName(entry).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return;
-  WriteAll(fd, kMadeLine + QByteArray::number(device) + ' ' + QByteArray::number(inode) + '\n');
-  ::close(fd);
+int Record(const QString& copyPath, quint64 device, quint64 inode, QString* entry) {
+  const QByteArray text =
+      "copy " + Hex(copyPath) + "\nmade " + QByteArray::number(device) + ' ' + QByteArray::number(inode) + '\n';
+  return WriteEntry(NextEntryName(kCopySuffix), text, entry);
+}
+
+int RecordInPlace(const InPlace& w, QString* entry) {
+  const auto n = [](auto v) { return QByteArray::number(v); };
+  const QByteArray text = "inplace " + Hex(w.track) + "\ntrack " + n(w.trackDevice) + ' ' + n(w.trackInode) + ' ' +
+                          n(w.oldSize) + ' ' + n(w.newSize) + ' ' + n(w.prefix) + ' ' + n(w.suffix) + "\nnew " +
+                          Hex(w.newVersion) + ' ' + n(w.newDevice) + ' ' + n(w.newInode) + "\nundo " + Hex(w.undo) +
+                          ' ' + n(w.undoDevice) + ' ' + n(w.undoInode) + '\n';
+  return WriteEntry(NextEntryName(kInPlaceSuffix), text, entry);
 }
 
 void Forget(const QString& entry) {
   if (!entry.isEmpty()) ::unlink(QFile::encodeName(entry).constData());
 }
 
-QStringList RemoveLeftovers() {
-  QStringList removed;
-  const QString folder = Folder();
-  if (folder.isEmpty()) return removed;
-  const QStringList names =
-      QDir(folder).entryList({u'*' + kEntrySuffix}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-  const QString own = RunId() + u'-';
-  int looked = 0;
-  for (const QString& name : names) {
-    if (name.startsWith(own)) continue;
-    if (++looked > kMaxEntriesPerStart) break;
-    const QString entry = QDir(folder).filePath(name);
-    const std::optional<EntryText> text = ReadEntry(entry);
-    // An entry that names nothing (cut short by a power loss before its copy was made) is done with.
-    if (!text || RemoveCopy(*text, &removed) == Outcome::Done) Forget(entry);
+Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
+  Copy copy;
+  if (unrecorded) *unrecorded = false;
+  const QString path = PathOf(folder);
+  if (path.isEmpty()) {
+    *error = ENOENT;
+    return copy;
   }
-  return removed;
+  const auto fail = [&](int why, bool journal) {
+    RemoveCopy(folder, &copy);
+    *error = why;
+    if (unrecorded) *unrecorded = journal;
+    return Copy();
+  };
+  // Names already taken are passed over; this many in a row mean something else is wrong.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    copy.name = NewCopyName(suffix);
+    copy.path = QDir(path).filePath(copy.name);
+    // The name is recorded before the file is made, and its identity once it exists, before any data
+    // goes in: a run killed in between leaves at most an empty file its journal names.
+    if (const int why = WriteEntry(NextEntryName(kCopySuffix), "copy " + Hex(copy.path) + '\n', &copy.entry)) {
+      copy = {};  // nothing was made
+      return fail(why, true);
+    }
+    const QByteArray name = QFile::encodeName(copy.name);
+    copy.fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (copy.fd < 0) {
+      const int why = errno;
+      // The name is someone else's: its entry must not name it.
+      Forget(copy.entry);
+      copy = {};
+      if (why == EEXIST) continue;
+      return fail(why, false);
+    }
+    struct stat st {};
+    if (::fstat(copy.fd, &st) != 0) return fail(errno, false);
+    const QString intent = copy.entry;
+    if (const int why = Record(copy.path, quint64(st.st_dev), quint64(st.st_ino), &copy.entry)) {
+      copy.entry = intent;
+      return fail(why, true);
+    }
+    Forget(intent);
+    *error = 0;
+    return copy;
+  }
+  *error = EEXIST;
+  return Copy();
+}
+
+void RemoveCopy(int folder, Copy* copy) {
+  if (copy->fd >= 0) ::close(copy->fd);
+  copy->fd = -1;
+  if (!copy->name.isEmpty()) ::unlinkat(folder, QFile::encodeName(copy->name).constData(), 0);
+  Forget(copy->entry);
+  *copy = {};
+}
+
+Leftovers RecoverLeftovers() {
+  Leftovers out;
+  const QString folder = Folder();
+  if (folder.isEmpty()) return out;
+  const int dir = OpenFolder(folder);
+  if (dir < 0) return out;
+  const QByteArray own = QFile::encodeName(RunId()) + '-';
+  QList<QByteArray> copies;
+  QSet<QByteArray> keep;  // copies an unfinished in-place write still needs
+  int looked = 0;
+  for (const QByteArray& name : Names(dir)) {
+    if (name.startsWith(own) || name.startsWith('.')) continue;
+    const QString text = QFile::decodeName(name);
+    if (text.endsWith(kPartSuffix)) {
+      // Cut short before it became an entry: it names nothing.
+      ::unlinkat(dir, name.constData(), 0);
+      continue;
+    }
+    if (text.endsWith(kCopySuffix)) {
+      copies << name;
+      continue;
+    }
+    if (!text.endsWith(kInPlaceSuffix) || ++looked > kMaxEntriesPerStart) continue;
+    const std::optional<QList<QByteArray>> lines = ReadLines(dir, name);
+    const std::optional<InPlace> write = lines ? ParseInPlace(*lines) : std::nullopt;
+    switch (write ? inplace::FinishRecorded(*write) : inplace::Finish::Abandoned) {
+      case inplace::Finish::Finished: out.finished << write->track; break;
+      case inplace::Finish::Abandoned:
+        if (write) out.abandoned << write->track;
+        break;
+      case inplace::Finish::KeepForLater:
+        ++out.keptForLater;
+        keep << QFile::encodeName(write->newVersion) << QFile::encodeName(write->undo);
+        continue;
+    }
+    ::unlinkat(dir, name.constData(), 0);
+  }
+  for (const QByteArray& name : copies) {
+    if (++looked > kMaxEntriesPerStart) break;
+    const std::optional<QList<QByteArray>> lines = ReadLines(dir, name);
+    const std::optional<CopyEntry> entry = lines ? ParseCopy(*lines) : std::nullopt;
+    if (entry && keep.contains(entry->path)) continue;
+    if (!entry || RemoveRecorded(*entry, &out.removed) == Outcome::Done)
+      ::unlinkat(dir, name.constData(), 0);
+    else
+      ++out.keptForLater;
+  }
+  ::close(dir);
+  return out;
 }
 
 }  // namespace platform::copyjournal

@@ -2,103 +2,195 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
+#include <cstring>
 
 #include "platform/CopyJournal.h"
+#include "platform/FileAttributes.h"
+#include "platform/FileBytes.h"
+#include "platform/InPlaceWrite.h"
 
 namespace platform {
 
 namespace {
 
-// Names already taken beside the file are passed over; this many in a row mean something else is wrong.
-constexpr int kNameAttempts = 100;
+namespace bytes = filebytes;
 
-QString Tr(const char* text) {
-  return QCoreApplication::translate("platform::FileReplacement", text);
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Flushes what was written to the disk before the rename makes it the file.
-void Sync(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+WriteResult Changed(const QString& reason) {
+  return {WriteFailure::Changed, 0, reason};
+}
+
+// Where the new version is made: beside the track, or in the journal's folder when the track's folder
+// may not be written. Owned by the caller only when it is not the track's folder.
+int StagingFolder(const OpenTrack& track, bool* beside) {
+  *beside = ::faccessat(track.Folder(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+  if (*beside) return track.Folder();
+  const QString journal = copyjournal::Folder();
+  if (journal.isEmpty()) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The new version takes the track's place by a rename: only a file with no second link, into which the
+// new one can take everything it carries. False when it cannot, with nothing changed; else the answer.
+bool Rename(const OpenTrack& track, int stage, copyjournal::Copy* copy, WriteResult* result) {
+  if (track.Stat().st_nlink != 1) return false;
+  FileAttributes attributes;
+  if (ReadAttributes(track.Fd(), &attributes) != 0 || !GiveAttributes(attributes, copy->fd, nullptr)) return false;
+  if (const int error = bytes::Sync(copy->fd)) {
+    *result = FailedWith(error, QStringLiteral("the new version could not be synced"));
+    return true;
+  }
+  // The last look before the track is touched.
+  if (const QString moved = track.Moved(); !moved.isEmpty()) {
+    *result = Changed(moved);
+    return true;
+  }
+  if (::renameat(stage, QFile::encodeName(copy->name).constData(), track.Folder(),
+                 QFile::encodeName(track.Name()).constData()) != 0) {
+    // A folder that lets only a file's owner replace it: the file changes where it is.
+    if (errno == EPERM || errno == EACCES) return false;
+    *result = FailedWith(errno, QStringLiteral("the new version could not take the track's place"));
+    return true;
+  }
+  copyjournal::Forget(copy->entry);
+  ::close(copy->fd);
+  *copy = {};
+  bytes::Sync(track.Folder());
+  *result = WriteResult();
+  return true;
+}
+
+WriteResult InPlace(const OpenTrack& track, int stage, copyjournal::Copy* copy) {
+  const int rw = ::openat(track.Folder(), QFile::encodeName(track.Name()).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (rw < 0) return FailedWith(errno, QStringLiteral("the track could not be opened for writing"));
+  struct stat st {};
+  WriteResult result;
+  if (::fstat(rw, &st) != 0 || !SameFile(st, track.Stat())) {
+    result = Changed(QStringLiteral("another file took the track's place"));
+  } else if (const QString moved = track.Moved(); !moved.isEmpty()) {
+    result = Changed(moved);
+  } else if (const int error = bytes::Sync(stage)) {
+    result = FailedWith(error, QStringLiteral("the new version could not be synced"));
+  } else {
+    QString undoFolder = copyjournal::Folder();
+    if (undoFolder.isEmpty()) undoFolder = copyjournal::PathOf(stage);
+    const inplace::Outcome outcome = inplace::Write(rw, track.Path(), copy->fd, copy->path, undoFolder);
+    if (outcome.error) {
+      result = outcome.unrecorded
+                   ? WriteResult{WriteFailure::Journal, outcome.error,
+                                 QStringLiteral("the in-place write could not be recorded")}
+                   : FailedWith(outcome.error, QStringLiteral("the track could not be written in place"));
+      result.unfinished = outcome.touched;
+    }
+    // A write left to the next start needs its new version.
+    if (outcome.touched) {
+      ::close(copy->fd);
+      *copy = {};
+    }
+  }
+  ::close(rw);
+  return result;
 }
 
 }  // namespace
 
-bool CanReplace(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
-  return ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK | X_OK) == 0;
+OpenTrack::~OpenTrack() {
+  if (fd_ >= 0) ::close(fd_);
+  if (folder_ >= 0) ::close(folder_);
 }
 
-QString ReplaceFile(const QString& path, const std::function<QString(const QString& newPath)>& write,
-                    const std::function<QString(const QString& newPath)>& check) {
-  const QByteArray native = QFile::encodeName(path);
-  struct stat st {};
-  if (::stat(native.constData(), &st) != 0) return Tr("the file cannot be read");
+int OpenTrack::Open(const QString& path) {
   const QFileInfo info(path);
-  // Hidden, and with the old extension: file-type detection goes by it.
-  const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-  // The folder as the journal records it, with no link on the way.
-  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-  if (folder.isEmpty()) return Tr("the file cannot be read");
-  QString newPath;
-  QString entry;
-  int fd = -1;
-  // The copy is recorded before it is made, so that a run killed before the rename leaves nothing the
-  // next start does not know of.
-  for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-    newPath = QDir(folder).filePath(copyjournal::NewCopyName(suffix));
-    const QByteArray candidate = QFile::encodeName(newPath);
-    struct stat taken {};
-    if (::lstat(candidate.constData(), &taken) == 0) continue;
-    const QString notRecorded = copyjournal::Record(newPath, &entry);
-    if (!notRecorded.isEmpty()) return notRecorded;
-    fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) break;
-    const int error = errno;
-    // The name is someone else's: its entry must not name it.
-    copyjournal::Forget(entry);
-    entry.clear();
-    if (error != EEXIST) break;
-  }
-  if (fd < 0) return Tr("no new file can be made beside the old one");
-  struct stat made {};
-  if (::fstat(fd, &made) == 0) copyjournal::MarkMade(entry, quint64(made.st_dev), quint64(made.st_ino));
-  ::close(fd);
-  const QByteArray newNative = QFile::encodeName(newPath);
-  // The copy goes unless it has become the file; then its entry goes.
-  bool replaced = false;
-  const auto cleanUp = qScopeGuard([&] {
-    if (!replaced) ::unlink(newNative.constData());
-    copyjournal::Forget(entry);
-  });
+  folderPath_ = info.absolutePath();
+  name_ = info.fileName();
+  path_ = info.absoluteFilePath();
+  const QByteArray folder = QFile::encodeName(folderPath_);
+  folder_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that may be passed through but not listed.
+  if (folder_ < 0 && errno == EACCES) folder_ = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) return errno;
+  const QByteArray name = QFile::encodeName(name_);
+  struct stat st {};
+  // A FIFO or a device would hold the open.
+  if (::fstatat(folder_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  fd_ = ::openat(folder_, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) return errno;
+  if (::fstat(fd_, &st_) != 0) return errno;
+  return S_ISREG(st_.st_mode) ? 0 : EINVAL;
+}
 
-  QString failure = write(newPath);
-  if (failure.isEmpty()) failure = check(newPath);
-  if (!failure.isEmpty()) return failure;
-  Sync(newPath);
-  // The owner first: changing it may clear set-id bits that the mode then puts back.
-  if (::chown(newNative.constData(), st.st_uid, st.st_gid) != 0) {
-    // The old owner is not ours to give: the old group at least, where this process belongs to it.
-    [[maybe_unused]] const int groupOnly = ::chown(newNative.constData(), static_cast<uid_t>(-1), st.st_gid);
-  }
-  if (::chmod(newNative.constData(), st.st_mode & 07777) != 0) return Tr("the new file cannot take the old one's mode");
-  if (::rename(newNative.constData(), native.constData()) != 0)
-    return Tr("the new file cannot take the old one's place");
-  replaced = true;
-  Sync(folder);
+QString OpenTrack::FdPath() const {
+  return QStringLiteral("/proc/self/fd/") + QString::number(fd_);
+}
+
+QString OpenTrack::Moved() const {
+  struct stat now {};
+  if (::fstat(fd_, &now) != 0 || now.st_size != st_.st_size || now.st_mtim.tv_sec != st_.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != st_.st_mtim.tv_nsec)
+    return QStringLiteral("the track was changed by another program during the write");
+  if (::fstatat(folder_, QFile::encodeName(name_).constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+    return QStringLiteral("the track was renamed or removed during the write");
+  if (!SameFile(now, st_)) return QStringLiteral("another file took the track's place during the write");
+  struct stat folderNow {};
+  struct stat folderThen {};
+  if (::stat(QFile::encodeName(folderPath_).constData(), &folderNow) != 0 || ::fstat(folder_, &folderThen) != 0 ||
+      !SameFile(folderNow, folderThen))
+    return QStringLiteral("the track's folder was moved during the write");
   return QString();
+}
+
+WriteResult FailedWith(int error, const QString& reason) {
+  WriteFailure failure = WriteFailure::System;
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: failure = WriteFailure::DiskFull; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: failure = WriteFailure::NoPermission; break;
+    case ENODATA:  // the file ended early: it was cut meanwhile
+    case ESTALE: failure = WriteFailure::Changed; break;
+    default: break;
+  }
+  return {failure, error, reason + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))};
+}
+
+WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill) {
+  const QString suffix = QFileInfo(track.Name()).suffix();
+  bool beside = false;
+  const int stage = StagingFolder(track, &beside);
+  if (stage < 0) return FailedWith(errno, QStringLiteral("no folder to make the new version in"));
+  int error = 0;
+  bool unrecorded = false;
+  copyjournal::Copy copy =
+      copyjournal::MakeCopy(stage, suffix.isEmpty() ? QString() : u'.' + suffix, &error, &unrecorded);
+  WriteResult result;
+  if (error) {
+    result = unrecorded
+                 ? WriteResult{WriteFailure::Journal, error, QStringLiteral("the new version could not be recorded")}
+                 : FailedWith(error, QStringLiteral("the new version could not be made"));
+  } else {
+    result = fill(copy.fd, copy.path);
+    if (result.Written()) {
+      if (const QString moved = track.Moved(); !moved.isEmpty())
+        result = Changed(moved);
+      else if (!(beside && Rename(track, stage, &copy, &result)))
+        result = InPlace(track, stage, &copy);
+    }
+  }
+  if (copy.fd >= 0) copyjournal::RemoveCopy(stage, &copy);
+  if (!beside) ::close(stage);
+  return result;
 }
 
 }  // namespace platform

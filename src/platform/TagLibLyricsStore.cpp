@@ -1,9 +1,11 @@
 // Lyrics in audio files through TagLib. MP3 files get their lyrics frame spliced into the ID3v2 tag
 // as it stands (see Id3v2Splice.h); the other formats are saved by TagLib with only the lyrics field set.
-// The changed file is written beside the old one and renamed over it (see FileReplacement.h); only in a
-// folder this process may not write does the file change where it is.
+// The whole new version is made and checked (the lyrics read back, the audio byte for byte the old one's)
+// before it takes the track's place (see FileReplacement.h). A write reads the track through the one
+// descriptor it opened, so that what it checks is what it replaces.
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
@@ -13,8 +15,12 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/unsynchronizedlyricsframe.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 #include <unistd.h>
@@ -25,9 +31,12 @@
 #include <QUrl>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/AudioFileStart.h"
+#include "platform/AudioPayload.h"
+#include "platform/FileBytes.h"
 #include "platform/FileReplacement.h"
 #include "platform/Id3v2Splice.h"
 #include "platform/TrackLyricsStore.h"
@@ -144,7 +153,8 @@ QString NewMpegTag(const QString& path, const QString& lyrics, QByteArray* newTa
   VersionedLyricsFrame frame(major, major == 3 ? TagLib::String::UTF16 : TagLib::String::UTF8);
   frame.setLanguage("XXX");
   {
-    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    TagLib::FileStream stream(QFile::encodeName(path).constData(), true);
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
     if (auto* old = FirstLyricsFrame(file)) {
       frame.setLanguage(old->language());
       frame.setDescription(old->description());
@@ -159,24 +169,6 @@ QString NewMpegTag(const QString& path, const QString& lyrics, QByteArray* newTa
   *newTagOut = newTag;
   *oldTagSize = oldTag.size();
   return QString();
-}
-
-QString SpliceInPlace(const QString& path, const QByteArray& newTag, qint64 oldTagSize) {
-  TagLib::FileStream stream(QFile::encodeName(path).constData());
-  if (!stream.isOpen() || stream.readOnly()) return Tr("the file cannot be opened for writing");
-  stream.insert(TagLib::ByteVector(newTag.constData(), static_cast<unsigned int>(newTag.size())), 0,
-                static_cast<unsigned long>(oldTagSize));
-  return QString();
-}
-
-// Appends the bytes of `from` after `offset` to `to`, a megabyte at a time: audio files can be large.
-bool CopyFrom(const QString& from, qint64 offset, QFile& to) {
-  QFile in(from);
-  if (!in.open(QIODevice::ReadOnly) || !in.seek(offset)) return false;
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty())
-    if (to.write(chunk) != chunk.size()) return false;
-  return in.error() == QFile::NoError && to.flush();
 }
 
 // The other formats: the lyrics field of the file's own tag, read or set.
@@ -260,16 +252,53 @@ class BoundedStream : public TagLib::FileStream {
 // What the tag library may read of a file besides a tag in front: room for large pictures in the tags.
 constexpr qint64 kReadBudget = 64 * 1024 * 1024;
 
+// The Ogg codec of a stream: the first packet names it.
+std::unique_ptr<TagLib::File> OpenOgg(TagLib::IOStream* stream) {
+  stream->seek(0);
+  const TagLib::ByteVector page = stream->readBlock(27 + 255 + 8);
+  stream->seek(0);
+  if (page.size() < 28) return nullptr;
+  const TagLib::ByteVector packet = page.mid(27 + static_cast<unsigned char>(page[26]));
+  if (packet.startsWith("\x01vorbis")) return std::make_unique<TagLib::Ogg::Vorbis::File>(stream, false);
+  if (packet.startsWith("OpusHead")) return std::make_unique<TagLib::Ogg::Opus::File>(stream, false);
+  if (packet.startsWith("Speex   ")) return std::make_unique<TagLib::Ogg::Speex::File>(stream, false);
+  if (packet.startsWith("\x7f"
+                        "FLAC"))
+    return std::make_unique<TagLib::Ogg::FLAC::File>(stream, false);
+  return nullptr;
+}
+
+// The tag library's file of the kind the file's start showed; the stream stays the caller's.
+std::unique_ptr<TagLib::File> OpenTagFile(TagLib::IOStream* stream, AudioKind kind) {
+  auto* frames = TagLib::ID3v2::FrameFactory::instance();
+  switch (kind) {
+    case AudioKind::Mpeg: return std::make_unique<TagLib::MPEG::File>(stream, frames, false);
+    case AudioKind::Flac: return std::make_unique<TagLib::FLAC::File>(stream, frames, false);
+    case AudioKind::Ogg: return OpenOgg(stream);
+    case AudioKind::Mp4: return std::make_unique<TagLib::MP4::File>(stream, false);
+    case AudioKind::Ape: return std::make_unique<TagLib::APE::File>(stream, false);
+    case AudioKind::WavPack: return std::make_unique<TagLib::WavPack::File>(stream, false);
+    case AudioKind::Asf: return std::make_unique<TagLib::ASF::File>(stream, false);
+    case AudioKind::Wave:
+    case AudioKind::Aiff:
+    case AudioKind::None: break;
+  }
+  return nullptr;
+}
+
 TrackFileLyrics ReadTags(const QString& path, const AudioFileStart& start) {
   TrackFileLyrics out;
   BoundedStream stream(path, kReadBudget + start.id3v2Size);
-  TagLib::FileRef ref(&stream, false);
-  if (ref.isNull() || !ref.file()->isValid()) {
+  const std::unique_ptr<TagLib::File> file = OpenTagFile(&stream, start.kind);
+  if (!file && (start.kind == AudioKind::Wave || start.kind == AudioKind::Aiff)) {
+    out.because = NoLyricsBecause::Format;
+    out.reason = Tr("a format without a lyrics field");
+  } else if (!file || !file->isValid()) {
     out.because = NoLyricsBecause::Format;
     out.reason = Tr("not an audio file that can be read");
-  } else if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) {
+  } else if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.get())) {
     out = ReadMpeg(*mpeg, path);
-  } else if (const TagAccess access = Access(ref.file()); !access.reason.isEmpty()) {
+  } else if (const TagAccess access = Access(file.get()); !access.reason.isEmpty()) {
     out.because = access.because;
     out.reason = access.reason;
   } else {
@@ -286,10 +315,10 @@ TrackFileLyrics ReadTags(const QString& path, const AudioFileStart& start) {
 }
 
 // The tag library opens a file only when its start shows the kind its name claims (any kind it can
-// read, for a name that claims none).
-TrackFileLyrics ReadLocal(const QString& path) {
-  const AudioKind claimed = KindOfName(path);
+// read, for a name that claims none). `path` may be another name of the file than the one it claims by.
+TrackFileLyrics ReadLocal(const QString& path, AudioKind claimed, AudioKind* kind = nullptr) {
   const AudioFileStart start = ReadAudioFileStart(path, claimed);
+  if (kind) *kind = start.kind;
   if (start.kind != AudioKind::None) return ReadTags(path, start);
   TrackFileLyrics out;
   out.because = claimed == AudioKind::None ? NoLyricsBecause::Format : NoLyricsBecause::Mismatch;
@@ -299,19 +328,59 @@ TrackFileLyrics ReadLocal(const QString& path) {
 }
 
 // The lyrics field set and saved by TagLib, in the file itself.
-QString SaveTag(const QString& path, const QString& lyrics) {
-  TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
-  if (ref.isNull() || !ref.file()->isValid()) return Tr("not an audio file that can be read");
-  const TagAccess access = Access(ref.file());
+QString SaveTag(const QString& path, AudioKind kind, const QString& lyrics) {
+  TagLib::FileStream stream(QFile::encodeName(path).constData(), false);
+  if (!stream.isOpen() || stream.readOnly()) return Tr("the file could not be saved");
+  const std::unique_ptr<TagLib::File> file = OpenTagFile(&stream, kind);
+  if (!file || !file->isValid()) return Tr("not an audio file that can be read");
+  const TagAccess access = Access(file.get());
   if (!access.set) return access.reason;
   access.set(lyrics);
-  if (ref.file()->readOnly() || !ref.file()->save()) return Tr("the file could not be saved");
+  if (!file->save()) return Tr("the file could not be saved");
   return QString();
 }
 
-bool IsMpeg(const QString& path) {
-  TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
-  return dynamic_cast<TagLib::MPEG::File*>(ref.file()) != nullptr;
+QString FdPath(int fd) {
+  return QStringLiteral("/proc/self/fd/") + QString::number(fd);
+}
+
+// A failure of the tag library while it saved: a full disk is told as one.
+WriteResult SaveFailed(int fd, const QString& reason) {
+  struct statvfs vfs {};
+  if (::fstatvfs(fd, &vfs) == 0 && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < 64 * 1024)
+    return FailedWith(ENOSPC, reason);
+  return {WriteFailure::NotWhole, 0, reason};
+}
+
+// Fills the new version: the MP3's new tag and the old audio after it, or a copy of the file that the
+// tag library then saves with the lyrics. Then checks it.
+WriteResult FillAndCheck(const OpenTrack& track, AudioKind claimed, AudioKind kind, const QString& lyrics,
+                         const QByteArray& newTag, qint64 oldTagSize, int copy) {
+  namespace bytes = filebytes;
+  const qint64 size = track.Stat().st_size;
+  if (kind == AudioKind::Mpeg) {
+    if (const int error = bytes::WriteAt(copy, newTag.constData(), newTag.size(), 0))
+      return FailedWith(error, QStringLiteral("the new tag could not be written"));
+    if (const int error = bytes::CopyRange(track.Fd(), oldTagSize, size - oldTagSize, copy, newTag.size(), false))
+      return FailedWith(error, QStringLiteral("the audio could not be copied"));
+  } else {
+    if (const int error = bytes::CopyRange(track.Fd(), 0, size, copy, 0, false))
+      return FailedWith(error, QStringLiteral("the track could not be copied"));
+    if (const QString failure = SaveTag(FdPath(copy), kind, lyrics); !failure.isEmpty())
+      return SaveFailed(copy, failure);
+    // The tag library wrote zeros where the track has holes.
+    if (bytes::HasHoles(track.Fd()))
+      if (const int error = bytes::DigHoles(copy)) return FailedWith(error, QStringLiteral("holes could not be kept"));
+  }
+  if (const int error = bytes::Sync(copy))
+    return FailedWith(error, QStringLiteral("the new version could not be synced"));
+  const TrackFileLyrics written = ReadLocal(FdPath(copy), claimed);
+  if (!written.canCarry || written.lyrics != lyrics)
+    return {WriteFailure::NotWhole, 0, QStringLiteral("the lyrics did not read back")};
+  QString why;
+  if (CompareAudioPayload(track.Fd(), copy, kind, &why) != PayloadMatch::Same)
+    return {WriteFailure::NotWhole, 0, QStringLiteral("the audio did not stay as it was: ") + why};
+  return {};
 }
 
 }  // namespace
@@ -333,51 +402,40 @@ std::optional<TrackFileLyrics> RefusedUnread(const QString& url) {
 TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
   TrackFileLyrics out;
   const std::optional<QString> path = LocalPath(url, &out);
-  return path ? ReadLocal(*path) : out;
+  return path ? ReadLocal(*path, KindOfName(*path)) : out;
 }
 
-QString TagLibLyricsStore::Write(const QString& url, const QString& lyrics) {
-  const TrackFileLyrics before = Read(url);
-  if (!before.canCarry) return before.reason;
-  TrackFileLyrics unused;
+WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, const FileIdentity& expected) {
+  TrackFileLyrics refused;
+  const std::optional<QString> local = LocalPath(url, &refused);
+  if (!local) return {WriteFailure::CannotCarry, 0, refused.reason, refused.because};
   // Through a symbolic link the link stays and the file it names changes.
-  const QString path = QFileInfo(*LocalPath(url, &unused)).canonicalFilePath();  // Read has just accepted it
-  const bool mpeg = IsMpeg(path);
+  const QString path = QFileInfo(*local).canonicalFilePath();
+  OpenTrack track;
+  if (const int error = track.Open(path)) return FailedWith(error, QStringLiteral("the track could not be opened"));
+  const struct stat& st = track.Stat();
+  if (expected.known && !(FileIdentity{true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                       qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec} == expected))
+    return {WriteFailure::Replaced, 0, QStringLiteral("another file stands where the track's was")};
+
+  const AudioKind claimed = KindOfName(path);
+  AudioKind kind = AudioKind::None;
+  const TrackFileLyrics before = ReadLocal(track.FdPath(), claimed, &kind);
+  if (!before.canCarry) return {WriteFailure::CannotCarry, 0, before.reason, before.because};
   QByteArray newTag;
   qint64 oldTagSize = 0;
-  if (mpeg) {
-    const QString failure = NewMpegTag(path, lyrics, &newTag, &oldTagSize);
-    if (!failure.isEmpty()) return failure;
-  }
+  if (kind == AudioKind::Mpeg)
+    if (const QString failure = NewMpegTag(track.FdPath(), lyrics, &newTag, &oldTagSize); !failure.isEmpty())
+      return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
 
-  QString failure;
-  if (CanReplace(path)) {
-    // A new file beside the old one: the player reading the old one is not disturbed.
-    const auto write = [&](const QString& newPath) -> QString {
-      QFile out(newPath);
-      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Tr("the new file cannot be written");
-      if (mpeg) {
-        if (out.write(newTag) != newTag.size() || !CopyFrom(path, oldTagSize, out))
-          return Tr("the new file cannot be written");
-        return QString();
-      }
-      if (!CopyFrom(path, 0, out)) return Tr("the new file cannot be written");
-      out.close();
-      return SaveTag(newPath, lyrics);
-    };
-    const auto check = [&](const QString& newPath) -> QString {
-      const TrackFileLyrics written = ReadLocal(newPath);
-      return written.canCarry && written.lyrics == lyrics ? QString() : Tr("the lyrics did not read back");
-    };
-    failure = ReplaceFile(path, write, check);
-  } else {
-    // A folder this process may not write: the file changes where it is.
-    failure = mpeg ? SpliceInPlace(path, newTag, oldTagSize) : SaveTag(path, lyrics);
-  }
-  if (!failure.isEmpty()) return failure;
+  WriteResult result = ReplaceTrack(track, [&](int copy, const QString&) {
+    return FillAndCheck(track, claimed, kind, lyrics, newTag, oldTagSize, copy);
+  });
+  if (!result.Written()) return result;
   const TrackFileLyrics after = Read(url);
-  if (!after.canCarry || after.lyrics != lyrics) return Tr("the lyrics did not read back");
-  return QString();
+  if (!after.canCarry || after.lyrics != lyrics)
+    return {WriteFailure::NotWhole, 0, QStringLiteral("the lyrics did not read back from the track")};
+  return result;
 }
 
 }  // namespace platform

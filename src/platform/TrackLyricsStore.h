@@ -47,22 +47,47 @@ struct TrackFileLyrics {
 // permissions alone; nothing when the file must be read to tell.
 std::optional<TrackFileLyrics> RefusedUnread(const QString& url);
 
+// Why lyrics were not written, in the terms the user is told.
+enum class WriteFailure {
+  None,          // written, and read back with the audio checked
+  CannotCarry,   // the file cannot carry lyrics (`because` says why)
+  Replaced,      // another file stands where the one expected was
+  DiskFull,      // no room on the disk for what the write needs
+  NoPermission,  // this user may not write there
+  Changed,       // the file was changed, moved or removed while it was written
+  Journal,       // the write could not be recorded in the journal first
+  NotWhole,      // the new version did not read back whole: the lyrics, or the audio, not as they must be
+  System,        // another error of the system (`error` names it)
+};
+
+struct WriteResult {
+  WriteFailure failure = WriteFailure::None;
+  int error = 0;                                       // the system's error number behind the failure, when one is
+  QString reason;                                      // for the log, in English
+  NoLyricsBecause because = NoLyricsBecause::Nothing;  // with CannotCarry
+  bool unfinished = false;  // the track was left part-way changed: the next start finishes it
+  bool Written() const { return failure == WriteFailure::None; }
+};
+
 class TrackLyricsStore {
  public:
   virtual ~TrackLyricsStore() = default;
   // What the file at the address (a file: URL) holds.
   virtual TrackFileLyrics Read(const QString& url) = 0;
-  // Writes the lyrics and reads them back. Empty when written and confirmed; else why not.
-  virtual QString Write(const QString& url, const QString& lyrics) = 0;
+  // Writes the lyrics into the file the address names, when it is the file of identity `expected`
+  // (when that is known), and reads them back. Runs off the main thread; the file stays either as it
+  // was or whole with the lyrics.
+  virtual WriteResult Write(const QString& url, const QString& lyrics, const FileIdentity& expected = {}) = 0;
 };
 
 // Through TagLib, opened only on a file whose start shows the kind its name claims, and reading a
 // bounded amount of it: ID3v2 USLT (MP3), Xiph LYRICS (FLAC, Ogg), MP4 ©lyr, APE LYRICS (APE, WavPack) and
-// ASF WM/Lyrics. Only the lyrics change: the file keeps its tags, their versions and its audio.
+// ASF WM/Lyrics. Only the lyrics change: the file keeps its tags, their versions and its audio, and what
+// it carries besides its bytes (owner, group, mode, extended attributes, hard links, holes).
 class TagLibLyricsStore : public TrackLyricsStore {
  public:
   TrackFileLyrics Read(const QString& url) override;
-  QString Write(const QString& url, const QString& lyrics) override;
+  WriteResult Write(const QString& url, const QString& lyrics, const FileIdentity& expected = {}) override;
 };
 
 }  // namespace platform

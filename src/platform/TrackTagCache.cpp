@@ -82,16 +82,6 @@ std::optional<TrackFileLyrics> TrackTagCache::Lookup(const QString& url) {
   return std::nullopt;
 }
 
-TrackFileLyrics TrackTagCache::ReadNow(const QString& url) {
-  if (std::optional<TrackFileLyrics> refused = RefusedUnread(url)) return *refused;
-  const FileIdentity identity = IdentifyFile(url);
-  if (std::optional<TrackFileLyrics> known = Known(url, identity)) return *known;
-  const TrackFileLyrics lyrics = read_(url);
-  const std::lock_guard<std::mutex> lock(shared_->mutex);
-  shared_->Keep({url, identity, lyrics});
-  return lyrics;
-}
-
 void TrackTagCache::Clear() {
   const std::lock_guard<std::mutex> lock(shared_->mutex);
   shared_->done.clear();

@@ -24,8 +24,6 @@ class TrackTagCache : public QObject {
   // At once: what the file the address names now holds, when it has been read in its present state
   // (or needs no reading); else nothing, and a read of it starts unless one runs.
   std::optional<TrackFileLyrics> Lookup(const QString& url);
-  // The same, but a file not read yet is read here and now. For a write, which reads the file anyway.
-  TrackFileLyrics ReadNow(const QString& url);
   // Forgets what was read; reads still running are dropped when they end.
   void Clear();
 

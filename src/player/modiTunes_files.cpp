@@ -1,6 +1,16 @@
 // The tracks' files as the poll sees them: read off the main thread, and a record that was waiting for
-// its file's read brought up to date when the read ends.
+// its file's read brought up to date when the read ends. The write into a track's file runs off the
+// main thread too; the lyrics write waits for both as it waits for a box.
 
+#include <errno.h>
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+
+#include "platform/FileReplacement.h"
+#include "platform/QuitSignals.h"
+#include "platform/TrackFileWork.h"
 #include "player/modiTunes.h"
 #include "player/modiTunes_internal.h"
 
@@ -31,10 +41,39 @@ platform::TrackTagCache& detail::TrackFiles() {
 
 std::shared_ptr<iTunesStatus> detail::Settled(const std::shared_ptr<iTunesStatus>& status) {
   if (!status || status->CannotCarryBecause != platform::NoLyricsBecause::Reading) return status;
+  std::optional<platform::TrackFileLyrics> file;
+  if (!Await([&] { return (file = TrackFiles().Lookup(status->Url)).has_value(); })) return status;
   auto settled = std::make_shared<iTunesStatus>(*status);
-  TakeFile(*settled, TrackFiles().ReadNow(status->Url));
+  TakeFile(*settled, file);
   if (Status == status) Status = settled;
   return settled;
+}
+
+bool detail::Await(const std::function<bool()>& done) {
+  if (done()) return true;
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (gui) QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+  while (!done() && !platform::QuitRequested)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+  if (gui) QGuiApplication::restoreOverrideCursor();
+  return done();
+}
+
+platform::WriteResult detail::WriteTrackFile(const QString& url, const QString& lyrics,
+                                             const platform::FileIdentity& expected) {
+  struct Shared {
+    bool done = false;
+    platform::WriteResult result;
+  };
+  const auto shared = std::make_shared<Shared>();
+  platform::TrackLyricsStore* store = &Files();
+  const bool started = platform::trackwork::Run(
+      [shared, store, url, lyrics, expected] { shared->result = store->Write(url, lyrics, expected); },
+      QCoreApplication::instance(), [shared] { shared->done = true; });
+  if (!started) return platform::FailedWith(EAGAIN, QStringLiteral("no thread for the write"));
+  if (!Await([&] { return shared->done; }))
+    return {platform::WriteFailure::System, ECANCELED, QStringLiteral("the program quit during the write")};
+  return shared->result;
 }
 
 }  // namespace modiTunes

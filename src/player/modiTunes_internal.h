@@ -2,6 +2,7 @@
 
 // What the parts of the player bridge share and nobody else uses.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,9 +20,16 @@ platform::TrackLyricsStore& Files();
 platform::TrackTagCache& TrackFiles();
 // Puts what was read of the track's file into its record, or, with nothing, that it is being read.
 void TakeFile(iTunesStatus& status, const std::optional<platform::TrackFileLyrics>& file);
-// The record, with its file read here and now when it was still being read; the new record takes the
-// place of Status when Status was this one.
+// The record, with its file read when it was still being read (waited for as Await waits); the new
+// record takes the place of Status when Status was this one. A quit meanwhile leaves it unsettled.
 std::shared_ptr<iTunesStatus> Settled(const std::shared_ptr<iTunesStatus>& status);
+// Waits until `done` holds while the program goes on: timers, the bus, signals and painting are
+// served, and the user's input waits for the end, as it waits for a box. A quit ends the wait; true
+// when `done` holds.
+bool Await(const std::function<bool()>& done);
+// Writes the lyrics into the file off the main thread, after any write before it, waiting as Await
+// waits. A quit meanwhile answers a failure, and the write goes on until the program ends.
+platform::WriteResult WriteTrackFile(const QString& url, const QString& lyrics, const platform::FileIdentity& expected);
 // The answer of the last probe; the poll reads the player's state and track from it.
 extern platform::PlayerReply LastReply;
 // Sends a playback command to the player in use `times` times without waiting; a refused one asks for

@@ -1,7 +1,11 @@
 // Writing lyrics into the current track, after the checks and the questions the preferences ask for.
 
+#include <QDir>
 #include <QStringList>
+#include <cstring>
 
+#include "platform/CopyJournal.h"
+#include "platform/QuitSignals.h"
 #include "player/LyricsTarget.h"
 #include "player/modAE.h"
 #include "player/modiTunes.h"
@@ -126,6 +130,68 @@ QString Refused(LyricsTarget::Verdict verdict, const LyricsTarget::Request& requ
   return QString();
 }
 
+// Why a write into the track's file failed, as the status line says it after "歌詞を設定できませんでした".
+QString FailureCause(const platform::WriteResult& result) {
+  using F = platform::WriteFailure;
+  switch (result.failure) {
+    case F::DiskFull: return QStringLiteral("ディスクの空き容量が足りません");
+    case F::NoPermission: return QStringLiteral("曲のファイルに書き込む権限がありません");
+    case F::Changed: return QStringLiteral("書き込み中に曲のファイルが変更されました");
+    case F::Journal: return QStringLiteral("書き込みの記録を作成できません");
+    case F::NotWhole: return QStringLiteral("書き込んだ内容を確認できません");
+    case F::System: return QString::fromLocal8Bit(std::strerror(result.error));
+    case F::None:
+    case F::CannotCarry:
+    case F::Replaced: break;
+  }
+  return QString();
+}
+
+// The same, as the box explains it, and what became of the track.
+QString FailureExplanation(const platform::WriteResult& result) {
+  using F = platform::WriteFailure;
+  const QString system = QString::fromLocal8Bit(std::strerror(result.error));
+  QString why;
+  switch (result.failure) {
+    case F::DiskFull:
+      why = QStringLiteral("ディスクの空き容量が足りません。空き容量を増やしてから、もう一度適用してください。");
+      break;
+    case F::NoPermission: why = QStringLiteral("曲のファイルまたはそのフォルダに書き込む権限がありません。"); break;
+    case F::Changed:
+      why = QStringLiteral("書き込みの間に、曲のファイルがほかのプログラムによって変更、移動または削除されました。");
+      break;
+    case F::Journal:
+      why = QStringLiteral("書き込みの記録を作成できませんでした（") +
+            QDir::toNativeSeparators(platform::copyjournal::Folder()) + QStringLiteral("）：") + system;
+      break;
+    case F::NotWhole: why = QStringLiteral("書き込んだ内容が正しいことを確認できませんでした。"); break;
+    case F::System: why = QStringLiteral("曲のファイルに書き込めませんでした：") + system; break;
+    case F::None:
+    case F::CannotCarry:
+    case F::Replaced: break;
+  }
+  return why + modStr::NL +
+         (result.unfinished ? QStringLiteral("書き込みは、次にQuaveroを起動したときに完了します。")
+                            : QStringLiteral("曲のファイルは元のままです。"));
+}
+
+// A write that did not happen: the track turned out to be another file or one that cannot carry
+// lyrics (the checks before), or the file work failed, which the box explains by its cause.
+QString WriteFailed(const platform::WriteResult& result, const iTunesStatus& track, bool manual) {
+  using F = platform::WriteFailure;
+  // A quit cut the wait short: nobody is told; the next start finishes what the write began.
+  if (platform::QuitRequested) return kNotSet;
+  if (result.failure == F::Replaced) return FileReplaced(track, manual);
+  if (result.failure == F::CannotCarry) {
+    iTunesStatus refused = track;
+    refused.CannotCarryBecause = result.because;
+    return CannotCarry(refused, manual);
+  }
+  modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できませんでした。"),
+                      FailureExplanation(result));
+  return kNotSet + QStringLiteral("（") + FailureCause(result) + QStringLiteral("）");
+}
+
 // Steps after listening has been switched on; answers the status text.
 QString Write(const QString& lyrics, const QString& title, const QString& artist, bool manual,
               const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong) {
@@ -145,6 +211,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   // The track the questions are about; the timer may put a new record in Status while they are open.
   // A file still being read is read here: the write reads it anyway.
   const std::shared_ptr<iTunesStatus> seen = detail::Settled(Status);
+  if (platform::QuitRequested) return kNotSet;
   if (seen->PlayerStatus == 0) {
     modMsg::SimpleError(ProductName() + QStringLiteral("で曲が再生されていません。"));
     return kNotSet;
@@ -196,6 +263,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     return kNotSet;
   }
   const std::shared_ptr<iTunesStatus> current = detail::Settled(Status);
+  if (platform::QuitRequested) return kNotSet;
   const bool pausing = modPrefs::itunes_pauseBeforeApply && current->PlayerStatus != 2;
   if (!iTunesControllable) {
     NotResponding();
@@ -210,23 +278,17 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   modAE::EventRecord event;
   modAE::SetRawData(event, QStringLiteral("data"), QStringLiteral("utxt"), modAE::StringToUTXT(lyrics));
   if (pausing) TogglePlayPause();
-  const QString failure = detail::Files().Write(current->Url, event.Text(QStringLiteral("data")).value_or(QString()));
+  // The file work runs off the main thread; the program goes on answering meanwhile.
+  const platform::WriteResult result =
+      detail::WriteTrackFile(current->Url, event.Text(QStringLiteral("data")).value_or(QString()), target.File);
   QString answer;
-  if (failure.isEmpty()) {
+  if (result.Written()) {
     if (Listening && Status) Status->Lyrics = lyrics;
     if (ContinuousMode()) PlayerControl(1);
     answer = QStringLiteral("歌詞を設定しました");
   } else {
-    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + failure);
-    const QString name = ProductName();
-    modMsg::SimpleError(
-        name + QStringLiteral("が応答していないため、歌詞を設定できませんでした。"),
-        name + QStringLiteral("に接続できませんでした。") + name +
-            QStringLiteral("ライブラリをネットワーク (NAS) に保存している場合は、") +
-            QStringLiteral("環境設定画面の“") + name +
-            QStringLiteral("”タブで“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”オプションを") +
-            QStringLiteral("有効にしてください。"));
-    answer = kNotSet;
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + result.reason);
+    answer = WriteFailed(result, *current, manual);
   }
   if (pausing) TogglePlayPause();
   return answer;

@@ -1,8 +1,10 @@
-// The copies made to write lyrics into tracks: recorded before they are made and forgotten after, and
-// at a start only the copies an earlier run recorded and left are removed.
+// The journal of the writes into tracks: a copy is recorded with its identity before any data goes into
+// it and forgotten after; at a start only the copies an earlier run recorded and left are removed; the
+// journal keeps to a folder of the program's own.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -28,30 +30,26 @@ class CopyJournalTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_NE(journal::RunId(), kEarlierRun);
-    journal::SetFolder(Journal());
+    ASSERT_EQ(journal::SetFolder(Journal()).state, journal::FolderState::Ready);
   }
   void TearDown() override { journal::SetFolder(QString()); }
 
   QString Journal() const { return dir_.filePath(QStringLiteral("state/journal")); }
-  QStringList Entries() const {
-    return QDir(Journal()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-  }
+  QStringList Entries() const { return QDir(Journal()).entryList(QDir::Files, QDir::Name); }
   QString EntryText(const QString& name) const { return QString::fromLatin1(ReadFile(QDir(Journal()).filePath(name))); }
   QStringList Copies(const QString& folder) const {
     return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden | QDir::System);
   }
-  // Records `copy` as a run that has since ended would have, with the identity of the file there
-  // when `made`.
-  void EarlierEntry(const QString& copy, bool made) {
-    QString entry;
-    ASSERT_EQ(journal::Record(copy, &entry), QString());
-    if (made) {
-      struct stat st {};
-      ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &st), 0);
-      journal::MarkMade(entry, st.st_dev, st.st_ino);
-    }
-    const QString name = QFileInfo(entry).fileName();
-    ASSERT_TRUE(QFile::rename(entry, QDir(Journal()).filePath(kEarlierRun + name.mid(name.indexOf(u'-')))));
+  // Records `copy` as a run that has since ended would have: with the identity of the file there, or
+  // with none, as an older version recorded a copy before making it.
+  void EarlierEntry(const QString& copy, bool identity = true) {
+    struct stat st {};
+    if (identity) ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &st), 0);
+    const QString name = kEarlierRun + u'-' + QString::number(++earlier_) + QStringLiteral(".copy");
+    WriteFile(Journal(), name,
+              "copy " + QFile::encodeName(copy).toHex() + '\n' +
+                  (identity ? "made " + QByteArray::number(st.st_dev) + ' ' + QByteArray::number(st.st_ino) + '\n'
+                            : QByteArray()));
   }
   QString Folder(const QString& name) {
     EXPECT_TRUE(QDir(dir_.path()).mkpath(name));
@@ -59,28 +57,33 @@ class CopyJournalTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  int earlier_ = 0;
 };
 
-TEST_F(CopyJournalTest, ACopyIsRecordedBeforeItIsMadeAndForgottenWhenItIsDone) {
+TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenWhenDone) {
   const QString music = Folder(QStringLiteral("music"));
   const QByteArray song = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
   const QString track = WriteFile(music, QStringLiteral("song.mp3"), song);
 
-  // While the copy is being written its entry is on the disk, naming it; a copy that fails goes, and
-  // its entry with it.
+  // While the new version is being filled its entry is on the disk, naming it and its identity; one
+  // that fails goes, and its entry with it.
+  platform::OpenTrack open;
+  ASSERT_EQ(open.Open(track), 0);
   QString recorded;
-  const QString failure = platform::ReplaceFile(
-      track,
-      [&](const QString& copy) {
-        EXPECT_EQ(Entries().size(), 1);
-        if (!Entries().isEmpty()) recorded = EntryText(Entries().at(0));
-        EXPECT_TRUE(recorded.contains(QString::fromLatin1(QFile::encodeName(copy).toHex()))) << recorded.toStdString();
-        EXPECT_TRUE(recorded.contains(QStringLiteral("\nmade "))) << recorded.toStdString();
-        EXPECT_TRUE(Copies(music).contains(QFileInfo(copy).fileName()));
-        return QStringLiteral("the disk is full");
-      },
-      [](const QString&) { return QString(); });
-  EXPECT_EQ(failure, QStringLiteral("the disk is full"));
+  const platform::WriteResult failed = platform::ReplaceTrack(open, [&](int copy, const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::fstat(copy, &st), 0);
+    EXPECT_EQ(st.st_size, 0);  // nothing in it yet
+    EXPECT_EQ(Entries().size(), 1);
+    if (!Entries().isEmpty()) recorded = EntryText(Entries().at(0));
+    EXPECT_EQ(recorded, QStringLiteral("copy %1\nmade %2 %3\n")
+                            .arg(QString::fromLatin1(QFile::encodeName(path).toHex()))
+                            .arg(st.st_dev)
+                            .arg(st.st_ino));
+    EXPECT_TRUE(Copies(music).contains(QFileInfo(path).fileName()));
+    return platform::FailedWith(ENOSPC, QStringLiteral("filling"));
+  });
+  EXPECT_EQ(failed.failure, platform::WriteFailure::DiskFull);
   EXPECT_FALSE(recorded.isEmpty());
   EXPECT_TRUE(Entries().isEmpty());
   EXPECT_TRUE(Copies(music).isEmpty());
@@ -89,17 +92,18 @@ TEST_F(CopyJournalTest, ACopyIsRecordedBeforeItIsMadeAndForgottenWhenItIsDone) {
   // A write that succeeds leaves neither.
   platform::TagLibLyricsStore store;
   const QString url = QUrl::fromLocalFile(track).toString();
-  EXPECT_EQ(store.Write(url, QStringLiteral("words")), QString());
+  EXPECT_TRUE(store.Write(url, QStringLiteral("words")).Written());
   EXPECT_EQ(store.Read(url).lyrics, QStringLiteral("words"));
   EXPECT_TRUE(Entries().isEmpty());
   EXPECT_TRUE(Copies(music).isEmpty());
 
-  // A journal that cannot record: no copy is made and the track stays as it was.
+  // A journal that cannot be made: no copy is made, the track stays as it was, and the failure says why.
   const QByteArray written = ReadFile(track);
   WriteFile(dir_.path(), QStringLiteral("blocked"), "a file where the journal's folder would be");
-  journal::SetFolder(dir_.filePath(QStringLiteral("blocked/journal")));
-  const QString refused = store.Write(url, QStringLiteral("other words"));
-  EXPECT_FALSE(refused.isEmpty());
+  EXPECT_EQ(journal::SetFolder(dir_.filePath(QStringLiteral("blocked/journal"))).state, journal::FolderState::Unusable);
+  const platform::WriteResult refused = store.Write(url, QStringLiteral("other words"));
+  EXPECT_EQ(refused.failure, platform::WriteFailure::Journal);
+  EXPECT_EQ(refused.error, ENOTDIR);
   EXPECT_TRUE(Copies(music).isEmpty());
   EXPECT_TRUE(ReadFile(track) == written);
 }
@@ -110,56 +114,98 @@ TEST_F(CopyJournalTest, AtAStartOnlyTheCopiesAnEarlierRunRecordedAndLeftAreRemov
   const QByteArray bytes = "a whole copy of a track";
   const auto file = [&](const QString& folder, const QString& name) { return WriteFile(folder, name, bytes); };
 
-  // Removed: copies recorded by a run that ended, with their identity or killed before it was added.
+  // Removed: a copy recorded with its identity by a run that ended, and one recorded by its name alone
+  // (killed before its identity was) while nothing is in it.
   const QString left = file(music, QStringLiteral(".quavero-Ab12Cd.mp3"));
-  EarlierEntry(left, true);
-  const QString leftUnmarked = file(music, QStringLiteral(".quavero-Ef34Gh.flac"));
-  EarlierEntry(leftUnmarked, false);
+  EarlierEntry(left);
+  const QString leftEmpty = WriteFile(music, QStringLiteral(".quavero-Em00Em.mp3"), QByteArray());
+  EarlierEntry(leftEmpty, false);
   // Kept, whatever their entries say:
+  // a copy recorded without its identity that holds data (nobody knows it is that file);
+  const QString unmarked = file(music, QStringLiteral(".quavero-Ef34Gh.flac"));
+  EarlierEntry(unmarked, false);
   // a copy's name that no entry names;
   const QString decoy = file(music, QStringLiteral(".quavero-Zz99Zz.mp3"));
   // a file whose name is not a copy's;
   const QString track = file(music, QStringLiteral("song.mp3"));
-  EarlierEntry(track, false);
+  EarlierEntry(track);
   // a copy reached through a linked folder (the entry names the link's path);
   const QString linkedFolder = dir_.filePath(QStringLiteral("linked"));
   ASSERT_TRUE(QFile::link(elsewhere, linkedFolder));
   const QString beyondLink = file(elsewhere, QStringLiteral(".quavero-Lk00Lk.mp3"));
-  EarlierEntry(QDir(linkedFolder).filePath(QStringLiteral(".quavero-Lk00Lk.mp3")), false);
+  EarlierEntry(QDir(linkedFolder).filePath(QStringLiteral(".quavero-Lk00Lk.mp3")));
   // a link that bears a copy's name, and the file it names;
   const QString target = file(elsewhere, QStringLiteral("target.mp3"));
   const QString link = QDir(music).filePath(QStringLiteral(".quavero-Sy00Sy.mp3"));
   ASSERT_TRUE(QFile::link(target, link));
-  EarlierEntry(link, false);
+  EarlierEntry(link);
   // another file put in the recorded copy's place;
   const QString replaced = file(music, QStringLiteral(".quavero-Rp00Rp.mp3"));
-  EarlierEntry(replaced, true);
+  EarlierEntry(replaced);
   const QString other = file(music, QStringLiteral("other"));
   ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(replaced).constData()), 0);
   // the copy this run is making.
   const QString mine = file(music, QStringLiteral(".quavero-Mn00Mn.mp3"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
   QString myEntry;
-  ASSERT_EQ(journal::Record(mine, &myEntry), QString());
+  ASSERT_EQ(journal::Record(mine, st.st_dev, st.st_ino, &myEntry), 0);
   // A copy in a folder that cannot be reached now (a disk not mounted) waits for a later start; an
   // entry cut short names nothing.
-  EarlierEntry(dir_.filePath(QStringLiteral("unmounted/.quavero-Um00Um.mp3")), false);
-  WriteFile(Journal(), kEarlierRun + QStringLiteral("-99.copy"), "copy 2f746d70");
-  const QStringList entriesBefore = Entries();
+  WriteFile(Journal(), kEarlierRun + QStringLiteral("-98.copy"),
+            "copy " + QFile::encodeName(dir_.filePath(QStringLiteral("unmounted/.quavero-Um00Um.mp3"))).toHex() +
+                "\nmade 1 2\n");
+  WriteFile(Journal(), kEarlierRun + QStringLiteral("-99.copy.part"), "copy 2f746d70");
 
-  QStringList removed = journal::RemoveLeftovers();
+  const journal::Leftovers leftovers = journal::RecoverLeftovers();
+  QStringList removed = leftovers.removed;
   removed.sort();
-  EXPECT_EQ(removed, (QStringList{left, leftUnmarked}));
-  for (const QString& gone : {left, leftUnmarked}) EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
-  for (const QString& kept : {decoy, track, beyondLink, target, link, replaced, mine})
+  EXPECT_EQ(removed, (QStringList{left, leftEmpty}));
+  EXPECT_EQ(leftovers.keptForLater, 1);
+  EXPECT_FALSE(QFileInfo::exists(left) || QFileInfo::exists(leftEmpty));
+  for (const QString& kept : {unmarked, decoy, track, beyondLink, target, link, replaced, mine})
     EXPECT_TRUE(QFileInfo(kept).isSymLink() || ReadFile(kept) == bytes) << kept.toStdString();
   EXPECT_TRUE(QFileInfo(link).isSymLink());
   // The entries of this run and of the folder not reached stay; the others are done with.
-  QStringList expected{QFileInfo(myEntry).fileName()};
-  for (const QString& entry : entriesBefore)
-    if (EntryText(entry).contains(QString::fromLatin1(QByteArray("unmounted").toHex()))) expected << entry;
+  QStringList expected{kEarlierRun + QStringLiteral("-98.copy"), QFileInfo(myEntry).fileName()};
   expected.sort();
   EXPECT_EQ(Entries(), expected);
-  EXPECT_EQ(expected.size(), 2);
+}
+
+// Only a real folder of the user's own is used as the journal: a link to a user's folder, a file or a
+// FIFO at its path is moved aside whole and a fresh folder made; nothing in it is removed.
+TEST_F(CopyJournalTest, WhatIsNotTheProgramsOwnFolderIsMovedAsideAndLeftWhole) {
+  const QString notes = Folder(QStringLiteral("notes"));
+  const QString userFile = WriteFile(notes, QStringLiteral("notes.copy"), "copy 2f\nmade 1 2\n");
+  const QString path = dir_.filePath(QStringLiteral("other/journal"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } rows[] = {
+      {"link to a folder", [&] { ASSERT_TRUE(QFile::link(notes, path)); }},
+      {"regular file", [&] { WriteFile(QFileInfo(path).path(), QStringLiteral("journal"), "text"); }},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.make();
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
+    const journal::FolderCheck check = journal::SetFolder(path);
+    EXPECT_EQ(check.state, journal::FolderState::MovedAside);
+    struct stat aside {};
+    ASSERT_EQ(::lstat(QFile::encodeName(check.aside).constData(), &aside), 0);
+    EXPECT_EQ(aside.st_ino, before.st_ino);
+    EXPECT_TRUE(QFileInfo(path).isDir() && !QFileInfo(path).isSymLink());
+    journal::RecoverLeftovers();
+    EXPECT_TRUE(QFileInfo::exists(userFile));
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    ::unlink(QFile::encodeName(check.aside).constData());
+  }
+  // A folder of the user's own is kept as it is.
+  ASSERT_TRUE(QDir().mkpath(path));
+  EXPECT_EQ(journal::SetFolder(path).state, journal::FolderState::Ready);
 }
 
 }  // namespace

@@ -124,6 +124,11 @@ QList<QByteArray> M4aRest(const QString& path) {
   return rest;
 }
 
+::testing::AssertionResult Wrote(const platform::WriteResult& result) {
+  if (result.Written()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not written: " << result.reason.toStdString();
+}
+
 QString UrlOf(const QString& path) {
   return QUrl::fromLocalFile(path).toString();
 }
@@ -183,13 +188,13 @@ TEST_F(TagLibLyricsStoreTest, WritesOnlyTheLyricsInEveryFormat) {
     const QList<QByteArray> rest = c.rest(path);
     EXPECT_FALSE(rest.isEmpty());
 
-    EXPECT_EQ(store_.Write(UrlOf(path), kNewLyrics), QString());
+    EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), kNewLyrics)));
     EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
     EXPECT_TRUE(c.rest(path) == rest);
 
     // A second, longer write replaces the first rather than adding to it.
     const QString longer = kNewLyrics.repeated(200);
-    EXPECT_EQ(store_.Write(UrlOf(path), longer), QString());
+    EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), longer)));
     EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, longer);
     EXPECT_TRUE(c.rest(path) == rest);
   }
@@ -218,7 +223,7 @@ TEST_F(TagLibLyricsStoreTest, ANewFileReplacesTheOldOneWhichAPlayerKeepsReadingU
     ASSERT_TRUE(player.open(QIODevice::ReadOnly));
     ASSERT_EQ(player.read(16), old.left(16));
 
-    EXPECT_EQ(store_.Write(UrlOf(path), kNewLyrics), QString());
+    EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), kNewLyrics)));
     EXPECT_TRUE(player.readAll() == old.mid(16));  // the old file to its end, as it was
     const struct stat after = Stat(path);
     EXPECT_NE(after.st_ino, before.st_ino);
@@ -239,7 +244,7 @@ TEST_F(TagLibLyricsStoreTest, LinkedFilesKeepTheirLinks) {
   const QString target = WriteFile(dir_.path(), "target.mp3", mp3);
   const QString link = dir_.filePath("link.mp3");
   ASSERT_TRUE(QFile::link(target, link));
-  EXPECT_EQ(store_.Write(UrlOf(link), kNewLyrics), QString());
+  EXPECT_TRUE(Wrote(store_.Write(UrlOf(link), kNewLyrics)));
   EXPECT_TRUE(QFileInfo(link).isSymLink());
   EXPECT_EQ(store_.Read(UrlOf(target)).lyrics, kNewLyrics);
 
@@ -247,7 +252,7 @@ TEST_F(TagLibLyricsStoreTest, LinkedFilesKeepTheirLinks) {
   const QString first = WriteFile(dir_.path(), "first.mp3", mp3);
   const QString second = dir_.filePath("second.mp3");
   ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
-  EXPECT_EQ(store_.Write(UrlOf(first), kNewLyrics), QString());
+  EXPECT_TRUE(Wrote(store_.Write(UrlOf(first), kNewLyrics)));
   EXPECT_EQ(Stat(first).st_ino, Stat(second).st_ino);
   EXPECT_EQ(store_.Read(UrlOf(second)).lyrics, kNewLyrics);
   EXPECT_TRUE(Mp3Rest(ReadFile(second)) == Mp3Rest(mp3));
@@ -260,7 +265,7 @@ TEST_F(TagLibLyricsStoreTest, InAFolderThatCannotBeWrittenTheFileChangesWhereItI
   const QString path = WriteFile(dir_.filePath("locked"), "a.mp3", mp3);
   const ino_t inode = Stat(path).st_ino;
   ASSERT_TRUE(QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
-  EXPECT_EQ(store_.Write(UrlOf(path), kNewLyrics), QString());
+  EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), kNewLyrics)));
   EXPECT_EQ(Stat(path).st_ino, inode);
   EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
   EXPECT_TRUE(Mp3Rest(ReadFile(path)) == Mp3Rest(mp3));
@@ -269,14 +274,14 @@ TEST_F(TagLibLyricsStoreTest, InAFolderThatCannotBeWrittenTheFileChangesWhereItI
 
 TEST_F(TagLibLyricsStoreTest, Mp3KeepsTagVersionAndAddsNoId3v1) {
   const QString tagged = WriteFile(dir_.path(), "v3.mp3", Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 0) + MpegAudio());
-  ASSERT_EQ(store_.Write(UrlOf(tagged), kNewLyrics), QString());
+  ASSERT_TRUE(Wrote(store_.Write(UrlOf(tagged), kNewLyrics)));
   QByteArray file = ReadFile(tagged);
   EXPECT_EQ(file.mid(0, 4), QByteArray("ID3\x03"));
   EXPECT_FALSE(file.right(128).startsWith("TAG"));
 
   // A file without any tag gets a new ID3v2.4 tag in front and nothing at its end.
   const QString bare = WriteFile(dir_.path(), "bare.mp3", MpegAudio());
-  ASSERT_EQ(store_.Write(UrlOf(bare), kNewLyrics), QString());
+  ASSERT_TRUE(Wrote(store_.Write(UrlOf(bare), kNewLyrics)));
   file = ReadFile(bare);
   EXPECT_EQ(file.mid(0, 4), QByteArray("ID3\x04"));
   EXPECT_TRUE(file.endsWith(MpegAudio()));
@@ -313,7 +318,7 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
     EXPECT_FALSE(read.canCarry);
     EXPECT_EQ(read.reason, row.reason);
     EXPECT_EQ(read.because, row.because);
-    EXPECT_EQ(store_.Write(row.url, kNewLyrics), row.reason);
+    EXPECT_EQ(store_.Write(row.url, kNewLyrics).reason, row.reason);
   }
   EXPECT_EQ(ReadFile(readOnly), mp3);
   EXPECT_EQ(ReadFile(old), v22);

@@ -78,7 +78,7 @@ TEST(AudioFileStartTest, OnlyAStartThatShowsTheNamedKindIsRead) {
     EXPECT_EQ(read.canCarry, row.because == B::Nothing);
     if (row.because == B::Mismatch) {
       EXPECT_EQ(read.reason, QStringLiteral("the file's start does not match its kind"));
-      EXPECT_EQ(store.Write(UrlOf(path), "new words"), read.reason);  // the write refuses it as well
+      EXPECT_EQ(store.Write(UrlOf(path), "new words").reason, read.reason);  // the write refuses it as well
       EXPECT_TRUE(ReadFile(path) == row.bytes);
     }
   }
@@ -163,13 +163,10 @@ TEST(TrackTagCacheTest, AFileIsReadOnceInEachStateItIsIn) {
   EXPECT_TRUE(cache.Lookup(url));
   EXPECT_EQ(*counter.reads, 2);
 
-  // What needs no reading is answered at once; a write's read is made here and kept.
+  // What needs no reading is answered at once.
   EXPECT_EQ(cache.Lookup(UrlOf(dir.filePath("gone.mp3")))->because, B::Missing);
   EXPECT_EQ(cache.Lookup(QStringLiteral("http://radio.test/live"))->because, B::NotLocal);
-  const QString other = UrlOf(WriteFile(dir.path(), "b.mp3", MpegAudio()));
-  EXPECT_TRUE(cache.ReadNow(other).canCarry);
-  EXPECT_TRUE(cache.Lookup(other));
-  EXPECT_EQ(*counter.reads, 3);
+  EXPECT_EQ(*counter.reads, 2);
 }
 
 TEST(TrackTagCacheTest, NothingWaitsForAReadThatHangs) {

@@ -1,8 +1,11 @@
 // Writing lyrics into the current track: the checks, the questions, pausing, continuous mode, and
 // the lyrics going only into the track they are meant for.
 
+#include <errno.h>
+
 #include <QFile>
 #include <QRegularExpression>
+#include <cstring>
 
 #include "PlayerTest.h"
 #include "platform/TrackLyricsStore.h"
@@ -30,10 +33,13 @@ class DialogsWithHook : public testsupport::DialogScript {
   }
 };
 
-// A store whose writes fail; reading goes to the files as usual.
+// A store whose writes fail as set; reading goes to the files as usual.
 class FailingStore : public platform::TagLibLyricsStore {
  public:
-  QString Write(const QString&, const QString&) override { return "disk full"; }
+  platform::WriteResult failure;
+  platform::WriteResult Write(const QString&, const QString&, const platform::FileIdentity&) override {
+    return failure;
+  }
 };
 
 class LyricsTest : public PlayerTest {
@@ -199,17 +205,58 @@ TEST_F(LyricsTest, PausesAroundTheWriteAndMovesOnInContinuousMode) {
   EXPECT_FALSE(player_->Calls().contains("PlayPause"));
 }
 
-TEST_F(LyricsTest, FailedWriteIsLoggedShownAndStillResumes) {
+// A write that fails names its cause in the box and on the status line, never the player, and the
+// playback paused for it is resumed.
+TEST_F(LyricsTest, AFailedWriteNamesItsCauseIsLoggedAndStillResumes) {
+  using F = platform::WriteFailure;
+  const struct {
+    const char* name;
+    platform::WriteResult result;
+    QString explanation;  // a piece of the box's explanation
+    QString status;
+  } rows[] = {
+      {"full disk",
+       {F::DiskFull, ENOSPC, "disk full"},
+       U(u8"ディスクの空き容量が足りません。"),
+       U(u8"歌詞を設定できませんでした（ディスクの空き容量が足りません）")},
+      {"no permission",
+       {F::NoPermission, EACCES, "no permission"},
+       U(u8"書き込む権限がありません。"),
+       U(u8"歌詞を設定できませんでした（曲のファイルに書き込む権限がありません）")},
+      {"changed meanwhile",
+       {F::Changed, 0, "changed"},
+       U(u8"変更、移動または削除されました。"),
+       U(u8"歌詞を設定できませんでした（書き込み中に曲のファイルが変更されました）")},
+      {"the system's error",
+       {F::System, EIO, "io"},
+       QString::fromLocal8Bit(std::strerror(EIO)),
+       kNotSet + U(u8"（") + QString::fromLocal8Bit(std::strerror(EIO)) + U(u8"）")},
+  };
   FailingStore store;
   modiTunes::SetPlatform(nullptr, &store);
   modPrefs::itunes_confirmBeforeApplying = false;
   modPrefs::itunes_pauseBeforeApply = true;
-  dialogs_.Expect(U(u8"Fake Playerが応答していないため、歌詞を設定できませんでした。"));
-  EXPECT_EQ(Set(), kNotSet);
-  EXPECT_TRUE(Logged("Error: Failed to set lyrics to iTunes: disk full"));
-  EXPECT_TRUE(
-      dialogs_.Shown().at(0).message.contains(U(u8"“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Calls().count("PlayPause") == 2; }, 5000));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    store.failure = row.result;
+    const qsizetype shown = dialogs_.Shown().size();
+    const qsizetype paused = player_->Calls().count("PlayPause");
+    dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
+    EXPECT_EQ(Set(), row.status);
+    ASSERT_EQ(dialogs_.Shown().size(), shown + 1);
+    const QString text = dialogs_.Shown().last().Text();
+    EXPECT_TRUE(text.contains(row.explanation)) << text.toStdString();
+    EXPECT_TRUE(text.contains(U(u8"曲のファイルは元のままです。")));
+    EXPECT_FALSE(text.contains(U(u8"応答していない")));
+    EXPECT_TRUE(Logged("Error: Failed to set lyrics to iTunes: " + row.result.reason));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Calls().count("PlayPause") == paused + 2; }, 5000));
+  }
+  // One cut off part-way says that the next start finishes it.
+  store.failure = {F::DiskFull, ENOSPC, "disk full"};
+  store.failure.unfinished = true;
+  dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
+  Set();
+  EXPECT_TRUE(dialogs_.Shown().last().Text().contains(U(u8"次にQuaveroを起動したときに完了します")));
 }
 
 TEST_F(LyricsTest, LyricsGoOnlyIntoTheTrackTheyWereFetchedFor) {

@@ -6,6 +6,7 @@
 
 #include "controls/LyricsField.h"
 #include "download/LyricsDownloader.h"
+#include "platform/QuitSignals.h"
 #include "player/LyricsTarget.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
@@ -20,9 +21,10 @@ void winMain::DownloadCompleted() {
                           modPrefs::other_disableAutoExecOnUnknownSite;
   const bool act = record.Ready && !record.LyricsText.trimmed().isEmpty() && !unknownOff;
 
-  // Each action may wait on a dialog; a Stop meanwhile ends the download and the actions after it.
+  // Each action may wait on a dialog or on the track's file; a Stop meanwhile ends the download and the
+  // actions after it, and so does a quit.
   const auto run = [&](bool wanted, const std::function<void()>& action) {
-    if (act && wanted && !downloader_->Abandoned(serial)) action();
+    if (act && wanted && !downloader_->Abandoned(serial) && !platform::QuitRequested) action();
   };
   run(modPrefs::copy_autoExec, [this] { DoCopy(); });
   run(modPrefs::save_autoExec, [this] { DoSave(false); });
@@ -38,7 +40,7 @@ void winMain::DownloadCompleted() {
   });
   run(modPrefs::print_autoExec, [this] { DoPrint(false); });
 
-  if (modPrefs::other_accessibility && !downloader_->Abandoned(serial)) {
+  if (modPrefs::other_accessibility && !downloader_->Abandoned(serial) && !platform::QuitRequested) {
     if (!DownloadCompleteSound || !DownloadCompleteSound())
       DebugLog::Event(QStringLiteral("Error"),
                       QStringLiteral("donwload complete sound is not availbale on this environment"));

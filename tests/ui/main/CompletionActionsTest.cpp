@@ -4,15 +4,19 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QSemaphore>
+#include <QTimer>
 #include <QUrl>
 
 #include "DriverTest.h"
+#include "platform/QuitSignals.h"
 #include "platform/TrackLyricsStore.h"
 #include "player/modiTunes.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/PrivateBus.h"
 #include "support/Wait.h"
+#include "ui/menus/mainToolbarTemplate.h"
 #include "util/TextCodec.h"
 
 using testsupport::HttpReply;
@@ -278,6 +282,64 @@ TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
   EXPECT_FALSE(platform::TagLibLyricsStore().Read(otherUrl).lyrics.isEmpty());
   EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定しました"));
   EXPECT_TRUE(dialogs_.Shown().isEmpty());
+}
+
+// A store whose writes wait at a gate until the test opens it, as a slow disk or a large track would.
+class GatedStore : public platform::TagLibLyricsStore {
+ public:
+  platform::WriteResult Write(const QString& url, const QString& lyrics,
+                              const platform::FileIdentity& expected) override {
+    gate.acquire();
+    return TagLibLyricsStore::Write(url, lyrics, expected);
+  }
+  QSemaphore gate;
+};
+
+// The toolbar's and the menu's Apply wait for the write into the track as for a box: the program goes
+// on (timers, the player's answers) and the answer comes after the write. A quit meanwhile ends the wait
+// without a word, and what runs after the write in the same command does not run.
+TEST_F(CompletionActionsTest, ApplyWaitsForTheWriteWhileTheProgramGoesOnAndAQuitEndsTheWait) {
+  GatedStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  modPrefs::itunes_confirmBeforeApplying = false;
+  Lyrics& record = *window_->MainLyrics()->LyricsData;
+  record.Title = QStringLiteral("Song");
+  record.LyricsText = QStringLiteral("words");
+  record.Ready = true;
+  window_->MainLyrics()->ShowLyrics();
+  window_->ChangeDownloadUI(false);  // the buttons follow what is shown
+
+  // The toolbar's button: a timer fires while the write waits, and lets it go.
+  bool servedMeanwhile = false;
+  QTimer::singleShot(300, [&] {
+    servedMeanwhile = true;
+    store.gate.release();
+  });
+  window_->show();
+  QAction* apply = window_->Toolbar()->Item(5);
+  ASSERT_EQ(apply->objectName(), QStringLiteral("iTunes"));
+  QTest::mouseClick(window_->Toolbar()->ButtonOf(apply), Qt::LeftButton);
+  EXPECT_TRUE(servedMeanwhile);
+  EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定しました"));
+  EXPECT_EQ(TrackLyrics(), QStringLiteral("words"));
+
+  // The menu's item, and a quit while the write waits: the command ends at once, with no box.
+  record.LyricsText = QStringLiteral("other words");
+  window_->MainLyrics()->ShowLyrics();
+  modPrefs::itunes_overwrite = 1;
+  window_->ChangeStatus(QString());
+  QTimer::singleShot(300, [] {
+    platform::QuitRequested = true;
+    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User));
+  });
+  window_->RunMenuHandler(QStringLiteral("iTunesApply"));
+  EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定できませんでした"));
+  EXPECT_TRUE(dialogs_.Shown().isEmpty());
+  platform::QuitRequested = false;
+  // The write itself goes on; here it is let go and ends before the next test.
+  store.gate.release();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return TrackLyrics() == QStringLiteral("other words"); }, 20000));
+  modiTunes::SetPlatform(nullptr, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#pragma once
+
+// The program itself, run as a user would start it: in a temporary home, under the offscreen platform,
+// on a private session bus, with its preferences, the player's tracks and the bus calls a script makes.
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <functional>
+
+#include "SuiteCalls.h"
+#include "prefs/modPrefs.h"
+#include "support/AudioFixtures.h"
+#include "support/FakeMprisPlayer.h"
+#include "support/HttpFixtureServer.h"
+#include "support/PrivateBus.h"
+#include "support/QtGTest.h"
+#include "support/Wait.h"
+#include "util/modVersion.h"
+
+namespace apptest {
+
+inline const QString kName = QStringLiteral("app.quavero.Quavero");
+inline constexpr int kStartUpMs = 60000;  // the sanitizer build starts slowly
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid() && bus_.IsUp());
+    QDir(home_.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home_.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A user who has accepted this version's agreement and done the tutorial.
+    modVersion::Initialize();
+    WritePrefs(true, modVersion::IVersion(), false);
+  }
+
+  void WritePrefs(bool licence, qint64 version, bool firstRun) {
+    QDir().mkpath(QFileInfo(PrefsFile()).path());
+    QFile f(PrefsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const auto flag = [](bool on) { return on ? QByteArrayLiteral("True") : QByteArrayLiteral("False"); };
+    f.write("# Quavero 2.0 Preferences File\n\nsystem_environment\tLinux\nsystem_licence\t" + flag(licence) +
+            "\nsystem_version\t" + QByteArray::number(version) + "\nsystem_firstRun\t" + flag(firstRun) + "\n");
+  }
+  // A user who has accepted this version's agreement and done the tutorial, with `set` applied to the
+  // preferences' defaults.
+  void WriteUserPrefs(const std::function<void()>& set) {
+    modPrefs::ResetToStaticDefaults();
+    set();
+    modPrefs::system_environment = QStringLiteral("Linux");
+    modPrefs::system_licence = true;
+    modPrefs::system_version = modVersion::IVersion();
+    modPrefs::system_firstRun = false;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(PrefsFile()).path()));
+    testsupport::audio::WriteFile(QFileInfo(PrefsFile()).path(), QFileInfo(PrefsFile()).fileName(),
+                                  modPrefs::GeneratePrefsData().toUtf8());
+    modPrefs::ResetToStaticDefaults();
+  }
+  // A user whose cooperation searches the playing track and writes the lyrics found without asking,
+  // with the anime-song engine served by `site`.
+  void CooperationSearchingThrough(const testsupport::HttpFixtureServer& site) {
+    WriteUserPrefs([] {
+      modPrefs::itunes_autoExecSync = true;
+      modPrefs::itunes_confirmBeforeApplying = false;
+      modPrefs::other_disableAutoExecOnUnknownSite = false;
+      modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
+      modPrefs::search_useExtraEngine = false;
+      modPrefs::system_iTunesSyncSearchEnable = true;
+      modPrefs::system_iTunesSyncAutoSkipMode = false;
+    });
+    servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+    testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                  "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  }
+  // A song's MP3 file in the home folder and the metadata the player gives for it.
+  struct Track {
+    QString path;
+    QVariantMap metadata;
+  };
+  Track SongFile(const QString& title, const QString& artist = QStringLiteral("Artist")) {
+    namespace audio = testsupport::audio;
+    const QString path = audio::WriteFile(home_.path(), title + QStringLiteral(".mp3"),
+                                          audio::Id3Tag(3, {{"TIT2", audio::Id3Text(title)}}, 32) + audio::MpegAudio());
+    return Track{path, Metadata(path, title, artist)};
+  }
+  // What the player says of the track whose file is at `path`.
+  static QVariantMap Metadata(const QString& path, const QString& title,
+                              const QString& artist = QStringLiteral("Artist")) {
+    QVariantMap metadata;
+    metadata.insert(QStringLiteral("xesam:title"), title);
+    metadata.insert(QStringLiteral("xesam:artist"), QStringList{artist});
+    metadata.insert(QStringLiteral("mpris:trackid"), QString(QStringLiteral("/fake/") + title));
+    metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString());
+    return metadata;
+  }
+  // The title of the lyrics on display; empty while none are ready.
+  QString ShownTitle() {
+    return Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:true"), QStringLiteral("boolean:false"),
+                                                  QStringLiteral("boolean:false"), QStringLiteral("boolean:false")})
+        .out;
+  }
+  QByteArray PrefsBytes() const {
+    QFile f(PrefsFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  void TearDown() override {
+    for (QProcess* p : {&program_, &second_}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->kill();
+      p->waitForFinished(10000);
+    }
+  }
+
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "http_proxy", "https_proxy",
+                             "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home_.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QUAVERO_SERVICES"));
+    if (!servicesFile_.isEmpty()) env.insert(QStringLiteral("QUAVERO_SERVICES"), servicesFile_);
+    return env;
+  }
+  QString PrefsFile() const { return home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero")); }
+  bool NameOnBus() const { return bus_.Connection().interface()->isServiceRegistered(kName); }
+  // The player announces a new track and answers the program's question about it before the test goes
+  // on, as a player of its own process would: this one answers only while the test waits. The answer
+  // then has a moment to reach the program, which shows nothing of it outside.
+  static void Play(testsupport::FakeMprisPlayer& player, const QVariantMap& metadata) {
+    const qsizetype asked = player.Calls().size();
+    player.SetTrack(QStringLiteral("Playing"), metadata);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return player.Calls().size() > asked; }, 10000));
+    QTest::qWait(100);
+  }
+  // The start-up has ended: the suite answers a call instead of refusing it as not started.
+  bool Started() const {
+    const QDBusMessage reply = bus_.Connection().call(
+        QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
+                                       QStringLiteral("app.quavero.Quavero1"), QStringLiteral("GetVersion")),
+        QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+  }
+
+  void Start(QProcess& p, const QStringList& arguments = {}) {
+    p.setProcessEnvironment(Environment());
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(QV_PROGRAM_PATH), arguments);
+    ASSERT_TRUE(p.waitForStarted(10000));
+  }
+
+  // Runs a command to its end while this test's event loop goes on serving (the fixture server).
+  Result Run(const QString& program, const QStringList& arguments) {
+    return apptest::RunToEnd(program, arguments, Environment());
+  }
+  Result Send(const QString& method, const QStringList& arguments = {}) {
+    return Run(QStringLiteral("dbus-send"), apptest::DbusSendArguments(method, arguments));
+  }
+
+  QTemporaryDir home_;
+  QString servicesFile_;  // the program's service settings; empty: the built-in ones
+  testsupport::PrivateBus bus_;
+  QProcess program_;
+  QProcess second_;
+};
+
+}  // namespace apptest

@@ -1,0 +1,239 @@
+// The program writing lyrics into a user's track, as a download ends: killed in the middle of a write in
+// place, held by a file that does not open, on a full disk, or with something else where its journal
+// goes. The track is always whole afterwards and the program never stops answering.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "ProgramFixture.h"
+#include "platform/Id3v2Splice.h"
+#include "platform/TrackLyricsStore.h"
+
+namespace {
+
+using apptest::kStartUpMs;
+using apptest::ProgramTest;
+namespace audio = testsupport::audio;
+
+const QString kJournal = QStringLiteral(".local/share/Quavero/Quavero/journal");
+
+class TrackWriteProgramTest : public ProgramTest {
+ protected:
+  // A user whose downloads go into the playing track without a question, with a page of lyrics to fetch.
+  void SetUp() override {
+    ProgramTest::SetUp();
+    WriteUserPrefs([] {
+      modPrefs::itunes_autoExec = true;
+      modPrefs::itunes_confirmBeforeApplying = false;
+      modPrefs::other_disableAutoExecOnUnknownSite = false;
+    });
+    site_.Route("/song.html", testsupport::HttpReply::Page(
+                                  "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+  }
+  void QueueThePage() {
+    const qsizetype before = site_.Requests().size();
+    ASSERT_EQ(
+        Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site_.Url(QStringLiteral("/song.html"))})
+            .exitCode,
+        0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return site_.Requests().size() > before; }, 30000));
+  }
+  void StartAndPlay(testsupport::FakeMprisPlayer& player, const QString& track) {
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    Play(player, Metadata(track, QStringLiteral("Night")));
+  }
+  void Stop() {
+    program_.kill();
+    program_.waitForFinished(30000);
+  }
+  QStringList JournalEntries() const { return QDir(home_.filePath(kJournal)).entryList(QDir::Files); }
+  // The journal records a write in place (not while its entry is still being written).
+  bool InPlaceRecorded() const {
+    return !QDir(home_.filePath(kJournal)).entryList({QStringLiteral("*.inplace")}, QDir::Files).isEmpty();
+  }
+
+  testsupport::HttpFixtureServer site_;
+};
+
+// Someone waits for a lease on a file to be given up.
+bool LeaseBreaking() {
+  QFile locks(QStringLiteral("/proc/locks"));
+  return locks.open(QIODevice::ReadOnly) && locks.readAll().contains("BREAKING");
+}
+
+// The lyrics written into the track, or nothing: the audio after the tag is the old one's, byte for byte.
+bool WholeWithTheLyrics(const QString& path, const QByteArray& old) {
+  const QByteArray now = audio::ReadFile(path);
+  const QString lyrics = platform::TagLibLyricsStore().Read(QUrl::fromLocalFile(path).toString()).lyrics;
+  return lyrics.startsWith(QStringLiteral("words of the night")) &&
+         now.mid(platform::id3v2::TagSizeAt(now)) == old.mid(platform::id3v2::TagSizeAt(old));
+}
+
+// A track with a second hard link changes where it is. Killed at any moment once the journal records it,
+// the track is whole with the lyrics after the next start, which finishes what the journal recorded.
+TEST_F(TrackWriteProgramTest, AWriteInPlaceKilledAtAnyMomentLeavesTheTrackWholeAfterTheNextStart) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
+                         audio::MpegAudio().repeated(24000);  // 60 MB
+  const auto fresh = [&] {
+    const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
+    const QString link = QDir(music).filePath(QStringLiteral("Night (linked).mp3"));
+    QFile::remove(link);
+    EXPECT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
+    return track;
+  };
+  int finished = 0;
+  int cutInPlace = 0;  // kills that fell into the write in place itself
+  // Killed once the journal records the write in place, at moments across it.
+  for (const int afterMs : {0, 0, 20, 60, 150}) {
+    SCOPED_TRACE(afterMs);
+    const QString track = fresh();
+    StartAndPlay(player, track);
+    QueueThePage();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
+    if (afterMs > 0) QTest::qWait(afterMs);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
+    ASSERT_TRUE(program_.waitForFinished(30000));
+    cutInPlace += InPlaceRecorded();
+
+    // The next start settles what the killed run left, off its own way.
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
+        << JournalEntries().join(u' ').toStdString();
+    const bool written = WholeWithTheLyrics(track, old);
+    EXPECT_TRUE(written);
+    finished += written;
+    struct stat a {};
+    struct stat b {};
+    ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &a), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(music).filePath(QStringLiteral("Night (linked).mp3"))).constData(), &b),
+              0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_TRUE(QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    Stop();
+  }
+  std::fprintf(stderr, "%d of 5 kills in the write in place; %d tracks finished\n", cutInPlace, finished);
+  EXPECT_GT(cutInPlace, 0);
+}
+
+// A file server that hangs on the track (a lease nobody gives up) holds neither the program's answers nor
+// a quit: the signal ends it at once with the preferences written, and the track is as it was.
+TEST_F(TrackWriteProgramTest, WhileTheTracksFileHangsTheProgramAnswersAndASignalEndsIt) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QString track = audio::WriteFile(
+      home_.path(), QStringLiteral("Night.mp3"),
+      audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 64) + audio::MpegAudio());
+  const QByteArray before = audio::ReadFile(track);
+  StartAndPlay(player, track);
+  // Every open of the track waits for the holder of the lease, which never answers.
+  const sighandler_t previous = ::signal(SIGIO, SIG_IGN);
+  const int lease = ::open(QFile::encodeName(track).constData(), O_RDONLY);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ::fcntl(lease, F_SETLEASE, F_WRLCK) == 0; }, 10000));
+  QueueThePage();
+  // An open of the track waits for the lease to be given up.
+  EXPECT_TRUE(testsupport::WaitUntil([] { return LeaseBreaking(); }, 30000));
+
+  for (int call = 0; call < 5; ++call) {
+    QElapsedTimer answered;
+    answered.start();
+    EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+    EXPECT_LT(answered.elapsed(), 10000);
+  }
+  QFile::remove(PrefsFile());
+  QElapsedTimer ended;
+  ended.start();
+  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_LT(ended.elapsed(), 30000);  // the lease holds an open for 45 s
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
+  ::close(lease);
+  ::signal(SIGIO, previous);
+  EXPECT_TRUE(audio::ReadFile(track) == before);
+
+  // The next start finds nothing to settle and writes the next download as usual.
+  StartAndPlay(player, track);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 30000));
+  QueueThePage();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return WholeWithTheLyrics(track, before); }, 30000));
+}
+
+// A disk with no room for the new version: the track stays as it was and nothing is left on the disk;
+// the box that says so waits while the program answers.
+TEST_F(TrackWriteProgramTest, AFullDiskLeavesTheTrackAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a small disk of its own needs the administrator";
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QString disk = home_.filePath(QStringLiteral("disk"));
+  ASSERT_TRUE(QDir().mkpath(disk));
+  ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=2m"), 0);
+  const struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{QFile::encodeName(disk)};
+  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
+                         audio::MpegAudio().repeated(400);  // 1 MB
+  const QString track = audio::WriteFile(disk, QStringLiteral("Night.mp3"), old);
+  {
+    QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+    }
+  }
+  StartAndPlay(player, track);
+  QueueThePage();
+  QTest::qWait(2000);
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+  EXPECT_TRUE(audio::ReadFile(track) == old);
+  EXPECT_TRUE(QDir(disk).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_TRUE(JournalEntries().isEmpty());
+  Stop();
+}
+
+// Something else where the journal goes (a link to a folder of the user's, a FIFO) is moved aside whole
+// with a notice, and a fresh journal made; nothing of the user's is removed.
+TEST_F(TrackWriteProgramTest, SomethingElseWhereTheJournalGoesIsMovedAsideWithANotice) {
+  const QString journal = home_.filePath(kJournal);
+  const QString notes = home_.filePath(QStringLiteral("notes"));
+  ASSERT_TRUE(QDir().mkpath(notes) && QDir().mkpath(QFileInfo(journal).path()));
+  const QString userFile = audio::WriteFile(notes, QStringLiteral("notes.copy"), "copy 2f\nmade 1 2\n");
+  for (const char* kind : {"link", "fifo"}) {
+    SCOPED_TRACE(kind);
+    QDir(journal).removeRecursively();
+    QFile::remove(journal);
+    if (QByteArray(kind) == "link")
+      ASSERT_TRUE(QFile::link(notes, journal));
+    else
+      ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    Start(program_);
+    // The notice waits for the user; the calls are answered meanwhile.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return QFileInfo(journal).isDir() && !QFileInfo(journal).isSymLink(); }, kStartUpMs));
+    const QStringList aside = QFileInfo(journal).dir().entryList({QStringLiteral("journal.*")},
+                                                                 QDir::AllEntries | QDir::System | QDir::Hidden);
+    EXPECT_EQ(aside.size(), 1);
+    EXPECT_EQ(Send(QStringLiteral("GetVersion")).err.contains(QStringLiteral("NotStarted")), true);
+    Stop();
+    EXPECT_TRUE(audio::ReadFile(userFile) == "copy 2f\nmade 1 2\n");
+    for (const QString& name : aside) QFile::remove(QFileInfo(journal).dir().filePath(name));
+  }
+  // With the journal its own again, the program starts without a word.
+  Start(program_);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+}
+
+}  // namespace
