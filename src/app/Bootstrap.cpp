@@ -32,6 +32,9 @@ int _Main(int& argc, char** argv) {
     std::fflush(nullptr);
     ::_exit(code);
   }
+  // The start's background steps (the font list, the bus) end while the application is whole: a second
+  // instance that quits at once must not take it apart under them.
+  QThreadPool::globalInstance()->waitForDone();
   return code;
 }
 

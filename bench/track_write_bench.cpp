@@ -1,0 +1,339 @@
+// Writes into large tracks and into a track whose file hangs, measured from outside on the program as a
+// user starts it, on a private bus, with a player that plays the track and a page that the program
+// downloads and writes into it without a question:
+//   - the longest gap between answers to calls made every 20 ms, from the page served to the write's end
+//     (or over 20 s for a file that hangs), and how long the write took;
+//   - the time a SIGTERM sent 1 s after the page was served takes to end the program, and whether the
+//     preferences were written;
+//   - whether the track afterwards is the old one or the new one, whole (its audio compared byte for
+//     byte), and keeps its second hard link.
+// Each case runs QV_BENCH_ROUNDS times (3); medians with their spread.
+//
+//   ./scripts/build && cmake --build build --target track_write_bench   (with -DQV_BUILD_BENCH=ON)
+//   QT_QPA_PLATFORM=offscreen build/bench/track_write_bench
+//   QV_BENCH_PROGRAM replaces the program measured (an older build, say); QV_BENCH_TRACK_MB the size of
+//   the large track (2048).
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "BenchFigures.h"
+#include "platform/TrackLyricsStore.h"
+#include "support/AudioFixtures.h"
+#include "support/FakeMprisPlayer.h"
+#include "support/HttpFixtureServer.h"
+#include "support/PrivateBus.h"
+#include "util/modVersion.h"
+
+namespace {
+
+namespace audio = testsupport::audio;
+const QString kName = QStringLiteral("app.quavero.Quavero");
+
+void Spin(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+struct stat StatOf(const QString& path) {
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return st;
+}
+
+// A track of about `megabytes` whose audio is frames of filler; written once and copied per run.
+QString MakeTrack(const QString& folder, qint64 megabytes) {
+  const QString path = QDir(folder).filePath(QStringLiteral("master.mp3"));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write the track");
+  f.write(audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0));
+  const QByteArray frames = audio::MpegAudio().repeated(400);  // 1 MB
+  for (qint64 i = 0; i < megabytes; ++i) f.write(frames);
+  return path;
+}
+
+enum class Kind { Large, LargeLinked, Hanging };
+
+struct Figures {
+  double longestGapMs = -1;
+  double writeMs = -1;
+  double sigtermMs = -1;
+  bool prefsWritten = false;
+  QString outcome;
+};
+
+class Run {
+ public:
+  Run(Kind kind, const QString& master) : kind_(kind) {
+    QDir(home_.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home_.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    modVersion::Initialize();
+    const QString config = home_.filePath(QStringLiteral(".config/Quavero/Quavero"));
+    QDir().mkpath(config);
+    prefsPath_ = config + QStringLiteral("/preferences.quavero");
+    QFile prefs(prefsPath_);
+    if (!prefs.open(QIODevice::WriteOnly)) qFatal("cannot write the preferences");
+    prefs.write("# Quavero 2.0 Preferences File\n\nsystem_environment\tLinux\nsystem_licence\tTrue\nsystem_version\t" +
+                QByteArray::number(modVersion::IVersion()) +
+                "\nsystem_firstRun\tFalse\nitunes_autoExec\tTrue\nitunes_confirmBeforeApplying\tFalse\n"
+                "other_disableAutoExecOnUnknownSite\tFalse\n");
+    prefs.close();
+
+    track_ = home_.filePath(QStringLiteral("Night.mp3"));
+    if (kind == Kind::Hanging) {
+      audio::WriteFile(home_.path(), QStringLiteral("Night.mp3"),
+                       audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 64) + audio::MpegAudio());
+    } else if (!QFile::copy(master, track_)) {
+      qFatal("cannot copy the track");
+    }
+    if (kind == Kind::LargeLinked)
+      ::link(QFile::encodeName(track_).constData(), QFile::encodeName(track_ + QStringLiteral(".link")).constData());
+    before_ = StatOf(track_);
+
+    site_.Route("/song.html", testsupport::HttpReply::Page(
+                                  "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+    player_ = std::make_unique<testsupport::FakeMprisPlayer>(bus_);
+    QVariantMap metadata;
+    metadata.insert(QStringLiteral("xesam:title"), QStringLiteral("Night"));
+    metadata.insert(QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Artist")});
+    metadata.insert(QStringLiteral("mpris:trackid"), QStringLiteral("/bench/night"));
+    metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(track_).toString());
+    player_->SetTrack(QStringLiteral("Playing"), metadata);
+  }
+  ~Run() {
+    if (lease_ >= 0) ::close(lease_);
+  }
+
+  // With `sigtermAfterMs` >= 0 the program is sent SIGTERM that long after the page was served.
+  Figures Measure(int sigtermAfterMs) {
+    Figures f;
+    Start();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastAnswer = -1;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      auto* watcher =
+          new QDBusPendingCallWatcher(bus_.Connection().asyncCall(Call(QStringLiteral("GetVersion")), 120000));
+      QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, watcher] {
+        watcher->deleteLater();
+        if (watcher->isError()) return;
+        const qint64 now = clock.elapsed();
+        if (lastAnswer >= 0) longest = std::max(longest, now - lastAnswer);
+        lastAnswer = now;
+      });
+    });
+    while (!Answers() && clock.elapsed() < 60000) Spin(20);
+    // The player's question about its track is answered before the address comes.
+    Spin(1500);
+    if (kind_ == Kind::Hanging) {
+      lease_ = ::open(QFile::encodeName(track_).constData(), O_RDONLY);
+      while (::fcntl(lease_, F_SETLEASE, F_WRLCK) != 0 && clock.elapsed() < 70000) Spin(20);
+    }
+    QDBusMessage queue = Call(QStringLiteral("QueueDownload"));
+    queue.setArguments({site_.Url(QStringLiteral("/song.html"))});
+    bus_.Connection().call(queue, QDBus::Block, 10000);
+    while (site_.Requests().isEmpty()) Spin(5);
+    clock.restart();
+    lastAnswer = 0;
+    ticker.start();
+    const qint64 limit = kind_ == Kind::Hanging ? 20000 : 600000;
+    while (clock.elapsed() < limit) {
+      if (sigtermAfterMs >= 0 && clock.elapsed() >= sigtermAfterMs) break;
+      if (kind_ != Kind::Hanging && Written()) {
+        f.writeMs = static_cast<double>(clock.elapsed());
+        break;
+      }
+      Spin(10);
+    }
+    // A write may go on after the lyrics read back (an old build moved the audio after writing the
+    // tag): the gaps are watched until an answer comes a second after that.
+    const qint64 ended = clock.elapsed();
+    while (kind_ != Kind::Hanging && sigtermAfterMs < 0 && lastAnswer < ended + 1000 &&
+           clock.elapsed() < ended + 600000)
+      Spin(10);
+    ticker.stop();
+    Spin(100);
+    f.longestGapMs = static_cast<double>(longest);
+
+    QFile::remove(prefsPath_);
+    QElapsedTimer term;
+    term.start();
+    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    if (process_.waitForFinished(120000)) f.sigtermMs = static_cast<double>(term.elapsed());
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(10000);
+    }
+    f.prefsWritten = QFile::exists(prefsPath_);
+    if (lease_ >= 0) ::close(lease_);
+    lease_ = -1;
+    // What the next start makes of the track: what a killed or ended write left is settled first.
+    Start();
+    while (!Answers() && clock.elapsed() < 60000) Spin(20);
+    const QDir journal(home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal")));
+    QElapsedTimer settle;
+    settle.start();
+    while (!journal.entryList(QDir::Files).isEmpty() && settle.elapsed() < 600000) Spin(50);
+    f.outcome = Outcome();
+    process_.kill();
+    process_.waitForFinished(10000);
+    return f;
+  }
+
+ private:
+  static QDBusMessage Call(const QString& method) {
+    return QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
+                                          QStringLiteral("app.quavero.Quavero1"), method);
+  }
+  void Start() {
+    const QString program = qEnvironmentVariable("QV_BENCH_PROGRAM", QStringLiteral(QV_PROGRAM_PATH));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "http_proxy", "HTTP_PROXY"})
+      env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home_.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(program, {});
+    if (!process_.waitForStarted(10000)) qFatal("the program did not start");
+  }
+  bool Answers() {
+    return bus_.Connection().call(Call(QStringLiteral("GetVersion")), QDBus::Block, 1000).type() ==
+           QDBusMessage::ReplyMessage;
+  }
+  // The track holds the lyrics and nothing of the write is left about.
+  bool Written() {
+    const QDir journal(home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal")));
+    return journal.entryList(QDir::Files).isEmpty() &&
+           QDir(home_.path()).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty() &&
+           platform::TagLibLyricsStore().Read(QUrl::fromLocalFile(track_).toString()).lyrics.startsWith(u"words");
+  }
+  // "old" (as it was), "new" (the lyrics in, the audio the old one's byte for byte) or "damaged", and
+  // whether the second link still names it.
+  QString Outcome() {
+    const struct stat st = StatOf(track_);
+    QString linked;
+    if (kind_ == Kind::LargeLinked)
+      linked = StatOf(track_ + QStringLiteral(".link")).st_ino == st.st_ino ? QStringLiteral(", linked")
+                                                                               : QStringLiteral(", link split");
+    if (st.st_ino == before_.st_ino && st.st_size == before_.st_size && st.st_mtim.tv_sec == before_.st_mtim.tv_sec &&
+        st.st_mtim.tv_nsec == before_.st_mtim.tv_nsec)
+      return QStringLiteral("old") + linked;
+    if (kind_ == Kind::Hanging) return QStringLiteral("changed");
+    return (AudioSame() ? QStringLiteral("new") : QStringLiteral("damaged")) + linked;
+  }
+  static qint64 TagSize(QFile& f) {
+    const QByteArray head = f.read(10);
+    if (!head.startsWith("ID3") || head.size() < 10) return 0;
+    return 10 + ((head.at(6) & 0x7f) << 21 | (head.at(7) & 0x7f) << 14 | (head.at(8) & 0x7f) << 7 | (head.at(9) & 0x7f));
+  }
+  // The audio after the new tag is the audio after the old one, which the master holds.
+  bool AudioSame() {
+    QFile now(track_);
+    QFile old(masterPath_);
+    if (!now.open(QIODevice::ReadOnly) || !old.open(QIODevice::ReadOnly)) return false;
+    const qint64 newTag = TagSize(now);
+    const qint64 oldTag = TagSize(old);
+    if (now.size() - newTag != old.size() - oldTag) return false;
+    now.seek(newTag);
+    old.seek(oldTag);
+    while (!old.atEnd())
+      if (now.read(1 << 20) != old.read(1 << 20)) return false;
+    return true;
+  }
+
+ public:
+  QString masterPath_;
+
+ private:
+  Kind kind_;
+  QTemporaryDir home_;
+  QString prefsPath_;
+  QString track_;
+  struct stat before_ {};
+  int lease_ = -1;
+  testsupport::PrivateBus bus_;
+  testsupport::HttpFixtureServer site_;
+  std::unique_ptr<testsupport::FakeMprisPlayer> player_;
+  QProcess process_;
+};
+
+QString Spread(const std::vector<double>& v) {
+  if (v.empty() || *std::min_element(v.begin(), v.end()) < 0) return QStringLiteral("-");
+  return QStringLiteral("%1 (%2-%3)")
+      .arg(benchfigures::Median(v), 0, 'f', 0)
+      .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 0)
+      .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::signal(SIGIO, SIG_IGN);  // a lease broken by the program is not given up
+  const int rounds = qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 3;
+  const qint64 megabytes =
+      qEnvironmentVariableIntValue("QV_BENCH_TRACK_MB") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_TRACK_MB") : 2048;
+  QTemporaryDir masters;
+  const QString master = MakeTrack(masters.path(), megabytes);
+  const struct {
+    const char* name;
+    Kind kind;
+    int sigtermAfterMs;
+  } cases[] = {
+      {"large, one link: whole write", Kind::Large, -1},
+      {"large, one link: SIGTERM at 1 s", Kind::Large, 1000},
+      {"large, two links: whole write", Kind::LargeLinked, -1},
+      {"large, two links: SIGTERM at 1 s", Kind::LargeLinked, 1000},
+      {"file that hangs: 20 s, then SIGTERM", Kind::Hanging, -1},
+  };
+  std::printf("track %lld MB, %d rounds; medians (min-max)\n", static_cast<long long>(megabytes), rounds);
+  std::printf("%-38s %-20s %-20s %-20s %-8s %s\n", "case", "longest gap ms", "write ms", "SIGTERM ms", "prefs",
+              "track after the next start");
+  for (const auto& c : cases) {
+    std::vector<double> gaps, writes, terms;
+    QStringList outcomes;
+    bool prefs = true;
+    for (int round = 0; round < rounds; ++round) {
+      Run run(c.kind, master);
+      run.masterPath_ = master;
+      const Figures f = run.Measure(c.sigtermAfterMs);
+      gaps.push_back(f.longestGapMs);
+      if (f.writeMs >= 0) writes.push_back(f.writeMs);
+      terms.push_back(f.sigtermMs);
+      prefs = prefs && f.prefsWritten;
+      outcomes << f.outcome;
+    }
+    std::printf("%-38s %-20s %-20s %-20s %-8s %s\n", c.name, qPrintable(Spread(gaps)), qPrintable(Spread(writes)),
+                qPrintable(Spread(terms)), prefs ? "written" : "LOST", qPrintable(outcomes.join(QStringLiteral("; "))));
+    std::fflush(stdout);
+  }
+  return 0;
+}
