@@ -1,8 +1,6 @@
 // Uta-Net: the song page gives title and credits; the lyrics come as the text lines of an SVG drawing.
 
-#include <QByteArrayView>
 #include <algorithm>
-#include <cstring>
 #include <pugixml.hpp>
 #include <string_view>
 
@@ -26,34 +24,6 @@ const char* const kLinesQuery = "/svg/g/text";
 // scans that look at each character a bounded number of times, where the patterns tried every
 // "<a href=\"" up to its line's end and went over the whole page for a field the page lacks.
 
-// The cuts run on the page's UTF-8 bytes where that gives the same fields as on its text (the page is
-// valid UTF-8 and has none of the two characters that fold to an ASCII letter of the markers): the
-// markers are ASCII, and only the fields found are decoded. Otherwise they run on the decoded text.
-template <typename Unit>
-struct Units {
-  const Unit* data;
-  qsizetype size;
-  char16_t operator[](qsizetype i) const { return char16_t(data[i]); }
-  Units first(qsizetype n) const { return {data, n}; }
-};
-using Bytes = Units<unsigned char>;
-using Text = Units<char16_t>;
-
-qsizetype IndexOfChar(Bytes t, char16_t c, qsizetype from) {
-  if (from < 0 || from >= t.size) return -1;
-  const void* hit = std::memchr(t.data + from, int(c), size_t(t.size - from));
-  return hit ? static_cast<const unsigned char*>(hit) - t.data : -1;
-}
-qsizetype IndexOfChar(Text t, char16_t c, qsizetype from) {
-  return modStr::IndexOfChar(QStringView(t.data, t.size), c, from);
-}
-QString Field(Bytes t, qsizetype from, qsizetype n) {
-  return QString::fromUtf8(reinterpret_cast<const char*>(t.data) + from, n);
-}
-QString Field(Text t, qsizetype from, qsizetype n) {
-  return QString::fromUtf16(t.data + from, n);
-}
-
 bool IsLineEnd(char16_t c) {
   return c == u'\n' || c == u'\r';
 }
@@ -63,19 +33,17 @@ bool IsBlank(char16_t c) {
 }
 
 // The end of the line holding `at`: the first CR or LF at or after it, or the text's end.
-template <typename T>
-qsizetype LineEnd(T t, qsizetype at) {
-  while (at < t.size && !IsLineEnd(t[at])) ++at;
+qsizetype LineEnd(QStringView t, qsizetype at) {
+  while (at < t.size() && !IsLineEnd(t[at].unicode())) ++at;
   return at;
 }
 
 // `lit` (lower case) at `at`, letters in either case; "s" also matches the long s and "k" the Kelvin
-// sign, as the patterns' case-blind letters do (on the text; the bytes hold neither).
-template <typename T>
-bool LiteralAt(T t, qsizetype at, std::u16string_view lit) {
-  if (at < 0 || t.size - at < qsizetype(lit.size())) return false;
+// sign, as the patterns' case-blind letters do.
+bool LiteralAt(QStringView t, qsizetype at, std::u16string_view lit) {
+  if (at < 0 || t.size() - at < qsizetype(lit.size())) return false;
   for (size_t i = 0; i < lit.size(); ++i) {
-    const char16_t c = t[at + qsizetype(i)], p = lit[i];
+    const char16_t c = t[at + qsizetype(i)].unicode(), p = lit[i];
     if (c == p) continue;
     if (p < u'a' || p > u'z') return false;
     if (c != p - 0x20 && !(p == u's' && c == 0x17F) && !(p == u'k' && c == 0x212A)) return false;
@@ -85,33 +53,30 @@ bool LiteralAt(T t, qsizetype at, std::u16string_view lit) {
 
 // The first start of `lit` at or after `from` that lies wholly in `t`, or -1. `lit` begins with a
 // character that has no other case.
-template <typename T>
-qsizetype FindLiteral(T t, std::u16string_view lit, qsizetype from) {
-  for (qsizetype i = IndexOfChar(t, lit[0], from); i >= 0; i = IndexOfChar(t, lit[0], i + 1))
+qsizetype FindLiteral(QStringView t, std::u16string_view lit, qsizetype from) {
+  for (qsizetype i = modStr::IndexOfChar(t, lit[0], from); i >= 0; i = modStr::IndexOfChar(t, lit[0], i + 1))
     if (LiteralAt(t, i, lit)) return i;
   return -1;
 }
 
 // The last start of `lit` at or after `from` that lies wholly in `t`, or -1.
-template <typename T>
-qsizetype FindLastLiteral(T t, std::u16string_view lit, qsizetype from) {
-  for (qsizetype i = t.size - qsizetype(lit.size()); i >= from; --i)
-    if (t[i] == lit[0] && LiteralAt(t, i, lit)) return i;
+qsizetype FindLastLiteral(QStringView t, std::u16string_view lit, qsizetype from) {
+  for (qsizetype i = t.size() - qsizetype(lit.size()); i >= from; --i)
+    if (t[i].unicode() == lit[0] && LiteralAt(t, i, lit)) return i;
   return -1;
 }
 
 // "<h2(.*?)>(.+?)</h2>": on the line of an opening, the first ">" after it ends group 1, and group 2
 // runs to the first closing at least one character later. When the line has no such closing, no later
 // opening on it has one either: only the first opening of each line is looked at.
-template <typename T>
-QString Title(T t) {
+QString Title(QStringView t) {
   constexpr std::u16string_view open = u"<h2", close = u"</h2>";
   for (qsizetype s = FindLiteral(t, open, 0); s >= 0; s = FindLiteral(t, open, s + 1)) {
-    const T line = t.first(LineEnd(t, s));
-    const qsizetype gt = IndexOfChar(line, u'>', s + 3);
+    const QStringView line = t.first(LineEnd(t, s));
+    const qsizetype gt = modStr::IndexOfChar(line, u'>', s + 3);
     const qsizetype end = gt < 0 ? -1 : FindLiteral(line, close, gt + 2);
-    if (end >= 0) return Field(t, gt + 1, end - gt - 1);
-    s = line.size;
+    if (end >= 0) return t.mid(gt + 1, end - gt - 1).toString();
+    s = line.size();
   }
   return QString();
 }
@@ -120,15 +85,14 @@ QString Title(T t) {
 // the one that closes group 1: blanks and `lit` must follow it, and a closing after at least one more
 // character on the line where `lit` ends; its own line must have an opening at least one character
 // before it. The first such quote belongs to the first opening that has a match at all.
-template <typename T>
-QString LinkText(T t, std::u16string_view lit) {
+QString LinkText(QStringView t, std::u16string_view lit) {
   constexpr std::u16string_view open = u"<a href=\"", close = u"</a>";
   qsizetype closeLineEnd = -1, lastClose = -1;  // the line where the last `lit` found ends
   qsizetype lineStart = 0, scanned = 0;         // the line of the last quote that passed
   qsizetype openerFrom = 0;                     // openings before this on that line were looked for
-  for (qsizetype e = IndexOfChar(t, u'"', 0); e >= 0; e = IndexOfChar(t, u'"', e + 1)) {
+  for (qsizetype e = modStr::IndexOfChar(t, u'"', 0); e >= 0; e = modStr::IndexOfChar(t, u'"', e + 1)) {
     qsizetype q = e + 1;
-    while (q < t.size && IsBlank(t[q])) ++q;
+    while (q < t.size() && IsBlank(t[q].unicode())) ++q;
     if (q == e + 1 || !LiteralAt(t, q, lit)) continue;
     const qsizetype g2 = q + qsizetype(lit.size());
     if (g2 >= closeLineEnd) {
@@ -137,7 +101,7 @@ QString LinkText(T t, std::u16string_view lit) {
     }
     if (lastClose < g2 + 1) continue;
     for (qsizetype i = scanned; i < e; ++i)
-      if (IsLineEnd(t[i])) lineStart = i + 1;
+      if (IsLineEnd(t[i].unicode())) lineStart = i + 1;
     scanned = e;
     openerFrom = std::max(openerFrom, lineStart);
     if (openerFrom > e - 10) continue;
@@ -145,40 +109,25 @@ QString LinkText(T t, std::u16string_view lit) {
     openerFrom = e - 9;
     if (opener < 0) continue;
     const qsizetype end = FindLiteral(t.first(closeLineEnd), close, g2 + 1);
-    return Field(t, g2, end - g2);
+    return t.mid(g2, end - g2).toString();
   }
   return QString();
 }
 
 // Fields are cut from the page as it came and only then have their references decoded: the page is
 // large and the fields are short.
-template <typename T>
-QString LinkField(T page, std::u16string_view lit) {
+QString LinkField(QStringView page, std::u16string_view lit) {
   return modStr::RemoveHTMLTags(modStr::DecodeHTMLCharRef(LinkText(page, lit)));
-}
-
-// The title and the three credits, cut from `t`.
-template <typename T>
-void ReadFields(T t, QString& title, QString& artist, QString& lyricist, QString& composer) {
-  title = Title(t);
-  artist = LinkField(t, u"itemprop=\"byartist\">");
-  lyricist = LinkField(t, u"itemprop=\"lyricist\">");
-  composer = LinkField(t, u"itemprop=\"composer\">");
 }
 }  // namespace
 
 QString ParsePage_utanet(const QString& url, const QByteArray& page, Lyrics& lyrics) {
-  QString title, artist, lyricist, composer;
-  const QByteArrayView bytes(page);
-  // The long s and the Kelvin sign in UTF-8.
-  if (bytes.isValidUtf8() && !bytes.contains("\xC5\xBF") && !bytes.contains("\xE2\x84\xAA")) {
-    ReadFields(Bytes{reinterpret_cast<const unsigned char*>(page.constData()), page.size()}, title, artist, lyricist,
-               composer);
-  } else {
-    const QString text = QString::fromUtf8(page);
-    ReadFields(Text{reinterpret_cast<const char16_t*>(text.utf16()), text.size()}, title, artist, lyricist, composer);
-  }
-  lyrics.Title = modStr::DecodeHTMLCharRef(title);
+  const QString text = QString::fromUtf8(page);
+  lyrics.Title = modStr::DecodeHTMLCharRef(Title(text));
+
+  const QString artist = LinkField(text, u"itemprop=\"byartist\">");
+  const QString lyricist = LinkField(text, u"itemprop=\"lyricist\">");
+  const QString composer = LinkField(text, u"itemprop=\"composer\">");
   QString credit;
   const std::pair<const char16_t*, const QString*> lines[] = {
       {u"歌手", &artist}, {u"作詞", &lyricist}, {u"作曲", &composer}};
