@@ -1,8 +1,6 @@
 // The start-up sequence: the event loop's first event turns the bare process into the running program.
 // A quit requested by any step ends it on the spot.
 
-#include <malloc.h>
-
 #include <QDir>
 #include <QEvent>
 #include <QEventLoopLocker>
@@ -21,6 +19,7 @@
 #include "net/SpawnedChild.h"
 #include "platform/CopyJournal.h"
 #include "platform/CursorBlink.h"
+#include "platform/ResidentMemory.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "resources/BundleResources.h"
@@ -212,9 +211,9 @@ void WarmFirstUses() {
         search->render(&image);
       },
       [] { SpawnedChild::FindExecutable(QStringLiteral("curl")); },
-      // What the steps used and let go of (the off-screen image, the layouts' scratch) goes back to the
-      // system rather than stay in the heap.
-      [] { malloc_trim(0); },
+      // What the steps used and let go of (the off-screen image, the layouts' scratch, the font files'
+      // pages read) goes back to the system rather than stay with the program.
+      [] { ResidentMemory::Trim(); },
   });
 }
 
