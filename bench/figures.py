@@ -143,17 +143,20 @@ def queue_table(tree, runs, rounds):
 def first_table(tree, runs):
     rows = []
     for delay in (0, 100, 1500):
-        program, bare, ratio = [], [], []
+        figures = {}
         for _ in range(runs):
             b = bench_json(os.path.join(tree, "bench", "queue_bench"), "FirstSearch",
                            env=dict(program_env(tree), QV_BENCH_FIRST_DELAY_MS=str(delay)))[0]
-            program.append(b["first_search_ms"])
-            bare.append(b["first_search_bare_curls_ms"])
-            ratio.append(b["first_search_x_bare"])
+            for key in ("first_search_ms", "first_search_bare_curls_ms", "first_search_x_bare", "first_search_cpu_ms",
+                        "later_search_cpu_ms"):
+                figures.setdefault(key, []).append(b[key])
         label = "at the first answer" if delay == 0 else "%.1f s after the first answer" % (delay / 1000)
-        rows.append((label, spread(program, "%.1f"), spread(bare, "%.1f"), spread(ratio, "%.2f")))
-    return ("a new program each run\n\n| first search sent | program ms | bare curls ms | program / curls |\n"
-            "|---|---|---|---|\n" + "".join("| %s | %s | %s | %s |\n" % r for r in rows))
+        rows.append((label, spread(figures["first_search_ms"], "%.1f"), spread(figures["first_search_bare_curls_ms"], "%.1f"),
+                     spread(figures["first_search_x_bare"], "%.2f"), spread(figures["first_search_cpu_ms"], "%.1f"),
+                     spread(figures["later_search_cpu_ms"], "%.1f")))
+    return ("a new program each run; CPU: the program's own, all threads\n\n"
+            "| first search sent | program ms | bare curls ms | program / curls | its CPU ms | a later search's CPU ms |\n"
+            "|---|---|---|---|---|---|\n" + "".join("| %s | %s | %s | %s | %s | %s |\n" % r for r in rows))
 
 
 def idle_table(tree, runs, seconds):

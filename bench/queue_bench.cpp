@@ -346,16 +346,30 @@ void BM_FirstSearch(benchmark::State& state) {
   for (auto _ : state) {
     if (delay > p.firstAnswer.elapsed()) Program::Spin(delay - int(p.firstAnswer.elapsed()));
     const double sentAt = p.firstAnswer.nsecsElapsed() / 1e6;
-    const double program = TimedMs([&] { p.RunToShown(QStringLiteral("Search"), keywords, "/rain.html"); });
+    const qint64 pid = p.process.processId();
+    // The program's own CPU time for the search beside the time on the clock, and the same for a later
+    // search once the warm-up is over: what the first search pays for being first.
+    auto search = [&](double& cpuMs) {
+      const double before = benchfigures::CpuMs(pid);
+      const double ms = TimedMs([&] { p.RunToShown(QStringLiteral("Search"), keywords, "/rain.html"); });
+      cpuMs = benchfigures::CpuMs(pid) - before;
+      return ms;
+    };
+    double cpu = 0, laterCpu = 0;
+    const double program = search(cpu);
     const double bare = TimedMs([&] {
       Curl(p, p.server.Url(QStringLiteral("/quavero/2.3/search?title=Rain&artist=ABC")));
       Curl(p, p.server.Url(QStringLiteral("/rain.html")));
     });
+    Program::Spin(2000);
+    search(laterCpu);
     state.SetIterationTime(program / 1000);
     state.counters["sent_after_first_answer_ms"] = sentAt;
     state.counters["first_search_ms"] = program;
     state.counters["first_search_bare_curls_ms"] = bare;
     state.counters["first_search_x_bare"] = program / bare;
+    state.counters["first_search_cpu_ms"] = cpu;
+    state.counters["later_search_cpu_ms"] = laterCpu;
   }
 }
 BENCHMARK(BM_FirstSearch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
