@@ -207,7 +207,9 @@ def main():
               "idle": lambda: idle_table(tree, args.runs, args.idle_seconds),
               "memory": lambda: memory_table(tree, args.runs)}
     started = time.time()
-    text = "# Figures: %s machine, %s, %d runs\n\n" % ("busy" if args.busy else "quiet", PROGRAM, args.runs)
+    text = "# Figures: %s, %s, %d runs; load average %.1f at the start\n\n" % (
+        "the project compiled beside them (--busy)" if args.busy else "no compile started beside them", PROGRAM,
+        args.runs, os.getloadavg()[0])
     with Busy(args.busy):
         for name in args.only.split(","):
             load = os.getloadavg()[0]

@@ -87,8 +87,8 @@ bool SpawnedChild::Start(const QString& path, const QStringList& arguments, cons
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv.first().constData(), &actions, &attributes, args.pointers.data(),
-                                    env.pointers.data());
+  const int spawned =
+      ::posix_spawn(&pid, argv.first().constData(), &actions, &attributes, args.pointers.data(), env.pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(out[1]);
@@ -162,7 +162,8 @@ void SpawnedChild::Reap() {
   }
   Release();
   const bool exited = done > 0 && WIFEXITED(status);
-  Q_EMIT Finished(exited ? WEXITSTATUS(status) : 0, exited ? 0 : (done > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL));
+  Q_EMIT Finished(exited ? WEXITSTATUS(status) : 0,
+                  exited ? 0 : (done > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL));
 }
 
 void SpawnedChild::Release() {
