@@ -44,7 +44,8 @@ ChildEnd RunToEnd(const QString& path, const QStringList& arguments, const QProc
 TEST(SpawnedChildTest, ArgumentsEnvironmentOutputsAndEnd) {
   QTemporaryDir dir;
   const QString tool = dir.filePath(QStringLiteral("tool"));
-  WriteScript(tool, "printf '%s|' \"$@\"; printf '%s' \"$QV_VALUE\"; echo oops >&2; read line; echo \"[$line]\"; exit 3\n");
+  WriteScript(tool,
+              "printf '%s|' \"$@\"; printf '%s' \"$QV_VALUE\"; echo oops >&2; read line; echo \"[$line]\"; exit 3\n");
   QProcessEnvironment env;
   env.insert(QStringLiteral("QV_VALUE"), QStringLiteral("v=1"));
   env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
@@ -72,9 +73,11 @@ TEST(SpawnedChildTest, FindsAProgramOnceAndAgainWhenItIsGone) {
   WriteScript(first.filePath(QStringLiteral("qv-spawn-tool")), "exit 0\n");
   WriteScript(second.filePath(QStringLiteral("qv-spawn-tool")), "exit 0\n");
   qputenv("PATH", QFile::encodeName(first.path()) + ':' + QFile::encodeName(second.path()));
-  EXPECT_EQ(SpawnedChild::FindExecutable(QStringLiteral("qv-spawn-tool")), first.filePath(QStringLiteral("qv-spawn-tool")));
+  EXPECT_EQ(SpawnedChild::FindExecutable(QStringLiteral("qv-spawn-tool")),
+            first.filePath(QStringLiteral("qv-spawn-tool")));
   qputenv("PATH", QFile::encodeName(second.path()) + ':' + QFile::encodeName(first.path()));
-  EXPECT_EQ(SpawnedChild::FindExecutable(QStringLiteral("qv-spawn-tool")), first.filePath(QStringLiteral("qv-spawn-tool")));
+  EXPECT_EQ(SpawnedChild::FindExecutable(QStringLiteral("qv-spawn-tool")),
+            first.filePath(QStringLiteral("qv-spawn-tool")));
   QFile::remove(first.filePath(QStringLiteral("qv-spawn-tool")));
   EXPECT_EQ(SpawnedChild::FindExecutable(QStringLiteral("qv-spawn-tool")),
             second.filePath(QStringLiteral("qv-spawn-tool")));
