@@ -3,6 +3,7 @@
 // Figures the benchmarks that run the program as a process share.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <algorithm>
@@ -23,6 +24,18 @@ inline double StatusKb(qint64 pid, const char* field) {
   for (const QByteArray& line : f.readAll().split('\n'))
     if (line.startsWith(field)) return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble();
   return 0;
+}
+
+// The CPU time of all the process's threads so far, in ms (the kernel's per-thread run time): a figure
+// that a busy machine changes less than the time on the clock.
+inline double CpuMs(qint64 pid) {
+  double ns = 0;
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile f(tasks.filePath(task) + QStringLiteral("/schedstat"));
+    if (f.open(QIODevice::ReadOnly)) ns += f.readAll().split(' ').value(0).toDouble();
+  }
+  return ns / 1e6;
 }
 
 }  // namespace benchfigures

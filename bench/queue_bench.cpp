@@ -5,7 +5,9 @@
 //     site, against one;
 //   - a keyword search (the anime-song engine) to its winner's lyrics shown, against a curl run for the
 //     search and one for the winner's page (the first search after the start apart), and the same with a
-//     result page of 1,000 hits in about 300 KB;
+//     result page of 1,000 hits in about 300 KB, and of 10,000 hits in about 3 MB;
+//   - the first search after the start, sent when the program first answers, or a set time later
+//     (QV_BENCH_FIRST_DELAY_MS, BM_FirstSearch: a new program each run);
 //   - the program's resident memory once it has done each of those once;
 //   - how long a bus call waits for its answer while a page whose lyrics are one 1 MB line of words, or
 //     one word of 32 Ki or 1 Mi letters, is shown.
@@ -15,7 +17,8 @@
 //
 //   ./scripts/build --bench
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/queue_bench
-// QV_BENCH_ROUNDS sets the alternating rounds (15).
+// QV_BENCH_ROUNDS sets the alternating rounds (15). bench/figures.py runs it several times and reports
+// medians over the runs with their spread.
 // QV_BENCH_PROGRAM names another build of the program to measure (an older one, say).
 
 #include <benchmark/benchmark.h>
@@ -101,8 +104,13 @@ struct Program {
     many += "<TITLE>Many</TITLE><ARTIST>" + QStringLiteral("歌：").toUtf8() + "ABC</ARTIST><URL>" +
             server.Url(QStringLiteral("/many.html")).toUtf8() + "</URL><!-- Result -->";
     manyBytes = many.size();
-    server.Route("/quavero/2.3/search", [one, many](const testsupport::HttpRequest& r) {
-      return HttpReply::Page(r.Path().contains("Many") ? many : one);
+    // "Huge": the same rows ten times over, about 3 MB, the one that matches last.
+    QByteArray huge = many.left(many.lastIndexOf("<TITLE>Many</TITLE>")).repeated(10);
+    huge += "<TITLE>Huge</TITLE><ARTIST>" + QStringLiteral("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+            server.Url(QStringLiteral("/many.html")).toUtf8() + "</URL><!-- Result -->";
+    hugeBytes = huge.size();
+    server.Route("/quavero/2.3/search", [one, many, huge](const testsupport::HttpRequest& r) {
+      return HttpReply::Page(r.Path().contains("Huge") ? huge : r.Path().contains("Many") ? many : one);
     });
     server.Route("/many.html", HttpReply::Page("<html><head><title>Many</title></head><body><div>many days<br>"
                                                "of rain</div></body></html>"));
@@ -156,9 +164,7 @@ struct Program {
       if (started.elapsed() > 60000) qFatal("the program did not start");
       Spin(20);
     }
-    // Nobody searches in the first second after the window appears; the program warms what the first
-    // search needs in that time.
-    Spin(1000);
+    firstAnswer.start();
   }
   ~Program() {
     process.terminate();
@@ -210,20 +216,28 @@ struct Program {
 
   testsupport::HttpFixtureServer server;
   qsizetype manyBytes = 0;
+  qsizetype hugeBytes = 0;
+  QElapsedTimer firstAnswer;  // since the program's first answer on the bus
   Bus bus;
   QTemporaryDir home;
   QProcess process;
 };
 
+// The program, given its first second after the window appears before the first search, as a user
+// gives it; the first search sent at once is BM_FirstSearch's.
 Program& Shared() {
   static Program program;
+  static const bool settled = [] {
+    Program::Spin(1000);
+    return true;
+  }();
+  (void)settled;
   return program;
 }
 
 // One curl run as a bare fetch, started as a shell script starts it (`sh -c 'curl -s …'`, spawned
 // without copying this process the way QProcess does), through the proxy like the program's own.
-void Curl(const QString& url) {
-  Program& p = Shared();
+void Curl(const Program& p, const QString& url) {
   const QByteArray command =
       "curl -s -o /dev/null -x '" + p.server.Url(QString()).toUtf8() + "' -- '" + url.toUtf8() + "'";
   char sh[] = "sh";
@@ -275,21 +289,27 @@ void BM_ProgramAgainstBareCurls(benchmark::State& state) {
   const QVariantList manyKeywords{QStringLiteral("Many"), QStringLiteral("ABC"), QString(), QString()};
   Case search{[&] { p.RunToShown(QStringLiteral("Search"), keywords, "/rain.html"); },
               [&] {
-                Curl(p.server.Url(QStringLiteral("/quavero/2.3/search?title=Rain&artist=ABC")));
-                Curl(p.server.Url(QStringLiteral("/rain.html")));
+                Curl(p, p.server.Url(QStringLiteral("/quavero/2.3/search?title=Rain&artist=ABC")));
+                Curl(p, p.server.Url(QStringLiteral("/rain.html")));
               }};
   Case manyHits{[&] { p.RunToShown(QStringLiteral("Search"), manyKeywords, "/many.html"); },
                 [&] {
-                  Curl(p.server.Url(QStringLiteral("/quavero/2.3/search?title=Many&artist=ABC")));
-                  Curl(p.server.Url(QStringLiteral("/many.html")));
+                  Curl(p, p.server.Url(QStringLiteral("/quavero/2.3/search?title=Many&artist=ABC")));
+                  Curl(p, p.server.Url(QStringLiteral("/many.html")));
+                }};
+  const QVariantList hugeKeywords{QStringLiteral("Huge"), QStringLiteral("ABC"), QString(), QString()};
+  Case hugeHits{[&] { p.RunToShown(QStringLiteral("Search"), hugeKeywords, "/many.html"); },
+                [&] {
+                  Curl(p, p.server.Url(QStringLiteral("/quavero/2.3/search?title=Huge&artist=ABC")));
+                  Curl(p, p.server.Url(QStringLiteral("/many.html")));
                 }};
   Case two{[&] { p.RunToShown(QStringLiteral("QueueDownload"), {kTwoDocuments}, "/store/artistWordDetail.aspx"); },
            [&] {
-             Curl(kTwoDocuments);
-             Curl(QStringLiteral("http://www.listen.co.jp/store/artistWordDetail.aspx?aid=1234&wid=56789"));
+             Curl(p, kTwoDocuments);
+             Curl(p, QStringLiteral("http://www.listen.co.jp/store/artistWordDetail.aspx?aid=1234&wid=56789"));
            }};
   Case oneDocument{[&] { p.RunToShown(QStringLiteral("QueueDownload"), {kOneDocument}, "/item-12345.html"); },
-                   [&] { Curl(kOneDocument); }};
+                   [&] { Curl(p, kOneDocument); }};
   for (auto _ : state) {
     for (int round = 0; round < rounds; ++round) {
       search.Round();
@@ -299,6 +319,7 @@ void BM_ProgramAgainstBareCurls(benchmark::State& state) {
         state.counters["first_search_x_bare"] = search.ratio.front();
       }
       manyHits.Round();
+      hugeHits.Round();
       two.Round();
       oneDocument.Round();
       if (round == 0) state.counters["rss_after_first_round_MB"] = p.ResidentMB();
@@ -308,10 +329,50 @@ void BM_ProgramAgainstBareCurls(benchmark::State& state) {
   search.Report(state, "search");
   manyHits.Report(state, "search_1000_hits");
   state.counters["search_1000_hits_page_kb"] = double(p.manyBytes) / 1024;
+  hugeHits.Report(state, "search_10000_hits");
+  state.counters["search_10000_hits_page_kb"] = double(p.hugeBytes) / 1024;
   two.Report(state, "two_documents");
   oneDocument.Report(state, "one_document");
 }
 BENCHMARK(BM_ProgramAgainstBareCurls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first search of a program just started, sent QV_BENCH_FIRST_DELAY_MS (0: at once) after its first
+// answer on the bus, against its two bare curls run right after. Run it alone, one run a program:
+//   queue_bench --benchmark_filter=FirstSearch
+void BM_FirstSearch(benchmark::State& state) {
+  static Program p;
+  const int delay = qEnvironmentVariableIntValue("QV_BENCH_FIRST_DELAY_MS");
+  const QVariantList keywords{QStringLiteral("Rain"), QStringLiteral("ABC"), QString(), QString()};
+  for (auto _ : state) {
+    if (delay > p.firstAnswer.elapsed()) Program::Spin(delay - int(p.firstAnswer.elapsed()));
+    const double sentAt = p.firstAnswer.nsecsElapsed() / 1e6;
+    const qint64 pid = p.process.processId();
+    // The program's own CPU time for the search beside the time on the clock, and the same for a later
+    // search once the warm-up is over: what the first search pays for being first.
+    auto search = [&](double& cpuMs) {
+      const double before = benchfigures::CpuMs(pid);
+      const double ms = TimedMs([&] { p.RunToShown(QStringLiteral("Search"), keywords, "/rain.html"); });
+      cpuMs = benchfigures::CpuMs(pid) - before;
+      return ms;
+    };
+    double cpu = 0, laterCpu = 0;
+    const double program = search(cpu);
+    const double bare = TimedMs([&] {
+      Curl(p, p.server.Url(QStringLiteral("/quavero/2.3/search?title=Rain&artist=ABC")));
+      Curl(p, p.server.Url(QStringLiteral("/rain.html")));
+    });
+    Program::Spin(2000);
+    search(laterCpu);
+    state.SetIterationTime(program / 1000);
+    state.counters["sent_after_first_answer_ms"] = sentAt;
+    state.counters["first_search_ms"] = program;
+    state.counters["first_search_bare_curls_ms"] = bare;
+    state.counters["first_search_x_bare"] = program / bare;
+    state.counters["first_search_cpu_ms"] = cpu;
+    state.counters["later_search_cpu_ms"] = laterCpu;
+  }
+}
+BENCHMARK(BM_FirstSearch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From queueing the page until a second after its lyrics are shown, the longest wait for the answer
 // of a bus call made every 10 ms. Pages: 0, one 1 MB line of words; 1 and 2, one word of 32 Ki and of

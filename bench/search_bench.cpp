@@ -2,10 +2,14 @@
 //
 //   ./scripts/build --bench
 //   build-bench/bench/search_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+// `--dump-pages=DIR` writes the pages for the floor (bench/floor/search_floor.py); bench/figures.py
+// compares the two.
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QString>
+#include <cstdio>
 
 #include "search/SearchEngines.h"
 #include "search/SearchRank.h"
@@ -40,8 +44,8 @@ void ParseLoop(benchmark::State& state, const QByteArray& page, Parse parse) {
   state.SetBytesProcessed(state.iterations() * page.size());
 }
 
-void BM_UtaMapPage(benchmark::State& state) {
-  const QByteArray page = Page(
+QByteArray UtaMapPage() {
+  return Page(
       QStringLiteral("<html><head><meta charset=Shift_JIS><title>うたまっぷ 歌詞検索</title></head><body><table>"
                      "<tr><td>曲名</td></tr>"),
       [](int i) -> QString {
@@ -53,11 +57,10 @@ void BM_UtaMapPage(benchmark::State& state) {
                    "<td class=\"ct120\">ドラマ</td></tr>");
       },
       QStringLiteral("</table><a>次の 20 件に続く</a></body></html>"), TextCodec::kShiftJIS);
-  ParseLoop(state, page, [](const QByteArray& p) { return UtaMapEngine::ParsePage(p).hits.size(); });
 }
 
-void BM_UtaNetPage(benchmark::State& state) {
-  const QByteArray page = Page(
+QByteArray UtaNetPage() {
+  return Page(
       QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>"
                      "<tbody class=\"songlist-table-body\">\n"),
       [](int i) -> QString {
@@ -69,11 +72,10 @@ void BM_UtaNetPage(benchmark::State& state) {
                    "<span>はじまりの言葉</span></td></tr>\n");
       },
       QStringLiteral("</tbody></table></body></html>"), TextCodec::kUTF8);
-  ParseLoop(state, page, [](const QByteArray& p) { return UtaNetEngine::ParsePage(p).hits.size(); });
 }
 
-void BM_EnglishLyricsPage(benchmark::State& state) {
-  const QByteArray page = Page(
+QByteArray EnglishLyricsPage() {
+  return Page(
       QStringLiteral("<html><body><table><tr><td><table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\n"),
       [](int i) -> QString {
         return QStringLiteral("<tr><td><a href=\"/display/") + N(i) +
@@ -84,11 +86,10 @@ void BM_EnglishLyricsPage(benchmark::State& state) {
       },
       QStringLiteral("</table></td><td width=\"160\">side</td></tr></table>More Songs &gt;&gt;&gt;</body></html>"),
       TextCodec::kLatin1);
-  ParseLoop(state, page, [](const QByteArray& p) { return EnglishLyricsEngine::ParsePage(p).hits.size(); });
 }
 
-void BM_KashiGetPage(benchmark::State& state) {
-  const QByteArray page = Page(
+QByteArray KashiGetPage() {
+  return Page(
       QStringLiteral("<html><body><div id=\"search-result\"><ul><li>"),
       [](int i) -> QString {
         return QStringLiteral("<a class=\"lyric-anchor\" href=\"/lyric/") + N(i) +
@@ -99,11 +100,10 @@ void BM_KashiGetPage(benchmark::State& state) {
                    "<p><span>作曲：</span><em>曲家</em><em></em></p></div></a></li><li>");
       },
       QStringLiteral("</li></ul></div>次のページ</body></html>"), TextCodec::kUTF8);
-  ParseLoop(state, page, [](const QByteArray& p) { return KashiGetEngine::ParsePage(p).hits.size(); });
 }
 
-void BM_MirelunePage(benchmark::State& state) {
-  const QByteArray page = Page(
+QByteArray MirelunePage() {
+  return Page(
       QString(),
       [](int i) -> QString {
         return QStringLiteral("<TITLE>君の歌") + N(i) +
@@ -113,11 +113,10 @@ void BM_MirelunePage(benchmark::State& state) {
                    "言葉</LYRICS><ANIME>アニメ</ANIME><!-- Result -->\n");
       },
       QStringLiteral("<!-- end -->"), TextCodec::kUTF8);
-  ParseLoop(state, page, [](const QByteArray& p) { return MireluneEngine::ParsePage(p).hits.size(); });
 }
 
-void BM_WebSearchAnswer(benchmark::State& state) {
-  const QByteArray page = Page(
+QByteArray WebSearchAnswer() {
+  return Page(
       QStringLiteral("callback({\"results\":[{\"titleNoFormatting\":\"x\",\"unescapedUrl\":\"https://genius.com/"
                      "a-lyrics\",\"content\":\"c\"}"),
       [](int i) -> QString {
@@ -128,9 +127,27 @@ void BM_WebSearchAnswer(benchmark::State& state) {
                    "はじまりの言葉が続きます…\"}");
       },
       QStringLiteral("]});"), TextCodec::kUTF8);
-  ParseLoop(state, page, [](const QByteArray& p) {
-    return WebSearchEngine::ParseAnswer(p, [](LyricsSearchResult&) {}).hits.size();
-  });
+}
+
+// The engines' result pages and their readers, by the names the floor knows them by.
+struct EnginePageCase {
+  const char* name;
+  QByteArray (*page)();
+  qsizetype (*parse)(const QByteArray&);
+};
+const EnginePageCase kPages[] = {
+    {"utamap", UtaMapPage, [](const QByteArray& p) { return UtaMapEngine::ParsePage(p).hits.size(); }},
+    {"utanet", UtaNetPage, [](const QByteArray& p) { return UtaNetEngine::ParsePage(p).hits.size(); }},
+    {"english", EnglishLyricsPage, [](const QByteArray& p) { return EnglishLyricsEngine::ParsePage(p).hits.size(); }},
+    {"kashiget", KashiGetPage, [](const QByteArray& p) { return KashiGetEngine::ParsePage(p).hits.size(); }},
+    {"mirelune", MirelunePage, [](const QByteArray& p) { return MireluneEngine::ParsePage(p).hits.size(); }},
+    {"websearch", WebSearchAnswer,
+     [](const QByteArray& p) { return WebSearchEngine::ParseAnswer(p, [](LyricsSearchResult&) {}).hits.size(); }},
+};
+
+void BM_EnginePage(benchmark::State& state, const EnginePageCase& c) {
+  const QByteArray page = c.page();
+  ParseLoop(state, page, c.parse);
 }
 
 // 1,000 hits of every kind of match against a title and an artist keyword.
@@ -157,16 +174,27 @@ void BM_Rank1000Hits(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_UtaMapPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UtaNetPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EnglishLyricsPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KashiGetPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MirelunePage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WebSearchAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rank1000Hits)->Unit(benchmark::kMillisecond);
+
+// The pages the floor (bench/floor/search_floor.py) reads, and the hits the program reads from each.
+int DumpPages(const QString& folder) {
+  for (const EnginePageCase& c : kPages) {
+    const QByteArray page = c.page();
+    QFile f(folder + u'/' + QString::fromLatin1(c.name) + u".html");
+    if (!f.open(QIODevice::WriteOnly) || f.write(page) != page.size()) return 1;
+    printf("%s %lld hits\n", c.name, static_cast<long long>(c.parse(page)));
+  }
+  return 0;
+}
 
 int main(int argc, char** argv) {
   modStr::Initialize();
+  for (int i = 1; i < argc; ++i)
+    if (const QByteArray arg(argv[i]); arg.startsWith("--dump-pages="))
+      return DumpPages(QString::fromLocal8Bit(arg.mid(13)));
+  for (const EnginePageCase& c : kPages)
+    benchmark::RegisterBenchmark((std::string("BM_EnginePage/") + c.name).c_str(), BM_EnginePage, c)
+        ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -74,7 +74,9 @@ def unknown(page):
 PARSERS = {"utanet": utanet, "unknown_sjis": unknown, "unknown_euc": unknown}
 
 
-def main(argv):
+def main(argv, parsers=None):
+    """Times each named parser (all by default) on its page in the folder; the floors share this."""
+    parsers = parsers or PARSERS
     iterations, show, names, folder = 200, False, [], None
     args = iter(argv)
     for arg in args:
@@ -86,10 +88,10 @@ def main(argv):
             folder = arg
         else:
             names.append(arg)
-    for name in names or list(PARSERS):
+    for name in names or list(parsers):
         with open("%s/%s.html" % (folder, name), "rb") as f:
             page = f.read()
-        parse = PARSERS[name]
+        parse = parsers[name]
         if show:
             print(name, repr(parse(page))[:400])
         start = time.perf_counter()

@@ -17,7 +17,10 @@
 #include "controls/LyricsField.h"
 #include "diagnostics/winDebug.h"
 #include "diagnostics/winExceptionError.h"
+#include "net/SpawnedChild.h"
 #include "platform/CopyJournal.h"
+#include "platform/CursorBlink.h"
+#include "platform/ResidentMemory.h"
 #include "platform/TrackFileWork.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
@@ -189,11 +192,20 @@ class AfterFirstPaint : public QObject {
   std::function<void()> work_;
 };
 
+// Whether a search or a download is under way: the warm-up then waits for it rather than delay it.
+bool UserWorkUnderway() {
+  const winSearch* search = winSearch::existing();
+  const winMain* main = winMain::existing();
+  return (search && search->IsSearching()) || (main && main->IsDownloadInProgress());
+}
+
 // Runs the steps one per event-loop turn, so that a call arriving meanwhile waits for one step at most;
-// a quit drops the rest.
+// while the user's search or download runs, the next step waits until it has ended. A quit drops the rest.
 void RunInTurns(std::vector<std::function<void()>> steps) {
   if (steps.empty() || App::QuitRequested) return;
-  QTimer::singleShot(0, qApp, [steps = std::move(steps)]() mutable {
+  constexpr int kRecheckMs = 50;
+  QTimer::singleShot(UserWorkUnderway() ? kRecheckMs : 0, qApp, [steps = std::move(steps)]() mutable {
+    if (UserWorkUnderway()) return RunInTurns(std::move(steps));
     const std::function<void()> step = std::move(steps.front());
     steps.erase(steps.begin());
     step();
@@ -225,6 +237,10 @@ void WarmFirstUses() {
         QImage image(search->size(), QImage::Format_ARGB32_Premultiplied);
         search->render(&image);
       },
+      [] { SpawnedChild::FindExecutable(QStringLiteral("curl")); },
+      // What the steps used and let go of (the off-screen image, the layouts' scratch, the font files'
+      // pages read) goes back to the system rather than stay with the program.
+      [] { ResidentMemory::Trim(); },
   });
 }
 
@@ -249,6 +265,7 @@ void RunStartup() {
   MainSearchHost::Register();
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
+  CursorBlink::StopWhenIdle();
 
   bool lockHeld = false;
   if (!TakeSingleInstanceLock(&lockHeld)) return App::Quit();

@@ -177,7 +177,12 @@ bool FullHTTPSocket::StrStartsWith(const QString& text, const QString& prefix) {
 QString FullHTTPSocket::ResolveURL(const QString& base, const QString& location) {
   if (StrStartsWith(location, QStringLiteral("http://")) || StrStartsWith(location, QStringLiteral("https://")))
     return location;
-  const URL url(base);
+  return ResolveURL(URL(base), location);
+}
+
+QString FullHTTPSocket::ResolveURL(const URL& url, const QString& location) {
+  if (StrStartsWith(location, QStringLiteral("http://")) || StrStartsWith(location, QStringLiteral("https://")))
+    return location;
   if (location.startsWith(QStringLiteral("//"))) return url.Protocol + u':' + location;
   if (location.startsWith(u'/')) return url.Protocol + QStringLiteral("://") + url.Domain + location;
 

@@ -10,6 +10,7 @@
 #include "net/CookieManager.h"
 #include "net/HTTPSecureSocket.h"
 #include "net/InternetHeaders.h"
+#include "net/URL.h"
 
 class FullHTTPSocket : public HTTPSecureSocket {
   Q_OBJECT
@@ -45,6 +46,8 @@ class FullHTTPSocket : public HTTPSecureSocket {
 
   // The absolute address that location denotes when read against base.
   static QString ResolveURL(const QString& base, const QString& location);
+  // The same against a base already split, for many locations read against one page.
+  static QString ResolveURL(const URL& base, const QString& location);
 
  Q_SIGNALS:
   void DownloadComplete(const QString& url, qint64 status, const InternetHeaders& headers, const QString& file);

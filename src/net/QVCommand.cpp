@@ -1,11 +1,11 @@
 #include "net/QVCommand.h"
 
-#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
 
 #include "net/ChildEnvironment.h"
+#include "net/SpawnedChild.h"
 
 namespace {
 const char kNotFound[] = "コマンドが見つかりません。";
@@ -33,13 +33,12 @@ void QVCommand::Kill() {
 void QVCommand::StopChild() {
   mShell->disconnect(this);
   limit_->stop();
-  mShell->kill();
-  mShell->waitForFinished(2000);  // reap the child; a killed process ends at once
+  mShell->Kill();
 }
 
-void QVCommand::ReadOutput() {
+void QVCommand::ReadOutput(const QByteArray& bytes) {
   if (finished_) return;
-  output_ += mShell->readAllStandardOutput();
+  output_ += bytes;
   if (output_.size() <= kOutputLimit) return;
   // An endless or huge answer: nothing of it is kept, and the child goes.
   finished_ = true;
@@ -49,56 +48,48 @@ void QVCommand::ReadOutput() {
   Callback(kOutputTooLarge, NetworkPolicy::TooLargeMessage().toUtf8());
 }
 
-void QVCommand::ReadErrorOutput() {
+void QVCommand::ReadErrorOutput(const QByteArray& bytes) {
   // Only a short report is expected here; more is dropped.
-  const QByteArray more = mShell->readAllStandardError();
-  errorOutput_ += more.left(std::max<qsizetype>(0, kErrorOutputLimit - errorOutput_.size()));
+  errorOutput_ += bytes.left(std::max<qsizetype>(0, kErrorOutputLimit - errorOutput_.size()));
+}
+
+void QVCommand::NotStarted() {
+  limit_->stop();
+  // Reported from the event loop, as any other end: the owner may hold its report open for long.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!finished_) Callback(127, QByteArray(kNotFound));
+      },
+      Qt::QueuedConnection);
 }
 
 void QVCommand::ExecuteCommand(const QString& program, const QStringList& arguments, qint64 timeout) {
-  mShell = new QProcess(this);
+  mShell = new SpawnedChild(this);
   limit_ = new QTimer(this);
   limit_->setSingleShot(true);
-  mShell->setProcessEnvironment(Environment);
-  mShell->setProgram(program);
-  mShell->setArguments(arguments);
-  mShell->setInputChannelMode(QProcess::ManagedInputChannel);
 
-  connect(mShell, &QProcess::readyReadStandardOutput, this, &QVCommand::ReadOutput);
-  connect(mShell, &QProcess::readyReadStandardError, this, &QVCommand::ReadErrorOutput);
-  connect(mShell, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+  connect(mShell, &SpawnedChild::Output, this, &QVCommand::ReadOutput);
+  connect(mShell, &SpawnedChild::ErrorOutput, this, &QVCommand::ReadErrorOutput);
+  connect(mShell, &SpawnedChild::Finished, this, [this](int code, int signal) {
     if (finished_) return;
     limit_->stop();
-    ReadErrorOutput();
-    ReadOutput();
-    if (finished_) return;  // the rest passed the limit
     const QByteArray output = std::exchange(output_, QByteArray());
     qint64 exitCode = code;
     if (timedOut_)
       exitCode = 137;
-    else if (status == QProcess::CrashExit)
-      exitCode = 128 + (code > 0 ? code : 9);
+    else if (signal != 0)
+      exitCode = 128 + signal;
     Callback(exitCode, output);
-  });
-  connect(mShell, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart || finished_) return;
-    limit_->stop();
-    // QProcess reaps the child only after this signal; the owner may hold its report open for long.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (!finished_) Callback(127, QByteArray(kNotFound));
-        },
-        Qt::QueuedConnection);
   });
   connect(limit_, &QTimer::timeout, this, [this] {
     timedOut_ = true;
-    mShell->kill();
+    mShell->Terminate();
   });
 
   limit_->start(static_cast<int>((std::clamp<qint64>(timeout, 1, 3600) + kGraceSeconds) * 1000));
-  mShell->start();
-  mShell->closeWriteChannel();
+  const QString path = program.contains(u'/') ? program : SpawnedChild::FindExecutable(program);
+  if (path.isEmpty() || !mShell->Start(path, arguments, Environment)) NotStarted();
 }
 
 void QVCommand::Callback(qint64 exitCode, const QByteArray& output) {

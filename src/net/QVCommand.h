@@ -2,7 +2,8 @@
 
 // Runs one page-fetch program as a child process without blocking the interface and reports its end
 // once, with the exit code and the whole standard output. Programs get an argument list (no shell ever
-// sees it) and an environment of their own. A runner serves one command and is never reused.
+// sees it) and an environment of their own; a program named without a folder is looked up in the
+// search path once per run of this program. A runner serves one command and is never reused.
 //
 // Exit codes: 0 success; -1 nothing was started (the reason is the output); -2 the output passed
 // kOutputLimit and the child was killed; 127 the program could not be started; 128 + signal when it
@@ -20,7 +21,7 @@
 
 #include "net/NetworkPolicy.h"
 
-class QProcess;
+class SpawnedChild;
 class QTimer;
 
 class QVCommand : public QObject {
@@ -53,11 +54,12 @@ class QVCommand : public QObject {
 
  private:
   void Callback(qint64 exitCode, const QByteArray& output);
-  void ReadOutput();
-  void ReadErrorOutput();
+  void ReadOutput(const QByteArray& bytes);
+  void ReadErrorOutput(const QByteArray& bytes);
   void StopChild();
+  void NotStarted();
 
-  QProcess* mShell = nullptr;
+  SpawnedChild* mShell = nullptr;
   QTimer* limit_ = nullptr;
   QByteArray output_;
   QByteArray errorOutput_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "net/FullHTTPSocket.h"
+#include "net/URL.h"
 #include "prefs/modPrefs.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
@@ -18,8 +19,8 @@ const QString kTableStart = QStringLiteral("<table cellpadding=2 cellspacing=0 b
 const QString kTableEnd = QStringLiteral("</table></td><td width=\"160\">");
 const QString kRowEnd = QStringLiteral("<br></td></tr>");
 
-QString Field(const QString& row, const QString& start, const QString& end) {
-  return modStr::RemoveHTMLTags(modStr::Between(row, start, end)).trimmed();
+QString Field(QStringView row, QStringView start, QStringView end) {
+  return modStr::RemoveHTMLTags(modStr::BetweenView(row, start, end).toString()).trimmed();
 }
 
 // ASCII only: anything else becomes "?", as the site cannot take it.
@@ -41,30 +42,28 @@ EnginePage ParsePage(const QByteArray& body) {
   EnginePage page;
   // The page is read in place: only the table of hits is cut out and cleaned.
   const QString text = TextCodec::Decode(body, TextCodec::kLatin1);
-  if (text.contains(QStringLiteral("No songs in our database matched"), Qt::CaseInsensitive)) {
+  if (modStr::IndexOfCI(text, u"No songs in our database matched") >= 0) {
     page.noHits = true;
     return page;
   }
   QString table = modStr::RemoveTabReturn(modStr::Between(text, kTableStart, kTableEnd));
   // Byte 0x92 is a closing quote in the Windows code page the site really writes.
   table = modStr::DecodeHTMLCharRef(table.replace(QChar(0x92), u'\''));
-  QStringList rows;
-  if (!table.isEmpty()) rows = modStr::Split(table, kRowEnd);
-  if (rows.isEmpty())
-    page.formatChanged = true;
-  else
-    rows.removeLast();  // what follows the last row end
-  const QString base = QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/';
-  for (const QString& row : rows) {
-    auto hit = LyricsSearchResultRef::create(kName);
-    hit->URL =
-        FullHTTPSocket::ResolveURL(base, modStr::Between(row, QStringLiteral("<a href=\""), QStringLiteral("\">")));
-    hit->Title = Field(row, QStringLiteral("<b>"), QStringLiteral("</b>"));
-    hit->Artist = Field(row, QStringLiteral("Artist:"), QStringLiteral("</a>"));
-    hit->TV = QStringLiteral("Album: ") + Field(row, QStringLiteral("Album:"), QStringLiteral("</tr>"));
-    page.hits.append(hit);
-  }
-  page.hasNext = text.contains(QStringLiteral("More Songs &gt;&gt;&gt;"), Qt::CaseInsensitive);
+  // The rows are read where they lie in the table; what follows the last row end is not a row.
+  // The rows are read where they lie in the table; what follows the last row end is not a row.
+  const QStringView rows = modStr::BeforeLast(table, kRowEnd);
+  page.formatChanged = table.isEmpty();
+  const URL base(QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/');
+  if (!rows.isNull())
+    modStr::ForEachField(rows, kRowEnd, [&](QStringView row) {
+      auto hit = LyricsSearchResultRef::create(kName);
+      hit->URL = FullHTTPSocket::ResolveURL(base, modStr::BetweenView(row, u"<a href=\"", u"\">").toString());
+      hit->Title = Field(row, u"<b>", u"</b>");
+      hit->Artist = Field(row, u"Artist:", u"</a>");
+      hit->TV = QStringLiteral("Album: ") + Field(row, u"Album:", u"</tr>");
+      page.hits.append(hit);
+    });
+  page.hasNext = modStr::IndexOfCI(text, u"More Songs &gt;&gt;&gt;") >= 0;
   return page;
 }
 

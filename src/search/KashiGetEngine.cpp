@@ -1,6 +1,7 @@
 // KashiGet: all four keywords, result pages in UTF-8 with lyricist and composer credits.
 
 #include "net/FullHTTPSocket.h"
+#include "net/URL.h"
 #include "prefs/modPrefs.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
@@ -10,11 +11,8 @@
 namespace KashiGetEngine {
 
 namespace {
-QString Clean(const QString& text) {
-  return modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(text));
-}
-QString Take(const QString& text, const QString& start, const QString& end) {
-  return Clean(modStr::Between(text, start, end));
+QString Take(QStringView text, QStringView start, QStringView end) {
+  return modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(modStr::BetweenView(text, start, end).toString()));
 }
 QString Encode(const QString& keyword) {
   return EngineText::PercentEncode(keyword.toUtf8());
@@ -36,29 +34,33 @@ EnginePage ParsePage(const QByteArray& body) {
   }
   const QString block = modStr::RemoveTabReturn(
       modStr::Between(text, QStringLiteral("<div id=\"search-result\">"), QStringLiteral("</ul>")));
-  const QStringList pieces = block.isEmpty() ? QStringList() : modStr::Split(block, QStringLiteral("</li><li>"));
-  const QString base = QStringLiteral("http://") + SiteHosts::kKashiGetLyricHost + u'/';
-  for (const QString& piece : pieces) {
+  const URL base(QStringLiteral("http://") + SiteHosts::kKashiGetLyricHost + u'/');
+  if (block.isEmpty()) {
+    page.hasNext = text.contains(u"次のページ");
+    return page;
+  }
+  // Each hit is read where it lies in the block.
+  modStr::ForEachField(block, u"</li><li>", [&](QStringView piece) {
     auto hit = LyricsSearchResultRef::create(kName);
     hit->URL = FullHTTPSocket::ResolveURL(
-        base, modStr::Between(piece, QStringLiteral("<a class=\"lyric-anchor\" href=\""), QStringLiteral("\">")));
-    hit->Title = Take(piece, QStringLiteral("<h2 class=\"title\">"), QStringLiteral("</h2>"));
-    hit->Artist = Take(piece, QStringLiteral("<p class=\"artist\">"), QStringLiteral("</p>"));
-    hit->LyricsSummary = Take(modStr::Between(piece, QStringLiteral("<div class=\"begin\">"), QStringLiteral("</div>")),
-                              QStringLiteral("<strong>"), QStringLiteral("</strong>"));
-    const QString credits = modStr::Between(piece, QStringLiteral("<div class=\"by\">"), QStringLiteral("</div>"));
-    for (const QString& credit : modStr::Split(credits, QStringLiteral("<em></em></p>"))) {
-      QString label = Take(credit, QStringLiteral("<span>"), QStringLiteral("</span>"));
+        base, modStr::BetweenView(piece, u"<a class=\"lyric-anchor\" href=\"", u"\">").toString());
+    hit->Title = Take(piece, u"<h2 class=\"title\">", u"</h2>");
+    hit->Artist = Take(piece, u"<p class=\"artist\">", u"</p>");
+    hit->LyricsSummary =
+        Take(modStr::BetweenView(piece, u"<div class=\"begin\">", u"</div>"), u"<strong>", u"</strong>");
+    const QStringView credits = modStr::BetweenView(piece, u"<div class=\"by\">", u"</div>");
+    modStr::ForEachField(credits, u"<em></em></p>", [&](QStringView credit) {
+      QString label = Take(credit, u"<span>", u"</span>");
       const qsizetype colon = label.indexOf(u'：');
       if (colon >= 0) label.remove(colon, 1);
-      const QString name = Take(credit, QStringLiteral("<em>"), QStringLiteral("</em>"));
+      const QString name = Take(credit, u"<em>", u"</em>");
       if (label == u"作詞")
         hit->Writer = name;
       else if (label == u"作曲")
         hit->Composer = name;
-    }
+    });
     page.hits.append(hit);
-  }
+  });
   page.hasNext = text.contains(u"次のページ");
   return page;
 }

@@ -27,22 +27,22 @@ QString InfoHeader() {
 
 EnginePage ParsePage(const QByteArray& body) {
   EnginePage page;
-  QStringList records = modStr::Split(QString::fromUtf8(body), QStringLiteral("<!-- Result -->"));
-  records.removeLast();  // the closing part after the last record
-  for (const QString& record : records) {
+  const QString text = QString::fromUtf8(body);
+  // The records are read where they lie; the closing part after the last record is not one.
+  const QStringView records = modStr::BeforeLast(text, u"<!-- Result -->");
+  if (records.isNull()) return page;
+  modStr::ForEachField(records, u"<!-- Result -->", [&](QStringView record) {
     auto hit = LyricsSearchResultRef::create(kName);
-    const auto tag = [&record](const QString& name) {
-      return modStr::Between(record, u'<' + name + u'>', QStringLiteral("</") + name + u'>');
-    };
-    hit->Title = tag(QStringLiteral("TITLE"));
-    hit->URL = tag(QStringLiteral("URL"));
-    hit->Writer = tag(QStringLiteral("WRITER"));
-    hit->Composer = tag(QStringLiteral("COMPOSER"));
-    hit->LyricsSummary = tag(QStringLiteral("LYRICS"));
-    hit->TV = tag(QStringLiteral("ANIME"));
-    hit->Artist = modStr::Between(tag(QStringLiteral("ARTIST")), QStringLiteral("歌："), QStringLiteral("／"));
+    const auto tag = [record](QStringView open, QStringView close) { return modStr::BetweenView(record, open, close); };
+    hit->Title = tag(u"<TITLE>", u"</TITLE>").toString();
+    hit->URL = tag(u"<URL>", u"</URL>").toString();
+    hit->Writer = tag(u"<WRITER>", u"</WRITER>").toString();
+    hit->Composer = tag(u"<COMPOSER>", u"</COMPOSER>").toString();
+    hit->LyricsSummary = tag(u"<LYRICS>", u"</LYRICS>").toString();
+    hit->TV = tag(u"<ANIME>", u"</ANIME>").toString();
+    hit->Artist = modStr::BetweenView(tag(u"<ARTIST>", u"</ARTIST>"), u"歌：", u"／").toString();
     page.hits.append(hit);
-  }
+  });
   return page;
 }
 

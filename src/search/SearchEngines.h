@@ -93,4 +93,7 @@ namespace EngineText {
 QString PercentEncode(const QByteArray& bytes);
 // The text up to the first occurrence of end (letter case ignored); the whole text when it has none.
 QString CutAt(const QString& text, const QString& end);
+QStringView CutAt(QStringView text, QStringView end);
+// Whether the bytes hold the ASCII needle, letter case ignored, without a lowered copy of them.
+bool ContainsCI(QByteArrayView bytes, QByteArrayView needle);
 }  // namespace EngineText

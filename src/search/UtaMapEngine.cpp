@@ -1,6 +1,7 @@
 // UtaMap: one keyword per request, sent in Shift_JIS; result pages in Shift_JIS or EUC-JP.
 
 #include "net/FullHTTPSocket.h"
+#include "net/URL.h"
 #include "prefs/modPrefs.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
@@ -30,8 +31,13 @@ void ReadingOrName(const QString& keyword, const QString& name, QString& word, Q
   }
 }
 
-QString CellText(const QString& cell) {
-  return modStr::DecodeHTMLCharRef(modStr::Between(cell, QStringLiteral(">"), QStringLiteral("<")));
+QString CellText(QStringView cell) {
+  return modStr::DecodeHTMLCharRef(modStr::BetweenView(cell, u">", u"<").toString());
+}
+
+// What follows the count-th marker, up to the end marker.
+QStringView Cell(QStringView row, QStringView marker, qint64 count, QStringView end) {
+  return EngineText::CutAt(modStr::RestView(row, marker, count), end);
 }
 
 }  // namespace
@@ -59,28 +65,25 @@ QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page,
 
 EnginePage ParsePage(const QByteArray& body) {
   EnginePage page;
-  const bool declaredShiftJIS = body.toLower().contains("charset=shift_jis");
+  const bool declaredShiftJIS = EngineText::ContainsCI(body, "charset=shift_jis");
   QString text = TextCodec::Decode(body, declaredShiftJIS ? TextCodec::kShiftJIS : TextCodec::kUTF8);
   if (!text.contains(u"歌詞") && !text.contains(u"うたまっぷ")) text = modStr::ConvertEUC2UTF8(body);
 
-  const QString part = EngineText::CutAt(modStr::GetRestData(text, kRowMarker, 1), QStringLiteral("</table>"));
+  // The rows are read where they lie in the page: nothing of it is copied but the fields of a hit.
+  const QStringView part = EngineText::CutAt(modStr::RestView(text, kRowMarker, 1), u"</table>");
   if (part.isEmpty() || part.contains(u"全 0 件")) {
     page.noHits = true;
     return page;
   }
-  const QString base = QStringLiteral("http://") + SiteHosts::kUtaMapHost + u'/';
-  for (const QString& row : modStr::Split(part, kRowMarker)) {
+  const URL base(QStringLiteral("http://") + SiteHosts::kUtaMapHost + u'/');
+  modStr::ForEachField(part, kRowMarker, [&](QStringView row) {
     auto hit = LyricsSearchResultRef::create(kName);
-    hit->URL =
-        FullHTTPSocket::ResolveURL(base, modStr::Between(row, QStringLiteral("<a href=\""), QStringLiteral("\">")));
-    hit->Title =
-        CellText(EngineText::CutAt(modStr::GetRestData(row, QStringLiteral("<a href"), 1), QStringLiteral("</a>")));
+    hit->URL = FullHTTPSocket::ResolveURL(base, modStr::BetweenView(row, u"<a href=\"", u"\">").toString());
+    hit->Title = CellText(Cell(row, u"<a href", 1, u"</a>"));
     QString* cells[] = {&hit->Artist, &hit->Writer, &hit->Composer, &hit->LyricsSummary, &hit->TV};
-    for (qint64 n = 2; n <= 6; ++n)
-      *cells[n - 2] =
-          CellText(EngineText::CutAt(modStr::GetRestData(row, QStringLiteral("<td "), n), QStringLiteral("</td>")));
+    for (qint64 n = 2; n <= 6; ++n) *cells[n - 2] = CellText(Cell(row, u"<td ", n, u"</td>"));
     page.hits.append(hit);
-  }
+  });
   page.hasNext = modStr::RegExSearch(text, QStringLiteral("次の (\\d\\d?) 件に続く")).size() > 1;
   return page;
 }

@@ -9,8 +9,8 @@
 namespace UtaNetEngine {
 
 namespace {
-QString CellText(const QString& cell) {
-  return modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(cell));
+QString CellText(QStringView cell) {
+  return modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(cell.toString()));
 }
 }  // namespace
 
@@ -27,23 +27,27 @@ EnginePage ParsePage(const QByteArray& body) {
     page.noHits = true;
     return page;
   }
-  const QString table =
-      modStr::Between(modStr::RemoveTabReturn(text), QStringLiteral("<tbody class=\"songlist-table-body\">"),
-                      QStringLiteral("</tbody>"));
-  QStringList rows = modStr::Split(table, QStringLiteral("</tr>"));
-  rows.removeLast();  // what follows the last row end is not a row
+  const QString rows = modStr::RemoveTabReturn(text);
+  const QStringView table = modStr::BetweenView(rows, u"<tbody class=\"songlist-table-body\">", u"</tbody>");
   const QString songs = QStringLiteral("https://") + SiteHosts::kUtaNetHost + QStringLiteral("/song/");
-  for (const QString& row : rows) {
+  // Each row is read where it lies; what follows the last row end is not a row.
+  const QStringView rowsBeforeLast = modStr::BeforeLast(table, u"</tr>");
+  if (rowsBeforeLast.isNull()) return page;
+  modStr::ForEachField(rowsBeforeLast, u"</tr>", [&](QStringView row) {
+    QStringView cells[6];
+    qsizetype k = 0;
+    modStr::ForEachField(row, u"</td>", [&](QStringView cell) {
+      if (k < 6) cells[k++] = cell;
+    });
     auto hit = LyricsSearchResultRef::create(kName);
-    const auto cell = [&row](qint64 k) { return modStr::NthField(row, QStringLiteral("</td>"), k); };
-    hit->URL = songs + modStr::Between(row, QStringLiteral("<a href=\"/song/"), QStringLiteral("/\""));
-    hit->Title = CellText(EngineText::CutAt(cell(1), QStringLiteral("</span>")));
-    hit->Artist = CellText(cell(2));
-    hit->Writer = CellText(cell(3));
-    hit->Composer = CellText(cell(4));
-    hit->LyricsSummary = CellText(cell(6));
+    hit->URL = songs + modStr::BetweenView(row, u"<a href=\"/song/", u"/\"");
+    hit->Title = CellText(EngineText::CutAt(cells[0], u"</span>"));
+    hit->Artist = CellText(cells[1]);
+    hit->Writer = CellText(cells[2]);
+    hit->Composer = CellText(cells[3]);
+    hit->LyricsSummary = CellText(cells[5]);
     page.hits.append(hit);
-  }
+  });
   return page;
 }
 

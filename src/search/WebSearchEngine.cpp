@@ -30,7 +30,8 @@ QString Twice(const QString& text) {
 }
 
 QString Text(const QJsonValue& value) {
-  return value.toVariant().toString();
+  // A string is taken as it is; anything else as its variant reads it.
+  return value.isString() ? value.toString() : value.toVariant().toString();
 }
 
 // Reads the hits into answer; false after a fault, which is logged.

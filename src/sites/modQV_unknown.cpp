@@ -1,6 +1,10 @@
 // The generic extractor for pages of sites the table does not know: the document title becomes the
 // song title and the page's text the lyrics.
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <vector>
 
@@ -200,21 +204,25 @@ void JoinBlankLines(QString& body) {
 }
 
 bool HasMisreadUTF8Sign(QStringView text) {
-  // The signs lie close together: one range test a character, the exact test only inside it.
-  constexpr char16_t lo = std::min({kMisreadUTF8Signs[0], kMisreadUTF8Signs[1], kMisreadUTF8Signs[2]});
-  constexpr char16_t hi = std::max({kMisreadUTF8Signs[0], kMisreadUTF8Signs[1], kMisreadUTF8Signs[2]});
   const char16_t* p = text.utf16();
-  for (qsizetype left = text.size(); left > 0;) {
-    // A block at a time with no early exit, which the compiler can do many characters at once.
-    const qsizetype n = std::min<qsizetype>(left, 64);
-    unsigned near = 0;
-    for (qsizetype j = 0; j < n; ++j) near += unsigned(char16_t(p[j] - lo) <= char16_t(hi - lo));
-    if (near != 0)
-      for (qsizetype j = 0; j < n; ++j)
-        if (p[j] == kMisreadUTF8Signs[0] || p[j] == kMisreadUTF8Signs[1] || p[j] == kMisreadUTF8Signs[2]) return true;
-    p += n;
-    left -= n;
+  const char16_t* const end = p + text.size();
+#ifdef __SSE2__
+  // Eight characters at a time, written out: the build users get (-O2) does not vectorise the loop.
+  const __m128i a = _mm_set1_epi16(short(kMisreadUTF8Signs[0]));
+  const __m128i b = _mm_set1_epi16(short(kMisreadUTF8Signs[1]));
+  const __m128i c = _mm_set1_epi16(short(kMisreadUTF8Signs[2]));
+  for (; end - p >= 32; p += 32) {
+    __m128i any = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * k));
+      any = _mm_or_si128(
+          any, _mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_or_si128(_mm_cmpeq_epi16(v, b), _mm_cmpeq_epi16(v, c))));
+    }
+    if (_mm_movemask_epi8(any) != 0) return true;
   }
+#endif
+  for (; p < end; ++p)
+    if (*p == kMisreadUTF8Signs[0] || *p == kMisreadUTF8Signs[1] || *p == kMisreadUTF8Signs[2]) return true;
   return false;
 }
 

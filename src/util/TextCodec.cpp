@@ -1,5 +1,9 @@
 #include "util/TextCodec.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
@@ -52,7 +56,8 @@ namespace {
 struct Table {
   static constexpr char16_t kNone = 0xFFFF;  // a noncharacter: no byte sequence decodes to it
   char16_t single[256];
-  char16_t pair[128][256];  // lead byte - 0x80, trail byte
+  char16_t pair[128][256];     // lead byte - 0x80, trail byte
+  bool asciiAsItself = false;  // every byte below 0x80 reads as the same code
 };
 
 // Every unit ICU yields for `bytes`, with the offset of the byte its character began at.
@@ -104,6 +109,8 @@ std::unique_ptr<Table> ReadTable(const char* encoding) {
     Collect(units, offsets, 2, [&](int trail, char16_t u) { t->pair[lead - 0x80][trail] = u; });
   }
   // Had ICU not read the separator as itself, every entry would be empty: then ICU reads everything.
+  t->asciiAsItself = true;
+  for (int b = 0; b < 0x80; ++b) t->asciiAsItself = t->asciiAsItself && t->single[b] == b;
   return t;
 }
 
@@ -126,6 +133,19 @@ void ReadFromTable(const Table& t, const unsigned char** src, const unsigned cha
   const unsigned char* p = *src;
   char16_t* w = *target;
   while (p < limit) {
+#ifdef __SSE2__
+    // Markup is mostly ASCII: sixteen such bytes at a time are widened as they are.
+    if (t.asciiAsItself)
+      while (limit - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(v) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+        p += 16;
+        w += 16;
+      }
+    if (p >= limit) break;
+#endif
     const unsigned char b = *p;
     const char16_t one = t.single[b];
     if (one != Table::kNone) {

@@ -71,6 +71,27 @@ QString ReplaceAll(const QString& text, const QString& find, const QString& repl
 // Position (from 1) of the first occurrence at or after `start` (from 1); 0 when absent.
 qint64 InStr(const QString& text, const QString& needle, qint64 start = 1);
 
+// The same cuts on views into a text, so that a page is read without copying it: positions count from
+// 0 and -1 means "not found"; the cuts return views into `text`.
+qsizetype IndexOfCI(QStringView text, QStringView needle, qsizetype from = 0);
+QStringView BetweenView(QStringView text, QStringView startMarker, QStringView endMarker, qint64 n = 1);
+QStringView NthFieldView(QStringView text, QStringView separator, qint64 k);
+// What follows the count-th separator (the whole text for a count below 1); empty when there are fewer.
+QStringView RestView(QStringView text, QStringView separator, qint64 count);
+// The text before the last separator; a null view when it holds none.
+QStringView BeforeLast(QStringView text, QStringView separator);
+// Calls `row` with each field of the text cut at the separator, in order.
+template <typename Row>
+void ForEachField(QStringView text, QStringView separator, Row row) {
+  qsizetype from = 0;
+  if (!separator.isEmpty())
+    for (qsizetype at = IndexOfCI(text, separator, 0); at >= 0; at = IndexOfCI(text, separator, from)) {
+      row(text.mid(from, at - from));
+      from = at + separator.size();
+    }
+  row(text.mid(from));
+}
+
 // --- message placeholders: "%0", "%1", ... filled in ascending order ---
 QString Params(const QString& templ, const QStringList& values);
 inline QString ParamText(const QString& v) {

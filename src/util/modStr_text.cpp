@@ -30,21 +30,6 @@ bool EqualCI(QStringView a, QStringView b) {
   return true;
 }
 
-qsizetype IndexOfCI(QStringView text, QStringView needle, qsizetype from) {
-  qsizetype k = 0;
-  while (k < needle.size() && !IsCaselessAnchor(needle[k].unicode())) ++k;
-  if (k == needle.size() || from < 0) return text.indexOf(needle, from, CI);
-  const QChar anchor = needle[k];
-  const qsizetype lastStart = text.size() - needle.size();
-  for (qsizetype a = IndexOfChar(text, anchor.unicode(), from + k); a >= 0;
-       a = IndexOfChar(text, anchor.unicode(), a + 1)) {
-    const qsizetype start = a - k;
-    if (start > lastStart) break;
-    if (EqualCI(text.mid(start, needle.size()), needle)) return start;
-  }
-  return -1;
-}
-
 // The fields of `text` cut at `sep`, as views into the text.
 QList<QStringView> Fields(QStringView text, QStringView sep) {
   QList<QStringView> out;
@@ -73,17 +58,89 @@ QString Join(const QList<QStringView>& fields, qsizetype first, const QString& s
 }
 }  // namespace
 
-QString NthField(const QString& text, const QString& separator, qint64 k) {
-  if (k < 1) return QString();
-  if (separator.isEmpty()) return k == 1 ? text : QString();
-  qsizetype from = 0;
-  for (qint64 i = 1; i < k; ++i) {
-    const qsizetype at = IndexOfCI(text, separator, from);
-    if (at < 0) return QString();
-    from = at + separator.size();
+namespace {
+// How seldom a caseless character is expected in a page, to look for the rarest one of a needle:
+// the characters of mark-up come everywhere.
+int Rarity(char16_t c) {
+  if (!IsCaselessAnchor(c)) return -1;
+  if (c >= 0x80) return 2;
+  return c == u'<' || c == u'>' || c == u'/' || c == u'"' || c == u' ' || c == u'=' ? 0 : 1;
+}
+}  // namespace
+
+qsizetype IndexOfCI(QStringView text, QStringView needle, qsizetype from) {
+  qsizetype k = -1;
+  int best = -1;
+  for (qsizetype i = 0; i < needle.size() && best < 2; ++i)
+    if (const int r = Rarity(needle[i].unicode()); r > best) {
+      best = r;
+      k = i;
+    }
+  if (k < 0 || from < 0) return text.indexOf(needle, from, CI);
+  const QChar anchor = needle[k];
+  const qsizetype lastStart = text.size() - needle.size();
+  for (qsizetype a = IndexOfChar(text, anchor.unicode(), from + k); a >= 0;
+       a = IndexOfChar(text, anchor.unicode(), a + 1)) {
+    const qsizetype start = a - k;
+    if (start > lastStart) break;
+    if (EqualCI(text.mid(start, needle.size()), needle)) return start;
   }
+  return -1;
+}
+
+namespace {
+// The position just after the count-th separator (a non-empty one), or -1 when there are fewer.
+qsizetype AfterNth(QStringView text, QStringView separator, qint64 count) {
+  qsizetype from = 0;
+  for (qint64 i = 0; i < count && from >= 0; ++i) {
+    const qsizetype at = IndexOfCI(text, separator, from);
+    from = at < 0 ? -1 : at + separator.size();
+  }
+  return from;
+}
+}  // namespace
+
+QStringView NthFieldView(QStringView text, QStringView separator, qint64 k) {
+  if (k < 1) return {};
+  if (separator.isEmpty()) return k == 1 ? text : QStringView();
+  const qsizetype from = AfterNth(text, separator, k - 1);
+  if (from < 0) return {};
   const qsizetype end = IndexOfCI(text, separator, from);
   return end < 0 ? text.mid(from) : text.mid(from, end - from);
+}
+
+QStringView RestView(QStringView text, QStringView separator, qint64 count) {
+  if (count < 1) return text;
+  const qsizetype from = separator.isEmpty() ? -1 : AfterNth(text, separator, count);
+  return from < 0 ? QStringView() : text.mid(from);
+}
+
+QStringView BeforeLast(QStringView text, QStringView separator) {
+  qsizetype last = -1;
+  if (!separator.isEmpty())
+    for (qsizetype at = IndexOfCI(text, separator, 0); at >= 0; at = IndexOfCI(text, separator, at + separator.size()))
+      last = at;
+  return last < 0 ? QStringView() : text.left(last);
+}
+
+QStringView BetweenView(QStringView text, QStringView startMarker, QStringView endMarker, qint64 n) {
+  if (n < 1 || startMarker.isEmpty() || endMarker.isEmpty())
+    return NthFieldView(NthFieldView(text, startMarker, n + 1), endMarker, 1);
+  // After the n-th start marker, up to the end marker, unless a start marker begins before the end
+  // marker is over: the field after the n-th start marker, cut at the end marker.
+  const qsizetype from = AfterNth(text, startMarker, n);
+  if (from < 0) return {};
+  const qsizetype end = IndexOfCI(text, endMarker, from);
+  const qsizetype reach =
+      end < 0 ? text.size() : std::min(text.size(), end + endMarker.size() - 1 + startMarker.size());
+  const qsizetype next = IndexOfCI(text.left(reach), startMarker, from);
+  const qsizetype stop = next >= 0 ? next : (end >= 0 ? end : text.size());
+  return text.mid(from, stop - from);
+}
+
+QString NthField(const QString& text, const QString& separator, qint64 k) {
+  if (separator.isEmpty() && k == 1) return text;  // shared, not copied
+  return NthFieldView(text, separator, k).toString();
 }
 
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement) {
@@ -109,23 +166,7 @@ qint64 InStr(const QString& text, const QString& needle, qint64 start) {
 }
 
 QString Between(const QString& text, const QString& startMarker, const QString& endMarker, qint64 n) {
-  if (n < 1 || startMarker.isEmpty() || endMarker.isEmpty())
-    return NthField(NthField(text, startMarker, n + 1), endMarker, 1);
-  // The same cut without copying and searching the rest of a page: after the n-th start marker, up
-  // to the end marker, unless a start marker begins before the end marker is over.
-  qsizetype from = 0;
-  for (qint64 i = 0; i < n; ++i) {
-    const qsizetype at = IndexOfCI(text, startMarker, from);
-    if (at < 0) return QString();
-    from = at + startMarker.size();
-  }
-  const QStringView view(text);
-  const qsizetype end = IndexOfCI(view, endMarker, from);
-  const qsizetype reach =
-      end < 0 ? view.size() : std::min(view.size(), end + endMarker.size() - 1 + startMarker.size());
-  const qsizetype next = IndexOfCI(view.left(reach), startMarker, from);
-  const qsizetype stop = next >= 0 ? next : (end >= 0 ? end : view.size());
-  return text.mid(from, stop - from);
+  return BetweenView(text, startMarker, endMarker, n).toString();
 }
 
 bool Contains(const QString& text, const QString& needle) {

@@ -71,6 +71,19 @@ TEST(UtaMapEngineTest, ReadsShiftJISAndEUCPages) {
     EXPECT_EQ(page.hits[1]->TV, QString());
     EXPECT_EQ(page.hasNext, QString::fromLatin1(file).contains(QStringLiteral("sjis"))) << file;
   }
+  // Mark-up in other letter case reads the same: the declaration, the row markers, the cells.
+  QByteArray upper = ReadFixture(QStringLiteral("search/utamap_sjis.html"));
+  upper.replace("charset=Shift_JIS", "CHARSET=SHIFT_JIS")
+      .replace("</tr><tr bgColor=#ffffff>", "</TR><TR BGCOLOR=#FFFFFF>")
+      .replace("<td ", "<TD ")
+      .replace("</td>", "</TD>")
+      .replace("<a href", "<A HREF");
+  const EnginePage same = UtaMapEngine::ParsePage(upper);
+  ASSERT_EQ(same.hits.size(), 2);
+  ExpectHit(same.hits[0], U("うたまっぷ"),
+            {U("桜の雨&風"), U("歌手Ａ"), U("作詞太郎"), U("作曲花子"), U("さくら舞う"), U("ドラマ「春」"),
+             QStringLiteral("http://www.utamap.com/showkasi.php?surl=k-100101-001")});
+  EXPECT_TRUE(same.hasNext);
   EXPECT_TRUE(UtaMapEngine::ParsePage(ReadFixture(QStringLiteral("search/utamap_none.html"))).noHits);
   EXPECT_TRUE(UtaMapEngine::ParsePage("<html>maintenance</html>").noHits);
 }
