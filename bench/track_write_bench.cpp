@@ -242,7 +242,7 @@ class Run {
     QString linked;
     if (kind_ == Kind::LargeLinked)
       linked = StatOf(track_ + QStringLiteral(".link")).st_ino == st.st_ino ? QStringLiteral(", linked")
-                                                                               : QStringLiteral(", link split");
+                                                                            : QStringLiteral(", link split");
     if (st.st_ino == before_.st_ino && st.st_size == before_.st_size && st.st_mtim.tv_sec == before_.st_mtim.tv_sec &&
         st.st_mtim.tv_nsec == before_.st_mtim.tv_nsec)
       return QStringLiteral("old") + linked;
@@ -252,7 +252,8 @@ class Run {
   static qint64 TagSize(QFile& f) {
     const QByteArray head = f.read(10);
     if (!head.startsWith("ID3") || head.size() < 10) return 0;
-    return 10 + ((head.at(6) & 0x7f) << 21 | (head.at(7) & 0x7f) << 14 | (head.at(8) & 0x7f) << 7 | (head.at(9) & 0x7f));
+    return 10 +
+           ((head.at(6) & 0x7f) << 21 | (head.at(7) & 0x7f) << 14 | (head.at(8) & 0x7f) << 7 | (head.at(9) & 0x7f));
   }
   // The audio after the new tag is the audio after the old one, which the master holds.
   bool AudioSame() {
@@ -298,7 +299,8 @@ QString Spread(const std::vector<double>& v) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::signal(SIGIO, SIG_IGN);  // a lease broken by the program is not given up
-  const int rounds = qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 3;
+  const int rounds =
+      qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_ROUNDS") : 3;
   const qint64 megabytes =
       qEnvironmentVariableIntValue("QV_BENCH_TRACK_MB") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_TRACK_MB") : 2048;
   QTemporaryDir masters;

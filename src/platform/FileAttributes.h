@@ -4,18 +4,19 @@
 // rating, tags and comment; the access control list, which the system keeps as one). A new version
 // of a track takes the old one's place only when it can be given all of them.
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <sys/types.h>
 
 namespace platform {
 
 struct FileAttributes {
   uid_t owner = 0;
   gid_t group = 0;
-  mode_t mode = 0;                               // permission and set-id bits
+  mode_t mode = 0;                                // permission and set-id bits
   QList<QPair<QByteArray, QByteArray>> extended;  // name, value; sorted by name
   bool operator==(const FileAttributes&) const = default;
 };

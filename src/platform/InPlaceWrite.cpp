@@ -49,7 +49,8 @@ int Back(int track, int undo, int newVersion, const Plan& plan) {
   if (const int error = bytes::Sync(track)) return error;
   bool same = false;
   if (const int error = bytes::SameBytes(track, plan.prefix, undo, 0, middle, &same)) return error;
-  if (same) bytes::SameBytes(track, plan.oldSize - plan.suffix, newVersion, plan.newSize - plan.suffix, plan.suffix, &same);
+  if (same)
+    bytes::SameBytes(track, plan.oldSize - plan.suffix, newVersion, plan.newSize - plan.suffix, plan.suffix, &same);
   return same ? 0 : EIO;
 }
 
@@ -58,10 +59,8 @@ int Reserve(int track, const Plan& plan) {
   const qint64 growth = plan.newSize - plan.oldSize;
   if (growth <= 0) return 0;
   struct statvfs vfs {};
-  if (::fstatvfs(track, &vfs) == 0 && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < growth + kSpareSpace)
-    return ENOSPC;
-  if (::fallocate(track, FALLOC_FL_KEEP_SIZE, plan.oldSize, growth) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS)
+  if (::fstatvfs(track, &vfs) == 0 && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < growth + kSpareSpace) return ENOSPC;
+  if (::fallocate(track, FALLOC_FL_KEEP_SIZE, plan.oldSize, growth) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
     return errno;
   return 0;
 }
@@ -102,9 +101,18 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   if (!error) error = Reserve(track, plan);
   QString entry;
   if (!error) {
-    copyjournal::InPlace record{trackPath,      quint64(before.st_dev), quint64(before.st_ino), plan.oldSize,
-                                plan.newSize,   plan.prefix,            plan.suffix,            newPath,
-                                fresh.device,   fresh.inode,            undo.path,              undoId.device,
+    copyjournal::InPlace record{trackPath,
+                                quint64(before.st_dev),
+                                quint64(before.st_ino),
+                                plan.oldSize,
+                                plan.newSize,
+                                plan.prefix,
+                                plan.suffix,
+                                newPath,
+                                fresh.device,
+                                fresh.inode,
+                                undo.path,
+                                undoId.device,
                                 undoId.inode};
     error = copyjournal::RecordInPlace(record, &entry);
     unrecorded = error != 0;

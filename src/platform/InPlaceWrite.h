@@ -13,8 +13,8 @@
 namespace platform::inplace {
 
 struct Outcome {
-  int error = 0;         // 0: the track is the new version
-  bool touched = false;  // with an error: the track could not be put back; the next start finishes it
+  int error = 0;            // 0: the track is the new version
+  bool touched = false;     // with an error: the track could not be put back; the next start finishes it
   bool unrecorded = false;  // with an error: the journal could not record the write; nothing was touched
 };
 

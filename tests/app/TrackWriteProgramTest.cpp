@@ -118,8 +118,7 @@ TEST_F(TrackWriteProgramTest, AWriteInPlaceKilledAtAnyMomentLeavesTheTrackWholeA
     struct stat a {};
     struct stat b {};
     ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &a), 0);
-    ASSERT_EQ(::stat(QFile::encodeName(QDir(music).filePath(QStringLiteral("Night (linked).mp3"))).constData(), &b),
-              0);
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(music).filePath(QStringLiteral("Night (linked).mp3"))).constData(), &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino);
     EXPECT_TRUE(QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
     Stop();
@@ -133,9 +132,9 @@ TEST_F(TrackWriteProgramTest, AWriteInPlaceKilledAtAnyMomentLeavesTheTrackWholeA
 TEST_F(TrackWriteProgramTest, WhileTheTracksFileHangsTheProgramAnswersAndASignalEndsIt) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
-  const QString track = audio::WriteFile(
-      home_.path(), QStringLiteral("Night.mp3"),
-      audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 64) + audio::MpegAudio());
+  const QString track =
+      audio::WriteFile(home_.path(), QStringLiteral("Night.mp3"),
+                       audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 64) + audio::MpegAudio());
   const QByteArray before = audio::ReadFile(track);
   StartAndPlay(player, track);
   // Every open of the track waits for the holder of the lease, which never answers.
@@ -221,8 +220,8 @@ TEST_F(TrackWriteProgramTest, SomethingElseWhereTheJournalGoesIsMovedAsideWithAN
     Start(program_);
     // The notice waits for the user; the calls are answered meanwhile.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return NameOnBus(); }, kStartUpMs));
-    EXPECT_TRUE(testsupport::WaitUntil(
-        [&] { return QFileInfo(journal).isDir() && !QFileInfo(journal).isSymLink(); }, kStartUpMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return QFileInfo(journal).isDir() && !QFileInfo(journal).isSymLink(); },
+                                       kStartUpMs));
     const QStringList aside = QFileInfo(journal).dir().entryList({QStringLiteral("journal.*")},
                                                                  QDir::AllEntries | QDir::System | QDir::Hidden);
     EXPECT_EQ(aside.size(), 1);

@@ -4,6 +4,7 @@
 // of other users) and run a part of the test as an ordinary user in a child process.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -19,7 +20,6 @@
 #include <QUrl>
 #include <cstring>
 #include <functional>
-#include <grp.h>
 
 #include "platform/CopyJournal.h"
 #include "platform/FileAttributes.h"
@@ -288,9 +288,9 @@ TEST_F(TrackWriteSafetyTest, TheWrittenTrackKeepsItsAttributesAccessListOwnerAnd
                                     std::pair{"user.xdg.comment", "from the old record"}})
     ASSERT_EQ(::setxattr(native.constData(), name, value, std::strlen(value), 0), 0) << name;
   // user::rw-, user:65534:r--, group::r--, mask::r--, other::---
-  const unsigned char acl[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff, 2, 0, 4, 0, 0xfe, 0xff, 0, 0,
-                               4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff, 0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,
-                               0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
+  const unsigned char acl[] = {2, 0,    0,    0,    1,    0,    6,    0, 0xff, 0xff, 0xff, 0xff, 2,    0,    4,
+                               0, 0xfe, 0xff, 0,    0,    4,    0,    4, 0,    0xff, 0xff, 0xff, 0xff, 0x10, 0,
+                               4, 0,    0xff, 0xff, 0xff, 0xff, 0x20, 0, 0,    0,    0xff, 0xff, 0xff, 0xff};
   ASSERT_EQ(::setxattr(native.constData(), "system.posix_acl_access", acl, sizeof acl, 0), 0);
   const int before = ::open(native.constData(), O_RDONLY);
   platform::FileAttributes was;
