@@ -7,12 +7,14 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <cstdio>
 
 #include "ProgramFixture.h"
+#include "platform/FileAttributes.h"
 #include "platform/Id3v2Splice.h"
 #include "platform/TrackLyricsStore.h"
 
@@ -233,6 +235,49 @@ TEST_F(TrackWriteProgramTest, SomethingElseWhereTheJournalGoesIsMovedAsideWithAN
   // With the journal its own again, the program starts without a word.
   Start(program_);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+}
+
+// What the track carries besides its bytes stays through a download's write: its extended attributes
+// (a file manager's rating and tags), its access list, and its holes.
+TEST_F(TrackWriteProgramTest, TheWrittenTrackKeepsItsAttributesAndHoles) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old =
+      audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) + audio::MpegAudio().repeated(40);
+  const QString track = audio::WriteFile(home_.path(), QStringLiteral("Night.mp3"), old);
+  const qint64 sparse = old.size() + (qint64(100) << 20);  // 100 MB of nothing after the audio
+  ASSERT_TRUE(QFile::resize(track, sparse));
+  const QByteArray native = QFile::encodeName(track);
+  ASSERT_EQ(::setxattr(native.constData(), "user.baloo.rating", "8", 1, 0), 0);
+  ASSERT_EQ(::setxattr(native.constData(), "user.xdg.tags", "night", 5, 0), 0);
+  // user::rw-, user:65534:r--, group::r--, mask::r--, other::---
+  const unsigned char acl[] = {2, 0,    0,    0,    1,    0,    6,    0, 0xff, 0xff, 0xff, 0xff, 2,    0,    4,
+                               0, 0xfe, 0xff, 0,    0,    4,    0,    4, 0,    0xff, 0xff, 0xff, 0xff, 0x10, 0,
+                               4, 0,    0xff, 0xff, 0xff, 0xff, 0x20, 0, 0,    0,    0xff, 0xff, 0xff, 0xff};
+  ASSERT_EQ(::setxattr(native.constData(), "system.posix_acl_access", acl, sizeof acl, 0), 0);
+  const auto attributes = [&] {
+    const int fd = ::open(native.constData(), O_RDONLY);
+    platform::FileAttributes out;
+    EXPECT_EQ(platform::ReadAttributes(fd, &out), 0);
+    ::close(fd);
+    return out;
+  };
+  const platform::FileAttributes before = attributes();
+  struct stat was {};
+  ASSERT_EQ(::stat(native.constData(), &was), 0);
+
+  StartAndPlay(player, track);
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return platform::TagLibLyricsStore().Read(QUrl::fromLocalFile(track).toString()).lyrics.startsWith(u"words");
+      },
+      30000));
+  EXPECT_TRUE(attributes() == before);
+  struct stat now {};
+  ASSERT_EQ(::stat(native.constData(), &now), 0);
+  EXPECT_LT(now.st_blocks, was.st_blocks + 1024);  // the 100 MB stay a hole
+  EXPECT_GT(now.st_size, sparse);
 }
 
 }  // namespace

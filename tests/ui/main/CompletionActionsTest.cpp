@@ -1,6 +1,9 @@
 // What a finished download does by itself: end to end with curl, the fixture server, the fake player
 // and a PDF printer, then the rules that decide whether the actions run at all.
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -340,6 +343,45 @@ TEST_F(CompletionActionsTest, ApplyWaitsForTheWriteWhileTheProgramGoesOnAndAQuit
   store.gate.release();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return TrackLyrics() == QStringLiteral("other words"); }, 20000));
   modiTunes::SetPlatform(nullptr, nullptr);
+}
+
+// A download's write onto a full disk: the box and the status line say the disk is full, never that the
+// player does not answer, and the track is as it was.
+TEST_F(CompletionActionsTest, AWriteOntoAFullDiskSaysSoAndLeavesTheTrack) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a small disk of its own needs the administrator";
+  const QString disk = dir_.filePath(QStringLiteral("disk"));
+  ASSERT_TRUE(QDir().mkpath(disk));
+  ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m"), 0);
+  const struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{QFile::encodeName(disk)};
+  const QByteArray song =
+      audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Song"))}}, 0) + audio::MpegAudio().repeated(120);
+  const QString file = audio::WriteFile(disk, QStringLiteral("track.mp3"), song);
+  {
+    QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+    }
+  }
+  trackUrl_ = QUrl::fromLocalFile(file).toString();
+  player_->SetTrack(QStringLiteral("Playing"), Track(QStringLiteral("Song"), trackUrl_, QStringLiteral("/t/full")));
+  modiTunes::CheckiTunesStatus();
+  ASSERT_TRUE(testsupport::WaitUntil([] { return !modiTunes::Asking(); }));
+  RouteTwoPhaseSite();
+  modPrefs::itunes_autoExec = true;
+  modPrefs::itunes_confirmBeforeApplying = false;
+  dialogs_.Expect(U(u8"《Song》に歌詞を設定できませんでした。"));
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitIdle(30000));
+  EXPECT_EQ(dialogs_.Pending(), 0);
+  const QString box = dialogs_.Shown().last().Text();
+  EXPECT_TRUE(box.contains(U(u8"ディスクの空き容量が足りません。"))) << box.toStdString();
+  EXPECT_TRUE(box.contains(U(u8"曲のファイルは元のままです。")));
+  EXPECT_FALSE(box.contains(U(u8"応答していない")));
+  EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定できませんでした（ディスクの空き容量が足りません）"));
+  EXPECT_TRUE(audio::ReadFile(file) == song);
 }
 
 }  // namespace
