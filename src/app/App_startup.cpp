@@ -222,6 +222,7 @@ void RunStartup() {
   MainSearchHost::Register();
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
+  modIO::InstallPageOpener();
 
   bool lockHeld = false;
   if (!TakeSingleInstanceLock(&lockHeld)) return App::Quit();

@@ -11,8 +11,9 @@ QString NotFound(const QString& site) {
 }
 
 QString Unreachable(const QString& site) {
-  return site + QStringLiteral(
-                    "に接続できませんでした。サイトが停止しているか、インターネットに接続できない状態の可能性があります。");
+  return site +
+         QStringLiteral(
+             "に接続できませんでした。サイトが停止しているか、インターネットに接続できない状態の可能性があります。");
 }
 
 QString NoAnswer(const QString& site) {

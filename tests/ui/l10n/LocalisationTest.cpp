@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -515,6 +516,44 @@ TEST_F(LocalisationTest, MenuTitlesShowTheirKeysAndOpenFromTheKeyboard) {
   EXPECT_EQ(OpenedMenu(), QStringLiteral("HelpMenu"));
   Press(&early, Qt::Key_F10);
   EXPECT_EQ(OpenedMenu(), QStringLiteral("FileMenu"));
+}
+
+// The Edit menu opened with Alt+E serves the field that had the focus before the bar took it: its
+// items are enabled as that field allows, and a copy chosen from the keyboard copies its selection.
+TEST_F(LocalisationTest, TheEditMenuOpenedFromTheKeyboardFollowsTheFocusedField) {
+  Front(window);
+  window->FieldTitle()->setFocus();
+  window->FieldTitle()->setText(U("夜空のムコウ"));
+  window->FieldTitle()->selectAll();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), window->FieldTitle());
+  QApplication::clipboard()->clear();
+  QTest::keyClick(window->FieldTitle(), Qt::Key_E, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(open && open->isVisible());
+  EXPECT_EQ(open->objectName(), QStringLiteral("EditMenu"));
+  QHash<QString, QAction*> items;
+  for (QAction* a : open->actions()) items.insert(a->objectName(), a);
+  for (const char* name : {"EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})
+    EXPECT_TRUE(items.value(QString::fromLatin1(name)) && items.value(QString::fromLatin1(name))->isEnabled()) << name;
+  open->setActiveAction(items.value(QStringLiteral("EditCopy")));
+  QTest::keyClick(open, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::clipboard()->text(), U("夜空のムコウ"));
+  EXPECT_EQ(QApplication::focusWidget(), window->FieldTitle());
+
+  // Without a selection only what the field can do without one stays on.
+  window->FieldTitle()->deselect();
+  QTest::keyClick(window->FieldTitle(), Qt::Key_E, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(open);
+  for (QAction* a : open->actions()) items.insert(a->objectName(), a);
+  EXPECT_FALSE(items.value(QStringLiteral("EditCopy"))->isEnabled());
+  EXPECT_TRUE(items.value(QStringLiteral("EditPaste"))->isEnabled());
+  open->hide();
+  QCoreApplication::processEvents();
 }
 
 // The window with its first menu open under the title, as the user sees it.
