@@ -42,6 +42,12 @@ void PageOpener::Install(std::function<void(const QString&)> failed) {
 PageOpener::PageOpener(std::function<void(const QString&)> failed)
     : QObject(QCoreApplication::instance()), failed_(std::move(failed)) {}
 
+PageOpener::~PageOpener() {
+  // Qt asks that a handler be let go of before it goes.
+  for (const QString scheme : {QStringLiteral("http"), QStringLiteral("https")})
+    QDesktopServices::unsetUrlHandler(scheme);
+}
+
 void PageOpener::Open(const QUrl& url) {
   const QString address = url.toString(QUrl::FullyEncoded);
   const QString program = OpenerProgram();
@@ -64,8 +70,7 @@ void PageOpener::Open(const QUrl& url) {
     if (status == QProcess::NormalExit && code == 0) return;
     Failed(address, QStringLiteral("the opener ended with ") +
                         (status == QProcess::NormalExit ? QString::number(code) : QStringLiteral("a crash")) +
-                        QStringLiteral(": ") +
-                        QString::fromUtf8(child->property("output").toByteArray()).simplified());
+                        QStringLiteral(": ") + QString::fromUtf8(child->property("output").toByteArray()).simplified());
   });
   connect(child, &QProcess::errorOccurred, this, [this, child, address](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
@@ -76,8 +81,8 @@ void PageOpener::Open(const QUrl& url) {
 }
 
 void PageOpener::Failed(const QString& address, const QString& why) {
-  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("OpenWebPage: the desktop did not open a page (") + why +
-                                               QStringLiteral(")"));
+  DebugLog::Event(QStringLiteral("Error"),
+                  QStringLiteral("OpenWebPage: the desktop did not open a page (") + why + QStringLiteral(")"));
   if (failed_) failed_(address);
 }
 

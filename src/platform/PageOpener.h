@@ -25,6 +25,7 @@ class PageOpener : public QObject {
 
  private:
   explicit PageOpener(std::function<void(const QString&)> failed);
+  ~PageOpener() override;
   void Failed(const QString& address, const QString& why);
 
   std::function<void(const QString&)> failed_;

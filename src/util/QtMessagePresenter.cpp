@@ -32,6 +32,13 @@ void PreparePlain(QMessageBox& box, const QString& title, const QString& text, c
     if (QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
       label->setTextFormat(Qt::PlainText);
   }
+  // An error can be copied into a report or a search: with the mouse, or Tab to the text, Shift and
+  // the arrows (or Ctrl+A), then Ctrl+C.
+  for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+    if (QLabel* label = box.findChild<QLabel*>(QString::fromLatin1(name))) {
+      label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      label->setFocusPolicy(Qt::StrongFocus);  // Qt leaves a selectable label to a click
+    }
 }
 
 // The widest a box's text is laid out before it wraps: a sentence of the program's own stays on one

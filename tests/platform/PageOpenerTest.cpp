@@ -66,7 +66,8 @@ TEST(PageOpenerTest, TheOpenersExitStatusSaysWhetherThePageOpened) {
   EXPECT_EQ(failed, QStringList{sent});
 
   platform::PageOpener::OverrideProgram(QString());
-  for (const QString scheme : {QStringLiteral("http"), QStringLiteral("https")}) QDesktopServices::unsetUrlHandler(scheme);
+  for (const QString scheme : {QStringLiteral("http"), QStringLiteral("https")})
+    QDesktopServices::unsetUrlHandler(scheme);
 }
 
 }  // namespace

@@ -748,7 +748,8 @@ TEST_F(SearchWindowTest, TopRankedHitIsDownloadedAtOnce) {
   EXPECT_EQ(window->SearchResultsList()->Model()[0]->Rank, 4);
   EXPECT_EQ(window->SearchResultsList()->Model()[1]->Rank, 5);
   EXPECT_TRUE(window->searchCanceled);
-  EXPECT_EQ(window->ResultCount()->Text(), U("2 件 (検索を中断しました)"));
+  // The search ended for the ★ hit, not by the user.
+  EXPECT_EQ(window->ResultCount()->Text(), U("2 件 (★の曲をダウンロードするため検索を終えました)"));
   // The queue fetches the winner's page and shows its lyrics.
   ASSERT_TRUE(WaitUntil([this] { return main->MainLyrics()->LyricsData->Ready; }, 20000));
   EXPECT_EQ(main->LastURL, QString::fromUtf8(page));

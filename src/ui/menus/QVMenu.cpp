@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -155,6 +156,15 @@ class ShortcutEnabler : public QObject {
       QWidget* front = QVMenu::FrontWindow();
       if (mainBar) mainBar->EnableItems(front);
       if (kioskBar) kioskBar->EnableItems(front);
+    }
+    // A bar opened from the keyboard (Alt+E, F10) takes the focus while its menus are open, and a field
+    // that loses the focus drops its selection unless a popup took it: the bar is told to the field
+    // as the popup it is, so that its selection is still there for Cut and Copy.
+    if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() == Qt::MenuBarFocusReason &&
+        IsTextField(watched)) {
+      QFocusEvent borrowed(QEvent::FocusOut, Qt::PopupFocusReason);
+      QCoreApplication::sendEvent(watched, &borrowed);
+      return true;
     }
     if (e->type() == QEvent::KeyPress && IsAltCharacter(static_cast<QKeyEvent*>(e)) && IsTextField(watched) &&
         BarOf(static_cast<QWidget*>(watched)->window()))
