@@ -33,14 +33,17 @@
 #include "app/Translations.h"
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
+#include "controls/TogglePushButton.h"
 #include "controls/modTextEdit.h"
 #include "player/modiTunes.h"
 #include "support/DialogScript.h"
+#include "support/ServiceSettingsOverride.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/menus/mainToolbarTemplate.h"
 #include "ui/menus/modContextualMenu.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/search/SearchWindowFixture.h"
+#include "ui/welcome/winFirstRun_pages.h"
 
 namespace searchwindowtest {
 namespace {
@@ -385,6 +388,69 @@ TEST_F(LocalisationTest, EveryCaptionAHelpPageQuotesIsShownByTheProgram) {
     EXPECT_FALSE(text.contains(QString::fromUtf8("★の数"))) << page.fileName().toStdString();
   }
   EXPECT_GT(checked, 0);
+}
+
+// What the help pages and the tutorial say a control does, it does: the cooperation button by its
+// caption, each rank filter with the ranks it leaves, the launch key a PC has, the password on a
+// desktop without a keyring, and the Support item's page only where one is configured.
+TEST_F(LocalisationTest, WhatTheHelpPagesSayTheProgramDoes) {
+  const auto page = [](const char* name) {
+    QFile file(QStringLiteral(QV_SOURCE_DIR "/src/resources/help/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(file.readAll());
+  };
+  // The cooperation button, named by the caption it shows.
+  const QString player = page("player.html");
+  EXPECT_TRUE(player.contains(U("“") + window->iTunesSyncButton()->Caption() + U("”ボタン")))
+      << window->iTunesSyncButton()->Caption().toStdString();
+
+  // Each rank filter: the page's sentence, and the ranks the list then shows (★ is 5, A 4 ... E 0).
+  const QString search = page("search-window.html");
+  for (qint64 rank = 0; rank <= 5; ++rank)
+    List()->AddResult(Hit(QStringLiteral("Rain %1").arg(rank), QStringLiteral("Sora"), rank), true);
+  const struct {
+    const char* choice;
+    const char* says;
+    QList<qint64> shows;
+  } filters[] = {
+      {"フィルタ オフ", "“フィルタ オフ”ですべての曲に戻ります", {5, 4, 3, 2, 1, 0}},
+      {"フィルタ A", "“フィルタ A”は★の曲だけ", {5}},
+      {"フィルタ B", "“フィルタ B”は★とAの曲", {5, 4}},
+      {"フィルタ C", "“フィルタ C”は★からBまで", {5, 4, 3}},
+      {"フィルタ D", "“フィルタ D”は★からCまで", {5, 4, 3, 2}},
+      {"フィルタ E", "“フィルタ E”は★からDまで", {5, 4, 3, 2, 1}},
+  };
+  for (const auto& f : filters) {
+    SCOPED_TRACE(f.choice);
+    EXPECT_TRUE(search.contains(U(f.says)));
+    const int index = window->FilterSelect()->findText(U(f.choice));
+    ASSERT_GE(index, 0);
+    window->FilterSelect()->setCurrentIndex(index);
+    QList<qint64> ranks;
+    for (const LyricsSearchResultRef& hit : List()->ShownHits()) ranks << hit->Rank;
+    std::sort(ranks.rbegin(), ranks.rend());
+    EXPECT_EQ(ranks, f.shows);
+  }
+  window->FilterSelect()->setCurrentIndex(0);
+
+  // A PC has no Option key; the password is said to last until quit where no keyring keeps it.
+  const QString preferences = page("preferences.html");
+  EXPECT_FALSE(preferences.contains(QStringLiteral("Option")));
+  EXPECT_TRUE(preferences.contains(U("Altキーを押しながら")));
+  EXPECT_TRUE(
+      preferences.contains(U("キーリングのないデスクトップでは、パスワードはQuaveroを終了するまでしか保持されず")));
+  for (const QString& text : {page("player.html"), search, preferences, page("main-window.html")})
+    EXPECT_FALSE(text.contains(QStringLiteral("Option/")));
+
+  // The tutorial promises questions and a forum under Support only where Support has a page.
+  for (const bool configured : {false, true}) {
+    SCOPED_TRACE(configured);
+    testsupport::ServiceSettingsOverride settings(configured ? "[maker]\nredirect_host=go.example.test\n"
+                                                             : "[maker]\n");
+    QString texts;
+    for (const TutorialPage& p : TutorialPages(QStringLiteral("Music"))) texts += p.text;
+    EXPECT_EQ(texts.contains(U("サポートフォーラムをご用意しています")), configured);
+  }
 }
 
 TEST_F(LocalisationTest, QtsOwnButtonsAndDialogsSpeakTheSameLanguage) {
