@@ -145,6 +145,8 @@ QString QtMessagePresenter::ShowDialog(const modMsg::MessageDialog& dialog) {
   box.setEscapeButton(escapeButton);
   FitText(box);
   const CopiesWithoutJoiners copies(box);
+  // The buttons keep the first focus; the texts are reached with Tab or the mouse.
+  if (box.defaultButton()) box.defaultButton()->setFocus();
   box.exec();
   if (QAbstractButton* pressed = box.clickedButton(); captions.contains(pressed)) return captions.value(pressed);
   // Closed by the window system: the harmless answer, as if cancelled or merely acknowledged.
@@ -167,6 +169,8 @@ qint64 QtMessagePresenter::ShowPlainBox(const modMsg::PlainBox& box) {
   }
   FitText(qbox);
   const CopiesWithoutJoiners copies(qbox);
+  if (QAbstractButton* first = qbox.defaultButton() ? qbox.defaultButton() : qbox.button(QMessageBox::Ok))
+    first->setFocus();
   switch (qbox.exec()) {
     case QMessageBox::Retry: return modMsg::kResultRetry;
     case QMessageBox::Cancel: return modMsg::kResultCancel;
