@@ -3,3 +3,7 @@
 
 class HelperError(Exception):
     """A failure with a short message for the user."""
+
+
+class ProxyAuthError(HelperError):
+    """The proxy asked for a user name and password (407); the program words it for the user."""

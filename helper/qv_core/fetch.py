@@ -9,7 +9,7 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
-from qv_core.errors import HelperError
+from qv_core.errors import HelperError, ProxyAuthError
 
 # The program hands its network policy over in the environment; these stand in when it does not
 # (the helper run by hand).
@@ -47,6 +47,7 @@ def _positive(text, default):
 
 
 BAD_URL = "URLが不正です。"
+PROXY_AUTH = "プロキシサーバがユーザ名とパスワードを求めています（407）。"
 
 
 def check_address(url, belongs, schemes=("http", "https")):
@@ -117,6 +118,8 @@ def fetch_text(url, belongs, policy=None):
             charset = response.headers.get_content_charset()
     except urllib.error.HTTPError as error:
         error.close()
+        if error.code == 407:
+            raise ProxyAuthError(PROXY_AUTH) from None
         raise HelperError("ページを取得できませんでした（HTTP %d）。" % error.code) from None
     except (socket.timeout, TimeoutError):
         raise HelperError("サイトから応答がありませんでした。") from None
@@ -126,6 +129,8 @@ def fetch_text(url, belongs, policy=None):
             raise HelperError("サイトから応答がありませんでした。") from None
         if isinstance(reason, HelperError):
             raise reason from None
+        if _tunnel_needs_credentials(reason):
+            raise ProxyAuthError(PROXY_AUTH) from None
         raise HelperError("サイトに接続できませんでした（%s）。" % _short(reason)) from None
     except (OSError, ValueError) as error:
         raise HelperError("サイトに接続できませんでした（%s）。" % _short(error)) from None
@@ -145,6 +150,11 @@ def _read_bounded(response, policy, deadline):
         if size > policy.max_bytes:
             raise HelperError(policy.too_large())
         parts.append(part)
+
+
+def _tunnel_needs_credentials(reason):
+    # An https page through the proxy: http.client reports the refused tunnel as an OSError.
+    return isinstance(reason, OSError) and "Tunnel connection failed: 407" in str(reason)
 
 
 def _short(reason):

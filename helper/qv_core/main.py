@@ -1,18 +1,19 @@
 """Command line: python3 -m qv_core.main download <site id>, the page address in QV_URL.
 
 Success: exit code 0 and exactly one JSON object (UTF-8) on standard output. Failure: a short message
-on standard output and a non-zero exit code."""
+on standard output and a non-zero exit code; 3 when the proxy asked for a user name and password."""
 
 import json
 import os
 import sys
 
 from qv_core import fetch
-from qv_core.errors import HelperError
+from qv_core.errors import HelperError, ProxyAuthError
 from qv_core.sites import SITES
 
 EXIT_FAILED = 1
 EXIT_USAGE = 2
+EXIT_PROXY_AUTH = 3
 
 
 def run(args, environ, fetch_page=fetch.fetch_text):
@@ -27,6 +28,8 @@ def run(args, environ, fetch_page=fetch.fetch_text):
         site.check_url(url)
         page = fetch_page(url, site.belongs)
         result = site.extract(page)
+    except ProxyAuthError as error:
+        return EXIT_PROXY_AUTH, str(error)
     except HelperError as error:
         return EXIT_FAILED, str(error)
     except Exception as error:  # a fault of the helper itself: say which, never a trace

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/App.h"
@@ -251,6 +252,12 @@ bool App::_HelpAboutQuavero_Action() {
   window->show();
   window->raise();
   window->activateWindow();
+  // Chosen from a menu, the window the menu belongs to takes the focus back as the menu closes: the
+  // keys (Escape, Ctrl+W) are to reach the About window.
+  QTimer::singleShot(0, window, [window] {
+    window->raise();
+    window->activateWindow();
+  });
   return false;
 }
 

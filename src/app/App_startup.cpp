@@ -266,6 +266,7 @@ void RunStartup() {
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
   CursorBlink::StopWhenIdle();
+  modIO::InstallPageOpener();
 
   bool lockHeld = false;
   if (!TakeSingleInstanceLock(&lockHeld)) return App::Quit();

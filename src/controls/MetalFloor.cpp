@@ -49,20 +49,28 @@ void MetalFloor::Paint(QPainter& g) {
 
 void SmallMetalFloor::Paint(QPainter& g) {
   SetCaptionFont(g, TextFont, TextSize);
-  DrawCaption(g, 12, qint64(height() * 0.8));
+  // A caption longer than the strip ends in "…" as wide margins allow, and is whole in the tooltip.
+  constexpr qint64 kLeft = 12;
+  DrawCaption(g, kLeft, qint64(height() * 0.8), width() - 2 * kLeft);
 }
 
-void MetalFloor::DrawCaption(QPainter& g, qint64 x, qint64 y) {
+void MetalFloor::DrawCaption(QPainter& g, qint64 x, qint64 y, qint64 room) {
   const bool lit = isActiveWindow() && isEnabled();
   const bool dark = platform::IsDarkAppearance();
+  const QFontMetricsF metrics(g.font());
+  QString shown = Text();
+  if (room > 0 && metrics.horizontalAdvance(shown) > room)
+    shown = metrics.elidedText(shown, Qt::ElideRight, qreal(room));
+  const QString tip = shown == Text() ? QString() : Text();
+  if (toolTip() != tip) setToolTip(tip);
   if (lit && !dark) {
     g.setPen(QColor(kHighlight));
-    g.drawText(QPointF(x, y + 1), Text());
+    g.drawText(QPointF(x, y + 1), shown);
   }
   g.setPen(QColor(dark ? (lit ? kDarkActive : kDarkInactive) : (lit ? kActive : kInactive)));
-  g.drawText(QPointF(x, y), Text());
+  g.drawText(QPointF(x, y), shown);
   TextX = x;
-  TextW = qint64(QFontMetricsF(g.font()).horizontalAdvance(Text()));
+  TextW = qint64(metrics.horizontalAdvance(shown));
 }
 
 bool MetalFloor::event(QEvent* e) {

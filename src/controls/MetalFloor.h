@@ -35,8 +35,9 @@ class MetalFloor : public ControlCanvas {
   void Event_Paint(QPainter& g) override;
   // Draws the caption; a subclass changes where.
   virtual void Paint(QPainter& g);
-  // Draws the caption with its left edge at x and its baseline at y, then records where it went.
-  void DrawCaption(QPainter& g, qint64 x, qint64 y);
+  // Draws the caption with its left edge at x and its baseline at y, then records where it went. With
+  // room, a longer caption is cut to it with "…" and shown whole as the strip's tooltip.
+  void DrawCaption(QPainter& g, qint64 x, qint64 y, qint64 room = 0);
 
   bool event(QEvent* e) override;
 
@@ -45,7 +46,8 @@ class MetalFloor : public ControlCanvas {
   qint64 TextX = 0;
 };
 
-// The same strip with its caption left-aligned, 12 pixels from the left edge.
+// The same strip with its caption left-aligned, 12 pixels from the left edge; a caption too long for
+// the strip ends in "…" and can be read whole in the tooltip.
 class SmallMetalFloor : public MetalFloor {
   Q_OBJECT
  public:

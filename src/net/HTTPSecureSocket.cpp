@@ -60,7 +60,8 @@ void HTTPSecureSocket::SetRequestContent(const QByteArray& content, const QStrin
 }
 
 qint64 HTTPSecureSocket::SocketErrorCode(QNetworkReply::NetworkError error, bool viaProxy) {
-  // Through a proxy the only host Qt looks up and connects to is the proxy's own.
+  // Through a proxy the only host Qt looks up and connects to is the proxy's own, so every failure to
+  // connect, every cut and every failure Qt cannot name lies with the proxy.
   switch (error) {
     case QNetworkReply::ConnectionRefusedError:
       return viaProxy ? SocketError::kProxyUnreachable : SocketError::kCouldNotConnect;
@@ -70,10 +71,16 @@ qint64 HTTPSecureSocket::SocketErrorCode(QNetworkReply::NetworkError error, bool
     case QNetworkReply::ProxyNotFoundError: return SocketError::kProxyNotFound;
     case QNetworkReply::ProxyTimeoutError: return SocketError::kProxyNoAnswer;
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+      return viaProxy ? SocketError::kProxyClosed : SocketError::kLostConnection;
+    case QNetworkReply::SslHandshakeFailedError: return SocketError::kSecureChannel;
+    // Without a proxy, what Qt cannot name is a network that cannot be reached at all.
+    case QNetworkReply::UnknownNetworkError:
+      return viaProxy ? SocketError::kProxyFailed : SocketError::kCouldNotConnect;
+    case QNetworkReply::UnknownProxyError: return SocketError::kProxyFailed;
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::ProxyConnectionClosedError: return SocketError::kLostConnection;
+    case QNetworkReply::NetworkSessionFailedError: return SocketError::kLostConnection;
     default: return 1000 + static_cast<qint64>(error);
   }
 }
@@ -339,22 +346,46 @@ bool HTTPSecureSocket::ProbeProxy(const QUrl& url, qint64 code) {
   if (code == SocketError::kTooLarge || proxyFailed || HTTPProxyAddress.isEmpty() ||
       url.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
     return false;
-  // Qt keeps the proxy's answer to itself; a second CONNECT of our own reads it.
+  // Qt keeps the proxy's answer to itself and reports most of its failures alike; a second CONNECT of
+  // our own reads the answer and learns how the proxy fails.
   auto* probe = new QTcpSocket(this);
   probe_ = probe;
   const auto line = std::make_shared<QByteArray>();
-  const auto finish = [this, probe, line, code] {
+  const auto finish = [this, probe, line, code](bool timedOut) {
     if (probe_ != probe) return;
     probe_ = nullptr;
     probe->disconnect(this);
+    const QAbstractSocket::SocketError failure = probe->error();
+    const bool connected = probe->state() == QAbstractSocket::ConnectedState || !line->isEmpty() ||
+                           failure == QAbstractSocket::RemoteHostClosedError;
     probe->abort();
     probe->deleteLater();
     const QByteArray first = line->left(line->indexOf('\n')).trimmed();
-    // Any answer but a tunnel is the proxy's refusal; an open tunnel means the failure lay beyond it.
     const QList<QByteArray> words = first.split(' ');
-    const bool refused = first.startsWith("HTTP/") && words.size() > 1 && words[1] != "200";
-    if (refused) proxyAnswer_ = QString::fromLatin1(first.left(200));
-    HandleError(refused ? SocketError::kProxyRefused : code);
+    qint64 verdict = code;
+    if (first.startsWith("HTTP/") && words.size() > 1) {
+      // Any answer but a tunnel is the proxy's refusal; an open tunnel means the failure lay beyond it,
+      // and the proxy is still named, for the way went through it.
+      if (words[1] != "200") {
+        proxyAnswer_ = QString::fromLatin1(first.left(200));
+        verdict = SocketError::kProxyRefused;
+      } else if (code >= 1000 && code < 2000) {
+        verdict = SocketError::kProxyFailed;
+      }
+    } else if (!line->isEmpty()) {
+      verdict = SocketError::kProxyNotHTTP;
+    } else if (failure == QAbstractSocket::ConnectionRefusedError) {
+      verdict = SocketError::kProxyUnreachable;
+    } else if (failure == QAbstractSocket::HostNotFoundError) {
+      verdict = SocketError::kProxyNotFound;
+    } else if (timedOut) {
+      verdict = connected ? SocketError::kProxyNoAnswer : SocketError::kProxyUnreachable;
+    } else if (connected) {
+      verdict = SocketError::kProxyClosed;
+    } else if (code >= 1000 && code < 2000) {
+      verdict = SocketError::kProxyFailed;
+    }
+    HandleError(verdict);
   };
   const QByteArray authority = url.host(QUrl::FullyEncoded).toLatin1() + ':' + QByteArray::number(url.port(443));
   connect(probe, &QTcpSocket::connected, this, [probe, authority] {
@@ -362,10 +393,10 @@ bool HTTPSecureSocket::ProbeProxy(const QUrl& url, qint64 code) {
   });
   connect(probe, &QTcpSocket::readyRead, this, [probe, line, finish] {
     *line += probe->read(std::max<qint64>(0, 1024 - line->size()));
-    if (line->contains('\n') || line->size() >= 1024) finish();
+    if (line->contains('\n') || line->size() >= 1024) finish(false);
   });
-  connect(probe, &QTcpSocket::errorOccurred, this, finish);
-  QTimer::singleShot(LimitMs(5), probe, finish);
+  connect(probe, &QTcpSocket::errorOccurred, this, [finish] { finish(false); });
+  QTimer::singleShot(LimitMs(5), probe, [finish] { finish(true); });
   probe->connectToHost(HTTPProxyAddress, static_cast<quint16>(HTTPProxyPort));
   return true;
 }

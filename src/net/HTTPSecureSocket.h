@@ -36,6 +36,14 @@ inline constexpr qint64 kProxyRefused = 2003;        // the proxy would not open
 inline constexpr qint64 kProxyUnreachable = 2004;    // nothing listens at the proxy's address and port
 inline constexpr qint64 kProxyNotFound = 2005;       // the proxy's host name is unknown
 inline constexpr qint64 kProxyNoAnswer = 2006;       // through the proxy, no answer within the time limit
+inline constexpr qint64 kProxyClosed = 2007;         // the proxy closed the connection without an answer
+inline constexpr qint64 kProxyNotHTTP = 2008;        // what answered at the proxy's address is no HTTP proxy
+inline constexpr qint64 kProxyFailed = 2009;         // any other failure of the exchange with the proxy
+inline constexpr qint64 kSecureChannel = 2010;       // no secure connection (TLS) could be set up with the site
+// The proxy, not the site, stood in the way.
+inline constexpr bool IsProxyFailure(qint64 code) {
+  return code >= kProxyRefused && code <= kProxyFailed;
+}
 }  // namespace SocketError
 
 // Raised by the synchronous forms when no HTTP answer arrived.

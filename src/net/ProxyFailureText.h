@@ -22,5 +22,16 @@ QString NoAnswer(const QString& proxy, const QString& site);
 QString Refused(const QString& proxy, const QString& site, const QString& answer);
 // Any other failure in the exchange with the proxy.
 QString Failed(const QString& proxy);
+// The proxy closed the connection without an answer.
+QString Closed(const QString& proxy, const QString& site);
+// What answered at the proxy's address and port does not speak HTTP as a proxy does.
+QString NotAProxy(const QString& proxy);
+// Added to a failed secure connection made through the proxy.
+QString MayRewrite(const QString& proxy);
+// The proxy answered that it could not reach the site (502) or had no answer from it (504).
+QString Gateway(const QString& proxy, const QString& site, qint64 status);
+// The proxy asks for a user name and password (407). user and password: what was sent, if anything;
+// passwordLost: the desktop keeps no password between runs, so one given before has gone with the quit.
+QString NeedsCredentials(const QString& proxy, const QString& user, const QString& password, bool passwordLost);
 
 }  // namespace ProxyFailureText

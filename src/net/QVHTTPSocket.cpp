@@ -2,6 +2,7 @@
 
 #include "net/NetworkPolicy.h"
 #include "net/ProxyFailureText.h"
+#include "net/SiteFailureText.h"
 #include "prefs/modPrefs.h"
 #include "util/modIO.h"
 #include "util/modStr.h"
@@ -48,8 +49,18 @@ void QVHTTPSocket::Event_Error(qint64 code) {
   Q_EMIT Error(code);
 }
 
+QString QVHTTPSocket::Proxy() const {
+  return ProxyFailureText::ProxyName(HTTPProxyAddress, HTTPProxyPort);
+}
+
 QString QVHTTPSocket::GetHTTPErrorMsgByCode(qint64 code) const {
   const QString n = QString::number(code);
+  // Through a proxy, 407 is the proxy's own answer, and a gateway failure most likely is too.
+  if (!HTTPProxyAddress.isEmpty() && code == 407)
+    return ProxyFailureText::NeedsCredentials(Proxy(), HTTPProxyUser, HTTPProxyPassword,
+                                              modPrefs::CredentialStoreMissing());
+  if (!HTTPProxyAddress.isEmpty() && (code == 502 || code == 504))
+    return ProxyFailureText::Gateway(Proxy(), QStringLiteral("“") + Address() + QStringLiteral("”"), code);
   if (code >= 0 && code <= 399)
     return QStringLiteral(
         "操作は問題なく完了したか、継続中です。このエラーが表示された場合は、開発者までご連絡ください。");
@@ -106,9 +117,7 @@ QString QVHTTPSocket::GetHTTPErrorMsgByCode(qint64 code) const {
 QString QVHTTPSocket::GetSocketErrorMsgByCode(qint64 code) const {
   const QString& nl = modStr::NL;
   switch (code) {
-    case 22:
-      return QStringLiteral("歌詞サイトに接続できませんでした。歌詞サイトがサービスを中止している可能性があります。") +
-             nl + nl + QStringLiteral("このエラーが頻繁に発生する場合は、この歌詞サイトを使用しないでください。");
+    case 22: return SiteFailureText::Unreachable(SiteFailureText::SiteName(Address()));
     case 100:
       return QStringLiteral(
           "TCP/"
@@ -118,29 +127,28 @@ QString QVHTTPSocket::GetSocketErrorMsgByCode(qint64 code) const {
     case 102:
       return QStringLiteral(
           "通信が予期せず中断しました。コンピュータを再起動することで、この問題を解決できる場合があります。");
-    case 103:
-      return QStringLiteral("“") + Address() +
-             QStringLiteral(
-                 "”に接続することができません。セキュリティソフトウェアによってQuaveroがブロックされているか、"
-                 "DNSによる名前解決に失敗した可能性があります。コンピュータを再起動することで、この問題を解決できる"
-                 "場合があります。") +
-             nl + nl + QStringLiteral("このエラーが頻繁に発生する場合は、この歌詞サイトを使用しないでください。");
+    case 103: return SiteFailureText::NotFound(SiteFailureText::SiteName(Address()));
     case 107: return QStringLiteral("ポート番号が不正です。");
     case SocketError::kTooLarge: return NetworkPolicy::TooLargeMessage();
     case SocketError::kTransferTimedOut:
       return QStringLiteral("“") + Address() +
              QStringLiteral("”からのデータの受信が制限時間内に終わらなかったため、中止しました。") + nl + nl +
              QStringLiteral("サーバが混雑している可能性があります。時間をおいて再度お試しください。");
+    case SocketError::kSecureChannel: {
+      const QString text = SiteFailureText::SecureChannel(SiteFailureText::SiteName(Address()));
+      if (HTTPProxyAddress.isEmpty()) return text;
+      return text + nl + nl + ProxyFailureText::MayRewrite(Proxy());
+    }
     case SocketError::kProxyRefused:
-      return ProxyFailureText::Refused(ProxyFailureText::ProxyName(HTTPProxyAddress, HTTPProxyPort),
-                                       QStringLiteral("“") + Address() + QStringLiteral("”"), ProxyAnswer());
-    case SocketError::kProxyUnreachable:
-      return ProxyFailureText::Unreachable(ProxyFailureText::ProxyName(HTTPProxyAddress, HTTPProxyPort));
-    case SocketError::kProxyNotFound:
-      return ProxyFailureText::NotFound(ProxyFailureText::ProxyName(HTTPProxyAddress, HTTPProxyPort));
+      return ProxyFailureText::Refused(Proxy(), QStringLiteral("“") + Address() + QStringLiteral("”"), ProxyAnswer());
+    case SocketError::kProxyUnreachable: return ProxyFailureText::Unreachable(Proxy());
+    case SocketError::kProxyNotFound: return ProxyFailureText::NotFound(Proxy());
     case SocketError::kProxyNoAnswer:
-      return ProxyFailureText::NoAnswer(ProxyFailureText::ProxyName(HTTPProxyAddress, HTTPProxyPort),
-                                        QStringLiteral("“") + Address() + QStringLiteral("”"));
+      return ProxyFailureText::NoAnswer(Proxy(), QStringLiteral("“") + Address() + QStringLiteral("”"));
+    case SocketError::kProxyClosed:
+      return ProxyFailureText::Closed(Proxy(), QStringLiteral("“") + Address() + QStringLiteral("”"));
+    case SocketError::kProxyNotHTTP: return ProxyFailureText::NotAProxy(Proxy());
+    case SocketError::kProxyFailed: return ProxyFailureText::Failed(Proxy());
     case 108: return QStringLiteral("メモリが不足しているため、操作を続行できません。");
     default:
       return QStringLiteral("不明なエラー（") + QString::number(code) +

@@ -19,6 +19,8 @@ class QVHTTPSocket : public TrueHTTPSocket {
   QString GetHTTPErrorMsgByCode(qint64 code) const;
   // Error 103 names the host of the last request.
   QString GetSocketErrorMsgByCode(qint64 code) const;
+  // "プロキシサーバ（host:port）" of the proxy in use.
+  QString Proxy() const;
 
  Q_SIGNALS:
   void Error(qint64 code);

@@ -11,6 +11,8 @@
 #include "net/ProxyFailureText.h"
 #include "net/QVCurl.h"
 #include "net/QVPython.h"
+#include "net/SiteFailureText.h"
+#include "prefs/modPrefs.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr qint64 kTimeout = NetworkPolicy::kTotalTimeLimit;
+// The helper's exit code when the proxy asked for a user name and password.
+constexpr qint64 kHelperProxyAuth = 3;
 qint64 timeLimit = kTimeout;  // tests shorten it
 
 QString CommandErrorHeadline(qint64 exitCode) {
@@ -48,41 +52,49 @@ QString CurlErrorText(const QByteArray& errorOutput) {
 }
 
 // What a failed curl run means for the user, in a sentence; curl's own report follows as the detail.
-// With the proxy in use, a failure to connect or an answer that never came is the proxy's to explain.
+// With the proxy in use, a failure to connect, a cut or an answer that never came is the proxy's to
+// explain: curl talks to nothing else.
 QString CurlFailureSentence(qint64 exitCode, const QString& errorText, const QString& address) {
-  const QString site = QStringLiteral("“") + QUrl(address).host() + QStringLiteral("”");
+  const QString host = QUrl(address).host();
+  const QString site = SiteFailureText::SiteName(host);
   const ProxySettings proxy = ProxySettings::FromPreferences();
   const QString proxyName = ProxyFailureText::ProxyName(proxy.host, proxy.port);
+  const QString quoted = QStringLiteral("“") + host + QStringLiteral("”");
   static const QRegularExpression tunnel(QStringLiteral("CONNECT tunnel failed, response (\\d+)"));
-  if (const QRegularExpressionMatch refused = tunnel.match(errorText); refused.hasMatch() && proxy.inUse)
-    return ProxyFailureText::Refused(proxyName, site, refused.captured(1));
+  if (const QRegularExpressionMatch refused = tunnel.match(errorText); refused.hasMatch() && proxy.inUse) {
+    if (refused.captured(1) == u"407")
+      return ProxyFailureText::NeedsCredentials(proxyName, proxy.user, proxy.password,
+                                                modPrefs::CredentialStoreMissing());
+    return ProxyFailureText::Refused(proxyName, quoted, refused.captured(1));
+  }
   switch (exitCode) {
+    case 1:
+      if (proxy.inUse && errorText.contains(QStringLiteral("HTTP/0.9"))) return ProxyFailureText::NotAProxy(proxyName);
+      return QString();
     case 5: return ProxyFailureText::NotFound(proxyName);
-    case 6:
-      return QStringLiteral("歌詞サイト") + site +
-             QStringLiteral("が見つかりませんでした。インターネットへの接続をご確認ください。");
+    case 6: return SiteFailureText::NotFound(site);
     case 7:
       if (proxy.inUse) {
         // curl names the address it failed to reach; through a proxy that is the proxy's own.
         if (errorText.contains(proxy.host + QStringLiteral(" port ") + QString::number(proxy.port) + u' '))
           return ProxyFailureText::Unreachable(proxyName);
-        return ProxyFailureText::ProxyOrSiteUnreachable(proxyName, QStringLiteral("歌詞サイト") + site);
+        return ProxyFailureText::ProxyOrSiteUnreachable(proxyName, site);
       }
-      return QStringLiteral("歌詞サイト") + site +
-             QStringLiteral("に接続できませんでした。サイトが停止している可能性があります。");
+      return SiteFailureText::Unreachable(site);
     case 28:
       // Nothing at all came back through the proxy: it is the proxy that did not answer.
       if (proxy.inUse && (errorText.contains(QStringLiteral(" 0 bytes received")) ||
                           errorText.contains(QStringLiteral("Connection timed out")) ||
                           errorText.contains(QStringLiteral("Connection timeout")) ||
                           errorText.contains(QStringLiteral("Proxy CONNECT aborted"))))
-        return ProxyFailureText::NoAnswer(proxyName, QStringLiteral("歌詞サイト") + site);
-      return QStringLiteral("歌詞サイト") + site +
-             QStringLiteral("が制限時間内に応答しませんでした。時間をおいて再度お試しください。");
+        return ProxyFailureText::NoAnswer(proxyName, site);
+      return SiteFailureText::NoAnswer(site);
     case 47: return QStringLiteral("リダイレクトの数が多すぎます。Web サイトで問題が発生してる可能性があります。");
     case 52:
     case 55:
-    case 56: return QStringLiteral("歌詞サイト") + site + QStringLiteral("との通信が途中で切れました。");
+    case 56:
+      if (proxy.inUse) return ProxyFailureText::Closed(proxyName, quoted);
+      return site + QStringLiteral("との通信が途中で切れました。");
     case 35:
     case 51:
     case 53:
@@ -98,10 +110,9 @@ QString CurlFailureSentence(qint64 exitCode, const QString& errorText, const QSt
     case 83:
     case 90:
     case 91:
-      return QStringLiteral("歌詞サイト") + site +
-             QStringLiteral(
-                 "との安全な接続（TLS）を確立できませんでした。サイトの証明書に問題があるか、"
-                 "通信が途中で書き換えられている可能性があります。");
+      if (proxy.inUse)
+        return SiteFailureText::SecureChannel(site) + modStr::NL + modStr::NL + ProxyFailureText::MayRewrite(proxyName);
+      return SiteFailureText::SecureChannel(site);
     case 63: return NetworkPolicy::TooLargeMessage();
     case 97: return ProxyFailureText::Failed(proxyName);
     default: return QString();
@@ -162,6 +173,7 @@ void QVLyricsSocket::StartCurl(const QString& address, const QString* body) {
     CommandCompletedCallback(nullptr, -1, QByteArray("URLが不正です。"));
     return;
   }
+  BeforeRequest();
   auto* runner = new QVCurl(this);
   Adopt(runner, address);
   lastSiteId_.clear();
@@ -173,6 +185,7 @@ void QVLyricsSocket::GetWithPython(const QString& address, const QString& siteId
     CommandCompletedCallback(nullptr, -1, QByteArray("URLが不正です。"));
     return;
   }
+  BeforeRequest();
   auto* runner = new QVPython(this);
   Adopt(runner, address);
   lastSiteId_ = siteId;
@@ -219,6 +232,10 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
   if (exitCode != 0) {
     // What curl wrote so far is part of a page; its own report says what went wrong.
     const bool curlFailed = curl && exitCode != 127;
+    if (qobject_cast<QVPython*>(runner) && exitCode == kHelperProxyAuth && !HTTPProxyAddress.isEmpty()) {
+      Fail(CommandErrorHeadline(exitCode), GetHTTPErrorMsgByCode(407));
+      return;
+    }
     if (!curlFailed) {
       Fail(CommandErrorHeadline(exitCode), DialogText(output));
       return;

@@ -46,8 +46,7 @@ void QVSearchSocket::Event_Error(qint64 code) {
   // A closed connection (102) is how a cancelled search ends: no dialog for it.
   if (code != SocketError::kLostConnection) {
     Unreachable = code == SocketError::kCouldNotConnect || code == SocketError::kNameResolution ||
-                  code == SocketError::kProxyRefused || code == SocketError::kProxyUnreachable ||
-                  code == SocketError::kProxyNotFound || code == SocketError::kProxyNoAnswer;
+                  SocketError::IsProxyFailure(code);
     modMsg::SimpleError(WebsiteName + QStringLiteral(" の接続中にソケットエラー（") + QString::number(code) +
                             QStringLiteral("）が発生しました。"),
                         GetSocketErrorMsgByCode(code));

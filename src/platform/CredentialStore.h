@@ -15,6 +15,8 @@ class CredentialStore {
   virtual std::optional<QString> Read(const QString& key) = 0;
   // Stores the secret, replacing the entry; an empty secret removes it. False when the store refused.
   virtual bool Write(const QString& key, const QString& secret) = 0;
+  // False once the store is known to hold secrets only until the program ends (no desktop store).
+  virtual bool KeepsSecrets() const { return true; }
 };
 
 // Secrets held in memory only, for this run.

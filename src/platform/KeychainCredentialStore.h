@@ -13,6 +13,7 @@ class KeychainCredentialStore : public CredentialStore {
   explicit KeychainCredentialStore(const QString& service = QStringLiteral("Quavero"));
   std::optional<QString> Read(const QString& key) override;
   bool Write(const QString& key, const QString& secret) override;
+  bool KeepsSecrets() const override { return available_; }
 
  private:
   void FallBackToMemory(const QString& reason);

@@ -56,6 +56,11 @@ bool LoadPrefs(const QString& location);
 // Asks the credential store for the proxy password the last loaded file goes with, once; whoever shows
 // or uses the password calls it first.
 void LoadStoredPassword();
+// True when the proxy password in memory is kept nowhere else: the credential store could not take it
+// at the last save, so it lasts until the program ends.
+bool ProxyPasswordLastsForThisRunOnly();
+// True once the desktop is known to have no credential store: a password given now is lost at quit.
+bool CredentialStoreMissing();
 // Writes the file from the current values, asking whether to retry when that fails.
 bool SavePrefs();
 bool SavePrefs(const QString& location);

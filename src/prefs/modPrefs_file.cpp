@@ -82,6 +82,8 @@ bool gLegacyPasswordLogged = false;
 // when the password is first needed, not at every start: asking loads the desktop's keyring and may
 // have it ask to be unlocked, for a password that most users never set.
 bool gStoredPasswordPending = false;
+// The last save could not put a password anywhere but memory.
+bool gPasswordForThisRunOnly = false;
 
 platform::CredentialStore& Credentials() {
   static platform::KeychainCredentialStore desktop;
@@ -95,6 +97,7 @@ void StorePassword() {
   const bool stored = Credentials().Write(kCredentialEntry, connection_proxyPassword);
   if (!stored) DebugLog::Event(QStringLiteral("Error"), QStringLiteral("The proxy password could not be stored"));
   if (gLegacyPassword && (stored || gLegacyPassword->password != connection_proxyPassword)) gLegacyPassword.reset();
+  gPasswordForThisRunOnly = !stored && !connection_proxyPassword.isEmpty() && !gLegacyPassword;
   if (gLegacyPassword && !gLegacyPasswordLogged) {
     DebugLog::Event(QStringLiteral("Error"),
                     QStringLiteral("The proxy password stays in the preferences file until the credential store "
@@ -342,6 +345,14 @@ void LoadStoredPassword() {
   if (const std::optional<QString> stored = Credentials().Read(kCredentialEntry)) connection_proxyPassword = *stored;
 }
 
+bool ProxyPasswordLastsForThisRunOnly() {
+  return gPasswordForThisRunOnly && !connection_proxyPassword.isEmpty();
+}
+
+bool CredentialStoreMissing() {
+  return !Credentials().KeepsSecrets();
+}
+
 bool SavePrefs() {
   return SavePrefs(GetPrefItem());
 }
@@ -393,6 +404,7 @@ platform::CredentialStore* SetCredentialStore(platform::CredentialStore* store) 
   gCredentialStore = store;
   // A read still owed was owed by the previous store.
   gStoredPasswordPending = false;
+  gPasswordForThisRunOnly = false;
   return previous;
 }
 

@@ -32,6 +32,13 @@ void PreparePlain(QMessageBox& box, const QString& title, const QString& text, c
     if (QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
       label->setTextFormat(Qt::PlainText);
   }
+  // An error can be copied into a report or a search: with the mouse, or Tab to the text, Shift and
+  // the arrows (or Ctrl+A), then Ctrl+C.
+  for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+    if (QLabel* label = box.findChild<QLabel*>(QString::fromLatin1(name))) {
+      label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      label->setFocusPolicy(Qt::StrongFocus);  // Qt leaves a selectable label to a click
+    }
 }
 
 // The widest a box's text is laid out before it wraps: a sentence of the program's own stays on one
@@ -138,6 +145,8 @@ QString QtMessagePresenter::ShowDialog(const modMsg::MessageDialog& dialog) {
   box.setEscapeButton(escapeButton);
   FitText(box);
   const CopiesWithoutJoiners copies(box);
+  // The buttons keep the first focus; the texts are reached with Tab or the mouse.
+  if (box.defaultButton()) box.defaultButton()->setFocus();
   box.exec();
   if (QAbstractButton* pressed = box.clickedButton(); captions.contains(pressed)) return captions.value(pressed);
   // Closed by the window system: the harmless answer, as if cancelled or merely acknowledged.
@@ -160,6 +169,8 @@ qint64 QtMessagePresenter::ShowPlainBox(const modMsg::PlainBox& box) {
   }
   FitText(qbox);
   const CopiesWithoutJoiners copies(qbox);
+  if (QAbstractButton* first = qbox.defaultButton() ? qbox.defaultButton() : qbox.button(QMessageBox::Ok))
+    first->setFocus();
   switch (qbox.exec()) {
     case QMessageBox::Retry: return modMsg::kResultRetry;
     case QMessageBox::Cancel: return modMsg::kResultCancel;

@@ -27,8 +27,12 @@ bool ProcessExists(const QString& busName, bool launch);
 // Shows the file in the file manager, else opens its folder.
 bool Reveal(const QString& file);
 // Hands a web page to the desktop's browser; when the desktop cannot open it, says so in a box that
-// gives the address, so the user can open it by hand. False when it could not be opened.
+// gives the address, so the user can open it by hand. False when it could not be handed over at all;
+// a desktop opener that fails later shows the same box then (InstallPageOpener).
 bool OpenWebPage(const QString& address);
+// Makes the program the opener of http and https pages for every door (QDesktopServices included),
+// so that a page the desktop did not open is explained whichever door asked for it.
+void InstallPageOpener();
 
 // --- windows ---
 

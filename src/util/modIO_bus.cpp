@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "platform/PageOpener.h"
 #include "platform/SessionBus.h"
 #include "util/DebugLog.h"
 #include "util/modIO.h"
@@ -76,13 +77,25 @@ bool Reveal(const QString& file) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
 }
 
-bool OpenWebPage(const QString& address) {
-  if (QDesktopServices::openUrl(QUrl(address))) return true;
-  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("OpenWebPage: the desktop could not open a web page"));
+namespace {
+
+void SayPageNotOpened(const QString& address) {
   modMsg::SimpleError(QStringLiteral("Webブラウザでページを開けませんでした。"),
                       QStringLiteral("このデスクトップでは、ページを開くWebブラウザが見つかりませんでした。"
                                      "次のアドレスをWebブラウザで開いてください。") +
                           modStr::NL + modStr::NL + address);
+}
+
+}  // namespace
+
+void InstallPageOpener() {
+  platform::PageOpener::Install(SayPageNotOpened);
+}
+
+bool OpenWebPage(const QString& address) {
+  if (QDesktopServices::openUrl(QUrl(address))) return true;
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("OpenWebPage: the desktop could not open a web page"));
+  SayPageNotOpened(address);
   return false;
 }
 

@@ -5,18 +5,23 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include "app/App.h"
+#include "platform/PageOpener.h"
 #include "prefs/modPrefs.h"
 #include "support/BrowserOpener.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
+#include "support/Wait.h"
 #include "ui/main/winMain.h"
 #include "util/NilObjectException.h"
+#include "util/modIO.h"
 #include "util/modVersion.h"
 
 namespace {
@@ -88,6 +93,28 @@ TEST_F(MenuCommandsTest, APageTheDesktopCannotOpenIsExplainedWithItsAddress) {
   EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 15));
   ASSERT_EQ(dialogs.Shown().size(), 1);
   EXPECT_TRUE(dialogs.Shown().at(0).Text().contains(QStringLiteral("https://www.joysound.com/web/")));
+}
+
+// With xdg-open and no browser, the opener ends with an error: the link's box comes all the same.
+TEST_F(MenuCommandsTest, ALinkTheDesktopsOpenerFailsOnIsExplainedWithItsAddress) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString opener = dir.filePath(QStringLiteral("xdg-open"));
+  QFile script(opener);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\"\nexit 3\n");
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  platform::PageOpener::OverrideProgram(opener);
+  modIO::InstallPageOpener();
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"Webブラウザでページを開けませんでした。"));
+  EXPECT_TRUE(App::MenuCommand(QStringLiteral("LinkMenuGo"), 2));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }));
+  EXPECT_TRUE(dialogs.Shown().at(0).Text().contains(QStringLiteral("https://www.uta-net.com/")));
+  platform::PageOpener::OverrideProgram(QString());
+  for (const QString scheme : {QStringLiteral("http"), QStringLiteral("https")})
+    QDesktopServices::unsetUrlHandler(scheme);
 }
 
 TEST_F(MenuCommandsTest, MakersPagesGoThroughTheRedirectService) {

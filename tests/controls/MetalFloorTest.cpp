@@ -95,7 +95,8 @@ TEST(MetalFloor, CentredCaptionWithEngravedLineInTheActiveLightLook) {
 }
 
 TEST(MetalFloor, SmallStripDrawsLeftAlignedWhateverItsWidth) {
-  for (int w : {400, 120}) {
+  // Both wide enough for the caption; a narrower strip cuts it (below).
+  for (int w : {400, 200}) {
     Shown<SmallMetalFloor> s(w, 16, 10, U("HHHH ダウンロードしました"));
     ExpectClickableSpan(*s.strip, 12, 12 + qint64(s.Measured()));
     const Ink caption = Dark(s.Picture());
@@ -175,3 +176,26 @@ TEST(MetalFloor, WritingTheTextRedrawsOnlyForANewText) {
 }
 
 }  // namespace
+
+// A caption longer than the left-aligned strip ends in "…" inside the strip and is whole in the
+// tooltip; one that fits is drawn whole, without a tooltip.
+TEST(MetalFloor, ALeftAlignedCaptionTooLongEndsInAnEllipsisAndIsWholeInTheTooltip) {
+  const QString whole =
+      U("検索: Sailor's Lantern には歌詞を設定できません (プレーヤーが示すファイルがローカルにありません)");
+  Shown<SmallMetalFloor> s(421, 20, 11, whole);
+  const QImage picture = s.Picture();
+  EXPECT_EQ(s.strip->Text(), whole);
+  EXPECT_EQ(s.strip->toolTip(), whole);
+  const Ink ink = Dark(picture);
+  ASSERT_GT(ink.count, 0);
+  EXPECT_GE(ink.left, 12);
+  EXPECT_LE(ink.right, 421 - 12);
+  // The clickable caption is what was drawn.
+  EXPECT_LE(s.Edge() + 0, 12);
+  EXPECT_FALSE(s.strip->ClickedWithinText(421 - 11, 0));
+
+  s.strip->SetText(U("検索: 10 件見つかりました"));
+  s.Picture();
+  EXPECT_TRUE(s.strip->toolTip().isEmpty());
+  EXPECT_NEAR(double(Dark(s.Picture()).right - Dark(s.Picture()).left), s.Measured(), 3.0);
+}

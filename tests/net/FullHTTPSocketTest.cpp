@@ -357,7 +357,7 @@ TEST(HTTPSecureSocketTest, FailuresWithoutAnswerCarrySocketErrorCodes) {
     EXPECT_EQ(s.events.last(), QStringLiteral("error %1").arg(r.code)) << r.address.toStdString();
   }
   EXPECT_EQ(HTTPSecureSocket::SocketErrorCode(QNetworkReply::HostNotFoundError), SocketError::kNameResolution);
-  EXPECT_EQ(HTTPSecureSocket::SocketErrorCode(QNetworkReply::SslHandshakeFailedError), 1006);
+  EXPECT_EQ(HTTPSecureSocket::SocketErrorCode(QNetworkReply::SslHandshakeFailedError), SocketError::kSecureChannel);
 }
 
 TEST(HTTPSecureSocketTest, CloseEndsTheRunningRequest) {

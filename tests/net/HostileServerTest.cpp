@@ -16,10 +16,12 @@
 #include "net/QVHTTPSocket.h"
 #include "net/QVLyricsSocket.h"
 #include "net/QVPython.h"
+#include "platform/CredentialStore.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
 #include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
+#include "support/MisbehavingProxy.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
 
@@ -237,6 +239,69 @@ TEST_F(HostileServerTest, AProxyThatIsClosedOrSilentIsNamedTheSameWayOnBothPaths
     }
   }
   HTTPSecureSocket::CapTimeLimits(0);
+  modPrefs::ResetToStaticDefaults();
+}
+
+// A store that keeps the password for the run only, as on a desktop without a credential store.
+class RunOnlyStore : public platform::MemoryCredentialStore {
+ public:
+  bool KeepsSecrets() const override { return false; }
+};
+
+// A proxy that cuts the exchange, answers no HTTP or asks for a password is named by the download on
+// each of its paths (curl for http and https, the helper); a 407 says what the proxy wants, and where
+// the desktop keeps no password, that a password given before went with the last quit.
+TEST_F(HostileServerTest, AProxyThatCutsAnswersNoHttpOrWantsAPasswordIsNamedByTheDownload) {
+  using testsupport::MisbehavingProxy;
+  MisbehavingProxy cuts(MisbehavingProxy::Way::CloseAfterRequest);
+  MisbehavingProxy notHttp(MisbehavingProxy::Way::NotHttp);
+  server.RequireProxyAuth("alice", "secretpw");
+  RunOnlyStore runOnly;
+  platform::CredentialStore* previous = modPrefs::SetCredentialStore(&runOnly);
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  modPrefs::connection_proxyUsername = QStringLiteral("alice");
+  const QString lost = U("Quaveroを終了すると消えます。");
+  const struct {
+    const char* name;
+    quint16 port;
+    const char* address;
+    bool helper;
+    QString says;
+  } cases[] = {
+      {"cuts, http", cuts.Port(), "http://lyrics.example.test/song", false, U("応答を返す前に接続を切りました。")},
+      {"cuts, https", cuts.Port(), "https://lyrics.example.test/song", false, U("応答を返す前に接続を切りました。")},
+      {"no HTTP, http", notHttp.Port(), "http://lyrics.example.test/song", false,
+       U("からプロキシとしての応答がありませんでした。")},
+      {"wants a password, http", server.Port(), "http://lyrics.example.test/song", false, lost},
+      {"wants a password, https", server.Port(), "https://lyrics.example.test/song", false, lost},
+      {"wants a password, helper", server.Port(), "https://genius.com/Artist-song-lyrics", true, lost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    modPrefs::connection_proxyPort = c.port;
+    events.clear();
+    dialogs.Expect(U("歌詞のダウンロード中に"));
+    if (c.helper)
+      socket.GetWithPython(QString::fromLatin1(c.address), QStringLiteral("genius"));
+    else
+      socket.GetWithCurl(QString::fromLatin1(c.address));
+    ASSERT_TRUE(WaitForEnd());
+    const QString shown = dialogs.Shown().last().message;
+    EXPECT_TRUE(shown.contains(ProxyFailureText::ProxyName(QStringLiteral("127.0.0.1"), c.port)))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(U("環境設定の「接続」"))) << shown.toStdString();
+  }
+  // With a password that the proxy refuses, the 407 says so.
+  modPrefs::connection_proxyPassword = QStringLiteral("wrong");
+  events.clear();
+  dialogs.Expect(U("歌詞のダウンロード中に"));
+  socket.GetWithCurl(QStringLiteral("http://lyrics.example.test/song"));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_TRUE(dialogs.Shown().last().message.contains(U("ユーザ名とパスワードを受け付けませんでした")));
+  modPrefs::SetCredentialStore(previous);
   modPrefs::ResetToStaticDefaults();
 }
 

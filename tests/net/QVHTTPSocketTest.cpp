@@ -143,15 +143,17 @@ TEST_F(QVHTTPSocketTest, HTTPStatusExplanations) {
 
 TEST_F(QVHTTPSocketTest, SocketErrorExplanations) {
   QVHTTPSocket s;
-  for (qint64 code : {101, 104, 105, 106, 1006})
+  for (qint64 code : {101, 104, 105, 106, 1005})
     EXPECT_EQ(s.GetSocketErrorMsgByCode(code),
               U("不明なエラー（") + QString::number(code) +
                   U("）が発生しました。コンピュータを再起動することで、この問題を解決できる場合があります。"));
   s.Get(QStringLiteral("http://lyrics.example.invalid:1/page"));
   s.Close();
-  const QString named = s.GetSocketErrorMsgByCode(103);
-  EXPECT_TRUE(named.startsWith(U("“lyrics.example.invalid”に接続することができません。")));
-  EXPECT_TRUE(named.endsWith(U("\n\nこのエラーが頻繁に発生する場合は、この歌詞サイトを使用しないでください。")));
+  // A site never reached is explained as a download explains it, and not called unusable.
+  EXPECT_EQ(s.GetSocketErrorMsgByCode(103),
+            U("歌詞サイト“lyrics.example.invalid”が見つかりませんでした。インターネットへの接続をご確認ください。"));
+  EXPECT_EQ(s.GetSocketErrorMsgByCode(22),
+            U("歌詞サイト“lyrics.example.invalid”に接続できませんでした。サイトが停止しているか、インターネットに接続"
+              "できない状態の可能性があります。"));
   EXPECT_EQ(s.GetSocketErrorMsgByCode(107), U("ポート番号が不正です。"));
-  EXPECT_TRUE(s.GetSocketErrorMsgByCode(22).startsWith(U("歌詞サイトに接続できませんでした。")));
 }

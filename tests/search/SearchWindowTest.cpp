@@ -24,6 +24,7 @@
 #include "net/NetworkPolicy.h"
 #include "net/ProxyFailureText.h"
 #include "net/QVSearchSocket.h"
+#include "net/SiteFailureText.h"
 #include "platform/KeyboardState.h"
 #include "platform/ScreenSet.h"
 #include "player/modiTunes.h"
@@ -35,6 +36,7 @@
 #include "support/Fixtures.h"
 #include "support/FreshState.h"
 #include "support/HttpFixtureServer.h"
+#include "support/MisbehavingProxy.h"
 #include "support/OneScreen.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
@@ -181,46 +183,100 @@ TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
   EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
 }
 
-// Through a proxy that nothing listens at, or that takes the request and never answers, the search
-// names the proxy and its settings as a download does, and does not blame the site it never reached.
+// However the proxy fails (nothing listens, it closes, it answers no HTTP, it says nothing, it wants a
+// password), the http and the https engine alike name the proxy and its settings as a download does,
+// and neither blames the site it never reached.
 TEST_F(SearchWindowTest, AFailingProxyIsNamedAndTheSiteIsNotBlamed) {
-  quint16 closedPort = 0;
-  {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    closedPort = probe.serverPort();
-  }
-  QTcpServer silent;
-  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  using testsupport::MisbehavingProxy;
+  MisbehavingProxy closesAtOnce(MisbehavingProxy::Way::CloseAtOnce);
+  MisbehavingProxy closesAfterRequest(MisbehavingProxy::Way::CloseAfterRequest);
+  MisbehavingProxy notHttp(MisbehavingProxy::Way::NotHttp);
+  MisbehavingProxy silent(MisbehavingProxy::Way::Silent);
+  testsupport::HttpFixtureServer wantsPassword;
+  wantsPassword.RequireProxyAuth("alice", "secretpw");
+  const QString closed = U("に接続できませんでした。");
+  const QString cut = U("応答を返す前に接続を切りました。");
   const struct {
     const char* name;
     quint16 port;
-    qint64 code;
-    QString says;
+    qint64 httpCode, httpsCode;  // 0: an HTTP 407 answer
+    QString httpSays, httpsSays;
   } cases[] = {
-      {"closed", closedPort, SocketError::kProxyUnreachable, U("に接続できませんでした。")},
-      {"silent", silent.serverPort(), SocketError::kProxyNoAnswer, U("から制限時間内に応答がありませんでした。")},
+      {"nothing listens", testsupport::ClosedPort(), SocketError::kProxyUnreachable, SocketError::kProxyUnreachable,
+       closed, closed},
+      {"closes at once", closesAtOnce.Port(), SocketError::kProxyClosed, SocketError::kProxyClosed, cut, cut},
+      {"closes after the request", closesAfterRequest.Port(), SocketError::kProxyClosed, SocketError::kProxyClosed, cut,
+       cut},
+      {"answers no HTTP", notHttp.Port(), SocketError::kProxyClosed, SocketError::kProxyNotHTTP, cut,
+       U("からプロキシとしての応答がありませんでした。")},
+      {"says nothing", silent.Port(), SocketError::kProxyNoAnswer, SocketError::kProxyNoAnswer,
+       U("から制限時間内に応答がありませんでした。"), U("から制限時間内に応答がありませんでした。")},
+      {"wants a password", wantsPassword.Port(), 0, 0, U("がユーザ名とパスワードを求めています（407）。"),
+       U("がユーザ名とパスワードを求めています（407）。")},
   };
-  modPrefs::search_useUtamap = true;
+  const struct {
+    const char* name;
+    bool* use;
+    bool https;
+  } engines[] = {{"うたまっぷ", &modPrefs::search_useUtamap, false}, {"歌ネット", &modPrefs::search_useUtanet, true}};
+  // The https site is never reached: the proxy stands in the way.
+  SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost, QStringLiteral("https://utanet.invalid"));
   modPrefs::connection_proxyEnabled = true;
   modPrefs::x_runtimeProxyEnabled = true;
   modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
   HTTPSecureSocket::CapTimeLimits(1);
   Keywords(U("さくら"));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    modPrefs::connection_proxyPort = c.port;
-    dialogs.Expect(U("うたまっぷ の接続中にソケットエラー（") + QString::number(c.code) + U("）が発生しました。"));
-    ASSERT_TRUE(SearchToEnd());
-    ASSERT_EQ(dialogs.Pending(), 0);
-    const QString shown = dialogs.Shown().last().message;
-    EXPECT_TRUE(shown.contains(ProxyFailureText::ProxyName(QStringLiteral("127.0.0.1"), c.port) + c.says))
-        << shown.toStdString();
-    EXPECT_TRUE(shown.contains(U("環境設定の「接続」"))) << shown.toStdString();
-    EXPECT_FALSE(shown.contains(U("歌詞サイトがサービスを中止"))) << shown.toStdString();
-    EXPECT_FALSE(shown.contains(U("この歌詞サイトを使用しないでください"))) << shown.toStdString();
+  for (const auto& engine : engines) {
+    modPrefs::search_useUtamap = modPrefs::search_useUtanet = false;
+    *engine.use = true;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(engine.name) + ", the proxy " + c.name);
+      modPrefs::connection_proxyPort = c.port;
+      const qint64 code = engine.https ? c.httpsCode : c.httpCode;
+      const QString headline = code == 0
+                                   ? QString(U(" の検索中に HTTP 407 エラーが発生しました。"))
+                                   : U(" の接続中にソケットエラー（") + QString::number(code) + U("）が発生しました。");
+      dialogs.Expect(U(engine.name) + headline);
+      ASSERT_TRUE(SearchToEnd());
+      ASSERT_EQ(dialogs.Pending(), 0);
+      const QString shown = dialogs.Shown().last().message;
+      EXPECT_TRUE(shown.contains(ProxyFailureText::ProxyName(QStringLiteral("127.0.0.1"), c.port)))
+          << shown.toStdString();
+      EXPECT_TRUE(shown.contains(engine.https ? c.httpsSays : c.httpSays)) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(U("環境設定の「接続」"))) << shown.toStdString();
+      EXPECT_FALSE(shown.contains(U("歌詞サイトがサービスを中止"))) << shown.toStdString();
+      EXPECT_FALSE(shown.contains(U("この歌詞サイトを使用しないでください"))) << shown.toStdString();
+      EXPECT_FALSE(shown.contains(U("再起動"))) << shown.toStdString();
+      EXPECT_EQ(main->StatusLine(),
+                code == 0 ? U("検索: 見つかりませんでした") : U("検索: 検索サイトに接続できませんでした"));
+    }
   }
   HTTPSecureSocket::CapTimeLimits(0);
+}
+
+// A site that could not be reached (nothing listens, or offline its name cannot be looked up) is
+// explained as a download explains it; it is not called unusable, nor the computer to be restarted.
+TEST_F(SearchWindowTest, ASiteNeverReachedIsNotCalledUnusable) {
+  modPrefs::search_useUtanet = true;
+  SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost,
+                           QStringLiteral("http://127.0.0.1:") + QString::number(testsupport::ClosedPort()));
+  Keywords(U("さくら"));
+  dialogs.Expect(U("歌ネット の接続中にソケットエラー（22）が発生しました。"));
+  ASSERT_TRUE(SearchToEnd());
+  ASSERT_EQ(dialogs.Pending(), 0);
+  EXPECT_TRUE(
+      dialogs.Shown().last().message.endsWith(SiteFailureText::Unreachable(SiteFailureText::SiteName(U("127.0.0.1")))));
+  EXPECT_EQ(main->StatusLine(), U("検索: 検索サイトに接続できませんでした"));
+  // Offline Qt reports an unknown host, or a network it cannot name (no route at all).
+  EXPECT_EQ(HTTPSecureSocket::SocketErrorCode(QNetworkReply::HostNotFoundError), SocketError::kNameResolution);
+  EXPECT_EQ(HTTPSecureSocket::SocketErrorCode(QNetworkReply::UnknownNetworkError), SocketError::kCouldNotConnect);
+  QVSearchSocket socket;
+  for (const qint64 code : {SocketError::kNameResolution, SocketError::kCouldNotConnect}) {
+    const QString text = socket.GetSocketErrorMsgByCode(code);
+    EXPECT_TRUE(text.contains(U("インターネット"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(U("使用しないでください"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(U("再起動"))) << text.toStdString();
+  }
 }
 
 // OK in the preferences moves the next search and the next download alike to the new proxy, though
@@ -692,7 +748,8 @@ TEST_F(SearchWindowTest, TopRankedHitIsDownloadedAtOnce) {
   EXPECT_EQ(window->SearchResultsList()->Model()[0]->Rank, 4);
   EXPECT_EQ(window->SearchResultsList()->Model()[1]->Rank, 5);
   EXPECT_TRUE(window->searchCanceled);
-  EXPECT_EQ(window->ResultCount()->Text(), U("2 件 (検索を中断しました)"));
+  // The search ended for the ★ hit, not by the user.
+  EXPECT_EQ(window->ResultCount()->Text(), U("2 件 (★の曲をダウンロードするため検索を終えました)"));
   // The queue fetches the winner's page and shows its lyrics.
   ASSERT_TRUE(WaitUntil([this] { return main->MainLyrics()->LyricsData->Ready; }, 20000));
   EXPECT_EQ(main->LastURL, QString::fromUtf8(page));

@@ -186,3 +186,51 @@ TEST(QtMessagePresenter, CopiedTextCarriesNoTitleJoiners) {
   for (const QString& text : copied.mid(0, 2)) EXPECT_FALSE(text.contains(joiner)) << text.toStdString();
   EXPECT_EQ(copied[2], foreign);
 }
+
+// Every text of a box can be selected with the mouse and with the keyboard alone; a copy made either
+// way leaves out the joiners, and Return still presses the default button afterwards.
+TEST(QtMessagePresenter, BoxTextsAreSelectableByMouseAndKeyboard) {
+  QtMessagePresenter presenter;
+  modMsg::MessageDialog d;
+  d.message = U("《夜に駆ける》の歌詞をダウンロードできませんでした。");
+  d.explanation = U("歌詞サイト“www.uta-net.com”が見つかりませんでした。");
+  d.action = {QStringLiteral("OK"), true, true, false};
+  const QChar joiner(0x2060);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  QStringList copied;
+  WhenBoxShows([&](QMessageBox* box) {
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* info = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label || !info) {
+      ADD_FAILURE() << "the box has no text labels";
+      return box->done(0);
+    }
+    for (QLabel* l : {label, info}) {
+      EXPECT_TRUE(l->textInteractionFlags() & Qt::TextSelectableByMouse);
+      EXPECT_TRUE(l->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+      EXPECT_NE(l->focusPolicy() & Qt::TabFocus, 0);
+    }
+    // The keyboard: into the explanation, all of it, copy.
+    info->setFocus(Qt::TabFocusReason);
+    clipboard->clear();
+    QTest::keyClick(info, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(info, Qt::Key_C, Qt::ControlModifier);
+    copied << clipboard->text();
+    // The mouse: a drag across the headline from its first character on.
+    clipboard->clear();
+    label->setFocus(Qt::MouseFocusReason);
+    const QPoint from(2, label->height() / 2);
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(label, QPoint(label->width() - 2, label->height() / 2));
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(label->width() - 2, label->height() / 2));
+    EXPECT_TRUE(label->hasSelectedText());
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    copied << clipboard->text();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EXPECT_EQ(presenter.ShowDialog(d), QStringLiteral("OK"));
+  ASSERT_EQ(copied.size(), 2);
+  EXPECT_EQ(copied[0], d.explanation);
+  EXPECT_TRUE(copied[1].startsWith(U("《夜に駆ける》"))) << copied[1].toStdString();
+  for (const QString& text : copied) EXPECT_FALSE(text.contains(joiner)) << text.toStdString();
+}

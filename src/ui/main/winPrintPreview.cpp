@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <cmath>
 
 #include "platform/DefaultFonts.h"
@@ -102,6 +103,9 @@ winPrintPreview::winPrintPreview(const QList<QImage>& pages, QWidget* parent) : 
   connect(actualSize_, &QCheckBox::clicked, this, &winPrintPreview::ActualSize_Action);
   resizeEvent(nullptr);
   QVMenu::AddShortcutsTo(this);
+  // Escape closes it, as it closes the program's other secondary windows.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &winPrintPreview::_FileClose_Action);
 
   if (pages.isEmpty()) {
     modMsg::SimpleError(QStringLiteral("印刷プレビューできません。"), QStringLiteral("表示するデータがありません。"));

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -93,10 +94,23 @@ bool IsEditItem(const QString& name) {
   return name.startsWith(u"Edit") && name != MenuNameText(MenuName::EditMenu);
 }
 
+// The control that had the focus before a menu bar took it: a bar opened from the keyboard (Alt+E)
+// takes the focus while its menus are open, and gives it back only after an item has run.
+QPointer<QWidget> focusBeforeBar;
+
+bool IsMenu(const QObject* o) {
+  return qobject_cast<const QMenuBar*>(o) || qobject_cast<const QMenu*>(o);
+}
+
+void FollowFocus(QWidget* old, QWidget* now) {
+  if (IsMenu(now) && old && !IsMenu(old)) focusBeforeBar = old;
+}
+
 QWidget* FocusedControl(QWidget* front) {
   QWidget* focus = QApplication::focusWidget();
+  if (IsMenu(focus)) focus = focusBeforeBar && focusBeforeBar->window() == focus->window() ? focusBeforeBar : nullptr;
   if (!focus && front) focus = front->focusWidget();
-  return focus;
+  return IsMenu(focus) ? nullptr : focus;
 }
 
 // The window's own side of the bar, when it has one.
@@ -143,6 +157,15 @@ class ShortcutEnabler : public QObject {
       if (mainBar) mainBar->EnableItems(front);
       if (kioskBar) kioskBar->EnableItems(front);
     }
+    // A bar opened from the keyboard (Alt+E, F10) takes the focus while its menus are open, and a field
+    // that loses the focus drops its selection unless a popup took it: the bar is told to the field
+    // as the popup it is, so that its selection is still there for Cut and Copy.
+    if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() == Qt::MenuBarFocusReason &&
+        IsTextField(watched)) {
+      QFocusEvent borrowed(QEvent::FocusOut, Qt::PopupFocusReason);
+      QCoreApplication::sendEvent(watched, &borrowed);
+      return true;
+    }
     if (e->type() == QEvent::KeyPress && IsAltCharacter(static_cast<QKeyEvent*>(e)) && IsTextField(watched) &&
         BarOf(static_cast<QWidget*>(watched)->window()))
       return true;
@@ -155,6 +178,7 @@ void InstallShortcutEnabler() {
   if (enabler || !qApp) return;
   enabler = new ShortcutEnabler(qApp);
   qApp->installEventFilter(enabler);
+  QObject::connect(qApp, &QApplication::focusChanged, enabler, &FollowFocus);
 }
 
 // The bars' style: the application's, with the titles closer together (4 px a side, no gap between

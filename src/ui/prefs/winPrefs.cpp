@@ -165,6 +165,7 @@ void winPrefs::OpenControls() {
 void winPrefs::Event_Open() {
   acceptUserInteraction = false;
   LoadPrefs();
+  passwordAtOpen = connection_proxyPassword()->text();
   // The default interface font, then the lyrics font, each once.
   QComboBox* fonts = view_font();
   const QString chosen = fonts->currentText();
@@ -226,6 +227,7 @@ void winPrefs::BtnOK_Action() {
   if (!BypassReapplying) modPrefs::PostProcess();
   modPrefs::SavePrefs();
   Finish();
+  TellWhereThePasswordLives();
 }
 
 void winPrefs::BtnCancel_Action() {

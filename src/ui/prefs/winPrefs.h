@@ -99,6 +99,8 @@ class winPrefs : public QDialog, public MenuHandler {
   void connection_proxyEnabled_Action();
   void connection_proxyPort_ValidationError();
   void connection_proxyPort_LostFocus();
+  // After OK: a password typed here that the desktop cannot keep is said to last until quit.
+  void TellWhereThePasswordLives();
 
   void other_hideIntoTaskTray_Open();
   void external_select_Open();
@@ -145,6 +147,7 @@ class winPrefs : public QDialog, public MenuHandler {
 
   bool acceptUserInteraction = false;
   bool closing = false;
+  QString passwordAtOpen;  // what the password field showed when the window opened
   QWidget* content = nullptr;
   QMenuBar* kioskMenu = nullptr;
   bool mainShortcuts = false;

@@ -3,9 +3,12 @@
 
 #include <QRegularExpression>
 
+#include "prefs/modPrefs.h"
 #include "ui/prefs/PrefsLayout.h"
 #include "ui/prefs/PrefsNumbers.h"
 #include "ui/prefs/winPrefs.h"
+#include "util/modMsg.h"
+#include "util/modStr.h"
 
 using namespace prefslayout;
 using modPrefs::Key;
@@ -65,4 +68,18 @@ void winPrefs::connection_proxyPort_ValidationError() {
 void winPrefs::connection_proxyPort_LostFocus() {
   const double port = prefsnumbers::Val(connection_proxyPort()->text());
   if (port < 0 || port > 65535) connection_proxyPort()->setText(QStringLiteral("80"));
+}
+
+void winPrefs::TellWhereThePasswordLives() {
+  if (connection_proxyPassword()->text() == passwordAtOpen || !modPrefs::ProxyPasswordLastsForThisRunOnly()) return;
+  const QString& nl = modStr::NL;
+  modMsg::SimpleNotification(
+      QStringLiteral("プロキシのパスワードは、Quaveroを終了するまでしか保持されません。"),
+      QStringLiteral("このデスクトップには、パスワードを保管するキーリング（Secret Service）がありません。"
+                     "パスワードは設定ファイルには保存しないため、次にQuaveroを起動したときには空になります。"
+                     "プロキシがパスワードを求める場合は、起動するたびに環境設定の「接続」で入力してください。") +
+          nl + nl +
+          QStringLiteral(
+              "パスワードを保持するには、Secret Serviceに対応したキーリング（GNOME Keyring、KWallet、"
+              "KeePassXC など）を使えるようにしてから、Quaveroを起動し直してパスワードを入力してください。"));
 }

@@ -110,6 +110,7 @@ class winSearch : public QMainWindow, public MenuHandler {
   // Set when a started search was cancelled or none of its engines could start; before any search no
   // search was cancelled.
   bool searchCanceled = false;
+  bool stoppedAtTopHit = false;  // the search ended because a ★ hit was taken, not by the user
   SearchQuery Query() const { return {queryTitle, queryArtist, queryLyrics, queryTV}; }
 
   // --- search command ---

@@ -52,6 +52,7 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
   }
 
   searchCanceled = false;
+  stoppedAtTopHit = false;
   searchTrack_ = std::move(forTrack);
   SearchStatusChanged(true);
   const auto keyword = [](const QVSearchField* field) {

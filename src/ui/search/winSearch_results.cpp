@@ -28,7 +28,10 @@ bool winSearch::AddResults(const QList<LyricsSearchResultRef>& results) {
   LyricsSearchResultRef taken;
   resultsList_->AddResults(session_->Grade(results, &taken));
   if (taken) {
-    if (IsSearching()) PushSearchButton();
+    if (IsSearching()) {
+      stoppedAtTopHit = true;
+      PushSearchButton();
+    }
     SearchWindowHost::Instance()->AddQueue(taken->URL, searchTrack_);
   }
   UpdateResultCount();
@@ -95,7 +98,10 @@ void winSearch::UpdateResultCount() {
   QString text = QString::number(resultsList_->CountAllResults) + QStringLiteral(" 件");
   if (resultsList_->IsFilterEnabled())
     text = QString::number(resultsList_->CountVisibleResults) + QStringLiteral(" / ") + text;
-  if (searchCanceled) text += QStringLiteral(" (検索を中断しました)");
+  if (stoppedAtTopHit)
+    text += QStringLiteral(" (★の曲をダウンロードするため検索を終えました)");
+  else if (searchCanceled)
+    text += QStringLiteral(" (検索を中断しました)");
   resultCount_->SetText(text);
 }
 

@@ -248,6 +248,8 @@ bool winAbout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void winAbout::keyPressEvent(QKeyEvent* event) {
+  // The restricted bar has no Close: the window takes Ctrl+W itself.
+  if (kioskMenu_ && event->matches(QKeySequence::Close)) return closeBtn_->click();
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -1,5 +1,23 @@
 #include "ui/welcome/winFirstRun_pages.h"
 
+#include "util/ServiceSettings.h"
+
+namespace {
+
+// What the Help menu's Support item offers: the maker's support page where this copy names one, else
+// nothing that the page could promise.
+QString SupportSentence() {
+  if (!ServiceSettings::Value(QStringLiteral("maker/redirect_host")).isEmpty())
+    return QStringLiteral(
+        "それでも分からないことがあったら、同じ“ヘルプ”メニューの“サポート”を選んでください。よくある質問の一覧"
+        "や、サポートフォーラムをご用意しています。また、ご意見・ご感想・バグのご報告なども、こちらで承ります。");
+  return QStringLiteral(
+      "このQuaveroにはサポートのページが設定されていないため、よくある質問やサポートフォーラムはご用意して"
+      "いません（同じ“ヘルプ”メニューの“サポート”は、サポートのページが設定されているときに使えます）。");
+}
+
+}  // namespace
+
 QList<TutorialPage> TutorialPages(const QString& playerName) {
   return {
       {"STTitle0", "STPage0", QStringLiteral("Quaveroへようこそ！"),
@@ -41,8 +59,8 @@ QList<TutorialPage> TutorialPages(const QString& playerName) {
       {"STTitle7", "STPage7", QStringLiteral("ご質問・ご意見・ご要望・バグリポートなど..."),
        QStringLiteral(
            "　Quaveroの“ヘルプ”メニューから“Quaveroヘルプ”を選ぶことで、Quaveroの操作方法を見ることができます。\n\n"
-           "　それでも分からないことがあったら、同じ“ヘルプ”メニューの“サポート”を選んでください。よくある質問の一覧"
-           "や、サポートフォーラムをご用意しています。また、ご意見・ご感想・バグのご報告なども、こちらで承ります。")},
+           "　") +
+           SupportSentence()},
       {"STTitle8", "STPage8", QStringLiteral("まとめ"),
        QStringLiteral("　これで、チュートリアルは終わりです。\n\n"
                       "　楽しいミュージックライフのお供に、Quaveroをご活用いただければ幸いです。\n\n"

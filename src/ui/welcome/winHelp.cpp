@@ -113,12 +113,11 @@ QString winHelp::HelpFailureReason(qint64 code, const QString& host) {
     return server + QStringLiteral("のリダイレクトが多すぎるため、ページにたどり着けませんでした。");
   if (code >= 400 && code <= 599)
     return server + QStringLiteral("がエラー（HTTP ") + QString::number(code) + QStringLiteral("）を返しました。");
+  // However the proxy stood in the way, its settings are the place to look.
+  if (SocketError::IsProxyFailure(code)) code = SocketError::kCouldNotConnect;
   switch (code) {
     case SocketError::kNameResolution: return server + QStringLiteral("が見つかりませんでした。");
     case SocketError::kCouldNotConnect:
-    case SocketError::kProxyUnreachable:
-    case SocketError::kProxyNotFound:
-    case SocketError::kProxyNoAnswer:
       return server +
              QStringLiteral("に接続できませんでした。インターネットへの接続とプロキシの設定をご確認ください。");
     case SocketError::kLostConnection: return server + QStringLiteral("との通信が途中で切れました。");

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -32,14 +33,17 @@
 #include "app/Translations.h"
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
+#include "controls/TogglePushButton.h"
 #include "controls/modTextEdit.h"
 #include "player/modiTunes.h"
 #include "support/DialogScript.h"
+#include "support/ServiceSettingsOverride.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/menus/mainToolbarTemplate.h"
 #include "ui/menus/modContextualMenu.h"
 #include "ui/prefs/winPrefs.h"
 #include "ui/search/SearchWindowFixture.h"
+#include "ui/welcome/winFirstRun_pages.h"
 
 namespace searchwindowtest {
 namespace {
@@ -386,6 +390,69 @@ TEST_F(LocalisationTest, EveryCaptionAHelpPageQuotesIsShownByTheProgram) {
   EXPECT_GT(checked, 0);
 }
 
+// What the help pages and the tutorial say a control does, it does: the cooperation button by its
+// caption, each rank filter with the ranks it leaves, the launch key a PC has, the password on a
+// desktop without a keyring, and the Support item's page only where one is configured.
+TEST_F(LocalisationTest, WhatTheHelpPagesSayTheProgramDoes) {
+  const auto page = [](const char* name) {
+    QFile file(QStringLiteral(QV_SOURCE_DIR "/src/resources/help/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(file.readAll());
+  };
+  // The cooperation button, named by the caption it shows.
+  const QString player = page("player.html");
+  EXPECT_TRUE(player.contains(U("“") + window->iTunesSyncButton()->Caption() + U("”ボタン")))
+      << window->iTunesSyncButton()->Caption().toStdString();
+
+  // Each rank filter: the page's sentence, and the ranks the list then shows (★ is 5, A 4 ... E 0).
+  const QString search = page("search-window.html");
+  for (qint64 rank = 0; rank <= 5; ++rank)
+    List()->AddResult(Hit(QStringLiteral("Rain %1").arg(rank), QStringLiteral("Sora"), rank), true);
+  const struct {
+    const char* choice;
+    const char* says;
+    QList<qint64> shows;
+  } filters[] = {
+      {"フィルタ オフ", "“フィルタ オフ”ですべての曲に戻ります", {5, 4, 3, 2, 1, 0}},
+      {"フィルタ A", "“フィルタ A”は★の曲だけ", {5}},
+      {"フィルタ B", "“フィルタ B”は★とAの曲", {5, 4}},
+      {"フィルタ C", "“フィルタ C”は★からBまで", {5, 4, 3}},
+      {"フィルタ D", "“フィルタ D”は★からCまで", {5, 4, 3, 2}},
+      {"フィルタ E", "“フィルタ E”は★からDまで", {5, 4, 3, 2, 1}},
+  };
+  for (const auto& f : filters) {
+    SCOPED_TRACE(f.choice);
+    EXPECT_TRUE(search.contains(U(f.says)));
+    const int index = window->FilterSelect()->findText(U(f.choice));
+    ASSERT_GE(index, 0);
+    window->FilterSelect()->setCurrentIndex(index);
+    QList<qint64> ranks;
+    for (const LyricsSearchResultRef& hit : List()->ShownHits()) ranks << hit->Rank;
+    std::sort(ranks.rbegin(), ranks.rend());
+    EXPECT_EQ(ranks, f.shows);
+  }
+  window->FilterSelect()->setCurrentIndex(0);
+
+  // A PC has no Option key; the password is said to last until quit where no keyring keeps it.
+  const QString preferences = page("preferences.html");
+  EXPECT_FALSE(preferences.contains(QStringLiteral("Option")));
+  EXPECT_TRUE(preferences.contains(U("Altキーを押しながら")));
+  EXPECT_TRUE(
+      preferences.contains(U("キーリングのないデスクトップでは、パスワードはQuaveroを終了するまでしか保持されず")));
+  for (const QString& text : {page("player.html"), search, preferences, page("main-window.html")})
+    EXPECT_FALSE(text.contains(QStringLiteral("Option/")));
+
+  // The tutorial promises questions and a forum under Support only where Support has a page.
+  for (const bool configured : {false, true}) {
+    SCOPED_TRACE(configured);
+    testsupport::ServiceSettingsOverride settings(configured ? "[maker]\nredirect_host=go.example.test\n"
+                                                             : "[maker]\n");
+    QString texts;
+    for (const TutorialPage& p : TutorialPages(QStringLiteral("Music"))) texts += p.text;
+    EXPECT_EQ(texts.contains(U("サポートフォーラムをご用意しています")), configured);
+  }
+}
+
 TEST_F(LocalisationTest, QtsOwnButtonsAndDialogsSpeakTheSameLanguage) {
   QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("キャンセル"));
@@ -515,6 +582,44 @@ TEST_F(LocalisationTest, MenuTitlesShowTheirKeysAndOpenFromTheKeyboard) {
   EXPECT_EQ(OpenedMenu(), QStringLiteral("HelpMenu"));
   Press(&early, Qt::Key_F10);
   EXPECT_EQ(OpenedMenu(), QStringLiteral("FileMenu"));
+}
+
+// The Edit menu opened with Alt+E serves the field that had the focus before the bar took it: its
+// items are enabled as that field allows, and a copy chosen from the keyboard copies its selection.
+TEST_F(LocalisationTest, TheEditMenuOpenedFromTheKeyboardFollowsTheFocusedField) {
+  Front(window);
+  window->FieldTitle()->setFocus();
+  window->FieldTitle()->setText(U("夜空のムコウ"));
+  window->FieldTitle()->selectAll();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), window->FieldTitle());
+  QApplication::clipboard()->clear();
+  QTest::keyClick(window->FieldTitle(), Qt::Key_E, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(open && open->isVisible());
+  EXPECT_EQ(open->objectName(), QStringLiteral("EditMenu"));
+  QHash<QString, QAction*> items;
+  for (QAction* a : open->actions()) items.insert(a->objectName(), a);
+  for (const char* name : {"EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})
+    EXPECT_TRUE(items.value(QString::fromLatin1(name)) && items.value(QString::fromLatin1(name))->isEnabled()) << name;
+  open->setActiveAction(items.value(QStringLiteral("EditCopy")));
+  QTest::keyClick(open, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::clipboard()->text(), U("夜空のムコウ"));
+  EXPECT_EQ(QApplication::focusWidget(), window->FieldTitle());
+
+  // Without a selection only what the field can do without one stays on.
+  window->FieldTitle()->deselect();
+  QTest::keyClick(window->FieldTitle(), Qt::Key_E, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(open);
+  for (QAction* a : open->actions()) items.insert(a->objectName(), a);
+  EXPECT_FALSE(items.value(QStringLiteral("EditCopy"))->isEnabled());
+  EXPECT_TRUE(items.value(QStringLiteral("EditPaste"))->isEnabled());
+  open->hide();
+  QCoreApplication::processEvents();
 }
 
 // The window with its first menu open under the title, as the user sees it.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -105,4 +107,20 @@ TEST(winPrintPreview, AnEmptyPageListIsRefusedAndPaintsWithoutFailing) {
   window->show();
   window->PreviewCanvas()->grab();
   EXPECT_TRUE(window->_FileClose_Action());
+}
+
+// Escape closes the preview from whichever of its controls has the focus.
+TEST(winPrintPreview, EscapeClosesIt) {
+  for (const bool onButton : {false, true}) {
+    QPointer<winPrintPreview> window = new winPrintPreview(Pages(2));
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    if (onButton) window->GoNextPage()->setFocus();
+    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()) << onButton;
+    delete window.data();
+  }
 }

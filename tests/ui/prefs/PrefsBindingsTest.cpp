@@ -6,6 +6,8 @@
 #include <QLineEdit>
 
 #include "platform/CredentialStore.h"
+#include "platform/KeychainCredentialStore.h"
+#include "support/PrivateBus.h"
 #include "ui/prefs/PrefsWindowFixture.h"
 #include "util/NilObjectException.h"
 
@@ -243,6 +245,46 @@ TEST_F(PrefsWindowTest, OkStoresBackWhatTheControlsCannotShow) {
   EXPECT_EQ(modPrefs::save_encoding, 7);
   EXPECT_EQ(modPrefs::itunes_overwrite, -1);
   EXPECT_EQ(modPrefs::ipod_overwrite, 2);
+}
+
+// On a desktop with no credential store (a session bus without a Secret Service), OK with a typed
+// password says, once, that it lasts until quit; the password works for this run and the file does
+// not get it.
+TEST_F(PrefsWindowTest, APasswordTheDesktopCannotKeepIsSaidToLastUntilQuit) {
+  testsupport::PrivateBus bus;
+  ASSERT_TRUE(bus.IsUp());
+  const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().toUtf8());
+  platform::KeychainCredentialStore keychain(QStringLiteral("QuaveroTest"));
+  platform::CredentialStore* previous = modPrefs::SetCredentialStore(&keychain);
+
+  winPrefs* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->connection_proxyEnabled()->click();
+  w->connection_proxyHost()->setText(QStringLiteral("127.0.0.1"));
+  w->connection_proxyUsername()->setText(QStringLiteral("alice"));
+  QTest::keyClicks(w->connection_proxyPassword(), QStringLiteral("secretpw"));
+  dialogs.Expect(U("プロキシのパスワードは、Quaveroを終了するまでしか保持されません。"));
+  QTest::mouseClick(w->BtnOK(), Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  ASSERT_EQ(dialogs.Pending(), 0);
+  const QString told = dialogs.Shown().last().Text();
+  EXPECT_TRUE(told.contains(U("キーリング（Secret Service）がありません"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(U("環境設定の「接続」"))) << told.toStdString();
+  EXPECT_EQ(modPrefs::connection_proxyPassword, QStringLiteral("secretpw"));
+  EXPECT_TRUE(modPrefs::CredentialStoreMissing());
+  EXPECT_EQ(FileValue(QStringLiteral("connection_proxyPassword")), QString());
+
+  // OK again without a new password: nothing more to say (an unexpected box fails the test).
+  w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->connection_proxyPassword()->text(), QStringLiteral("secretpw"));
+  QTest::mouseClick(w->BtnOK(), Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(dialogs.Shown().size(), 1);
+
+  modPrefs::SetCredentialStore(previous);
+  qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
 }
 
 TEST_F(PrefsBindingsTest, CancelChangesNothingAnywhere) {

@@ -102,12 +102,18 @@ TEST_F(AboutWindowTest, OneWindowClosedByReturnEscapeOrCloseWithTheMenuBarOfItsM
   EXPECT_NE(w->KioskMenu(), nullptr);
   EXPECT_FALSE(w->CloseBtn()->isVisible());
   EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("Content"))->size(), QSize(614, 296));
-  QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
-  EXPECT_TRUE(w->isVisible());
   QTest::keyClick(w, Qt::Key_Return);
   EXPECT_FALSE(w->isVisible());
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(winAbout::existing(), nullptr);
+  // The restricted bar has no Close: Ctrl+W and Escape close the window all the same.
+  for (const auto& close : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_W, Qt::ControlModifier}}) {
+    w = OpenAbout();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, close.first, close.second);
+    EXPECT_FALSE(w->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 
   // Afterwards: no menu bar of its own, and the full menu bar's Close (Ctrl+W) closes it.
   App::TutorialCompleted = true;

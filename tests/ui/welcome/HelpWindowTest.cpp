@@ -9,9 +9,11 @@
 #include "WelcomeFixture.h"
 #include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
+#include "prefs/modPrefs.h"
 #include "support/BrowserOpener.h"
 #include "support/DialogScript.h"
 #include "support/HttpFixtureServer.h"
+#include "support/MisbehavingProxy.h"
 #include "support/QtGTest.h"
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
@@ -217,6 +219,20 @@ TEST_F(HelpWindowTest, AHostileHelpHostIsToldInWordsAboutTheHelpAndTheBundledHel
     EXPECT_EQ(w->HelpArea()->Address(), winHelp::kHomePage);
   }
   HTTPSecureSocket::CapTimeLimits(0);
+
+  // A proxy that cuts the exchange: the reason points to the proxy settings.
+  testsupport::MisbehavingProxy cuts(testsupport::MisbehavingProxy::Way::CloseAfterRequest);
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  modPrefs::connection_proxyPort = cuts.Port();
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"ヘルプのページを読み込めませんでした。"));
+  App::ShowHelp();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 20000));
+  EXPECT_TRUE(dialogs.Shown().at(0).message.contains(U(u8"プロキシの設定をご確認ください")))
+      << dialogs.Shown().at(0).message.toStdString();
+  modPrefs::connection_proxyEnabled = false;
 }
 
 TEST_F(HelpWindowTest, WithoutAViewerTheHelpGoesToTheBrowserOnceTold) {

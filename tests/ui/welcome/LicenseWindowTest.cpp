@@ -100,9 +100,24 @@ TEST_F(LicenseWindowTest, TheAboutWindowOpenedFromItsMenuIsUsableWhileTheAgreeme
     if (QTest::qWaitForWindowExposed(shown)) {
       QTest::mouseClick(shown->QVIcon(), Qt::LeftButton, {}, QPoint(160, 170));
       usable = shown->ClickCounter() == 1;
-      QTest::keyClick(shown, Qt::Key_Escape);
+      // The keys go where the desktop sends them: to the active window's focus.
+      QTest::qWait(20);
+      usable = usable && QApplication::activeWindow() == shown;
+      QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+      QTest::keyClick(keys, Qt::Key_W, Qt::ControlModifier);
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       usable = usable && !shown;
+      // Opened again, Escape closes it and leaves the agreement waiting.
+      about->trigger();
+      shown = winAbout::instance();
+      if (QTest::qWaitForWindowActive(shown)) {
+        keys = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keyClick(keys, Qt::Key_Escape);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        usable = usable && !shown && window->isVisible();
+      } else {
+        usable = false;
+      }
     }
     QTest::mouseClick(window->BtnAgree(), Qt::LeftButton);
   });

@@ -1,0 +1,32 @@
+#include "support/MisbehavingProxy.h"
+
+#include <QTcpSocket>
+
+namespace testsupport {
+
+MisbehavingProxy::MisbehavingProxy(Way way) : way_(way) {
+  server_.listen(QHostAddress::LocalHost);
+  connect(&server_, &QTcpServer::newConnection, this, [this] {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      if (way_ == Way::CloseAtOnce) {
+        socket->close();
+        continue;
+      }
+      connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+        socket->setProperty("request", QByteArray(socket->property("request").toByteArray() + socket->readAll()));
+        if (!socket->property("request").toByteArray().contains("\r\n\r\n")) return;
+        if (way_ == Way::NotHttp) socket->write("SSH-2.0-NotAProxy\r\n");
+        if (way_ != Way::Silent) socket->disconnectFromHost();
+      });
+    }
+  });
+}
+
+quint16 ClosedPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost);
+  return probe.serverPort();
+}
+
+}  // namespace testsupport
