@@ -60,6 +60,10 @@ bool Listen(bool start);
 // the player runs. It never waits for a player.
 bool CheckiTunesStatus();
 void RequestPermission();
+// A player the program launched is on its way: the bus has neither refused to start it nor named it
+// since, and the time a player needs to start (Timings.launchLimitMs) has not passed. Meanwhile its
+// absence from the bus does not mean that it is not running.
+bool Launching();
 
 // --- poll ---
 
@@ -107,6 +111,10 @@ struct Timing {
   qint64 failedMs = 5000;     // after a probe that could not be sent
   qint64 emptyMs = 10000;     // after an empty or refused answer
   qint64 callLimitMs = 1000;  // a player silent this long counts as not answering
+  // A player the program launched is waited for this long before it counts as not started: a large
+  // player starting cold from a slow disk takes several seconds, ten and more; the bus itself tells at
+  // once of a player it cannot start.
+  qint64 launchLimitMs = 30000;
 };
 extern Timing Timings;
 
