@@ -27,7 +27,7 @@ bool iTunesControllable = false;
 bool iTunesControlPermitted = true;
 winAutomationPermission* mAutomationPermissionGUI = nullptr;
 std::shared_ptr<iTunesStatus> Status;
-SearchWindowLink SearchWindow;
+SearchWindowControls SearchWindow;
 Timing Timings;
 
 namespace detail {
@@ -213,6 +213,10 @@ QString ScriptsProductCaption() {
 
 bool MusicAppAvailable() {
   return true;
+}
+
+bool CooperationToggleOn() {
+  return SearchWindow.toggleOn && SearchWindow.toggleOn();
 }
 
 void SetPlatform(platform::MprisClient* players, platform::TrackLyricsStore* files) {

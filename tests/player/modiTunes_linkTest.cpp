@@ -331,9 +331,9 @@ TEST_F(LinkTest, ALaunchEndsWhenTheBusRefusesOrTheTimeHasPassed) {
   bus_.AddActivatableService("org.mpris.MediaPlayer2.broken", "sleep 60");
   modiTunes::Timings.launchLimitMs = 600;
   Start();
-  modiTunes::Listen(true);
   QElapsedTimer clock;
   clock.start();
+  modiTunes::Listen(true);
   ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Launching(); }, 10000));
   EXPECT_GE(clock.elapsed(), 600);
   EXPECT_FALSE(modiTunes::iTunesExecuted);
