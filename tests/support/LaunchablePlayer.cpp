@@ -7,10 +7,11 @@ namespace testsupport {
 LaunchablePlayer::LaunchablePlayer(PrivateBus& bus, qint64 appearAfterMs, const QString& playbackStatus,
                                    const QVariantMap& metadata, const QString& name)
     : bus_(bus), name_(name), appearAfterMs_(appearAfterMs), playbackStatus_(playbackStatus), metadata_(metadata) {
-  // The stand-in says that it runs, then waits until the player has the name: a program the bus starts
-  // must not end before its name is taken, or the bus counts the start as failed.
-  bus_.AddActivatableService(name_, QStringLiteral("touch %1; while [ ! -e %2 ]; do sleep 0.02; done; rm -f %2")
-                                        .arg(Marker("launched"), Marker("up")));
+  // The stand-in says that it runs, then waits until the player has the name (a program the bus starts
+  // must not end before its name is taken, or the bus counts the start as failed), or this is gone.
+  bus_.AddActivatableService(name_,
+                             QStringLiteral("touch %1; while [ -d %2 ] && [ ! -e %3 ]; do sleep 0.02; done; rm -f %3")
+                                 .arg(Marker("launched"), dir_.path(), Marker("up")));
   look_.setInterval(10);
   QObject::connect(&look_, &QTimer::timeout, [this] { Look(); });
   look_.start();
@@ -18,8 +19,6 @@ LaunchablePlayer::LaunchablePlayer(PrivateBus& bus, qint64 appearAfterMs, const 
 
 LaunchablePlayer::~LaunchablePlayer() {
   Quit();
-  // A stand-in still waiting ends.
-  QFile(Marker("up")).open(QIODevice::WriteOnly);
 }
 
 QString LaunchablePlayer::Marker(const char* name) const {

@@ -4,7 +4,7 @@
 // and the bus starts it when someone asks for its name. What the bus runs is a stand-in that waits; the
 // FakeMprisPlayer that answers comes onto the bus `appearAfterMs` later, as a large player starting cold
 // takes its name only after a while. It then plays the track given. Once it has quit, the bus can
-// start it again.
+// start it again. One player of a name at a time: a later one takes the name's service file over.
 //
 //   testsupport::PrivateBus bus;
 //   testsupport::LaunchablePlayer player(bus, 2500, "Playing", {{"xesam:title", "Song"}});
