@@ -11,45 +11,48 @@ method=$1
 shift
 wait=${QUAVERO_WAIT:-120}
 case $wait in '' | *[!0-9]*) wait=120 ;; esac
-language=${LANGUAGE:-${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}}
 
-# $1: the message in Japanese, $2: in English.
+# $1: the message in Japanese, $2: in English; the user's language chooses.
 say() {
-  case $language in ja*) echo "$1" >&2 ;; *) echo "$2" >&2 ;; esac
+  case ${LANGUAGE:-${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}} in
+    ja*) echo "$1" >&2 ;;
+    *) echo "$2" >&2 ;;
+  esac
+}
+ended() {
+  say "Quaveroが起動を終える前に終了したため、何も行いませんでした。" \
+    "Quavero ended before it had finished starting, so nothing was done."
+  exit 1
 }
 
-errors=$(mktemp) || exit 1
-trap 'rm -f "$errors"' EXIT
 dest=app.quavero.Quavero
-end=$(($(date +%s) + wait))
+end=
 while :; do
-  dbus-send --session --print-reply=literal --dest="$dest" /app/quavero/Quavero \
-    "app.quavero.Quavero1.$method" "$@" 2>"$errors" && exit 0
+  # The reply goes out as it comes; what dbus-send says of a failure is kept.
+  { errors=$(dbus-send --session --print-reply=literal --dest="$dest" /app/quavero/Quavero \
+    "app.quavero.Quavero1.$method" "$@" 2>&1 1>&3 3>&-); } 3>&1 && exit 0
   status=$?
-  if ! grep -q 'app\.quavero\.Quavero1\.Error\.NotStarted' "$errors"; then
-    # The Quavero that was starting has gone (its terms of use declined, its tutorial left).
-    if [ "$dest" != app.quavero.Quavero ] && grep -q 'org\.freedesktop\.DBus\.Error\.ServiceUnknown' "$errors"; then
-      say "Quaveroが起動を終える前に終了したため、何も行いませんでした。" \
-        "Quavero ended before it had finished starting, so nothing was done."
-      exit 1
-    fi
-    cat "$errors" >&2
-    exit "$status"
-  fi
+  case $errors in
+    *app.quavero.Quavero1.Error.NotStarted*) ;;
+    *)
+      # The Quavero that was starting has gone (its terms of use declined, its tutorial left).
+      if [ "$dest" != app.quavero.Quavero ]; then
+        case $errors in *org.freedesktop.DBus.Error.ServiceUnknown*) ended ;; esac
+      fi
+      echo "$errors" >&2
+      exit "$status"
+      ;;
+  esac
   # From now on the very process that is starting is asked, by its unique name: the bus starts no
   # second Quavero for the call if this one ends.
-  if [ "$dest" = app.quavero.Quavero ]; then
+  if [ -z "$end" ]; then
+    end=$(($(date +%s) + wait))
     owner=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.GetNameOwner string:app.quavero.Quavero 2>/dev/null) || owner=
+      org.freedesktop.DBus.GetNameOwner string:app.quavero.Quavero 2>/dev/null) || ended
     dest=${owner##* }
-    if [ -z "$dest" ]; then
-      say "Quaveroが起動を終える前に終了したため、何も行いませんでした。" \
-        "Quavero ended before it had finished starting, so nothing was done."
-      exit 1
-    fi
   fi
   if [ "$(date +%s)" -ge "$end" ]; then
-    reason=$(sed -n 's/.*app\.quavero\.Quavero1\.Error\.NotStarted: //p' "$errors")
+    reason=${errors#*app.quavero.Quavero1.Error.NotStarted: }
     say "Quaveroの起動が${wait}秒以内に終わらなかったため、何も行いませんでした。${reason}" \
       "Quavero had not finished starting after $wait seconds, so nothing was done. $reason"
     exit 1
