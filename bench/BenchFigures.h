@@ -3,6 +3,7 @@
 // Figures the benchmarks that run the program as a process share.
 
 #include <QByteArray>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -41,6 +42,12 @@ inline void PrepareHome(const QString& home, const QByteArray& extraPrefs) {
   if (!prefs.open(QIODevice::WriteOnly)) qFatal("cannot write the preferences");
   prefs.write("# Quavero 2.0 Preferences File\n\nsystem_environment\tLinux\nsystem_licence\tTrue\nsystem_version\t" +
               QByteArray::number(modVersion::IVersion()) + "\nsystem_firstRun\tFalse\n" + extraPrefs);
+}
+
+// A call of the program's bus suite.
+inline QDBusMessage SuiteCall(const QString& method) {
+  return QDBusMessage::createMethodCall(QStringLiteral("app.quavero.Quavero"), QStringLiteral("/app/quavero/Quavero"),
+                                        QStringLiteral("app.quavero.Quavero1"), method);
 }
 
 // The program's environment in that home, on that bus, under the offscreen platform.

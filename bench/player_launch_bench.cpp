@@ -105,14 +105,14 @@ class Run {
 
   // The title of the lyrics on display; empty while none are ready or the program does not answer.
   QString ShownTitle() {
-    QDBusMessage call = Call(QStringLiteral("GetLyricsText"));
+    QDBusMessage call = benchfigures::SuiteCall(QStringLiteral("GetLyricsText"));
     call.setArguments({true, false, false, false});
     call.setAutoStartService(false);
     const QDBusMessage reply = bus_.Connection().call(call, QDBus::Block, 2000);
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString();
   }
   bool Started() {
-    QDBusMessage call = Call(QStringLiteral("GetVersion"));
+    QDBusMessage call = benchfigures::SuiteCall(QStringLiteral("GetVersion"));
     call.setAutoStartService(false);
     return bus_.Connection().call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
   }
@@ -132,7 +132,7 @@ class Run {
     if (Until(wait, [this] { return Started(); }) < 0) return -1;
     QElapsedTimer clock;
     clock.start();
-    QDBusMessage on = Call(QStringLiteral("SetCooperation"));
+    QDBusMessage on = benchfigures::SuiteCall(QStringLiteral("SetCooperation"));
     on.setArguments({true});
     bus_.Connection().call(on, QDBus::Block, 5000);
     return Until(clock, [this] { return Followed(); });
@@ -166,10 +166,6 @@ class Run {
   }
 
  private:
-  static QDBusMessage Call(const QString& method) {
-    return QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
-                                          QStringLiteral("app.quavero.Quavero1"), method);
-  }
   QTemporaryDir home_;
   testsupport::PrivateBus bus_;
   QVariantMap track_;

@@ -34,8 +34,6 @@
 
 namespace {
 
-const QString kName = QStringLiteral("app.quavero.Quavero");
-
 void Spin(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -84,8 +82,8 @@ class Run {
     QTimer ticker;
     ticker.setInterval(20);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-      auto* watcher =
-          new QDBusPendingCallWatcher(bus_.Connection().asyncCall(Call(QStringLiteral("GetVersion")), 60000));
+      auto* watcher = new QDBusPendingCallWatcher(
+          bus_.Connection().asyncCall(benchfigures::SuiteCall(QStringLiteral("GetVersion")), 60000));
       QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, watcher] {
         watcher->deleteLater();
         if (watcher->isError()) return;
@@ -95,7 +93,7 @@ class Run {
         lastAnswer = now;
         if (!cooperating) {
           cooperating = true;
-          QDBusMessage on = Call(QStringLiteral("SetCooperation"));
+          QDBusMessage on = benchfigures::SuiteCall(QStringLiteral("SetCooperation"));
           on.setArguments({true});
           bus_.Connection().asyncCall(on, 60000);
         }
@@ -121,10 +119,6 @@ class Run {
   }
 
  private:
-  static QDBusMessage Call(const QString& method) {
-    return QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
-                                          QStringLiteral("app.quavero.Quavero1"), method);
-  }
   QTemporaryDir home_;
   testsupport::PrivateBus bus_;
   std::vector<std::unique_ptr<testsupport::FakeBusService>> silent_;
