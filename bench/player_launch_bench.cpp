@@ -11,7 +11,8 @@
 //   cmake --build build-bench --target player_launch_bench quavero
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/player_launch_bench
 //   QV_BENCH_PROGRAM replaces the program measured (default: this tree's build); its scripts are taken
-//   from share/quavero beside it.
+//   from share/quavero beside it. With QV_BENCH_PROGRAM_B a second program is measured beside it, their
+//   runs taking turns, so that both meet the same load.
 
 #include <signal.h>
 
@@ -59,13 +60,9 @@ double Until(const QElapsedTimer& clock, const std::function<bool()>& done) {
   return -1;
 }
 
-QString Program() {
-  return qEnvironmentVariable("QV_BENCH_PROGRAM", QStringLiteral(QV_PROGRAM_PATH));
-}
-
 class Run {
  public:
-  explicit Run(bool remembered) {
+  Run(const QString& program, bool remembered) : path_(program) {
     // A user past the agreement and the tutorial, whose cooperation shows the track and searches nothing.
     benchfigures::PrepareHome(home_.path(),
                               "system_iTunesSyncSearchEnable\tFalse\nitunes_disconnectBeforeQuitting\tFalse\n"
@@ -99,7 +96,7 @@ class Run {
   void StartProgram() {
     program_.setProcessEnvironment(Environment());
     program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program_.start(Program(), {});
+    program_.start(path_, {});
     if (!program_.waitForStarted(10000)) qFatal("the program did not start");
   }
 
@@ -146,9 +143,9 @@ class Run {
     QString command = QStringLiteral("exec env");
     for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"})
       command += u' ' + QString::fromLatin1(name) + u'=' + env.value(QString::fromLatin1(name));
-    bus_.AddActivatableService(kName, command + u' ' + Program());
+    bus_.AddActivatableService(kName, command + u' ' + path_);
     const QString script =
-        QFileInfo(Program()).dir().filePath(QStringLiteral("share/quavero/Music Scripts/Quavero/quavero-download.sh"));
+        QFileInfo(path_).dir().filePath(QStringLiteral("share/quavero/Music Scripts/Quavero/quavero-download.sh"));
     QProcess run;
     run.setProcessEnvironment(env);
     QElapsedTimer clock;
@@ -166,6 +163,7 @@ class Run {
   }
 
  private:
+  const QString path_;  // the program measured
   QTemporaryDir home_;
   testsupport::PrivateBus bus_;
   QVariantMap track_;
@@ -193,11 +191,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   struct Case {
     const char* name;
-    std::function<double()> measure;
+    std::function<double(const QString& program)> measure;
   };
   const auto player = [](bool remembered, qint64 appearAfterMs) {
-    return [remembered, appearAfterMs] {
-      Run run(remembered);
+    return [remembered, appearAfterMs](const QString& program) {
+      Run run(program, remembered);
       run.Player(appearAfterMs);
       return remembered ? run.Remembered() : run.SwitchedOn();
     };
@@ -209,14 +207,21 @@ int main(int argc, char** argv) {
       {"switched on, player at once", player(false, 0)},
       {"switched on, player after 0.25 s", player(false, 250)},
       {"switched on, player after 3 s", player(false, 3000)},
-      {"script starts the program", [] { return Run(false).Script(); }},
+      {"script starts the program", [](const QString& program) { return Run(program, false).Script(); }},
   };
-  const int runs = 3;
-  std::printf("%-32s %s\n", "case", "ms: median (lowest-highest), or each run");
+  QStringList programs{qEnvironmentVariable("QV_BENCH_PROGRAM", QStringLiteral(QV_PROGRAM_PATH))};
+  if (qEnvironmentVariableIsSet("QV_BENCH_PROGRAM_B")) programs << qEnvironmentVariable("QV_BENCH_PROGRAM_B");
+  for (qsizetype p = 0; p < programs.size(); ++p)
+    std::printf("program %c: %s\n", char('A' + p), qPrintable(programs[p]));
+  std::printf("%-32s %-24s %s\n", "case", "A ms: median (low-high)", programs.size() > 1 ? "B ms" : "");
+  constexpr int kRuns = 3;
   for (const Case& c : cases) {
-    std::vector<double> figures;
-    for (int i = 0; i < runs; ++i) figures.push_back(c.measure());
-    std::printf("%-32s %s\n", c.name, qPrintable(Figure(figures)));
+    std::vector<std::vector<double>> figures(programs.size());
+    for (int i = 0; i < kRuns; ++i)
+      for (qsizetype p = 0; p < programs.size(); ++p) figures[p].push_back(c.measure(programs[p]));
+    std::printf("%-32s", c.name);
+    for (const std::vector<double>& f : figures) std::printf(" %-24s", qPrintable(Figure(f)));
+    std::printf("\n");
     std::fflush(stdout);
   }
   return 0;
