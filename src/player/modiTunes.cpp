@@ -252,10 +252,11 @@ void Reset() {
 namespace {
 
 // Asks the bus to start the player; its answer, or the player's name coming onto the bus, brings a
-// new round of questions at once.
+// new round of questions at once. The bus's silence ends the launch no sooner than its time does.
 void StartPlayer(const QString& name, quint64 generation) {
   const quint64 serial = gLaunch.serial;
-  detail::Players().Launch(name, Timings.launchLimitMs, [name, generation, serial](bool started, const QString& error) {
+  const qint64 limitMs = Timings.launchLimitMs + Timings.callLimitMs;
+  detail::Players().Launch(name, limitMs, [name, generation, serial](bool started, const QString& error) {
     if (generation != gAnswers.generation) return;
     if (!started && serial == gLaunch.serial) {
       DebugLog::Event(QStringLiteral("Error"),
