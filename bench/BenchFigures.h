@@ -3,11 +3,15 @@
 // Figures the benchmarks that run the program as a process share.
 
 #include <QByteArray>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
 #include <algorithm>
 #include <vector>
+
+#include "util/modVersion.h"
 
 namespace benchfigures {
 
@@ -36,6 +40,37 @@ inline double CpuMs(qint64 pid) {
     if (f.open(QIODevice::ReadOnly)) ns += f.readAll().split(' ').value(0).toDouble();
   }
   return ns / 1e6;
+}
+
+// A home for one run of the program: its runtime folder, and the preferences of a user past the
+// agreement and the tutorial, with `extraPrefs` (lines of key, tab, value) after them.
+inline void PrepareHome(const QString& home, const QByteArray& extraPrefs) {
+  QDir(home).mkpath(QStringLiteral("run"));
+  QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  modVersion::Initialize();
+  const QString config = home + QStringLiteral("/.config/Quavero/Quavero");
+  QDir().mkpath(config);
+  QFile prefs(config + QStringLiteral("/preferences.quavero"));
+  if (!prefs.open(QIODevice::WriteOnly)) qFatal("cannot write the preferences");
+  prefs.write("# Quavero 2.0 Preferences File\n\nsystem_environment\tLinux\nsystem_licence\tTrue\nsystem_version\t" +
+              QByteArray::number(modVersion::IVersion()) + "\nsystem_firstRun\tFalse\n" + extraPrefs);
+}
+
+// A call of the program's bus suite.
+inline QDBusMessage SuiteCall(const QString& method) {
+  return QDBusMessage::createMethodCall(QStringLiteral("app.quavero.Quavero"), QStringLiteral("/app/quavero/Quavero"),
+                                        QStringLiteral("app.quavero.Quavero1"), method);
+}
+
+// The program's environment in that home, on that bus, under the offscreen platform.
+inline QProcessEnvironment ProgramEnvironment(const QString& home, const QString& busAddress) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return env;
 }
 
 }  // namespace benchfigures

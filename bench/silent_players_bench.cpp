@@ -26,14 +26,13 @@
 #include <memory>
 #include <vector>
 
+#include "BenchFigures.h"
 #include "support/FakeBusService.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/PrivateBus.h"
 #include "util/modVersion.h"
 
 namespace {
-
-const QString kName = QStringLiteral("app.quavero.Quavero");
 
 void Spin(int ms) {
   QEventLoop loop;
@@ -50,19 +49,8 @@ struct Figures {
 class Run {
  public:
   Run(int silentNames, qsizetype titleBytes) {
-    QDir(home_.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(home_.filePath(QStringLiteral("run")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A user past the agreement and the tutorial; cooperation follows the player and searches nothing.
-    modVersion::Initialize();
-    const QString config = home_.filePath(QStringLiteral(".config/Quavero/Quavero"));
-    QDir().mkpath(config);
-    QFile prefs(config + QStringLiteral("/preferences.quavero"));
-    if (!prefs.open(QIODevice::WriteOnly)) qFatal("cannot write the preferences");
-    prefs.write("# Quavero 2.0 Preferences File\n\nsystem_environment\tLinux\nsystem_licence\tTrue\nsystem_version\t" +
-                QByteArray::number(modVersion::IVersion()) +
-                "\nsystem_firstRun\tFalse\nsystem_iTunesSyncSearchEnable\tFalse\n");
-    prefs.close();
+    benchfigures::PrepareHome(home_.path(), "system_iTunesSyncSearchEnable\tFalse\n");
 
     for (int i = 0; i < silentNames; ++i)
       silent_.push_back(std::make_unique<testsupport::FakeBusService>(
@@ -80,14 +68,7 @@ class Run {
   Figures Measure(int watchMs) {
     Figures f;
     const QString program = qEnvironmentVariable("QV_BENCH_PROGRAM", QStringLiteral(QV_PROGRAM_PATH));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-      env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), home_.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process_.setProcessEnvironment(env);
+    process_.setProcessEnvironment(benchfigures::ProgramEnvironment(home_.path(), bus_.Address()));
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
@@ -101,8 +82,8 @@ class Run {
     QTimer ticker;
     ticker.setInterval(20);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-      auto* watcher =
-          new QDBusPendingCallWatcher(bus_.Connection().asyncCall(Call(QStringLiteral("GetVersion")), 60000));
+      auto* watcher = new QDBusPendingCallWatcher(
+          bus_.Connection().asyncCall(benchfigures::SuiteCall(QStringLiteral("GetVersion")), 60000));
       QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, watcher] {
         watcher->deleteLater();
         if (watcher->isError()) return;
@@ -112,7 +93,7 @@ class Run {
         lastAnswer = now;
         if (!cooperating) {
           cooperating = true;
-          QDBusMessage on = Call(QStringLiteral("SetCooperation"));
+          QDBusMessage on = benchfigures::SuiteCall(QStringLiteral("SetCooperation"));
           on.setArguments({true});
           bus_.Connection().asyncCall(on, 60000);
         }
@@ -138,10 +119,6 @@ class Run {
   }
 
  private:
-  static QDBusMessage Call(const QString& method) {
-    return QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
-                                          QStringLiteral("app.quavero.Quavero1"), method);
-  }
   QTemporaryDir home_;
   testsupport::PrivateBus bus_;
   std::vector<std::unique_ptr<testsupport::FakeBusService>> silent_;

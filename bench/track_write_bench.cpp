@@ -43,13 +43,10 @@
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
-#include "util/modVersion.h"
 
 namespace {
 
 namespace audio = testsupport::audio;
-const QString kName = QStringLiteral("app.quavero.Quavero");
-
 void Spin(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -86,21 +83,11 @@ struct Figures {
 class Run {
  public:
   Run(Kind kind, const QString& master) : kind_(kind) {
-    QDir(home_.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(home_.filePath(QStringLiteral("run")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    modVersion::Initialize();
-    const QString config = home_.filePath(QStringLiteral(".config/Quavero/Quavero"));
-    QDir().mkpath(config);
-    prefsPath_ = config + QStringLiteral("/preferences.quavero");
-    QFile prefs(prefsPath_);
-    if (!prefs.open(QIODevice::WriteOnly)) qFatal("cannot write the preferences");
-    prefs.write("# Quavero 2.0 Preferences File\n\nsystem_environment\tLinux\nsystem_licence\tTrue\nsystem_version\t" +
-                QByteArray::number(modVersion::IVersion()) +
-                "\nsystem_firstRun\tFalse\nitunes_autoExec\tTrue\nitunes_confirmBeforeApplying\tFalse\n"
-                "other_disableAutoExecOnUnknownSite\tFalse\n");
-    prefs.close();
-
+    // A user whose downloads go into the playing track without a question.
+    benchfigures::PrepareHome(home_.path(),
+                              "itunes_autoExec\tTrue\nitunes_confirmBeforeApplying\tFalse\n"
+                              "other_disableAutoExecOnUnknownSite\tFalse\n");
+    prefsPath_ = home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero"));
     track_ = home_.filePath(QStringLiteral("Night.mp3"));
     if (kind == Kind::Hanging) {
       audio::WriteFile(home_.path(), QStringLiteral("Night.mp3"),
@@ -137,8 +124,8 @@ class Run {
     QTimer ticker;
     ticker.setInterval(20);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-      auto* watcher =
-          new QDBusPendingCallWatcher(bus_.Connection().asyncCall(Call(QStringLiteral("GetVersion")), 120000));
+      auto* watcher = new QDBusPendingCallWatcher(
+          bus_.Connection().asyncCall(benchfigures::SuiteCall(QStringLiteral("GetVersion")), 120000));
       QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, watcher] {
         watcher->deleteLater();
         if (watcher->isError()) return;
@@ -154,7 +141,7 @@ class Run {
       lease_ = ::open(QFile::encodeName(track_).constData(), O_RDONLY);
       while (::fcntl(lease_, F_SETLEASE, F_WRLCK) != 0 && clock.elapsed() < 70000) Spin(20);
     }
-    QDBusMessage queue = Call(QStringLiteral("QueueDownload"));
+    QDBusMessage queue = benchfigures::SuiteCall(QStringLiteral("QueueDownload"));
     queue.setArguments({site_.Url(QStringLiteral("/song.html"))});
     bus_.Connection().call(queue, QDBus::Block, 10000);
     while (site_.Requests().isEmpty()) Spin(5);
@@ -206,26 +193,15 @@ class Run {
   }
 
  private:
-  static QDBusMessage Call(const QString& method) {
-    return QDBusMessage::createMethodCall(kName, QStringLiteral("/app/quavero/Quavero"),
-                                          QStringLiteral("app.quavero.Quavero1"), method);
-  }
   void Start() {
     const QString program = qEnvironmentVariable("QV_BENCH_PROGRAM", QStringLiteral(QV_PROGRAM_PATH));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "http_proxy", "HTTP_PROXY"})
-      env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), home_.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process_.setProcessEnvironment(env);
+    process_.setProcessEnvironment(benchfigures::ProgramEnvironment(home_.path(), bus_.Address()));
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(program, {});
     if (!process_.waitForStarted(10000)) qFatal("the program did not start");
   }
   bool Answers() {
-    return bus_.Connection().call(Call(QStringLiteral("GetVersion")), QDBus::Block, 1000).type() ==
+    return bus_.Connection().call(benchfigures::SuiteCall(QStringLiteral("GetVersion")), QDBus::Block, 1000).type() ==
            QDBusMessage::ReplyMessage;
   }
   // The track holds the lyrics and nothing of the write is left about.

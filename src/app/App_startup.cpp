@@ -281,6 +281,10 @@ void RunStartup() {
   SetProgramIcon();
   App::HTTPCookieManager = std::make_shared<CookieManager>();
 
+  // From here the start-up waits only for the user's answers to what it shows; a call answered
+  // NotStarted meanwhile is told so.
+  using Wait = QVXService::StartupWait;
+  const QVXService::Waiting waiting(Wait::Answer);
   // A confirmed reset keeps every preference at its default: the file is not read.
   if (!ConfirmPreferencesReset() && !modPrefs::LoadPrefs()) return App::Quit();
   TellJournalCheck(journalCheck);
@@ -302,12 +306,14 @@ void RunStartup() {
   if (!modPrefs::system_licence || modPrefs::system_version != modVersion::IVersion()) {
     modPrefs::system_licence = false;
     App::setQuitOnLastWindowClosed(false);
+    const QVXService::Waiting agreement(Wait::Agreement);
     winLicense::instance()->exec();
     App::setQuitOnLastWindowClosed(true);
     if (!modPrefs::system_licence || App::QuitRequested) return App::Quit();
   }
   // The tutorial until it has once been finished; left, the program ends and shows it again next time.
   if (modPrefs::system_firstRun) {
+    const QVXService::Waiting tutorial(Wait::Tutorial);
     winFirstRun::instance()->exec();
     if (modPrefs::system_firstRun || App::QuitRequested) return App::Quit();
   }

@@ -1,5 +1,6 @@
 #include "app/QVXService.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <exception>
 
@@ -15,9 +16,10 @@ namespace {
 
 // The service Claim made, whose calls wait for the start-up.
 QVXService* gClaimed = nullptr;
+QVXService::StartupWait gWait = QVXService::StartupWait::Nothing;
 
 QString Explanation(const QString& reason) {
-  if (reason == QLatin1String("NotStarted")) return QStringLiteral("Quavero has not finished starting.");
+  if (reason == QLatin1String("NotStarted")) return QVXService::NotStartedExplanation();
   if (reason == QLatin1String("NoAddress")) return QStringLiteral("No address was given.");
   if (reason == QLatin1String("BadAddress"))
     return QStringLiteral("Only http and https addresses of at most 32 KB are accepted.");
@@ -31,6 +33,29 @@ QString Explanation(const QString& reason) {
 }  // namespace
 
 QVXService::QVXService(QObject* parent) : QObject(parent) {}
+
+QVXService::Waiting::Waiting(StartupWait what) : previous_(gWait) {
+  gWait = what;
+}
+
+QVXService::Waiting::~Waiting() {
+  gWait = previous_;
+}
+
+// A waiting script tells its user why nothing was done in these words.
+QString QVXService::NotStartedExplanation() {
+  switch (gWait) {
+    case StartupWait::Agreement:
+      return QCoreApplication::translate("QVXService", "Quavero is waiting for you to accept its terms of use.");
+    case StartupWait::Tutorial:
+      return QCoreApplication::translate("QVXService", "Quavero is waiting for you to finish its tutorial.");
+    case StartupWait::Answer:
+      return QCoreApplication::translate("QVXService",
+                                         "Quavero is waiting for you to answer a message it showed as it started.");
+    case StartupWait::Nothing: break;
+  }
+  return QCoreApplication::translate("QVXService", "Quavero has not finished starting.");
+}
 
 bool QVXService::Register(QDBusConnection bus, bool claimName) {
   if (!bus.isConnected()) {

@@ -33,6 +33,22 @@ class QVXService : public QObject, protected QDBusContext {
   // before them otherwise.
   static void AnswerWaitingCalls();
 
+  // What the start-up waits for, as a call answered NotStarted is told, in the interface's language.
+  enum class StartupWait { Nothing, Agreement, Tutorial, Answer };
+  // Holds `what` as the start-up's wait while it lives.
+  class Waiting {
+   public:
+    explicit Waiting(StartupWait what);
+    ~Waiting();
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+   private:
+    StartupWait previous_;
+  };
+  // Why a call is answered NotStarted now.
+  static QString NotStartedExplanation();
+
  public Q_SLOTS:
   Q_SCRIPTABLE void QueueDownload(const QString& url);
   Q_SCRIPTABLE void Search(const QString& title, const QString& artist, const QString& lyrics, const QString& tv);

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <algorithm>
 
@@ -132,20 +133,36 @@ void DBusMprisClient::InstallablePlayers(NamesDone done) {
   Names(QStringLiteral("ListActivatableNames"), std::move(done));
 }
 
-void DBusMprisClient::Launch(const QString& name) {
+void DBusMprisClient::Launch(const QString& name, qint64 limitMs, LaunchDone done) {
   QDBusMessage start = QDBusMessage::createMethodCall(kBusDaemon, QStringLiteral("/org/freedesktop/DBus"), kBusDaemon,
                                                       QStringLiteral("StartServiceByName"));
   start.setArguments({name, 0u});
-  bus_().send(start);
+  // The bus answers once the player holds its name, or with the reason it could not start it.
+  WhenAnswered(this, bus_(), start, limitMs, [done = std::move(done)](const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ReplyMessage) return done(true, QString());
+    done(false, reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
+  });
 }
 
+namespace {
+
+// A call to a player never has the bus start it: a player that has just left would come back for a
+// question about it. Only Launch starts one.
+QDBusMessage PlayerCall(const QString& name, const QString& interface, const QString& method) {
+  QDBusMessage call = QDBusMessage::createMethodCall(name, kPath, interface, method);
+  call.setAutoStartService(false);
+  return call;
+}
+
+}  // namespace
+
 void DBusMprisClient::Raise(const QString& name) {
-  bus_().send(QDBusMessage::createMethodCall(name, kPath, kRoot, QStringLiteral("Raise")));
+  bus_().send(PlayerCall(name, kRoot, QStringLiteral("Raise")));
 }
 
 void DBusMprisClient::Call(const QString& name, const QString& interface, const QString& method,
                            const QVariantList& args, ReplyDone done) {
-  QDBusMessage call = QDBusMessage::createMethodCall(name, kPath, interface, method);
+  QDBusMessage call = PlayerCall(name, interface, method);
   call.setArguments(args);
   WhenAnswered(this, bus_(), call, timeoutMs, [done = std::move(done)](const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage) return done(Failure(reply));
@@ -188,10 +205,18 @@ void DBusMprisClient::Watch(std::function<void()> changed) {
   watchedBus_ = bus.name();
   // Only the players' own object sends this signal on this interface at this path.
   bus.connect(QString(), kPath, kProperties, QStringLiteral("PropertiesChanged"), this, SLOT(PropertiesChanged()));
+  // The bus tells of the players' names alone (a match on the name space), not of every client's.
+  delete names_;
+  names_ = new QDBusServiceWatcher(kRoot + u'*', bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+  connect(names_, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusMprisClient::NameOwnerChanged);
 }
 
 void DBusMprisClient::PropertiesChanged() {
   if (changed_) changed_();
+}
+
+void DBusMprisClient::NameOwnerChanged(const QString& name) {
+  if (name.startsWith(kPrefix) && changed_) changed_();
 }
 
 }  // namespace platform

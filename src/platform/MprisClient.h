@@ -12,6 +12,8 @@
 #include <QVariantMap>
 #include <functional>
 
+class QDBusServiceWatcher;
+
 namespace platform {
 
 struct PlayerReply {
@@ -33,6 +35,8 @@ class MprisClient {
  public:
   using NamesDone = std::function<void(bool answered, const QStringList& names)>;
   using ReplyDone = std::function<void(const PlayerReply& reply)>;
+  // `started`: the bus says the player holds its name now; else `error` says why it could not start it.
+  using LaunchDone = std::function<void(bool started, const QString& error)>;
 
   virtual ~MprisClient() = default;
   // Whether the session bus can be reached at all.
@@ -41,8 +45,9 @@ class MprisClient {
   virtual void Players(NamesDone done) = 0;
   // Bus names of the players the bus can start, sorted.
   virtual void InstallablePlayers(NamesDone done) = 0;
-  // Asks the bus to start the player and does not wait for it.
-  virtual void Launch(const QString& name) = 0;
+  // Asks the bus to start the player and does not wait for it; `done` runs once the bus has answered
+  // (the player has taken its name, or the bus could not start it) or `limitMs` has passed.
+  virtual void Launch(const QString& name, qint64 limitMs, LaunchDone done) = 0;
   // Asks a running player to come to the front; does not wait.
   virtual void Raise(const QString& name) = 0;
   // All properties of the player interface (one GetAll), the track's texts bounded.
@@ -51,7 +56,8 @@ class MprisClient {
   virtual void Identity(const QString& name, ReplyDone done) = 0;
   // A playback command without arguments: "Next", "Previous", "Play", "PlayPause".
   virtual void Command(const QString& name, const QString& method, ReplyDone done) = 0;
-  // `changed` runs whenever a player says that its properties changed (its state or its track).
+  // `changed` runs whenever a player says that its properties changed (its state or its track), and
+  // whenever a player's name comes onto the bus or leaves it.
   virtual void Watch(std::function<void()> changed) = 0;
 
   qint64 timeoutMs = 1000;
@@ -66,7 +72,7 @@ class DBusMprisClient : public QObject, public MprisClient {
   bool Connected() override;
   void Players(NamesDone done) override;
   void InstallablePlayers(NamesDone done) override;
-  void Launch(const QString& name) override;
+  void Launch(const QString& name, qint64 limitMs, LaunchDone done) override;
   void Raise(const QString& name) override;
   void PlayerProperties(const QString& name, ReplyDone done) override;
   void Identity(const QString& name, ReplyDone done) override;
@@ -75,6 +81,7 @@ class DBusMprisClient : public QObject, public MprisClient {
 
  private Q_SLOTS:
   void PropertiesChanged();
+  void NameOwnerChanged(const QString& name);
 
  private:
   void Call(const QString& name, const QString& interface, const QString& method, const QVariantList& args,
@@ -82,7 +89,8 @@ class DBusMprisClient : public QObject, public MprisClient {
   void Names(const QString& method, NamesDone done);
   std::function<QDBusConnection()> bus_;
   std::function<void()> changed_;
-  QString watchedBus_;  // the connection the signal is heard on
+  QString watchedBus_;  // the connection the signals are heard on
+  QDBusServiceWatcher* names_ = nullptr;
 };
 
 // `text` cut to `limit` characters, never inside a surrogate pair.

@@ -8,14 +8,19 @@
 namespace LyricsTarget {
 
 Settings Settings::Now() {
-  return Settings{modPrefs::itunes_autoExec, modPrefs::itunes_autoExecSync, modiTunes::SearchWindow.cooperationOn,
+  return Settings{modPrefs::itunes_autoExec, modPrefs::itunes_autoExecSync, modiTunes::CooperationToggleOn(),
                   modiTunes::Listening};
+}
+
+bool CooperationWrites(const Settings& s) {
+  return s.autoExecSync && s.cooperationToggle;
 }
 
 namespace {
 
-bool CooperationWrites(const Settings& s) {
-  return s.cooperation && s.autoExecSync && s.listening;
+// The bridge polls the player while cooperation is on; without its poll the write is the other one's.
+bool CooperationDecides(const Settings& s) {
+  return CooperationWrites(s) && s.listening;
 }
 
 bool SameTrack(const iTunesStatus& a, const iTunesStatus& b) {
@@ -25,18 +30,18 @@ bool SameTrack(const iTunesStatus& a, const iTunesStatus& b) {
 }  // namespace
 
 bool WriteWanted(const Settings& settings) {
-  return settings.autoExec || CooperationWrites(settings);
+  return settings.autoExec || CooperationDecides(settings);
 }
 
 Plan AfterDownload(const Settings& settings, const iTunesStatus* polled, bool startedForTrack) {
   // The cooperation writes whatever was downloaded into the track playing: only its own song goes in,
   // unless the download was started for that very track.
-  if (CooperationWrites(settings) && polled) {
-    if (polled->PlayerStatus == 0) return {Action::NotPlaying, false};
-    return {Action::Write, !startedForTrack};
+  if (CooperationDecides(settings) && polled) {
+    if (polled->PlayerStatus == 0) return {Action::NotPlaying, false, true};
+    return {Action::Write, !startedForTrack, true};
   }
   // The user asked for every download in the player: it goes into the track that played at its start.
-  return {settings.autoExec ? Action::Write : Action::None, false};
+  return {settings.autoExec ? Action::Write : Action::None, false, false};
 }
 
 Song SongOf(const Lyrics& record) {

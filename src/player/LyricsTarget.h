@@ -16,13 +16,17 @@ class Lyrics;
 namespace LyricsTarget {
 
 struct Settings {
-  bool autoExec = false;      // every download goes into the player's track
-  bool autoExecSync = false;  // in cooperation, every download goes into the track playing
-  bool cooperation = false;   // the search window's cooperation toggle is on
-  bool listening = false;     // the player bridge polls the player
+  bool autoExec = false;           // every download goes into the player's track
+  bool autoExecSync = false;       // in cooperation, every download goes into the track playing
+  bool cooperationToggle = false;  // the search window's cooperation toggle is on
+  bool listening = false;          // the player bridge polls the player
   // The preferences and the bridge's state as they are now.
   static Settings Now();
 };
+
+// Cooperation counts as on for what a finished download does: the preference that writes every
+// download into the track playing and the search window's toggle are both on.
+bool CooperationWrites(const Settings& settings);
 
 // A download starting now may end in an automatic write: the track it is for is recorded now.
 bool WriteWanted(const Settings& settings);
@@ -33,6 +37,8 @@ struct Plan {
   Action action = Action::None;
   // The lyrics go in only when they are the playing track's song (title and artist): Request.onlySong.
   bool sameSongOnly = false;
+  // The write is cooperation's (else the one every download gets): Request.byCooperation.
+  bool byCooperation = false;
 };
 // `polled`: the bridge's last poll, or none; `startedForTrack`: the download was queued for the track
 // it recorded (a search the cooperation started for it), not by hand, by a script or by address.
@@ -52,6 +58,8 @@ struct Request {
   const iTunesStatus* target = nullptr;
   // When given, the lyrics go in only when they are the playing track's song.
   std::optional<Song> onlySong;
+  // Cooperation decided on the write: a track that cannot carry lyrics is reported on the status line.
+  bool byCooperation = false;
 };
 enum class Verdict {
   Write,

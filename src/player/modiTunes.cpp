@@ -3,6 +3,7 @@
 #include "player/modiTunes.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <utility>
 
 #include "platform/SessionBus.h"
@@ -11,6 +12,7 @@
 #include "player/winAutomationPermission.h"
 #include "player/winiTunesOpener.h"
 #include "prefs/modPrefs.h"
+#include "util/DebugLog.h"
 #include "util/modMsg.h"
 
 namespace modiTunes {
@@ -25,7 +27,7 @@ bool iTunesControllable = false;
 bool iTunesControlPermitted = true;
 winAutomationPermission* mAutomationPermissionGUI = nullptr;
 std::shared_ptr<iTunesStatus> Status;
-SearchWindowLink SearchWindow;
+SearchWindowControls SearchWindow;
 Timing Timings;
 
 namespace detail {
@@ -46,10 +48,24 @@ struct Answers {
   platform::PlayerReply reply;
   bool asking = false;
   bool again = false;
-  bool applying = false;   // an answer is being read into the flags and Status: it asks nothing itself
-  quint64 generation = 0;  // Reset() drops the answers still on their way
+  bool applying = false;    // an answer is being read into the flags and Status: it asks nothing itself
+  quint64 generation = 0;   // Reset() drops the answers still on their way
+  quint64 rounds = 0;       // rounds started so far
+  quint64 listedRound = 0;  // the round whose listing `names` is
+  // Listening began before the bus had named its players: its first listing decides the launch.
+  bool launchIfAbsent = false;
 };
 Answers gAnswers;
+
+// A launch the program asked for. Until the player answers, the bus refuses to start it, or the time a
+// player needs to start has passed, the player is on its way: its absence from the bus says nothing.
+struct Launch {
+  QElapsedTimer asked;  // valid while the launch stands
+  quint64 round = 0;    // the rounds started before it: their listings were asked for too early to count
+  bool refused = false;
+  quint64 serial = 0;
+};
+Launch gLaunch;
 
 void Finish(quint64 generation);
 
@@ -105,11 +121,14 @@ void Ask() {
   }
   gAnswers.asking = true;
   const quint64 generation = gAnswers.generation;
+  const quint64 round = ++gAnswers.rounds;
+  // A player that says it changed, or that comes onto the bus or leaves it, is asked about at once.
   detail::Players().Watch([] { Ask(); });
-  detail::Players().Players([generation](bool answered, const QStringList& names) {
+  detail::Players().Players([generation, round](bool answered, const QStringList& names) {
     if (generation != gAnswers.generation) return;
     // A bus that does not answer names no player.
     gAnswers.listed = true;
+    gAnswers.listedRound = round;
     gAnswers.names = answered ? names : QStringList();
     if (!answered) return Finish(generation);
     if (names.contains(PlayerBusName)) {
@@ -145,6 +164,8 @@ void Finish(quint64 generation) {
     UpdateStatus();
     gAnswers.applying = false;
   }
+  // The first listing after listening began names no player: as when it began with none, it is launched.
+  if (std::exchange(gAnswers.launchIfAbsent, false) && Listening && !iTunesExecuted) Execute();
   if (std::exchange(gAnswers.again, false)) Ask();
 }
 
@@ -194,6 +215,10 @@ bool MusicAppAvailable() {
   return true;
 }
 
+bool CooperationToggleOn() {
+  return SearchWindow.toggleOn && SearchWindow.toggleOn();
+}
+
 void SetPlatform(platform::MprisClient* players, platform::TrackLyricsStore* files) {
   gPlayers = players;
   gFiles = files;
@@ -217,17 +242,51 @@ void Reset() {
   const quint64 generation = gAnswers.generation + 1;
   gAnswers = {};
   gAnswers.generation = generation;
+  gLaunch = {};
   PlayerIdentity.clear();
   PlayerBusName.clear();
   Listening = iTunesInstalled = iTunesExecuted = iTunesControllable = false;
   iTunesControlPermitted = true;
 }
 
+namespace {
+
+// Asks the bus to start the player; its answer, or the player's name coming onto the bus, brings a
+// new round of questions at once. The bus's silence ends the launch no sooner than its time does.
+void StartPlayer(const QString& name, quint64 generation) {
+  const quint64 serial = gLaunch.serial;
+  const qint64 limitMs = Timings.launchLimitMs + Timings.callLimitMs;
+  detail::Players().Launch(name, limitMs, [name, generation, serial](bool started, const QString& error) {
+    if (generation != gAnswers.generation) return;
+    if (!started && serial == gLaunch.serial) {
+      DebugLog::Event(QStringLiteral("Error"),
+                      QStringLiteral("The bus could not start ") + name + QStringLiteral(": ") + error);
+      gLaunch.refused = true;
+    }
+    Ask();
+  });
+}
+
+// The launch cannot be made: the user is told, and only then does the player count as not started.
+void Refuse(const std::function<void()>& tell) {
+  const quint64 serial = gLaunch.serial;
+  tell();
+  if (serial == gLaunch.serial) gLaunch.refused = true;
+}
+
+}  // namespace
+
 void Execute() {
   if (Listening && iTunesExecuted) return;
   platform::MprisClient& players = detail::Players();
   // No bus: there is no application to launch.
   if (!players.Connected()) return CannotLaunch();
+  // The player is on its way from here: the bus is asked which one to start before it is started.
+  const quint64 serial = gLaunch.serial + 1;
+  gLaunch = {};
+  gLaunch.serial = serial;
+  gLaunch.asked.start();
+  gLaunch.round = gAnswers.rounds;
   const quint64 generation = gAnswers.generation;
   players.Players([generation](bool, const QStringList& running) {
     if (generation != gAnswers.generation) return;
@@ -235,14 +294,14 @@ void Execute() {
       if (generation != gAnswers.generation) return;
       // No player known at all: there is no application to launch.
       const QString name = PlayerBusName.isEmpty() ? installable.value(0) : PlayerBusName;
-      if (name.isEmpty()) return CannotLaunch();
+      if (name.isEmpty()) return Refuse(CannotLaunch);
       if (running.contains(name)) {
+        gLaunch.asked.invalidate();
         detail::Players().Raise(name);
       } else if (installable.contains(name)) {
-        detail::Players().Launch(name);
+        StartPlayer(name, generation);
       } else {
-        modMsg::iTunesNotInstalled(false);
-        return;
+        return Refuse([] { modMsg::iTunesNotInstalled(false); });
       }
       PlayerBusName = name;
       if (!modPrefs::x_if_key.isEmpty()) winiTunesOpener::instance()->Start();
@@ -250,15 +309,25 @@ void Execute() {
   });
 }
 
+bool Launching() {
+  if (!gLaunch.asked.isValid() || gLaunch.refused) return false;
+  // Only a listing asked for after the launch can tell that the player did not come.
+  return gLaunch.asked.elapsed() < Timings.launchLimitMs || gAnswers.listedRound <= gLaunch.round;
+}
+
 bool Listen(bool start) {
   if (!start) {
+    gAnswers.launchIfAbsent = false;
     Status.reset();
     if (Listener) Listener->stop();
     Listening = false;
     return true;
   }
   iTunesInstalled = true;
-  if (!CheckiTunesStatus()) Execute();
+  if (!CheckiTunesStatus())
+    Execute();
+  else if (!gAnswers.listed)
+    gAnswers.launchIfAbsent = true;
   Listening = true;
   if (Listener) Listener->start();
   UpdateStatus();
@@ -281,7 +350,8 @@ bool CheckiTunesStatus() {
   detail::LastReply = reply;
   qint64 period = Timings.answeredMs;
   switch (reply.outcome) {
-    case platform::PlayerReply::Outcome::Failed: period = Timings.failedMs; break;
+    // A player the program launched may take its name before it answers: it is asked again soon.
+    case platform::PlayerReply::Outcome::Failed: period = Launching() ? Timings.answeredMs : Timings.failedMs; break;
     case platform::PlayerReply::Outcome::Refused:
       iTunesControlPermitted = false;
       iTunesControllable = true;
@@ -294,6 +364,8 @@ bool CheckiTunesStatus() {
       break;
   }
   if (Listener) Listener->setInterval(static_cast<int>(period));
+  // The player the program launched has come.
+  if (iTunesControllable) gLaunch.asked.invalidate();
   return iTunesExecuted && iTunesInstalled;
 }
 

@@ -60,6 +60,10 @@ bool Listen(bool start);
 // the player runs. It never waits for a player.
 bool CheckiTunesStatus();
 void RequestPermission();
+// A player the program launched is on its way: the bus has neither refused to start it nor named it
+// since, and the time a player needs to start (Timings.launchLimitMs) has not passed. Meanwhile its
+// absence from the bus does not mean that it is not running.
+bool Launching();
 
 // --- poll ---
 
@@ -81,24 +85,29 @@ void TogglePlayPause();
 // track they were fetched for: `fetchedFor` when given, else the track this call finds playing; right
 // before writing the current track is read again and compared with it, and when `fetchedFor` names
 // its file's identity, so is the file. With `onlySong` they go in only when that is the track's song
-// (LyricsTarget decides all of this). Not `manual` (after a download), a track that ended, cannot
-// carry lyrics, whose file was replaced or that is another song is reported in the answer alone, with
-// no box.
+// (LyricsTarget decides all of this). Not `manual` (after a download), a track that ended, whose file
+// was replaced or that is another song is reported in the answer alone, with no box; so is a track
+// that cannot carry lyrics when the write is the one `byCooperation` decided on (LyricsTarget::Plan).
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
-                  const iTunesStatus* fetchedFor = nullptr, const LyricsTarget::Song* onlySong = nullptr);
+                  const iTunesStatus* fetchedFor = nullptr, const LyricsTarget::Song* onlySong = nullptr,
+                  bool byCooperation = false);
 // Why a track cannot carry lyrics, in parentheses, for the end of a status line; empty when it can.
 QString CannotCarryReason(platform::NoLyricsBecause because);
 
 // --- what the search window offers; it installs these when it is built ---
 
-struct SearchWindowLink {
-  bool cooperationOn = false;               // its cooperation toggle is on; the window sets it as it changes
+struct SearchWindowControls {
+  std::function<bool()> toggleOn;           // its cooperation toggle is on (read through CooperationToggleOn)
   std::function<bool()> continuousEnabled;  // its continuous-mode check box is enabled
   std::function<bool()> continuousTicked;   // ... and ticked
   std::function<bool()> searchRunning;      // its search button reads "中止"
   std::function<void()> cancelSearch;       // pushes that button
 };
-extern SearchWindowLink SearchWindow;
+extern SearchWindowControls SearchWindow;
+
+// Whether the search window follows the player: its cooperation toggle is on. The one answer to it for
+// the whole program; false while there is no search window.
+bool CooperationToggleOn();
 
 // --- for tests and start-up ---
 
@@ -107,6 +116,10 @@ struct Timing {
   qint64 failedMs = 5000;     // after a probe that could not be sent
   qint64 emptyMs = 10000;     // after an empty or refused answer
   qint64 callLimitMs = 1000;  // a player silent this long counts as not answering
+  // A player the program launched is waited for this long before it counts as not started: a large
+  // player starting cold from a slow disk takes several seconds, ten and more; the bus itself tells at
+  // once of a player it cannot start.
+  qint64 launchLimitMs = 30000;
 };
 extern Timing Timings;
 

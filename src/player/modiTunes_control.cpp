@@ -46,7 +46,7 @@ void PlayerControl(qint64 n) {
   if (!iTunesExecuted) {
     modMsg::iTunesNotStarted();
   } else if (!iTunesControllable) {
-    if (SearchWindow.cooperationOn && Ask(SearchWindow.continuousTicked))
+    if (CooperationToggleOn() && Ask(SearchWindow.continuousTicked))
       DebugLog::Event(QStringLiteral("Error"), QStringLiteral("iTunes is not responding; cannot change track"));
     else
       modMsg::SimpleError(ProductName() + QStringLiteral("が応答していません。"),

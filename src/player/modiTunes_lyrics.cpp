@@ -44,7 +44,7 @@ bool Ask(const std::function<bool()>& hook) {
 
 // Cooperation on, continuous mode enabled and ticked, read in that order.
 bool ContinuousMode() {
-  return SearchWindow.cooperationOn && Ask(SearchWindow.continuousEnabled) && Ask(SearchWindow.continuousTicked);
+  return CooperationToggleOn() && Ask(SearchWindow.continuousEnabled) && Ask(SearchWindow.continuousTicked);
 }
 
 void NotResponding() {
@@ -87,10 +87,11 @@ QString TrackEnded(const iTunesStatus& target, bool manual) {
   return QStringLiteral("《") + target.Title + QStringLiteral("》の再生が終了しているため、歌詞を設定しませんでした");
 }
 
-// In cooperation the status line says it, so that following the player never stops at a box; any
-// other write, asked for by the user or by a download, shows the box.
-QString CannotCarry(const iTunesStatus& track, bool manual) {
-  if (!manual && SearchWindow.cooperationOn)
+// A download's write that cooperation decided on says it on the status line, so that following the
+// player never stops at a box; any other write, asked for by the user or by a download outside
+// cooperation, shows the box.
+QString CannotCarry(const iTunesStatus& track, bool manual, bool byCooperation) {
+  if (!manual && byCooperation)
     return track.Title + QStringLiteral(" には歌詞を設定できません") + CannotCarryReason(track.CannotCarryBecause);
   modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》には歌詞が設定できません。"),
                       CannotCarryExplanation(track.CannotCarryBecause));
@@ -122,7 +123,7 @@ QString Refused(LyricsTarget::Verdict verdict, const LyricsTarget::Request& requ
   switch (verdict) {
     case V::Write: break;
     case V::TrackEnded: return TrackEnded(request.target ? *request.target : track, manual);
-    case V::CannotCarry: return CannotCarry(track, manual);
+    case V::CannotCarry: return CannotCarry(track, manual, request.byCooperation);
     case V::FileReplaced: return FileReplaced(track, manual);
     case V::OtherTitle:
     case V::OtherArtist: return OtherSong(verdict, request.onlySong.value_or(LyricsTarget::Song()), track);
@@ -177,7 +178,7 @@ QString FailureExplanation(const platform::WriteResult& result) {
 
 // A write that did not happen: the track turned out to be another file or one that cannot carry
 // lyrics (the checks before), or the file work failed, which the box explains by its cause.
-QString WriteFailed(const platform::WriteResult& result, const iTunesStatus& track, bool manual) {
+QString WriteFailed(const platform::WriteResult& result, const iTunesStatus& track, bool manual, bool byCooperation) {
   using F = platform::WriteFailure;
   // A quit cut the wait short: nobody is told; the next start finishes what the write began.
   if (platform::QuitRequested) return kNotSet;
@@ -185,7 +186,7 @@ QString WriteFailed(const platform::WriteResult& result, const iTunesStatus& tra
   if (result.failure == F::CannotCarry) {
     iTunesStatus refused = track;
     refused.CannotCarryBecause = result.because;
-    return CannotCarry(refused, manual);
+    return CannotCarry(refused, manual, byCooperation);
   }
   modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できませんでした。"),
                       FailureExplanation(result));
@@ -194,7 +195,7 @@ QString WriteFailed(const platform::WriteResult& result, const iTunesStatus& tra
 
 // Steps after listening has been switched on; answers the status text.
 QString Write(const QString& lyrics, const QString& title, const QString& artist, bool manual,
-              const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong) {
+              const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation) {
   if (!iTunesExecuted) {
     modMsg::iTunesNotStarted();
     return kNotSet;
@@ -218,7 +219,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   }
   // The track the lyrics are for: the one fetched for, else the one seen now.
   const iTunesStatus target = fetchedFor ? *fetchedFor : *seen;
-  LyricsTarget::Request request{&target, std::nullopt};
+  LyricsTarget::Request request{&target, std::nullopt, byCooperation};
   if (onlySong) request.onlySong = *onlySong;
   // A write asked for by a download reports its refusal on the status line.
   if (const QString refused = Refused(LyricsTarget::Decide(request, *seen), request, *seen, manual); !refused.isEmpty())
@@ -288,7 +289,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     answer = QStringLiteral("歌詞を設定しました");
   } else {
     DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + result.reason);
-    answer = WriteFailed(result, *current, manual);
+    answer = WriteFailed(result, *current, manual, request.byCooperation);
   }
   if (pausing) TogglePlayPause();
   return answer;
@@ -297,7 +298,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
 }  // namespace
 
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
-                  const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong) {
+                  const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation) {
   // The questions are modal: a write asked for meanwhile (a finished download, say) must not start.
   static bool writing = false;
   if (writing) {
@@ -310,7 +311,7 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
   } done;
   const bool startedListening = !Listening;
   if (startedListening) Listen(true);
-  const QString answer = Write(lyrics, title, artist, manual, fetchedFor, onlySong);
+  const QString answer = Write(lyrics, title, artist, manual, fetchedFor, onlySong, byCooperation);
   if (startedListening) Listen(false);
   return answer;
 }

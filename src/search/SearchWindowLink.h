@@ -1,9 +1,10 @@
 #pragma once
 
-// What the main window needs of the search window: its player cooperation, its keyword fields and
+// What the main window needs of the search window: its automatic search, its keyword fields and
 // Search button, and showing it. The search window registers an accessor here that returns its one
-// instance (creating it on first use); until one is registered, nothing answers: cooperation counts
-// as off and showing or searching does nothing.
+// instance (creating it on first use); until one is registered, nothing answers: showing or searching
+// does nothing. Whether cooperation is on is the player bridge's to answer
+// (modiTunes::CooperationToggleOn).
 
 #include <QString>
 #include <functional>
@@ -12,8 +13,6 @@ class SearchWindowLink {
  public:
   virtual ~SearchWindowLink() = default;
 
-  // The cooperation button's Value.
-  virtual bool CooperationOn() const = 0;
   // The cooperation's automatic-search check box.
   virtual bool CooperationSearches() const = 0;
   // A title or artist simplified into a search keyword.

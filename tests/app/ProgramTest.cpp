@@ -33,6 +33,7 @@
 #include "support/FakeBusService.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
+#include "support/LaunchablePlayer.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
@@ -687,28 +688,123 @@ TEST_F(ProgramTest, TheAgreementAndTheTutorialHoldTheStartUpAndAQuitThereKeepsTh
   EXPECT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
 }
 
-TEST_F(ProgramTest, AScriptStartsTheProgramThroughItsActivationFile) {
+// A script run while the program is not running has the bus start it, waits for its start-up to end,
+// and is carried out; where the terms of use wait for the user, it says why nothing was done, and a
+// program that ends meanwhile is not started again for it.
+TEST_F(ProgramTest, AScriptStartsTheProgramAndItsRequestIsCarriedOutOnceTheStartUpHasEnded) {
   const QDir build = QFileInfo(QStringLiteral(QV_PROGRAM_PATH)).dir();
   QFile activation(build.filePath(QStringLiteral("app.quavero.Quavero.service")));
   ASSERT_TRUE(activation.open(QIODevice::ReadOnly));
   const QString installed = QString::fromUtf8(activation.readAll());
   EXPECT_TRUE(installed.contains(QStringLiteral("Name=app.quavero.Quavero\n")));
   EXPECT_TRUE(installed.contains(QStringLiteral("/bin/quavero\n")));
+  testsupport::HttpFixtureServer site;
+  site.Route("/song.html", testsupport::HttpReply::Page(
+                               "<html><head><title>Dawn</title></head><body>words of the dawn</body></html>"));
+  const QString scripts = build.filePath(QStringLiteral("share/quavero/Music Scripts/Quavero/"));
+  QProcessEnvironment env = Environment();
+  env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+  const auto script = [&](const QString& name, const QStringList& arguments) {
+    return apptest::RunToEnd(scripts + name, arguments, env);
+  };
+  const auto pid = [&]() -> qint64 {
+    const QDBusReply<uint> owner = bus_.Connection().interface()->servicePid(kName);
+    return owner.isValid() ? owner.value() : -1;
+  };
+  const auto end = [&](qint64 process) {
+    ASSERT_EQ(::kill(static_cast<pid_t>(process), SIGTERM), 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return ::kill(static_cast<pid_t>(process), 0) != 0; }, 30000));
+  };
 
   // The bus starts the program for the first call, as the installed file lets it, in this test's home.
-  const QProcessEnvironment env = Environment();
-  QString command = QStringLiteral("exec env");
+  QString command = QStringLiteral("exec env LANG=ja_JP.UTF-8");
   for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"})
     command += u' ' + QString::fromLatin1(name) + u'=' + env.value(QString::fromLatin1(name));
   bus_.AddActivatableService(kName, command + u' ' + QStringLiteral(QV_PROGRAM_PATH));
-  const Result version = Send(QStringLiteral("GetVersion"));
-  EXPECT_EQ(version.out, QStringLiteral("double 2.554")) << version.err.toStdString();
+  const Result queued = script(QStringLiteral("quavero-download.sh"), {site.Url(QStringLiteral("/song.html"))});
+  EXPECT_EQ(queued.exitCode, 0) << queued.err.toStdString();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Dawn"; }, 30000));
+  EXPECT_EQ(script(QStringLiteral("quavero-version.sh"), {}).out, QStringLiteral("2.554"));
+  end(pid());
 
-  // The bus started it, so it is ended by the process id the bus gives for its name.
-  const QDBusReply<uint> pid = bus_.Connection().interface()->servicePid(kName);
-  ASSERT_TRUE(pid.isValid());
-  ASSERT_EQ(::kill(static_cast<pid_t>(pid.value()), SIGTERM), 0);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return ::kill(static_cast<pid_t>(pid.value()), 0) != 0; }, 30000));
+  // The terms of use are due and nobody answers them: the script waits for its limit and says why
+  // nothing was done; a caller that does not wait is answered NotStarted at once, with the reason.
+  WritePrefs(false, modVersion::IVersion(), false);
+  env.insert(QStringLiteral("QUAVERO_WAIT"), QStringLiteral("3"));
+  const Result waited = script(QStringLiteral("quavero-version.sh"), {});
+  EXPECT_EQ(waited.exitCode, 1);
+  EXPECT_EQ(waited.err, U(u8"Quaveroの起動が3秒以内に終わらなかったため、何も行いませんでした。"
+                          u8"Quaveroは利用規約への同意を待っています。"));
+  const Result refused = Send(QStringLiteral("GetVersion"));
+  EXPECT_TRUE(refused.err.contains(apptest::SuiteError(QStringLiteral("NotStarted")) +
+                                   U(u8": Quaveroは利用規約への同意を待っています。")))
+      << refused.err.toStdString();
+
+  // The program ends while a script waits for it (as when the terms are declined): the script says so
+  // and has no second program started.
+  env.insert(QStringLiteral("QUAVERO_WAIT"), QStringLiteral("60"));
+  QProcess waiting;
+  waiting.setProcessEnvironment(env);
+  waiting.start(scripts + QStringLiteral("quavero-search.sh"), {QStringLiteral("Dawn")});
+  ASSERT_TRUE(waiting.waitForStarted(10000));
+  QTest::qWait(1500);
+  end(pid());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return waiting.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_EQ(waiting.exitCode(), 1);
+  EXPECT_EQ(QString::fromUtf8(waiting.readAllStandardError()).trimmed(),
+            U(u8"Quaveroが起動を終える前に終了したため、何も行いませんでした。"));
+  QTest::qWait(1000);
+  EXPECT_FALSE(NameOnBus());
+}
+
+// Cooperation remembered from the last run, or switched on by a script, with the player installed for
+// D-Bus activation but not running: the player is launched, and followed once it comes onto the bus,
+// at once or seconds later, with no "not started" box; cooperation stays on.
+TEST_F(ProgramTest, CooperationLaunchesAPlayerThatIsNotRunningAndFollowsItWhenItComes) {
+  struct Case {
+    const char* what;
+    bool remembered;  // else switched on once the program runs
+    qint64 appearAfterMs;
+  };
+  const Case cases[] = {
+      {"remembered, a player that comes at once", true, 0},
+      {"remembered, a player slower than the bus's first answer", true, 2500},
+      {"switched on, a player that comes at once", false, 0},
+      {"switched on, a player slower than the bus's first answer", false, 2500},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteUserPrefs([&c] {
+      modPrefs::system_iTunesSync = c.remembered;
+      modPrefs::itunes_disconnectBeforeQuitting = false;
+      modPrefs::system_iTunesSyncSearchEnable = false;  // the cooperation shows the track, searches nothing
+    });
+    const Track first = SongFile(QStringLiteral("First%1").arg(++n));
+    const Track second = SongFile(QStringLiteral("Second%1").arg(n));
+    testsupport::LaunchablePlayer launched(bus_, c.appearAfterMs, QStringLiteral("Playing"), first.metadata);
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    if (!c.remembered) {
+      EXPECT_EQ(launched.Launches(), 0);
+      ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+    }
+    // The player is launched and its track shown in the main window as it comes.
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return ShownTitle() == first.metadata.value(QStringLiteral("xesam:title")).toString(); }, 30000));
+    EXPECT_EQ(launched.Launches(), 1);
+    ASSERT_TRUE(launched.Player());
+    EXPECT_GE(launched.AppearedAfterMs(), c.appearAfterMs);
+    // Followed on: no box holds the cooperation.
+    Play(*launched.Player(), second.metadata);
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return ShownTitle() == second.metadata.value(QStringLiteral("xesam:title")).toString(); }, 30000));
+
+    program_.terminate();
+    ASSERT_TRUE(program_.waitForFinished(30000));
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_TRUE(PrefsBytes().contains("\nsystem_iTunesSync\tTrue\n"));
+  }
 }
 
 TEST_F(ProgramTest, AHugeFileThatIsNotWhatItsNameSaysNeitherStallsCooperationNorHoldsAQuit) {

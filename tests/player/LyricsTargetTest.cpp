@@ -126,20 +126,22 @@ TEST(LyricsTargetTest, ThePreferencesChooseWhatAFinishedDownloadDoes) {
   using S = LyricsTarget::Settings;
   struct Row {
     const char* what;
-    S settings;  // autoExec, autoExecSync, cooperation, listening
+    S settings;  // autoExec, autoExecSync, cooperationToggle, listening
     const iTunesStatus* polled;
     bool startedForTrack;
     bool wanted;  // a target is recorded at the start
     Action action;
     bool sameSongOnly;
+    bool byCooperation = false;
   };
   const Row rows[] = {
-      {"cooperation, a search by hand", {false, true, true, true}, &playing, false, true, Action::Write, true},
-      {"cooperation, paused", {false, true, true, true}, &paused, false, true, Action::Write, true},
-      {"cooperation, its own search", {false, true, true, true}, &playing, true, true, Action::Write, false},
-      {"cooperation, nothing plays", {true, true, true, true}, &stopped, false, true, Action::NotPlaying, false},
-      {"cooperation, every download too", {true, true, true, true}, &playing, false, true, Action::Write, true},
+      {"cooperation, a search by hand", {false, true, true, true}, &playing, false, true, Action::Write, true, true},
+      {"cooperation, paused", {false, true, true, true}, &paused, false, true, Action::Write, true, true},
+      {"cooperation, its own search", {false, true, true, true}, &playing, true, true, Action::Write, false, true},
+      {"cooperation, nothing plays", {true, true, true, true}, &stopped, false, true, Action::NotPlaying, false, true},
+      {"cooperation, every download too", {true, true, true, true}, &playing, false, true, Action::Write, true, true},
       {"cooperation without its write", {false, false, true, true}, &playing, false, false, Action::None, false},
+      {"the toggle on, every download", {true, false, true, true}, &playing, false, true, Action::Write, false},
       {"cooperation, no poll yet", {true, true, true, true}, nullptr, false, true, Action::Write, false},
       {"every download", {true, false, false, false}, nullptr, false, true, Action::Write, false},
       {"toggle off", {false, true, false, true}, &playing, false, false, Action::None, false},
@@ -151,6 +153,7 @@ TEST(LyricsTargetTest, ThePreferencesChooseWhatAFinishedDownloadDoes) {
     const LyricsTarget::Plan plan = LyricsTarget::AfterDownload(row.settings, row.polled, row.startedForTrack);
     EXPECT_EQ(plan.action, row.action);
     EXPECT_EQ(plan.sameSongOnly, row.sameSongOnly);
+    EXPECT_EQ(plan.byCooperation, row.byCooperation);
   }
 }
 

@@ -1,12 +1,15 @@
 // The player link: which player is in use, launching it, and what the probe makes of its answers.
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "PlayerTest.h"
 #include "player/iTunesInfoUpdater.h"
 #include "player/winAutomationPermission.h"
 #include "support/FakeBusService.h"
+#include "support/LaunchablePlayer.h"
 
 using testsupport::FakeMprisPlayer;
 
@@ -255,6 +258,85 @@ TEST_F(LinkTest, PlayerThatQuitsLeavesTheLastStatusAndThePeriod) {
   EXPECT_FALSE(modiTunes::iTunesControllable);
   EXPECT_EQ(modiTunes::Listener->interval(), modiTunes::Timings.failedMs);
   EXPECT_EQ(modiTunes::Status, last);
+}
+
+// A player the bus starts on demand, slower to take its name than the bus is to answer: it is on its way
+// (not running, but not "not started" either) until it comes, and then it is followed at once.
+TEST_F(LinkTest, APlayerTheProgramLaunchedIsWaitedForAndFollowedWhenItComes) {
+  testsupport::LaunchablePlayer launched(bus_, 1500, "Playing", Track("Song", "Singer"));
+  Start();
+  EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.launched"));
+  modiTunes::Listen(true);
+  EXPECT_TRUE(modiTunes::Launching());
+  EXPECT_FALSE(modiTunes::iTunesExecuted);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launched.Launches() == 1; }, 10000));
+  QTest::qWait(1000);
+  EXPECT_TRUE(modiTunes::Launching());
+  EXPECT_FALSE(modiTunes::iTunesExecuted);
+  // Nothing but the player's coming onto the bus makes the bridge ask again.
+  modiTunes::Listener->stop();
+  ASSERT_TRUE(QTest::qWaitFor([] { return modiTunes::Status && modiTunes::Status->Title == u"Song"; }, 10000));
+  EXPECT_TRUE(modiTunes::iTunesExecuted && modiTunes::iTunesControllable);
+  EXPECT_FALSE(modiTunes::Launching());
+  EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Fake Player"));
+
+  // It leaves the bus: the bridge hears of it at once.
+  launched.Quit();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::iTunesExecuted; }, 10000));
+  EXPECT_FALSE(modiTunes::Launching());
+  // Questions about a player that has left never have the bus start it again.
+  QTest::qWait(500);
+  EXPECT_EQ(launched.Launches(), 1);
+}
+
+// Listening switched on before the bus has named its players (a cooperation remembered from the last
+// run, at start-up): the first listing decides, and naming none, the player is launched.
+TEST_F(LinkTest, ListeningBeforeTheFirstListingLaunchesThePlayerWhenTheBusNamesNone) {
+  testsupport::LaunchablePlayer launched(bus_, 0, "Playing", Track("Song", "Singer"));
+  modiTunes::Initialize();
+  ASSERT_TRUE(modiTunes::Asking());
+  modiTunes::Listen(true);
+  EXPECT_TRUE(modiTunes::iTunesExecuted);  // not known yet
+  ASSERT_TRUE(QTest::qWaitFor([] { return modiTunes::Status && modiTunes::Status->Title == u"Song"; }, 10000));
+  EXPECT_EQ(launched.Launches(), 1);
+
+  // Not listening any more when the first listing comes: nothing is launched.
+  modiTunes::Listen(false);
+  launched.Quit();
+  modiTunes::Reset();
+  modiTunes::Initialize();
+  modiTunes::Listen(true);
+  modiTunes::Listen(false);
+  Settle();
+  QTest::qWait(300);
+  EXPECT_EQ(launched.Launches(), 1);
+}
+
+// Once launched, the player counts as not started only on an answer of the bus: its refusal to start
+// it, or a listing asked for after the launch once the time a player needs has passed.
+TEST_F(LinkTest, ALaunchEndsWhenTheBusRefusesOrTheTimeHasPassed) {
+  bus_.AddActivatableService("org.mpris.MediaPlayer2.broken", "exit 3");
+  Start();
+  modiTunes::Listen(true);
+  EXPECT_TRUE(modiTunes::Launching());
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Launching(); }, 10000));
+  EXPECT_FALSE(modiTunes::iTunesExecuted);
+  EXPECT_TRUE(std::any_of(App::DebugEventBuffer.begin(), App::DebugEventBuffer.end(), [](const QString& line) {
+    return line.startsWith(QStringLiteral("Error: The bus could not start org.mpris.MediaPlayer2.broken: "));
+  }));
+  modiTunes::Listen(false);
+
+  // A player that never takes its name.
+  modiTunes::Reset();
+  bus_.AddActivatableService("org.mpris.MediaPlayer2.broken", "sleep 60");
+  modiTunes::Timings.launchLimitMs = 600;
+  Start();
+  QElapsedTimer clock;
+  clock.start();
+  modiTunes::Listen(true);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Launching(); }, 10000));
+  EXPECT_GE(clock.elapsed(), 600);
+  EXPECT_FALSE(modiTunes::iTunesExecuted);
 }
 
 }  // namespace

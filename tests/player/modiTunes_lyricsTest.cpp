@@ -53,12 +53,12 @@ class LyricsTest : public PlayerTest {
   }
   QString FileLyrics() { return platform::TagLibLyricsStore().Read(url_).lyrics; }
   // The write asked for once the player's latest answer tells what it plays now.
-  QString Set(bool manual = false, const iTunesStatus* fetchedFor = nullptr) {
+  QString Set(bool manual = false, const iTunesStatus* fetchedFor = nullptr, bool byCooperation = false) {
     Refresh();
-    return modiTunes::SetLyrics(kLyrics, "Title", "Artist", manual, fetchedFor);
+    return modiTunes::SetLyrics(kLyrics, "Title", "Artist", manual, fetchedFor, nullptr, byCooperation);
   }
   void Continuous(bool enabled) {
-    modiTunes::SearchWindow.cooperationOn = true;
+    modiTunes::SearchWindow.toggleOn = [] { return true; };
     modiTunes::SearchWindow.continuousEnabled = [enabled] { return enabled; };
     modiTunes::SearchWindow.continuousTicked = [] { return true; };
   }
@@ -108,20 +108,22 @@ TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
     EXPECT_EQ(Set(true), kNotSet);
     EXPECT_TRUE(dialogs_.Shown().last().message.endsWith(u'\n' + row.explanation))
         << dialogs_.Shown().last().message.toStdString();
-    // A download's write outside cooperation shows the same box.
-    modiTunes::SearchWindow.cooperationOn = false;
-    dialogs_.Expect(U(u8"《Radio》には歌詞が設定できません。"));
-    EXPECT_EQ(Set(false), kNotSet);
-    EXPECT_EQ(dialogs_.Pending(), 0);
-    // In cooperation no box waits: the answer, shown on the status line, gives the reason.
-    modiTunes::SearchWindow.cooperationOn = true;
-    const QString answer = Set(false);
+    // A download's write that every download gets shows the same box, whether the toggle is on or not.
+    for (const bool toggle : {false, true}) {
+      modiTunes::SearchWindow.toggleOn = [toggle] { return toggle; };
+      dialogs_.Expect(U(u8"《Radio》には歌詞が設定できません。"));
+      EXPECT_EQ(Set(false), kNotSet);
+      EXPECT_EQ(dialogs_.Pending(), 0);
+    }
+    // The write cooperation decided on waits for no box: the answer, shown on the status line, gives
+    // the reason.
+    const QString answer = Set(false, nullptr, true);
     EXPECT_TRUE(answer.startsWith(U(u8"Radio には歌詞を設定できません（"))) << answer.toStdString();
     EXPECT_EQ(dialogs_.Pending(), 0);
   }
-  EXPECT_EQ(Set(false), U(u8"Radio には歌詞を設定できません（この形式のファイルには保存できません）"));
+  EXPECT_EQ(Set(false, nullptr, true), U(u8"Radio には歌詞を設定できません（この形式のファイルには保存できません）"));
   player_->SetTrack("Playing", Track("Radio", "DJ", readOnly));
-  EXPECT_EQ(Set(false), U(u8"Radio には歌詞を設定できません（曲のファイルは読み込み専用です）"));
+  EXPECT_EQ(Set(false, nullptr, true), U(u8"Radio には歌詞を設定できません（曲のファイルは読み込み専用です）"));
   EXPECT_EQ(ReadFile(QUrl(readOnly).toLocalFile()), before);
 
   player_->SetTrack("Stopped", {});

@@ -6,5 +6,5 @@ case "${1-}" in
   off) enabled=false ;;
   *) echo "usage: $0 on|off" >&2; exit 2 ;;
 esac
-dbus-send --session --print-reply=literal --dest=app.quavero.Quavero /app/quavero/Quavero \
-  app.quavero.Quavero1.SetCooperation boolean:$enabled >/dev/null
+here=$(readlink -f "$0")
+"${here%/*}/quavero-call.sh" SetCooperation boolean:$enabled >/dev/null

@@ -8,8 +8,8 @@ case "${1-all}" in
   all) flags="boolean:false boolean:false boolean:false" ;;
   *) echo "usage: $0 [title|artist|lyrics|all]" >&2; exit 2 ;;
 esac
+here=$(readlink -f "$0")
 # $flags is one of the fixed lists above, split into its words on purpose.
 # shellcheck disable=SC2086
-reply=$(dbus-send --session --print-reply=literal --dest=app.quavero.Quavero /app/quavero/Quavero \
-  app.quavero.Quavero1.GetLyricsText $flags boolean:false) || exit $?
+reply=$("${here%/*}/quavero-call.sh" GetLyricsText $flags boolean:false) || exit $?
 printf '%s\n' "${reply#   }"

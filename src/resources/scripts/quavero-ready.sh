@@ -1,6 +1,6 @@
 #!/bin/sh
 # Prints "true" when the lyrics Quavero shows are complete, else "false".
 # Usage: quavero-ready.sh
-reply=$(dbus-send --session --print-reply=literal --dest=app.quavero.Quavero /app/quavero/Quavero \
-  app.quavero.Quavero1.IsLyricsReady) || exit $?
+here=$(readlink -f "$0")
+reply=$("${here%/*}/quavero-call.sh" IsLyricsReady) || exit $?
 printf '%s\n' "${reply##* }"

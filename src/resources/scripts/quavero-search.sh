@@ -5,5 +5,5 @@ if [ $# -lt 1 ] || [ $# -gt 4 ]; then
   echo "usage: $0 TITLE [ARTIST [LYRICS [TV-PROGRAMME]]]" >&2
   exit 2
 fi
-dbus-send --session --print-reply=literal --dest=app.quavero.Quavero /app/quavero/Quavero \
-  app.quavero.Quavero1.Search string:"$1" string:"${2-}" string:"${3-}" string:"${4-}" >/dev/null
+here=$(readlink -f "$0")
+"${here%/*}/quavero-call.sh" Search string:"$1" string:"${2-}" string:"${3-}" string:"${4-}" >/dev/null

@@ -519,4 +519,23 @@ To grant the automation permission:
         <translation>非同期化、拡張ヘッダーまたはフッターのあるID3v2タグです</translation>
     </message>
 </context>
+<context>
+    <name>QVXService</name>
+    <message>
+        <source>Quavero has not finished starting.</source>
+        <translation>Quaveroの起動が終わっていません。</translation>
+    </message>
+    <message>
+        <source>Quavero is waiting for you to accept its terms of use.</source>
+        <translation>Quaveroは利用規約への同意を待っています。</translation>
+    </message>
+    <message>
+        <source>Quavero is waiting for you to finish its tutorial.</source>
+        <translation>Quaveroはチュートリアルの完了を待っています。</translation>
+    </message>
+    <message>
+        <source>Quavero is waiting for you to answer a message it showed as it started.</source>
+        <translation>Quaveroは起動時に表示したメッセージへの応答を待っています。</translation>
+    </message>
+</context>
 </TS>

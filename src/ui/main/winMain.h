@@ -24,6 +24,9 @@ class QVHTTPSocket;
 class QVLyricsSocket;
 class SmallMetalFloor;
 class iTunesStatus;
+namespace LyricsTarget {
+struct Plan;
+}  // namespace LyricsTarget
 
 class winMain : public QMainWindow, public MenuHandler {
   Q_OBJECT
@@ -128,9 +131,9 @@ class winMain : public QMainWindow, public MenuHandler {
   void FinishDownload(bool found);
   void DownloadFailed();
   void DownloadStopped(bool wholeQueue);
-  // After a download: into `fetchedFor` (else the track playing), with `sameSongOnly` only when the
-  // lyrics are its song.
-  void DoiTunes(bool manual, const iTunesStatus* fetchedFor, bool sameSongOnly);
+  // After a download, as `plan` says: into `fetchedFor` (else the track playing), only when the lyrics
+  // are its song where the plan says so.
+  void DoiTunes(bool manual, const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan);
 
   static QPointer<winMain> instance_;
 

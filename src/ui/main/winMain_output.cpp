@@ -36,7 +36,7 @@ void winMain::DownloadCompleted() {
     if (plan.action == LyricsTarget::Action::NotPlaying)
       DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
     else if (plan.action == LyricsTarget::Action::Write)
-      DoiTunes(false, track, plan.sameSongOnly);
+      DoiTunes(false, track, plan);
   });
   run(modPrefs::print_autoExec, [this] { DoPrint(false); });
 
@@ -58,10 +58,10 @@ void winMain::DoCopy() {
 }
 
 void winMain::DoiTunes(bool manual) {
-  DoiTunes(manual, nullptr, false);
+  DoiTunes(manual, nullptr, LyricsTarget::Plan{});
 }
 
-void winMain::DoiTunes(bool manual, const iTunesStatus* fetchedFor, bool sameSongOnly) {
+void winMain::DoiTunes(bool manual, const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan) {
   ChangeStatus(QString());
   const QString text = mainLyrics_->GetLyricsByFormat(modPrefs::itunes_format, true);
   if (text.isEmpty()) {
@@ -70,6 +70,6 @@ void winMain::DoiTunes(bool manual, const iTunesStatus* fetchedFor, bool sameSon
   }
   const Lyrics& record = *mainLyrics_->LyricsData;
   const LyricsTarget::Song song = LyricsTarget::SongOf(record);
-  ChangeStatus(
-      modiTunes::SetLyrics(text, record.Title, record.Artist, manual, fetchedFor, sameSongOnly ? &song : nullptr));
+  ChangeStatus(modiTunes::SetLyrics(text, record.Title, record.Artist, manual, fetchedFor,
+                                    plan.sameSongOnly ? &song : nullptr, plan.byCooperation));
 }

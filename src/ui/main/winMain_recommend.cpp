@@ -10,6 +10,7 @@
 #include "controls/LyricsField.h"
 #include "controls/RectangleControl.h"
 #include "controls/modTextEdit.h"
+#include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "search/SearchWindowLink.h"
 #include "ui/main/winFloatingLyrics.h"
@@ -20,8 +21,9 @@ namespace {
 
 bool PanelWanted(const Lyrics& record) {
   if (!modPrefs::other_showSearchRecommendationPanel) return false;
+  if (!modiTunes::CooperationToggleOn()) return false;
   const SearchWindowLink* search = SearchWindowLink::Instance();
-  if (!search || !search->CooperationOn()) return false;
+  if (!search) return false;
   if (search->CooperationSearches()) return false;
   if (record.Title.isEmpty()) return false;
   return record.LyricsText.isEmpty();

@@ -53,7 +53,7 @@ winSearch::winSearch(QWidget* parent) : QMainWindow(parent) {
 }
 
 winSearch::~winSearch() {
-  modiTunes::SearchWindow.cooperationOn = false;
+  modiTunes::SearchWindow.toggleOn = nullptr;
   modiTunes::SearchWindow.searchRunning = nullptr;
   modiTunes::SearchWindow.cancelSearch = nullptr;
   // No report of the search may reach the window while it goes.

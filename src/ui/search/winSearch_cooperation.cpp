@@ -79,6 +79,9 @@ void winSearch::iTunesUpdate_Action() {
     return;
   }
   if (!modiTunes::iTunesExecuted) {
+    // A player the bridge launched is given its time to come onto the bus: not running yet is not
+    // "not started".
+    if (modiTunes::Launching()) return;
     iTunesUpdate_->stop();
     if (LastiTunesStatus)
       DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("iTunes ended"));

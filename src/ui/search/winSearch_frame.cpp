@@ -25,10 +25,6 @@ namespace {
 
 class SearchLink : public SearchWindowLink {
  public:
-  // Cooperation on needs the window, which is built at once when it is restored: none built means off.
-  bool CooperationOn() const override {
-    return winSearch::existing() && winSearch::existing()->iTunesSyncButton()->Value();
-  }
   bool CooperationSearches() const override { return winSearch::instance()->iTunesSyncSearchEnable()->isChecked(); }
   QString SearchOptimization(const QString& text) const override { return winSearch::SearchOptimization(text); }
   void SetTitleField(const QString& text) override { winSearch::instance()->FieldTitle()->SetText(text); }
@@ -74,10 +70,8 @@ void winSearch::RegisterAccessor() {
 
 void winSearch::RegisterLinks() {
   connect(this, &winSearch::ReauthenticationRequested, this, [] { winZelvano::instance()->Reauthenticate(); });
-  // The player bridge and the lyrics' target keep the toggle's state; they are told as it changes.
-  connect(iTunesSyncButton(), &TogglePushButton::ValueChanged, this,
-          [](bool on) { modiTunes::SearchWindow.cooperationOn = on; });
-  modiTunes::SearchWindow.cooperationOn = iTunesSyncButton()->Value();
+  // The toggle is the program's record of whether cooperation is on: the player bridge reads it there.
+  modiTunes::SearchWindow.toggleOn = [] { return existing() && existing()->iTunesSyncButton()->Value(); };
   modiTunes::SearchWindow.continuousEnabled = [] {
     return existing() && existing()->iTunesAutoSkipMode()->isEnabled();
   };

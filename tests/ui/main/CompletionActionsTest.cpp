@@ -62,7 +62,7 @@ class CompletionActionsTest : public DriverTest {
   }
   QString TrackLyrics() { return platform::TagLibLyricsStore().Read(trackUrl_).lyrics; }
   void CooperationOn() {
-    modiTunes::SearchWindow.cooperationOn = true;
+    modiTunes::SearchWindow.toggleOn = [] { return true; };
     modiTunes::Listen(true);
     ASSERT_TRUE(testsupport::WaitUntil([] { return bool(modiTunes::Status); }));
   }
@@ -177,9 +177,10 @@ TEST_F(CompletionActionsTest, NoActionForARecordThatIsNotReadyOrHasNoLyrics) {
   winMain::DownloadCompleteSound = nullptr;
 }
 
-// A download's automatic write into a track that cannot carry lyrics: outside cooperation a box says
-// why; in cooperation the status line says it, so that following the player never stops at a box.
-TEST_F(CompletionActionsTest, ATrackThatCannotCarryLyricsGetsTheBoxOutsideCooperation) {
+// A download's automatic write into a track that cannot carry lyrics: when cooperation decided on the
+// write, the status line says why, so that following the player never stops at a box; the write every
+// download gets shows the box, whether the search window's toggle is on or not.
+TEST_F(CompletionActionsTest, ATrackThatCannotCarryLyricsGetsTheBoxUnlessCooperationDecidedTheWrite) {
   RouteTwoPhaseSite();
   modPrefs::itunes_autoExec = true;
   modPrefs::itunes_confirmBeforeApplying = false;
@@ -195,7 +196,15 @@ TEST_F(CompletionActionsTest, ATrackThatCannotCarryLyricsGetsTheBoxOutsideCooper
   EXPECT_TRUE(dialogs_.Shown().last().message.contains(
       U(u8"このコンピュータ上のファイルではない曲には歌詞を設定できません。")));
 
+  // The toggle on, but not cooperation's own write: the write is every download's, and so is the box.
   CooperationOn();
+  modPrefs::itunes_autoExecSync = false;
+  dialogs_.Expect(U(u8"《Song》には歌詞が設定できません。"));
+  window_->AddQueue(PageUrl());
+  ASSERT_TRUE(WaitIdle(30000));
+  EXPECT_EQ(dialogs_.Pending(), 0);
+
+  modPrefs::itunes_autoExecSync = true;
   const qsizetype boxes = dialogs_.Shown().size();
   window_->AddQueue(PageUrl());
   ASSERT_TRUE(WaitIdle(30000));

@@ -14,6 +14,7 @@
 #include "app/App.h"
 #include "controls/LyricsField.h"
 #include "platform/ScreenSet.h"
+#include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "search/SearchWindowLink.h"
 #include "support/DialogScript.h"
@@ -37,7 +38,6 @@ class FakeSearchWindow : public SearchWindowLink {
   bool autoSearch = false;
   QStringList calls;  // in order: "title:…", "artist:…", "search", "show"
 
-  bool CooperationOn() const override { return cooperation; }
   bool CooperationSearches() const override { return autoSearch; }
   QString SearchOptimization(const QString& text) const override { return text.section(QLatin1Char(' '), 0, 0); }
   void SetTitleField(const QString& text) override { calls.append(QStringLiteral("title:") + text); }
@@ -55,11 +55,13 @@ class MainWindowTest : public ::testing::Test {
     previousQuit_ = winMain::QuitApplication;
     winMain::QuitApplication = [this] { ++quits; };
     SearchWindowLink::Register([this]() -> SearchWindowLink* { return &search; });
+    modiTunes::SearchWindow.toggleOn = [this] { return search.cooperation; };
   }
   void TearDown() override {
     delete winFloatingLyrics::existing();
     delete winMain::existing();
     SearchWindowLink::Register({});
+    modiTunes::SearchWindow.toggleOn = nullptr;
     winMain::QuitApplication = previousQuit_;
     platform::UseScreens(nullptr);
     modPrefs::ResetToStaticDefaults();

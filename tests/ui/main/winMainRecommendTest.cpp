@@ -40,6 +40,7 @@ TEST_F(MainWindowTest, ThePanelShowsForASongWithoutLyricsWhileTheSearchWindowFol
   }
   // Without a search window, cooperation counts as off.
   SearchWindowLink::Register({});
+  modiTunes::SearchWindow.toggleOn = nullptr;
   ShowRecord(w, U("名もなき歌"), U("青空楽団"), QString());
   EXPECT_FALSE(w->SearchRecommendationPanel()->isVisible());
 }

@@ -28,7 +28,6 @@ namespace prefstest {
 class RecordingSearchWindow : public SearchWindowLink {
  public:
   int forgotten = 0;
-  bool CooperationOn() const override { return false; }
   bool CooperationSearches() const override { return false; }
   QString SearchOptimization(const QString& text) const override { return text; }
   void SetTitleField(const QString&) override {}

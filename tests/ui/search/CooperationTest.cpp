@@ -23,6 +23,7 @@
 #include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
+#include "support/LaunchablePlayer.h"
 #include "support/PrivateBus.h"
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
@@ -266,6 +267,41 @@ TEST_F(CooperationTest, ATrackWhoseFileIsNotWhatItsNameSaysIsSkippedWithTheReaso
       5000))
       << main->StatusLine().toStdString();
   EXPECT_EQ(SearchRequests(), 0);
+}
+
+// Switched on with the player installed for D-Bus activation but not running: the player is launched,
+// and the ticks wait for it without a box, until it comes or the time a player needs has passed.
+TEST_F(CooperationTest, APlayerOnItsWayIsWaitedForWithoutABoxUntilItComesOrItsTimeHasPassed) {
+  player.reset();
+  modPrefs::system_iTunesSyncSearchEnable = false;
+  for (const bool comes : {true, false}) {
+    SCOPED_TRACE(comes);
+    modiTunes::Reset();
+    modiTunes::Timings.launchLimitMs = comes ? 30000 : 2500;
+    // Slower to come than a tick or two; one that never comes, the other time.
+    testsupport::LaunchablePlayer launched(bus, comes ? 2200 : 600000, QStringLiteral("Playing"),
+                                           {{QStringLiteral("xesam:title"), QStringLiteral("Rain")},
+                                            {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("ABC")}},
+                                            {QStringLiteral("mpris:trackid"), QStringLiteral("/org/fake/1")},
+                                            {QStringLiteral("xesam:url"), Mp3(QStringLiteral("a.mp3"))}});
+    modiTunes::Initialize();
+    ASSERT_TRUE(WaitUntil([] { return !modiTunes::Asking(); }));
+    if (!comes) dialogs.Expect(U("Musicが起動していません"), U("キャンセル"));
+    SwitchOnByClick();
+    if (comes) {
+      ASSERT_TRUE(WaitUntil([&] { return window->FieldTitle()->text() == QStringLiteral("Rain"); }, 10000));
+      EXPECT_TRUE(window->iTunesSyncButton()->Value());
+      EXPECT_TRUE(dialogs.Shown().isEmpty());
+      window->iTunesCooperation(false);
+      continue;
+    }
+    // One box once the time has passed, and cooperation off.
+    ASSERT_TRUE(WaitUntil([&] { return !window->iTunesSyncButton()->Value(); }, 10000));
+    EXPECT_GE(launched.Launches(), 1);
+    QTest::qWait(1500);
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_EQ(dialogs.Shown().size(), 1);
+  }
 }
 
 TEST_F(CooperationTest, BusRequestsSwitchCooperationAndSearch) {

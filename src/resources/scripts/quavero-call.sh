@@ -1,0 +1,61 @@
+#!/bin/sh
+# Calls one method of Quavero's D-Bus interface and prints the reply as dbus-send prints it; the other
+# scripts go through it. When Quavero is not running, the bus starts it. Until its start-up has ended
+# (it may be waiting for you to accept its terms of use or to finish its tutorial) Quavero answers
+# NotStarted; the call is then made again every half second, for up to QUAVERO_WAIT seconds (120 when
+# not set), and is carried out once Quavero has started. If it has not started by then, or it ends
+# first, nothing is done and the script says why.
+# Usage: quavero-call.sh METHOD [ARGUMENT...]   (arguments as dbus-send takes them: string:"text" ...)
+[ $# -ge 1 ] || { echo "usage: $0 METHOD [ARGUMENT...]" >&2; exit 2; }
+method=$1
+shift
+wait=${QUAVERO_WAIT:-120}
+case $wait in '' | *[!0-9]*) wait=120 ;; esac
+
+# $1: the message in Japanese, $2: in English; the user's language chooses.
+say() {
+  case ${LANGUAGE:-${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}} in
+    ja*) echo "$1" >&2 ;;
+    *) echo "$2" >&2 ;;
+  esac
+}
+ended() {
+  say "Quaveroが起動を終える前に終了したため、何も行いませんでした。" \
+    "Quavero ended before it had finished starting, so nothing was done."
+  exit 1
+}
+
+dest=app.quavero.Quavero
+end=
+while :; do
+  # The reply goes out as it comes; what dbus-send says of a failure is kept.
+  { errors=$(dbus-send --session --print-reply=literal --dest="$dest" /app/quavero/Quavero \
+    "app.quavero.Quavero1.$method" "$@" 2>&1 1>&3 3>&-); } 3>&1 && exit 0
+  status=$?
+  case $errors in
+    *app.quavero.Quavero1.Error.NotStarted*) ;;
+    *)
+      # The Quavero that was starting has gone (its terms of use declined, its tutorial left).
+      if [ "$dest" != app.quavero.Quavero ]; then
+        case $errors in *org.freedesktop.DBus.Error.ServiceUnknown*) ended ;; esac
+      fi
+      echo "$errors" >&2
+      exit "$status"
+      ;;
+  esac
+  # From now on the very process that is starting is asked, by its unique name: the bus starts no
+  # second Quavero for the call if this one ends.
+  if [ -z "$end" ]; then
+    end=$(($(date +%s) + wait))
+    owner=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.GetNameOwner string:app.quavero.Quavero 2>/dev/null) || ended
+    dest=${owner##* }
+  fi
+  if [ "$(date +%s)" -ge "$end" ]; then
+    reason=${errors#*app.quavero.Quavero1.Error.NotStarted: }
+    say "Quaveroの起動が${wait}秒以内に終わらなかったため、何も行いませんでした。${reason}" \
+      "Quavero had not finished starting after $wait seconds, so nothing was done. $reason"
+    exit 1
+  fi
+  sleep 0.5
+done
