@@ -344,9 +344,12 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     copy.name = NewCopyName(suffix);
     copy.path = QDir(path).filePath(copy.name);
-    // The name is recorded before the file is made, and its identity once it exists, before any data
-    // goes in: a run killed in between leaves at most an empty file its journal names.
-    if (const int why = WriteEntry(NextEntryName(kCopySuffix), "copy " + Hex(copy.path) + '\n', &copy.entry)) {
+    // The name is recorded before the file is made, and its identity, in the same entry, once it
+    // exists and before any data goes in: a run killed in between leaves at most an empty file that
+    // its entry names.
+    const QString entryName = NextEntryName(kCopySuffix);
+    const QByteArray named = "copy " + Hex(copy.path) + '\n';
+    if (const int why = WriteEntry(entryName, named, &copy.entry)) {
       copy = {};  // nothing was made
       return fail(why, true);
     }
@@ -362,12 +365,14 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
     }
     struct stat st {};
     if (::fstat(copy.fd, &st) != 0) return fail(errno, false);
-    const QString intent = copy.entry;
-    if (const int why = Record(copy.path, quint64(st.st_dev), quint64(st.st_ino), &copy.entry)) {
-      copy.entry = intent;
+    const QString entry = copy.entry;
+    if (const int why = WriteEntry(entryName,
+                                   named + "made " + QByteArray::number(quint64(st.st_dev)) + ' ' +
+                                       QByteArray::number(quint64(st.st_ino)) + '\n',
+                                   &copy.entry)) {
+      copy.entry = entry;
       return fail(why, true);
     }
-    Forget(intent);
     *error = 0;
     return copy;
   }
