@@ -12,7 +12,7 @@
 //   ./scripts/build && cmake --build build --target track_write_bench   (with -DQV_BUILD_BENCH=ON)
 //   QT_QPA_PLATFORM=offscreen build/bench/track_write_bench
 //   QV_BENCH_PROGRAM replaces the program measured (an older build, say); QV_BENCH_TRACK_MB the size of
-//   the large track (2048).
+//   the large track (2048); QV_BENCH_CASES measures only the cases whose name holds it ("SIGTERM").
 
 #include <fcntl.h>
 #include <signal.h>
@@ -95,6 +95,8 @@ class Run {
     } else if (!QFile::copy(master, track_)) {
       qFatal("cannot copy the track");
     }
+    // A user's track lies on the disk, not in gigabytes of dirty pages that the write would queue behind.
+    if (QFile synced(track_); synced.open(QIODevice::ReadOnly)) ::fsync(synced.handle());
     if (kind == Kind::LargeLinked)
       ::link(QFile::encodeName(track_).constData(), QFile::encodeName(track_ + QStringLiteral(".link")).constData());
     before_ = StatOf(track_);
@@ -295,7 +297,9 @@ int main(int argc, char** argv) {
   std::printf("track %lld MB, %d rounds; medians (min-max)\n", static_cast<long long>(megabytes), rounds);
   std::printf("%-38s %-20s %-20s %-20s %-8s %s\n", "case", "longest gap ms", "write ms", "SIGTERM ms", "prefs",
               "track after the next start");
+  const QString only = qEnvironmentVariable("QV_BENCH_CASES");
   for (const auto& c : cases) {
+    if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only)) continue;
     std::vector<double> gaps, writes, terms;
     QStringList outcomes;
     bool prefs = true;

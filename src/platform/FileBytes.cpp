@@ -58,6 +58,28 @@ qint64 NextHole(int fd, qint64 from, qint64 end) {
   return hole <= from ? end : std::min<qint64>(hole, end);
 }
 
+// A large copy is synced a window at a time as it goes, so that no single sync has much to do: a
+// process cannot end while one of its threads is inside a sync, and a quit must not wait seconds for a
+// disk (or a virtual disk's host) to take gigabytes at once. The final sync of the caller then finds
+// little left.
+class Writeback {
+ public:
+  explicit Writeback(int fd) : fd_(fd) {}
+
+  int Wrote(qint64 bytes) {
+    pending_ += bytes;
+    if (pending_ < kWindow) return 0;
+    pending_ = 0;
+    if (::fdatasync(fd_) == 0 || errno == EINVAL) return 0;
+    return errno;
+  }
+
+ private:
+  static constexpr qint64 kWindow = 16 << 20;
+  int fd_;
+  qint64 pending_ = 0;
+};
+
 bool AllZero(const char* data, qint64 size) {
   return size == 0 || (data[0] == 0 && std::memcmp(data, data + 1, size_t(size - 1)) == 0);
 }
@@ -90,6 +112,7 @@ int ReadAt(int fd, char* data, qint64 size, qint64 offset, qint64* got) {
 
 int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch) {
   QByteArray buffer(kChunk, Qt::Uninitialized);
+  Writeback writeback(to);
   const qint64 block = BlockSize(to);
   const qint64 end = fromOffset + length;
   for (qint64 pos = fromOffset; pos < end;) {
@@ -106,7 +129,9 @@ int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffse
       if (const int error = ReadAt(from, buffer.data(), std::min(hole - pos, kChunk), pos, &got)) return error;
       // The source ended before the range did: it changed under the copy.
       if (got == 0) return ENODATA;
-      if (const int error = WriteAt(to, buffer.constData(), got, toOffset + (pos - fromOffset))) return error;
+      const qint64 at = toOffset + (pos - fromOffset);
+      if (const int error = WriteAt(to, buffer.constData(), got, at)) return error;
+      if (const int error = writeback.Wrote(got)) return error;
       pos += got;
     }
   }
