@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/Id3v2Splice.h"
 #include "platform/TrackLyricsStore.h"
+#include "support/SmallDisk.h"
 
 namespace {
 
@@ -179,21 +179,12 @@ TEST_F(TrackWriteProgramTest, AFullDiskLeavesTheTrackAsItWas) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
   const QString disk = home_.filePath(QStringLiteral("disk"));
-  ASSERT_TRUE(QDir().mkpath(disk));
-  ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=2m"), 0);
-  const struct Unmount {
-    QByteArray at;
-    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-  } unmount{QFile::encodeName(disk)};
+  testsupport::SmallDisk small(disk, "2m");
+  ASSERT_TRUE(small.Mounted());
   const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
                          audio::MpegAudio().repeated(400);  // 1 MB
   const QString track = audio::WriteFile(disk, QStringLiteral("Night.mp3"), old);
-  {
-    QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
-    }
-  }
+  small.Fill();
   StartAndPlay(player, track);
   QueueThePage();
   QTest::qWait(2000);

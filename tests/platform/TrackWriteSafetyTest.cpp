@@ -7,7 +7,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +28,7 @@
 #include "platform/TrackLyricsStore.h"
 #include "support/AudioFixtures.h"
 #include "support/QtGTest.h"
+#include "support/SmallDisk.h"
 
 namespace {
 
@@ -88,34 +88,7 @@ int InChild(const std::function<int()>& work, bool ordinary = false, rlim_t file
   return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-// A disk of its own, this small, for as long as the object lives; unusable without the administrator.
-class SmallDisk {
- public:
-  SmallDisk(const QString& where, const char* size) : where_(where) {
-    QDir().mkpath(where);
-    mounted_ = ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0,
-                       QByteArray(QByteArray("mode=0777,size=") + size).constData()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(QFile::encodeName(where_).constData(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-  // Takes the disk's room but `keep` bytes.
-  void Fill(qint64 keep) {
-    QFile filler(QDir(where_).filePath(QStringLiteral("filler")));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    filler.close();
-    filler.resize(filler.size() - keep);
-  }
-  void Empty() { QFile::remove(QDir(where_).filePath(QStringLiteral("filler"))); }
-
- private:
-  QString where_;
-  bool mounted_ = false;
-};
+using testsupport::SmallDisk;
 
 class TrackWriteSafetyTest : public ::testing::Test {
  protected:

@@ -1,7 +1,6 @@
 // What a finished download does by itself: end to end with curl, the fixture server, the fake player
 // and a PDF printer, then the rules that decide whether the actions run at all.
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QClipboard>
@@ -18,6 +17,7 @@
 #include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/PrivateBus.h"
+#include "support/SmallDisk.h"
 #include "support/Wait.h"
 #include "ui/menus/mainToolbarTemplate.h"
 #include "util/TextCodec.h"
@@ -359,21 +359,12 @@ TEST_F(CompletionActionsTest, ApplyWaitsForTheWriteWhileTheProgramGoesOnAndAQuit
 TEST_F(CompletionActionsTest, AWriteOntoAFullDiskSaysSoAndLeavesTheTrack) {
   if (::geteuid() != 0) GTEST_SKIP() << "a small disk of its own needs the administrator";
   const QString disk = dir_.filePath(QStringLiteral("disk"));
-  ASSERT_TRUE(QDir().mkpath(disk));
-  ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m"), 0);
-  const struct Unmount {
-    QByteArray at;
-    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-  } unmount{QFile::encodeName(disk)};
+  testsupport::SmallDisk small(disk, "1m");
+  ASSERT_TRUE(small.Mounted());
   const QByteArray song =
       audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Song"))}}, 0) + audio::MpegAudio().repeated(120);
   const QString file = audio::WriteFile(disk, QStringLiteral("track.mp3"), song);
-  {
-    QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
-    }
-  }
+  small.Fill();
   trackUrl_ = QUrl::fromLocalFile(file).toString();
   player_->SetTrack(QStringLiteral("Playing"), Track(QStringLiteral("Song"), trackUrl_, QStringLiteral("/t/full")));
   modiTunes::CheckiTunesStatus();
