@@ -38,11 +38,11 @@
 #include <vector>
 
 #include "BenchFigures.h"
-#include "platform/TrackLyricsStore.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
+#include "trackfile/TrackFile.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ class Run {
     const QDir journal(home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal")));
     return journal.entryList(QDir::Files).isEmpty() &&
            QDir(home_.path()).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty() &&
-           platform::TagLibLyricsStore().Read(QUrl::fromLocalFile(track_).toString()).lyrics.startsWith(u"words");
+           trackfile::TagLibLyricsStore().Read(QUrl::fromLocalFile(track_).toString()).lyrics.startsWith(u"words");
   }
   // "old" (as it was), "new" (the lyrics in, the audio the old one's byte for byte) or "damaged", and
   // whether the second link still names it.

@@ -15,9 +15,9 @@
 #include <cstdlib>
 
 #include "../tests/sites/GenericExtractorSteps.h"
-#include "platform/AudioPayload.h"
 #include "sites/CharsetDeclaration.h"
 #include "sites/modQV.h"
+#include "trackfile/AudioPayload.h"
 #include "util/modStr.h"
 
 namespace {
@@ -163,15 +163,15 @@ int MemoryFile(const QByteArray& bytes) {
 
 // The input as a track of every kind, compared with itself and with a copy that has a byte changed.
 void AudioLayouts(const QByteArray& bytes) {
-  using platform::AudioKind;
+  using trackfile::AudioKind;
   QByteArray changed = bytes;
   if (!changed.isEmpty()) changed[changed.size() / 2] = static_cast<char>(changed.at(changed.size() / 2) ^ 0x20);
   const int file = MemoryFile(bytes), other = MemoryFile(changed);
   for (AudioKind kind : {AudioKind::Mpeg, AudioKind::Flac, AudioKind::Ogg, AudioKind::Mp4, AudioKind::Ape,
                          AudioKind::WavPack, AudioKind::Asf}) {
-    if (platform::CompareAudioPayload(file, file, kind) == platform::PayloadMatch::Differs)
+    if (trackfile::CompareAudioPayload(file, file, kind) == trackfile::PayloadMatch::Differs)
       Fail("audio differs from itself", "audio");
-    platform::CompareAudioPayload(file, other, kind);
+    trackfile::CompareAudioPayload(file, other, kind);
   }
   ::close(file);
   ::close(other);

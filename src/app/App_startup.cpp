@@ -10,7 +10,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/App.h"
 #include "app/QVXService.h"
@@ -18,15 +20,14 @@
 #include "diagnostics/winDebug.h"
 #include "diagnostics/winExceptionError.h"
 #include "net/SpawnedChild.h"
-#include "platform/CopyJournal.h"
 #include "platform/CursorBlink.h"
 #include "platform/ResidentMemory.h"
-#include "platform/TrackFileWork.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "resources/BundleResources.h"
 #include "search/SearchWindowLink.h"
 #include "sites/modQV.h"
+#include "trackfile/TrackFile.h"
 #include "ui/main/MainSearchHost.h"
 #include "ui/main/winFloatingLyrics.h"
 #include "ui/main/winMain.h"
@@ -69,36 +70,69 @@ bool TakeSingleInstanceLock(bool* held) {
   return true;
 }
 
-// Writes into tracks are recorded in the journal from here on. What a killed run left (copies, writes
-// in place cut off) is settled off the main thread (the files may be many and large), before any write
-// of this run, and only while this process holds the lock: another run could still be writing.
-platform::copyjournal::FolderCheck StartCopyJournal(bool lockHeld) {
-  namespace journal = platform::copyjournal;
+// What settling the journal found that the user must know, shown once the start-up has ended.
+std::function<void()> gLeftoversNotice;
+
+// Tracks that an ended run's cut-off write left, which this start left alone or could not mend: the user
+// is told once which, and why, and where what can mend a damaged one lies.
+void TellLeftovers(const trackfile::Leftovers& leftovers) {
+  if (leftovers.leftAlone.isEmpty() && leftovers.damaged.isEmpty()) return;
+  QString explanation;
+  if (!leftovers.leftAlone.isEmpty()) {
+    explanation += QStringLiteral("次の曲は、書き込みが中断された後に別の内容に変わっていたため、そのままにしました：");
+    for (const QString& track : leftovers.leftAlone) explanation += modStr::NL + QDir::toNativeSeparators(track);
+  }
+  for (const trackfile::Leftovers::Damaged& damaged : leftovers.damaged) {
+    if (!explanation.isEmpty()) explanation += modStr::NL + modStr::NL;
+    explanation += QStringLiteral(
+                       "次の曲は書き込みの途中で中断され、音声が壊れている可能性があります。曲が見つからないか、今は書"
+                       "き込めないため、修復できませんでした：") +
+                   modStr::NL + QDir::toNativeSeparators(damaged.track) + modStr::NL +
+                   QStringLiteral("修復に使うファイルは次の場所に残してあります：") + modStr::NL +
+                   QDir::toNativeSeparators(damaged.undo) + modStr::NL +
+                   QStringLiteral("曲を元の場所に戻してからQuaveroを起動し直すと、書き込みを完了するか取り消します。");
+  }
+  const QString title = leftovers.damaged.isEmpty()
+                            ? QStringLiteral("中断された歌詞の書き込みを完了しなかった曲があります。")
+                            : QStringLiteral("中断された歌詞の書き込みを修復できなかった曲があります。");
+  gLeftoversNotice = [title, explanation] { modMsg::SimpleNotification(title, explanation); };
+  if (App::AcceptAppleEvent) std::exchange(gLeftoversNotice, nullptr)();
+}
+
+// Writes into tracks are recorded in the journal from here on. What runs that have ended left (copies,
+// writes in place cut off) is settled off the main thread (the files may be many and large), before any
+// write of this run; what a living run holds (one sharing the data folder) is left to it.
+trackfile::FolderCheck StartCopyJournal() {
   QString state = App::StateFolder;
   if (state.isEmpty()) state = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   if (state.isEmpty()) return {};
-  const journal::FolderCheck check = journal::SetFolder(QDir(state).filePath(QStringLiteral("journal")));
-  if (!lockHeld || check.state == journal::FolderState::Unusable) return check;
-  auto leftovers = std::make_shared<journal::Leftovers>();
-  platform::trackwork::Run(
-      [leftovers] { *leftovers = journal::RecoverLeftovers(); }, qApp,
+  const trackfile::FolderCheck check = trackfile::SetJournalFolder(QDir(state).filePath(QStringLiteral("journal")));
+  if (check.state == trackfile::FolderState::Unusable) return check;
+  auto leftovers = std::make_shared<trackfile::Leftovers>();
+  trackfile::RunWork(
+      [leftovers] { *leftovers = trackfile::RecoverLeftovers(); }, qApp,
       [leftovers] {
         const auto note = [](const QString& what, qsizetype count) {
           if (count > 0) App::DebugEvent(QStringLiteral("Checkpoint"), what + QString::number(count));
         };
         note(QStringLiteral("Writes into tracks that an earlier run left unfinished were finished: "),
              leftovers->finished.size());
-        note(QStringLiteral("Writes into tracks that an earlier run left unfinished could not be finished: "),
-             leftovers->abandoned.size());
+        note(QStringLiteral("Writes into tracks that an earlier run left unfinished were undone: "),
+             leftovers->undone.size());
+        note(QStringLiteral("Tracks changed since an earlier run's write was cut off, left alone: "),
+             leftovers->leftAlone.size());
+        note(QStringLiteral("Tracks an earlier run's cut-off write may have damaged, kept for a later start: "),
+             leftovers->damaged.size());
         note(QStringLiteral("Copies of tracks left by an earlier run removed: "), leftovers->removed.size());
+        TellLeftovers(*leftovers);
       });
   return check;
 }
 
 // Something other than the program's own folder stood where the journal goes: the user is told once.
-void TellJournalCheck(const platform::copyjournal::FolderCheck& check) {
-  using platform::copyjournal::FolderState;
-  const QString folder = QDir::toNativeSeparators(platform::copyjournal::Folder());
+void TellJournalCheck(const trackfile::FolderCheck& check) {
+  using trackfile::FolderState;
+  const QString folder = QDir::toNativeSeparators(trackfile::JournalFolder());
   if (check.state == FolderState::MovedAside) {
     App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("Journal folder kept aside"));
     modMsg::SimpleNotification(QStringLiteral("歌詞の書き込みの記録を置く場所を作り直しました。"),
@@ -270,7 +304,7 @@ void RunStartup() {
 
   bool lockHeld = false;
   if (!TakeSingleInstanceLock(&lockHeld)) return App::Quit();
-  const platform::copyjournal::FolderCheck journalCheck = StartCopyJournal(lockHeld);
+  const trackfile::FolderCheck journalCheck = StartCopyJournal();
   // The bus name is ours from here on, so that a call cannot have the bus start a second instance
   // while the start-up waits for the user; until it has finished every call is answered NotStarted.
   QVXService::Claim();
@@ -352,4 +386,5 @@ void App::Event_Open() {
     Quit();
   }
   if (AcceptAppleEvent) QVXService::AnswerWaitingCalls();
+  if (AcceptAppleEvent && gLeftoversNotice) std::exchange(gLeftoversNotice, nullptr)();
 }

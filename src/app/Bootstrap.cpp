@@ -15,8 +15,8 @@
 #include "platform/DeferredStyleIcons.h"
 #include "platform/QVFileTypes.h"
 #include "platform/QuitSignals.h"
-#include "platform/TrackFileWork.h"
 #include "resources/BundleResources.h"
+#include "trackfile/TrackFile.h"
 #include "ui/main/winMain.h"
 
 int _Main(int& argc, char** argv) {
@@ -24,10 +24,15 @@ int _Main(int& argc, char** argv) {
   std::unique_ptr<App> app = _EarlyStartup(argc, argv);
   QTimer::singleShot(0, app.get(), &App::Event_Open);
   const int code = app->exec();
-  // A write into a track still under way (a large file, a hung file server) is not waited for: the
-  // preferences are written by now, and the journal lets the next start finish the write. The process
-  // ends here, before anything the write still uses is taken apart.
-  if (platform::trackwork::Busy()) {
+  // The preferences are written by now. A write into a track that is changing the track in place
+  // finishes or undoes itself first, whichever is shorter, so that a quit never leaves a track mixed; a
+  // file that hangs (a file server gone) holds the quit no longer than this, and its write stays in the
+  // journal for the next start, as does a write still making its new version. The process ends here,
+  // before anything the write still uses is taken apart.
+  if (trackfile::WorkBusy()) {
+    constexpr int kQuitWaitMs = 4000;
+    if (!trackfile::SettleForQuit(kQuitWaitMs))
+      App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Quit: a write into a track is left to the journal"));
     if (App::QVX) App::QVX->unlock();
     std::fflush(nullptr);
     ::_exit(code);

@@ -7,10 +7,10 @@
 #include "net/InternetHeaders.h"
 #include "net/QVLyricsSocket.h"
 #include "net/YahooHeaderPrefetch.h"
-#include "platform/TrackLyricsStore.h"
 #include "player/LyricsTarget.h"
 #include "player/modiTunes.h"
 #include "sites/Lyrics.h"
+#include "trackfile/TrackFile.h"
 #include "util/DebugLog.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
@@ -123,7 +123,7 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   downloadFoundForTrack_ = foundFor != nullptr;
   if (LyricsTarget::WriteWanted(LyricsTarget::Settings::Now())) {
     downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
-    downloadTrack_->File = platform::IdentifyFile(downloadTrack_->Url);
+    downloadTrack_->File = trackfile::IdentifyFile(downloadTrack_->Url);
   }
   Q_EMIT Started(url);
 

@@ -50,7 +50,7 @@ Song SongOf(const Lyrics& record) {
 }
 
 Verdict Decide(const Request& request, const iTunesStatus& playing,
-               const std::optional<platform::FileIdentity>& playingFile) {
+               const std::optional<trackfile::FileIdentity>& playingFile) {
   const iTunesStatus& target = request.target ? *request.target : playing;
   if (playing.PlayerStatus == 0 || !SameTrack(playing, target)) return Verdict::TrackEnded;
   if (!playing.LyricsAvailable) return Verdict::CannotCarry;

@@ -8,8 +8,8 @@
 #include <QString>
 #include <optional>
 
-#include "platform/TrackLyricsStore.h"
 #include "player/iTunesStatus.h"
+#include "trackfile/TrackFile.h"
 
 class Lyrics;
 
@@ -71,7 +71,7 @@ enum class Verdict {
 };
 // `playingFile`: the identity of the playing track's file, when it has been looked at.
 Verdict Decide(const Request& request, const iTunesStatus& playing,
-               const std::optional<platform::FileIdentity>& playingFile = std::nullopt);
+               const std::optional<trackfile::FileIdentity>& playingFile = std::nullopt);
 
 // The status line for OtherTitle and OtherArtist: which song was not written into which.
 QString OtherSongText(Verdict verdict, const Song& song, const iTunesStatus& playing);

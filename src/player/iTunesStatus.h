@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "platform/TrackLyricsStore.h"
+#include "trackfile/TrackFile.h"
 
 class iTunesStatus {
  public:
@@ -22,8 +22,8 @@ class iTunesStatus {
   QString Url;
   // Why the track cannot carry lyrics while LyricsAvailable is false; Reading while its file is being
   // read off the main thread, when neither is known yet.
-  platform::NoLyricsBecause CannotCarryBecause = platform::NoLyricsBecause::NotLocal;
+  trackfile::NoLyricsBecause CannotCarryBecause = trackfile::NoLyricsBecause::NotLocal;
   // The file at Url when lyrics began to be fetched for this track; a write goes only into that very
   // file. Unknown: not recorded, nothing to compare.
-  platform::FileIdentity File;
+  trackfile::FileIdentity File;
 };

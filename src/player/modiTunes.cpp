@@ -37,7 +37,7 @@ platform::PlayerReply LastReply;
 namespace {
 
 platform::MprisClient* gPlayers = nullptr;
-platform::TrackLyricsStore* gFiles = nullptr;
+trackfile::TrackLyricsStore* gFiles = nullptr;
 
 // What the players last told, kept between their answers: the readers below use it and never ask the
 // bus on the spot. One round of questions runs at a time; one asked for meanwhile follows it.
@@ -178,8 +178,8 @@ platform::MprisClient& detail::Players() {
   return players;
 }
 
-platform::TrackLyricsStore& detail::Files() {
-  static platform::TagLibLyricsStore tagLib;
+trackfile::TrackLyricsStore& detail::Files() {
+  static trackfile::TagLibLyricsStore tagLib;
   return gFiles ? *gFiles : tagLib;
 }
 
@@ -219,7 +219,7 @@ bool CooperationToggleOn() {
   return SearchWindow.toggleOn && SearchWindow.toggleOn();
 }
 
-void SetPlatform(platform::MprisClient* players, platform::TrackLyricsStore* files) {
+void SetPlatform(platform::MprisClient* players, trackfile::TrackLyricsStore* files) {
   gPlayers = players;
   gFiles = files;
 }

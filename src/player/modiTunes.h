@@ -92,7 +92,7 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
                   const iTunesStatus* fetchedFor = nullptr, const LyricsTarget::Song* onlySong = nullptr,
                   bool byCooperation = false);
 // Why a track cannot carry lyrics, in parentheses, for the end of a status line; empty when it can.
-QString CannotCarryReason(platform::NoLyricsBecause because);
+QString CannotCarryReason(trackfile::NoLyricsBecause because);
 
 // --- what the search window offers; it installs these when it is built ---
 
@@ -125,7 +125,7 @@ extern Timing Timings;
 
 // Puts other implementations in place of the session bus and TagLib (nullptr: the real ones). The
 // caller keeps ownership.
-void SetPlatform(platform::MprisClient* players, platform::TrackLyricsStore* files);
+void SetPlatform(platform::MprisClient* players, trackfile::TrackLyricsStore* files);
 // Back to the state before Initialize: tests start each case from here.
 void Reset();
 // Whether a round of questions to the players is under way (or one more is due after it).

@@ -8,11 +8,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "platform/FileReplacement.h"
 #include "platform/QuitSignals.h"
-#include "platform/TrackFileWork.h"
 #include "player/modiTunes.h"
 #include "player/modiTunes_internal.h"
+#include "trackfile/TrackFile.h"
 
 namespace modiTunes {
 
@@ -22,8 +21,8 @@ namespace {
 // at the track need not wait for the next poll.
 void FileRead(const QString& url) {
   const std::shared_ptr<iTunesStatus> seen = Status;
-  if (!seen || seen->Url != url || seen->CannotCarryBecause != platform::NoLyricsBecause::Reading) return;
-  const std::optional<platform::TrackFileLyrics> file = detail::TrackFiles().Lookup(url);
+  if (!seen || seen->Url != url || seen->CannotCarryBecause != trackfile::NoLyricsBecause::Reading) return;
+  const std::optional<trackfile::TrackFileLyrics> file = detail::TrackFiles().Lookup(url);
   if (!file) return;  // changed again since: another read runs
   auto settled = std::make_shared<iTunesStatus>(*seen);
   detail::TakeFile(*settled, file);
@@ -32,16 +31,16 @@ void FileRead(const QString& url) {
 
 }  // namespace
 
-platform::TrackTagCache& detail::TrackFiles() {
-  static platform::TrackTagCache cache([](const QString& url) { return platform::TagLibLyricsStore().Read(url); });
-  static const bool connected = QObject::connect(&cache, &platform::TrackTagCache::Finished, &cache, &FileRead);
+trackfile::TrackTagCache& detail::TrackFiles() {
+  static trackfile::TrackTagCache cache([](const QString& url) { return trackfile::TagLibLyricsStore().Read(url); });
+  static const bool connected = QObject::connect(&cache, &trackfile::TrackTagCache::Finished, &cache, &FileRead);
   Q_UNUSED(connected);
   return cache;
 }
 
 std::shared_ptr<iTunesStatus> detail::Settled(const std::shared_ptr<iTunesStatus>& status) {
-  if (!status || status->CannotCarryBecause != platform::NoLyricsBecause::Reading) return status;
-  std::optional<platform::TrackFileLyrics> file;
+  if (!status || status->CannotCarryBecause != trackfile::NoLyricsBecause::Reading) return status;
+  std::optional<trackfile::TrackFileLyrics> file;
   if (!Await([&] { return (file = TrackFiles().Lookup(status->Url)).has_value(); })) return status;
   auto settled = std::make_shared<iTunesStatus>(*status);
   TakeFile(*settled, file);
@@ -59,20 +58,20 @@ bool detail::Await(const std::function<bool()>& done) {
   return done();
 }
 
-platform::WriteResult detail::WriteTrackFile(const QString& url, const QString& lyrics,
-                                             const platform::FileIdentity& expected) {
+trackfile::WriteResult detail::WriteTrackFile(const QString& url, const QString& lyrics,
+                                              const trackfile::FileIdentity& expected) {
   struct Shared {
     bool done = false;
-    platform::WriteResult result;
+    trackfile::WriteResult result;
   };
   const auto shared = std::make_shared<Shared>();
-  platform::TrackLyricsStore* store = &Files();
-  const bool started = platform::trackwork::Run(
+  trackfile::TrackLyricsStore* store = &Files();
+  const bool started = trackfile::RunWork(
       [shared, store, url, lyrics, expected] { shared->result = store->Write(url, lyrics, expected); },
       QCoreApplication::instance(), [shared] { shared->done = true; });
-  if (!started) return platform::FailedWith(EAGAIN, QStringLiteral("no thread for the write"));
+  if (!started) return {trackfile::WriteFailure::System, EAGAIN, QStringLiteral("no thread for the write")};
   if (!Await([&] { return shared->done; }))
-    return {platform::WriteFailure::System, ECANCELED, QStringLiteral("the program quit during the write")};
+    return {trackfile::WriteFailure::System, ECANCELED, QStringLiteral("the program quit during the write")};
   return shared->result;
 }
 

@@ -7,19 +7,18 @@
 #include <optional>
 
 #include "platform/MprisClient.h"
-#include "platform/TrackLyricsStore.h"
-#include "platform/TrackTagCache.h"
 #include "player/iTunesStatus.h"
+#include "trackfile/TrackFile.h"
 
 namespace modiTunes::detail {
 
 platform::MprisClient& Players();
-platform::TrackLyricsStore& Files();
+trackfile::TrackLyricsStore& Files();
 // The tracks' files as the poll reads them: off the main thread, once per file identity, by TagLib
 // (a store put in place for tests takes the writes).
-platform::TrackTagCache& TrackFiles();
+trackfile::TrackTagCache& TrackFiles();
 // Puts what was read of the track's file into its record, or, with nothing, that it is being read.
-void TakeFile(iTunesStatus& status, const std::optional<platform::TrackFileLyrics>& file);
+void TakeFile(iTunesStatus& status, const std::optional<trackfile::TrackFileLyrics>& file);
 // The record, with its file read when it was still being read (waited for as Await waits); the new
 // record takes the place of Status when Status was this one. A quit meanwhile leaves it unsettled.
 std::shared_ptr<iTunesStatus> Settled(const std::shared_ptr<iTunesStatus>& status);
@@ -29,7 +28,8 @@ std::shared_ptr<iTunesStatus> Settled(const std::shared_ptr<iTunesStatus>& statu
 bool Await(const std::function<bool()>& done);
 // Writes the lyrics into the file off the main thread, after any write before it, waiting as Await
 // waits. A quit meanwhile answers a failure, and the write goes on until the program ends.
-platform::WriteResult WriteTrackFile(const QString& url, const QString& lyrics, const platform::FileIdentity& expected);
+trackfile::WriteResult WriteTrackFile(const QString& url, const QString& lyrics,
+                                      const trackfile::FileIdentity& expected);
 // The answer of the last probe; the poll reads the player's state and track from it.
 extern platform::PlayerReply LastReply;
 // Sends a playback command to the player in use `times` times without waiting; a refused one asks for

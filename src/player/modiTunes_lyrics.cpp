@@ -4,21 +4,21 @@
 #include <QStringList>
 #include <cstring>
 
-#include "platform/CopyJournal.h"
 #include "platform/QuitSignals.h"
 #include "player/LyricsTarget.h"
 #include "player/modAE.h"
 #include "player/modiTunes.h"
 #include "player/modiTunes_internal.h"
 #include "prefs/modPrefs.h"
+#include "trackfile/TrackFile.h"
 #include "util/DebugLog.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
 
 namespace modiTunes {
 
-QString CannotCarryReason(platform::NoLyricsBecause because) {
-  using B = platform::NoLyricsBecause;
+QString CannotCarryReason(trackfile::NoLyricsBecause because) {
+  using B = trackfile::NoLyricsBecause;
   switch (because) {
     case B::NotLocal: return QStringLiteral("（このコンピュータ上のファイルではありません）");
     case B::Missing: return QStringLiteral("（曲のファイルが見つかりません）");
@@ -57,8 +57,8 @@ QString Quoted(const QString& text) {
 }
 
 // What the user is told about a track that cannot carry lyrics: the reason found for this track.
-QString CannotCarryExplanation(platform::NoLyricsBecause because) {
-  using B = platform::NoLyricsBecause;
+QString CannotCarryExplanation(trackfile::NoLyricsBecause because) {
+  using B = trackfile::NoLyricsBecause;
   switch (because) {
     case B::NotLocal:
       return QStringLiteral(
@@ -132,8 +132,8 @@ QString Refused(LyricsTarget::Verdict verdict, const LyricsTarget::Request& requ
 }
 
 // Why a write into the track's file failed, as the status line says it after "歌詞を設定できませんでした".
-QString FailureCause(const platform::WriteResult& result) {
-  using F = platform::WriteFailure;
+QString FailureCause(const trackfile::WriteResult& result) {
+  using F = trackfile::WriteFailure;
   switch (result.failure) {
     case F::DiskFull: return QStringLiteral("ディスクの空き容量が足りません");
     case F::NoPermission: return QStringLiteral("曲のファイルに書き込む権限がありません");
@@ -149,8 +149,8 @@ QString FailureCause(const platform::WriteResult& result) {
 }
 
 // The same, as the box explains it, and what became of the track.
-QString FailureExplanation(const platform::WriteResult& result) {
-  using F = platform::WriteFailure;
+QString FailureExplanation(const trackfile::WriteResult& result) {
+  using F = trackfile::WriteFailure;
   const QString system = QString::fromLocal8Bit(std::strerror(result.error));
   QString why;
   switch (result.failure) {
@@ -163,7 +163,7 @@ QString FailureExplanation(const platform::WriteResult& result) {
       break;
     case F::Journal:
       why = QStringLiteral("書き込みの記録を作成できませんでした（") +
-            QDir::toNativeSeparators(platform::copyjournal::Folder()) + QStringLiteral("）：") + system;
+            QDir::toNativeSeparators(trackfile::JournalFolder()) + QStringLiteral("）：") + system;
       break;
     case F::NotWhole: why = QStringLiteral("書き込んだ内容が正しいことを確認できませんでした。"); break;
     case F::System: why = QStringLiteral("曲のファイルに書き込めませんでした：") + system; break;
@@ -178,8 +178,8 @@ QString FailureExplanation(const platform::WriteResult& result) {
 
 // A write that did not happen: the track turned out to be another file or one that cannot carry
 // lyrics (the checks before), or the file work failed, which the box explains by its cause.
-QString WriteFailed(const platform::WriteResult& result, const iTunesStatus& track, bool manual, bool byCooperation) {
-  using F = platform::WriteFailure;
+QString WriteFailed(const trackfile::WriteResult& result, const iTunesStatus& track, bool manual, bool byCooperation) {
+  using F = trackfile::WriteFailure;
   // A quit cut the wait short: nobody is told; the next start finishes what the write began.
   if (platform::QuitRequested) return kNotSet;
   if (result.failure == F::Replaced) return FileReplaced(track, manual);
@@ -270,8 +270,8 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     NotResponding();
     return kNotSet;
   }
-  std::optional<platform::FileIdentity> file;
-  if (target.File.known) file = platform::IdentifyFile(current->Url);
+  std::optional<trackfile::FileIdentity> file;
+  if (target.File.known) file = trackfile::IdentifyFile(current->Url);
   if (const QString refused = Refused(LyricsTarget::Decide(request, *current, file), request, *current, manual);
       !refused.isEmpty())
     return refused;
@@ -280,11 +280,12 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   modAE::SetRawData(event, QStringLiteral("data"), QStringLiteral("utxt"), modAE::StringToUTXT(lyrics));
   if (pausing) TogglePlayPause();
   // The file work runs off the main thread; the program goes on answering meanwhile.
-  const platform::WriteResult result =
+  const trackfile::WriteResult result =
       detail::WriteTrackFile(current->Url, event.Text(QStringLiteral("data")).value_or(QString()), target.File);
   QString answer;
   if (result.Written()) {
-    if (Listening && Status) Status->Lyrics = lyrics;
+    // Only the record of the track written into: the player may have moved on during a long write.
+    if (Listening && Status && Status->ID == current->ID && Status->Url == current->Url) Status->Lyrics = lyrics;
     if (ContinuousMode()) PlayerControl(1);
     answer = QStringLiteral("歌詞を設定しました");
   } else {

@@ -63,9 +63,9 @@ void UpdateStatus() {
   status->ID = TrackId(metadata.value(QStringLiteral("mpris:trackid")).toString(), status->Url);
 }
 
-void detail::TakeFile(iTunesStatus& status, const std::optional<platform::TrackFileLyrics>& file) {
+void detail::TakeFile(iTunesStatus& status, const std::optional<trackfile::TrackFileLyrics>& file) {
   status.LyricsAvailable = file && file->canCarry;
-  status.CannotCarryBecause = file ? file->because : platform::NoLyricsBecause::Reading;
+  status.CannotCarryBecause = file ? file->because : trackfile::NoLyricsBecause::Reading;
   if (status.LyricsAvailable) status.Lyrics = NormaliseLineEnds(file->lyrics);
 }
 

@@ -25,8 +25,6 @@
 #include "ProgramFixture.h"
 #include "SuiteCalls.h"
 #include "app/App.h"
-#include "platform/CopyJournal.h"
-#include "platform/TrackLyricsStore.h"
 #include "prefs/modPrefs.h"
 #include "support/AudioFixtures.h"
 #include "support/DialogScript.h"
@@ -37,6 +35,8 @@
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
+#include "trackfile/CopyJournal.h"
+#include "trackfile/TrackFile.h"
 #include "util/modVersion.h"
 
 namespace {
@@ -408,7 +408,7 @@ TEST_F(ProgramTest, InCooperationOnlyLyricsOfThePlayingTrackAreWrittenAndNoBoxHo
                 .exitCode,
             0);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return audio::ReadFile(snow.path) != snowBefore; }, 30000));
-  EXPECT_TRUE(platform::TagLibLyricsStore()
+  EXPECT_TRUE(trackfile::TagLibLyricsStore()
                   .Read(snow.metadata.value(QStringLiteral("xesam:url")).toString())
                   .lyrics.startsWith(QStringLiteral("words of Snow")));
   EXPECT_TRUE(audio::ReadFile(rain.path) == rainBefore);
@@ -439,6 +439,10 @@ TEST_F(ProgramTest, ACopyThatAKilledWriteLeftBesideATrackIsRemovedAtTheNextStart
     return QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden | QDir::System);
   };
   const QDir journal(home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal")));
+  // What the journal records; an entry being rewritten and the runs' locks are not entries.
+  const auto entries = [&] {
+    return journal.entryList({QStringLiteral("*.copy"), QStringLiteral("*.inplace")}, QDir::Files);
+  };
 
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
@@ -457,19 +461,19 @@ TEST_F(ProgramTest, ACopyThatAKilledWriteLeftBesideATrackIsRemovedAtTheNextStart
   ASSERT_TRUE(program_.waitForFinished(30000));
   const QStringList left = copies();
   ASSERT_EQ(left.size(), 1);
-  EXPECT_EQ(journal.entryList(QDir::Files).size(), 1);
+  EXPECT_EQ(entries().size(), 1) << entries().join(u' ').toStdString();
   EXPECT_TRUE(audio::ReadFile(path) == big);  // the track itself is whole
 
   // The next start removes it off the start-up's way, and the entry with it.
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return copies().isEmpty(); }, 30000)) << left.join(u' ').toStdString();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return journal.entryList(QDir::Files).isEmpty(); }, 30000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return entries().isEmpty(); }, 30000));
   EXPECT_TRUE(audio::ReadFile(path) == big);
 }
 
 TEST_F(ProgramTest, AtAStartOnlyTheCopiesAKilledRunRecordedAreRemoved) {
-  namespace journal = platform::copyjournal;
+  namespace journal = trackfile::copyjournal;
   namespace audio = testsupport::audio;
   const QString music = home_.filePath(QStringLiteral("music"));
   const QString elsewhere = home_.filePath(QStringLiteral("elsewhere"));
@@ -485,18 +489,19 @@ TEST_F(ProgramTest, AtAStartOnlyTheCopiesAKilledRunRecordedAreRemoved) {
   ASSERT_TRUE(QFile::link(target, link));
   // This process stands for the run that was killed: the program's journal holds its entries.
   const QString folder = home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal"));
-  journal::SetFolder(folder);
+  trackfile::SetJournalFolder(folder);
   for (const QString& copy : {left, QDir(linkedFolder).filePath(QStringLiteral(".quavero-Lk00Lk.mp3")), link}) {
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &st), 0);
     QString entry;
     EXPECT_EQ(journal::Record(copy, st.st_dev, st.st_ino, &entry), 0);
   }
-  journal::SetFolder(QString());
+  trackfile::SetJournalFolder(QString());
 
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return QDir(folder).entryList(QDir::Files).isEmpty(); }, 30000));
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return QDir(folder).entryList({QStringLiteral("*.copy")}, QDir::Files).isEmpty(); }, 30000));
   EXPECT_FALSE(QFileInfo::exists(left));
   for (const QString& kept : {decoy, beyondLink, target})
     EXPECT_TRUE(audio::ReadFile(kept) == bytes) << kept.toStdString();
@@ -612,7 +617,7 @@ TEST_F(ProgramTest, PlayersThatNeverAnswerHoldNothingUpAndThePlayingOneIsFound) 
   // The playing player is found, and its track gets its lyrics.
   EXPECT_TRUE(testsupport::WaitUntil(
       [&] {
-        return platform::TagLibLyricsStore()
+        return trackfile::TagLibLyricsStore()
             .Read(rain.metadata.value(QStringLiteral("xesam:url")).toString())
             .lyrics.startsWith(QStringLiteral("words of Rain"));
       },
@@ -913,10 +918,10 @@ TEST_F(ProgramTest, InCooperationASearchedSongOfTheSameTitleByAnotherArtistIsNot
   EXPECT_TRUE(testsupport::WaitUntil([&] { return shownArtist() == u"Artist B"; }, 30000));
   QTest::qWait(1000);
   EXPECT_TRUE(audio::ReadFile(song.path) == before);
-  EXPECT_EQ(platform::TagLibLyricsStore().Read(url).lyrics, QString());
+  EXPECT_EQ(trackfile::TagLibLyricsStore().Read(url).lyrics, QString());
 
   // The same title by the playing track's artist: written into it.
   ASSERT_EQ(search(QStringLiteral("Artist A")), 0);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return audio::ReadFile(song.path) != before; }, 30000));
-  EXPECT_TRUE(platform::TagLibLyricsStore().Read(url).lyrics.startsWith(QStringLiteral("WORDS OF ARTIST A")));
+  EXPECT_TRUE(trackfile::TagLibLyricsStore().Read(url).lyrics.startsWith(QStringLiteral("WORDS OF ARTIST A")));
 }

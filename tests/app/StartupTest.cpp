@@ -1,8 +1,10 @@
 // The start-up sequence driven in this process: preferences created or loaded, the reset at launch,
 // the platform marker, the proxy with Shift, the update report, and the quits that end it early.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -19,18 +21,20 @@
 #include "controls/QVSearchField.h"
 #include "diagnostics/winDebug.h"
 #include "net/ChildEnvironment.h"
-#include "platform/CopyJournal.h"
 #include "platform/CredentialStore.h"
 #include "platform/DefaultFonts.h"
 #include "platform/KeyboardState.h"
 #include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
+#include "support/AudioFixtures.h"
 #include "support/DialogScript.h"
 #include "support/FreshState.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
 #include "support/WindowScript.h"
+#include "trackfile/CopyJournal.h"
+#include "trackfile/TrackFile.h"
 #include "ui/main/winFloatingLyrics.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/winPrefs.h"
@@ -63,7 +67,7 @@ class StartupTest : public ::testing::Test {
     App::QVX.reset();
     App::LockFolder.clear();
     App::StateFolder.clear();
-    platform::copyjournal::SetFolder(QString());
+    trackfile::SetJournalFolder(QString());
     App::Launch = LaunchKeys();
     App::AcceptAppleEvent = false;
     platform::SetModifierSource(nullptr);
@@ -621,3 +625,93 @@ TEST_F(StartupTest, WithTheProxyOffTheStoreIsAskedOnlyByThePreferencesWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records, as a run that has since ended, a write in place into `track` that was cut off: its undo file
+// and its new version in the journal's folder.
+void CutOffWrite(const QString& journal, const QString& track, const QByteArray& old, const QByteArray& fresh) {
+  namespace journal_ = trackfile::copyjournal;
+  ASSERT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
+  const int dir = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_DIRECTORY);
+  int error = 0;
+  journal_::Copy undo = journal_::MakeCopy(dir, QStringLiteral(".undo"), &error);
+  journal_::Copy made = journal_::MakeCopy(dir, QStringLiteral(".mp3"), &error);
+  ASSERT_EQ(error, 0);
+  // The whole track differs: the undo file holds all of the old one, then all of the new.
+  ASSERT_EQ(::write(undo.fd, old.constData(), old.size()), old.size());
+  ASSERT_EQ(::write(undo.fd, fresh.constData(), fresh.size()), fresh.size());
+  ASSERT_EQ(::write(made.fd, fresh.constData(), fresh.size()), fresh.size());
+  struct stat u {};
+  struct stat m {};
+  struct stat t {};
+  ::fstat(undo.fd, &u);
+  ::fstat(made.fd, &m);
+  ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &t), 0);
+  journal_::InPlace w;
+  w.track = track;
+  w.trackDevice = t.st_dev;
+  w.trackInode = t.st_ino;
+  w.oldSize = old.size();
+  w.newSize = fresh.size();
+  w.newVersion = made.path;
+  w.newDevice = m.st_dev;
+  w.newInode = m.st_ino;
+  w.undo = undo.path;
+  w.undoDevice = u.st_dev;
+  w.undoInode = u.st_ino;
+  w.undoOld = old.size();
+  w.redo = fresh.size();
+  QString entry;
+  ASSERT_EQ(journal_::RecordInPlace(w, &entry), 0);
+  ::close(undo.fd);
+  ::close(made.fd);
+  ::close(dir);
+  trackfile::SetJournalFolder(QString());
+  // The entries as an ended run's.
+  QDir folder(journal);
+  for (const QString& name : folder.entryList(QDir::Files))
+    if (name.startsWith(journal_::RunId()) && !name.endsWith(QStringLiteral(".lock")))
+      ASSERT_TRUE(folder.rename(name, QStringLiteral("0123456789abcdef") + name.mid(journal_::RunId().size())));
+}
+
+}  // namespace
+
+// An ended run's write in place that was cut off, into a track that someone has since changed, and into
+// one that has gone elsewhere: the start leaves the first as the user made it, keeps what can mend the
+// second, and says both once, after the start-up; the next start says nothing.
+TEST_F(StartupTest, TracksThatACutOffWriteLeftAreToldOnceAfterTheStartUp) {
+  WritePrefs();
+  const QString journal = App::StateFolder + QStringLiteral("/journal");
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const QByteArray old = "the old song, whole";
+  const QString changed = testsupport::audio::WriteFile(music, QStringLiteral("changed.mp3"), old);
+  const QString gone = testsupport::audio::WriteFile(music, QStringLiteral("gone.mp3"), old);
+  CutOffWrite(journal, changed, old, "the new song, whole!");
+  CutOffWrite(journal, gone, old, "the new song, whole!");
+  testsupport::audio::WriteFile(music, QStringLiteral("changed.mp3"), "what the user copied over it");
+  ASSERT_TRUE(QFile::rename(gone, home_.filePath(QStringLiteral("gone.mp3"))));
+
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"中断された歌詞の書き込みを修復できなかった曲があります。"));
+  App::Event_Open();
+  ASSERT_TRUE(App::AcceptAppleEvent);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+  const QString told = dialogs.Shown().at(0).Text();
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(changed))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(gone))) << told.toStdString();
+  EXPECT_TRUE(told.contains(journal)) << told.toStdString();
+  EXPECT_EQ(testsupport::audio::ReadFile(changed), QByteArray("what the user copied over it"));
+  EXPECT_EQ(QDir(journal).entryList({QStringLiteral("*.inplace")}, QDir::Files).size(), 1);
+
+  // Told once: the next start keeps the entry and says nothing.
+  if (winMain* main = winMain::existing()) main->hide();
+  App::QVX.reset();
+  App::AcceptAppleEvent = false;
+  testsupport::DialogScript quiet;
+  App::Event_Open();
+  QTest::qWait(500);
+  EXPECT_TRUE(quiet.Shown().isEmpty());
+  EXPECT_EQ(QDir(journal).entryList({QStringLiteral("*.inplace")}, QDir::Files).size(), 1);
+}

@@ -13,10 +13,10 @@
 #include <cstdio>
 
 #include "ProgramFixture.h"
-#include "platform/FileAttributes.h"
-#include "platform/Id3v2Splice.h"
-#include "platform/TrackLyricsStore.h"
 #include "support/SmallDisk.h"
+#include "trackfile/FileAttributes.h"
+#include "trackfile/Id3v2Splice.h"
+#include "trackfile/TrackFile.h"
 
 namespace {
 
@@ -56,7 +56,10 @@ class TrackWriteProgramTest : public ProgramTest {
     program_.kill();
     program_.waitForFinished(30000);
   }
-  QStringList JournalEntries() const { return QDir(home_.filePath(kJournal)).entryList(QDir::Files); }
+  QStringList JournalEntries() const {
+    return QDir(home_.filePath(kJournal))
+        .entryList({QStringLiteral("*.copy"), QStringLiteral("*.inplace")}, QDir::Files);
+  }
   // The journal records a write in place (not while its entry is still being written).
   bool InPlaceRecorded() const {
     return !QDir(home_.filePath(kJournal)).entryList({QStringLiteral("*.inplace")}, QDir::Files).isEmpty();
@@ -74,59 +77,114 @@ bool LeaseBreaking() {
 // The lyrics written into the track, or nothing: the audio after the tag is the old one's, byte for byte.
 bool WholeWithTheLyrics(const QString& path, const QByteArray& old) {
   const QByteArray now = audio::ReadFile(path);
-  const QString lyrics = platform::TagLibLyricsStore().Read(QUrl::fromLocalFile(path).toString()).lyrics;
+  const QString lyrics = trackfile::TagLibLyricsStore().Read(QUrl::fromLocalFile(path).toString()).lyrics;
   return lyrics.startsWith(QStringLiteral("words of the night")) &&
-         now.mid(platform::id3v2::TagSizeAt(now)) == old.mid(platform::id3v2::TagSizeAt(old));
+         now.mid(trackfile::id3v2::TagSizeAt(now)) == old.mid(trackfile::id3v2::TagSizeAt(old));
 }
 
 // A track with a second hard link changes where it is. Killed at any moment once the journal records it,
-// the track is whole with the lyrics after the next start, which finishes what the journal recorded.
-TEST_F(TrackWriteProgramTest, AWriteInPlaceKilledAtAnyMomentLeavesTheTrackWholeAfterTheNextStart) {
+// the track is whole with the lyrics after the next start, which finishes what the journal recorded. A
+// plain quit (SIGTERM, as the session's end sends it) ends the program only once the track is whole, the
+// old version or the new one: only a kill, a crash or a power cut may leave a track mixed.
+TEST_F(TrackWriteProgramTest, AWriteInPlaceCutByAKillOrAQuitLeavesTheTrackWhole) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
   const QString music = home_.filePath(QStringLiteral("music"));
   ASSERT_TRUE(QDir().mkpath(music));
   const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
                          audio::MpegAudio().repeated(24000);  // 60 MB
-  const auto fresh = [&] {
+  const QString link = QDir(music).filePath(QStringLiteral("Night (linked).mp3"));
+  const struct {
+    int signal;
+    int afterMs;  // after the journal records the write in place
+  } rows[] = {{SIGKILL, 0},   {SIGKILL, 0}, {SIGKILL, 20}, {SIGKILL, 60},
+              {SIGKILL, 150}, {SIGTERM, 0}, {SIGTERM, 40}, {SIGTERM, 150}};
+  int cutInPlace = 0;  // signals that fell into the write in place itself
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << (row.signal == SIGKILL ? "kill " : "quit ") << row.afterMs);
     const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
-    const QString link = QDir(music).filePath(QStringLiteral("Night (linked).mp3"));
     QFile::remove(link);
-    EXPECT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
-    return track;
-  };
-  int finished = 0;
-  int cutInPlace = 0;  // kills that fell into the write in place itself
-  // Killed once the journal records the write in place, at moments across it.
-  for (const int afterMs : {0, 0, 20, 60, 150}) {
-    SCOPED_TRACE(afterMs);
-    const QString track = fresh();
+    ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
     StartAndPlay(player, track);
     QueueThePage();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
-    if (afterMs > 0) QTest::qWait(afterMs);
-    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
-    ASSERT_TRUE(program_.waitForFinished(30000));
+    if (row.afterMs > 0) QTest::qWait(row.afterMs);
     cutInPlace += InPlaceRecorded();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), row.signal), 0);
+    ASSERT_TRUE(program_.waitForFinished(60000));
+    if (row.signal == SIGTERM) {
+      // Whole at once, before any start could mend it.
+      EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+      EXPECT_TRUE(audio::ReadFile(track) == old || WholeWithTheLyrics(track, old));
+    }
 
-    // The next start settles what the killed run left, off its own way.
+    // The next start settles what the ended run left, off its own way.
     Start(program_);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
         << JournalEntries().join(u' ').toStdString();
-    const bool written = WholeWithTheLyrics(track, old);
-    EXPECT_TRUE(written);
-    finished += written;
+    if (row.signal == SIGKILL)
+      EXPECT_TRUE(WholeWithTheLyrics(track, old));
+    else
+      EXPECT_TRUE(audio::ReadFile(track) == old || WholeWithTheLyrics(track, old));
     struct stat a {};
     struct stat b {};
     ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &a), 0);
-    ASSERT_EQ(::stat(QFile::encodeName(QDir(music).filePath(QStringLiteral("Night (linked).mp3"))).constData(), &b), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(link).constData(), &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino);
     EXPECT_TRUE(QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
     Stop();
   }
-  std::fprintf(stderr, "%d of 5 kills in the write in place; %d tracks finished\n", cutInPlace, finished);
   EXPECT_GT(cutInPlace, 0);
+}
+
+// Two runs of one user that share the data folder but not the runtime folder (two sessions, say): the
+// second's start leaves alone what the first is writing, and the first's write ends as it should.
+TEST_F(TrackWriteProgramTest, ASecondRunOnTheSameDataFolderLeavesTheFirstsWriteAlone) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
+                         audio::MpegAudio().repeated(60000);  // 150 MB
+  const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
+  ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(track + ".link").constData()), 0);
+  StartAndPlay(player, track);
+  QueueThePage();
+  const auto copies = [&] {
+    return QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).size();
+  };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return copies() > 0; }, 300000));
+
+  testsupport::PrivateBus otherBus;
+  ASSERT_TRUE(otherBus.IsUp());
+  const QString otherRun = home_.filePath(QStringLiteral("other-run"));
+  ASSERT_TRUE(QDir().mkpath(otherRun));
+  QFile::setPermissions(otherRun, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment env = Environment();
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRun);
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), otherBus.Address());
+  second_.setProcessEnvironment(env);
+  second_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  second_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+  ASSERT_TRUE(second_.waitForStarted(10000));
+  const auto secondStarted = [&] {
+    return otherBus.Connection()
+               .call(
+                   QDBusMessage::createMethodCall(apptest::kName, QStringLiteral("/app/quavero/Quavero"),
+                                                  QStringLiteral("app.quavero.Quavero1"), QStringLiteral("GetVersion")),
+                   QDBus::Block, 5000)
+               .type() == QDBusMessage::ReplyMessage;
+  };
+  ASSERT_TRUE(testsupport::WaitUntil(secondStarted, kStartUpMs));
+  const bool writingMeanwhile = copies() > 0;
+
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return WholeWithTheLyrics(track, old); }, 300000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return copies() == 0 && JournalEntries().isEmpty(); }, 60000));
+  EXPECT_TRUE(writingMeanwhile);
+  second_.kill();
+  second_.waitForFinished(10000);
+  Stop();
 }
 
 // A file server that hangs on the track (a lease nobody gives up) holds neither the program's answers nor
@@ -248,12 +306,12 @@ TEST_F(TrackWriteProgramTest, TheWrittenTrackKeepsItsAttributesAndHoles) {
   ASSERT_EQ(::setxattr(native.constData(), "system.posix_acl_access", acl, sizeof acl, 0), 0);
   const auto attributes = [&] {
     const int fd = ::open(native.constData(), O_RDONLY);
-    platform::FileAttributes out;
-    EXPECT_EQ(platform::ReadAttributes(fd, &out), 0);
+    trackfile::FileAttributes out;
+    EXPECT_EQ(trackfile::ReadAttributes(fd, &out), 0);
     ::close(fd);
     return out;
   };
-  const platform::FileAttributes before = attributes();
+  const trackfile::FileAttributes before = attributes();
   struct stat was {};
   ASSERT_EQ(::stat(native.constData(), &was), 0);
 
@@ -261,7 +319,7 @@ TEST_F(TrackWriteProgramTest, TheWrittenTrackKeepsItsAttributesAndHoles) {
   QueueThePage();
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
-        return platform::TagLibLyricsStore().Read(QUrl::fromLocalFile(track).toString()).lyrics.startsWith(u"words");
+        return trackfile::TagLibLyricsStore().Read(QUrl::fromLocalFile(track).toString()).lyrics.startsWith(u"words");
       },
       30000));
   EXPECT_TRUE(attributes() == before);

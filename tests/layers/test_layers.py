@@ -19,7 +19,7 @@ FLOORS = [
     ["ui/menus"],
     ["search", "download"],
     ["player", "net"],
-    ["controls"],
+    ["trackfile", "controls"],
     ["prefs"],
     ["sites"],
     ["util"],

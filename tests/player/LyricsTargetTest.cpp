@@ -17,13 +17,13 @@ iTunesStatus Song(qint64 id, const QString& title, const QString& artist) {
   track.Title = title;
   track.Artist = artist;
   track.LyricsAvailable = true;
-  track.CannotCarryBecause = platform::NoLyricsBecause::Nothing;
+  track.CannotCarryBecause = trackfile::NoLyricsBecause::Nothing;
   track.Url = QStringLiteral("file:///music/a.mp3");
   return track;
 }
 
-platform::FileIdentity File(quint64 inode) {
-  platform::FileIdentity file;
+trackfile::FileIdentity File(quint64 inode) {
+  trackfile::FileIdentity file;
   file.known = true;
   file.device = 1;
   file.inode = inode;
@@ -42,7 +42,7 @@ TEST(LyricsTargetTest, DecidesEveryCase) {
   stopped.PlayerStatus = 0;
   iTunesStatus stream = playing;
   stream.LyricsAvailable = false;
-  stream.CannotCarryBecause = platform::NoLyricsBecause::NotLocal;
+  stream.CannotCarryBecause = trackfile::NoLyricsBecause::NotLocal;
   const iTunesStatus noArtist = Song(1, "Same Title", "");
 
   struct Row {
@@ -52,7 +52,7 @@ TEST(LyricsTargetTest, DecidesEveryCase) {
     QString title;
     QString artist;
     iTunesStatus playing;
-    std::optional<platform::FileIdentity> file;
+    std::optional<trackfile::FileIdentity> file;
     Verdict verdict;
   };
   const Row rows[] = {
@@ -103,7 +103,7 @@ TEST(LyricsTargetTest, DecidesEveryCase) {
        {},
        Verdict::TrackEnded},
       {"file replaced", &recorded, false, "Same Title", "Artist A", playing, File(8), Verdict::FileReplaced},
-      {"file gone", &recorded, false, "Same Title", "Artist A", playing, platform::FileIdentity{},
+      {"file gone", &recorded, false, "Same Title", "Artist A", playing, trackfile::FileIdentity{},
        Verdict::FileReplaced},
       {"file not looked at", &recorded, false, "Same Title", "Artist A", playing, {}, Verdict::Write},
       {"no identity recorded", nullptr, false, "Same Title", "Artist A", playing, File(8), Verdict::Write},

@@ -65,7 +65,7 @@ class PlayerTest : public ::testing::Test {
     modiTunes::UpdateStatus();
     EXPECT_TRUE(QTest::qWaitFor(
         [] {
-          return !modiTunes::Status || modiTunes::Status->CannotCarryBecause != platform::NoLyricsBecause::Reading;
+          return !modiTunes::Status || modiTunes::Status->CannotCarryBecause != trackfile::NoLyricsBecause::Reading;
         },
         10000));
   }

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "PlayerTest.h"
-#include "platform/TrackLyricsStore.h"
 #include "player/LyricsTarget.h"
 #include "player/winAutomationPermission.h"
 #include "support/AudioFixtures.h"
+#include "trackfile/TrackFile.h"
 
 using testsupport::FakeMprisPlayer;
 using testsupport::audio::ReadFile;
@@ -34,10 +34,10 @@ class DialogsWithHook : public testsupport::DialogScript {
 };
 
 // A store whose writes fail as set; reading goes to the files as usual.
-class FailingStore : public platform::TagLibLyricsStore {
+class FailingStore : public trackfile::TagLibLyricsStore {
  public:
-  platform::WriteResult failure;
-  platform::WriteResult Write(const QString&, const QString&, const platform::FileIdentity&) override {
+  trackfile::WriteResult failure;
+  trackfile::WriteResult Write(const QString&, const QString&, const trackfile::FileIdentity&) override {
     return failure;
   }
 };
@@ -51,7 +51,7 @@ class LyricsTest : public PlayerTest {
     player_->SetTrack("Playing", Track(U(u8"夜の歌"), "Singer", url_));
     Start();
   }
-  QString FileLyrics() { return platform::TagLibLyricsStore().Read(url_).lyrics; }
+  QString FileLyrics() { return trackfile::TagLibLyricsStore().Read(url_).lyrics; }
   // The write asked for once the player's latest answer tells what it plays now.
   QString Set(bool manual = false, const iTunesStatus* fetchedFor = nullptr, bool byCooperation = false) {
     Refresh();
@@ -210,10 +210,10 @@ TEST_F(LyricsTest, PausesAroundTheWriteAndMovesOnInContinuousMode) {
 // A write that fails names its cause in the box and on the status line, never the player, and the
 // playback paused for it is resumed.
 TEST_F(LyricsTest, AFailedWriteNamesItsCauseIsLoggedAndStillResumes) {
-  using F = platform::WriteFailure;
+  using F = trackfile::WriteFailure;
   const struct {
     const char* name;
-    platform::WriteResult result;
+    trackfile::WriteResult result;
     QString explanation;  // a piece of the box's explanation
     QString status;
   } rows[] = {
@@ -273,7 +273,7 @@ TEST_F(LyricsTest, LyricsGoOnlyIntoTheTrackTheyWereFetchedFor) {
   dialogs.Expect(U(u8"設定しようとした曲の再生が終了しています。"));
   EXPECT_EQ(Set(true), kNotSet);
   EXPECT_TRUE(FileLyrics().isEmpty());
-  EXPECT_TRUE(platform::TagLibLyricsStore().Read(other).lyrics.isEmpty());
+  EXPECT_TRUE(trackfile::TagLibLyricsStore().Read(other).lyrics.isEmpty());
 
   // After a download the same says the status line, and no box holds the queue.
   player_->SetTrack("Playing", Track(U(u8"夜の歌"), "Singer", url_));
@@ -291,7 +291,7 @@ TEST_F(LyricsTest, LyricsGoOnlyIntoTheTrackTheyWereFetchedFor) {
   fetchedFor.Title = "Other";
   fetchedFor.Artist = "Singer";
   EXPECT_EQ(Set(false, &fetchedFor), U(u8"《Other》の再生が終了しているため、歌詞を設定しませんでした"));
-  EXPECT_TRUE(platform::TagLibLyricsStore().Read(other).lyrics.isEmpty());
+  EXPECT_TRUE(trackfile::TagLibLyricsStore().Read(other).lyrics.isEmpty());
   EXPECT_EQ(dialogs.Pending(), 0);
 }
 
@@ -300,7 +300,7 @@ TEST_F(LyricsTest, AFileReplacedSinceTheDownloadStartedIsLeftAlone) {
   modPrefs::itunes_overwrite = 1;  // the other song has lyrics of its own
   modiTunes::Listen(true);
   iTunesStatus fetchedFor = *modiTunes::Status;
-  fetchedFor.File = platform::IdentifyFile(url_);
+  fetchedFor.File = trackfile::IdentifyFile(url_);
   ASSERT_TRUE(fetchedFor.File.known);
   // Same path, same track for the player, but another song's file put in its place.
   const QString path = QUrl(url_).toLocalFile();

@@ -136,7 +136,7 @@ TEST_F(PollTest, TimerFollowsChangesAndBacksOff) {
 }
 
 TEST_F(PollTest, TheTrackFileIsReadOffThePollAndItsRecordBroughtUpToDate) {
-  using B = platform::NoLyricsBecause;
+  using B = trackfile::NoLyricsBecause;
   player_->SetTrack("Playing", Track("Song", "Singer", Mp3("words.mp3", "words")));
   Refresh();  // the players' answers about the new track are in; its file is not read yet
   modiTunes::UpdateStatus();

@@ -458,7 +458,7 @@ To grant the automation permission:
     </message>
 </context>
 <context>
-    <name>platform::TagLibLyricsStore</name>
+    <name>trackfile::TagLibLyricsStore</name>
     <message>
         <source>ID3v2 tag not at the start of the file</source>
         <translation>ID3v2タグがファイルの先頭にありません</translation>
@@ -505,7 +505,7 @@ To grant the automation permission:
     </message>
 </context>
 <context>
-    <name>platform::id3v2</name>
+    <name>trackfile::id3v2</name>
     <message>
         <source>unreadable ID3v2 tag</source>
         <translation>ID3v2タグを読み取れません</translation>

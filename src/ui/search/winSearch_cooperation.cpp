@@ -100,7 +100,7 @@ void winSearch::iTunesUpdate_Action() {
   if (key.compare(LastiTunesData, Qt::CaseInsensitive) == 0) return;
   // A new track is taken up once its file's read has told whether it carries lyrics: the skip rules
   // act on what the file holds, not on a guess.
-  if (status->CannotCarryBecause == platform::NoLyricsBecause::Reading) return;
+  if (status->CannotCarryBecause == trackfile::NoLyricsBecause::Reading) return;
   LastiTunesData = key;
   // A search still running was for the track before: its winner must not reach this one.
   if (IsSearching()) PushSearchButton();

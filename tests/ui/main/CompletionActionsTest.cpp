@@ -12,13 +12,13 @@
 
 #include "DriverTest.h"
 #include "platform/QuitSignals.h"
-#include "platform/TrackLyricsStore.h"
 #include "player/modiTunes.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/PrivateBus.h"
 #include "support/SmallDisk.h"
 #include "support/Wait.h"
+#include "trackfile/TrackFile.h"
 #include "ui/menus/mainToolbarTemplate.h"
 #include "util/TextCodec.h"
 
@@ -60,7 +60,7 @@ class CompletionActionsTest : public DriverTest {
             {QStringLiteral("mpris:trackid"), id},
             {QStringLiteral("xesam:url"), url}};
   }
-  QString TrackLyrics() { return platform::TagLibLyricsStore().Read(trackUrl_).lyrics; }
+  QString TrackLyrics() { return trackfile::TagLibLyricsStore().Read(trackUrl_).lyrics; }
   void CooperationOn() {
     modiTunes::SearchWindow.toggleOn = [] { return true; };
     modiTunes::Listen(true);
@@ -259,14 +259,14 @@ TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
 
   ASSERT_TRUE(WaitIdle());
   EXPECT_TRUE(dialogs_.Shown().isEmpty());
-  EXPECT_EQ(platform::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
+  EXPECT_EQ(trackfile::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
   EXPECT_EQ(TrackLyrics(), QString());
   EXPECT_EQ(window_->StatusLine(), U(u8"《Song》の再生が終了しているため、歌詞を設定しませんでした"));
 
   // Found by a keyword search, not for a track: written only when its title is the playing track's.
   window_->AddQueue(PageUrl());
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(platform::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
+  EXPECT_EQ(trackfile::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
   EXPECT_EQ(window_->StatusLine(),
             U(u8"《夜明けのプロトコル～》は再生中の《Other》の歌詞ではないため、設定しませんでした"));
   EXPECT_TRUE(dialogs_.Shown().isEmpty());
@@ -277,7 +277,7 @@ TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
   ASSERT_TRUE(testsupport::WaitUntil([] { return modiTunes::Status && modiTunes::Status->Title == kTitle; }));
   window_->AddQueue(PageUrl());
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(platform::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
+  EXPECT_EQ(trackfile::TagLibLyricsStore().Read(otherUrl).lyrics, QString());
   EXPECT_EQ(window_->StatusLine(),
             U(u8"《夜明けのプロトコル～》（架空バンド）は再生中の《夜明けのプロトコル～》（Singer）とは歌手が違うため、"
               u8"設定しませんでした"));
@@ -291,16 +291,16 @@ TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
   ASSERT_TRUE(testsupport::WaitUntil([] { return modiTunes::Status && modiTunes::Status->Title != kTitle; }));
   window_->AddQueue(PageUrl());
   ASSERT_TRUE(WaitIdle());
-  EXPECT_FALSE(platform::TagLibLyricsStore().Read(otherUrl).lyrics.isEmpty());
+  EXPECT_FALSE(trackfile::TagLibLyricsStore().Read(otherUrl).lyrics.isEmpty());
   EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定しました"));
   EXPECT_TRUE(dialogs_.Shown().isEmpty());
 }
 
 // A store whose writes wait at a gate until the test opens it, as a slow disk or a large track would.
-class GatedStore : public platform::TagLibLyricsStore {
+class GatedStore : public trackfile::TagLibLyricsStore {
  public:
-  platform::WriteResult Write(const QString& url, const QString& lyrics,
-                              const platform::FileIdentity& expected) override {
+  trackfile::WriteResult Write(const QString& url, const QString& lyrics,
+                               const trackfile::FileIdentity& expected) override {
     gate.acquire();
     return TagLibLyricsStore::Write(url, lyrics, expected);
   }

@@ -16,7 +16,6 @@
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
-#include "platform/TrackLyricsStore.h"
 #include "player/modiTunes.h"
 #include "search/SearchWindowLink.h"
 #include "sites/Lyrics.h"
@@ -27,6 +26,7 @@
 #include "support/PrivateBus.h"
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
+#include "trackfile/TrackFile.h"
 
 namespace searchwindowtest {
 namespace {
@@ -67,7 +67,7 @@ class CooperationTest : public SearchWindowTest {
     if (!lyrics.isEmpty()) frames.append({"USLT", Id3Lyrics(lyrics)});
     return QUrl::fromLocalFile(WriteFile(dir.path(), name, Id3Tag(3, frames, 32) + MpegAudio())).toString();
   }
-  static QString FileLyrics(const QString& url) { return platform::TagLibLyricsStore().Read(url).lyrics; }
+  static QString FileLyrics(const QString& url) { return trackfile::TagLibLyricsStore().Read(url).lyrics; }
   void Play(const QString& title, const QString& artist, const QString& url, const QString& id) {
     player->SetTrack(QStringLiteral("Playing"), {{QStringLiteral("xesam:title"), title},
                                                  {QStringLiteral("xesam:artist"), QStringList{artist}},

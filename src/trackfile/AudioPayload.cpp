@@ -1,4 +1,4 @@
-#include "platform/AudioPayload.h"
+#include "trackfile/AudioPayload.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Id3v2Splice.h"
+#include "trackfile/Id3v2Splice.h"
 
-namespace platform {
+namespace trackfile {
 
 namespace {
 
@@ -591,4 +591,4 @@ PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QStr
   return verdict.match;
 }
 
-}  // namespace platform
+}  // namespace trackfile

@@ -1,8 +1,8 @@
-#include "platform/Id3v2Splice.h"
+#include "trackfile/Id3v2Splice.h"
 
 #include <QCoreApplication>
 
-namespace platform::id3v2 {
+namespace trackfile::id3v2 {
 
 namespace {
 
@@ -66,7 +66,7 @@ QByteArray Build(int major, int minor, quint8 flags, const QByteArray& frames, q
 }
 
 QString Why(const char* text) {
-  return QCoreApplication::translate("platform::id3v2", text);
+  return QCoreApplication::translate("trackfile::id3v2", text);
 }
 
 }  // namespace
@@ -129,4 +129,4 @@ QByteArray NewTag(int major, const QByteArray& frame) {
   return Build(major, 0, 0, frame, 0);
 }
 
-}  // namespace platform::id3v2
+}  // namespace trackfile::id3v2

@@ -15,15 +15,15 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/Id3v2Splice.h"
-#include "platform/TrackLyricsStore.h"
 #include "support/AudioFixtures.h"
 #include "support/QtGTest.h"
+#include "trackfile/Id3v2Splice.h"
+#include "trackfile/TrackFile.h"
 
 namespace {
 
 using namespace testsupport::audio;
-namespace id3v2 = platform::id3v2;
+namespace id3v2 = trackfile::id3v2;
 
 // --- what must not change, per format ---
 
@@ -124,7 +124,7 @@ QList<QByteArray> M4aRest(const QString& path) {
   return rest;
 }
 
-::testing::AssertionResult Wrote(const platform::WriteResult& result) {
+::testing::AssertionResult Wrote(const trackfile::WriteResult& result) {
   if (result.Written()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "not written: " << result.reason.toStdString();
 }
@@ -175,7 +175,7 @@ QList<Case> Cases() {
 class TagLibLyricsStoreTest : public ::testing::Test {
  protected:
   QTemporaryDir dir_;
-  platform::TagLibLyricsStore store_;
+  trackfile::TagLibLyricsStore store_;
 };
 
 TEST_F(TagLibLyricsStoreTest, WritesOnlyTheLyricsInEveryFormat) {
@@ -297,7 +297,7 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
   const QString wave = WriteFile(dir_.path(), "w.wav", QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0'));
   QDir(dir_.path()).mkdir("folder.mp3");
 
-  using B = platform::NoLyricsBecause;
+  using B = trackfile::NoLyricsBecause;
   const struct {
     const char* name;
     QString url;

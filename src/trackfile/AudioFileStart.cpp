@@ -1,11 +1,11 @@
-#include "platform/AudioFileStart.h"
+#include "trackfile/AudioFileStart.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/Id3v2Splice.h"
+#include "trackfile/Id3v2Splice.h"
 
-namespace platform {
+namespace trackfile {
 
 namespace {
 
@@ -118,4 +118,4 @@ AudioFileStart ReadAudioFileStart(const QString& path, AudioKind claimed) {
   return start;
 }
 
-}  // namespace platform
+}  // namespace trackfile

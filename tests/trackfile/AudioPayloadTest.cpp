@@ -12,17 +12,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "platform/AudioPayload.h"
-#include "platform/Id3v2Splice.h"
 #include "support/AudioFixtures.h"
 #include "support/QtGTest.h"
+#include "trackfile/AudioPayload.h"
+#include "trackfile/Id3v2Splice.h"
 
 namespace {
 
 using namespace testsupport::audio;
-using platform::AudioKind;
-using platform::PayloadMatch;
-namespace id3v2 = platform::id3v2;
+using trackfile::AudioKind;
+using trackfile::PayloadMatch;
+namespace id3v2 = trackfile::id3v2;
 
 // Long enough to make every tag grow past its padding and an Ogg comment span several pages.
 QString Lyrics() {
@@ -43,7 +43,7 @@ PayloadMatch Match(const QByteArray& before, const QByteArray& after, AudioKind 
   EXPECT_GE(afterFd, 0);
   ::unlink(beforePath.constData());
   ::unlink(afterPath.constData());
-  const PayloadMatch match = platform::CompareAudioPayload(beforeFd, afterFd, kind, why);
+  const PayloadMatch match = trackfile::CompareAudioPayload(beforeFd, afterFd, kind, why);
   ::close(beforeFd);
   ::close(afterFd);
   return match;
@@ -295,11 +295,11 @@ TEST(AudioPayloadTest, WhatCannotBeComparedIsUnreadable) {
   const int readable = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   const int writeOnly = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
   const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  EXPECT_EQ(platform::CompareAudioPayload(readable, writeOnly, AudioKind::Mpeg, &why), PayloadMatch::Unreadable);
+  EXPECT_EQ(trackfile::CompareAudioPayload(readable, writeOnly, AudioKind::Mpeg, &why), PayloadMatch::Unreadable);
   EXPECT_TRUE(why.startsWith(QStringLiteral("the new file: cannot be read"))) << why.toStdString();
-  EXPECT_EQ(platform::CompareAudioPayload(folder, readable, AudioKind::Mpeg, &why), PayloadMatch::Unreadable);
-  EXPECT_EQ(platform::CompareAudioPayload(-1, readable, AudioKind::Mpeg, &why), PayloadMatch::Unreadable);
-  EXPECT_EQ(platform::CompareAudioPayload(readable, readable, AudioKind::Mpeg), PayloadMatch::Same);
+  EXPECT_EQ(trackfile::CompareAudioPayload(folder, readable, AudioKind::Mpeg, &why), PayloadMatch::Unreadable);
+  EXPECT_EQ(trackfile::CompareAudioPayload(-1, readable, AudioKind::Mpeg, &why), PayloadMatch::Unreadable);
+  EXPECT_EQ(trackfile::CompareAudioPayload(readable, readable, AudioKind::Mpeg), PayloadMatch::Same);
   for (int fd : {readable, writeOnly, folder}) ::close(fd);
 }
 

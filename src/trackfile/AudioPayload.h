@@ -8,9 +8,9 @@
 
 #include <QString>
 
-#include "platform/AudioFileStart.h"
+#include "trackfile/AudioFileStart.h"
 
-namespace platform {
+namespace trackfile {
 
 enum class PayloadMatch { Same, Differs, Unreadable };
 
@@ -29,4 +29,4 @@ enum class PayloadMatch { Same, Differs, Unreadable };
 // what differed or was unreadable, in English for the log; empty when Same.
 PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why = nullptr);
 
-}  // namespace platform
+}  // namespace trackfile

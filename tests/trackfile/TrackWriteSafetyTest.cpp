@@ -20,21 +20,21 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/CopyJournal.h"
-#include "platform/FileAttributes.h"
-#include "platform/FileBytes.h"
-#include "platform/FileReplacement.h"
-#include "platform/InPlaceWrite.h"
-#include "platform/TrackLyricsStore.h"
 #include "support/AudioFixtures.h"
 #include "support/QtGTest.h"
 #include "support/SmallDisk.h"
+#include "trackfile/CopyJournal.h"
+#include "trackfile/FileAttributes.h"
+#include "trackfile/FileBytes.h"
+#include "trackfile/InPlaceWrite.h"
+#include "trackfile/ReplaceTrack.h"
+#include "trackfile/TrackFile.h"
 
 namespace {
 
-namespace journal = platform::copyjournal;
+namespace journal = trackfile::copyjournal;
 using namespace testsupport::audio;
-using platform::WriteFailure;
+using trackfile::WriteFailure;
 
 constexpr uid_t kOrdinaryUser = 65534;
 constexpr gid_t kOrdinaryGroup = 65534;
@@ -96,13 +96,19 @@ class TrackWriteSafetyTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     // Reachable by the ordinary user of the child processes.
     ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
-    ASSERT_EQ(journal::SetFolder(Journal()).state, journal::FolderState::Ready);
+    ASSERT_EQ(trackfile::SetJournalFolder(Journal()).state, trackfile::FolderState::Ready);
   }
-  void TearDown() override { journal::SetFolder(QString()); }
+  void TearDown() override { trackfile::SetJournalFolder(QString()); }
   QString Journal() const { return dir_.filePath(QStringLiteral("journal")); }
+  // What a journal holds besides the runs' locks.
+  static QStringList JournalFiles(const QString& journal) {
+    QStringList files = QDir(journal).entryList(QDir::Files | QDir::Hidden);
+    files.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".lock")); });
+    return files;
+  }
   QStringList Left(const QString& folder) const {
     QStringList left = QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
-    left += QDir(Journal()).entryList(QDir::Files | QDir::Hidden);
+    left += JournalFiles(Journal());
     return left;
   }
   // The journal's entries made by this process as those of a run that has ended: a child process
@@ -110,7 +116,7 @@ class TrackWriteSafetyTest : public ::testing::Test {
   void AsAnEarlierRun() {
     QDir journal(Journal());
     for (const QString& entry : journal.entryList(QDir::Files))
-      if (entry.startsWith(journal::RunId()))
+      if (entry.startsWith(journal::RunId()) && !entry.endsWith(QStringLiteral(".lock")))
         ASSERT_TRUE(journal.rename(entry, QStringLiteral("0123456789abcdef") + entry.mid(journal::RunId().size())));
   }
   QString Folder(const QString& name, mode_t mode = 0777) {
@@ -121,7 +127,7 @@ class TrackWriteSafetyTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  platform::TagLibLyricsStore store_;
+  trackfile::TagLibLyricsStore store_;
 };
 
 // A disk with no room for what the write needs: nothing is touched, the failure says the disk is full,
@@ -147,14 +153,14 @@ TEST_F(TrackWriteSafetyTest, AFullDiskLeavesTheTrackAsItWasAndSaysSo) {
     if (row.secondLink)
       ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".link").constData()), 0);
     small.Fill(64 * 1024);
-    const platform::WriteResult result = store_.Write(UrlOf(path), kLongLyrics);
+    const trackfile::WriteResult result = store_.Write(UrlOf(path), kLongLyrics);
     EXPECT_EQ(result.failure, WriteFailure::DiskFull) << result.reason.toStdString();
     EXPECT_FALSE(result.unfinished);
     EXPECT_TRUE(ReadFile(path) == row.bytes);
     EXPECT_TRUE(Left(disk).isEmpty()) << Left(disk).join(u' ').toStdString();
 
     small.Empty();
-    const platform::WriteResult again = store_.Write(UrlOf(path), kLongLyrics);
+    const trackfile::WriteResult again = store_.Write(UrlOf(path), kLongLyrics);
     EXPECT_TRUE(again.Written()) << again.reason.toStdString();
     EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kLongLyrics);
     if (row.secondLink) EXPECT_EQ(Stat(path).st_ino, Stat(path + ".link").st_ino);
@@ -180,15 +186,15 @@ TEST_F(TrackWriteSafetyTest, InAFolderTheUserMayNotWriteAFullDiskTouchesNothing)
   const auto write = [&] {
     return InChild(
         [&] {
-          journal::SetFolder(journalFolder + QStringLiteral("/journal"));
-          const platform::WriteResult result = store_.Write(UrlOf(path), kLongLyrics);
+          trackfile::SetJournalFolder(journalFolder + QStringLiteral("/journal"));
+          const trackfile::WriteResult result = store_.Write(UrlOf(path), kLongLyrics);
           return result.Written() ? 0 : 10 + int(result.failure);
         },
         true);
   };
   EXPECT_EQ(write(), 10 + int(WriteFailure::DiskFull));
   EXPECT_TRUE(ReadFile(path) == bytes);
-  EXPECT_TRUE(QDir(journalFolder + QStringLiteral("/journal")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_TRUE(JournalFiles(journalFolder + QStringLiteral("/journal")).isEmpty());
 
   small.Empty();
   const ino_t inode = Stat(path).st_ino;
@@ -197,54 +203,124 @@ TEST_F(TrackWriteSafetyTest, InAFolderTheUserMayNotWriteAFullDiskTouchesNothing)
   EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kLongLyrics);
 }
 
-// A write in place killed at any moment: the next start's settling of the journal brings the track to
-// its whole new version, byte for byte.
-TEST_F(TrackWriteSafetyTest, AWriteInPlaceKilledAtAnyMomentIsFinishedAtTheNextStart) {
+// A write in place killed at a moment of its change of the track, then, before the next start, the
+// track left as the kill left it or changed by the user or a program. The start finishes or undoes the
+// write only onto the bytes it left; anything else is the user's, left exactly as it is; what can mend a
+// track that cannot be found is kept, and the user told once.
+TEST_F(TrackWriteSafetyTest, AWriteInPlaceCutOffIsSettledOnlyOntoTheBytesItLeft) {
   const QString music = Folder(QStringLiteral("music"));
-  const QByteArray old = Mp3(1200);  // 3 MB
+  const QByteArray old = Mp3(1200);  // 3 MB, in pieces of a megabyte
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  QByteArray sameSize = old;  // the lyrics fit the tag's padding: the audio is never moved
+  sameSize.replace(sameSize.indexOf("Singer"), 6, "Dancer");
+  const QByteArray other = Mp3(1200).replace("Song", "Tune");  // another recording, of the same size
+  enum class After { Nothing, CopiedOver, CopiedOverLarger, EditedInPlace, Renamed, NewVersionGone, Moved, FolderGone };
+  enum class Then { Finished, Undone, LeftAlone, Kept };
   const struct {
     const char* name;
     QByteArray newVersion;
-    qint64 killAt;  // the track's size at which a write kills the writer
+    qint64 killAt;  // the track's offset at which the kill comes
+    After after;
+    Then then;
   } rows[] = {
-      {"growing, near its end", Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200),
-       old.size() + 1},
-      {"growing, at its middle", Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200),
-       old.size() / 2},
-      {"shrinking, before it is cut", old.mid(300), old.size() - 1000},
+      {"growing, cut early", grown, 1, After::Nothing, Then::Finished},
+      {"growing, cut at its middle", grown, old.size() / 2, After::Nothing, Then::Finished},
+      {"shrinking", old.mid(300), 1, After::Nothing, Then::Finished},
+      {"same size", sameSize, 0, After::Nothing, Then::Finished},
+      {"another recording copied over it", grown, 1, After::CopiedOver, Then::LeftAlone},
+      {"a larger one copied over it", grown, 1, After::CopiedOverLarger, Then::LeftAlone},
+      {"its title edited in place", grown, 1, After::EditedInPlace, Then::LeftAlone},
+      {"renamed in its folder", grown, 1, After::Renamed, Then::Finished},
+      {"its new version deleted", grown, old.size() / 2, After::NewVersionGone, Then::Undone},
+      {"moved to another folder", grown, 1, After::Moved, Then::Kept},
+      {"its folder gone (a disk not there)", grown, 1, After::FolderGone, Then::Kept},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const QString track = WriteFile(music, QStringLiteral("song.mp3"), old);
-    ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(track + ".link").constData()), 0);
+    const QString folder = Folder(QStringLiteral("music/") + QString::fromLatin1(row.name));
+    const QString track = WriteFile(folder, QStringLiteral("song.mp3"), old);
+    const QString link = dir_.filePath(QStringLiteral("link-") + QString::number(&row - rows));
+    ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
     // The whole new version, recorded as the write makes it.
-    const int folder = ::open(QFile::encodeName(music).constData(), O_RDONLY | O_DIRECTORY);
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     int error = 0;
-    journal::Copy fresh = journal::MakeCopy(folder, QStringLiteral(".mp3"), &error);
+    journal::Copy fresh = journal::MakeCopy(dir, QStringLiteral(".mp3"), &error);
     ASSERT_EQ(error, 0);
-    ASSERT_EQ(platform::filebytes::WriteAt(fresh.fd, row.newVersion.constData(), row.newVersion.size(), 0), 0);
+    ASSERT_EQ(trackfile::filebytes::WriteAt(fresh.fd, row.newVersion.constData(), row.newVersion.size(), 0), 0);
 
-    const int killed = InChild(
-        [&] {
-          const int fd = ::open(QFile::encodeName(track).constData(), O_RDWR);
-          return platform::inplace::Write(fd, track, fresh.fd, fresh.path, Journal()).error;
-        },
-        false, rlim_t(row.killAt));
-    EXPECT_EQ(killed, -SIGXFSZ);
+    const int killed = InChild([&] {
+      trackfile::inplace::ObservePieces([&](qint64 offset) {
+        if (offset >= row.killAt) ::raise(SIGKILL);
+      });
+      const int fd = ::open(QFile::encodeName(track).constData(), O_RDWR);
+      return trackfile::inplace::Write(fd, track, fresh.fd, fresh.path, Journal()).error;
+    });
+    EXPECT_EQ(killed, -SIGKILL);
     const QByteArray cut = ReadFile(track);
-    EXPECT_FALSE(cut == old);  // touched, and not whole
-    EXPECT_FALSE(cut == row.newVersion);
+    EXPECT_FALSE(cut == row.newVersion && cut == old);
+
+    QString now = track;
+    QByteArray users;  // what the user made of the track, which must stay
+    switch (row.after) {
+      case After::Nothing: break;
+      case After::CopiedOver: users = other; break;
+      case After::CopiedOverLarger: users = Mp3(1500); break;
+      case After::EditedInPlace: users = QByteArray(cut).replace(24, 6, "Writer"); break;  // in the tag
+      case After::Renamed:
+        now = QDir(folder).filePath(QStringLiteral("01 song.mp3"));
+        ASSERT_TRUE(QFile::rename(track, now));
+        break;
+      case After::NewVersionGone: ASSERT_TRUE(QFile::remove(fresh.path)); break;
+      case After::Moved:
+        now = Folder(QStringLiteral("moved-to")) + QStringLiteral("/song.mp3");
+        ASSERT_TRUE(QFile::rename(track, now));
+        break;
+      case After::FolderGone: ASSERT_TRUE(QDir(folder).rename(folder, folder + QStringLiteral(" (unmounted)"))); break;
+    }
+    if (!users.isEmpty()) {
+      // As cp does it: the same file, truncated and written anew.
+      QFile file(track);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(file.write(users), users.size());
+    }
 
     AsAnEarlierRun();
-    const journal::Leftovers settled = journal::RecoverLeftovers();
-    EXPECT_EQ(settled.finished, QStringList{track});
-    EXPECT_TRUE(ReadFile(track) == row.newVersion);
-    EXPECT_EQ(Stat(track).st_ino, Stat(track + ".link").st_ino);
-    EXPECT_TRUE(Left(music).isEmpty()) << Left(music).join(u' ').toStdString();
+    const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+    switch (row.then) {
+      case Then::Finished:
+        EXPECT_EQ(settled.finished, QStringList{now});
+        EXPECT_TRUE(ReadFile(now) == row.newVersion);
+        break;
+      case Then::Undone:
+        EXPECT_EQ(settled.undone, QStringList{now});
+        EXPECT_TRUE(ReadFile(now) == old);
+        break;
+      case Then::LeftAlone:
+        EXPECT_EQ(settled.leftAlone, QStringList{now});
+        EXPECT_TRUE(ReadFile(now) == users);
+        break;
+      case Then::Kept:
+        ASSERT_EQ(settled.damaged.size(), 1);
+        EXPECT_EQ(settled.damaged.at(0).track, track);
+        EXPECT_TRUE(ReadFile(settled.damaged.at(0).undo).size() > 0);
+        EXPECT_TRUE(ReadFile(link) == cut);  // untouched meanwhile
+        break;
+    }
+    EXPECT_EQ(Stat(link).st_ino,
+              Stat(row.after == After::FolderGone ? folder + QStringLiteral(" (unmounted)/song.mp3") : now).st_ino);
+    if (row.then == Then::Kept) {
+      // Told once; kept until the track is where it was, then settled.
+      EXPECT_TRUE(trackfile::RecoverLeftovers().damaged.isEmpty());
+      if (row.after == After::Moved) ASSERT_TRUE(QFile::rename(now, track));
+      if (row.after == After::FolderGone)
+        ASSERT_TRUE(QDir(folder).rename(folder + QStringLiteral(" (unmounted)"), folder));
+      EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{track});
+      EXPECT_TRUE(ReadFile(track) == row.newVersion);
+    }
+    EXPECT_TRUE(Left(folder).isEmpty()) << Left(folder).join(u' ').toStdString();
+    trackfile::inplace::ObservePieces(nullptr);
     ::close(fresh.fd);
-    ::close(folder);
-    QFile::remove(track);
-    QFile::remove(track + ".link");
+    ::close(dir);
   }
 }
 
@@ -266,17 +342,17 @@ TEST_F(TrackWriteSafetyTest, TheWrittenTrackKeepsItsAttributesAccessListOwnerAnd
                                4, 0,    0xff, 0xff, 0xff, 0xff, 0x20, 0, 0,    0,    0xff, 0xff, 0xff, 0xff};
   ASSERT_EQ(::setxattr(native.constData(), "system.posix_acl_access", acl, sizeof acl, 0), 0);
   const int before = ::open(native.constData(), O_RDONLY);
-  platform::FileAttributes was;
-  ASSERT_EQ(platform::ReadAttributes(before, &was), 0);
+  trackfile::FileAttributes was;
+  ASSERT_EQ(trackfile::ReadAttributes(before, &was), 0);
   ::close(before);
   ASSERT_EQ(was.extended.size(), 4);
   const blkcnt_t blocks = Stat(path).st_blocks;
 
-  const platform::WriteResult result = store_.Write(UrlOf(path), kLongLyrics);
+  const trackfile::WriteResult result = store_.Write(UrlOf(path), kLongLyrics);
   ASSERT_TRUE(result.Written()) << result.reason.toStdString();
   const int after = ::open(native.constData(), O_RDONLY);
-  platform::FileAttributes now;
-  ASSERT_EQ(platform::ReadAttributes(after, &now), 0);
+  trackfile::FileAttributes now;
+  ASSERT_EQ(trackfile::ReadAttributes(after, &now), 0);
   ::close(after);
   EXPECT_TRUE(now == was);
   EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kLongLyrics);
@@ -303,8 +379,8 @@ TEST_F(TrackWriteSafetyTest, AnotherUsersTrackInASharedFolderKeepsItsOwner) {
   const QString journalFolder = Folder(QStringLiteral("user-state"));
   const int code = InChild(
       [&] {
-        journal::SetFolder(journalFolder + QStringLiteral("/journal"));
-        const platform::WriteResult result = store_.Write(UrlOf(path), kLongLyrics);
+        trackfile::SetJournalFolder(journalFolder + QStringLiteral("/journal"));
+        const trackfile::WriteResult result = store_.Write(UrlOf(path), kLongLyrics);
         return result.Written() ? 0 : 10 + int(result.failure);
       },
       true, RLIM_INFINITY, shared);
@@ -345,19 +421,19 @@ TEST_F(TrackWriteSafetyTest, ATrackChangedOrMovedDuringTheWriteIsLeftAlone) {
     SCOPED_TRACE(row.name);
     const QString folder = Folder(QStringLiteral("music%1").arg(++n));
     const QString track = WriteFile(folder, QStringLiteral("song.mp3"), bytes);
-    platform::OpenTrack open;
+    trackfile::OpenTrack open;
     ASSERT_EQ(open.Open(track), 0);
     QString copyPath;
-    const platform::WriteResult result = platform::ReplaceTrack(open, [&](int copy, const QString& path) {
+    const trackfile::WriteResult result = trackfile::ReplaceTrack(open, [&](int copy, const QString& path) {
       copyPath = path;
-      EXPECT_EQ(platform::filebytes::WriteAt(copy, "new", 3, 0), 0);
+      EXPECT_EQ(trackfile::filebytes::WriteAt(copy, "new", 3, 0), 0);
       row.meanwhile(folder, track);
-      return platform::WriteResult();
+      return trackfile::WriteResult();
     });
     EXPECT_EQ(result.failure, WriteFailure::Changed) << result.reason.toStdString();
     const QString now = QFileInfo::exists(folder) ? folder : folder + "-moved";
     EXPECT_TRUE(QDir(now).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_TRUE(QDir(Journal()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(JournalFiles(Journal()).isEmpty());
     EXPECT_NE(ReadFile(QDir(now).filePath(QStringLiteral("song.mp3"))), QByteArray("new"));
   }
 }

@@ -1,4 +1,4 @@
-#include "platform/FileBytes.h"
+#include "trackfile/FileBytes.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform::filebytes {
+namespace trackfile::filebytes {
 
 namespace {
 
@@ -110,12 +110,17 @@ int ReadAt(int fd, char* data, qint64 size, qint64 offset, qint64* got) {
   return 0;
 }
 
-int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch) {
+int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch, Progress* progress) {
   QByteArray buffer(kChunk, Qt::Uninitialized);
+  const auto stopped = [&](qint64 pos) {
+    if (progress) progress->done = pos - fromOffset;
+    return progress && progress->stop && progress->stop->load();
+  };
   Writeback writeback(to);
   const qint64 block = BlockSize(to);
   const qint64 end = fromOffset + length;
   for (qint64 pos = fromOffset; pos < end;) {
+    if (stopped(pos)) return ECANCELED;
     const qint64 data = NextData(from, pos, end);
     if (data > pos) {
       if (punch)
@@ -133,11 +138,14 @@ int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffse
       if (const int error = WriteAt(to, buffer.constData(), got, at)) return error;
       if (const int error = writeback.Wrote(got)) return error;
       pos += got;
+      if (progress && progress->piece) progress->piece(pos - fromOffset);
+      if (stopped(pos)) return ECANCELED;
     }
   }
   const qint64 size = SizeOf(to);
   if (size < 0) return errno;
   if (size < toOffset + length && ::ftruncate(to, off_t(toOffset + length)) != 0) return errno;
+  if (progress) progress->done = length;
   return 0;
 }
 
@@ -237,4 +245,4 @@ qint64 SizeOf(int fd) {
   return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
 }
 
-}  // namespace platform::filebytes
+}  // namespace trackfile::filebytes

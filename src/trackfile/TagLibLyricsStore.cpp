@@ -34,14 +34,14 @@
 #include <memory>
 #include <optional>
 
-#include "platform/AudioFileStart.h"
-#include "platform/AudioPayload.h"
-#include "platform/FileBytes.h"
-#include "platform/FileReplacement.h"
-#include "platform/Id3v2Splice.h"
-#include "platform/TrackLyricsStore.h"
+#include "trackfile/AudioFileStart.h"
+#include "trackfile/AudioPayload.h"
+#include "trackfile/FileBytes.h"
+#include "trackfile/Id3v2Splice.h"
+#include "trackfile/ReplaceTrack.h"
+#include "trackfile/TrackFile.h"
 
-namespace platform {
+namespace trackfile {
 
 namespace {
 
@@ -52,7 +52,7 @@ const char* const kAsfLyrics = "WM/Lyrics";
 const char* const kId3Lyrics = "USLT";
 
 QString Tr(const char* text) {
-  return QCoreApplication::translate("platform::TagLibLyricsStore", text);
+  return QCoreApplication::translate("trackfile::TagLibLyricsStore", text);
 }
 
 TagLib::String ToTagLib(const QString& s) {
@@ -438,4 +438,4 @@ WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, 
   return result;
 }
 
-}  // namespace platform
+}  // namespace trackfile

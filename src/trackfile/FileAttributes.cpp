@@ -1,4 +1,4 @@
-#include "platform/FileAttributes.h"
+#include "trackfile/FileAttributes.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace trackfile {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool GiveAttributes(const FileAttributes& attributes, int to, QString* missing) 
   return failed.isEmpty();
 }
 
-}  // namespace platform
+}  // namespace trackfile

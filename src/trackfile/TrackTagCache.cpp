@@ -1,11 +1,11 @@
-#include "platform/TrackTagCache.h"
-
 #include <QList>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-namespace platform {
+#include "trackfile/TrackFile.h"
+
+namespace trackfile {
 
 namespace {
 
@@ -88,4 +88,4 @@ void TrackTagCache::Clear() {
   ++shared_->generation;
 }
 
-}  // namespace platform
+}  // namespace trackfile

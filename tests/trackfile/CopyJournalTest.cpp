@@ -11,15 +11,15 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "platform/CopyJournal.h"
-#include "platform/FileReplacement.h"
-#include "platform/TrackLyricsStore.h"
 #include "support/AudioFixtures.h"
 #include "support/QtGTest.h"
+#include "trackfile/CopyJournal.h"
+#include "trackfile/ReplaceTrack.h"
+#include "trackfile/TrackFile.h"
 
 namespace {
 
-namespace journal = platform::copyjournal;
+namespace journal = trackfile::copyjournal;
 using namespace testsupport::audio;
 
 // An entry of a run that has ended: it bears another run's name.
@@ -30,12 +30,16 @@ class CopyJournalTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_NE(journal::RunId(), kEarlierRun);
-    ASSERT_EQ(journal::SetFolder(Journal()).state, journal::FolderState::Ready);
+    ASSERT_EQ(trackfile::SetJournalFolder(Journal()).state, trackfile::FolderState::Ready);
   }
-  void TearDown() override { journal::SetFolder(QString()); }
+  void TearDown() override { trackfile::SetJournalFolder(QString()); }
 
   QString Journal() const { return dir_.filePath(QStringLiteral("state/journal")); }
-  QStringList Entries() const { return QDir(Journal()).entryList(QDir::Files, QDir::Name); }
+  // What the journal records (a run's lock is no record).
+  QStringList Entries() const {
+    return QDir(Journal()).entryList({QStringLiteral("*.copy"), QStringLiteral("*.inplace"), QStringLiteral("*.part")},
+                                     QDir::Files, QDir::Name);
+  }
   QString EntryText(const QString& name) const { return QString::fromLatin1(ReadFile(QDir(Journal()).filePath(name))); }
   QStringList Copies(const QString& folder) const {
     return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden | QDir::System);
@@ -67,10 +71,10 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
 
   // While the new version is being filled its entry is on the disk, naming it and its identity; one
   // that fails goes, and its entry with it.
-  platform::OpenTrack open;
+  trackfile::OpenTrack open;
   ASSERT_EQ(open.Open(track), 0);
   QString recorded;
-  const platform::WriteResult failed = platform::ReplaceTrack(open, [&](int copy, const QString& path) {
+  const trackfile::WriteResult failed = trackfile::ReplaceTrack(open, [&](int copy, const QString& path) {
     struct stat st {};
     EXPECT_EQ(::fstat(copy, &st), 0);
     EXPECT_EQ(st.st_size, 0);  // nothing in it yet
@@ -81,16 +85,16 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
                             .arg(st.st_dev)
                             .arg(st.st_ino));
     EXPECT_TRUE(Copies(music).contains(QFileInfo(path).fileName()));
-    return platform::FailedWith(ENOSPC, QStringLiteral("filling"));
+    return trackfile::FailedWith(ENOSPC, QStringLiteral("filling"));
   });
-  EXPECT_EQ(failed.failure, platform::WriteFailure::DiskFull);
+  EXPECT_EQ(failed.failure, trackfile::WriteFailure::DiskFull);
   EXPECT_FALSE(recorded.isEmpty());
   EXPECT_TRUE(Entries().isEmpty());
   EXPECT_TRUE(Copies(music).isEmpty());
   EXPECT_TRUE(ReadFile(track) == song);
 
   // A write that succeeds leaves neither.
-  platform::TagLibLyricsStore store;
+  trackfile::TagLibLyricsStore store;
   const QString url = QUrl::fromLocalFile(track).toString();
   EXPECT_TRUE(store.Write(url, QStringLiteral("words")).Written());
   EXPECT_EQ(store.Read(url).lyrics, QStringLiteral("words"));
@@ -100,9 +104,10 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
   // A journal that cannot be made: no copy is made, the track stays as it was, and the failure says why.
   const QByteArray written = ReadFile(track);
   WriteFile(dir_.path(), QStringLiteral("blocked"), "a file where the journal's folder would be");
-  EXPECT_EQ(journal::SetFolder(dir_.filePath(QStringLiteral("blocked/journal"))).state, journal::FolderState::Unusable);
-  const platform::WriteResult refused = store.Write(url, QStringLiteral("other words"));
-  EXPECT_EQ(refused.failure, platform::WriteFailure::Journal);
+  EXPECT_EQ(trackfile::SetJournalFolder(dir_.filePath(QStringLiteral("blocked/journal"))).state,
+            trackfile::FolderState::Unusable);
+  const trackfile::WriteResult refused = store.Write(url, QStringLiteral("other words"));
+  EXPECT_EQ(refused.failure, trackfile::WriteFailure::Journal);
   EXPECT_EQ(refused.error, ENOTDIR);
   EXPECT_TRUE(Copies(music).isEmpty());
   EXPECT_TRUE(ReadFile(track) == written);
@@ -157,7 +162,7 @@ TEST_F(CopyJournalTest, AtAStartOnlyTheCopiesAnEarlierRunRecordedAndLeftAreRemov
                 "\nmade 1 2\n");
   WriteFile(Journal(), kEarlierRun + QStringLiteral("-99.copy.part"), "copy 2f746d70");
 
-  const journal::Leftovers leftovers = journal::RecoverLeftovers();
+  const trackfile::Leftovers leftovers = trackfile::RecoverLeftovers();
   QStringList removed = leftovers.removed;
   removed.sort();
   EXPECT_EQ(removed, (QStringList{left, leftEmpty}));
@@ -192,20 +197,20 @@ TEST_F(CopyJournalTest, WhatIsNotTheProgramsOwnFolderIsMovedAsideAndLeftWhole) {
     row.make();
     struct stat before {};
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
-    const journal::FolderCheck check = journal::SetFolder(path);
-    EXPECT_EQ(check.state, journal::FolderState::MovedAside);
+    const trackfile::FolderCheck check = trackfile::SetJournalFolder(path);
+    EXPECT_EQ(check.state, trackfile::FolderState::MovedAside);
     struct stat aside {};
     ASSERT_EQ(::lstat(QFile::encodeName(check.aside).constData(), &aside), 0);
     EXPECT_EQ(aside.st_ino, before.st_ino);
     EXPECT_TRUE(QFileInfo(path).isDir() && !QFileInfo(path).isSymLink());
-    journal::RecoverLeftovers();
+    trackfile::RecoverLeftovers();
     EXPECT_TRUE(QFileInfo::exists(userFile));
     ASSERT_TRUE(QDir(path).removeRecursively());
     ::unlink(QFile::encodeName(check.aside).constData());
   }
   // A folder of the user's own is kept as it is.
   ASSERT_TRUE(QDir().mkpath(path));
-  EXPECT_EQ(journal::SetFolder(path).state, journal::FolderState::Ready);
+  EXPECT_EQ(trackfile::SetJournalFolder(path).state, trackfile::FolderState::Ready);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // can be gigabytes large and sparse. Every function answers 0 or the errno that stopped it.
 
 #include <QtGlobal>
+#include <atomic>
+#include <functional>
 
-namespace platform::filebytes {
+namespace trackfile::filebytes {
 
 // What is read or written at one time.
 inline constexpr qint64 kChunk = 1 << 20;
@@ -19,7 +21,15 @@ int ReadAt(int fd, char* data, qint64 size, qint64 offset, qint64* got);
 // hole in the target wherever whole blocks of the target fall into it: left unwritten in a new file, or,
 // with `punch`, punched into a file that holds data there (written as zeros where the file system
 // cannot punch). The target grows to hold the range, a hole at its end included.
-int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch);
+// With `stop`, the copy ends with ECANCELED once it is set, and `done` tells how many bytes from the
+// start of the range are in the target by then (also on success and on any other error).
+struct Progress {
+  const std::atomic<bool>* stop = nullptr;
+  qint64 done = 0;
+  std::function<void(qint64 done)> piece;  // after each piece is in the target
+};
+int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch,
+              Progress* progress = nullptr);
 
 // Whether the file has holes: a copy of it should keep them.
 bool HasHoles(int fd);
@@ -38,4 +48,4 @@ int Sync(int fd);
 // The size of the file, or -1 with errno set.
 qint64 SizeOf(int fd);
 
-}  // namespace platform::filebytes
+}  // namespace trackfile::filebytes

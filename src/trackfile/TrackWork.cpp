@@ -1,11 +1,15 @@
-#include "platform/TrackFileWork.h"
+// The file work of writes into tracks, off the main thread and one piece at a time: a write never meets
+// another, nor the start's settling of what an ended run left behind.
 
 #include <atomic>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-namespace platform::trackwork {
+#include "trackfile/InPlaceWrite.h"
+#include "trackfile/TrackFile.h"
+
+namespace trackfile {
 
 namespace {
 
@@ -14,7 +18,7 @@ std::atomic<int> gPending{0};
 
 }  // namespace
 
-bool Run(std::function<void()> work, QObject* context, std::function<void()> done) {
+bool RunWork(std::function<void()> work, QObject* context, std::function<void()> done) {
   ++gPending;
   try {
     std::thread([work = std::move(work), context, done = std::move(done)] {
@@ -33,8 +37,14 @@ bool Run(std::function<void()> work, QObject* context, std::function<void()> don
   return true;
 }
 
-bool Busy() {
+bool WorkBusy() {
   return gPending.load() > 0;
 }
 
-}  // namespace platform::trackwork
+bool SettleForQuit(int waitMs) {
+  // A write still making its new version is left to the journal; one changing a track ends it first.
+  if (!inplace::RequestStop()) return true;
+  return inplace::WaitUntilNoneChanging(waitMs);
+}
+
+}  // namespace trackfile

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace platform {
+namespace trackfile {
 
 enum class AudioKind { None, Mpeg, Flac, Ogg, Mp4, Ape, WavPack, Asf, Wave, Aiff };
 
@@ -27,4 +27,4 @@ struct AudioFileStart {
 // ID3v2 tag). With `claimed` the start must show that kind; with None any kind it shows counts.
 AudioFileStart ReadAudioFileStart(const QString& path, AudioKind claimed);
 
-}  // namespace platform
+}  // namespace trackfile

@@ -1,7 +1,8 @@
-#include "platform/CopyJournal.h"
+#include "trackfile/CopyJournal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +16,10 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/FileBytes.h"
-#include "platform/InPlaceWrite.h"
+#include "trackfile/FileBytes.h"
+#include "trackfile/TrackFile.h"
 
-namespace platform::copyjournal {
+namespace trackfile::copyjournal {
 
 namespace {
 
@@ -30,10 +31,13 @@ const QString kCopySuffix = QStringLiteral(".copy");
 const QString kInPlaceSuffix = QStringLiteral(".inplace");
 // An entry being written; it becomes one of the others only when whole.
 const QString kPartSuffix = QStringLiteral(".part");
+// A run's lock, held while it lives.
+const QString kLockSuffix = QStringLiteral(".lock");
 
 std::mutex gMutex;
 QString gFolder;
 int gFolderError = 0;  // why the folder cannot be used
+int gLock = -1;        // this run's lock in the folder
 std::atomic<quint64> gNextEntry{0};
 
 // ".quavero-", six letters or digits, and the track's extension when it has one.
@@ -91,6 +95,8 @@ int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
   if (dir < 0) return errno;
   const QByteArray part = QFile::encodeName(name + kPartSuffix);
   int error = 0;
+  // A part file that a cut left behind is this run's own: its name holds the run.
+  ::unlinkat(dir, part.constData(), 0);
   const int fd = ::openat(dir, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     error = errno;
@@ -152,22 +158,22 @@ std::optional<Identity> IdentityFields(const QList<QByteArray>& fields, qsizetyp
   return id;
 }
 
-struct CopyEntry {
-  QByteArray path;
-  std::optional<Identity> made;  // none: recorded before its copy was made
-};
-
-std::optional<CopyEntry> ParseCopy(const QList<QByteArray>& lines) {
+std::optional<CopyRecord> ParseCopy(const QList<QByteArray>& lines) {
   if (lines.isEmpty() || !lines.at(0).startsWith("copy ")) return std::nullopt;
   const std::optional<QByteArray> path = PathField(lines.at(0).mid(5));
   if (!path) return std::nullopt;
-  CopyEntry entry{*path, std::nullopt};
-  if (lines.size() > 1 && lines.at(1).startsWith("made ")) entry.made = IdentityFields(lines.at(1).split(' '), 1);
-  return entry;
+  CopyRecord record{*path};
+  if (lines.size() > 1 && lines.at(1).startsWith("made ")) {
+    const std::optional<Identity> made = IdentityFields(lines.at(1).split(' '), 1);
+    if (made) record = {*path, true, made->device, made->inode};
+  }
+  return record;
 }
 
+// "inplace", "track", "new" and "undo" lines; then, from this version on, "layout" (what the undo file
+// holds) and "told" once the user was told.
 std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
-  if (lines.size() != 4) return std::nullopt;
+  if (lines.size() < 4 || lines.size() > 6) return std::nullopt;
   const QList<QByteArray> head = lines.at(0).split(' ');
   const QList<QByteArray> track = lines.at(1).split(' ');
   const QList<QByteArray> fresh = lines.at(2).split(' ');
@@ -200,37 +206,50 @@ std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
   w.undo = QFile::decodeName(*undoPath);
   w.undoDevice = undoId->device;
   w.undoInode = undoId->inode;
+  // Entries of older runs: the undo file held the old bytes between the shared ends alone.
+  w.undoOld = w.oldSize - w.suffix - w.prefix;
+  if (lines.size() > 4) {
+    const QList<QByteArray> layout = lines.at(4).split(' ');
+    if (layout.size() != 3 || layout.at(0) != "layout") return std::nullopt;
+    bool undoOk = false;
+    bool redoOk = false;
+    w.undoOld = layout.at(1).toLongLong(&undoOk);
+    w.redo = layout.at(2).toLongLong(&redoOk);
+    const qint64 middle = w.oldSize - w.suffix - w.prefix;
+    if (!undoOk || !redoOk || (w.undoOld != middle && w.undoOld != w.oldSize - w.prefix) ||
+        w.redo != w.newSize - w.suffix - w.prefix)
+      return std::nullopt;
+  }
+  if (lines.size() > 5) {
+    if (lines.at(5) != "told") return std::nullopt;
+    w.told = true;
+  }
   return w;
 }
 
-enum class Outcome { Done, KeepForLater };
+QByteArray InPlaceText(const InPlace& w) {
+  const auto n = [](auto v) { return QByteArray::number(v); };
+  return "inplace " + Hex(w.track) + "\ntrack " + n(w.trackDevice) + ' ' + n(w.trackInode) + ' ' + n(w.oldSize) + ' ' +
+         n(w.newSize) + ' ' + n(w.prefix) + ' ' + n(w.suffix) + "\nnew " + Hex(w.newVersion) + ' ' + n(w.newDevice) +
+         ' ' + n(w.newInode) + "\nundo " + Hex(w.undo) + ' ' + n(w.undoDevice) + ' ' + n(w.undoInode) + "\nlayout " +
+         n(w.undoOld) + ' ' + n(w.redo) + '\n' + (w.told ? QByteArrayLiteral("told\n") : QByteArray());
+}
 
-// The copy an entry names, removed when it is the one recorded; see RecoverLeftovers.
-Outcome RemoveRecorded(const CopyEntry& entry, QStringList* removed) {
-  const qsizetype slash = entry.path.lastIndexOf('/');
-  const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : entry.path.left(slash);
-  const QByteArray name = entry.path.mid(slash + 1);
-  if (!IsCopyName(name)) return Outcome::Done;
-  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (dir < 0) return errno == ENOTDIR || errno == ELOOP ? Outcome::Done : Outcome::KeepForLater;
-  Outcome outcome = Outcome::Done;
-  // The folder as opened must be the folder recorded: a link anywhere on the way leads elsewhere.
-  struct stat st {};
-  if (QFile::encodeName(PathOf(dir)) == folder) {
-    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) outcome = Outcome::KeepForLater;
-    } else if (S_ISREG(st.st_mode) &&
-               (entry.made ? quint64(st.st_dev) == entry.made->device && quint64(st.st_ino) == entry.made->inode
-                           // Recorded before it was made: only while nothing is in it.
-                           : st.st_size == 0)) {
-      if (::unlinkat(dir, name.constData(), 0) == 0)
-        removed->append(QFile::decodeName(entry.path));
-      else if (errno != ENOENT)
-        outcome = Outcome::KeepForLater;
-    }
-  }
-  ::close(dir);
-  return outcome;
+// The run that made an entry or holds a lock: its name up to the first '-' or '.'.
+QByteArray RunOf(const QByteArray& name) {
+  qsizetype end = 0;
+  while (end < name.size() && name.at(end) != '-' && name.at(end) != '.') ++end;
+  return name.left(end);
+}
+
+// Whether the run still lives: its lock file is held. A run without one (an older version's) has ended.
+bool Living(int dir, const QByteArray& run) {
+  const int fd = ::openat(dir, QByteArray(run + QFile::encodeName(kLockSuffix)).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 // The names in an open folder.
@@ -272,19 +291,6 @@ FolderCheck PrepareFolder(const QString& folder) {
 
 }  // namespace
 
-FolderCheck SetFolder(const QString& folder) {
-  const FolderCheck check = folder.isEmpty() ? FolderCheck() : PrepareFolder(folder);
-  std::lock_guard<std::mutex> lock(gMutex);
-  gFolder = folder;
-  gFolderError = check.state == FolderState::Unusable ? (check.error ? check.error : EIO) : 0;
-  return check;
-}
-
-QString Folder() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  return gFolder;
-}
-
 QString RunId() {
   static const QString id = QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
   return id;
@@ -314,12 +320,12 @@ int Record(const QString& copyPath, quint64 device, quint64 inode, QString* entr
 }
 
 int RecordInPlace(const InPlace& w, QString* entry) {
-  const auto n = [](auto v) { return QByteArray::number(v); };
-  const QByteArray text = "inplace " + Hex(w.track) + "\ntrack " + n(w.trackDevice) + ' ' + n(w.trackInode) + ' ' +
-                          n(w.oldSize) + ' ' + n(w.newSize) + ' ' + n(w.prefix) + ' ' + n(w.suffix) + "\nnew " +
-                          Hex(w.newVersion) + ' ' + n(w.newDevice) + ' ' + n(w.newInode) + "\nundo " + Hex(w.undo) +
-                          ' ' + n(w.undoDevice) + ' ' + n(w.undoInode) + '\n';
-  return WriteEntry(NextEntryName(kInPlaceSuffix), text, entry);
+  return WriteEntry(NextEntryName(kInPlaceSuffix), InPlaceText(w), entry);
+}
+
+int Rewrite(const QString& entry, const InPlace& w) {
+  QString written;
+  return WriteEntry(QFileInfo(entry).fileName(), InPlaceText(w), &written);
 }
 
 void Forget(const QString& entry) {
@@ -388,55 +394,120 @@ void RemoveCopy(int folder, Copy* copy) {
   *copy = {};
 }
 
-Leftovers RecoverLeftovers() {
-  Leftovers out;
-  const QString folder = Folder();
-  if (folder.isEmpty()) return out;
+QList<Entry> EndedRunsEntries() {
+  QList<Entry> entries;
+  const QString folder = JournalFolder();
+  if (folder.isEmpty()) return entries;
   const int dir = OpenFolder(folder);
-  if (dir < 0) return out;
-  const QByteArray own = QFile::encodeName(RunId()) + '-';
-  QList<QByteArray> copies;
-  QSet<QByteArray> keep;  // copies an unfinished in-place write still needs
-  int looked = 0;
+  if (dir < 0) return entries;
+  QHash<QByteArray, bool> living;
+  const auto ended = [&](const QByteArray& name) {
+    const QByteArray run = RunOf(name);
+    auto known = living.find(run);
+    if (known == living.end()) known = living.insert(run, run == QFile::encodeName(RunId()) || Living(dir, run));
+    return !*known;
+  };
+  QList<Entry> copies;
   for (const QByteArray& name : Names(dir)) {
-    if (name.startsWith(own) || name.startsWith('.')) continue;
+    if (name.startsWith('.')) continue;
     const QString text = QFile::decodeName(name);
-    if (text.endsWith(kPartSuffix)) {
+    const bool copy = text.endsWith(kCopySuffix);
+    const bool inPlace = text.endsWith(kInPlaceSuffix);
+    const bool part = text.endsWith(kPartSuffix);
+    if (!(copy || inPlace || part) || !ended(name)) continue;
+    if (part) {
       // Cut short before it became an entry: it names nothing.
       ::unlinkat(dir, name.constData(), 0);
       continue;
     }
-    if (text.endsWith(kCopySuffix)) {
-      copies << name;
-      continue;
-    }
-    if (!text.endsWith(kInPlaceSuffix) || ++looked > kMaxEntriesPerStart) continue;
+    if (entries.size() + copies.size() >= kMaxEntriesPerStart) break;
+    Entry entry{QDir(folder).filePath(text), std::nullopt, std::nullopt};
     const std::optional<QList<QByteArray>> lines = ReadLines(dir, name);
-    const std::optional<InPlace> write = lines ? ParseInPlace(*lines) : std::nullopt;
-    switch (write ? inplace::FinishRecorded(*write) : inplace::Finish::Abandoned) {
-      case inplace::Finish::Finished: out.finished << write->track; break;
-      case inplace::Finish::Abandoned:
-        if (write) out.abandoned << write->track;
-        break;
-      case inplace::Finish::KeepForLater:
-        ++out.keptForLater;
-        keep << QFile::encodeName(write->newVersion) << QFile::encodeName(write->undo);
-        continue;
-    }
-    ::unlinkat(dir, name.constData(), 0);
-  }
-  for (const QByteArray& name : copies) {
-    if (++looked > kMaxEntriesPerStart) break;
-    const std::optional<QList<QByteArray>> lines = ReadLines(dir, name);
-    const std::optional<CopyEntry> entry = lines ? ParseCopy(*lines) : std::nullopt;
-    if (entry && keep.contains(entry->path)) continue;
-    if (!entry || RemoveRecorded(*entry, &out.removed) == Outcome::Done)
-      ::unlinkat(dir, name.constData(), 0);
-    else
-      ++out.keptForLater;
+    if (lines && copy) entry.copy = ParseCopy(*lines);
+    if (lines && inPlace) entry.inPlace = ParseInPlace(*lines);
+    (copy ? copies : entries) << entry;
   }
   ::close(dir);
-  return out;
+  return entries + copies;
 }
 
-}  // namespace platform::copyjournal
+bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed) {
+  const qsizetype slash = copy.path.lastIndexOf('/');
+  const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : copy.path.left(slash);
+  const QByteArray name = copy.path.mid(slash + 1);
+  if (!IsCopyName(name)) return true;
+  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (dir < 0) return errno == ENOTDIR || errno == ELOOP;
+  bool done = true;
+  // The folder as opened must be the folder recorded: a link anywhere on the way leads elsewhere.
+  struct stat st {};
+  if (QFile::encodeName(PathOf(dir)) == folder) {
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) done = false;
+    } else if (S_ISREG(st.st_mode) && (copy.made ? quint64(st.st_dev) == copy.device && quint64(st.st_ino) == copy.inode
+                                                 // Recorded before it was made: only while nothing is in it.
+                                                 : st.st_size == 0)) {
+      if (::unlinkat(dir, name.constData(), 0) == 0)
+        removed->append(QFile::decodeName(copy.path));
+      else if (errno != ENOENT)
+        done = false;
+    }
+  }
+  ::close(dir);
+  return done;
+}
+
+void ForgetEndedRuns() {
+  const QString folder = JournalFolder();
+  if (folder.isEmpty()) return;
+  const int dir = OpenFolder(folder);
+  if (dir < 0) return;
+  const QList<QByteArray> names = Names(dir);
+  QSet<QByteArray> withEntries;
+  for (const QByteArray& name : names)
+    if (!name.endsWith(QFile::encodeName(kLockSuffix))) withEntries.insert(RunOf(name));
+  for (const QByteArray& name : names) {
+    if (!name.endsWith(QFile::encodeName(kLockSuffix)) || withEntries.contains(RunOf(name))) continue;
+    const QByteArray run = RunOf(name);
+    if (run == QFile::encodeName(RunId())) continue;
+    // Taken before it goes, so that a run starting now cannot lose the lock it just made.
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dir, name.constData(), 0);
+    ::close(fd);
+  }
+  ::close(dir);
+}
+
+}  // namespace trackfile::copyjournal
+
+namespace trackfile {
+
+FolderCheck SetJournalFolder(const QString& folder) {
+  using namespace copyjournal;
+  FolderCheck check = folder.isEmpty() ? FolderCheck() : PrepareFolder(folder);
+  std::lock_guard<std::mutex> guard(gMutex);
+  // A lock this run held in a folder before is given up first: a second descriptor would not get it.
+  if (gLock >= 0) ::close(gLock);
+  gLock = -1;
+  if (!folder.isEmpty() && check.state != FolderState::Unusable) {
+    // This run's lock: a run that shares the folder leaves alone what this one holds.
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(RunId() + kLockSuffix));
+    gLock = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (gLock < 0 || ::flock(gLock, LOCK_EX | LOCK_NB) != 0) {
+      check = {FolderState::Unusable, check.aside, errno};
+      if (gLock >= 0) ::close(gLock);
+      gLock = -1;
+    }
+  }
+  gFolder = folder;
+  gFolderError = check.state == FolderState::Unusable ? (check.error ? check.error : EIO) : 0;
+  return check;
+}
+
+QString JournalFolder() {
+  std::lock_guard<std::mutex> guard(copyjournal::gMutex);
+  return copyjournal::gFolder;
+}
+
+}  // namespace trackfile

@@ -14,16 +14,16 @@
 #include <memory>
 #include <semaphore>
 
-#include "platform/AudioFileStart.h"
-#include "platform/TrackTagCache.h"
 #include "support/AudioFixtures.h"
 #include "support/QtGTest.h"
+#include "trackfile/AudioFileStart.h"
+#include "trackfile/TrackFile.h"
 
 namespace {
 
 using namespace testsupport::audio;
-using platform::AudioKind;
-using B = platform::NoLyricsBecause;
+using trackfile::AudioKind;
+using B = trackfile::NoLyricsBecause;
 
 QString UrlOf(const QString& path) {
   return QUrl::fromLocalFile(path).toString();
@@ -68,12 +68,12 @@ TEST(AudioFileStartTest, OnlyAStartThatShowsTheNamedKindIsRead) {
       {"no-extension", mp3, AudioKind::Mpeg, B::Nothing},  // a name that claims no kind: any kind shown
       {"notes.txt", QByteArray("just words"), AudioKind::None, B::Format},
   };
-  platform::TagLibLyricsStore store;
+  trackfile::TagLibLyricsStore store;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const QString path = WriteFile(dir.path(), QString::fromLatin1(row.name), row.bytes);
-    EXPECT_EQ(platform::ReadAudioFileStart(path, platform::KindOfName(path)).kind, row.kind);
-    const platform::TrackFileLyrics read = store.Read(UrlOf(path));
+    EXPECT_EQ(trackfile::ReadAudioFileStart(path, trackfile::KindOfName(path)).kind, row.kind);
+    const trackfile::TrackFileLyrics read = store.Read(UrlOf(path));
     EXPECT_EQ(read.because, row.because) << read.reason.toStdString();
     EXPECT_EQ(read.canCarry, row.because == B::Nothing);
     if (row.because == B::Mismatch) {
@@ -91,9 +91,9 @@ TEST(AudioFileStartTest, AHugeFileIsToldApartFromItsStartAlone) {
   const QString tagged = SparseFile(dir.path(), "tagged.mp3", Id3Tag(3, {{"USLT", Id3Lyrics("words")}}, 0), huge);
   const QString flac = SparseFile(dir.path(), "start.flac", "fLaC", huge);
   const QString mp4 = SparseFile(dir.path(), "start.m4a", M4a("Song", "Band").left(32), huge);
-  platform::TagLibLyricsStore store;
+  trackfile::TagLibLyricsStore store;
   EXPECT_EQ(store.Read(UrlOf(zeros)).because, B::Mismatch);
-  const platform::TrackFileLyrics read = store.Read(UrlOf(tagged));
+  const trackfile::TrackFileLyrics read = store.Read(UrlOf(tagged));
   EXPECT_TRUE(read.canCarry);
   EXPECT_EQ(read.lyrics, QStringLiteral("words"));
   EXPECT_FALSE(store.Read(UrlOf(flac)).canCarry);
@@ -113,7 +113,7 @@ TEST(AudioFileStartTest, TheTagLibraryReadsABoundedAmountOfAFile) {
   }
   f.write(QByteArray("\x81\0\0\0", 4) + MpegAudio());
   f.close();
-  const platform::TrackFileLyrics read = platform::TagLibLyricsStore().Read(UrlOf(path));
+  const trackfile::TrackFileLyrics read = trackfile::TagLibLyricsStore().Read(UrlOf(path));
   EXPECT_FALSE(read.canCarry);
   EXPECT_EQ(read.because, B::Unreadable);
   EXPECT_EQ(read.reason, QStringLiteral("the tags are too large to read"));
@@ -123,12 +123,12 @@ TEST(AudioFileStartTest, TheTagLibraryReadsABoundedAmountOfAFile) {
 struct CountingReader {
   std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::binary_semaphore> gate = std::make_shared<std::binary_semaphore>(1);
-  platform::TrackTagCache::Reader Reader() const {
+  trackfile::TrackTagCache::Reader Reader() const {
     return [reads = reads, gate = gate](const QString& url) {
       gate->acquire();
       gate->release();
       ++*reads;
-      return platform::TagLibLyricsStore().Read(url);
+      return trackfile::TagLibLyricsStore().Read(url);
     };
   }
 };
@@ -138,8 +138,8 @@ TEST(TrackTagCacheTest, AFileIsReadOnceInEachStateItIsIn) {
   const QString path = WriteFile(dir.path(), "a.mp3", Id3Tag(3, {{"USLT", Id3Lyrics("words")}}, 16) + MpegAudio());
   const QString url = UrlOf(path);
   CountingReader counter;
-  platform::TrackTagCache cache(counter.Reader());
-  QSignalSpy finished(&cache, &platform::TrackTagCache::Finished);
+  trackfile::TrackTagCache cache(counter.Reader());
+  QSignalSpy finished(&cache, &trackfile::TrackTagCache::Finished);
 
   EXPECT_FALSE(cache.Lookup(url));  // not read yet: a read starts
   EXPECT_FALSE(cache.Lookup(url));  // and runs: no second one
@@ -174,7 +174,7 @@ TEST(TrackTagCacheTest, NothingWaitsForAReadThatHangs) {
   const QString url = UrlOf(WriteFile(dir.path(), "a.mp3", MpegAudio()));
   CountingReader counter;
   counter.gate->acquire();  // every read hangs until released
-  auto cache = std::make_unique<platform::TrackTagCache>(counter.Reader());
+  auto cache = std::make_unique<trackfile::TrackTagCache>(counter.Reader());
   QElapsedTimer clock;
   clock.start();
   for (int poll = 0; poll < 3; ++poll) EXPECT_FALSE(cache->Lookup(url));

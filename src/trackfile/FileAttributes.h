@@ -11,7 +11,7 @@
 #include <QPair>
 #include <QString>
 
-namespace platform {
+namespace trackfile {
 
 struct FileAttributes {
   uid_t owner = 0;
@@ -30,4 +30,4 @@ int ReadAttributes(int fd, FileAttributes* out);
 // that could not be given.
 bool GiveAttributes(const FileAttributes& attributes, int to, QString* missing);
 
-}  // namespace platform
+}  // namespace trackfile

@@ -1,0 +1,99 @@
+#pragma once
+
+// What a write into a track leaves on the disk while it runs, recorded in a journal before it exists:
+// the copies of tracks (new versions and the undo files of in-place writes), and the in-place writes
+// themselves. One small entry file per record, in a folder of the program's own; its name starts with
+// the run that made it, and each run holds a lock file of its own there while it lives, so that a start
+// settles only what runs that have ended left.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <optional>
+
+namespace trackfile::copyjournal {
+
+// A name for a copy of a track whose extension is `suffix` (with its dot, or empty): ".quavero-",
+// six letters or digits and the extension, hidden and still known to file-type detection.
+QString NewCopyName(const QString& suffix);
+
+// A new, empty copy in the open folder `folder` under a name of NewCopyName(suffix), recorded: its name
+// before it is made, its identity before the caller puts data in. Its descriptor (read and write), or
+// -1 with the errno in `error`, and `unrecorded` set when the journal could not record it. `path` and
+// `entry` name it and its record.
+struct Copy {
+  int fd = -1;
+  QString name;
+  QString path;
+  QString entry;
+};
+Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded = nullptr);
+// Removes the copy from its folder, wherever that folder has gone, and its record; closes it.
+void RemoveCopy(int folder, Copy* copy);
+
+// Records the copy at `copyPath` (absolute), the file of identity `device`/`inode`: only that very file
+// is ever removed for the entry. 0 (also when there is no journal) with the entry in `entry`, or the errno.
+int Record(const QString& copyPath, quint64 device, quint64 inode, QString* entry);
+
+// The path an open folder has now, no link on the way; empty when it has none.
+QString PathOf(int folder);
+
+// An in-place write about to change a track, recorded once everything to finish it and to undo it is
+// on the disk. The undo file holds the old bytes from `prefix` on (`undoOld` of them: up to the shared
+// end when the size stays, to the old end when it changes), then the new bytes between the shared start
+// and end (`redo` of them; -1 in entries of older runs, which had none).
+struct InPlace {
+  QString track;  // the track's path
+  quint64 trackDevice = 0;
+  quint64 trackInode = 0;
+  qint64 oldSize = 0;
+  qint64 newSize = 0;
+  qint64 prefix = 0;   // the bytes both versions share at their start: never written
+  qint64 suffix = 0;   // ... at their end
+  QString newVersion;  // the whole new version, a recorded copy
+  quint64 newDevice = 0;
+  quint64 newInode = 0;
+  QString undo;  // a recorded copy
+  quint64 undoDevice = 0;
+  quint64 undoInode = 0;
+  qint64 undoOld = 0;
+  qint64 redo = -1;
+  bool told = false;  // the user was told that the track could not be mended yet
+};
+int RecordInPlace(const InPlace& write, QString* entry);
+// Rewrites the entry whole with `write` (the user told, say).
+int Rewrite(const QString& entry, const InPlace& write);
+
+// The record is done with: the copy has become the track or is gone, the in-place write is finished
+// or undone.
+void Forget(const QString& entry);
+
+// --- what runs that have ended left ---
+
+struct CopyRecord {
+  QByteArray path;
+  bool made = false;  // false: recorded before its copy was made
+  quint64 device = 0;
+  quint64 inode = 0;
+};
+struct Entry {
+  QString path;  // the entry itself
+  std::optional<CopyRecord> copy;
+  std::optional<InPlace> inPlace;  // neither: not a whole entry of this program's
+};
+// The entries of runs that have ended (no living run holds their lock), at most a bounded number per
+// start; in-place writes first. Entries cut short before they became whole are removed.
+QList<Entry> EndedRunsEntries();
+// Removes the copy a record names when it is the very one recorded: a regular file of the copies' name
+// pattern (not a link), in the folder the record names, reached without a link on the way, of the
+// identity recorded (or empty, when recorded by its name alone). False when it cannot be reached now.
+bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed);
+// The lock files of runs that have ended and left no entry are removed.
+void ForgetEndedRuns();
+
+// The run this process is, as it starts the names of its entries.
+QString RunId();
+
+}  // namespace trackfile::copyjournal

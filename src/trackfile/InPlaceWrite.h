@@ -1,0 +1,59 @@
+#pragma once
+
+// A track changed where it is: for a file with a second hard link, in a folder this user may not
+// write, or one whose owner or attributes a new file could not be given. Nothing of the track is
+// touched before the undo file (the old bytes the write changes, and the new ones) is on the disk and
+// the journal records the write. A write cut off by a full disk or an I/O error is undone at once; one
+// stopped by a quit is finished or undone, whichever is shorter; one cut off by a kill, a crash or a
+// power cut is settled at the next start (RecoverLeftovers).
+
+#include <QString>
+#include <functional>
+
+#include "trackfile/CopyJournal.h"
+
+namespace trackfile::inplace {
+
+struct Outcome {
+  int error = 0;            // 0: the track is the new version
+  bool touched = false;     // with an error: the track could not be put back; the next start settles it
+  bool unrecorded = false;  // with an error: the journal could not record the write; nothing was touched
+};
+
+// Makes the open track `track` (read and write; `trackPath` names it) into `newVersion`, a complete,
+// synced and recorded copy at `newPath`. The undo file is made in `undoFolder`. On an error the track is
+// put back as it was, its times included.
+Outcome Write(int track, const QString& trackPath, int newVersion, const QString& newPath, const QString& undoFolder);
+
+// Called with the track's offset each time a piece of the write is in it (tests cut a write there).
+void ObservePieces(std::function<void(qint64 offset)> observer);
+
+// Asks a write under way to stop: one that changes a track now finishes or undoes itself, whichever is
+// shorter; one that has not begun to never begins. True when a track is being changed at this moment.
+bool RequestStop();
+// Waits up to `ms` until no track is being changed; true when none is.
+bool WaitUntilNoneChanging(int ms);
+
+// --- settling a write that an earlier run left ---
+
+// What the track is now, held against what the cut-off write could have left.
+enum class State {
+  Old,      // the old version, whole
+  New,      // the new version, whole
+  Mixed,    // each byte the old one or the new one at its place, and its size one of theirs or between
+  Other,    // anything else: someone changed it after the cut
+  Unknown,  // the files to tell by are gone
+};
+// The recorded write and its files, open (-1 for one that is gone or is not the file recorded).
+struct Recorded {
+  const copyjournal::InPlace& write;
+  int undo = -1;
+  int fresh = -1;
+};
+int Examine(int track, const Recorded& recorded, State* state);
+// The track brought to the new version, or back to the old one, and synced; ENOENT when what is needed
+// for it is gone.
+int Finish(int track, const Recorded& recorded);
+int Undo(int track, const Recorded& recorded);
+
+}  // namespace trackfile::inplace

@@ -1,0 +1,206 @@
+#pragma once
+
+// A track's own audio file, as the rest of the program sees it: what it holds (read off the main thread,
+// once per file identity), and lyrics written into it whole. Only a local, regular audio file that may be
+// written, in a format whose tag has a lyrics field, can carry them.
+//
+// The order of a write, and what each step leaves behind when it is cut off (a kill, a crash, a power
+// cut; a full disk or an I/O error is undone at once):
+//
+//  1. The track is opened once, and checked against what the player's read saw (device, inode, size,
+//     times). Cut here: nothing exists.
+//  2. The journal (a folder of the program's own, locked by each run that uses it) records the copy by
+//     name, the copy is made, and the same entry takes its identity. Cut here: at most an empty copy that
+//     its entry names; the next start removes it.
+//  3. The complete new version is written into the copy (beside the track, or in the journal's folder),
+//     synced, its lyrics read back and its audio compared byte for byte with the track's. Cut here: a
+//     recorded copy; the next start removes it, and only that very file.
+//  4a. Where the copy can be given all that the track carries (one link, owner, group, mode, extended
+//     attributes, ACL), it is renamed over the track. The rename is atomic: the old file or the new one.
+//  4b. Otherwise the track changes in place. First the undo file (in the journal's folder) takes every
+//     old byte the write will change and the new bytes of the changed range, synced; the space the growth
+//     needs is reserved; then the journal records the write (sizes, the shared start and end, the track's
+//     identity and folder). Only then are the track's bytes written, from where the versions first differ:
+//     the changed range alone when the size stays, the whole moved tail when it changes. Cut here: the
+//     track is mixed; each of its bytes is the old one or the new one at its place.
+//  5. The track's audio is compared with the original again, the entry dropped, the copies removed.
+//
+// A quit never leaves a track mixed: it waits (a few seconds at most) while a write in place finishes or
+// undoes itself, whichever is shorter, and leaves an earlier step to the journal. The next start settles
+// what a killed run left (RecoverLeftovers, in a run of its own off the main thread): a mixed track is
+// finished or undone only while every byte of it is what the cut-off write left; anything else is the
+// user's and is left exactly as it is. A track moved away is looked for in its folder by its identity;
+// one that cannot be found keeps its entry and the undo file, and the user is told where they are.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace trackfile {
+
+// Which file a path names at one moment: a file put in its place (another song copied over it, say)
+// has another identity. Unknown for what is not a local file that exists.
+struct FileIdentity {
+  bool known = false;
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = 0;
+  qint64 modifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a file: URL names now.
+FileIdentity IdentifyFile(const QString& url);
+
+// Why a track cannot carry lyrics, in the terms the user is told.
+enum class NoLyricsBecause {
+  Nothing,     // it can
+  NotLocal,    // a stream, or a file on another computer
+  Missing,     // the file is not there
+  Unreadable,  // not a regular file that can be read
+  ReadOnly,
+  Format,    // a file of a format without a lyrics field, or no audio file at all
+  Tag,       // a tag that cannot be changed without losing what it holds
+  Mismatch,  // the file's start does not show the kind its name claims
+  Reading,   // not known yet: the file is being read
+};
+
+struct TrackFileLyrics {
+  bool canCarry = false;  // lyrics can be written into this track's file
+  QString lyrics;         // the lyrics the file holds; empty when none
+  QString reason;         // why the track cannot carry lyrics (for the log)
+  NoLyricsBecause because = NoLyricsBecause::NotLocal;
+};
+
+// Why the address cannot name a file that carries lyrics, told by its name and the file's kind and
+// permissions alone; nothing when the file must be read to tell.
+std::optional<TrackFileLyrics> RefusedUnread(const QString& url);
+
+// Why lyrics were not written, in the terms the user is told.
+enum class WriteFailure {
+  None,          // written, and read back with the audio checked
+  CannotCarry,   // the file cannot carry lyrics (`because` says why)
+  Replaced,      // another file stands where the one expected was
+  DiskFull,      // no room on the disk for what the write needs
+  NoPermission,  // this user may not write there
+  Changed,       // the file was changed, moved or removed while it was written
+  Journal,       // the write could not be recorded in the journal first
+  NotWhole,      // the new version did not read back whole: the lyrics, or the audio, not as they must be
+  System,        // another error of the system (`error` names it)
+};
+
+struct WriteResult {
+  WriteFailure failure = WriteFailure::None;
+  int error = 0;                                       // the system's error number behind the failure, when one is
+  QString reason;                                      // for the log, in English
+  NoLyricsBecause because = NoLyricsBecause::Nothing;  // with CannotCarry
+  bool unfinished = false;  // the track was left part-way changed: the next start finishes it
+  bool Written() const { return failure == WriteFailure::None; }
+};
+
+class TrackLyricsStore {
+ public:
+  virtual ~TrackLyricsStore() = default;
+  // What the file at the address (a file: URL) holds.
+  virtual TrackFileLyrics Read(const QString& url) = 0;
+  // Writes the lyrics into the file the address names, when it is the file of identity `expected`
+  // (when that is known), and reads them back. Runs off the main thread; the file stays either as it
+  // was or whole with the lyrics.
+  virtual WriteResult Write(const QString& url, const QString& lyrics, const FileIdentity& expected = {}) = 0;
+};
+
+// Through TagLib, opened only on a file whose start shows the kind its name claims, and reading a
+// bounded amount of it: ID3v2 USLT (MP3), Xiph LYRICS (FLAC, Ogg), MP4 ©lyr, APE LYRICS (APE, WavPack) and
+// ASF WM/Lyrics. Only the lyrics change: the file keeps its tags, their versions and its audio, and what
+// it carries besides its bytes (owner, group, mode, extended attributes, hard links, holes).
+class TagLibLyricsStore : public TrackLyricsStore {
+ public:
+  TrackFileLyrics Read(const QString& url) override;
+  WriteResult Write(const QString& url, const QString& lyrics, const FileIdentity& expected = {}) override;
+};
+
+// What a track's file holds, read off the main thread and once per file identity: the poll asks every
+// second, and an unchanged file is not read again. A read runs on a thread of its own, which nothing
+// waits for: a quit leaves a read still running behind.
+class TrackTagCache : public QObject {
+  Q_OBJECT
+ public:
+  // `read` reads one file; it runs on another thread and shares nothing with the caller's objects.
+  using Reader = std::function<TrackFileLyrics(const QString& url)>;
+  explicit TrackTagCache(Reader read, QObject* parent = nullptr);
+  ~TrackTagCache() override;
+
+  // At once: what the file the address names now holds, when it has been read in its present state
+  // (or needs no reading); else nothing, and a read of it starts unless one runs.
+  std::optional<TrackFileLyrics> Lookup(const QString& url);
+  // Forgets what was read; reads still running are dropped when they end.
+  void Clear();
+
+ Q_SIGNALS:
+  // A read of the file at this address ended; Lookup answers it while the file stays as it was.
+  void Finished(const QString& url);
+
+ private:
+  struct Shared;
+  std::optional<TrackFileLyrics> Known(const QString& url, const FileIdentity& identity);
+  std::shared_ptr<Shared> shared_;
+  Reader read_;
+};
+
+// --- The journal, and what earlier runs left in it ---
+
+enum class FolderState {
+  Ready,       // a folder of this user's own (made when missing)
+  MovedAside,  // something else was at its path: moved aside and a fresh folder made
+  Unusable,    // neither: nothing can be recorded
+};
+struct FolderCheck {
+  FolderState state = FolderState::Ready;
+  QString aside;  // where what stood at the path went
+  int error = 0;  // why the folder is unusable
+};
+
+// Makes `folder` the journal's folder and takes this run's lock in it. Only a real folder owned by this
+// user is used as it is; anything else at the path (a link, a file, a FIFO, another user's folder) is
+// moved aside under its name, a dot and the time, and a fresh folder made. An empty path: nothing is
+// recorded (tests).
+FolderCheck SetJournalFolder(const QString& folder);
+QString JournalFolder();
+
+// What settling the journal at the start did, each track by its path.
+struct Leftovers {
+  QStringList removed;    // copies removed
+  QStringList finished;   // tracks whose cut-off write was finished
+  QStringList undone;     // tracks whose cut-off write was undone (its new version was gone)
+  QStringList leftAlone;  // tracks changed since the cut (another file, another size, other bytes): untouched
+  // Tracks that may be half written and could not be mended now (not found, their disk not there), with
+  // the files that can mend them; told once, kept for a later start.
+  struct Damaged {
+    QString track;
+    QString undo;
+  };
+  QList<Damaged> damaged;
+  int keptForLater = 0;  // entries kept for a later start (damaged ones included)
+};
+
+// Settles what runs that have ended left in the journal; what a living run holds is left to it. Runs off
+// the main thread; never beside a write of this run.
+Leftovers RecoverLeftovers();
+
+// --- The thread of the file work ---
+
+// Runs `work` on a thread of its own once the work before it has ended; `done` then runs on the thread
+// of `context`, through its event loop. False when no thread could be made: neither runs.
+bool RunWork(std::function<void()> work, QObject* context, std::function<void()> done);
+// Whether work is under way or waiting.
+bool WorkBusy();
+// The program quits: a write in place that has begun finishes or undoes itself, whichever is shorter,
+// and this waits for it up to `waitMs`; any other work is left to the journal. True when no track is
+// left mixed (as far as this run can tell).
+bool SettleForQuit(int waitMs);
+
+}  // namespace trackfile
