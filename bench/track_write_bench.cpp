@@ -3,8 +3,9 @@
 // downloads and writes into it without a question:
 //   - the longest gap between answers to calls made every 20 ms, from the page served to the write's end
 //     (or over 20 s for a file that hangs), and how long the write took;
-//   - the time a SIGTERM sent 1 s after the page was served takes to end the program, and whether the
-//     preferences were written;
+//   - the time a SIGTERM takes to end the program, sent 1 s after the page was served or 0.15 s into the
+//     write in place of a track with a second link, whether the preferences were written, and what the
+//     track is the moment the program has ended;
 //   - whether the track afterwards is the old one or the new one, whole (its audio compared byte for
 //     byte), and keeps its second hard link.
 // Each case runs QV_BENCH_ROUNDS times (3); medians with their spread.
@@ -77,6 +78,7 @@ struct Figures {
   double writeMs = -1;
   double sigtermMs = -1;
   bool prefsWritten = false;
+  QString atQuit;
   QString outcome;
 };
 
@@ -115,8 +117,9 @@ class Run {
     if (lease_ >= 0) ::close(lease_);
   }
 
-  // With `sigtermAfterMs` >= 0 the program is sent SIGTERM that long after the page was served.
-  Figures Measure(int sigtermAfterMs) {
+  // With `sigtermAfterMs` >= 0 the program is sent SIGTERM that long after the page was served, or with
+  // `inPlace` that long after the journal recorded the write in place.
+  Figures Measure(int sigtermAfterMs, bool inPlace) {
     Figures f;
     Start();
     QElapsedTimer clock;
@@ -151,8 +154,11 @@ class Run {
     lastAnswer = 0;
     ticker.start();
     const qint64 limit = kind_ == Kind::Hanging ? 20000 : 600000;
+    qint64 inPlaceAt = -1;
     while (clock.elapsed() < limit) {
-      if (sigtermAfterMs >= 0 && clock.elapsed() >= sigtermAfterMs) break;
+      if (inPlace && inPlaceAt < 0 && InPlaceRecorded()) inPlaceAt = clock.elapsed();
+      if (sigtermAfterMs >= 0 && !inPlace && clock.elapsed() >= sigtermAfterMs) break;
+      if (inPlaceAt >= 0 && clock.elapsed() >= inPlaceAt + sigtermAfterMs) break;
       if (kind_ != Kind::Hanging && Written()) {
         f.writeMs = static_cast<double>(clock.elapsed());
         break;
@@ -179,15 +185,15 @@ class Run {
       process_.waitForFinished(10000);
     }
     f.prefsWritten = QFile::exists(prefsPath_);
+    f.atQuit = Outcome();
     if (lease_ >= 0) ::close(lease_);
     lease_ = -1;
     // What the next start makes of the track: what a killed or ended write left is settled first.
     Start();
     while (!Answers() && clock.elapsed() < 60000) Spin(20);
-    const QDir journal(home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal")));
     QElapsedTimer settle;
     settle.start();
-    while (!journal.entryList(QDir::Files).isEmpty() && settle.elapsed() < 600000) Spin(50);
+    while (!JournalEntries().isEmpty() && settle.elapsed() < 600000) Spin(50);
     f.outcome = Outcome();
     process_.kill();
     process_.waitForFinished(10000);
@@ -206,10 +212,17 @@ class Run {
     return bus_.Connection().call(benchfigures::SuiteCall(QStringLiteral("GetVersion")), QDBus::Block, 1000).type() ==
            QDBusMessage::ReplyMessage;
   }
+  // What the journal records (the runs' locks are no records).
+  QStringList JournalEntries(const QString& pattern = QString()) const {
+    const QDir journal(home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal")));
+    return journal.entryList(
+        pattern.isEmpty() ? QStringList{QStringLiteral("*.copy"), QStringLiteral("*.inplace")} : QStringList{pattern},
+        QDir::Files);
+  }
+  bool InPlaceRecorded() const { return !JournalEntries(QStringLiteral("*.inplace")).isEmpty(); }
   // The track holds the lyrics and nothing of the write is left about.
   bool Written() {
-    const QDir journal(home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal")));
-    return journal.entryList(QDir::Files).isEmpty() &&
+    return JournalEntries().isEmpty() &&
            QDir(home_.path()).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty() &&
            trackfile::TagLibLyricsStore().Read(QUrl::fromLocalFile(track_).toString()).lyrics.startsWith(u"words");
   }
@@ -287,16 +300,19 @@ int main(int argc, char** argv) {
     const char* name;
     Kind kind;
     int sigtermAfterMs;
+    bool inPlace;
   } cases[] = {
-      {"large, one link: whole write", Kind::Large, -1},
-      {"large, one link: SIGTERM at 1 s", Kind::Large, 1000},
-      {"large, two links: whole write", Kind::LargeLinked, -1},
-      {"large, two links: SIGTERM at 1 s", Kind::LargeLinked, 1000},
-      {"file that hangs: 20 s, then SIGTERM", Kind::Hanging, -1},
+      {"large, one link: whole write", Kind::Large, -1, false},
+      {"large, one link: SIGTERM at 1 s", Kind::Large, 1000, false},
+      {"large, two links: whole write", Kind::LargeLinked, -1, false},
+      {"large, two links: SIGTERM at 1 s", Kind::LargeLinked, 1000, false},
+      {"large, two links: SIGTERM 0.15 s in place", Kind::LargeLinked, 150, true},
+      {"large, two links: SIGTERM 0.8 s in place", Kind::LargeLinked, 800, true},
+      {"file that hangs: 20 s, then SIGTERM", Kind::Hanging, -1, false},
   };
   std::printf("track %lld MB, %d rounds; medians (min-max)\n", static_cast<long long>(megabytes), rounds);
-  std::printf("%-38s %-20s %-20s %-20s %-8s %s\n", "case", "longest gap ms", "write ms", "SIGTERM ms", "prefs",
-              "track after the next start");
+  std::printf("%-42s %-20s %-20s %-20s %-8s %s\n", "case", "longest gap ms", "write ms", "SIGTERM ms", "prefs",
+              "track at the quit -> after the next start");
   const QString only = qEnvironmentVariable("QV_BENCH_CASES");
   for (const auto& c : cases) {
     if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only)) continue;
@@ -306,14 +322,14 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
       Run run(c.kind, master);
       run.masterPath_ = master;
-      const Figures f = run.Measure(c.sigtermAfterMs);
+      const Figures f = run.Measure(c.sigtermAfterMs, c.inPlace);
       gaps.push_back(f.longestGapMs);
       if (f.writeMs >= 0) writes.push_back(f.writeMs);
       terms.push_back(f.sigtermMs);
       prefs = prefs && f.prefsWritten;
-      outcomes << f.outcome;
+      outcomes << f.atQuit + QStringLiteral(" -> ") + f.outcome;
     }
-    std::printf("%-38s %-20s %-20s %-20s %-8s %s\n", c.name, qPrintable(Spread(gaps)), qPrintable(Spread(writes)),
+    std::printf("%-42s %-20s %-20s %-20s %-8s %s\n", c.name, qPrintable(Spread(gaps)), qPrintable(Spread(writes)),
                 qPrintable(Spread(terms)), prefs ? "written" : "LOST", qPrintable(outcomes.join(QStringLiteral("; "))));
     std::fflush(stdout);
   }

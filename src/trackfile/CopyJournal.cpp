@@ -493,10 +493,21 @@ FolderCheck SetJournalFolder(const QString& folder) {
   if (!folder.isEmpty() && check.state != FolderState::Unusable) {
     // This run's lock: a run that shares the folder leaves alone what this one holds.
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(RunId() + kLockSuffix));
-    gLock = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (gLock < 0 || ::flock(gLock, LOCK_EX | LOCK_NB) != 0) {
-      check = {FolderState::Unusable, check.aside, errno};
-      if (gLock >= 0) ::close(gLock);
+    // Another run may remove a lock file it found free just before this one took it: taken again then.
+    for (int attempt = 0; attempt < 10 && gLock < 0; ++attempt) {
+      gLock = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (gLock < 0 || ::flock(gLock, LOCK_EX | LOCK_NB) != 0) {
+        check = {FolderState::Unusable, check.aside, errno};
+        if (gLock >= 0) ::close(gLock);
+        gLock = -1;
+        break;
+      }
+      struct stat held {};
+      struct stat there {};
+      if (::fstat(gLock, &held) == 0 && ::stat(path.constData(), &there) == 0 && held.st_ino == there.st_ino &&
+          held.st_dev == there.st_dev)
+        break;
+      ::close(gLock);
       gLock = -1;
     }
   }

@@ -36,7 +36,6 @@ int OpenRecorded(const QString& path, quint64 device, quint64 inode, int flags) 
 struct Found {
   int fd = -1;
   QString path;
-  bool reachable = false;  // its folder could be looked through
 };
 
 // The track by its identity: at its path, else under another name in its folder (a library that renamed
@@ -46,20 +45,18 @@ Found FindTrack(const InPlace& w) {
   found.fd = OpenRecorded(w.track, w.trackDevice, w.trackInode, O_RDWR);
   if (found.fd >= 0) {
     found.path = w.track;
-    found.reachable = true;
     return found;
   }
   const QString folder = QFileInfo(w.track).absolutePath();
   const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return found;
-  found.reachable = true;
   const int listed = ::dup(dir);
   DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
   if (!d && listed >= 0) ::close(listed);
   while (d && found.fd < 0) {
     const dirent* e = ::readdir(d);
     if (!e) break;
-    if (quint64(e->d_ino) != w.trackInode) continue;
+    // Every name is looked at: a folder's listing may not give the inode a file has (overlays).
     struct stat st {};
     if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         quint64(st.st_dev) != w.trackDevice || quint64(st.st_ino) != w.trackInode)

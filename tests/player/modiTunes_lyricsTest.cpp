@@ -5,7 +5,11 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "PlayerTest.h"
 #include "player/LyricsTarget.h"
@@ -82,6 +86,44 @@ TEST_F(LyricsTest, WhileListeningTheStatusTakesTheWrittenText) {
   EXPECT_EQ(Set(), kSet);
   EXPECT_TRUE(modiTunes::Listening);
   EXPECT_EQ(modiTunes::Status->Lyrics, kLyrics);
+}
+
+// A store whose write waits, once it has begun, until the test lets it go on.
+class HeldStore : public trackfile::TagLibLyricsStore {
+ public:
+  std::atomic<bool> writing{false};
+  std::atomic<bool> released{false};
+  trackfile::WriteResult Write(const QString& url, const QString& lyrics,
+                               const trackfile::FileIdentity& file) override {
+    writing = true;
+    while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return TagLibLyricsStore::Write(url, lyrics, file);
+  }
+};
+
+// The player moves on while a long write runs, and the poll takes the new track before the write ends:
+// the lyrics go into the track they were written into, and the new track's record stays without them.
+TEST_F(LyricsTest, TheWrittenLyricsGoOnlyToTheRecordOfTheTrackWrittenInto) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  HeldStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  modiTunes::Listen(true);
+  const QString other = Mp3("other.mp3");
+  QTimer moveOn;
+  moveOn.setInterval(5);
+  QObject::connect(&moveOn, &QTimer::timeout, [&] {
+    if (!store.writing || store.released) return;
+    player_->SetTrack("Playing", Track("Other", "Singer", other, "/t/other"));
+    Refresh();
+    store.released = true;
+  });
+  moveOn.start();
+  EXPECT_EQ(Set(), kSet);
+  EXPECT_EQ(FileLyrics(), kLyrics);
+  ASSERT_TRUE(modiTunes::Status);
+  EXPECT_EQ(modiTunes::Status->Url, other);
+  EXPECT_TRUE(modiTunes::Status->Lyrics.isEmpty());
+  modiTunes::SetPlatform(nullptr, nullptr);
 }
 
 TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
