@@ -138,6 +138,39 @@ TEST_F(TrackWriteProgramTest, AWriteInPlaceCutByAKillOrAQuitLeavesTheTrackWhole)
   EXPECT_GT(cutInPlace, 0);
 }
 
+// A write in place killed, then, before the next start, another recording copied over the track (as cp
+// does it: the same file, written anew): the next start leaves the user's file exactly as it is and
+// removes what the write left.
+TEST_F(TrackWriteProgramTest, AFileCopiedOverATrackAfterAKillIsLeftAsTheUserMadeIt) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
+                         audio::MpegAudio().repeated(24000);  // 60 MB
+  const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
+  ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(track + ".link").constData()), 0);
+  StartAndPlay(player, track);
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
+  QTest::qWait(40);
+  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
+  ASSERT_TRUE(program_.waitForFinished(30000));
+
+  const QByteArray users = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Morning"))}}, 0) +
+                           audio::MpegAudio().repeated(1600);  // another song, 4 MB
+  audio::WriteFile(music, QStringLiteral("Night.mp3"), users);
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
+      << JournalEntries().join(u' ').toStdString();
+  EXPECT_TRUE(audio::ReadFile(track) == users);
+  EXPECT_TRUE(QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_TRUE(
+      QDir(home_.filePath(kJournal)).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+  Stop();
+}
+
 // Two runs of one user that share the data folder but not the runtime folder (two sessions, say): the
 // second's start leaves alone what the first is writing, and the first's write ends as it should.
 TEST_F(TrackWriteProgramTest, ASecondRunOnTheSameDataFolderLeavesTheFirstsWriteAlone) {
