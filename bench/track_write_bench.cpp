@@ -3,9 +3,9 @@
 // downloads and writes into it without a question:
 //   - the longest gap between answers to calls made every 20 ms, from the page served to the write's end
 //     (or over 20 s for a file that hangs), and how long the write took;
-//   - the time a SIGTERM takes to end the program, sent 1 s after the page was served or 0.15 s into the
-//     write in place of a track with a second link, whether the preferences were written, and what the
-//     track is the moment the program has ended;
+//   - the time a SIGTERM takes to end the program, sent 1 s after the page was served or 0, 0.15 or 0.8 s
+//     into the write in place of a track with a second link (once the journal records it), whether the preferences were
+//     written, and what the track is the moment the program has ended;
 //   - whether the track afterwards is the old one or the new one, whole (its audio compared byte for
 //     byte), and keeps its second hard link.
 // Each case runs QV_BENCH_ROUNDS times (3); medians with their spread.
@@ -306,6 +306,7 @@ int main(int argc, char** argv) {
       {"large, one link: SIGTERM at 1 s", Kind::Large, 1000, false},
       {"large, two links: whole write", Kind::LargeLinked, -1, false},
       {"large, two links: SIGTERM at 1 s", Kind::LargeLinked, 1000, false},
+      {"large, two links: SIGTERM as it goes in place", Kind::LargeLinked, 0, true},
       {"large, two links: SIGTERM 0.15 s in place", Kind::LargeLinked, 150, true},
       {"large, two links: SIGTERM 0.8 s in place", Kind::LargeLinked, 800, true},
       {"file that hangs: 20 s, then SIGTERM", Kind::Hanging, -1, false},

@@ -26,12 +26,12 @@ int _Main(int& argc, char** argv) {
   const int code = app->exec();
   // The preferences are written by now. A write into a track that is changing the track in place
   // finishes or undoes itself first, whichever is shorter, so that a quit never leaves a track mixed; a
-  // file that hangs (a file server gone) holds the quit no longer than this, and its write stays in the
-  // journal for the next start, as does a write still making its new version. The process ends here,
-  // before anything the write still uses is taken apart.
+  // file that hangs (a file server gone) holds the quit no longer than this once nothing of it moves,
+  // and its write stays in the journal for the next start, as does a write still making its new version.
+  // The process ends here, before anything the write still uses is taken apart.
   if (trackfile::WorkBusy()) {
-    constexpr int kQuitWaitMs = 4000;
-    if (!trackfile::SettleForQuit(kQuitWaitMs))
+    constexpr int kQuitStallMs = 4000;
+    if (!trackfile::SettleForQuit(kQuitStallMs))
       App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Quit: a write into a track is left to the journal"));
     if (App::QVX) App::QVX->unlock();
     std::fflush(nullptr);

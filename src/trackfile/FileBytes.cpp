@@ -7,11 +7,14 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace trackfile::filebytes {
 
 namespace {
+
+std::atomic<quint64> gHeartbeat{0};
 
 qint64 BlockSize(int fd) {
   struct stat st {};
@@ -93,6 +96,7 @@ int WriteAt(int fd, const char* data, qint64 size, qint64 offset) {
     if (n < 0) return errno;
     if (n == 0) return EIO;
     done += n;
+    ++gHeartbeat;
   }
   return 0;
 }
@@ -105,6 +109,7 @@ int ReadAt(int fd, char* data, qint64 size, qint64 offset, qint64* got) {
     if (n < 0) return errno;
     if (n == 0) break;
     done += n;
+    ++gHeartbeat;
   }
   *got = done;
   return 0;
@@ -232,6 +237,10 @@ int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64*
   *prefix = p;
   *suffix = s;
   return 0;
+}
+
+quint64 Heartbeat() {
+  return gHeartbeat.load();
 }
 
 int Sync(int fd) {

@@ -42,6 +42,8 @@ int SameBytes(int a, qint64 aOffset, int b, qint64 bOffset, qint64 length, bool*
 // How many bytes two files share at their starts and at their ends, never overlapping in the shorter one.
 int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64* suffix);
 
+// A count that grows with every piece read or written by these functions: work that still moves.
+quint64 Heartbeat();
 // Flushes the file, or a folder's entries, to the disk.
 int Sync(int fd);
 

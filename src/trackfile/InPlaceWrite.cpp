@@ -218,9 +218,14 @@ bool RequestStop() {
   return gChanging;
 }
 
-bool WaitUntilNoneChanging(int ms) {
+bool WaitUntilNoneChanging(int stallMs) {
   std::unique_lock<std::mutex> lock(gMutex);
-  return gChanged.wait_for(lock, std::chrono::milliseconds(ms), [] { return !gChanging; });
+  for (quint64 beat = bytes::Heartbeat();;) {
+    if (gChanged.wait_for(lock, std::chrono::milliseconds(stallMs), [] { return !gChanging; })) return true;
+    const quint64 now = bytes::Heartbeat();
+    if (now == beat) return false;
+    beat = now;
+  }
 }
 
 // --- settling ---

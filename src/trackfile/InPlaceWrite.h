@@ -31,8 +31,9 @@ void ObservePieces(std::function<void(qint64 offset)> observer);
 // Asks a write under way to stop: one that changes a track now finishes or undoes itself, whichever is
 // shorter; one that has not begun to never begins. True when a track is being changed at this moment.
 bool RequestStop();
-// Waits up to `ms` until no track is being changed; true when none is.
-bool WaitUntilNoneChanging(int ms);
+// Waits until no track is being changed, as long as the change moves: false once no piece of it has been
+// read or written for `stallMs` (a file that hangs).
+bool WaitUntilNoneChanging(int stallMs);
 
 // --- settling a write that an earlier run left ---
 

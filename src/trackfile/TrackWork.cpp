@@ -41,10 +41,10 @@ bool WorkBusy() {
   return gPending.load() > 0;
 }
 
-bool SettleForQuit(int waitMs) {
+bool SettleForQuit(int stallMs) {
   // A write still making its new version is left to the journal; one changing a track ends it first.
   if (!inplace::RequestStop()) return true;
-  return inplace::WaitUntilNoneChanging(waitMs);
+  return inplace::WaitUntilNoneChanging(stallMs);
 }
 
 }  // namespace trackfile
