@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 #include "trackfile/FileBytes.h"
@@ -325,6 +326,17 @@ int Examine(int track, const Recorded& r, State* state) {
       if (const int error = ReadPiece(r, o, then.data(), n)) return error;
     if (readNew)
       if (const int error = ReadPiece(r, f, now.data(), n)) return error;
+    // Most pieces are wholly one version or the other.
+    const bool allOld =
+        o.from == From::Unchanged || (readOld && std::memcmp(here.constData(), then.constData(), n) == 0);
+    const bool allNew =
+        f.from == From::Unchanged || (readNew && std::memcmp(here.constData(), now.constData(), n) == 0);
+    if (allOld || allNew) {
+      old = old && allOld;
+      fresh = fresh && allNew;
+      p += n;
+      continue;
+    }
     for (qint64 i = 0; i < n; ++i) {
       const bool isOld = o.from == From::Unchanged || (readOld && here.at(i) == then.at(i));
       const bool isNew = f.from == From::Unchanged || (readNew && here.at(i) == now.at(i));
