@@ -90,6 +90,14 @@ QList<QByteArray> OggRest(const QByteArray& file) {
   return packets;
 }
 
+// The comment block keeps its header byte (its type, and its last-block mark, which a decoder needs).
+QList<QByteArray> OggFlacRest(const QByteArray& file) {
+  QList<QByteArray> packets = OggPackets(file);
+  if (packets.size() > 1)
+    packets[1] = packets[1].left(1) + XiphFieldsBut(packets[1].mid(4), QStringLiteral("LYRICS")).join('\n').toUtf8();
+  return packets;
+}
+
 // Every atom outside the tag, chunk offsets taken relative to the audio, and the tag's other items.
 void Mp4Atoms(const QByteArray& file, qint64 from, qint64 to, const QByteArray& path, qint64 audioAt,
               QList<QByteArray>* out) {
@@ -169,6 +177,16 @@ QList<Case> Cases() {
        },
        QString(), bytes(OggRest)},
       {"m4a", "f.m4a", []() -> QByteArray { return M4a(U(u8"夜"), "Band"); }, QString(), M4aRest},
+      {"ogg_flac", "g.oga",
+       []() -> QByteArray {
+         return OggFlac({{"TITLE", "Song"}, {"LYRICS", "old words"}});
+       },
+       "old words", bytes(OggFlacRest)},
+      {"ogg_flac_comment_last", "h.oga",
+       []() -> QByteArray {
+         return OggFlacCommentLast({{"TITLE", U(u8"夜")}});
+       },
+       QString(), bytes(OggFlacRest)},
   };
 }
 
