@@ -241,6 +241,9 @@ TagAccess Access(TagLib::File* file) {
     if (flac->hasID3v2Tag()) return {Tr("FLAC file with an ID3v2 tag"), {}, {}, NoLyricsBecause::Tag};
     return XiphAccess(flac->xiphComment(true));
   }
+  // A comment block would have to be added as a packet of its own, and the stream's header count changed.
+  if (auto* oggFlac = dynamic_cast<TagLib::Ogg::FLAC::File*>(file); oggFlac && FindOggFlacComment(*oggFlac).packet < 0)
+    return {Tr("Ogg FLAC file without a comment block"), {}, {}, NoLyricsBecause::Tag};
   if (dynamic_cast<TagLib::Ogg::File*>(file)) {
     if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) return XiphAccess(xiph);
   }

@@ -313,6 +313,12 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
   v22[3] = 2;
   const QString old = WriteFile(dir_.path(), "v22.mp3", v22);
   const QString wave = WriteFile(dir_.path(), "w.wav", QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0'));
+  // Its only block after the stream information is padding, marked last.
+  QByteArray uncommented = OggFlacCommentLast({{"TITLE", "Song"}});
+  const qint64 secondPage = uncommented.indexOf("OggS", 1);
+  uncommented[secondPage + 28] = '\x81';
+  SetOggChecksum(uncommented, secondPage);
+  const QString oggFlac = WriteFile(dir_.path(), "u.oga", uncommented);
   QDir(dir_.path()).mkdir("folder.mp3");
 
   using B = trackfile::NoLyricsBecause;
@@ -329,6 +335,7 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
       {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file", B::Unreadable},
       {"ID3v2.2", UrlOf(old), "ID3v2 tag of a version that cannot be kept", B::Tag},
       {"format without lyrics", UrlOf(wave), "a format without a lyrics field", B::Format},
+      {"Ogg FLAC without a comment", UrlOf(oggFlac), "Ogg FLAC file without a comment block", B::Tag},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -340,6 +347,7 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
   }
   EXPECT_EQ(ReadFile(readOnly), mp3);
   EXPECT_EQ(ReadFile(old), v22);
+  EXPECT_EQ(ReadFile(oggFlac), uncommented);
 }
 
 TEST(Id3v2SpliceTest, RejectsTagsItCannotKeepIntact) {
