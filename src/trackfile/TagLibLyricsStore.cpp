@@ -197,12 +197,53 @@ TagAccess ApeAccess(TagLib::APE::Tag* tag) {
           [tag](const QString& s) { tag->addValue(kApeLyrics, ToTagLib(s), true); }};
 }
 
+// Where an Ogg FLAC stream keeps the comment block the tag library reads (the last one up to the block
+// marked last): its packet, or -1 for none, and whether it is the block marked last.
+struct OggFlacComment {
+  int packet = -1;
+  bool last = false;
+};
+
+OggFlacComment FindOggFlacComment(TagLib::Ogg::FLAC::File& file) {
+  OggFlacComment found;
+  unsigned int index = 0;
+  TagLib::ByteVector block = file.packet(index);
+  // The first mapping has a packet of its own for every block; the later one starts with the stream
+  // information block.
+  block = block.startsWith("fLaC") ? file.packet(++index) : block.mid(13);
+  while (block.size() >= 4) {
+    const auto head = static_cast<unsigned char>(block[0]);
+    if (head == 0xff && (static_cast<unsigned char>(block[1]) & 0xfe) == 0xf8) break;  // audio: no block marked last
+    if ((head & 0x7f) == 4) found = {int(index), bool(head & 0x80)};
+    if (head & 0x80) return found;
+    block = file.packet(++index);
+  }
+  return {};
+}
+
+// The tag library's save of an Ogg FLAC comment (1.13, as Debian 12 has it) clears the block's last-block
+// mark, and a decoder then reads the audio as metadata: the block is rendered here with its mark as the
+// file had it.
+bool SaveOggFlac(TagLib::Ogg::FLAC::File& file) {
+  const OggFlacComment comment = FindOggFlacComment(file);
+  const TagLib::ByteVector data = file.tag()->render(false);
+  if (comment.packet < 0 || data.size() >= 1u << 24) return false;
+  TagLib::ByteVector block = TagLib::ByteVector::fromUInt(data.size());
+  block[0] = static_cast<char>(comment.last ? 0x84 : 0x04);
+  block.append(data);
+  file.setPacket(static_cast<unsigned int>(comment.packet), block);
+  return file.TagLib::Ogg::File::save();
+}
+
 TagAccess Access(TagLib::File* file) {
   if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
     // Saving would rewrite a stray ID3v2 tag in another version.
     if (flac->hasID3v2Tag()) return {Tr("FLAC file with an ID3v2 tag"), {}, {}, NoLyricsBecause::Tag};
     return XiphAccess(flac->xiphComment(true));
   }
+  // A comment block would have to be added as a packet of its own, and the stream's header count changed.
+  if (auto* oggFlac = dynamic_cast<TagLib::Ogg::FLAC::File*>(file); oggFlac && FindOggFlacComment(*oggFlac).packet < 0)
+    return {Tr("Ogg FLAC file without a comment block"), {}, {}, NoLyricsBecause::Tag};
   if (dynamic_cast<TagLib::Ogg::File*>(file)) {
     if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) return XiphAccess(xiph);
   }
@@ -336,7 +377,8 @@ QString SaveTag(const QString& path, AudioKind kind, const QString& lyrics) {
   const TagAccess access = Access(file.get());
   if (!access.set) return access.reason;
   access.set(lyrics);
-  if (!file->save()) return Tr("the file could not be saved");
+  auto* oggFlac = dynamic_cast<TagLib::Ogg::FLAC::File*>(file.get());
+  if (!(oggFlac ? SaveOggFlac(*oggFlac) : file->save())) return Tr("the file could not be saved");
   return QString();
 }
 

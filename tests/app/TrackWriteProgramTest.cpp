@@ -14,6 +14,7 @@
 
 #include "ProgramFixture.h"
 #include "support/SmallDisk.h"
+#include "trackfile/AudioPayload.h"
 #include "trackfile/FileAttributes.h"
 #include "trackfile/Id3v2Splice.h"
 #include "trackfile/TrackFile.h"
@@ -74,12 +75,40 @@ bool LeaseBreaking() {
   return locks.open(QIODevice::ReadOnly) && locks.readAll().contains("BREAKING");
 }
 
+// The track holds the lyrics of the page, as the program reads them.
+bool HoldsTheLyrics(const QString& path) {
+  return trackfile::TagLibLyricsStore()
+      .Read(QUrl::fromLocalFile(path).toString())
+      .lyrics.startsWith(QStringLiteral("words of the night"));
+}
+
 // The lyrics written into the track, or nothing: the audio after the tag is the old one's, byte for byte.
 bool WholeWithTheLyrics(const QString& path, const QByteArray& old) {
   const QByteArray now = audio::ReadFile(path);
-  const QString lyrics = trackfile::TagLibLyricsStore().Read(QUrl::fromLocalFile(path).toString()).lyrics;
-  return lyrics.startsWith(QStringLiteral("words of the night")) &&
-         now.mid(trackfile::id3v2::TagSizeAt(now)) == old.mid(trackfile::id3v2::TagSizeAt(old));
+  return HoldsTheLyrics(path) && now.mid(trackfile::id3v2::TagSizeAt(now)) == old.mid(trackfile::id3v2::TagSizeAt(old));
+}
+
+// An Ogg FLAC as ffmpeg makes it, its comment the last metadata block, takes the download's lyrics with
+// its audio as it was and the comment still marked last, so that a decoder finds where the audio starts.
+TEST_F(TrackWriteProgramTest, AnOggFlacWhoseCommentEndsTheMetadataTakesTheLyrics) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = audio::OggFlacCommentLast({{QStringLiteral("TITLE"), QStringLiteral("Night")}});
+  const QString track = audio::WriteFile(home_.path(), QStringLiteral("Night.oga"), old);
+  const QString original = audio::WriteFile(home_.path(), QStringLiteral("original"), old);
+  StartAndPlay(player, track);
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 30000));
+  const int before = ::open(QFile::encodeName(original).constData(), O_RDONLY | O_CLOEXEC);
+  const int after = ::open(QFile::encodeName(track).constData(), O_RDONLY | O_CLOEXEC);
+  QString why;
+  EXPECT_EQ(trackfile::CompareAudioPayload(before, after, trackfile::AudioKind::Ogg, &why),
+            trackfile::PayloadMatch::Same)
+      << why.toStdString();
+  ::close(before);
+  ::close(after);
+  EXPECT_EQ(audio::OggPackets(audio::ReadFile(track)).value(1).left(1), QByteArray("\x84"));
+  Stop();
 }
 
 // A track with a second hard link changes where it is. Killed at any moment once the journal records it,
@@ -350,11 +379,7 @@ TEST_F(TrackWriteProgramTest, TheWrittenTrackKeepsItsAttributesAndHoles) {
 
   StartAndPlay(player, track);
   QueueThePage();
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        return trackfile::TagLibLyricsStore().Read(QUrl::fromLocalFile(track).toString()).lyrics.startsWith(u"words");
-      },
-      30000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 30000));
   EXPECT_TRUE(attributes() == before);
   struct stat now {};
   ASSERT_EQ(::stat(native.constData(), &now), 0);

@@ -259,18 +259,27 @@ QByteArray OggSpeex(const Fields& comments) {
                    {0, 0, 640, 960});
 }
 
+QByteArray OggFlacMapping(quint16 headerPackets) {
+  return QByteArray(
+             "\x7f"
+             "FLAC\x01\x00",
+             7) +
+         Be16(headerPackets) + "fLaC" + FlacBlock(0, false, FlacStreamInfo());
+}
+
 QByteArray OggFlac(const Fields& comments) {
-  const QByteArray mapping = QByteArray(
-                                 "\x7f"
-                                 "FLAC\x01\x00",
-                                 7) +
-                             Be16(2) + "fLaC" + FlacBlock(0, false, FlacStreamInfo());
-  return OggStream({{mapping},
+  return OggStream({{OggFlacMapping(2)},
                     {FlacBlock(4, false, XiphComment(comments))},
                     {FlacBlock(1, true, QByteArray(64, '\0'))},
                     {FlacFrame(1), FlacFrame(2)},
                     {FlacFrame(4)}},
                    {0, 0, 0, 8192, 12288});
+}
+
+QByteArray OggFlacCommentLast(const Fields& comments) {
+  return OggStream(
+      {{OggFlacMapping(1)}, {FlacBlock(4, true, XiphComment(comments))}, {FlacFrame(1), FlacFrame(2)}, {FlacFrame(4)}},
+      {0, 0, 8192, 12288});
 }
 
 QByteArray Ape(const Fields& items) {

@@ -32,6 +32,8 @@ QByteArray OggVorbis(const Fields& comments);
 QByteArray OggOpus(const Fields& comments);
 QByteArray OggSpeex(const Fields& comments);
 QByteArray OggFlac(const Fields& comments);
+// Ogg FLAC as ffmpeg makes it: no padding, the comment block the last metadata block.
+QByteArray OggFlacCommentLast(const Fields& comments);
 QByteArray M4a(const QString& title, const QString& artist);
 // Monkey's Audio with an APEv2 tag and an ID3v1 tag; WavPack with an APEv2 tag; ASF without a tag.
 QByteArray Ape(const Fields& items);

@@ -1,6 +1,6 @@
 // The check that a lyrics write left a track's audio as it was: a real write into a copy (the ID3v2
-// splice, or the tag library's save) leaves it the same; a byte changed, audio cut short or a layout
-// broken afterwards does not.
+// splice, the tag library's save, or the program's own write) leaves it the same; a byte changed, audio cut short or a
+// layout broken afterwards does not.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,11 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "support/AudioFixtures.h"
 #include "support/QtGTest.h"
 #include "trackfile/AudioPayload.h"
 #include "trackfile/Id3v2Splice.h"
+#include "trackfile/TrackFile.h"
 
 namespace {
 
@@ -65,6 +67,13 @@ void SaveLyricsWithTagLib(const QString& path) {
   properties.replace("LYRICS", TagLib::StringList(TagLib::String(Lyrics().toStdString(), TagLib::String::UTF8)));
   ref.file()->setProperties(properties);
   ASSERT_TRUE(ref.save());
+}
+
+// The program's own write, which checks the audio itself before the new version takes the file's place.
+void WriteLyricsWithTheStore(const QString& path) {
+  const trackfile::WriteResult result =
+      trackfile::TagLibLyricsStore().Write(QUrl::fromLocalFile(path).toString(), Lyrics());
+  ASSERT_TRUE(result.Written()) << result.reason.toStdString();
 }
 
 void SetBigEndian32(QByteArray& file, qint64 at, quint32 value) {
@@ -159,6 +168,8 @@ const Case kCases[] = {
      DamageOggLacing},
     {"song.oga", AudioKind::Ogg, [] { return OggFlac(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
      DamageOggLacing},
+    {"commentlast.oga", AudioKind::Ogg, [] { return OggFlacCommentLast(kComments); }, WriteLyricsWithTheStore, -40,
+     CutLastOggPage, DamageOggLacing},
     {"song.m4a", AudioKind::Mp4, [] { return M4a(QStringLiteral("夜明け"), QStringLiteral("Band")); },
      SaveLyricsWithTagLib, -16, CutMediaData, DamageMediaDataSize},
     {"largesize.m4a", AudioKind::Mp4, M4aWithLargeSize, SaveLyricsWithTagLib, -16, CutMediaData, DamageMediaDataSize},
@@ -236,6 +247,8 @@ TEST(AudioPayloadTest, OggPagesMayBeLaidOutAnewButNotTheAudioTheyCarry) {
        PayloadMatch::Differs},
       {"the comment block's last-block mark", [] { return OggFlac(kComments); },
        [](QByteArray& f) { SetPageByte(f, OggPageStarts(f)[1], 28, '\x84'); }, PayloadMatch::Differs},
+      {"the mark of a comment block that ends the metadata", [] { return OggFlacCommentLast(kComments); },
+       [](QByteArray& f) { SetPageByte(f, OggPageStarts(f)[1], 28, '\x04'); }, PayloadMatch::Differs},
       {"what follows the stream", []() -> QByteArray { return OggVorbis(kComments) + "trailing"; },
        [](QByteArray& f) { f[f.size() - 1] = 'G'; }, PayloadMatch::Differs},
       {"a page of a second stream", vorbis,

@@ -90,6 +90,14 @@ QList<QByteArray> OggRest(const QByteArray& file) {
   return packets;
 }
 
+// The comment block keeps its header byte (its type, and its last-block mark, which a decoder needs).
+QList<QByteArray> OggFlacRest(const QByteArray& file) {
+  QList<QByteArray> packets = OggPackets(file);
+  if (packets.size() > 1)
+    packets[1] = packets[1].left(1) + XiphFieldsBut(packets[1].mid(4), QStringLiteral("LYRICS")).join('\n').toUtf8();
+  return packets;
+}
+
 // Every atom outside the tag, chunk offsets taken relative to the audio, and the tag's other items.
 void Mp4Atoms(const QByteArray& file, qint64 from, qint64 to, const QByteArray& path, qint64 audioAt,
               QList<QByteArray>* out) {
@@ -169,6 +177,16 @@ QList<Case> Cases() {
        },
        QString(), bytes(OggRest)},
       {"m4a", "f.m4a", []() -> QByteArray { return M4a(U(u8"夜"), "Band"); }, QString(), M4aRest},
+      {"ogg_flac", "g.oga",
+       []() -> QByteArray {
+         return OggFlac({{"TITLE", "Song"}, {"LYRICS", "old words"}});
+       },
+       "old words", bytes(OggFlacRest)},
+      {"ogg_flac_comment_last", "h.oga",
+       []() -> QByteArray {
+         return OggFlacCommentLast({{"TITLE", U(u8"夜")}});
+       },
+       QString(), bytes(OggFlacRest)},
   };
 }
 
@@ -295,6 +313,12 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
   v22[3] = 2;
   const QString old = WriteFile(dir_.path(), "v22.mp3", v22);
   const QString wave = WriteFile(dir_.path(), "w.wav", QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0'));
+  // Its only block after the stream information is padding, marked last.
+  QByteArray uncommented = OggFlacCommentLast({{"TITLE", "Song"}});
+  const qint64 secondPage = uncommented.indexOf("OggS", 1);
+  uncommented[secondPage + 28] = '\x81';
+  SetOggChecksum(uncommented, secondPage);
+  const QString oggFlac = WriteFile(dir_.path(), "u.oga", uncommented);
   QDir(dir_.path()).mkdir("folder.mp3");
 
   using B = trackfile::NoLyricsBecause;
@@ -311,6 +335,7 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
       {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file", B::Unreadable},
       {"ID3v2.2", UrlOf(old), "ID3v2 tag of a version that cannot be kept", B::Tag},
       {"format without lyrics", UrlOf(wave), "a format without a lyrics field", B::Format},
+      {"Ogg FLAC without a comment", UrlOf(oggFlac), "Ogg FLAC file without a comment block", B::Tag},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -322,6 +347,7 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
   }
   EXPECT_EQ(ReadFile(readOnly), mp3);
   EXPECT_EQ(ReadFile(old), v22);
+  EXPECT_EQ(ReadFile(oggFlac), uncommented);
 }
 
 TEST(Id3v2SpliceTest, RejectsTagsItCannotKeepIntact) {

@@ -476,6 +476,10 @@ To grant the automation permission:
         <translation>ID3v2タグの付いたFLACファイルです</translation>
     </message>
     <message>
+        <source>Ogg FLAC file without a comment block</source>
+        <translation>コメントブロックのないOgg FLACファイルです</translation>
+    </message>
+    <message>
         <source>a format without a lyrics field</source>
         <translation>歌詞の欄がない形式です</translation>
     </message>
