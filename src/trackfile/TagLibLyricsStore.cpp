@@ -1,7 +1,7 @@
 // Lyrics in audio files through TagLib. MP3 files get their lyrics frame spliced into the ID3v2 tag
 // as it stands (see Id3v2Splice.h); the other formats are saved by TagLib with only the lyrics field set.
 // The whole new version is made and checked (the lyrics read back, the audio byte for byte the old one's)
-// before it takes the track's place (see FileReplacement.h). A write reads the track through the one
+// before it takes the track's place (see ReplaceTrack.h). A write reads the track through the one
 // descriptor it opened, so that what it checks is what it replaces.
 
 #include <sys/stat.h>
