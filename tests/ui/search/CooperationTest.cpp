@@ -304,6 +304,76 @@ TEST_F(CooperationTest, APlayerOnItsWayIsWaitedForWithoutABoxUntilItComesOrItsTi
   }
 }
 
+// Two players on the bus: the one that plays is followed, the one in use is kept while it plays or while
+// no other does, and the status line says when another is followed. The ticks are made one at a time.
+TEST_F(CooperationTest, ThePlayerThatPlaysIsFollowedAndTheSwitchIsSaid) {
+  server.Route("/quavero/2.3/search", HttpReply::Page("<!-- Result -->"));  // found nothing
+  testsupport::FakeMprisPlayer other(bus, QStringLiteral("org.mpris.MediaPlayer2.other"),
+                                     QStringLiteral("Other Player"));
+  const QVariantMap snow{{QStringLiteral("xesam:title"), QStringLiteral("Snow")},
+                         {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("XYZ")}},
+                         {QStringLiteral("mpris:trackid"), QStringLiteral("/org/other/track/1")},
+                         {QStringLiteral("xesam:url"), Mp3(QStringLiteral("snow.mp3"))}};
+  other.SetTrack(QStringLiteral("Stopped"), snow);
+  Play(QStringLiteral("Rain"), QStringLiteral("ABC"), Mp3(QStringLiteral("rain.mp3")),
+       QStringLiteral("/org/fake/track/1"));
+  const auto searchedFor = [&](const QByteArray& title) {
+    for (const auto& request : server.Requests())
+      if (request.target.startsWith("/quavero/2.3/search") &&
+          request.target.contains(QByteArray("title=").append(title)))
+        return true;
+    return false;
+  };
+  // The bridge reads the player it follows now, with the given title and state, and its file.
+  const auto reads = [](const QString& name, const QString& title, qint64 state) {
+    return WaitUntil(
+        [&] {
+          const auto status = modiTunes::Status;
+          return modiTunes::PlayerBusName == QStringLiteral("org.mpris.MediaPlayer2.") + name && status &&
+                 status->Title == title && status->PlayerStatus == state &&
+                 status->CannotCarryBecause != platform::NoLyricsBecause::Reading;
+        },
+        10000);
+  };
+  const auto tick = [&] { window->iTunesUpdate_Action(); };
+
+  SwitchOnByClick();
+  window->iTunesUpdate()->stop();
+  ASSERT_TRUE(reads(QStringLiteral("fake"), QStringLiteral("Rain"), 1));
+  tick();
+  EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+  ASSERT_TRUE(WaitUntil([&] { return searchedFor("Rain") && !window->IsSearching(); }, 10000));
+
+  // Paused with nothing else playing: nothing changes.
+  player->SetPlaybackStatus(QStringLiteral("Paused"));
+  ASSERT_TRUE(reads(QStringLiteral("fake"), QStringLiteral("Rain"), 2));
+  tick();
+  EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+
+  // The other one plays: it is followed, the status line says so, and its track is searched next.
+  other.SetPlaybackStatus(QStringLiteral("Playing"));
+  ASSERT_TRUE(reads(QStringLiteral("other"), QStringLiteral("Snow"), 1));
+  tick();
+  EXPECT_EQ(main->StatusLine(), U("Other Player 連携に切り替えました"));
+  EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+  tick();
+  EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Snow"));
+  ASSERT_TRUE(WaitUntil([&] { return searchedFor("Snow") && !window->IsSearching(); }, 10000));
+
+  // Both paused: the one in use stays. The first plays again: it is followed again.
+  other.SetPlaybackStatus(QStringLiteral("Paused"));
+  ASSERT_TRUE(reads(QStringLiteral("other"), QStringLiteral("Snow"), 2));
+  tick();
+  EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+  player->SetPlaybackStatus(QStringLiteral("Playing"));
+  ASSERT_TRUE(reads(QStringLiteral("fake"), QStringLiteral("Rain"), 1));
+  tick();
+  EXPECT_EQ(main->StatusLine(), U("Fake Player 連携に切り替えました"));
+  tick();
+  EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
 TEST_F(CooperationTest, BusRequestsSwitchCooperationAndSearch) {
   ServeOneHit("Rain", "ABC");
   Play(QStringLiteral("Rain"), QStringLiteral("ABC"), Mp3(QStringLiteral("a.mp3")), QStringLiteral("/org/fake/1"));
