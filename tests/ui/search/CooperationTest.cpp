@@ -5,10 +5,13 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "SearchWindowFixture.h"
 #include "app/AppleEvent.h"
@@ -372,6 +375,80 @@ TEST_F(CooperationTest, ThePlayerThatPlaysIsFollowedAndTheSwitchIsSaid) {
   tick();
   EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
   EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+// A box that stays open while `whileOpen` runs, as a real box stays open while the program goes on
+// behind it; every box shown meanwhile is counted.
+class HeldBoxes : public modMsg::Presenter {
+ public:
+  HeldBoxes() : previous_(modMsg::SetPresenter(this)) {}
+  ~HeldBoxes() override { modMsg::SetPresenter(previous_); }
+  QString ShowDialog(const modMsg::MessageDialog& dialog) override {
+    Open(dialog.message);
+    return dialog.action.caption;
+  }
+  qint64 ShowPlainBox(const modMsg::PlainBox& box) override {
+    Open(box.text);
+    return modMsg::kResultOK;
+  }
+  std::function<void()> whileOpen;
+  QStringList shown;
+  int mostOpenAtOnce = 0;
+
+ private:
+  void Open(const QString& text) {
+    shown << text;
+    ++open_;
+    mostOpenAtOnce = std::max(mostOpenAtOnce, open_);
+    if (auto act = std::exchange(whileOpen, nullptr)) act();
+    --open_;
+  }
+  int open_ = 0;
+  modMsg::Presenter* previous_;
+};
+
+// With the network down, both engines fail for every track: one box stands for them all while it is
+// open, the status line says the rest, and once it is closed the next failure has a box again.
+TEST_F(CooperationTest, OfflineOneBoxStandsForEveryEngineAndTrackWhileItIsOpen) {
+  QTcpServer closed;  // a port where nothing listens any more
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QByteArray nowhere = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+  closed.close();
+  testsupport::ServiceSettingsOverride offline("[maker]\nanime_song_search=" + nowhere + "\n");
+  modPrefs::search_useExtraEngine = true;
+  modPrefs::x_zelvano_url = QString::fromLatin1(nowhere + "/quavero/03/");
+  HeldBoxes boxes;
+  const auto play = [&](const QString& title, int n) {
+    Play(title, QStringLiteral("ABC"), Mp3(title + QStringLiteral(".mp3")),
+         QStringLiteral("/org/fake/track/%1").arg(n));
+  };
+  const auto searchedAndFailed = [&](const QString& title) {
+    return WaitUntil([&] { return window->FieldTitle()->text() == title && !window->IsSearching(); }, 15000);
+  };
+
+  boxes.whileOpen = [&] {
+    // Two more tracks while the first box is open.
+    play(QStringLiteral("Snow"), 2);
+    EXPECT_TRUE(searchedAndFailed(QStringLiteral("Snow")));
+    play(QStringLiteral("Wind"), 3);
+    EXPECT_TRUE(searchedAndFailed(QStringLiteral("Wind")));
+    EXPECT_EQ(main->StatusLine(), U("検索: 検索サイトに接続できませんでした"));
+    EXPECT_EQ(boxes.shown.size(), 1);
+  };
+  play(QStringLiteral("Rain"), 1);
+  SwitchOnByClick();
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.whileOpen && boxes.shown.size() == 1; }, 30000));
+  EXPECT_TRUE(boxes.shown.first().contains(U("の接続中にソケットエラー"))) << boxes.shown.first().toStdString();
+  EXPECT_EQ(boxes.mostOpenAtOnce, 1);
+  // What the box stood for went to the debug log: both engines for each later track.
+  const qsizetype said = App::DebugEventBuffer.filter(U("の接続中にソケットエラー")).size();
+  EXPECT_GE(said, 4) << App::DebugEventBuffer.join(u'\n').toStdString();
+
+  // Closed, the box comes again for the next failure of that cause.
+  play(QStringLiteral("Hail"), 4);
+  ASSERT_TRUE(searchedAndFailed(QStringLiteral("Hail")));
+  EXPECT_GE(boxes.shown.size(), 2);
+  EXPECT_EQ(boxes.mostOpenAtOnce, 1);
 }
 
 TEST_F(CooperationTest, BusRequestsSwitchCooperationAndSearch) {
