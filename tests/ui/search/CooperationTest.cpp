@@ -223,6 +223,9 @@ TEST_F(CooperationTest, ATrackWithLyricsIsSearchedWhenTheSkipOptionIsOff) {
   Play(QStringLiteral("Rain"), QStringLiteral("ABC"), song, QStringLiteral("/org/fake/track/1"));
   SwitchOnByClick();
   ASSERT_TRUE(WaitUntil([&] { return SearchRequests() == 1; }, 5000));
+  // Its lyrics are replaced by the winner's; the download has ended before the status line is read below.
+  ASSERT_TRUE(WaitUntil([&] { return FileLyrics(song).contains(QStringLiteral("on the town")); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return !main->IsDownloadInProgress(); }, 5000));
 
   // With automatic search off the status line says so and nothing is searched.
   // Unticking the box disables continuous mode; switching again handles the playing track anew.
