@@ -40,6 +40,8 @@ bool Download(AppleEvent& event) {
                   QStringLiteral("address too long (") + QString::number(url.size()) + QStringLiteral(" characters)."));
   if (!IsWebAddress(url))
     return Refuse(event, QStringLiteral("BadAddress"), QStringLiteral("not an http or https address."));
+  // An address already on the clipboard as the program starts is not fetched after the caller's page.
+  if (winMain* main = winMain::existing()) main->MarkClipboardSeen();
   // Straight to the queue; the main window, which shows the download, makes the program's downloader.
   LyricsDownloader* downloader = LyricsDownloader::Current();
   if (!downloader) downloader = winMain::instance()->Downloader();

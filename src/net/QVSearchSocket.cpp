@@ -23,9 +23,11 @@ void QVSearchSocket::Event_PageDataReceived(const QString&, const InternetHeader
 void QVSearchSocket::Event_GotClientError(const QString&, qint64 status, const InternetHeaders&, const QByteArray&) {
   // The owner answers first; only an unhandled HTTP failure gets the dialog.
   if (RaiseErrorEnd(status)) return;
-  modMsg::SimpleError(WebsiteName + QStringLiteral(" の検索中に HTTP ") + QString::number(status) +
-                          QStringLiteral(" エラーが発生しました。"),
-                      GetHTTPErrorMsgByCode(status));
+  // Every site and track may answer the same: one box for it at a time.
+  modMsg::RecurringError(QStringLiteral("HTTP ") + QString::number(status),
+                         WebsiteName + QStringLiteral(" の検索中に HTTP ") + QString::number(status) +
+                             QStringLiteral(" エラーが発生しました。"),
+                         GetHTTPErrorMsgByCode(status));
 }
 
 void QVSearchSocket::Event_GotServerError(const QString& url, qint64 status, const InternetHeaders& headers,
@@ -36,8 +38,8 @@ void QVSearchSocket::Event_GotServerError(const QString& url, qint64 status, con
 void QVSearchSocket::Event_TooManyRedirects(const QString& url, qint64 status, const InternetHeaders&,
                                             const QByteArray&) {
   if (RaiseErrorEnd(status)) return;
-  modMsg::SimpleError(
-      QStringLiteral("リダイレクトの数が多すぎます。"),
+  modMsg::RecurringError(
+      QStringLiteral("redirects"), QStringLiteral("リダイレクトの数が多すぎます。"),
       QStringLiteral("Web サイトで問題が発生してる可能性があります。時間をおいて再度お試しください。（URL: ") + url +
           QStringLiteral("）"));
 }
@@ -47,9 +49,11 @@ void QVSearchSocket::Event_Error(qint64 code) {
   if (code != SocketError::kLostConnection) {
     Unreachable = code == SocketError::kCouldNotConnect || code == SocketError::kNameResolution ||
                   SocketError::IsProxyFailure(code);
-    modMsg::SimpleError(WebsiteName + QStringLiteral(" の接続中にソケットエラー（") + QString::number(code) +
-                            QStringLiteral("）が発生しました。"),
-                        GetSocketErrorMsgByCode(code));
+    // Offline, or behind a proxy that refuses, every site and track fails alike: one box at a time.
+    modMsg::RecurringError(QStringLiteral("socket ") + QString::number(code),
+                           WebsiteName + QStringLiteral(" の接続中にソケットエラー（") + QString::number(code) +
+                               QStringLiteral("）が発生しました。"),
+                           GetSocketErrorMsgByCode(code));
   }
   RaiseErrorEnd(0);
 }

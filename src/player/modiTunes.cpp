@@ -54,6 +54,10 @@ struct Answers {
   quint64 listedRound = 0;  // the round whose listing `names` is
   // Listening began before the bus had named its players: its first listing decides the launch.
   bool launchIfAbsent = false;
+  // A player announced a change (or came or left) since the other players were last asked whether they
+  // play; when they were asked.
+  bool announced = false;
+  QElapsedTimer surveyed;
 };
 Answers gAnswers;
 
@@ -81,10 +85,34 @@ void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint6
   });
 }
 
-// Keeps the player in use while its name is on the bus; else takes the one that plays, else the first
-// in sorted order. All candidates are asked at once; one that stays silent past the time limit is
-// passed over in favour of one that answered. A candidate's answer doubles as the probe.
-void SelectPlayer(const QStringList& names, quint64 generation) {
+bool Plays(const platform::PlayerReply& reply) {
+  return reply.Answered() && reply.properties.value(QStringLiteral("PlaybackStatus")).toString() == "Playing";
+}
+
+// Whether the players other than the one in use are to be asked if they play: when one of them has
+// announced a change, and now and then for players that announce nothing (a player that never answers
+// is not asked every second).
+bool SurveyDue() {
+  const bool announced = std::exchange(gAnswers.announced, false);
+  if (!announced && gAnswers.surveyed.isValid() && gAnswers.surveyed.elapsed() < Timings.surveyMs) return false;
+  gAnswers.surveyed.start();
+  return true;
+}
+
+// The player in use stays in use, with this answer as the probe's.
+void Keep(const QString& name, const platform::PlayerReply& reply, quint64 generation) {
+  if (PlayerIdentity.isEmpty()) return AskIdentity(name, reply, generation);
+  gAnswers.replyFor = name;
+  gAnswers.reply = reply;
+  Finish(generation);
+}
+
+// Takes the first candidate in sorted order that plays; when none plays, the player in use `current`
+// stays (with its answer `currentReply`), or without one, the first that answered. All candidates are
+// asked at once; one that stays silent past the time limit is passed over in favour of one that
+// answered. A candidate's answer doubles as the probe.
+void SelectPlayer(const QStringList& names, quint64 generation, const QString& current = QString(),
+                  const platform::PlayerReply& currentReply = {}) {
   struct Round {
     QStringList names;
     QList<platform::PlayerReply> replies;
@@ -95,20 +123,23 @@ void SelectPlayer(const QStringList& names, quint64 generation) {
   round->replies.resize(names.size());
   round->open = names.size();
   for (qsizetype i = 0; i < names.size(); ++i) {
-    detail::Players().PlayerProperties(names[i], [round, i, generation](const platform::PlayerReply& reply) {
-      if (generation != gAnswers.generation) return;
-      round->replies[i] = reply;
-      if (--round->open > 0) return;
-      qsizetype chosen = -1;
-      for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
-        if (round->replies[k].Answered() &&
-            round->replies[k].properties.value(QStringLiteral("PlaybackStatus")).toString() == "Playing")
-          chosen = k;
-      for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
-        if (round->replies[k].outcome != platform::PlayerReply::Outcome::Failed) chosen = k;
-      if (chosen < 0) chosen = 0;
-      AskIdentity(round->names[chosen], round->replies[chosen], generation);
-    });
+    detail::Players().PlayerProperties(
+        names[i], [round, i, generation, current, currentReply](const platform::PlayerReply& reply) {
+          if (generation != gAnswers.generation) return;
+          round->replies[i] = reply;
+          if (--round->open > 0) return;
+          qsizetype chosen = -1;
+          for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
+            if (Plays(round->replies[k])) chosen = k;
+          if (chosen < 0 && !current.isEmpty()) return Keep(current, currentReply, generation);
+          if (chosen >= 0 && !current.isEmpty())
+            DebugLog::Event(QStringLiteral("Checkpoint"),
+                            QStringLiteral("Following ") + round->names[chosen] + QStringLiteral(", which plays"));
+          for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
+            if (round->replies[k].outcome != platform::PlayerReply::Outcome::Failed) chosen = k;
+          if (chosen < 0) chosen = 0;
+          AskIdentity(round->names[chosen], round->replies[chosen], generation);
+        });
   }
 }
 
@@ -123,7 +154,10 @@ void Ask() {
   const quint64 generation = gAnswers.generation;
   const quint64 round = ++gAnswers.rounds;
   // A player that says it changed, or that comes onto the bus or leaves it, is asked about at once.
-  detail::Players().Watch([] { Ask(); });
+  detail::Players().Watch([] {
+    gAnswers.announced = true;
+    Ask();
+  });
   detail::Players().Players([generation, round](bool answered, const QStringList& names) {
     if (generation != gAnswers.generation) return;
     // A bus that does not answer names no player.
@@ -132,13 +166,15 @@ void Ask() {
     gAnswers.names = answered ? names : QStringList();
     if (!answered) return Finish(generation);
     if (names.contains(PlayerBusName)) {
+      // The player in use is kept while it plays or while no other does: a paused one does not hold
+      // the program while another plays.
       const QString name = PlayerBusName;
-      detail::Players().PlayerProperties(name, [name, generation](const platform::PlayerReply& reply) {
+      detail::Players().PlayerProperties(name, [name, names, generation](const platform::PlayerReply& reply) {
         if (generation != gAnswers.generation) return;
-        if (PlayerIdentity.isEmpty()) return AskIdentity(name, reply, generation);
-        gAnswers.replyFor = name;
-        gAnswers.reply = reply;
-        Finish(generation);
+        QStringList others = names;
+        others.removeAll(name);
+        if (Plays(reply) || others.isEmpty() || !SurveyDue()) return Keep(name, reply, generation);
+        SelectPlayer(others, generation, name, reply);
       });
     } else if (!names.isEmpty()) {
       SelectPlayer(names, generation);

@@ -120,6 +120,9 @@ struct Timing {
   // player starting cold from a slow disk takes several seconds, ten and more; the bus itself tells at
   // once of a player it cannot start.
   qint64 launchLimitMs = 30000;
+  // While the player in use does not play, the other players are asked this often whether they play;
+  // at once when one of them announces a change, as players do when they start playing.
+  qint64 surveyMs = 5000;
 };
 extern Timing Timings;
 

@@ -3,10 +3,12 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSet>
 #include <algorithm>
 
 #include "platform/FrontWindow.h"
 #include "prefs/modPrefs.h"
+#include "util/DebugLog.h"
 #include "util/QtMessagePresenter.h"
 #include "util/modMsg_dialog.h"
 #include "util/modStr.h"
@@ -16,6 +18,9 @@ namespace modMsg {
 namespace {
 
 Presenter* gPresenter = nullptr;
+std::function<void(const QString&)> gStatusLine;
+// The causes whose box is open now.
+QSet<QString> gOpenCauses;
 
 Presenter& CurrentPresenter() {
   static QtMessagePresenter qtPresenter;
@@ -142,6 +147,24 @@ void ClipboardCopyNotification(const QString& message, const QString& explanatio
   MessageDialog d = NewDialog(kTitleNotification(), message, explanation, Icon::Note, QStringLiteral("OK"));
   SetAlternate(d, QStringLiteral("クリップボードにコピー..."));
   if (SameCaption(Show(d), d.alternate.caption)) QGuiApplication::clipboard()->setText(textToCopy);
+}
+
+void RecurringError(const QString& cause, const QString& message, const QString& explanation) {
+  if (gOpenCauses.contains(cause)) {
+    DebugLog::Event(QStringLiteral("Error"), message);
+    if (gStatusLine) gStatusLine(message);
+    return;
+  }
+  gOpenCauses.insert(cause);
+  struct Closed {
+    const QString& cause;
+    ~Closed() { gOpenCauses.remove(cause); }
+  } closed{cause};
+  SimpleError(message, explanation);
+}
+
+void SetStatusLine(std::function<void(const QString& text)> show) {
+  gStatusLine = std::move(show);
 }
 
 void ActivateMe() {

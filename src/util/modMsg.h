@@ -83,6 +83,13 @@ bool OverwriteWarning(const QString& message, const QString& explanation);
 bool QuitWarning(const QString& message, const QString& explanation);
 void ClipboardCopyNotification(const QString& message, const QString& explanation, const QString& textToCopy);
 
+// A failure whose cause can last and comes again by itself (the network down, a proxy that refuses,
+// for every site and every track): one box for one cause at a time. While the box for `cause` is open
+// the same failure shows no box of its own; its message goes to the status line and the debug log.
+void RecurringError(const QString& cause, const QString& message, const QString& explanation = QString());
+// The status line RecurringError writes to; the main window installs its own (empty: none).
+void SetStatusLine(std::function<void(const QString& text)> show);
+
 // Brings the program to the front when the preferences ask for it; every box calls it first.
 void ActivateMe();
 

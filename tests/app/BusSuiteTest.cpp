@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include "SuiteCalls.h"
@@ -106,6 +108,56 @@ TEST_F(BusSuiteTest, AnAcceptedAddressIsQueuedInTheProgramsDownloader) {
   EXPECT_EQ(main->PendingDownloads(), QStringList{address});
   main->Downloader()->StopLoading(true);
   main->QueueProcessor()->start();
+}
+
+// A page handed over as the program starts stays the one shown: the address that was already on the
+// clipboard is not fetched after it. Without a caller, or copied once the watcher has looked, an
+// address on the clipboard is still taken.
+TEST_F(BusSuiteTest, APageHandedOverAtTheStartIsNotFollowedByTheAddressOnTheClipboard) {
+  App::AcceptAppleEvent = true;
+  const QString copied = QStringLiteral("https://www.uta-net.com/song/1/");
+  const QString asked = QStringLiteral("http://127.0.0.1:9/asked.html");
+  const QString copiedLater = QStringLiteral("https://www.uta-net.com/song/2/");
+  const QString askedLater = QStringLiteral("http://127.0.0.1:9/later.html");
+  const auto handOver = [&](const QString& address) {
+    const Reply reply = Call(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + address});
+    EXPECT_EQ(reply.exitCode, 0) << reply.err.toStdString();
+  };
+  struct Case {
+    QString clipboard;
+    bool caller;
+    QStringList queued;  // after the watcher's first look
+  };
+  const Case cases[] = {
+      {copied, true, {asked}},
+      {copied + QStringLiteral("\n"), true, {asked}},  // as the clipboard holds it, line break and all
+      {copied, false, {copied}},                       // a plain start takes it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clipboard.toStdString());
+    QGuiApplication::clipboard()->setText(c.clipboard);
+    delete winMain::existing();
+    winMain* main = winMain::instance();  // the program starting: its watcher has not looked yet
+    main->QueueProcessor()->stop();       // held still: nothing is fetched
+    main->ClipboardWatcher()->stop();
+    if (c.caller) handOver(asked);
+    QSignalSpy ticks(main->ClipboardWatcher(), &QTimer::timeout);
+    main->ClipboardWatcher()->setInterval(100);  // ticks sooner than the second it waits by design
+    main->ClipboardWatcher()->start();           // as applying the preferences switches it on
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ticks.count() >= 2; }, 10000));
+    EXPECT_EQ(main->PendingDownloads(), c.queued);
+
+    // From then on the watcher is as it always was: a new copy is taken, with a caller's page or not.
+    QGuiApplication::clipboard()->setText(copiedLater);
+    handOver(askedLater);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ticks.count() >= 4; }, 10000));
+    QStringList later = main->PendingDownloads().mid(c.queued.size());
+    later.sort();  // the watcher may have ticked before the call came
+    EXPECT_EQ(main->PendingDownloads().mid(0, c.queued.size()), c.queued);
+    EXPECT_EQ(later, (QStringList{askedLater, copiedLater}));
+    main->Downloader()->StopLoading(true);
+  }
+  QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(BusSuiteTest, TheLyricsOnDisplayAreAnswered) {

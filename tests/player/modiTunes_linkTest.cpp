@@ -26,22 +26,43 @@ TEST_F(LinkTest, WithoutPlayerTheNamesAreTheDefaults) {
   EXPECT_FALSE(modiTunes::Listener->isActive());
 }
 
-TEST_F(LinkTest, PrefersThePlayingPlayerThenKeepsItWhileItStays) {
+TEST_F(LinkTest, ThePlayerThatPlaysIsFollowedAndKeptWhileNoOtherPlays) {
   FakeMprisPlayer idle(bus_, "org.mpris.MediaPlayer2.aaa", "Idle Player");
   auto playing = std::make_unique<FakeMprisPlayer>(bus_, "org.mpris.MediaPlayer2.bbb", "Busy Player");
+  idle.SetTrack("Stopped", Track("Other", "Band", QString(), "/org/fake/track/2"));
   playing->SetTrack("Playing", Track("Song", "Singer"));
   Start();
   EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.bbb"));
   EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Busy Player"));
-
-  // Kept while its name stays, even when another one plays.
-  idle.SetTrack("Playing", Track("Other", "Band"));
-  playing->SetPlaybackStatus("Paused");
+  modiTunes::Timings.surveyMs = 0;  // every poll asks them all, announced or not
   modiTunes::Listen(true);
-  Settle();
-  EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Song"));
 
-  // It leaves: the next poll moves to the one that is left.
+  // Each row: the states the two players take, and the one followed after the next poll.
+  const struct {
+    const char* idle;
+    const char* busy;
+    const char* followed;
+    const char* title;
+  } rows[] = {
+      {"Stopped", "Paused", "bbb", "Song"},   // paused with nothing else playing: nothing changes
+      {"Playing", "Paused", "aaa", "Other"},  // the other one plays: it is followed
+      {"Paused", "Paused", "aaa", "Other"},   // both paused: the one in use stays
+      {"Paused", "Playing", "bbb", "Song"},   // back to the one that plays
+      {"Playing", "Playing", "bbb", "Song"},  // both play: the one in use stays
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.idle) + " / " + row.busy);
+    idle.SetPlaybackStatus(QString::fromLatin1(row.idle));
+    playing->SetPlaybackStatus(QString::fromLatin1(row.busy));
+    Poll();
+    EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.") + QLatin1String(row.followed));
+    ASSERT_TRUE(modiTunes::Status);
+    EXPECT_EQ(modiTunes::Status->Title, QLatin1String(row.title));
+  }
+  EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Busy Player"));
+
+  // It leaves: the next poll moves to the one that is left, playing or not.
+  idle.SetPlaybackStatus("Paused");
   playing.reset();
   Poll();
   EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.aaa"));

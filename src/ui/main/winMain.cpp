@@ -4,6 +4,7 @@
 #include "download/LyricsDownloader.h"
 #include "player/iTunesStatus.h"
 #include "ui/main/MainSearchHost.h"
+#include "util/modMsg.h"
 
 QPointer<winMain> winMain::instance_;
 std::function<bool()> winMain::DownloadCompleteSound;
@@ -27,6 +28,10 @@ winMain::winMain(QWidget* parent)
   if (!instance_) instance_ = this;
   // The search window reaches the status line, the queue and the lyrics view through its host.
   MainSearchHost::Register();
+  // A failure whose box is open already is said in the status line.
+  modMsg::SetStatusLine([](const QString& text) {
+    if (winMain* main = existing()) main->ChangeStatus(text);
+  });
   setWindowTitle(QStringLiteral("Quavero"));
   setMinimumSize(400, 300);
   setMaximumSize(32000, 32000);

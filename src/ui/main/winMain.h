@@ -65,6 +65,10 @@ class winMain : public QMainWindow, public MenuHandler {
   LyricsDownloader* Downloader() const { return downloader_; }
   // Appends a lyrics-page address; only http and https addresses are taken.
   void AddQueue(const QString& url);
+  // A page a caller (a script, the bus) hands over while the program starts is the one that stays
+  // shown: the address on the clipboard at that moment counts as already seen by the clipboard watcher.
+  // Once the watcher has looked at the clipboard, or the preferences keep it off, this does nothing.
+  void MarkClipboardSeen();
   // Queues a page found for one track of the player: an automatic write goes only into that track.
   void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack);
   // Downloads the last address again when Shift is held or nothing is shown; else renders the record again.
@@ -231,6 +235,8 @@ class winMain : public QMainWindow, public MenuHandler {
 
   // The last clipboard text that began like a web address, as the clipboard gave it.
   QString LastClipboardContents;
+  // The program is starting: the clipboard watcher is to look at the clipboard and has not yet.
+  bool clipboardFirstLook_ = true;
 
   void changeEvent(QEvent* e) override;
   void closeEvent(class QCloseEvent* e) override;

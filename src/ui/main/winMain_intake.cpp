@@ -33,21 +33,32 @@ qint64 DropActionCode(Qt::DropAction action) {
   return action == Qt::IgnoreAction ? kIgnoredDropAction : qint64(action);
 }
 
+// The clipboard's text as the watcher takes it: empty when there is none or it is too long.
+QString ClipboardText() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  if (!data || !data->hasText()) return QString();
+  QString text = data->text();
+  if (text.toUtf8().size() > kMaxClipboardBytes) text.clear();
+  return text;
+}
+
 }  // namespace
 
 void winMain::ClipboardWatcher_Action() {
-  QString text;
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-  if (data && data->hasText()) {
-    text = data->text();
-    if (text.toUtf8().size() > kMaxClipboardBytes) text.clear();
-  }
+  clipboardFirstLook_ = false;
+  const QString text = ClipboardText();
   if (text.isEmpty()) return;
   if (text.compare(LastClipboardContents, Qt::CaseInsensitive) == 0) return;
   if (!WebAddress::IsWeb(text)) return;
   LastClipboardContents = text;
   const QString address = modStr::RemoveTabReturn(text);
   if (SiteAccepted(address)) AddQueue(address);
+}
+
+void winMain::MarkClipboardSeen() {
+  if (!clipboardFirstLook_) return;
+  const QString text = ClipboardText();
+  if (WebAddress::IsWeb(text)) LastClipboardContents = text;
 }
 
 void winMain::ExternalWatcher_Action() {

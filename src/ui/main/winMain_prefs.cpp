@@ -41,6 +41,8 @@ void winMain::ApplyPrefs() {
     clipboardWatcher_->start();
   } else {
     clipboardWatcher_->stop();
+    // Switched on later, it takes what is on the clipboard then, whoever has called meanwhile.
+    clipboardFirstLook_ = false;
   }
   externalWatcher_->stop();
 }

@@ -38,6 +38,7 @@ bool winSearch::ContinuousMode() const {
 void winSearch::iTunesCooperation(bool on) {
   LastiTunesData.clear();
   LastiTunesStatus = false;
+  followedPlayer_ = modiTunes::PlayerBusName;
   SearchWindowHost* host = SearchWindowHost::Instance();
   if (on) {
     syncButton_->SetValue(true);
@@ -92,6 +93,16 @@ void winSearch::iTunesUpdate_Action() {
     return;
   }
   LastiTunesStatus = true;
+  // The bridge follows another player now (the one that plays, or the one left when the last quit).
+  // The status line says so first; its track is taken up at the next tick.
+  if (modiTunes::iTunesControllable && modiTunes::PlayerBusName != followedPlayer_) {
+    const bool switched = !followedPlayer_.isEmpty();
+    followedPlayer_ = modiTunes::PlayerBusName;
+    if (switched) {
+      SearchWindowHost::Instance()->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携に切り替えました"));
+      return;
+    }
+  }
   const std::shared_ptr<iTunesStatus> status = modiTunes::Status;
   if (!modiTunes::iTunesControllable || !status || status->PlayerStatus == 0) return;
 

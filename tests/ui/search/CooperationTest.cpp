@@ -5,10 +5,13 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "SearchWindowFixture.h"
 #include "app/AppleEvent.h"
@@ -220,6 +223,9 @@ TEST_F(CooperationTest, ATrackWithLyricsIsSearchedWhenTheSkipOptionIsOff) {
   Play(QStringLiteral("Rain"), QStringLiteral("ABC"), song, QStringLiteral("/org/fake/track/1"));
   SwitchOnByClick();
   ASSERT_TRUE(WaitUntil([&] { return SearchRequests() == 1; }, 5000));
+  // Its lyrics are replaced by the winner's; the download has ended before the status line is read below.
+  ASSERT_TRUE(WaitUntil([&] { return FileLyrics(song).contains(QStringLiteral("on the town")); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return !main->IsDownloadInProgress(); }, 5000));
 
   // With automatic search off the status line says so and nothing is searched.
   // Unticking the box disables continuous mode; switching again handles the playing track anew.
@@ -302,6 +308,150 @@ TEST_F(CooperationTest, APlayerOnItsWayIsWaitedForWithoutABoxUntilItComesOrItsTi
     EXPECT_EQ(dialogs.Pending(), 0);
     EXPECT_EQ(dialogs.Shown().size(), 1);
   }
+}
+
+// Two players on the bus: the one that plays is followed, the one in use is kept while it plays or while
+// no other does, and the status line says when another is followed. The ticks are made one at a time.
+TEST_F(CooperationTest, ThePlayerThatPlaysIsFollowedAndTheSwitchIsSaid) {
+  server.Route("/quavero/2.3/search", HttpReply::Page("<!-- Result -->"));  // found nothing
+  testsupport::FakeMprisPlayer other(bus, QStringLiteral("org.mpris.MediaPlayer2.other"),
+                                     QStringLiteral("Other Player"));
+  const QVariantMap snow{{QStringLiteral("xesam:title"), QStringLiteral("Snow")},
+                         {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("XYZ")}},
+                         {QStringLiteral("mpris:trackid"), QStringLiteral("/org/other/track/1")},
+                         {QStringLiteral("xesam:url"), Mp3(QStringLiteral("snow.mp3"))}};
+  other.SetTrack(QStringLiteral("Stopped"), snow);
+  Play(QStringLiteral("Rain"), QStringLiteral("ABC"), Mp3(QStringLiteral("rain.mp3")),
+       QStringLiteral("/org/fake/track/1"));
+  const auto searchedFor = [&](const QByteArray& title) {
+    for (const auto& request : server.Requests())
+      if (request.target.startsWith("/quavero/2.3/search") &&
+          request.target.contains(QByteArray("title=").append(title)))
+        return true;
+    return false;
+  };
+  // The bridge reads the player it follows now, with the given title and state, and its file.
+  const auto reads = [](const QString& name, const QString& title, qint64 state) {
+    return WaitUntil(
+        [&] {
+          const auto status = modiTunes::Status;
+          return modiTunes::PlayerBusName == QStringLiteral("org.mpris.MediaPlayer2.") + name && status &&
+                 status->Title == title && status->PlayerStatus == state &&
+                 status->CannotCarryBecause != platform::NoLyricsBecause::Reading;
+        },
+        10000);
+  };
+  const auto tick = [&] { window->iTunesUpdate_Action(); };
+
+  SwitchOnByClick();
+  window->iTunesUpdate()->stop();
+  ASSERT_TRUE(reads(QStringLiteral("fake"), QStringLiteral("Rain"), 1));
+  tick();
+  EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+  ASSERT_TRUE(WaitUntil([&] { return searchedFor("Rain") && !window->IsSearching(); }, 10000));
+
+  // Paused with nothing else playing: nothing changes.
+  player->SetPlaybackStatus(QStringLiteral("Paused"));
+  ASSERT_TRUE(reads(QStringLiteral("fake"), QStringLiteral("Rain"), 2));
+  tick();
+  EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+
+  // The other one plays: it is followed, the status line says so, and its track is searched next.
+  other.SetPlaybackStatus(QStringLiteral("Playing"));
+  ASSERT_TRUE(reads(QStringLiteral("other"), QStringLiteral("Snow"), 1));
+  tick();
+  EXPECT_EQ(main->StatusLine(), U("Other Player 連携に切り替えました"));
+  EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+  tick();
+  EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Snow"));
+  ASSERT_TRUE(WaitUntil([&] { return searchedFor("Snow") && !window->IsSearching(); }, 10000));
+
+  // Both paused: the one in use stays. The first plays again: it is followed again.
+  other.SetPlaybackStatus(QStringLiteral("Paused"));
+  ASSERT_TRUE(reads(QStringLiteral("other"), QStringLiteral("Snow"), 2));
+  tick();
+  EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+  player->SetPlaybackStatus(QStringLiteral("Playing"));
+  ASSERT_TRUE(reads(QStringLiteral("fake"), QStringLiteral("Rain"), 1));
+  tick();
+  EXPECT_EQ(main->StatusLine(), U("Fake Player 連携に切り替えました"));
+  tick();
+  EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+// A box that stays open while `whileOpen` runs, as a real box stays open while the program goes on
+// behind it; every box shown meanwhile is counted.
+class HeldBoxes : public modMsg::Presenter {
+ public:
+  HeldBoxes() : previous_(modMsg::SetPresenter(this)) {}
+  ~HeldBoxes() override { modMsg::SetPresenter(previous_); }
+  QString ShowDialog(const modMsg::MessageDialog& dialog) override {
+    Open(dialog.message);
+    return dialog.action.caption;
+  }
+  qint64 ShowPlainBox(const modMsg::PlainBox& box) override {
+    Open(box.text);
+    return modMsg::kResultOK;
+  }
+  std::function<void()> whileOpen;
+  QStringList shown;
+  int mostOpenAtOnce = 0;
+
+ private:
+  void Open(const QString& text) {
+    shown << text;
+    ++open_;
+    mostOpenAtOnce = std::max(mostOpenAtOnce, open_);
+    if (auto act = std::exchange(whileOpen, nullptr)) act();
+    --open_;
+  }
+  int open_ = 0;
+  modMsg::Presenter* previous_;
+};
+
+// With the network down, both engines fail for every track: one box stands for them all while it is
+// open, the status line says the rest, and once it is closed the next failure has a box again.
+TEST_F(CooperationTest, OfflineOneBoxStandsForEveryEngineAndTrackWhileItIsOpen) {
+  QTcpServer closed;  // a port where nothing listens any more
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QByteArray nowhere = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+  closed.close();
+  testsupport::ServiceSettingsOverride offline("[maker]\nanime_song_search=" + nowhere + "\n");
+  modPrefs::search_useExtraEngine = true;
+  modPrefs::x_zelvano_url = QString::fromLatin1(nowhere + "/quavero/03/");
+  HeldBoxes boxes;
+  const auto play = [&](const QString& title, int n) {
+    Play(title, QStringLiteral("ABC"), Mp3(title + QStringLiteral(".mp3")),
+         QStringLiteral("/org/fake/track/%1").arg(n));
+  };
+  const auto searchedAndFailed = [&](const QString& title) {
+    return WaitUntil([&] { return window->FieldTitle()->text() == title && !window->IsSearching(); }, 15000);
+  };
+
+  boxes.whileOpen = [&] {
+    // Two more tracks while the first box is open.
+    play(QStringLiteral("Snow"), 2);
+    EXPECT_TRUE(searchedAndFailed(QStringLiteral("Snow")));
+    play(QStringLiteral("Wind"), 3);
+    EXPECT_TRUE(searchedAndFailed(QStringLiteral("Wind")));
+    EXPECT_EQ(main->StatusLine(), U("検索: 検索サイトに接続できませんでした"));
+    EXPECT_EQ(boxes.shown.size(), 1);
+  };
+  play(QStringLiteral("Rain"), 1);
+  SwitchOnByClick();
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.whileOpen && boxes.shown.size() == 1; }, 30000));
+  EXPECT_TRUE(boxes.shown.first().contains(U("の接続中にソケットエラー"))) << boxes.shown.first().toStdString();
+  EXPECT_EQ(boxes.mostOpenAtOnce, 1);
+  // What the box stood for went to the debug log: both engines for each later track.
+  const qsizetype said = App::DebugEventBuffer.filter(U("の接続中にソケットエラー")).size();
+  EXPECT_GE(said, 4) << App::DebugEventBuffer.join(u'\n').toStdString();
+
+  // Closed, the box comes again for the next failure of that cause.
+  play(QStringLiteral("Hail"), 4);
+  ASSERT_TRUE(searchedAndFailed(QStringLiteral("Hail")));
+  EXPECT_GE(boxes.shown.size(), 2);
+  EXPECT_EQ(boxes.mostOpenAtOnce, 1);
 }
 
 TEST_F(CooperationTest, BusRequestsSwitchCooperationAndSearch) {
