@@ -351,6 +351,8 @@ TEST_F(CompletionActionsTest, ApplyWaitsForTheWriteWhileTheProgramGoesOnAndAQuit
   // The write itself goes on; here it is let go and ends before the next test.
   store.gate.release();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return TrackLyrics() == QStringLiteral("other words"); }, 20000));
+  // The store is this test's: the write reads the lyrics back through it after they are in the file.
+  EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 20000));
   modiTunes::SetPlatform(nullptr, nullptr);
 }
 

@@ -337,7 +337,7 @@ TEST_F(CooperationTest, ThePlayerThatPlaysIsFollowedAndTheSwitchIsSaid) {
           const auto status = modiTunes::Status;
           return modiTunes::PlayerBusName == QStringLiteral("org.mpris.MediaPlayer2.") + name && status &&
                  status->Title == title && status->PlayerStatus == state &&
-                 status->CannotCarryBecause != platform::NoLyricsBecause::Reading;
+                 status->CannotCarryBecause != trackfile::NoLyricsBecause::Reading;
         },
         10000);
   };
