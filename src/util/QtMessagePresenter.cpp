@@ -52,9 +52,9 @@ int TextWidthLimit(const QWidget& box) {
 
 // Japanese lines break between phrases. Qt may break a line between any two kana or kanji, which
 // splits words and can leave "い。" alone on the last line. A phrase here is a word with the kana that
-// follow it ("空き容量を", "適用してください。"); it begins after kana, after a closing mark (a particle
-// after a closing bracket stays with it) and at an opening bracket. Blanks keep their own breaks, and a
-// title in 《…》 is one piece, blanks and all.
+// follow it ("空き容量を", "適用してください。"); it begins after kana, or at the polite お or ご before a
+// kanji ("ご確認ください"), after a closing mark (a particle after a closing bracket stays with it) and
+// at an opening bracket. Blanks keep their own breaks, and a title in 《…》 is one piece, blanks and all.
 bool IsKana(QChar c) {
   return c.unicode() >= 0x3041 && c.unicode() <= 0x309F;
 }
@@ -74,11 +74,23 @@ bool IsClosing(QChar c) {
 bool IsOpening(QChar c) {
   return c.category() == QChar::Punctuation_Open || c.category() == QChar::Punctuation_InitialQuote;
 }
-bool PhraseBreak(QChar a, QChar b) {
+bool IsKanji(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0xF900 && u <= 0xFAFF);
+}
+bool IsPolitePrefix(QChar c) {
+  return c == u'お' || c == u'ご';
+}
+// Whether a phrase begins at character i (0 < i < the text's length).
+bool PhraseBreak(const QString& text, qsizetype i) {
+  const QChar a = text[i - 1], b = text[i];
+  const bool beforeKanji = i + 1 < text.size() && IsKanji(text[i + 1]);
   if (a.isSpace() || b.isSpace()) return true;
   if (Continues(b)) return false;
   if (IsClosing(a)) return !IsClosing(b) && !(IsBracketClose(a) && IsKana(b));
   if (IsOpening(b)) return !IsOpening(a);
+  if (IsKana(a) && IsPolitePrefix(b) && beforeKanji) return true;
+  if (IsPolitePrefix(a) && IsKanji(b)) return false;
   if (IsKana(a)) return !IsKana(b) && !IsClosing(b);
   return false;
 }
@@ -123,7 +135,7 @@ QString KeepPhrasesWhole(const QString& text, const QFontMetricsF& metrics, int 
   }
   for (qsizetype from = 0; from < n;) {
     qsizetype to = from + 1;
-    while (to < n && (inTitle[to] || !PhraseBreak(text[to - 1], text[to]))) ++to;
+    while (to < n && (inTitle[to] || !PhraseBreak(text, to))) ++to;
     bool japanese = false;
     for (qsizetype i = from; i < to && !japanese; ++i) japanese = IsJapanese(text[i]);
     if (japanese && to - from > 1 && fits(from, to))
