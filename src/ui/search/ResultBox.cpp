@@ -371,7 +371,12 @@ bool ResultBox::SetColumnWidths(const QString& text) {
   if (pieces.size() > kColumnCount) return false;
   QList<int> widths;
   QList<bool> shares;
-  const int total = std::max(1, viewport()->width() > 100 ? viewport()->width() : width());
+  int total = viewport()->width() > 100 ? viewport()->width() : width();
+  // Shares are of the width beside the vertical scroll bar, which takes room here once the rows fill the
+  // list: the columns given as shares then still fit, with no horizontal bar over their ends.
+  if (!verticalScrollBar()->isVisible())
+    total -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+  total = std::max(1, total);
   for (const QString& raw : pieces) {
     QString piece = raw.trimmed();
     const bool percent = piece.endsWith(QLatin1Char('%'));

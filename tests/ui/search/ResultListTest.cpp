@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -482,16 +483,21 @@ TEST_F(ResultListTest, ColumnSettingsSurviveARestartThroughThePreferencesFile) {
 }
 
 // At the window's design size with the default widths, the source column shows every engine's name
-// whole (the cell keeps two pixels on each side), and the columns still fit the list side by side.
+// whole (the cell keeps two pixels on each side), and the columns still fit the list side by side when
+// the rows fill it and its vertical scroll bar shows.
 TEST_F(ResultListTest, AtTheDesignSizeTheSourceColumnShowsEveryEnginesNameWhole) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   window->searchCanceled = false;
-  for (const SearchEngine* engine : SearchEngine::All()) {
-    const LyricsSearchResultRef hit = Hit(QStringLiteral("Rain"), QStringLiteral("Sora"), 3);
-    hit->Source = engine->Name();
-    List()->AddResult(hit, false);
-  }
+  for (int page = 0; page < 3; ++page)
+    for (const SearchEngine* engine : SearchEngine::All()) {
+      const LyricsSearchResultRef hit = Hit(QStringLiteral("Rain"), QStringLiteral("Sora"), 3);
+      hit->Source = engine->Name();
+      List()->AddResult(hit, false);
+    }
+  EXPECT_TRUE(WaitUntil([&] { return List()->verticalScrollBar()->isVisible(); }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(List()->horizontalScrollBar()->isVisible());
   const QFontMetricsF metrics(List()->font());
   for (const QString& source : Column(ResultBox::kSource))
     EXPECT_LE(std::ceil(metrics.horizontalAdvance(source)) + 4, List()->ColumnWidth(ResultBox::kSource))
