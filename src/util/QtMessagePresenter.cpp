@@ -52,9 +52,10 @@ int TextWidthLimit(const QWidget& box) {
 
 // Japanese lines break between phrases. Qt may break a line between any two kana or kanji, which
 // splits words and can leave "い。" alone on the last line. A phrase here is a word with the kana that
-// follow it ("空き容量を", "適用してください。"); it begins after kana, or at the polite お or ご before a
-// kanji ("ご確認ください"), after a closing mark (a particle after a closing bracket stays with it) and
-// at an opening bracket. Blanks keep their own breaks, and a title in 《…》 is one piece, blanks and all.
+// follow it ("空き容量を", "適用してください。"); it begins after kana (but for the one kana inside a
+// compound word), or at the polite お or ご before a kanji ("ご確認ください"), after a closing mark (a
+// particle after a closing bracket stays with it) and at an opening bracket. Blanks keep their own
+// breaks, and a title in 《…》 is one piece, blanks and all.
 bool IsKana(QChar c) {
   return c.unicode() >= 0x3041 && c.unicode() <= 0x309F;
 }
@@ -90,6 +91,9 @@ bool PhraseBreak(const QString& text, qsizetype i) {
   if (IsClosing(a)) return !IsClosing(b) && !(IsBracketClose(a) && IsKana(b));
   if (IsOpening(b)) return !IsOpening(a);
   if (IsKana(a) && IsPolitePrefix(b) && beforeKanji) return true;
+  // One kana between kanji that is no particle belongs to a compound word ("割り当て", "書き込み").
+  static const QString particles = QStringLiteral("のをがにはでとへもやか");
+  if (IsKana(a) && IsKanji(b) && i >= 2 && IsKanji(text[i - 2]) && !particles.contains(a)) return false;
   if (IsPolitePrefix(a) && IsKanji(b)) return false;
   if (IsKana(a)) return !IsKana(b) && !IsClosing(b);
   return false;
