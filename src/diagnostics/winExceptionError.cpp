@@ -241,6 +241,9 @@ void winExceptionError::keyPressEvent(QKeyEvent* event) {
   // Return presses the submit button wherever the focus is, unless a text area takes the key itself;
   // while sending the button is disabled and the key does nothing.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return submitReportBtn_->click();
+  // Escape and Ctrl+W close it as every other window, through the close button and its question. The
+  // window is modal and carries no menu bar, so Ctrl+W is taken here.
+  if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close)) return closeBtn_->click();
   QWidget::keyPressEvent(event);
 }
 

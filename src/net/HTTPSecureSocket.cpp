@@ -343,15 +343,16 @@ bool HTTPSecureSocket::ProbeProxy(const QUrl& url, qint64 code) {
   // A proxy that could not be reached or did not answer has nothing more to say.
   const bool proxyFailed = code == SocketError::kProxyUnreachable || code == SocketError::kProxyNotFound ||
                            code == SocketError::kProxyNoAnswer;
-  if (code == SocketError::kTooLarge || proxyFailed || HTTPProxyAddress.isEmpty() ||
-      url.scheme().compare(u"https", Qt::CaseInsensitive) != 0)
-    return false;
+  if (code == SocketError::kTooLarge || proxyFailed || HTTPProxyAddress.isEmpty()) return false;
   // Qt keeps the proxy's answer to itself and reports most of its failures alike; a second CONNECT of
-  // our own reads the answer and learns how the proxy fails.
+  // our own reads the answer and learns how the proxy fails. For an http site the proxy's refusal would
+  // have come as an answer: what is learnt there is only whether it speaks HTTP at all, so that a
+  // proxy answering something else is named alike for every site.
+  const bool secure = url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
   auto* probe = new QTcpSocket(this);
   probe_ = probe;
   const auto line = std::make_shared<QByteArray>();
-  const auto finish = [this, probe, line, code](bool timedOut) {
+  const auto finish = [this, probe, line, code, secure](bool timedOut) {
     if (probe_ != probe) return;
     probe_ = nullptr;
     probe->disconnect(this);
@@ -363,7 +364,9 @@ bool HTTPSecureSocket::ProbeProxy(const QUrl& url, qint64 code) {
     const QByteArray first = line->left(line->indexOf('\n')).trimmed();
     const QList<QByteArray> words = first.split(' ');
     qint64 verdict = code;
-    if (first.startsWith("HTTP/") && words.size() > 1) {
+    if (!secure) {
+      if (!line->isEmpty() && !first.startsWith("HTTP/")) verdict = SocketError::kProxyNotHTTP;
+    } else if (first.startsWith("HTTP/") && words.size() > 1) {
       // Any answer but a tunnel is the proxy's refusal; an open tunnel means the failure lay beyond it,
       // and the proxy is still named, for the way went through it.
       if (words[1] != "200") {
@@ -387,7 +390,8 @@ bool HTTPSecureSocket::ProbeProxy(const QUrl& url, qint64 code) {
     }
     HandleError(verdict);
   };
-  const QByteArray authority = url.host(QUrl::FullyEncoded).toLatin1() + ':' + QByteArray::number(url.port(443));
+  const QByteArray authority =
+      url.host(QUrl::FullyEncoded).toLatin1() + ':' + QByteArray::number(url.port(secure ? 443 : 80));
   connect(probe, &QTcpSocket::connected, this, [probe, authority] {
     probe->write("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
   });

@@ -143,8 +143,9 @@ class HTTPSecureSocket : public QObject {
   static constexpr qint64 kReadBufferSize = 256 * 1024;
   void OnProxyAuthentication(QAuthenticator* authenticator);
   void RaiseErrorLater(qint64 code);
-  // A request through the proxy to an https site failed without an answer: asks the proxy itself for
-  // the way (CONNECT) to learn whether and how it refuses, then reports. False: nothing to ask.
+  // A request through the proxy failed without an answer: asks the proxy itself for the way (CONNECT)
+  // to learn whether and how it refuses (for an http site: only whether it speaks HTTP), then reports.
+  // False: nothing to ask.
   bool ProbeProxy(const QUrl& url, qint64 code);
   // No answer within a time limit: the site's failure, or the proxy's while one is in use.
   qint64 NoAnswerCode() const;

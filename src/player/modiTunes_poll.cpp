@@ -1,6 +1,7 @@
 // The status poll: the probe's answer read into a fresh iTunesStatus.
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "player/modiTunes.h"
@@ -20,6 +21,20 @@ qint64 TrackId(const QString& trackId, const QString& url) {
   for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<quint8>(digest.at(i));
   v &= 0x7fffffffffffffffull;
   return v == 0 ? 1 : static_cast<qint64>(v);
+}
+
+// A title or artist as the program searches and shows it: on one line. A player may pass a line break
+// through from the file's tag; the breaks and the blanks around them become one blank, none at the ends.
+QString OneLine(const QString& text) {
+  static const QRegularExpression breaks(QStringLiteral("[ \\t]*(?:[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}][ \\t]*)+"));
+  QString line;
+  qsizetype done = 0;
+  for (const QRegularExpressionMatch& m : breaks.globalMatch(text)) {
+    line += QStringView(text).mid(done, m.capturedStart() - done);
+    if (m.capturedStart() > 0 && m.capturedEnd() < text.size()) line += u' ';
+    done = m.capturedEnd();
+  }
+  return done == 0 ? text : line + QStringView(text).mid(done);
 }
 
 // Lyrics that use carriage returns alone get the program's line ends.
@@ -50,9 +65,9 @@ void UpdateStatus() {
   }
 
   const QVariantMap metadata = properties.value(QStringLiteral("Metadata")).toMap();
-  status->Title = metadata.value(QStringLiteral("xesam:title")).toString();
+  status->Title = OneLine(metadata.value(QStringLiteral("xesam:title")).toString());
   if (status->Title.isEmpty()) status->PlayerStatus = 0;
-  status->Artist = metadata.value(QStringLiteral("xesam:artist")).toStringList().value(0);
+  status->Artist = OneLine(metadata.value(QStringLiteral("xesam:artist")).toStringList().value(0));
 
   status->Url = metadata.value(QStringLiteral("xesam:url")).toString();
   // A track without a file that takes lyrics may still show what the player knows of them. The file is

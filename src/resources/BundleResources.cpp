@@ -81,11 +81,11 @@ QVSound* Sound(SoundSlot& slot, const QString& name) {
 }
 
 QString SoundModulePath() {
-  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/quavero-sound.so");
 #ifdef QV_BUILD_SOUND_MODULE
-  if (!QFileInfo::exists(beside)) return QStringLiteral(QV_BUILD_SOUND_MODULE);
+  return BundleResources::ModulePath(QStringLiteral("quavero-sound.so"), QStringLiteral(QV_BUILD_SOUND_MODULE));
+#else
+  return BundleResources::ModulePath(QStringLiteral("quavero-sound.so"));
 #endif
-  return beside;
 }
 
 // Loaded on the first sound and kept for the run; nullptr when it cannot load (said once in the log).
@@ -183,6 +183,21 @@ QString Directory() {
     if (IsFolder(place)) return place;
   }
   return QString();
+}
+
+QString ModulePath(const QString& fileName, const QString& buildPath) {
+  const QString program = QCoreApplication::applicationDirPath();
+  QStringList places;
+#ifdef QV_MODULES_FROM_PROGRAM
+  places.append(QDir::cleanPath(program + u'/' + QStringLiteral(QV_MODULES_FROM_PROGRAM) + u'/' + fileName));
+#endif
+  places.append(program + u'/' + fileName);
+  if (!buildPath.isEmpty()) places.append(buildPath);
+  for (const QString& place : places) {
+    if (QFileInfo::exists(place)) return place;
+  }
+  // None there: the loader's error names the place of an installation.
+  return places.first();
 }
 
 }  // namespace BundleResources

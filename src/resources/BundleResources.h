@@ -47,4 +47,8 @@ namespace BundleResources {
 extern QString FolderOverride;
 // The folder of the program's resources (player scripts, sounds); empty when none is found.
 QString Directory();
+// Where the run-time module of that file name is loaded from: the program's folder among the
+// libraries of an installation, else beside the program, else `buildPath` (the build tree's, for a
+// program run from elsewhere in it) when given.
+QString ModulePath(const QString& fileName, const QString& buildPath = QString());
 }  // namespace BundleResources

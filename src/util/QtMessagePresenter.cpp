@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <cmath>
 
 namespace {
 
@@ -49,24 +50,109 @@ int TextWidthLimit(const QWidget& box) {
   return qMax(240, qMin(560, screenWidth * 2 / 3));
 }
 
-// Joins the characters of every title in 《…》 that fits on a line, so that a wrap falls before or
-// after the title, never inside it. The joiner (U+2060) has no width and shows nothing.
-QString KeepTitlesWhole(const QString& text, const QFontMetrics& metrics, int limit) {
-  static const QRegularExpression title(QStringLiteral("《([^《》\\n]+)》"));
+// Japanese lines break between phrases. Qt may break a line between any two kana or kanji, which
+// splits words and can leave "い。" alone on the last line. A phrase here is a word with the kana that
+// follow it ("空き容量を", "適用してください。"); it begins after kana (but for the one kana inside a
+// compound word), or at the polite お or ご before a kanji ("ご確認ください"), after a closing mark (a
+// particle after a closing bracket stays with it) and at an opening bracket. Blanks keep their own
+// breaks, and a title in 《…》 is one piece, blanks and all.
+bool IsKana(QChar c) {
+  return c.unicode() >= 0x3041 && c.unicode() <= 0x309F;
+}
+// Belongs to the character before it: never a break, nor a joiner, before it.
+bool Continues(QChar c) {
+  const char16_t u = c.unicode();
+  return c.isLowSurrogate() || c.isMark() || u == 0x30FC || u == 0x3005 || u == 0x309D || u == 0x309E || u == 0x30FD ||
+         u == 0x30FE || u == 0x2060;
+}
+bool IsBracketClose(QChar c) {
+  return c.category() == QChar::Punctuation_Close || c.category() == QChar::Punctuation_FinalQuote;
+}
+bool IsClosing(QChar c) {
+  static const QString marks = QStringLiteral("、。，．！？：；…‥・,.!?:;");
+  return IsBracketClose(c) || marks.contains(c);
+}
+bool IsOpening(QChar c) {
+  return c.category() == QChar::Punctuation_Open || c.category() == QChar::Punctuation_InitialQuote;
+}
+bool IsKanji(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0xF900 && u <= 0xFAFF);
+}
+bool IsPolitePrefix(QChar c) {
+  return c == u'お' || c == u'ご';
+}
+// Whether a phrase begins at character i (0 < i < the text's length).
+bool PhraseBreak(const QString& text, qsizetype i) {
+  const QChar a = text[i - 1], b = text[i];
+  const bool beforeKanji = i + 1 < text.size() && IsKanji(text[i + 1]);
+  if (a.isSpace() || b.isSpace()) return true;
+  if (Continues(b)) return false;
+  if (IsClosing(a)) return !IsClosing(b) && !(IsBracketClose(a) && IsKana(b));
+  if (IsOpening(b)) return !IsOpening(a);
+  if (IsKana(a) && IsPolitePrefix(b) && beforeKanji) return true;
+  // One kana between kanji that is no particle belongs to a compound word ("割り当て", "書き込み").
+  static const QString particles = QStringLiteral("のをがにはでとへもやか");
+  if (IsKana(a) && IsKanji(b) && i >= 2 && IsKanji(text[i - 2]) && !particles.contains(a)) return false;
+  if (IsPolitePrefix(a) && IsKanji(b)) return false;
+  if (IsKana(a)) return !IsKana(b) && !IsClosing(b);
+  return false;
+}
+bool IsJapanese(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x3000 && u <= 0x30FF) || (u >= 0x3400 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+         (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+constexpr QChar kJoiner(0x2060);
+
+// The text with a joiner between each two of its characters: not inside a surrogate pair, nor before a
+// mark that belongs to the character before it.
+QString Joined(QStringView text) {
   QString out;
-  qsizetype done = 0;
-  for (const QRegularExpressionMatch& m : title.globalMatch(text)) {
-    const QString inner = m.captured(1);
-    if (metrics.horizontalAdvance(m.captured(0)) > limit) continue;
-    out += QStringView(text).mid(done, m.capturedStart(1) - done);
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-      // Not inside a surrogate pair, nor before a mark that belongs to the character before it.
-      if (i > 0 && !inner[i].isLowSurrogate() && !inner[i].isMark()) out += QChar(0x2060);
-      out += inner[i];
-    }
-    done = m.capturedEnd(1);
+  out.reserve(text.size() * 2);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (i > 0 && !text[i].isLowSurrogate() && !text[i].isMark()) out += kJoiner;
+    out += text[i];
   }
-  return done == 0 ? text : out + QStringView(text).mid(done);
+  return out;
+}
+
+// Holds each Japanese phrase that fits on a line together with joiners (U+2060, shown as nothing), so
+// that Qt breaks only between phrases; where a phrase is wider than a line, only a title in it that fits
+// is held together. Text without kana or kanji is left to Qt's own breaks.
+QString KeepPhrasesWhole(const QString& text, const QFontMetricsF& metrics, int limit) {
+  const qsizetype n = text.size();
+  // Measured as shown: the joiners take no room of their own, but the text's advance may round
+  // differently with them.
+  const auto fits = [&](qsizetype from, qsizetype to) {
+    return to - from <= 400 && metrics.horizontalAdvance(Joined(QStringView(text).mid(from, to - from))) <= limit;
+  };
+  // join[i]: a joiner goes before character i.
+  QList<bool> join(n, false);
+  QList<bool> inTitle(n, false);  // no phrase begins at i
+  static const QRegularExpression title(QStringLiteral("《([^《》\\n]+)》"));
+  for (const QRegularExpressionMatch& m : title.globalMatch(text)) {
+    for (qsizetype i = m.capturedStart() + 1; i < m.capturedEnd(); ++i) inTitle[i] = true;
+    if (!fits(m.capturedStart(), m.capturedEnd())) continue;
+    for (qsizetype i = m.capturedStart(1) + 1; i < m.capturedEnd(1); ++i) join[i] = true;
+  }
+  for (qsizetype from = 0; from < n;) {
+    qsizetype to = from + 1;
+    while (to < n && (inTitle[to] || !PhraseBreak(text, to))) ++to;
+    bool japanese = false;
+    for (qsizetype i = from; i < to && !japanese; ++i) japanese = IsJapanese(text[i]);
+    if (japanese && to - from > 1 && fits(from, to))
+      for (qsizetype i = from + 1; i < to; ++i) join[i] = true;
+    from = to;
+  }
+  QString out;
+  out.reserve(n * 2);
+  for (qsizetype i = 0; i < n; ++i) {
+    if (join[i] && !text[i].isLowSurrogate() && !text[i].isMark()) out += kJoiner;
+    out += text[i];
+  }
+  return out;
 }
 
 // Sizes the box for its text: each label at least as wide as its longest line, up to the limit.
@@ -75,18 +161,18 @@ void FitText(QMessageBox& box) {
   for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
     QLabel* label = box.findChild<QLabel*>(QString::fromLatin1(name));
     if (!label || label->text().isEmpty()) continue;
-    const QFontMetrics metrics(label->font());
-    int widest = 0;
+    const QFontMetricsF metrics(label->font());
+    const QString shown = KeepPhrasesWhole(label->text(), metrics, limit);
+    qreal widest = 0;
     // A line longer than a few hundred characters is wider than the limit: the rest is not measured.
-    for (const QString& line : label->text().split(u'\n'))
-      widest = qMax(widest, metrics.horizontalAdvance(line.left(400)));
-    label->setMinimumWidth(qMin(widest, limit));
-    label->setText(KeepTitlesWhole(label->text(), metrics, limit));
+    for (const QString& line : shown.split(u'\n')) widest = qMax(widest, metrics.horizontalAdvance(line.left(800)));
+    label->setMinimumWidth(qMin(int(std::ceil(widest)), limit));
+    label->setText(shown);
   }
 }
 
 // While a box is open, text copied from it (the whole box, or a selection in one of its labels)
-// reaches the clipboard without the joiners that only hold its titles together on screen.
+// reaches the clipboard without the joiners that only hold its phrases together on screen.
 class CopiesWithoutJoiners {
  public:
   explicit CopiesWithoutJoiners(const QMessageBox& box) {
@@ -105,7 +191,6 @@ class CopiesWithoutJoiners {
   CopiesWithoutJoiners& operator=(const CopiesWithoutJoiners&) = delete;
 
  private:
-  static constexpr QChar kJoiner = QChar(0x2060);
   // Only what came out of this box is changed: a joined run of it is in the copied text. Another
   // program's text is left as it is.
   bool FromThisBox(const QString& text) const {

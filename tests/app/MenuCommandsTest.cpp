@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSetupDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/App.h"
@@ -171,6 +174,39 @@ TEST_F(MenuCommandsTest, ThePlayerMenuNamesTheMusicPlayer) {
   App::Event_EnableMenuItems();
   EXPECT_EQ(App::iTunesMenu()->text(), QStringLiteral("&Music"));
   EXPECT_EQ(App::iTunesScripts()->text(), U(u8"Install Music Scripts…"));
+}
+
+// File > Page Setup opens Qt's page set-up dialog; on a desktop without a printer of its own it serves
+// the PDF printer and says nothing on the terminal about it.
+QStringList gMessages;
+QtMessageHandler gPrevious = nullptr;
+void Keep(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  gMessages << message;
+  if (gPrevious) gPrevious(type, context, message);
+}
+
+TEST_F(MenuCommandsTest, PageSetupOpensWithoutAWordOnTheTerminal) {
+  gMessages.clear();
+  gPrevious = qInstallMessageHandler(&Keep);
+  bool shown = false;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    shown = true;
+    dialog->reject();
+  });
+  answer.start();
+  App::MenuCommand(QStringLiteral("FilePageSetup"));
+  answer.stop();
+  qInstallMessageHandler(gPrevious);
+  EXPECT_TRUE(shown);
+  // The offscreen platform of the tests may speak for itself; nothing is said of the dialog or a printer.
+  for (const QString& message : std::as_const(gMessages)) {
+    EXPECT_FALSE(message.contains(QStringLiteral("PageSetup"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("printer"), Qt::CaseInsensitive)) << message.toStdString();
+  }
 }
 
 }  // namespace

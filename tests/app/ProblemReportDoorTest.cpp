@@ -103,4 +103,40 @@ TEST(ProblemReportDoor, TheHelpMenuCommandAsksThenOpensAReportThatNeedsAComment)
   App::MenuHandlers.clear();
 }
 
+// Escape and Ctrl+W, pressed where the typing goes, do what the close button does: ask first, and close
+// only when the user goes on.
+TEST(ProblemReportDoor, EscapeAndCtrlWAskAndCloseAsTheCloseButtonDoes) {
+  App::MenuHandlers.clear();
+  _ApplicationAddMenuHandlers();
+  const QString unsent = U("リポートは送信されていません。");
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.name);
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U("Quaveroに関する問題を開発者に報告しますか?"), U("続ける"))
+        .Expect(unsent, U("中止"))
+        .Expect(unsent, U("続ける"));
+    bool keptOpen = false;
+    QTimer::singleShot(50, [&] {
+      winExceptionError* w = winExceptionError::Showing();
+      if (!w) return;
+      QTest::keyClick(w->ReportComment(), k.key, k.modifiers);
+      keptOpen = w->isVisible();
+      QTest::keyClick(w->ReportComment(), k.key, k.modifiers);
+      if (!w->isVisible()) return;
+      ADD_FAILURE() << "the key left the window open";
+      w->hide();  // ends the wait
+    });
+    App::MenuCommand(QStringLiteral("HelpReportProblem"));
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(winExceptionError::Showing(), nullptr);
+  }
+  App::MenuHandlers.clear();
+}
+
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F(ScriptsInstallerTest, TheInstalledNoticeShowsWhole) {
     }
     if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
     if (++boxes == 2) {
-      shown = box->text();
+      shown = box->text().remove(QChar(0x2060));  // the joiners that hold its phrases on a line
       picture = box->grab().toImage();
       whole = true;
       for (QLabel* label : box->findChildren<QLabel*>()) {

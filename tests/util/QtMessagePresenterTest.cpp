@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <functional>
 
 #include "support/QtGTest.h"
@@ -147,6 +148,74 @@ TEST(QtMessagePresenter, TheApplyQuestionIsWideEnoughAndWrapsOnlyOutsideTheTitle
     EXPECT_FALSE(modMsg::ContinueConfirmation(U("Rain / ABC") + QChar(u'\n') + U("「歌詞の最初の行」"), question));
   }
   modMsg::SetPresenter(previous);
+}
+
+// Japanese text wraps between phrases, at whatever width the box has: the explanation of a write that
+// failed on a full disk never starts a line inside a phrase, so no line is a lone "い。", nor does a
+// polite ご stay behind its word.
+TEST(QtMessagePresenter, JapaneseLinesBreakBetweenPhrases) {
+  QtMessagePresenter presenter;
+  const struct {
+    const char* picture;
+    QString explanation;
+    QStringList phrases;  // where a line may begin
+  } cases[] = {
+      {"disk-full-box.png",
+       U("ディスクの空き容量が足りません。空き容量を増やしてから、もう一度適用してください。\n"
+         "曲のファイルは元のままです。"),
+       {U("ディスクの"), U("空き"), U("容量が"), U("足りません。"), U("容量を"), U("増やしてから、"), U("もう"),
+        U("一度適用してください。"), U("曲の"), U("ファイルは"), U("元のままです。")}},
+      {"two-sentences-box.png",
+       U("キーワードに対して適切な検索サイトが見当たりませんでした。他のサイトを選択するか、検索キーワードを変更して"
+         "ください。環境設定の「接続」でプロキシの設定をご確認ください。"),
+       {U("キーワードに"), U("対して"), U("適切な"), U("検索サイトが"), U("見当たりませんでした。"), U("他の"),
+        U("サイトを"), U("選択するか、"), U("検索キーワードを"), U("変更してください。"), U("環境設定の"),
+        U("「接続」で"), U("プロキシの"), U("設定を"), U("ご確認ください。")}},
+  };
+  const QChar joiner(0x2060);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    modMsg::MessageDialog d;
+    d.message = U("《夜に駆ける》に歌詞を設定できませんでした。");
+    d.explanation = c.explanation;
+    d.action = {QStringLiteral("OK"), true, true, false};
+    int mostLines = 0;
+    WhenBoxShows([&](QMessageBox* box) {
+      auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+      if (!label) {
+        ADD_FAILURE() << "no explanation label";
+        return box->done(0);
+      }
+      // As the label lays out plain text: a line end starts a new line.
+      const QString shown = QString(label->text()).replace(u'\n', QChar::LineSeparator);
+      const int full = label->contentsRect().width();
+      for (const int width : {full, full * 3 / 4, full / 2}) {
+        SCOPED_TRACE(width);
+        QTextLayout layout(shown, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        int lines = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
+          line.setLineWidth(width);
+          const QString text = shown.mid(line.textStart(), line.textLength()).remove(joiner).trimmed();
+          if (text.isEmpty()) continue;
+          EXPECT_TRUE(std::any_of(c.phrases.begin(), c.phrases.end(), [&](const QString& p) {
+            return text.startsWith(p);
+          })) << text.toStdString();
+        }
+        layout.endLayout();
+        mostLines = std::max(mostLines, lines);
+      }
+      const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
+      QDir().mkpath(folder);
+      EXPECT_TRUE(box->grab().save(QDir(folder).filePath(QString::fromLatin1(c.picture))));
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    presenter.ShowDialog(d);
+    EXPECT_GE(mostLines, 4);  // the narrowest layout wraps the explanation
+  }
 }
 
 // The joiners that hold a title on one line are for the screen only: whatever is copied from the box,

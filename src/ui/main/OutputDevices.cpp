@@ -5,11 +5,31 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <memory>
 
 #include "util/modMsg.h"
 
 namespace {
 OutputDevices* installed = nullptr;
+
+// Qt's page set-up dialog warns on the terminal at every opening when the desktop has no printer of its
+// own and the program prints to a PDF file; the dialog serves that printer all the same. While one is
+// made, that one warning is kept off the terminal; every other message passes on as before.
+class QuietPageSetup {
+ public:
+  QuietPageSetup() { previous_ = qInstallMessageHandler(&Pass); }
+  ~QuietPageSetup() { qInstallMessageHandler(previous_); }
+  QuietPageSetup(const QuietPageSetup&) = delete;
+  QuietPageSetup& operator=(const QuietPageSetup&) = delete;
+
+ private:
+  static void Pass(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message == QLatin1String("QPageSetupDialog: Cannot be used on non-native printers"))
+      return;
+    if (previous_) previous_(type, context, message);
+  }
+  static inline QtMessageHandler previous_ = nullptr;
+};
 }  // namespace
 
 OutputDevices& OutputDevices::Current() {
@@ -44,8 +64,12 @@ bool OutputDevices::PageSetupDialog(PageSetup& setup) {
   modMsg::ActivateMe();
   QPrinter printer;
   printer.setPageLayout(setup.Layout);
-  QPageSetupDialog dialog(&printer);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  std::unique_ptr<QPageSetupDialog> dialog;
+  {
+    const QuietPageSetup quiet;
+    dialog = std::make_unique<QPageSetupDialog>(&printer);
+  }
+  if (dialog->exec() != QDialog::Accepted) return false;
   setup.Layout = printer.pageLayout();
   return true;
 }

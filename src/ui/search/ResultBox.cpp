@@ -9,10 +9,12 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <cmath>
 
 #include "platform/Appearance.h"
 #include "platform/DefaultFonts.h"
 #include "prefs/modPrefs.h"
+#include "search/SearchEngine.h"
 #include "ui/search/ResultListModel.h"
 #include "util/DebugLog.h"
 #include "util/modStr.h"
@@ -368,7 +370,13 @@ bool ResultBox::SetColumnWidths(const QString& text) {
   const QStringList pieces = text.split(QLatin1Char(','));
   if (pieces.size() > kColumnCount) return false;
   QList<int> widths;
-  const int total = std::max(1, viewport()->width() > 100 ? viewport()->width() : width());
+  QList<bool> shares;
+  int total = viewport()->width() > 100 ? viewport()->width() : width();
+  // Shares are of the width beside the vertical scroll bar, which takes room here once the rows fill the
+  // list: the columns given as shares then still fit, with no horizontal bar over their ends.
+  if (!verticalScrollBar()->isVisible())
+    total -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+  total = std::max(1, total);
   for (const QString& raw : pieces) {
     QString piece = raw.trimmed();
     const bool percent = piece.endsWith(QLatin1Char('%'));
@@ -377,13 +385,41 @@ bool ResultBox::SetColumnWidths(const QString& text) {
     const double value = piece.toDouble(&ok);
     if (!ok || value < 0 || value > 100000) return false;
     widths << int(percent ? total * value / 100.0 : value);
+    shares << percent;
   }
+  FitSourceColumn(widths, shares);
   for (int i = 0; i < widths.size(); ++i) {
     if (i == kRank) continue;  // fixed at 21 while shown
     lastWidth_[i] = widths[i];
     if (!header()->isSectionHidden(i)) header()->resizeSection(i, widths[i]);
   }
   return true;
+}
+
+void ResultBox::FitSourceColumn(QList<int>& widths, const QList<bool>& shares) const {
+  // A source column given as a share of the list shows the longest engine's name whole: at the list's
+  // design width the defaults' share cut "Lyrics Search Engine" short. What it needs more is taken from
+  // the other shares in proportion, from at most half of their width; widths in pixels stay as set.
+  if (widths.size() <= kSource || !shares[kSource] || widths[kSource] <= 0) return;
+  const QFontMetricsF metrics(font());
+  qreal widest = 0;
+  for (const SearchEngine* engine : SearchEngine::All())
+    widest = std::max(widest, metrics.horizontalAdvance(engine->Name()));
+  // The cell keeps two pixels of room on either side of its text.
+  const int missing = int(std::ceil(widest)) + 4 - widths[kSource];
+  int room = 0;
+  for (int i = 0; i < widths.size(); ++i)
+    if (i != kSource && shares[i]) room += widths[i];
+  if (missing <= 0 || room <= 0) return;
+  const int take = std::min(missing, room / 2);
+  int taken = 0;
+  for (int i = 0; i < widths.size(); ++i) {
+    if (i == kSource || !shares[i]) continue;
+    const int cut = std::min(take - taken, int((qint64(widths[i]) * take + room - 1) / room));
+    widths[i] -= cut;
+    taken += cut;
+  }
+  widths[kSource] += taken;
 }
 
 qint64 ResultBox::ColumnWidth(qint64 column) const {

@@ -106,6 +106,8 @@ class ResultBox : public QTreeView, public DebugResultList {
   void ResetView();
   // A pressed heading sorts the rows; the rank column only ever ascending.
   void SortColumn(int column, Qt::SortOrder order);
+  // Widens the source column, when the widths text gives it as a share, to the longest engine's name.
+  void FitSourceColumn(QList<int>& widths, const QList<bool>& shares) const;
 
   ResultListModel* rows_;
   QList<LyricsSearchResultRef> results_;

@@ -1,11 +1,11 @@
 #include "ui/search/winZelvano.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QVBoxLayout>
 
+#include "resources/BundleResources.h"
 #include "search/MakerServices.h"
 #include "ui/search/SignInView.h"
 #include "util/DebugLog.h"
@@ -18,11 +18,11 @@ std::function<QString()> winZelvano::SignInAddress = [] { return MakerServices::
 std::function<void(const QString&)> winZelvano::OpenInBrowser = [](const QString& url) { modIO::OpenWebPage(url); };
 
 std::function<QString()> winZelvano::ViewModulePath = [] {
-  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/quavero-signin.so");
 #ifdef QV_BUILD_SIGNIN_MODULE
-  if (!QFileInfo::exists(beside)) return QStringLiteral(QV_BUILD_SIGNIN_MODULE);
+  return BundleResources::ModulePath(QStringLiteral("quavero-signin.so"), QStringLiteral(QV_BUILD_SIGNIN_MODULE));
+#else
+  return BundleResources::ModulePath(QStringLiteral("quavero-signin.so"));
 #endif
-  return beside;
 };
 
 // Qt's own, exported but not in its public headers. The web engine draws through a context shared by

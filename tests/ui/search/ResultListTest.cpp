@@ -3,18 +3,22 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "SearchWindowFixture.h"
 #include "controls/ContextMenuDriver.h"
 #include "controls/MetalFloor.h"
 #include "diagnostics/winDebug.h"
+#include "search/SearchEngine.h"
 #include "search/SearchWindowLink.h"
 #include "ui/search/DebugResultList.h"
 
@@ -476,6 +480,35 @@ TEST_F(ResultListTest, ColumnSettingsSurviveARestartThroughThePreferencesFile) {
   modPrefs::system_resultListColumnWidths = QStringLiteral("wide,narrow");
   List()->ReloadPrefs();
   EXPECT_TRUE(App::DebugEventBuffer.join(u'\n').contains(U("Illegal column format; restoring defaults")));
+}
+
+// At the window's design size with the default widths, the source column shows every engine's name
+// whole (the cell keeps two pixels on each side), and the columns still fit the list side by side when
+// the rows fill it and its vertical scroll bar shows.
+TEST_F(ResultListTest, AtTheDesignSizeTheSourceColumnShowsEveryEnginesNameWhole) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  window->searchCanceled = false;
+  for (int page = 0; page < 3; ++page)
+    for (const SearchEngine* engine : SearchEngine::All()) {
+      const LyricsSearchResultRef hit = Hit(QStringLiteral("Rain"), QStringLiteral("Sora"), 3);
+      hit->Source = engine->Name();
+      List()->AddResult(hit, false);
+    }
+  EXPECT_TRUE(WaitUntil([&] { return List()->verticalScrollBar()->isVisible(); }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(List()->horizontalScrollBar()->isVisible());
+  const QFontMetricsF metrics(List()->font());
+  for (const QString& source : Column(ResultBox::kSource))
+    EXPECT_LE(std::ceil(metrics.horizontalAdvance(source)) + 4, List()->ColumnWidth(ResultBox::kSource))
+        << source.toStdString();
+  qint64 total = 0;
+  for (qint64 column = 0; column < ResultBox::kColumnCount; ++column) total += List()->ColumnWidth(column);
+  EXPECT_LE(total, List()->viewport()->width());
+  EXPECT_GE(List()->ColumnWidth(ResultBox::kTitle), List()->ColumnWidth(ResultBox::kSource));
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
+  QDir().mkpath(folder);
+  EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("search-list-sources.png"))));
 }
 
 }  // namespace
