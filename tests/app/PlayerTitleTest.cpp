@@ -6,11 +6,11 @@
 #include <QUrlQuery>
 
 #include "ProgramFixture.h"
-#include "platform/TrackLyricsStore.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
+#include "trackfile/TrackFile.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST_F(ProgramTest, ATitleWithLineBreaksFromThePlayerIsShownAndSearchedOnOneLine
       << ShownTitle().toStdString();
   EXPECT_TRUE(testsupport::WaitUntil(
       [&] {
-        return platform::TagLibLyricsStore()
+        return trackfile::TagLibLyricsStore()
             .Read(track.metadata.value(QStringLiteral("xesam:url")).toString())
             .lyrics.startsWith(QStringLiteral("words of the rain"));
       },

@@ -73,9 +73,12 @@ while :; do
   case $errors in
     *app.quavero.Quavero1.Error.NotStarted*) ;;
     *)
-      # The Quavero that was starting has gone (its terms of use declined, its tutorial left).
+      # The Quavero that was starting has gone (its terms of use declined, its tutorial left). While it
+      # ends, its object goes before its connection does.
       if [ "$dest" != app.quavero.Quavero ]; then
-        case $errors in *org.freedesktop.DBus.Error.ServiceUnknown*) ended ;; esac
+        case $errors in
+          *org.freedesktop.DBus.Error.ServiceUnknown* | *org.freedesktop.DBus.Error.UnknownObject*) ended ;;
+        esac
       fi
       failed "$errors"
       exit "$status"
