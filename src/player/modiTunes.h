@@ -88,9 +88,11 @@ void TogglePlayPause();
 // (LyricsTarget decides all of this). Not `manual` (after a download), a track that ended, whose file
 // was replaced or that is another song is reported in the answer alone, with no box; so is a track
 // that cannot carry lyrics when the write is the one `byCooperation` decided on (LyricsTarget::Plan).
+// `status`, when given, takes what the caller's status line says while the write waits long on a file on
+// another computer.
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
                   const iTunesStatus* fetchedFor = nullptr, const LyricsTarget::Song* onlySong = nullptr,
-                  bool byCooperation = false);
+                  bool byCooperation = false, const std::function<void(const QString&)>& status = {});
 // Why a track cannot carry lyrics, in parentheses, for the end of a status line; empty when it can.
 QString CannotCarryReason(trackfile::NoLyricsBecause because);
 
@@ -120,6 +122,8 @@ struct Timing {
   // player starting cold from a slow disk takes several seconds, ten and more; the bus itself tells at
   // once of a player it cannot start.
   qint64 launchLimitMs = 30000;
+  // A write into a file on another computer still running after this long is told on the status line.
+  qint64 slowNetworkWriteMs = 5000;
 };
 extern Timing Timings;
 
