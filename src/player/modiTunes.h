@@ -50,9 +50,10 @@ extern std::shared_ptr<iTunesStatus> Status;
 
 void Initialize();
 // Asks the session bus to start the player in use (or the first one it can start) and returns at once;
-// brings a running one to the front; does nothing while listening to a running one. Without a known
-// player it shows an error, and a player the bus cannot start counts as not installed (once the bus
-// has answered).
+// brings a running one to the front; does nothing while listening to a running one. Without a bus or a
+// known player it says that no player can be launched, and of the player in use that the bus can no
+// longer start, that it is not installed: either once the caller has gone on, and after
+// SearchWindow.launchRefused.
 void Execute();
 bool Listen(bool start);
 // The probe: sets the flags and the next poll period from the players' latest answers, and asks them
@@ -104,6 +105,9 @@ struct SearchWindowControls {
   std::function<bool()> continuousTicked;   // ... and ticked
   std::function<bool()> searchRunning;      // its search button reads "中止"
   std::function<void()> cancelSearch;       // pushes that button
+  // No player can be launched (no bus, none known, or the one in use no longer installed): cooperation
+  // ends before the user is told why, so that the box, the status line and the toggle say the same.
+  std::function<void()> launchRefused;
 };
 extern SearchWindowControls SearchWindow;
 
