@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <utility>
 
 #include "platform/SessionBus.h"
@@ -303,9 +304,11 @@ void StartPlayer(const QString& name, quint64 generation) {
   });
 }
 
-// The launch cannot be made: the user is told, and only then does the player count as not started.
+// The launch cannot be made: cooperation ends, the user is told, and only then does the player count as
+// not started.
 void Refuse(const std::function<void()>& tell) {
   const quint64 serial = gLaunch.serial;
+  if (SearchWindow.launchRefused) SearchWindow.launchRefused();
   tell();
   if (serial == gLaunch.serial) gLaunch.refused = true;
 }
@@ -315,8 +318,14 @@ void Refuse(const std::function<void()>& tell) {
 void Execute() {
   if (Listening && iTunesExecuted) return;
   platform::MprisClient& players = detail::Players();
-  // No bus: there is no application to launch.
-  if (!players.Connected()) return CannotLaunch();
+  // No bus: there is no application to launch. Told once the caller has gone on, as when the bus answers.
+  if (!players.Connected()) {
+    const quint64 generation = gAnswers.generation;
+    QTimer::singleShot(0, QCoreApplication::instance(), [generation] {
+      if (generation == gAnswers.generation) Refuse(CannotLaunch);
+    });
+    return;
+  }
   // The player is on its way from here: the bus is asked which one to start before it is started.
   const quint64 serial = gLaunch.serial + 1;
   gLaunch = {};

@@ -12,7 +12,6 @@
 
 namespace platform {
 class MprisClient;
-class TrackLyricsStore;
 }  // namespace platform
 class iTunesInfoUpdater;
 namespace LyricsTarget {
@@ -50,9 +49,10 @@ extern std::shared_ptr<iTunesStatus> Status;
 
 void Initialize();
 // Asks the session bus to start the player in use (or the first one it can start) and returns at once;
-// brings a running one to the front; does nothing while listening to a running one. Without a known
-// player it shows an error, and a player the bus cannot start counts as not installed (once the bus
-// has answered).
+// brings a running one to the front; does nothing while listening to a running one. Without a bus or a
+// known player it says that no player can be launched, and of the player in use that the bus can no
+// longer start, that it is not installed: either once the caller has gone on, and after
+// SearchWindow.launchRefused.
 void Execute();
 bool Listen(bool start);
 // The probe: sets the flags and the next poll period from the players' latest answers, and asks them
@@ -88,9 +88,11 @@ void TogglePlayPause();
 // (LyricsTarget decides all of this). Not `manual` (after a download), a track that ended, whose file
 // was replaced or that is another song is reported in the answer alone, with no box; so is a track
 // that cannot carry lyrics when the write is the one `byCooperation` decided on (LyricsTarget::Plan).
+// `status`, when given, takes what the caller's status line says while the write waits long on a file on
+// another computer.
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
                   const iTunesStatus* fetchedFor = nullptr, const LyricsTarget::Song* onlySong = nullptr,
-                  bool byCooperation = false);
+                  bool byCooperation = false, const std::function<void(const QString&)>& status = {});
 // Why a track cannot carry lyrics, in parentheses, for the end of a status line; empty when it can.
 QString CannotCarryReason(trackfile::NoLyricsBecause because);
 
@@ -102,6 +104,9 @@ struct SearchWindowControls {
   std::function<bool()> continuousTicked;   // ... and ticked
   std::function<bool()> searchRunning;      // its search button reads "中止"
   std::function<void()> cancelSearch;       // pushes that button
+  // No player can be launched (no bus, none known, or the one in use no longer installed): cooperation
+  // ends before the user is told why, so that the box, the status line and the toggle say the same.
+  std::function<void()> launchRefused;
 };
 extern SearchWindowControls SearchWindow;
 
@@ -123,6 +128,8 @@ struct Timing {
   // While the player in use does not play, the other players are asked this often whether they play;
   // at once when one of them announces a change, as players do when they start playing.
   qint64 surveyMs = 5000;
+  // A write into a file on another computer still running after this long is told on the status line.
+  qint64 slowNetworkWriteMs = 5000;
 };
 extern Timing Timings;
 

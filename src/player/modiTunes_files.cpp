@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QTimer>
+#include <atomic>
 
 #include "platform/QuitSignals.h"
 #include "player/modiTunes.h"
@@ -58,21 +60,36 @@ bool detail::Await(const std::function<bool()>& done) {
   return done();
 }
 
-trackfile::WriteResult detail::WriteTrackFile(const QString& url, const QString& lyrics,
-                                              const trackfile::FileIdentity& expected) {
+detail::FileWrite detail::WriteTrackFile(const QString& url, const QString& lyrics,
+                                         const trackfile::FileIdentity& expected, const std::function<void()>& slow) {
   struct Shared {
     bool done = false;
+    std::atomic<int> network{-1};  // not known yet
     trackfile::WriteResult result;
   };
   const auto shared = std::make_shared<Shared>();
   trackfile::TrackLyricsStore* store = &Files();
   const bool started = trackfile::RunWork(
-      [shared, store, url, lyrics, expected] { shared->result = store->Write(url, lyrics, expected); },
+      [shared, store, url, lyrics, expected] {
+        shared->network = store->OnNetwork(url) ? 1 : 0;
+        shared->result = store->Write(url, lyrics, expected);
+      },
       QCoreApplication::instance(), [shared] { shared->done = true; });
-  if (!started) return {trackfile::WriteFailure::System, EAGAIN, QStringLiteral("no thread for the write")};
+  if (!started) return {{trackfile::WriteFailure::System, EAGAIN, QStringLiteral("no thread for the write")}};
+  // Looked at now and then while the write runs: whether its file is on another computer is known once
+  // the write has begun.
+  QTimer watch;
+  watch.setInterval(static_cast<int>(Timings.slowNetworkWriteMs));
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (shared->network < 0) return;
+    watch.stop();
+    if (shared->network == 1 && slow) slow();
+  });
+  watch.start();
   if (!Await([&] { return shared->done; }))
-    return {trackfile::WriteFailure::System, ECANCELED, QStringLiteral("the program quit during the write")};
-  return shared->result;
+    return {{trackfile::WriteFailure::System, ECANCELED, QStringLiteral("the program quit during the write")},
+            shared->network == 1};
+  return {shared->result, shared->network == 1};
 }
 
 }  // namespace modiTunes

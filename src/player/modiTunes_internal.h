@@ -26,10 +26,17 @@ std::shared_ptr<iTunesStatus> Settled(const std::shared_ptr<iTunesStatus>& statu
 // served, and the user's input waits for the end, as it waits for a box. A quit ends the wait; true
 // when `done` holds.
 bool Await(const std::function<bool()>& done);
+// A write into a track's file as it went, and whether the file lies on another computer.
+struct FileWrite {
+  trackfile::WriteResult result;
+  bool network = false;
+};
 // Writes the lyrics into the file off the main thread, after any write before it, waiting as Await
-// waits. A quit meanwhile answers a failure, and the write goes on until the program ends.
-trackfile::WriteResult WriteTrackFile(const QString& url, const QString& lyrics,
-                                      const trackfile::FileIdentity& expected);
+// waits. A write into a file on another computer that has run Timings.slowNetworkWriteMs calls `slow`
+// once, while it goes on. A quit meanwhile answers a failure, and the write goes on until the program
+// ends.
+FileWrite WriteTrackFile(const QString& url, const QString& lyrics, const trackfile::FileIdentity& expected,
+                         const std::function<void()>& slow = {});
 // The answer of the last probe; the poll reads the player's state and track from it.
 extern platform::PlayerReply LastReply;
 // Sends a playback command to the player in use `times` times without waiting; a refused one asks for

@@ -148,6 +148,26 @@ QString FailureCause(const trackfile::WriteResult& result) {
   return QString();
 }
 
+// The advice to users whose library lies on network storage: the option that pauses playback while a
+// track is written, named by its caption on the player's tab.
+QString NetworkAdvice() {
+  const QString name = ProductName();
+  return name + QStringLiteral("ライブラリをネットワーク (NAS) に保存している場合は、") +
+         QStringLiteral("環境設定画面の“") + name +
+         QStringLiteral("”タブで“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”オプションを") +
+         QStringLiteral("有効にしてください。");
+}
+
+// Whether the advice fits a failed write: the file lies on another computer, the option is off, and the
+// cause is one that the network or the player's hold on the file can bring (not a full disk, a missing
+// permission or the journal, which lies on this computer).
+bool AdviceFits(const detail::FileWrite& write) {
+  using F = trackfile::WriteFailure;
+  const F failure = write.result.failure;
+  return write.network && !modPrefs::itunes_pauseBeforeApply &&
+         (failure == F::Changed || failure == F::NotWhole || failure == F::System);
+}
+
 // The same, as the box explains it, and what became of the track.
 QString FailureExplanation(const trackfile::WriteResult& result) {
   using F = trackfile::WriteFailure;
@@ -178,8 +198,9 @@ QString FailureExplanation(const trackfile::WriteResult& result) {
 
 // A write that did not happen: the track turned out to be another file or one that cannot carry
 // lyrics (the checks before), or the file work failed, which the box explains by its cause.
-QString WriteFailed(const trackfile::WriteResult& result, const iTunesStatus& track, bool manual, bool byCooperation) {
+QString WriteFailed(const detail::FileWrite& write, const iTunesStatus& track, bool manual, bool byCooperation) {
   using F = trackfile::WriteFailure;
+  const trackfile::WriteResult& result = write.result;
   // A quit cut the wait short: nobody is told; the next start finishes what the write began.
   if (platform::QuitRequested) return kNotSet;
   if (result.failure == F::Replaced) return FileReplaced(track, manual);
@@ -188,14 +209,17 @@ QString WriteFailed(const trackfile::WriteResult& result, const iTunesStatus& tr
     refused.CannotCarryBecause = result.because;
     return CannotCarry(refused, manual, byCooperation);
   }
+  QString explanation = FailureExplanation(result);
+  if (AdviceFits(write)) explanation += modStr::NL + NetworkAdvice();
   modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できませんでした。"),
-                      FailureExplanation(result));
+                      explanation);
   return kNotSet + QStringLiteral("（") + FailureCause(result) + QStringLiteral("）");
 }
 
 // Steps after listening has been switched on; answers the status text.
 QString Write(const QString& lyrics, const QString& title, const QString& artist, bool manual,
-              const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation) {
+              const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation,
+              const std::function<void(const QString&)>& status) {
   if (!iTunesExecuted) {
     modMsg::iTunesNotStarted();
     return kNotSet;
@@ -280,8 +304,16 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   modAE::SetRawData(event, QStringLiteral("data"), QStringLiteral("utxt"), modAE::StringToUTXT(lyrics));
   if (pausing) TogglePlayPause();
   // The file work runs off the main thread; the program goes on answering meanwhile.
-  const trackfile::WriteResult result =
-      detail::WriteTrackFile(current->Url, event.Text(QStringLiteral("data")).value_or(QString()), target.File);
+  bool waitTold = false;
+  const detail::FileWrite write =
+      detail::WriteTrackFile(current->Url, event.Text(QStringLiteral("data")).value_or(QString()), target.File, [&] {
+        if (!status) return;
+        status(QStringLiteral("ネットワーク上の曲のファイルへの書き込みを待っています..."));
+        waitTold = true;
+      });
+  // The wait has ended: the status line no longer says it waits while a box tells how the write went.
+  if (waitTold) status(QString());
+  const trackfile::WriteResult& result = write.result;
   QString answer;
   if (result.Written()) {
     // Only the record of the track written into: the player may have moved on during a long write.
@@ -290,7 +322,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     answer = QStringLiteral("歌詞を設定しました");
   } else {
     DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + result.reason);
-    answer = WriteFailed(result, *current, manual, request.byCooperation);
+    answer = WriteFailed(write, *current, manual, request.byCooperation);
   }
   if (pausing) TogglePlayPause();
   return answer;
@@ -299,7 +331,8 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
 }  // namespace
 
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
-                  const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation) {
+                  const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation,
+                  const std::function<void(const QString&)>& status) {
   // The questions are modal: a write asked for meanwhile (a finished download, say) must not start.
   static bool writing = false;
   if (writing) {
@@ -312,7 +345,7 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
   } done;
   const bool startedListening = !Listening;
   if (startedListening) Listen(true);
-  const QString answer = Write(lyrics, title, artist, manual, fetchedFor, onlySong, byCooperation);
+  const QString answer = Write(lyrics, title, artist, manual, fetchedFor, onlySong, byCooperation, status);
   if (startedListening) Listen(false);
   return answer;
 }

@@ -60,6 +60,14 @@ struct FileIdentity {
 // The identity of the file a file: URL names now.
 FileIdentity IdentifyFile(const QString& url);
 
+// Whether a file system of this type (statfs's f_type) lies on another computer: NFS, SMB/CIFS, AFS,
+// Ceph, 9p, Coda, NCP, and FUSE when `mountType`, the type the mount table names ("fuse.sshfs"), is one
+// of the remote ones (sshfs, rclone, s3fs...). A write there may fail or hang as the network does.
+bool NetworkFileSystem(quint64 type, const QString& mountType = QString());
+// Whether the file a file: URL names (or its folder, when the file is not there) lies on another
+// computer. It may wait as long as that file system does: never on the main thread.
+bool OnNetworkFileSystem(const QString& url);
+
 // Why a track cannot carry lyrics, in the terms the user is told.
 enum class NoLyricsBecause {
   Nothing,     // it can
@@ -115,6 +123,8 @@ class TrackLyricsStore {
   // (when that is known), and reads them back. Runs off the main thread; the file stays either as it
   // was or whole with the lyrics.
   virtual WriteResult Write(const QString& url, const QString& lyrics, const FileIdentity& expected = {}) = 0;
+  // Whether the file lies on another computer (OnNetworkFileSystem); off the main thread.
+  virtual bool OnNetwork(const QString& url) { return OnNetworkFileSystem(url); }
 };
 
 // Through TagLib, opened only on a file whose start shows the kind its name claims, and reading a

@@ -37,13 +37,16 @@ class DialogsWithHook : public testsupport::DialogScript {
   }
 };
 
-// A store whose writes fail as set; reading goes to the files as usual.
+// A store whose writes fail as set, into a file on this computer or on another; reading goes to the
+// files as usual.
 class FailingStore : public trackfile::TagLibLyricsStore {
  public:
   trackfile::WriteResult failure;
+  bool network = false;
   trackfile::WriteResult Write(const QString&, const QString&, const trackfile::FileIdentity&) override {
     return failure;
   }
+  bool OnNetwork(const QString&) override { return network; }
 };
 
 class LyricsTest : public PlayerTest {
@@ -301,6 +304,49 @@ TEST_F(LyricsTest, AFailedWriteNamesItsCauseIsLoggedAndStillResumes) {
   dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
   Set();
   EXPECT_TRUE(dialogs_.Shown().last().Text().contains(U(u8"次にQuaveroを起動したときに完了します")));
+}
+
+// A write into a file on another computer that fails as the network or the player's hold on the file
+// can make it fail advises the option that pauses playback, named as the preferences name it; a cause
+// that lies elsewhere, a local file or the option already on gets no advice.
+TEST_F(LyricsTest, AFailedWriteOnNetworkStorageAdvisesPausingPlayback) {
+  using F = trackfile::WriteFailure;
+  const QString name = modiTunes::ProductName();
+  const QString advice = name + U(u8"ライブラリをネットワーク (NAS) に保存している場合は、環境設定画面の“") + name +
+                         U(u8"”タブで“一時停止して歌詞を適用する (ネットワーク上のライブラリ)”オプションを"
+                           u8"有効にしてください。");
+  const struct {
+    const char* name;
+    trackfile::WriteResult result;
+    bool network;
+    bool pausing;
+    bool advised;
+  } rows[] = {
+      {"an I/O error", {F::System, EIO, "io"}, true, false, true},
+      {"a file server gone", {F::System, ETIMEDOUT, "timed out"}, true, false, true},
+      {"changed meanwhile", {F::Changed, 0, "changed"}, true, false, true},
+      {"not read back whole", {F::NotWhole, 0, "not whole"}, true, false, true},
+      {"a full disk", {F::DiskFull, ENOSPC, "disk full"}, true, false, false},
+      {"no permission", {F::NoPermission, EACCES, "no permission"}, true, false, false},
+      {"a local file", {F::System, EIO, "io"}, false, false, false},
+      {"the option on", {F::System, EIO, "io"}, true, true, false},
+  };
+  FailingStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  modPrefs::itunes_confirmBeforeApplying = false;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    store.failure = row.result;
+    store.network = row.network;
+    modPrefs::itunes_pauseBeforeApply = row.pausing;
+    dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
+    const QString status = Set();
+    EXPECT_TRUE(status.startsWith(kNotSet));
+    EXPECT_FALSE(status.contains(U(u8"ネットワーク")));
+    const QString text = dialogs_.Shown().last().Text();
+    EXPECT_EQ(text.contains(advice), row.advised) << text.toStdString();
+    EXPECT_TRUE(text.contains(U(u8"曲のファイルは元のままです。")));
+  }
 }
 
 TEST_F(LyricsTest, LyricsGoOnlyIntoTheTrackTheyWereFetchedFor) {

@@ -234,9 +234,10 @@ TEST_F(MsgTest, PlayerDialogsNameThePlayerAndActOnlyWhenConfirmed) {
   EXPECT_EQ(shown.explanation, U("Fake Playerを起動しますか？"));
   EXPECT_EQ(shown.captions, QStringList({U("起動する"), U("キャンセル")}));
 
-  // Launching without a known player says so.
+  // Launching without a known player says so, once the box that asked has gone.
   dialogs.Expect(U("起動していません"), U("起動する")).Expect(U("Fake Player を起動できませんでした。"));
   modMsg::iTunesNotStarted();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 10000));
 }
 
 TEST_F(MsgTest, ScriptInstallerQuestionOffersWhatFitsTheInstallation) {

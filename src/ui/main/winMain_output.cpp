@@ -71,5 +71,6 @@ void winMain::DoiTunes(bool manual, const iTunesStatus* fetchedFor, const Lyrics
   const Lyrics& record = *mainLyrics_->LyricsData;
   const LyricsTarget::Song song = LyricsTarget::SongOf(record);
   ChangeStatus(modiTunes::SetLyrics(text, record.Title, record.Artist, manual, fetchedFor,
-                                    plan.sameSongOnly ? &song : nullptr, plan.byCooperation));
+                                    plan.sameSongOnly ? &song : nullptr, plan.byCooperation,
+                                    [this](const QString& meanwhile) { ChangeStatus(meanwhile); }));
 }

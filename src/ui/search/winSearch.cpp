@@ -56,6 +56,7 @@ winSearch::~winSearch() {
   modiTunes::SearchWindow.toggleOn = nullptr;
   modiTunes::SearchWindow.searchRunning = nullptr;
   modiTunes::SearchWindow.cancelSearch = nullptr;
+  modiTunes::SearchWindow.launchRefused = nullptr;
   // No report of the search may reach the window while it goes.
   disconnect(session_, nullptr, this, nullptr);
 }

@@ -76,6 +76,9 @@ void winSearch::RegisterLinks() {
     return existing() && existing()->iTunesAutoSkipMode()->isEnabled();
   };
   modiTunes::SearchWindow.continuousTicked = [] { return existing() && existing()->iTunesAutoSkipMode()->isChecked(); };
+  modiTunes::SearchWindow.launchRefused = [] {
+    if (existing() && existing()->iTunesSyncButton()->Value()) existing()->iTunesCooperation(false);
+  };
 }
 
 void winSearch::RestoreState() {

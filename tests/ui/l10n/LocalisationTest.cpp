@@ -403,6 +403,9 @@ TEST_F(LocalisationTest, WhatTheHelpPagesSayTheProgramDoes) {
   const QString player = page("player.html");
   EXPECT_TRUE(player.contains(U("“") + window->iTunesSyncButton()->Caption() + U("”ボタン")))
       << window->iTunesSyncButton()->Caption().toStdString();
+  // A kill or a power cut can leave a track half written, and a quit waits for a write in place.
+  EXPECT_FALSE(player.contains(U("電源が切れたりしても曲のファイルは壊れず")));
+  EXPECT_FALSE(player.contains(U("書き込みを待つことはありません")));
 
   // Each rank filter: the page's sentence, and the ranks the list then shows (★ is 5, A 4 ... E 0).
   const QString search = page("search-window.html");

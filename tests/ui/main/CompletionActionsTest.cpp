@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSemaphore>
 #include <QTimer>
@@ -296,7 +297,8 @@ TEST_F(CompletionActionsTest, ADownloadForAPlayerTrackWritesOnlyIntoThatTrack) {
   EXPECT_TRUE(dialogs_.Shown().isEmpty());
 }
 
-// A store whose writes wait at a gate until the test opens it, as a slow disk or a large track would.
+// A store whose writes wait at a gate until the test opens it, as a slow disk, a large track or a file
+// server would.
 class GatedStore : public trackfile::TagLibLyricsStore {
  public:
   trackfile::WriteResult Write(const QString& url, const QString& lyrics,
@@ -304,7 +306,9 @@ class GatedStore : public trackfile::TagLibLyricsStore {
     gate.acquire();
     return TagLibLyricsStore::Write(url, lyrics, expected);
   }
+  bool OnNetwork(const QString&) override { return network; }
   QSemaphore gate;
+  bool network = false;
 };
 
 // The toolbar's and the menu's Apply wait for the write into the track as for a box: the program goes
@@ -353,6 +357,47 @@ TEST_F(CompletionActionsTest, ApplyWaitsForTheWriteWhileTheProgramGoesOnAndAQuit
   EXPECT_TRUE(testsupport::WaitUntil([&] { return TrackLyrics() == QStringLiteral("other words"); }, 20000));
   // The store is this test's: the write reads the lyrics back through it after they are in the file.
   EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 20000));
+  modiTunes::SetPlatform(nullptr, nullptr);
+}
+
+// Apply into a file on another computer that goes on past its time says on the status line what it waits
+// for, while the program goes on; the answer takes its place when the write ends. A write into a local
+// file says nothing of the kind.
+TEST_F(CompletionActionsTest, AWriteThatWaitsLongOnNetworkStorageSaysSoOnTheStatusLine) {
+  GatedStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  modiTunes::Timings.slowNetworkWriteMs = 50;
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::itunes_overwrite = 1;
+  Lyrics& record = *window_->MainLyrics()->LyricsData;
+  record.Title = QStringLiteral("Song");
+  record.Ready = true;
+  const QString waiting = U(u8"ネットワーク上の曲のファイルへの書き込みを待っています...");
+  for (const bool network : {true, false}) {
+    SCOPED_TRACE(network);
+    store.network = network;
+    record.LyricsText = network ? QStringLiteral("words") : QStringLiteral("other words");
+    window_->MainLyrics()->ShowLyrics();
+    window_->ChangeStatus(QString());
+    // The gate opens once the status line has said it; a local file's write is let go well after its time.
+    bool said = false;
+    QElapsedTimer since;
+    since.start();
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      said = said || window_->StatusLine() == waiting;
+      if (said || since.elapsed() > (network ? 30000 : 20 * modiTunes::Timings.slowNetworkWriteMs)) {
+        look.stop();
+        store.gate.release();
+      }
+    });
+    look.start(10);
+    window_->RunMenuHandler(QStringLiteral("iTunesApply"));
+    EXPECT_EQ(said, network);
+    EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定しました"));
+    EXPECT_EQ(TrackLyrics(), record.LyricsText);
+  }
+  EXPECT_TRUE(dialogs_.Shown().isEmpty());
   modiTunes::SetPlatform(nullptr, nullptr);
 }
 

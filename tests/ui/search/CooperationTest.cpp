@@ -4,6 +4,7 @@
 // simplification and the D-Bus requests that reach the window.
 
 #include <QCheckBox>
+#include <QDBusConnection>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
+#include "platform/MprisClient.h"
 #include "player/modiTunes.h"
 #include "search/SearchWindowLink.h"
 #include "sites/Lyrics.h"
@@ -452,6 +454,71 @@ TEST_F(CooperationTest, OfflineOneBoxStandsForEveryEngineAndTrackWhileItIsOpen) 
   ASSERT_TRUE(searchedAndFailed(QStringLiteral("Hail")));
   EXPECT_GE(boxes.shown.size(), 2);
   EXPECT_EQ(boxes.mostOpenAtOnce, 1);
+}
+
+// Notes how the window stands while each box is up.
+class BoxWatch : public testsupport::DialogScript {
+ public:
+  std::function<QString()> look;
+  QStringList seen;
+  QString ShowDialog(const modMsg::MessageDialog& dialog) override {
+    seen << look();
+    return DialogScript::ShowDialog(dialog);
+  }
+  qint64 ShowPlainBox(const modMsg::PlainBox& box) override {
+    seen << look();
+    return DialogScript::ShowPlainBox(box);
+  }
+};
+
+// Switched on with no player to launch (none on the bus nor any it can start, the bus itself gone, or
+// the player in use gone and no longer installed), cooperation ends before one box says why: the box,
+// the status line and the toggle say the same, and no other box follows.
+TEST_F(CooperationTest, SwitchedOnWithNoPlayerToLaunchCooperationEndsAndOneBoxSaysWhy) {
+  platform::DBusMprisClient noBus([] { return QDBusConnection(QStringLiteral("no bus")); });
+  const struct {
+    const char* name;
+    bool busGone;
+    bool playerWasThere;
+    QString box;
+    QString answer;
+  } cases[] = {
+      {"no player", false, false, U(u8" を起動できませんでした。"), QString()},
+      {"the bus gone", true, false, U(u8" を起動できませんでした。"), QString()},
+      {"the player gone", false, true, U(u8"がインストールされていません。"), U(u8"キャンセル")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    modiTunes::Reset();
+    modiTunes::SetPlatform(nullptr, nullptr);
+    player.reset();
+    if (c.playerWasThere) player = std::make_unique<testsupport::FakeMprisPlayer>(bus);
+    modiTunes::Initialize();
+    ASSERT_TRUE(WaitUntil([] { return !modiTunes::Asking(); }));
+    if (c.playerWasThere) {
+      ASSERT_FALSE(modiTunes::PlayerBusName.isEmpty());
+      player.reset();
+      modiTunes::CheckiTunesStatus();
+      ASSERT_TRUE(WaitUntil([] { return !modiTunes::Asking(); }));
+    }
+    if (c.busGone) modiTunes::SetPlatform(&noBus, nullptr);
+    BoxWatch boxes;
+    boxes.look = [this]() -> QString {
+      return QString(window->iTunesSyncButton()->Value() ? "on: " : "off: ") + main->StatusLine();
+    };
+    boxes.Expect(c.box, c.answer);
+    SwitchOnByClick();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Pending() == 0; }, 10000));
+    const QString ended = modiTunes::ProductName() + U(u8" 連携を終了しました");
+    EXPECT_EQ(boxes.seen, QStringList{U(u8"off: ") + ended});
+    // Ticks would have come by now, had cooperation stayed on.
+    QTest::qWait(1500);
+    EXPECT_EQ(boxes.Shown().size(), 1);
+    EXPECT_FALSE(window->iTunesSyncButton()->Value());
+    EXPECT_EQ(main->StatusLine(), ended);
+  }
+  modiTunes::Reset();
+  modiTunes::SetPlatform(nullptr, nullptr);
 }
 
 TEST_F(CooperationTest, BusRequestsSwitchCooperationAndSearch) {
