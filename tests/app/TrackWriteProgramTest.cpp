@@ -61,6 +61,21 @@ class TrackWriteProgramTest : public ProgramTest {
     return QDir(home_.filePath(kJournal))
         .entryList({QStringLiteral("*.copy"), QStringLiteral("*.inplace")}, QDir::Files);
   }
+  // A song called Night of `frames` frames of audio (2.5 KB each).
+  static QByteArray Song(int frames) {
+    return audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
+           audio::MpegAudio().repeated(frames);
+  }
+  // The song as music/Night.mp3 with a second hard link, "Night (linked).mp3": it is written in place.
+  QString LinkedTrack(const QByteArray& song) {
+    const QString music = home_.filePath(QStringLiteral("music"));
+    EXPECT_TRUE(QDir().mkpath(music));
+    const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), song);
+    const QString link = QDir(music).filePath(QStringLiteral("Night (linked).mp3"));
+    QFile::remove(link);
+    EXPECT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
+    return track;
+  }
   // The journal records a write in place (not while its entry is still being written).
   bool InPlaceRecorded() const {
     return !QDir(home_.filePath(kJournal)).entryList({QStringLiteral("*.inplace")}, QDir::Files).isEmpty();
@@ -118,10 +133,8 @@ TEST_F(TrackWriteProgramTest, AnOggFlacWhoseCommentEndsTheMetadataTakesTheLyrics
 TEST_F(TrackWriteProgramTest, AWriteInPlaceCutByAKillOrAQuitLeavesTheTrackWhole) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
+  const QByteArray old = Song(24000);  // 60 MB
   const QString music = home_.filePath(QStringLiteral("music"));
-  ASSERT_TRUE(QDir().mkpath(music));
-  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
-                         audio::MpegAudio().repeated(24000);  // 60 MB
   const QString link = QDir(music).filePath(QStringLiteral("Night (linked).mp3"));
   const struct {
     int signal;
@@ -131,9 +144,7 @@ TEST_F(TrackWriteProgramTest, AWriteInPlaceCutByAKillOrAQuitLeavesTheTrackWhole)
   int cutInPlace = 0;  // signals that fell into the write in place itself
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << (row.signal == SIGKILL ? "kill " : "quit ") << row.afterMs);
-    const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
-    QFile::remove(link);
-    ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
+    const QString track = LinkedTrack(old);
     StartAndPlay(player, track);
     QueueThePage();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
@@ -173,12 +184,9 @@ TEST_F(TrackWriteProgramTest, AWriteInPlaceCutByAKillOrAQuitLeavesTheTrackWhole)
 TEST_F(TrackWriteProgramTest, AFileCopiedOverATrackAfterAKillIsLeftAsTheUserMadeIt) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
-  const QString music = home_.filePath(QStringLiteral("music"));
-  ASSERT_TRUE(QDir().mkpath(music));
-  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
-                         audio::MpegAudio().repeated(24000);  // 60 MB
-  const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
-  ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(track + ".link").constData()), 0);
+  const QByteArray old = Song(24000);  // 60 MB
+  const QString track = LinkedTrack(old);
+  const QString music = QFileInfo(track).path();
   StartAndPlay(player, track);
   QueueThePage();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
@@ -205,12 +213,9 @@ TEST_F(TrackWriteProgramTest, AFileCopiedOverATrackAfterAKillIsLeftAsTheUserMade
 TEST_F(TrackWriteProgramTest, ASecondRunOnTheSameDataFolderLeavesTheFirstsWriteAlone) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
-  const QString music = home_.filePath(QStringLiteral("music"));
-  ASSERT_TRUE(QDir().mkpath(music));
-  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
-                         audio::MpegAudio().repeated(60000);  // 150 MB
-  const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
-  ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(track + ".link").constData()), 0);
+  const QByteArray old = Song(60000);  // 150 MB
+  const QString track = LinkedTrack(old);
+  const QString music = QFileInfo(track).path();
   StartAndPlay(player, track);
   QueueThePage();
   const auto copies = [&] {
