@@ -55,14 +55,12 @@ QString LockFilePath() {
   return QDir(folder).filePath(QStringLiteral("Quavero.lock"));
 }
 
-// Takes the lock "Quavero"; false only when another process holds it. `held` tells whether this
-// process holds it now.
-bool TakeSingleInstanceLock(bool* held) {
-  *held = false;
+// Takes the lock "Quavero"; false only when another process holds it.
+bool TakeSingleInstanceLock() {
   App::QVX = std::make_unique<QLockFile>(LockFilePath());
   // Never judge a held lock stale by its age: only a holder that has ended frees it.
   App::QVX->setStaleLockTime(0);
-  if (App::QVX->tryLock(0)) return *held = true;
+  if (App::QVX->tryLock(0)) return true;
   if (App::QVX->error() == QLockFile::LockFailedError) return false;
   // The lock folder is unusable: one instance cannot be told from two, so run rather than refuse.
   App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Single instance lock unavailable (") +
@@ -302,8 +300,7 @@ void RunStartup() {
   CursorBlink::StopWhenIdle();
   modIO::InstallPageOpener();
 
-  bool lockHeld = false;
-  if (!TakeSingleInstanceLock(&lockHeld)) return App::Quit();
+  if (!TakeSingleInstanceLock()) return App::Quit();
   const trackfile::FolderCheck journalCheck = StartCopyJournal();
   // The bus name is ours from here on, so that a call cannot have the bus start a second instance
   // while the start-up waits for the user; until it has finished every call is answered NotStarted.

@@ -118,7 +118,8 @@ void EndChanging() {
 // settled.
 Outcome Change(int track, int newVersion, int undo, const Plan& plan, const struct stat& before) {
   Outcome outcome;
-  bytes::Progress progress{&gStop};
+  bytes::Progress progress;
+  progress.stop = &gStop;
   if (gObserver) progress.piece = [&plan](qint64 done) { gObserver(plan.prefix + done); };
   outcome.error = Forward(track, newVersion, plan, &progress);
   if (outcome.error == ECANCELED) {

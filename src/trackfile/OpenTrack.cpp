@@ -10,14 +10,6 @@
 
 namespace trackfile {
 
-namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
-
 OpenTrack::~OpenTrack() {
   if (fd_ >= 0) ::close(fd_);
   if (folder_ >= 0) ::close(folder_);

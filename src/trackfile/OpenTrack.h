@@ -41,6 +41,11 @@ class OpenTrack {
   struct stat st_ {};
 };
 
+// Whether two states are of one file.
+inline bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The failure an error of the system stands for: a full disk, no permission, a file changed meanwhile,
 // or the error itself.
 WriteResult FailedWith(int error, const QString& reason);

@@ -19,10 +19,6 @@ namespace {
 
 namespace bytes = filebytes;
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 WriteResult Changed(const QString& reason) {
   return {WriteFailure::Changed, 0, reason};
 }

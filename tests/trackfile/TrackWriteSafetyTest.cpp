@@ -116,8 +116,9 @@ class TrackWriteSafetyTest : public ::testing::Test {
   void AsAnEarlierRun() {
     QDir journal(Journal());
     for (const QString& entry : journal.entryList(QDir::Files))
-      if (entry.startsWith(journal::RunId()) && !entry.endsWith(QStringLiteral(".lock")))
+      if (entry.startsWith(journal::RunId()) && !entry.endsWith(QStringLiteral(".lock"))) {
         ASSERT_TRUE(journal.rename(entry, QStringLiteral("0123456789abcdef") + entry.mid(journal::RunId().size())));
+      }
   }
   QString Folder(const QString& name, mode_t mode = 0777) {
     EXPECT_TRUE(QDir(dir_.path()).mkpath(name));
@@ -311,9 +312,12 @@ TEST_F(TrackWriteSafetyTest, AWriteInPlaceCutOffIsSettledOnlyOntoTheBytesItLeft)
     if (row.then == Then::Kept) {
       // Told once; kept until the track is where it was, then settled.
       EXPECT_TRUE(trackfile::RecoverLeftovers().damaged.isEmpty());
-      if (row.after == After::Moved) ASSERT_TRUE(QFile::rename(now, track));
-      if (row.after == After::FolderGone)
+      if (row.after == After::Moved) {
+        ASSERT_TRUE(QFile::rename(now, track));
+      }
+      if (row.after == After::FolderGone) {
         ASSERT_TRUE(QDir(folder).rename(folder + QStringLiteral(" (unmounted)"), folder));
+      }
       EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{track});
       EXPECT_TRUE(ReadFile(track) == row.newVersion);
     }
