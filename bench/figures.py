@@ -18,7 +18,12 @@ Tables:
   queue     searches and downloads to the lyrics shown against bare curls (queue_bench)
   first     the first search of a new program, sent at its first answer, 0.1 s and 1.5 s later
   idle      CPU share and wake-ups of the idle program (idle_cpu.sh)
-  memory    resident memory one second after start, against a bare Qt window (startup_bench)
+  memory    resident memory one second after start, against a bare Qt window (startup_bench), and the
+            program's peak and resident memory around one search with a 3 MB result page (queue_bench)
+
+Every table gives the floor's own time beside the ratio, and the heading gives what a process start
+costs on the machine (one `true` started from a shell): floors that start processes (curl) weigh that
+much more on a machine where it is dear, and the program starts fewer of them.
 """
 import argparse
 import json
@@ -81,6 +86,20 @@ class Busy:
             shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def process_start_ms(runs, starts=50):
+    """What one process started from a shell costs here: a shell starting `true` `starts` times, less the
+    same shell running the built-in `:` as often, per start; the median of the runs and their spread."""
+    def timed(command):
+        begin = time.perf_counter()
+        subprocess.run(["sh", "-c", "i=0; while [ $i -lt %d ]; do %s; i=$((i+1)); done" % (starts, command)],
+                       check=True)
+        return time.perf_counter() - begin
+    per_start = []
+    for _ in range(runs):
+        per_start.append((timed("/bin/true") - timed(":")) * 1000 / starts)
+    return per_start
+
+
 def readers_table(tree, runs):
     """Each run: the program's mean per page (Google Benchmark) and then the floor's, alternately."""
     rows = []
@@ -121,8 +140,9 @@ def program_env(tree):
 
 def queue_table(tree, runs, rounds):
     cases = [("search", "search (1 hit) to winner shown"), ("search_1000_hits", "search, 1,000 hits (300 KB)"),
-             ("search_10000_hits", "search, 10,000 hits (3 MB)"), ("two_documents", "two-document download"),
-             ("one_document", "one-document download")]
+             ("search_10000_hits", "search, 10,000 hits (3 MB)"),
+             ("search_10000_hits_english", "search, English site, 10,000 hits (3 MB, ISO-8859-1)"),
+             ("two_documents", "two-document download"), ("one_document", "one-document download")]
     figures = {}
     for _ in range(runs):
         b = bench_json(os.path.join(tree, "bench", "queue_bench"), "ProgramAgainstBareCurls",
@@ -177,8 +197,17 @@ def memory_table(tree, runs):
                        env=dict(program_env(tree), QV_BENCH_ROUNDS="1"))[0]
         program.append(b["program_rss_MB"])
         floor.append(b["floor_rss_MB"])
-    return ("| resident memory 1 s after start | program MiB | bare Qt window MiB |\n|---|---|---|\n| | %s | %s |\n"
-            % (spread(program, "%.1f"), spread(floor, "%.1f")))
+    big = {}
+    for _ in range(runs):
+        b = bench_json(os.path.join(tree, "bench", "queue_bench"), "BigPageMemory", env=program_env(tree))[0]
+        for key in ("rss_before_MB", "peak_MB", "rss_after_MB"):
+            big.setdefault(key, []).append(b[key])
+    return ("| resident memory 1 s after start | program MiB | bare Qt window MiB |\n|---|---|---|\n| | %s | %s |\n\n"
+            % (spread(program, "%.1f"), spread(floor, "%.1f")) +
+            "a new program each run, one search of the English site with a 3 MB result page (10,000 hits)\n\n"
+            "| before the search MiB | peak since the start MiB | 3 s after the lyrics are shown MiB |\n|---|---|---|\n"
+            "| %s | %s | %s |\n" % (spread(big["rss_before_MB"], "%.1f"), spread(big["peak_MB"], "%.1f"),
+                                    spread(big["rss_after_MB"], "%.1f")))
 
 
 def main():
@@ -211,6 +240,10 @@ def main():
         "the project compiled beside them (--busy)" if args.busy else "no compile started beside them", PROGRAM,
         args.runs, os.getloadavg()[0])
     with Busy(args.busy):
+        starts = process_start_ms(args.runs)
+        line = "one process started from a shell (`true`): %s ms\n" % spread(starts, "%.2f")
+        text += line + "\n"
+        print(line, flush=True)
         for name in args.only.split(","):
             load = os.getloadavg()[0]
             table = tables[name]()

@@ -81,8 +81,29 @@ struct Bus {
   QString address;
 };
 
+// The engine a program searches with: the maker's anime-song service, or the English lyrics site, whose
+// result page of 10,000 rows (about 3 MB in ISO-8859-1) is the big page of the English case.
+enum class Engine { AnimeSong, English };
+
+// An English result page of `rows` rows, the one that matches last, addressed to `winner`.
+QByteArray EnglishPage(int rows, const QByteArray& winner) {
+  QByteArray page = "<html><body><table><tr><td><table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\n";
+  const auto row = [&page](const QByteArray& href, const QByteArray& title, const QByteArray& artist) {
+    page += "<tr><td><a href=\"" + href + "\"><b>" + title + "</b></a></td></tr>\n<tr><td>Artist: <a href=\"/artist/" +
+            artist.toLower().replace(' ', '_') + "/\">" + artist + "</a></td></tr>\n<tr><td>Album: <a href=\"/album/" +
+            "1/\">First Album</a></td></tr><tr><td><br></td></tr>\n";
+  };
+  for (int i = 0; i < rows - 1; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    row("/display/" + n + "/Band/Many_Days.html", "Many Days of Rain over the Quiet Town " + n,
+        "The Long Named Orchestra " + n);
+  }
+  row(winner, "Huge", "ABC");
+  return page + "</table></td><td width=\"160\">side</td></tr></table></body></html>";
+}
+
 struct Program {
-  Program() {
+  explicit Program(Engine engine = Engine::AnimeSong) {
     using testsupport::HttpReply;
     server.Route("/store/artword_1234_56789.htm",
                  HttpReply::Page(ReadFixture("sites/listenjapan/page.html"), "text/html; charset=shift_jis"));
@@ -112,6 +133,13 @@ struct Program {
     server.Route("/quavero/2.3/search", [one, many, huge](const testsupport::HttpRequest& r) {
       return HttpReply::Page(r.Path().contains("Huge") ? huge : r.Path().contains("Many") ? many : one);
     });
+    const QByteArray englishHuge = EnglishPage(10000, server.Url(QStringLiteral("/many.html")).toUtf8());
+    englishHugeBytes = englishHuge.size();
+    server.Route("/", [englishHuge](const testsupport::HttpRequest& r) {
+      return HttpReply::Page(
+          r.Path().contains("word=Huge") ? englishHuge : QByteArray("No songs in our database matched"),
+          "text/html; charset=iso-8859-1");
+    });
     server.Route("/many.html", HttpReply::Page("<html><head><title>Many</title></head><body><div>many days<br>"
                                                "of rain</div></body></html>"));
     server.Route("/item-12345.html", HttpReply::Page(ReadFixture("sites/kashitime/page.html")));
@@ -135,7 +163,8 @@ struct Program {
     modPrefs::connection_proxyEnabled = true;
     modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
     modPrefs::connection_proxyPort = server.Port();
-    modPrefs::search_useMirel = true;
+    modPrefs::search_useMirel = engine == Engine::AnimeSong;
+    modPrefs::search_useLyricsSearchEngine = engine == Engine::English;
     modPrefs::search_useExtraEngine = false;
     modPrefs::other_disableAutoExecOnUnknownSite = false;
     const QString config = home.filePath(QStringLiteral(".config/Quavero/Quavero"));
@@ -162,7 +191,7 @@ struct Program {
     started.start();
     while (Call(QStringLiteral("GetVersion")).type() != QDBusMessage::ReplyMessage) {
       if (started.elapsed() > 60000) qFatal("the program did not start");
-      Spin(20);
+      Spin(1);
     }
     firstAnswer.start();
   }
@@ -210,13 +239,14 @@ struct Program {
     t.start();
     while (Requests(lastDocument) == before || !Ready()) {
       if (t.elapsed() > 30000) qFatal("no lyrics within 30 s");
-      Spin(2);
+      Spin(1);
     }
   }
 
   testsupport::HttpFixtureServer server;
   qsizetype manyBytes = 0;
   qsizetype hugeBytes = 0;
+  qsizetype englishHugeBytes = 0;
   QElapsedTimer firstAnswer;  // since the program's first answer on the bus
   Bus bus;
   QTemporaryDir home;
@@ -227,6 +257,17 @@ struct Program {
 // gives it; the first search sent at once is BM_FirstSearch's.
 Program& Shared() {
   static Program program;
+  static const bool settled = [] {
+    Program::Spin(1000);
+    return true;
+  }();
+  (void)settled;
+  return program;
+}
+
+// A program searching the English site alone, given its first second as Shared's is.
+Program& English() {
+  static Program program(Engine::English);
   static const bool settled = [] {
     Program::Spin(1000);
     return true;
@@ -303,6 +344,13 @@ void BM_ProgramAgainstBareCurls(benchmark::State& state) {
                   Curl(p, p.server.Url(QStringLiteral("/quavero/2.3/search?title=Huge&artist=ABC")));
                   Curl(p, p.server.Url(QStringLiteral("/many.html")));
                 }};
+  Program& e = English();
+  const QVariantList englishKeywords{QStringLiteral("Huge"), QStringLiteral("ABC"), QString(), QString()};
+  Case englishHuge{[&] { e.RunToShown(QStringLiteral("Search"), englishKeywords, "/many.html"); },
+                   [&] {
+                     Curl(e, QStringLiteral("http://search.lyrics.astraweb.com/?word=Huge+ABC&0"));
+                     Curl(e, e.server.Url(QStringLiteral("/many.html")));
+                   }};
   Case two{[&] { p.RunToShown(QStringLiteral("QueueDownload"), {kTwoDocuments}, "/store/artistWordDetail.aspx"); },
            [&] {
              Curl(p, kTwoDocuments);
@@ -320,6 +368,7 @@ void BM_ProgramAgainstBareCurls(benchmark::State& state) {
       }
       manyHits.Round();
       hugeHits.Round();
+      englishHuge.Round();
       two.Round();
       oneDocument.Round();
       if (round == 0) state.counters["rss_after_first_round_MB"] = p.ResidentMB();
@@ -331,6 +380,8 @@ void BM_ProgramAgainstBareCurls(benchmark::State& state) {
   state.counters["search_1000_hits_page_kb"] = double(p.manyBytes) / 1024;
   hugeHits.Report(state, "search_10000_hits");
   state.counters["search_10000_hits_page_kb"] = double(p.hugeBytes) / 1024;
+  englishHuge.Report(state, "search_10000_hits_english");
+  state.counters["search_10000_hits_english_page_kb"] = double(e.englishHugeBytes) / 1024;
   two.Report(state, "two_documents");
   oneDocument.Report(state, "one_document");
 }
@@ -373,6 +424,25 @@ void BM_FirstSearch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstSearch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The resident memory of a new program (given its first second) before one search of the English
+// site with a result page of 10,000 rows, its peak (since the start) once the lyrics are shown, and its
+// resident memory 3 s after.
+void BM_BigPageMemory(benchmark::State& state) {
+  static Program p(Engine::English);
+  const QVariantList keywords{QStringLiteral("Huge"), QStringLiteral("ABC"), QString(), QString()};
+  for (auto _ : state) {
+    Program::Spin(1000);
+    const double before = p.ResidentMB();
+    p.RunToShown(QStringLiteral("Search"), keywords, "/many.html");
+    const double peak = benchfigures::StatusKb(p.process.processId(), "VmHWM:") / 1024;
+    Program::Spin(3000);
+    state.counters["rss_before_MB"] = before;
+    state.counters["peak_MB"] = peak;
+    state.counters["rss_after_MB"] = p.ResidentMB();
+  }
+}
+BENCHMARK(BM_BigPageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // From queueing the page until a second after its lyrics are shown, the longest wait for the answer
 // of a bus call made every 10 ms. Pages: 0, one 1 MB line of words; 1 and 2, one word of 32 Ki and of
