@@ -54,7 +54,6 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
   searchCanceled = false;
   stoppedAtTopHit = false;
   searchTrack_ = std::move(forTrack);
-  SearchStatusChanged(true);
   const auto keyword = [](const QVSearchField* field) {
     return field->IsEmpty() ? QString() : SongText::Keyword(field->text());
   };
@@ -63,7 +62,10 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
   queryLyrics = keyword(fieldLyrics_);
   queryTV = keyword(fieldTV_);
 
-  if (session_->Start(Query()) > 0) {
+  // The requests go out first; the window's own changes are made while the answers are on their way.
+  const qint64 started = session_->Start(Query());
+  SearchStatusChanged(true);
+  if (started > 0) {
     if (modPrefs::search_autoCancelFilter) filterSelect_->setCurrentIndex(0);
     // Every started engine may already be done (the Sing365 engine sends nothing): the search ends
     // here then, once.

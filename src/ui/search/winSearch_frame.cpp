@@ -2,6 +2,7 @@
 // the close request that only hides it, the state it stores, Esc, and the links through which the
 // rest of the program reaches it.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QPushButton>
@@ -42,7 +43,8 @@ class SearchLink : public SearchWindowLink {
     QTimer::singleShot(0, winSearch::instance(), [on] { winSearch::instance()->iTunesCooperation(on); });
   }
   void Search(const QString& title, const QString& artist, const QString& lyrics, const QString& tv) override {
-    QTimer::singleShot(0, winSearch::instance(), [=] { winSearch::instance()->SearchFor(title, artist, lyrics, tv); });
+    // The window is built in the turn that searches, not in the call: its reply does not wait for it.
+    QTimer::singleShot(0, qApp, [=] { winSearch::instance()->SearchFor(title, artist, lyrics, tv); });
   }
   // A window not built yet applies the preferences as it is built.
   void ApplyPrefs() override {
