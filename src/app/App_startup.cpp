@@ -258,8 +258,7 @@ void WarmFirstUses() {
         if (winMain::existing()) winFloatingLyrics::instance();
       },
       [] {
-        if (winMain* main = winMain::existing()) main->MainLyrics()->PrepareFonts();
-        if (winFloatingLyrics* floating = winFloatingLyrics::existing()) floating->MainLyricsView()->PrepareFonts();
+        if (winMain* main = winMain::existing()) main->PrepareLyricsViews();
       },
       [] {
         winSearch* search = winSearch::existing();

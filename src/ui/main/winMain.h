@@ -50,6 +50,9 @@ class winMain : public QMainWindow, public MenuHandler {
 
   // --- controls ---
   LyricsField* MainLyrics() const { return mainLyrics_; }
+  // Readies what showing the first lyrics uses (the decoding tables, the floating window, the fonts of
+  // both views), once; later calls do nothing.
+  void PrepareLyricsViews();
   ProgressWheel* DownloadProgressWheel() const { return downloadProgressWheel_; }
   QTimer* QueueProcessor() const;
   QTimer* ClipboardWatcher() const { return clipboardWatcher_; }
@@ -254,6 +257,7 @@ class winMain : public QMainWindow, public MenuHandler {
 
   class ControlLocks* locks_ = nullptr;
   class ControlLocks* panelLocks_ = nullptr;
+  bool lyricsViewsPrepared_ = false;
   class RectangleControl* searchRecommendationPanel_ = nullptr;
   class QPushButton* searchRecommendationExecute_ = nullptr;
   class QPushButton* searchRecommendationHide_ = nullptr;

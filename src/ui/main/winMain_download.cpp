@@ -4,12 +4,15 @@
 
 #include <QTimer>
 #include <exception>
+#include <utility>
 
 #include "controls/LyricsField.h"
 #include "download/LyricsDownloader.h"
 #include "platform/KeyboardState.h"
 #include "sites/Lyrics.h"
+#include "ui/main/winFloatingLyrics.h"
 #include "ui/main/winMain.h"
+#include "util/TextCodec.h"
 #include "util/modStr.h"
 
 void winMain::BindDownloader() {
@@ -72,6 +75,17 @@ void winMain::DownloadStarted() {
   mainLyrics_->LyricsData = downloader_->Record();
   ChangeStatus();
   ChangeDownloadUI(true);
+  // A download that comes before the start-up's warm-up has readied the views does it while its page is
+  // on its way, in the turn after the page's fetch has started, rather than when the lyrics come.
+  if (!lyricsViewsPrepared_) QTimer::singleShot(0, this, &winMain::PrepareLyricsViews);
+}
+
+void winMain::PrepareLyricsViews() {
+  if (std::exchange(lyricsViewsPrepared_, true)) return;
+  TextCodec::Prepare(TextCodec::kShiftJIS);
+  TextCodec::Prepare(TextCodec::kEUCJP);
+  mainLyrics_->PrepareFonts();
+  winFloatingLyrics::instance()->MainLyricsView()->PrepareFonts();
 }
 
 void winMain::FinishDownload(bool found) {
