@@ -191,6 +191,10 @@ void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address
     if (reply != running_ || headersSeen_ || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
       return;
     headersSeen_ = true;
+    // The body is read into room of the size the answer announces (up to the cap): a big page is then
+    // copied in once, not again each time the room grows.
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (announced > 0 && body_.isEmpty()) body_.reserve(std::min(announced, NetworkPolicy::kBodyLimit + 1));
     ReadAnswer(reply);
     const InternetHeaders headers = headers_;
     HandleHeadersReceived(headers, status_);
