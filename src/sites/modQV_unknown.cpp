@@ -58,8 +58,13 @@ void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vecto
   // The first place at or after `at` where `needle` begins, or -1; `i` only moves forward.
   auto find = [&](QStringView needle, qsizetype at) -> qsizetype {
     while (i < lts.size() && lts[i] < at) ++i;
-    for (; i < lts.size() && lts[i] <= in.size() - needle.size(); ++i)
+    // The letter after "<" settles most places at once; one beyond ASCII may still fold to it.
+    const char16_t second = needle[1].unicode() | 0x20;
+    for (; i < lts.size() && lts[i] <= in.size() - needle.size(); ++i) {
+      const char16_t c = in[lts[i] + 1].unicode();
+      if (c < 0x80 && (c | 0x20) != second) continue;
       if (StartsWithCI(in.mid(lts[i]), needle)) return lts[i];
+    }
     return -1;
   };
   QChar* base = nullptr;
@@ -122,6 +127,141 @@ void LineBreakTagsToNL(QString& body) {
   w = std::copy(base + from, base + body.size(), w);
   body.truncate(w - base);
 }
+
+// Line ends made modStr::NL (here "\n"), line-break tags made modStr::NL, then comments removed, then
+// tags, as modStr::RemoveHTMLTags removes them: the four steps in one pass, in place, reading each
+// character once. `lts` holds every "<" of the text. What the steps would do is kept exactly:
+// - a line end or a line-break tag becomes one "\n" and forms or hides no "<", "!", "-" or ">", so
+//   the comments are those of the text as it is, each "<!--" closed by the first "-->" after it;
+// - a "<!--" with no "-->" after it ends the removal of comments (so does every later one);
+// - what is left goes through the removal of tags as a stream: a "<", any one character, then up to
+//   the first ">", wherever those characters came from; a "<" with no such end leaves the rest as
+//   it is, which is then written out again from that "<" with no tag removed.
+class MarkupToText {
+ public:
+  MarkupToText(QString& text, const std::vector<qsizetype>& lts)
+      : text_(text), lts_(lts), base_(text.data()), in_(base_, text.size()) {}
+
+  void Run() {
+    w_ = base_;
+    Read(0, true);
+    if (state_ != Tag::Out) {
+      // The last "<" has no end: everything from it is kept, comments still removed. Whether a comment
+      // closes does not depend on those before it, so they are looked for afresh.
+      w_ = tagOut_;
+      state_ = Tag::Out;
+      commentsEnded_ = false;
+      Read(tagFrom_, false);
+    }
+    text_.truncate(w_ - base_);
+  }
+
+ private:
+  enum class Tag { Out, Opened, In };  // Opened: "<" seen, the one character it needs not yet
+
+  // Reads the text from `from` (a character after which no "\r\n" pair is cut), passing what the
+  // first three steps make of it to Put.
+  void Read(qsizetype from, bool removeTags) {
+    removeTags_ = removeTags;
+    size_t li = size_t(std::lower_bound(lts_.begin(), lts_.end(), from) - lts_.begin());
+    qsizetype cr = modStr::IndexOfChar(in_, u'\r', from);
+    qsizetype r = from;
+    const qsizetype n = in_.size();
+    while (r < n) {
+      while (li < lts_.size() && lts_[li] < r) ++li;
+      if (cr >= 0 && cr < r) cr = modStr::IndexOfChar(in_, u'\r', r);
+      const qsizetype lt = li < lts_.size() ? lts_[li] : n;
+      const qsizetype next = cr >= 0 && cr < lt ? cr : lt;
+      PutRun(r, next);
+      r = next;
+      if (r >= n) break;
+      if (r == cr) {
+        PutNewline();
+        r += r + 1 < n && in_[r + 1] == u'\n' ? 2 : 1;
+        continue;
+      }
+      const QStringView rest = in_.mid(r);
+      if (const qsizetype len = LineBreakTagAt(rest)) {
+        PutNewline();
+        r += len;
+      } else if (const qsizetype end = CommentEnd(r)) {
+        r = end;
+      } else {
+        PutRun(r, r + 1);
+        r += 1;
+      }
+    }
+  }
+
+  // The length of the line-break tag that `rest` begins with, or 0.
+  static qsizetype LineBreakTagAt(QStringView rest) {
+    // Only the tags' own letters, in either case, fold to these: a cheap test before the real one.
+    if (rest.size() < 3) return 0;
+    const char16_t second = rest[1].unicode() | 0x20, third = rest[2].unicode() | 0x20;
+    if (!(second == u'b' && third == u'r') && !(second == u'/' && (third == u'd' || third == u'b' || third == u'p')))
+      return 0;
+    for (const char16_t* tag : kLineBreakTags)
+      if (StartsWithCI(rest, QStringView(tag))) return QStringView(tag).size();
+    return 0;
+  }
+
+  // Where the comment opened at `at` ends, or 0 when none is opened there.
+  qsizetype CommentEnd(qsizetype at) {
+    if (commentsEnded_ || in_.size() - at < 4 || in_[at + 1] != u'!' || in_[at + 2] != u'-' || in_[at + 3] != u'-')
+      return 0;
+    const qsizetype close = in_.indexOf(u"-->", at + 4);
+    if (close < 0) {
+      commentsEnded_ = true;
+      return 0;
+    }
+    return close + 3;
+  }
+
+  void PutNewline() {
+    if (state_ == Tag::Out)
+      *w_++ = u'\n';
+    else
+      state_ = Tag::In;
+  }
+
+  // The text's own characters [from, to): a "<" comes as a run of its own, every other run has none.
+  void PutRun(qsizetype from, qsizetype to) {
+    while (from < to) {
+      if (state_ == Tag::Out) {
+        if (removeTags_ && in_[from] == u'<') {
+          state_ = Tag::Opened;
+          tagFrom_ = from;
+          tagOut_ = w_;
+          ++from;
+          continue;
+        }
+        if (w_ != base_ + from) std::copy(base_ + from, base_ + to, w_);
+        w_ += to - from;
+        return;
+      }
+      if (state_ == Tag::Opened) {
+        state_ = Tag::In;
+        ++from;
+        continue;
+      }
+      const qsizetype gt = modStr::IndexOfChar(in_.first(to), u'>', from);
+      if (gt < 0) return;
+      state_ = Tag::Out;
+      from = gt + 1;
+    }
+  }
+
+  QString& text_;
+  const std::vector<qsizetype>& lts_;
+  QChar* const base_;
+  const QStringView in_;
+  QChar* w_ = nullptr;
+  Tag state_ = Tag::Out;
+  bool removeTags_ = true;
+  bool commentsEnded_ = false;
+  qsizetype tagFrom_ = 0;    // where the open tag's "<" stands
+  QChar* tagOut_ = nullptr;  // where the text stood written when it was met
+};
 
 // Group 1 of the first match of "<TITLE>(.+)</TITLE>" (greedy, on one line). On each line the
 // earliest opening with a closing at least one character behind it wins, and the group runs to the
@@ -263,15 +403,17 @@ QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& ly
     lts.push_back(lt);
   for (const auto& [open, close] : kRemovedBlocks) RemoveBlocks(body, open, close, lts);
   // The page's own text is worked on in place from here, step after step.
-  body = SiteParsing::ReplaceLineEndings(std::move(body));
-  LineBreakTagsToNL(body);
-  body = modStr::RemoveHTMLTags(std::move(body));
-  HalveBlankRuns(body);
   if (modStr::NL == u"\n") {
+    MarkupToText(body, lts).Run();
+    HalveBlankRuns(body);
     ShrinkLineEndRuns(body);
     JoinBlankLines(body);
     JoinBlankLines(body);
   } else {
+    body = SiteParsing::ReplaceLineEndings(std::move(body));
+    LineBreakTagsToNL(body);
+    body = modStr::RemoveHTMLTags(std::move(body));
+    HalveBlankRuns(body);
     // The needles below hold no letters, so comparing them exactly is the same as ignoring case.
     const QString nl3 = modStr::NL + modStr::NL + modStr::NL;
     for (int i = 0; i < 3; ++i) body.replace(nl3, modStr::NL);
