@@ -20,7 +20,7 @@ namespace {
 // Blocks whose text is no lyric: opening and closing text, removed like "<HEAD>([\w\W]+?)</HEAD>".
 const std::pair<const char16_t*, const char16_t*> kRemovedBlocks[] = {
     {u"<HEAD>", u"</HEAD>"}, {u"<SCRIPT", u"</SCRIPT>"}, {u"<STYLE", u"</STYLE>"}};
-const char16_t* const kLineBreakTags[] = {u"<BR>", u"<BR />", u"</div>", u"</blockquote>", u"</P>"};
+constexpr QStringView kLineBreakTags[] = {u"<BR>", u"<BR />", u"</div>", u"</blockquote>", u"</P>"};
 // Code page 932 readings of E3 81, E3 82 and E3 83, which begin UTF-8 kana.
 constexpr char16_t kMisreadUTF8Signs[] = {u'繝', u'繧', u'縺'};
 
@@ -109,8 +109,7 @@ void LineBreakTagsToNL(QString& body) {
     const char16_t second = rest[1].unicode() | 0x20, third = rest[2].unicode() | 0x20;
     if (!(second == u'b' && third == u'r') && !(second == u'/' && (third == u'd' || third == u'b' || third == u'p')))
       continue;
-    for (const char16_t* tag : kLineBreakTags) {
-      const QStringView t(tag);
+    for (const QStringView t : kLineBreakTags) {
       if (!StartsWithCI(rest, t)) continue;
       if (!base) {
         base = body.data();
@@ -200,8 +199,8 @@ class MarkupToText {
     const char16_t second = rest[1].unicode() | 0x20, third = rest[2].unicode() | 0x20;
     if (!(second == u'b' && third == u'r') && !(second == u'/' && (third == u'd' || third == u'b' || third == u'p')))
       return 0;
-    for (const char16_t* tag : kLineBreakTags)
-      if (StartsWithCI(rest, QStringView(tag))) return QStringView(tag).size();
+    for (const QStringView tag : kLineBreakTags)
+      if (StartsWithCI(rest, tag)) return tag.size();
     return 0;
   }
 

@@ -133,9 +133,10 @@ void ReadFromTable(const Table& t, const unsigned char** src, const unsigned cha
   const unsigned char* p = *src;
   char16_t* w = *target;
   while (p < limit) {
+    const unsigned char b = *p;
+    if (b < 0x80 && t.asciiAsItself) {
 #ifdef __SSE2__
-    // Markup is mostly ASCII: sixteen such bytes at a time are widened as they are.
-    if (t.asciiAsItself)
+      // Markup is mostly ASCII: sixteen such bytes at a time are widened as they are.
       while (limit - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if (_mm_movemask_epi8(v) != 0) break;
@@ -144,9 +145,11 @@ void ReadFromTable(const Table& t, const unsigned char** src, const unsigned cha
         p += 16;
         w += 16;
       }
-    if (p >= limit) break;
 #endif
-    const unsigned char b = *p;
+      // The rest of the run, short between the characters of a Japanese text.
+      while (p < limit && *p < 0x80) *w++ = *p++;
+      continue;
+    }
     const char16_t one = t.single[b];
     if (one != Table::kNone) {
       *w++ = one;
