@@ -32,6 +32,18 @@ bool NameHas(const QString& name, const char* part) {
   return modStr::Contains(name, QLatin1String(part));
 }
 
+// The first `needle` (no letters in it) starting at or after `from`, or -1, found by its character at
+// `k`, which should be the rarest: Qt's text search costs more than this on the texts here.
+qsizetype IndexOfText(QStringView text, QStringView needle, qsizetype k, qsizetype from) {
+  for (qsizetype a = modStr::IndexOfChar(text, needle[k].unicode(), from + k); a >= 0;
+       a = modStr::IndexOfChar(text, needle[k].unicode(), a + 1)) {
+    const qsizetype start = a - k;
+    if (start + needle.size() > text.size()) return -1;
+    if (text.mid(start, needle.size()) == needle) return start;
+  }
+  return -1;
+}
+
 // rest.startsWith(tag, Qt::CaseInsensitive) for an ASCII tag, settled without Qt's folding while the
 // text is ASCII too.
 bool StartsWithCI(QStringView rest, QStringView tag) {
@@ -208,7 +220,7 @@ class MarkupToText {
   qsizetype CommentEnd(qsizetype at) {
     if (commentsEnded_ || in_.size() - at < 4 || in_[at + 1] != u'!' || in_[at + 2] != u'-' || in_[at + 3] != u'-')
       return 0;
-    const qsizetype close = in_.indexOf(u"-->", at + 4);
+    const qsizetype close = IndexOfText(in_, u"-->", 0, at + 4);
     if (close < 0) {
       commentsEnded_ = true;
       return 0;
@@ -287,10 +299,13 @@ QString Title(const QString& text) {
 // Tabs become blanks, then each pair of blanks, taken from the left, goes: a run keeps one blank
 // when it was odd.
 void HalveBlankRuns(QString& body) {
+  // Nothing changes before the first blank or tab: the work starts there.
+  const qsizetype blank = modStr::IndexOfChar(body, u' ', 0), tab = modStr::IndexOfChar(body, u'\t', 0);
+  if (blank < 0 && tab < 0) return;
   QChar* const base = body.data();
-  QChar* w = base;
+  QChar* w = base + (blank < 0 ? tab : tab < 0 ? blank : std::min(blank, tab));
   qsizetype run = 0;
-  for (const QChar* r = base; r < base + body.size(); ++r) {
+  for (const QChar* r = w; r < base + body.size(); ++r) {
     const QChar c = *r;
     if (c == u' ' || c == u'\t') {
       ++run;
@@ -308,9 +323,12 @@ void HalveBlankRuns(QString& body) {
 // Three times over, each run of three line ends, from the left, becomes one: a run of k line ends
 // keeps k - 2 * (k / 3) after each time, and runs never join, so each run is settled in one go.
 void ShrinkLineEndRuns(QString& body) {
+  // Runs of one or two stay: the work starts at the first run of three, which is the start of its run.
+  const qsizetype first = IndexOfText(body, u"\n\n\n", 0, 0);
+  if (first < 0) return;
   QChar* const base = body.data();
-  QChar* w = base;
-  const QChar* r = base;
+  QChar* w = base + first;
+  const QChar* r = w;
   const QChar* const end = base + body.size();
   while (r < end) {
     if (*r != u'\n') {
@@ -327,9 +345,11 @@ void ShrinkLineEndRuns(QString& body) {
 
 // Each line end, blank, line end, from the left and without overlap, becomes one line end.
 void JoinBlankLines(QString& body) {
+  const qsizetype first = IndexOfText(body, u"\n \n", 1, 0);
+  if (first < 0) return;
   QChar* const base = body.data();
-  QChar* w = base;
-  const QChar* r = base;
+  QChar* w = base + first;
+  const QChar* r = w;
   const QChar* const end = base + body.size();
   while (r < end) {
     if (*r == u'\n' && end - r >= 3 && r[1] == u' ' && r[2] == u'\n') {
