@@ -11,21 +11,21 @@ import re
 import sys
 import time
 
-UTANET_TITLE = re.compile(r"<h2(.*?)>(.+?)</h2>", re.I)
-UTANET_LINKS = {prop: re.compile(r'<a href="([^"\r\n]+)"\s+itemprop="%s">(.+?)</a>' % prop, re.I)
+# Searched in the page's bytes, as the program does: only the fields are decoded, not the whole page.
+UTANET_TITLE = re.compile(rb"<h2(.*?)>(.+?)</h2>", re.I)
+UTANET_LINKS = {prop: re.compile(rb'<a href="([^"\r\n]+)"\s+itemprop="%s">(.+?)</a>' % prop.encode(), re.I)
                 for prop in ("byArtist", "lyricist", "composer")}
 # "<.+?>" with the dot taking line ends: any one character, then up to the first ">".
 TAGS = re.compile(r"<!--.*?-->|<.[^>]*>", re.S)
 
 
 def utanet(page):
-    text = page.decode("utf-8", "replace")
-    m = UTANET_TITLE.search(text)
-    title = html.unescape(m.group(2)) if m else ""
+    m = UTANET_TITLE.search(page)
+    title = html.unescape(m.group(2).decode("utf-8", "replace")) if m else ""
     credit = {}
     for prop, pattern in UTANET_LINKS.items():
-        m = pattern.search(text)
-        credit[prop] = TAGS.sub("", html.unescape(m.group(2))) if m else ""
+        m = pattern.search(page)
+        credit[prop] = TAGS.sub("", html.unescape(m.group(2).decode("utf-8", "replace"))) if m else ""
     return title, credit
 
 
