@@ -4,6 +4,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 #include <string_view>
+#include <vector>
 
 #include "sites/SiteHosts.h"
 #include "sites/SiteParsing.h"
@@ -107,47 +108,62 @@ QString Title(std::string_view t) {
   return QString();
 }
 
-// Group 2 of "<a href=\"(.+?)\"\s+" + lit + "(.+?)</a>". Each quote is looked at once, in order, as
-// the one that closes group 1: blanks and `lit` must follow it, and a closing after at least one more
-// character on the line where `lit` ends; its own line must have an opening at least one character
-// before it. The first such quote belongs to the first opening that has a match at all.
-QString LinkText(std::string_view t, std::string_view lit) {
-  constexpr std::string_view open = "<a href=\"", close = "</a>";
+// Group 2 of "<a href=\"(.+?)\"\s+" + lit + "(.+?)</a>", fed the page's quotes in order. Each quote is
+// looked at once as the one that closes group 1: blanks and `lit` must follow it, and a closing after
+// at least one more character on the line where `lit` ends; its own line must have an opening at
+// least one character before it. The first such quote belongs to the first opening that has a match
+// at all.
+class LinkSearch {
+ public:
+  LinkSearch(std::string_view page, std::string_view lit) : t_(page), lit_(lit) {}
+
+  // The quote at `e`, blanks up to `q`; true once the text is found.
+  bool Quote(qsizetype e, qsizetype q) {
+    constexpr std::string_view open = "<a href=\"", close = "</a>";
+    const qsizetype g2 = LiteralEnd(t_, q, lit_);
+    if (g2 < 0) return false;
+    if (g2 >= closeLineEnd_) {
+      closeLineEnd_ = LineEnd(t_, g2);
+      lastClose_ = FindLastLiteral(t_.substr(0, size_t(closeLineEnd_)), close, g2);
+    }
+    if (lastClose_ < g2 + 1) return false;
+    // The last line end before the quote, looked for backwards: lines are short, pages long.
+    for (qsizetype i = e - 1; i >= scanned_; --i)
+      if (IsLineEnd(t_[size_t(i)])) {
+        lineStart_ = i + 1;
+        break;
+      }
+    scanned_ = e;
+    openerFrom_ = std::max(openerFrom_, lineStart_);
+    if (openerFrom_ > e - 10) return false;
+    const qsizetype opener = FindLiteral(t_.substr(0, size_t(e - 1)), open, openerFrom_);
+    openerFrom_ = e - 9;
+    if (opener < 0) return false;
+    text_ = Text(t_, g2, FindLiteral(t_.substr(0, size_t(closeLineEnd_)), close, g2 + 1));
+    return true;
+  }
+
+  // Fields are cut from the page as it came and only then have their references decoded.
+  QString Field() const { return modStr::RemoveHTMLTags(modStr::DecodeHTMLCharRef(text_)); }
+
+ private:
+  const std::string_view t_, lit_;
+  qsizetype closeLineEnd_ = -1, lastClose_ = -1;  // the line where the last `lit` found ends
+  qsizetype lineStart_ = 0, scanned_ = 0;         // the line of the last quote that passed
+  qsizetype openerFrom_ = 0;                      // openings before this on that line were looked for
+  QString text_;
+};
+
+// Every search fed the page's quotes followed by a blank, in one pass that ends once all have found.
+void FindLinks(std::string_view t, std::initializer_list<LinkSearch*> searches) {
+  std::vector<LinkSearch*> open(searches);
   const qsizetype n = qsizetype(t.size());
-  qsizetype closeLineEnd = -1, lastClose = -1;  // the line where the last `lit` found ends
-  qsizetype lineStart = 0, scanned = 0;         // the line of the last quote that passed
-  qsizetype openerFrom = 0;                     // openings before this on that line were looked for
-  for (qsizetype e = IndexOfByte(t, '"', 0); e >= 0; e = IndexOfByte(t, '"', e + 1)) {
+  for (qsizetype e = IndexOfByte(t, '"', 0); e >= 0 && !open.empty(); e = IndexOfByte(t, '"', e + 1)) {
     qsizetype q = e + 1;
     while (q < n && IsBlank(t[size_t(q)])) ++q;
     if (q == e + 1) continue;
-    const qsizetype g2 = LiteralEnd(t, q, lit);
-    if (g2 < 0) continue;
-    if (g2 >= closeLineEnd) {
-      closeLineEnd = LineEnd(t, g2);
-      lastClose = FindLastLiteral(t.substr(0, size_t(closeLineEnd)), close, g2);
-    }
-    if (lastClose < g2 + 1) continue;
-    // The last line end before the quote, looked for backwards: lines are short, pages long.
-    for (qsizetype i = e - 1; i >= scanned; --i)
-      if (IsLineEnd(t[size_t(i)])) {
-        lineStart = i + 1;
-        break;
-      }
-    scanned = e;
-    openerFrom = std::max(openerFrom, lineStart);
-    if (openerFrom > e - 10) continue;
-    const qsizetype opener = FindLiteral(t.substr(0, size_t(e - 1)), open, openerFrom);
-    openerFrom = e - 9;
-    if (opener < 0) continue;
-    return Text(t, g2, FindLiteral(t.substr(0, size_t(closeLineEnd)), close, g2 + 1));
+    open.erase(std::remove_if(open.begin(), open.end(), [&](LinkSearch* s) { return s->Quote(e, q); }), open.end());
   }
-  return QString();
-}
-
-// Fields are cut from the page as it came and only then have their references decoded.
-QString LinkField(std::string_view page, std::string_view lit) {
-  return modStr::RemoveHTMLTags(modStr::DecodeHTMLCharRef(LinkText(page, lit)));
 }
 }  // namespace
 
@@ -155,9 +171,10 @@ QString ParsePage_utanet(const QString& url, const QByteArray& page, Lyrics& lyr
   const std::string_view text(page.constData(), size_t(page.size()));
   lyrics.Title = modStr::DecodeHTMLCharRef(Title(text));
 
-  const QString artist = LinkField(text, "itemprop=\"byartist\">");
-  const QString lyricist = LinkField(text, "itemprop=\"lyricist\">");
-  const QString composer = LinkField(text, "itemprop=\"composer\">");
+  LinkSearch artistLink(text, "itemprop=\"byartist\">"), lyricistLink(text, "itemprop=\"lyricist\">"),
+      composerLink(text, "itemprop=\"composer\">");
+  FindLinks(text, {&artistLink, &lyricistLink, &composerLink});
+  const QString artist = artistLink.Field(), lyricist = lyricistLink.Field(), composer = composerLink.Field();
   QString credit;
   const std::pair<const char16_t*, const QString*> lines[] = {
       {u"歌手", &artist}, {u"作詞", &lyricist}, {u"作曲", &composer}};
