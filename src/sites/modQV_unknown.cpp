@@ -299,23 +299,29 @@ QString Title(const QString& text) {
 // Tabs become blanks, then each pair of blanks, taken from the left, goes: a run keeps one blank
 // when it was odd.
 void HalveBlankRuns(QString& body) {
-  // Nothing changes before the first blank or tab: the work starts there.
-  const qsizetype blank = modStr::IndexOfChar(body, u' ', 0), tab = modStr::IndexOfChar(body, u'\t', 0);
-  if (blank < 0 && tab < 0) return;
   QChar* const base = body.data();
-  QChar* w = base + (blank < 0 ? tab : tab < 0 ? blank : std::min(blank, tab));
-  qsizetype run = 0;
-  for (const QChar* r = w; r < base + body.size(); ++r) {
-    const QChar c = *r;
-    if (c == u' ' || c == u'\t') {
-      ++run;
-      continue;
-    }
-    if (run % 2) *w++ = u' ';
-    run = 0;
-    *w++ = c;
+  const QStringView in(base, body.size());
+  // The next blank and the next tab at or after `from`, each looked for again only once passed; what
+  // lies between runs is moved whole.
+  qsizetype blank = -2, tab = -2;
+  auto nextRun = [&](qsizetype from) {
+    if (blank != -1 && blank < from) blank = modStr::IndexOfChar(in, u' ', from);
+    if (tab != -1 && tab < from) tab = modStr::IndexOfChar(in, u'\t', from);
+    return blank < 0 ? tab : tab < 0 ? blank : std::min(blank, tab);
+  };
+  qsizetype at = nextRun(0);
+  if (at < 0) return;
+  QChar* w = base + at;  // nothing changes before the first blank or tab
+  while (at >= 0) {
+    qsizetype end = at;
+    while (end < in.size() && (in[end] == u' ' || in[end] == u'\t')) ++end;
+    if ((end - at) % 2) *w++ = u' ';
+    const qsizetype next = nextRun(end);
+    const qsizetype keepTo = next < 0 ? in.size() : next;
+    if (w != base + end) std::copy(base + end, base + keepTo, w);
+    w += keepTo - end;
+    at = next;
   }
-  if (run % 2) *w++ = u' ';
   body.truncate(w - base);
 }
 
