@@ -107,6 +107,18 @@ void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vecto
   lts.resize(kept);
 }
 
+// The length of the line-break tag that `rest` begins with, or 0.
+qsizetype LineBreakTagAt(QStringView rest) {
+  // Only the tags' own letters, in either case, fold to these: a cheap test before the real one.
+  if (rest.size() < 3) return 0;
+  const char16_t second = rest[1].unicode() | 0x20, third = rest[2].unicode() | 0x20;
+  if (!(second == u'b' && third == u'r') && !(second == u'/' && (third == u'd' || third == u'b' || third == u'p')))
+    return 0;
+  for (const QStringView tag : kLineBreakTags)
+    if (StartsWithCI(rest, tag)) return tag.size();
+  return 0;
+}
+
 // Every line-break tag replaced by modStr::NL, all kinds in one pass: each begins with "<" and ends
 // with ">", and the line end forms none of them, so this equals replacing one kind after the other.
 // In place: a tag is longer than a line end, so what is written stays behind what is still to be read.
@@ -115,24 +127,16 @@ void LineBreakTagsToNL(QString& body) {
   QChar* w = nullptr;
   qsizetype from = 0;
   for (qsizetype lt = modStr::IndexOfChar(body, u'<', 0); lt >= 0; lt = modStr::IndexOfChar(body, u'<', lt + 1)) {
-    const QStringView rest = QStringView(body).mid(lt);
-    // Only the tags' own letters, in either case, fold to these: a cheap test before the real one.
-    if (rest.size() < 3) continue;
-    const char16_t second = rest[1].unicode() | 0x20, third = rest[2].unicode() | 0x20;
-    if (!(second == u'b' && third == u'r') && !(second == u'/' && (third == u'd' || third == u'b' || third == u'p')))
-      continue;
-    for (const QStringView t : kLineBreakTags) {
-      if (!StartsWithCI(rest, t)) continue;
-      if (!base) {
-        base = body.data();
-        w = base + from;
-      }
-      w = std::copy(base + from, base + lt, w);
-      w = std::copy(modStr::NL.constData(), modStr::NL.constData() + modStr::NL.size(), w);
-      from = lt + t.size();
-      lt = from - 1;
-      break;
+    const qsizetype len = LineBreakTagAt(QStringView(body).mid(lt));
+    if (len == 0) continue;
+    if (!base) {
+      base = body.data();
+      w = base + from;
     }
+    w = std::copy(base + from, base + lt, w);
+    w = std::copy(modStr::NL.constData(), modStr::NL.constData() + modStr::NL.size(), w);
+    from = lt + len;
+    lt = from - 1;
   }
   if (!base) return;
   w = std::copy(base + from, base + body.size(), w);
@@ -202,18 +206,6 @@ class MarkupToText {
         r += 1;
       }
     }
-  }
-
-  // The length of the line-break tag that `rest` begins with, or 0.
-  static qsizetype LineBreakTagAt(QStringView rest) {
-    // Only the tags' own letters, in either case, fold to these: a cheap test before the real one.
-    if (rest.size() < 3) return 0;
-    const char16_t second = rest[1].unicode() | 0x20, third = rest[2].unicode() | 0x20;
-    if (!(second == u'b' && third == u'r') && !(second == u'/' && (third == u'd' || third == u'b' || third == u'p')))
-      return 0;
-    for (const QStringView tag : kLineBreakTags)
-      if (StartsWithCI(rest, tag)) return tag.size();
-    return 0;
   }
 
   // Where the comment opened at `at` ends, or 0 when none is opened there.
