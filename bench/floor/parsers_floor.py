@@ -11,20 +11,21 @@ import re
 import sys
 import time
 
-UTANET_TITLE = re.compile(r"<h2(.*?)>(.+?)</h2>", re.I)
-UTANET_LINKS = {prop: re.compile(r'<a href="([^"\r\n]+)"\s+itemprop="%s">(.+?)</a>' % prop, re.I)
+# Searched in the page's bytes, as the program does: only the fields are decoded, not the whole page.
+UTANET_TITLE = re.compile(rb"<h2(.*?)>(.+?)</h2>", re.I)
+UTANET_LINKS = {prop: re.compile(rb'<a href="([^"\r\n]+)"\s+itemprop="%s">(.+?)</a>' % prop.encode(), re.I)
                 for prop in ("byArtist", "lyricist", "composer")}
-TAGS = re.compile(r"<!--.*?-->|<.+?>", re.S)
+# "<.+?>" with the dot taking line ends: any one character, then up to the first ">".
+TAGS = re.compile(r"<!--.*?-->|<.[^>]*>", re.S)
 
 
 def utanet(page):
-    text = page.decode("utf-8", "replace")
-    m = UTANET_TITLE.search(text)
-    title = html.unescape(m.group(2)) if m else ""
+    m = UTANET_TITLE.search(page)
+    title = html.unescape(m.group(2).decode("utf-8", "replace")) if m else ""
     credit = {}
     for prop, pattern in UTANET_LINKS.items():
-        m = pattern.search(text)
-        credit[prop] = TAGS.sub("", html.unescape(m.group(2))) if m else ""
+        m = pattern.search(page)
+        credit[prop] = TAGS.sub("", html.unescape(m.group(2).decode("utf-8", "replace"))) if m else ""
     return title, credit
 
 
@@ -35,27 +36,27 @@ BLOCKS = [re.compile(p, re.I | re.S) for p in (r"<HEAD>.+?</HEAD>", r"<SCRIPT.+?
 BREAKS = re.compile(r"<BR>|<BR />|</div>|</blockquote>|</P>", re.I)
 
 
-def encoding_of(page):
+def decoded(page):
+    """The page as text, in the encoding it declares or, failing that, the first one its bytes are
+    valid in (the way a Python program would tell), decoded once."""
     m = CHARSET.search(page)
     name = m.group(2).decode("latin-1").lower() if m else ""
     if name in ("shift_jis", "shiftjis") or "sjis" in name:
-        return "cp932"
+        return page.decode("cp932", "replace")
     if name in ("euc-jp", "euc_jp") or "euc" in name:
-        return "euc_jp"
+        return page.decode("euc_jp", "replace")
     if name in ("utf-8", "utf8"):
-        return "utf-8"
-    # The guess: the first encoding the bytes are valid in, the way a Python program would tell.
+        return page.decode("utf-8", "replace")
     for candidate in ("utf-8", "cp932", "euc_jp"):
         try:
-            page.decode(candidate)
-            return candidate
+            return page.decode(candidate)
         except UnicodeDecodeError:
             pass
-    return "cp932"
+    return page.decode("cp932", "replace")
 
 
 def unknown(page):
-    text = page.decode(encoding_of(page), "replace")
+    text = decoded(page)
     m = TITLE.search(text)
     title = html.unescape(m.group(1)).strip() if m else ""
     body = text

@@ -20,7 +20,7 @@ namespace {
 // Blocks whose text is no lyric: opening and closing text, removed like "<HEAD>([\w\W]+?)</HEAD>".
 const std::pair<const char16_t*, const char16_t*> kRemovedBlocks[] = {
     {u"<HEAD>", u"</HEAD>"}, {u"<SCRIPT", u"</SCRIPT>"}, {u"<STYLE", u"</STYLE>"}};
-const char16_t* const kLineBreakTags[] = {u"<BR>", u"<BR />", u"</div>", u"</blockquote>", u"</P>"};
+constexpr QStringView kLineBreakTags[] = {u"<BR>", u"<BR />", u"</div>", u"</blockquote>", u"</P>"};
 // Code page 932 readings of E3 81, E3 82 and E3 83, which begin UTF-8 kana.
 constexpr char16_t kMisreadUTF8Signs[] = {u'繝', u'繧', u'縺'};
 
@@ -30,6 +30,18 @@ bool NameIs(const QString& name, const char* a, const char* b = nullptr) {
 }
 bool NameHas(const QString& name, const char* part) {
   return modStr::Contains(name, QLatin1String(part));
+}
+
+// The first `needle` (no letters in it) starting at or after `from`, or -1, found by its character at
+// `k`, which should be the rarest: Qt's text search costs more than this on the texts here.
+qsizetype IndexOfText(QStringView text, QStringView needle, qsizetype k, qsizetype from) {
+  for (qsizetype a = modStr::IndexOfChar(text, needle[k].unicode(), from + k); a >= 0;
+       a = modStr::IndexOfChar(text, needle[k].unicode(), a + 1)) {
+    const qsizetype start = a - k;
+    if (start + needle.size() > text.size()) return -1;
+    if (text.mid(start, needle.size()) == needle) return start;
+  }
+  return -1;
 }
 
 // rest.startsWith(tag, Qt::CaseInsensitive) for an ASCII tag, settled without Qt's folding while the
@@ -58,8 +70,13 @@ void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vecto
   // The first place at or after `at` where `needle` begins, or -1; `i` only moves forward.
   auto find = [&](QStringView needle, qsizetype at) -> qsizetype {
     while (i < lts.size() && lts[i] < at) ++i;
-    for (; i < lts.size() && lts[i] <= in.size() - needle.size(); ++i)
+    // The letter after "<" settles most places at once; one beyond ASCII may still fold to it.
+    const char16_t second = needle[1].unicode() | 0x20;
+    for (; i < lts.size() && lts[i] <= in.size() - needle.size(); ++i) {
+      const char16_t c = in[lts[i] + 1].unicode();
+      if (c < 0x80 && (c | 0x20) != second) continue;
       if (StartsWithCI(in.mid(lts[i]), needle)) return lts[i];
+    }
     return -1;
   };
   QChar* base = nullptr;
@@ -90,6 +107,18 @@ void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vecto
   lts.resize(kept);
 }
 
+// The length of the line-break tag that `rest` begins with, or 0.
+qsizetype LineBreakTagAt(QStringView rest) {
+  // Only the tags' own letters, in either case, fold to these: a cheap test before the real one.
+  if (rest.size() < 3) return 0;
+  const char16_t second = rest[1].unicode() | 0x20, third = rest[2].unicode() | 0x20;
+  if (!(second == u'b' && third == u'r') && !(second == u'/' && (third == u'd' || third == u'b' || third == u'p')))
+    return 0;
+  for (const QStringView tag : kLineBreakTags)
+    if (StartsWithCI(rest, tag)) return tag.size();
+  return 0;
+}
+
 // Every line-break tag replaced by modStr::NL, all kinds in one pass: each begins with "<" and ends
 // with ">", and the line end forms none of them, so this equals replacing one kind after the other.
 // In place: a tag is longer than a line end, so what is written stays behind what is still to be read.
@@ -98,30 +127,144 @@ void LineBreakTagsToNL(QString& body) {
   QChar* w = nullptr;
   qsizetype from = 0;
   for (qsizetype lt = modStr::IndexOfChar(body, u'<', 0); lt >= 0; lt = modStr::IndexOfChar(body, u'<', lt + 1)) {
-    const QStringView rest = QStringView(body).mid(lt);
-    // Only the tags' own letters, in either case, fold to these: a cheap test before the real one.
-    if (rest.size() < 3) continue;
-    const char16_t second = rest[1].unicode() | 0x20, third = rest[2].unicode() | 0x20;
-    if (!(second == u'b' && third == u'r') && !(second == u'/' && (third == u'd' || third == u'b' || third == u'p')))
-      continue;
-    for (const char16_t* tag : kLineBreakTags) {
-      const QStringView t(tag);
-      if (!StartsWithCI(rest, t)) continue;
-      if (!base) {
-        base = body.data();
-        w = base + from;
-      }
-      w = std::copy(base + from, base + lt, w);
-      w = std::copy(modStr::NL.constData(), modStr::NL.constData() + modStr::NL.size(), w);
-      from = lt + t.size();
-      lt = from - 1;
-      break;
+    const qsizetype len = LineBreakTagAt(QStringView(body).mid(lt));
+    if (len == 0) continue;
+    if (!base) {
+      base = body.data();
+      w = base + from;
     }
+    w = std::copy(base + from, base + lt, w);
+    w = std::copy(modStr::NL.constData(), modStr::NL.constData() + modStr::NL.size(), w);
+    from = lt + len;
+    lt = from - 1;
   }
   if (!base) return;
   w = std::copy(base + from, base + body.size(), w);
   body.truncate(w - base);
 }
+
+// Line ends made modStr::NL (here "\n"), line-break tags made modStr::NL, then comments removed, then
+// tags, as modStr::RemoveHTMLTags removes them: the four steps in one pass, in place, reading each
+// character once. `lts` holds every "<" of the text. What the steps would do is kept exactly:
+// - a line end or a line-break tag becomes one "\n" and forms or hides no "<", "!", "-" or ">", so
+//   the comments are those of the text as it is, each "<!--" closed by the first "-->" after it;
+// - a "<!--" with no "-->" after it ends the removal of comments (so does every later one);
+// - what is left goes through the removal of tags as a stream: a "<", any one character, then up to
+//   the first ">", wherever those characters came from; a "<" with no such end leaves the rest as
+//   it is, which is then written out again from that "<" with no tag removed.
+class MarkupToText {
+ public:
+  MarkupToText(QString& text, const std::vector<qsizetype>& lts)
+      : text_(text), lts_(lts), base_(text.data()), in_(base_, text.size()) {}
+
+  void Run() {
+    w_ = base_;
+    Read(0, true);
+    if (state_ != Tag::Out) {
+      // The last "<" has no end: everything from it is kept, comments still removed. Whether a comment
+      // closes does not depend on those before it, so they are looked for afresh.
+      w_ = tagOut_;
+      state_ = Tag::Out;
+      commentsEnded_ = false;
+      Read(tagFrom_, false);
+    }
+    text_.truncate(w_ - base_);
+  }
+
+ private:
+  enum class Tag { Out, Opened, In };  // Opened: "<" seen, the one character it needs not yet
+
+  // Reads the text from `from` (a character after which no "\r\n" pair is cut), passing what the
+  // first three steps make of it to Put.
+  void Read(qsizetype from, bool removeTags) {
+    removeTags_ = removeTags;
+    size_t li = size_t(std::lower_bound(lts_.begin(), lts_.end(), from) - lts_.begin());
+    qsizetype cr = modStr::IndexOfChar(in_, u'\r', from);
+    qsizetype r = from;
+    const qsizetype n = in_.size();
+    while (r < n) {
+      while (li < lts_.size() && lts_[li] < r) ++li;
+      if (cr >= 0 && cr < r) cr = modStr::IndexOfChar(in_, u'\r', r);
+      const qsizetype lt = li < lts_.size() ? lts_[li] : n;
+      const qsizetype next = cr >= 0 && cr < lt ? cr : lt;
+      PutRun(r, next);
+      r = next;
+      if (r >= n) break;
+      if (r == cr) {
+        PutNewline();
+        r += r + 1 < n && in_[r + 1] == u'\n' ? 2 : 1;
+        continue;
+      }
+      const QStringView rest = in_.mid(r);
+      if (const qsizetype len = LineBreakTagAt(rest)) {
+        PutNewline();
+        r += len;
+      } else if (const qsizetype end = CommentEnd(r)) {
+        r = end;
+      } else {
+        PutRun(r, r + 1);
+        r += 1;
+      }
+    }
+  }
+
+  // Where the comment opened at `at` ends, or 0 when none is opened there.
+  qsizetype CommentEnd(qsizetype at) {
+    if (commentsEnded_ || in_.size() - at < 4 || in_[at + 1] != u'!' || in_[at + 2] != u'-' || in_[at + 3] != u'-')
+      return 0;
+    const qsizetype close = IndexOfText(in_, u"-->", 0, at + 4);
+    if (close < 0) {
+      commentsEnded_ = true;
+      return 0;
+    }
+    return close + 3;
+  }
+
+  void PutNewline() {
+    if (state_ == Tag::Out)
+      *w_++ = u'\n';
+    else
+      state_ = Tag::In;
+  }
+
+  // The text's own characters [from, to): a "<" comes as a run of its own, every other run has none.
+  void PutRun(qsizetype from, qsizetype to) {
+    while (from < to) {
+      if (state_ == Tag::Out) {
+        if (removeTags_ && in_[from] == u'<') {
+          state_ = Tag::Opened;
+          tagFrom_ = from;
+          tagOut_ = w_;
+          ++from;
+          continue;
+        }
+        if (w_ != base_ + from) std::copy(base_ + from, base_ + to, w_);
+        w_ += to - from;
+        return;
+      }
+      if (state_ == Tag::Opened) {
+        state_ = Tag::In;
+        ++from;
+        continue;
+      }
+      const qsizetype gt = modStr::IndexOfChar(in_.first(to), u'>', from);
+      if (gt < 0) return;
+      state_ = Tag::Out;
+      from = gt + 1;
+    }
+  }
+
+  QString& text_;
+  const std::vector<qsizetype>& lts_;
+  QChar* const base_;
+  const QStringView in_;
+  QChar* w_ = nullptr;
+  Tag state_ = Tag::Out;
+  bool removeTags_ = true;
+  bool commentsEnded_ = false;
+  qsizetype tagFrom_ = 0;    // where the open tag's "<" stands
+  QChar* tagOut_ = nullptr;  // where the text stood written when it was met
+};
 
 // Group 1 of the first match of "<TITLE>(.+)</TITLE>" (greedy, on one line). On each line the
 // earliest opening with a closing at least one character behind it wins, and the group runs to the
@@ -149,19 +292,28 @@ QString Title(const QString& text) {
 // when it was odd.
 void HalveBlankRuns(QString& body) {
   QChar* const base = body.data();
-  QChar* w = base;
-  qsizetype run = 0;
-  for (const QChar* r = base; r < base + body.size(); ++r) {
-    const QChar c = *r;
-    if (c == u' ' || c == u'\t') {
-      ++run;
-      continue;
-    }
-    if (run % 2) *w++ = u' ';
-    run = 0;
-    *w++ = c;
+  const QStringView in(base, body.size());
+  // The next blank and the next tab at or after `from`, each looked for again only once passed; what
+  // lies between runs is moved whole.
+  qsizetype blank = -2, tab = -2;
+  auto nextRun = [&](qsizetype from) {
+    if (blank != -1 && blank < from) blank = modStr::IndexOfChar(in, u' ', from);
+    if (tab != -1 && tab < from) tab = modStr::IndexOfChar(in, u'\t', from);
+    return blank < 0 ? tab : tab < 0 ? blank : std::min(blank, tab);
+  };
+  qsizetype at = nextRun(0);
+  if (at < 0) return;
+  QChar* w = base + at;  // nothing changes before the first blank or tab
+  while (at >= 0) {
+    qsizetype end = at;
+    while (end < in.size() && (in[end] == u' ' || in[end] == u'\t')) ++end;
+    if ((end - at) % 2) *w++ = u' ';
+    const qsizetype next = nextRun(end);
+    const qsizetype keepTo = next < 0 ? in.size() : next;
+    if (w != base + end) std::copy(base + end, base + keepTo, w);
+    w += keepTo - end;
+    at = next;
   }
-  if (run % 2) *w++ = u' ';
   body.truncate(w - base);
 }
 
@@ -169,9 +321,12 @@ void HalveBlankRuns(QString& body) {
 // Three times over, each run of three line ends, from the left, becomes one: a run of k line ends
 // keeps k - 2 * (k / 3) after each time, and runs never join, so each run is settled in one go.
 void ShrinkLineEndRuns(QString& body) {
+  // Runs of one or two stay: the work starts at the first run of three, which is the start of its run.
+  const qsizetype first = IndexOfText(body, u"\n\n\n", 0, 0);
+  if (first < 0) return;
   QChar* const base = body.data();
-  QChar* w = base;
-  const QChar* r = base;
+  QChar* w = base + first;
+  const QChar* r = w;
   const QChar* const end = base + body.size();
   while (r < end) {
     if (*r != u'\n') {
@@ -188,9 +343,11 @@ void ShrinkLineEndRuns(QString& body) {
 
 // Each line end, blank, line end, from the left and without overlap, becomes one line end.
 void JoinBlankLines(QString& body) {
+  const qsizetype first = IndexOfText(body, u"\n \n", 1, 0);
+  if (first < 0) return;
   QChar* const base = body.data();
-  QChar* w = base;
-  const QChar* r = base;
+  QChar* w = base + first;
+  const QChar* r = w;
   const QChar* const end = base + body.size();
   while (r < end) {
     if (*r == u'\n' && end - r >= 3 && r[1] == u' ' && r[2] == u'\n') {
@@ -263,15 +420,17 @@ QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& ly
     lts.push_back(lt);
   for (const auto& [open, close] : kRemovedBlocks) RemoveBlocks(body, open, close, lts);
   // The page's own text is worked on in place from here, step after step.
-  body = SiteParsing::ReplaceLineEndings(std::move(body));
-  LineBreakTagsToNL(body);
-  body = modStr::RemoveHTMLTags(std::move(body));
-  HalveBlankRuns(body);
   if (modStr::NL == u"\n") {
+    MarkupToText(body, lts).Run();
+    HalveBlankRuns(body);
     ShrinkLineEndRuns(body);
     JoinBlankLines(body);
     JoinBlankLines(body);
   } else {
+    body = SiteParsing::ReplaceLineEndings(std::move(body));
+    LineBreakTagsToNL(body);
+    body = modStr::RemoveHTMLTags(std::move(body));
+    HalveBlankRuns(body);
     // The needles below hold no letters, so comparing them exactly is the same as ignoring case.
     const QString nl3 = modStr::NL + modStr::NL + modStr::NL;
     for (int i = 0; i < 3; ++i) body.replace(nl3, modStr::NL);

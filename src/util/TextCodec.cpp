@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -56,8 +57,11 @@ namespace {
 struct Table {
   static constexpr char16_t kNone = 0xFFFF;  // a noncharacter: no byte sequence decodes to it
   char16_t single[256];
-  char16_t pair[128][256];     // lead byte - 0x80, trail byte
-  bool asciiAsItself = false;  // every byte below 0x80 reads as the same code
+  char16_t pair[128][256];  // lead byte - 0x80, trail byte
+  // The bytes below 0x80 that do not read as the same code (code page 932 swaps three control codes);
+  // a count of -1 when there are too many to look for.
+  unsigned char asciiOtherwise[4] = {};
+  int asciiOtherwiseCount = -1;
 };
 
 // Every unit ICU yields for `bytes`, with the offset of the byte its character began at.
@@ -109,8 +113,13 @@ std::unique_ptr<Table> ReadTable(const char* encoding) {
     Collect(units, offsets, 2, [&](int trail, char16_t u) { t->pair[lead - 0x80][trail] = u; });
   }
   // Had ICU not read the separator as itself, every entry would be empty: then ICU reads everything.
-  t->asciiAsItself = true;
-  for (int b = 0; b < 0x80; ++b) t->asciiAsItself = t->asciiAsItself && t->single[b] == b;
+  int count = 0;
+  for (int b = 0; b < 0x80; ++b) {
+    if (t->single[b] == b) continue;
+    if (count < int(std::size(t->asciiOtherwise))) t->asciiOtherwise[count] = (unsigned char)b;
+    ++count;
+  }
+  t->asciiOtherwiseCount = count <= int(std::size(t->asciiOtherwise)) ? count : -1;
   return t;
 }
 
@@ -132,10 +141,15 @@ void ReadFromTable(const Table& t, const unsigned char** src, const unsigned cha
                    char16_t** target) {
   const unsigned char* p = *src;
   char16_t* w = *target;
+  // ASCII is copied as it is when none of the bytes read otherwise is there.
+  bool asciiAsItself = t.asciiOtherwiseCount >= 0;
+  for (int i = 0; i < t.asciiOtherwiseCount && asciiAsItself; ++i)
+    asciiAsItself = !std::memchr(p, t.asciiOtherwise[i], size_t(limit - p));
   while (p < limit) {
+    const unsigned char b = *p;
+    if (b < 0x80 && asciiAsItself) {
 #ifdef __SSE2__
-    // Markup is mostly ASCII: sixteen such bytes at a time are widened as they are.
-    if (t.asciiAsItself)
+      // Markup is mostly ASCII: sixteen such bytes at a time are widened as they are.
       while (limit - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if (_mm_movemask_epi8(v) != 0) break;
@@ -144,9 +158,11 @@ void ReadFromTable(const Table& t, const unsigned char** src, const unsigned cha
         p += 16;
         w += 16;
       }
-    if (p >= limit) break;
 #endif
-    const unsigned char b = *p;
+      // The rest of the run, short between the characters of a Japanese text.
+      while (p < limit && *p < 0x80) *w++ = *p++;
+      continue;
+    }
     const char16_t one = t.single[b];
     if (one != Table::kNone) {
       *w++ = one;

@@ -32,7 +32,9 @@ void Read(const unsigned char* p, qsizetype from, qsizetype n, Reading& sjis, Re
         if (word & 0x8080808080808080ULL) break;
         i += 8;
       }
-      if (p[i] < 0x80) continue;  // also at the end, where p[n] is the NUL
+      // The rest of the run, up to the next byte above ASCII or the end, where p[n] is the NUL.
+      while (i < n && p[i] < 0x80) ++i;
+      if (i == n) break;
     }
     const unsigned c = p[i];
     if (sjisAhead > 0) {

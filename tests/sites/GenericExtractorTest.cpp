@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <random>
 
 #include "GenericExtractorSteps.h"
 #include "SiteTest.h"
@@ -113,6 +114,28 @@ TEST(GenericExtractor, GivesWhatThePlainStepsGive) {
     const QString read = QString::fromUtf8(declaration) + text;
     EXPECT_EQ(r.Title, genericsteps::PlainTitle(read)) << name.toStdString();
     EXPECT_EQ(r.LyricsText, genericsteps::PlainBody(read)) << name.toStdString();
+  }
+}
+
+// The same on pages drawn at random from the pieces the steps look at, so that each step meets what
+// the ones before it made or left: tags cut by comments, line ends and line-break tags, comments in
+// tags, tags or comments left open, blanks and line ends that meet once tags are gone.
+TEST(GenericExtractor, RandomMarkupGivesWhatThePlainStepsGive) {
+  const QStringList pieces{
+      U("<"),      U(">"),        U("<!--"),    U("-->"),           U("-"),         U("!"),      U("<br>"),
+      U("<BR />"), U("</div>"),   U("</P>"),    U("</blockquote>"), U("\r"),        U("\n"),     U("\r\n"),
+      U("\t"),     U(" "),        U("  "),      U("<script>"),      U("</SCRIPT>"), U("<head>"), U("</head>"),
+      U("<style"), U("</style>"), U("<title>"), U("</title>"),      U("a"),         U("歌"),     U("&amp;"),
+      U("&nbsp;"), U("<b>"),      U("</b>")};
+  const QByteArray declaration = R"(<meta http-equiv="Content-Type" content="text/html; charset=UTF-8">)";
+  std::mt19937 random(4321);
+  for (int i = 0; i < 4000; ++i) {
+    QString text;
+    for (int n = int(random() % 30); n > 0; --n) text += pieces[qsizetype(random() % pieces.size())];
+    const Lyrics r = Extract(declaration + text.toUtf8());
+    const QString read = QString::fromUtf8(declaration) + text;
+    ASSERT_EQ(r.LyricsText, genericsteps::PlainBody(read)) << text.toStdString();
+    ASSERT_EQ(r.Title, genericsteps::PlainTitle(read)) << text.toStdString();
   }
 }
 

@@ -44,15 +44,16 @@ TEST(UtaNet, CreditLinesOnlyForWhatThePageNames) {
 }
 
 // The page's fields are cut as the case-blind patterns below cut them (group 2 of the first match,
-// "." stopping at CR and LF): pages built from the pieces that make them differ, first a table, then
-// many drawn at random.
+// "." stopping at CR and LF) in the page read as UTF-8: pages built from the pieces that make them
+// differ, first a table, then many drawn at random, among them bytes that are not UTF-8.
 TEST(UtaNet, FieldsAreCutAsTheSitesPatternsCutThem) {
   auto link = [](const char* prop) {
     return QStringLiteral(R"re(<a href="(.+?)"\s+itemprop="%1">(.+?)</a>)re").arg(QLatin1String(prop));
   };
-  auto check = [&](const QString& text) {
+  auto check = [&](const QByteArray& page) {
+    const QString text = QString::fromUtf8(page);
     Lyrics r;
-    modQV::ParsePage_utanet(U("https://www.uta-net.com/song/1/"), text.toUtf8(), r);
+    modQV::ParsePage_utanet(U("https://www.uta-net.com/song/1/"), page, r);
     auto field = [&](const QString& pattern) {
       return modStr::RemoveHTMLTags(modStr::DecodeHTMLCharRef(modStr::RegExSearch(text, pattern, 2)));
     };
@@ -62,7 +63,7 @@ TEST(UtaNet, FieldsAreCutAsTheSitesPatternsCutThem) {
     if (!artist.isEmpty()) credit += SiteParsing::CreditLine(U("歌手"), artist) + u'\n';
     if (!lyricist.isEmpty()) credit += SiteParsing::CreditLine(U("作詞"), lyricist) + u'\n';
     if (!composer.isEmpty()) credit += SiteParsing::CreditLine(U("作曲"), composer) + u'\n';
-    const std::string where = text.toStdString();
+    const std::string where = page.toPercentEncoding(" <>\"/=&;").toStdString();
     EXPECT_EQ(r.Title, modStr::DecodeHTMLCharRef(modStr::RegExSearch(text, U("<h2(.*?)>(.+?)</h2>"), 2))) << where;
     EXPECT_EQ(r.Artist, artist) << where;
     EXPECT_EQ(r.Credit, modStr::SuperTrim(credit)) << where;
@@ -91,8 +92,15 @@ TEST(UtaNet, FieldsAreCutAsTheSitesPatternsCutThem) {
       "<h2>&amp;lt;</h2>",
       // Names with mark-up and references; a lyricist the page lacks.
       R"(<a href="/a/" itemprop="byArtist"><b>A&amp;B</b></a><a href="/c/" itemprop="composer">C</a>)",
+      // Bytes that are no UTF-8 next to the marks: each is a character of its own, in a name or not.
+      "<h2>\xFF</h2><a href=\"\xC5\" itemprop=\"byArtist\">\xE2\x84</a>",
+      "<h2\xE2>\xC5</h2><a href=\"/\" itemprop=\"lyrici\xC5t\">L</a>",
+      "<a href=\"/\" itemprop=\"compo\xC5\xBF\xBF"
+      "er\">C</a><a href=\"/\" itemprop=\"compo\xE2\x84\xAA"
+      "er\">D</a>",
+      "<a href=\"/\"\xC2\xA0itemprop=\"byArtist\">A</a>\xF0\x9F\x8E\xB5<h2>\xF0\x9F\x8E\xB5</h2>",
   };
-  for (const char* page : table) check(QString::fromUtf8(page));
+  for (const char* page : table) check(QByteArray(page));
 
   const QStringList pieces{U("<a href=\""),
                            U("\""),
@@ -113,11 +121,15 @@ TEST(UtaNet, FieldsAreCutAsTheSitesPatternsCutThem) {
                            U("歌"),
                            U("&amp;"),
                            U("<b>")};
+  const QByteArray bytes[] = {"\xC5", "\xBF", "\xE2\x84", "\xFF", "\xF0\x9F\x8E\xB5"};
   std::mt19937 random(1234);
   for (int i = 0; i < 4000; ++i) {
-    QString text;
-    for (int n = int(random() % 24); n > 0; --n) text += pieces[int(random() % pieces.size())];
-    check(text);
+    QByteArray page;
+    for (int n = int(random() % 24); n > 0; --n) {
+      const size_t k = random() % (pieces.size() + std::size(bytes));
+      page += k < size_t(pieces.size()) ? pieces[qsizetype(k)].toUtf8() : bytes[k - pieces.size()];
+    }
+    check(page);
   }
 }
 

@@ -75,8 +75,8 @@ TEST(TextCodecDecode, EveryLeadAndTrailByteReadsAsICUReadsIt) {
   }
 }
 
-// Whole texts: the fixtures, the same with bytes broken here and there, pieces cut inside a pair, and
-// random bytes.
+// Whole texts: the fixtures, the same with bytes broken here and there, pieces cut inside a pair,
+// control codes in ASCII, and random bytes.
 TEST(TextCodecDecode, WholeTextsAndStoppableReadingsAsICUReadsThem) {
   std::mt19937 random(37);
   const QByteArray sjis = testsupport::ReadFixture(QStringLiteral("encodings/lyrics.cp932"));
@@ -91,6 +91,10 @@ TEST(TextCodecDecode, WholeTextsAndStoppableReadingsAsICUReadsThem) {
     const QByteArray pair = TextCodec::Encode(U("歌"), encoding);
     for (int before : {8190, 8191, 8192}) texts << QByteArray(before, 'a') + pair + pair + QByteArray(9000, 'b');
     texts << page.left(10000) + QByteArray("\x80\xFF", 2) + page.left(9000);
+    // Long ASCII runs holding a control code that code page 932 reads as another, in the first piece
+    // or only in a later one.
+    for (const char control : {'\x1A', '\x1C', '\x7F'})
+      for (int before : {40, 9000}) texts << QByteArray(before, 'a') + control + QByteArray(40, 'b') + pair;
     for (int i = 0; i < 300; ++i) {
       QByteArray bytes;
       for (int n = int(random() % 64); n > 0; --n) {
