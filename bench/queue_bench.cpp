@@ -70,11 +70,13 @@ struct Bus {
     if (!Connection().isConnected()) qFatal("cannot connect to the private bus");
   }
   ~Bus() {
-    QDBusConnection::disconnectFromBus(QStringLiteral("bench-bus"));
+    QDBusConnection::disconnectFromBus(Name());
     daemon.terminate();
     daemon.waitForFinished(5000);
   }
-  QDBusConnection Connection() const { return QDBusConnection::connectToBus(address, QStringLiteral("bench-bus")); }
+  // A name of its own: a connection of another program's bus under the same name would be taken instead.
+  QString Name() const { return QStringLiteral("bench-bus-") + dir.path(); }
+  QDBusConnection Connection() const { return QDBusConnection::connectToBus(address, Name()); }
   QString Address() const { return address; }
   QTemporaryDir dir;
   QProcess daemon;
@@ -238,7 +240,7 @@ struct Program {
     QElapsedTimer t;
     t.start();
     while (Requests(lastDocument) == before || !Ready()) {
-      if (t.elapsed() > 30000) qFatal("no lyrics within 30 s");
+      if (t.elapsed() > 30000) qFatal("no lyrics within 30 s (%s %s)", qPrintable(method), lastDocument.constData());
       Spin(1);
     }
   }
