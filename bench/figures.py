@@ -17,6 +17,7 @@ Tables:
             the lyrics-page readers against a Python doing the same cuts (parsers_floor.py)
   queue     searches and downloads to the lyrics shown against bare curls (queue_bench)
   first     the first search of a new program, sent at its first answer, 0.1 s and 1.5 s later
+  startup   start to the first call answered, against a bare Qt window (startup_bench)
   idle      CPU share and wake-ups of the idle program (idle_cpu.sh)
   memory    resident memory one second after start, against a bare Qt window (startup_bench), and the
             program's peak and resident memory around one search with a 3 MB result page (queue_bench)
@@ -190,6 +191,20 @@ def idle_table(tree, runs, seconds):
             % (seconds, spread(cpu, "%.4f"), spread(wakes, "%.2f")))
 
 
+def startup_table(tree, runs, rounds):
+    figures = {}
+    for _ in range(runs):
+        b = bench_json(os.path.join(tree, "bench", "startup_bench"), "StartUpToFirstCallAnswered",
+                       env=dict(program_env(tree), QV_BENCH_ROUNDS=str(rounds)))[0]
+        for key in ("program_answered_ms", "floor_answered_ms", "program_answered_x_floor"):
+            figures.setdefault(key, []).append(b[key])
+    return ("%d runs of %d alternating rounds; each run's figure is its median round\n\n"
+            "| start to first call answered | program ms | bare Qt window ms | program / floor |\n|---|---|---|---|\n"
+            "| | %s | %s | %s |\n" % (runs, rounds, spread(figures["program_answered_ms"], "%.1f"),
+                                      spread(figures["floor_answered_ms"], "%.1f"),
+                                      spread(figures["program_answered_x_floor"], "%.2f")))
+
+
 def memory_table(tree, runs):
     program, floor = [], []
     for _ in range(runs):
@@ -216,7 +231,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--rounds", type=int, default=15, help="alternating rounds in each queue_bench run")
     parser.add_argument("--idle-seconds", type=int, default=30)
-    parser.add_argument("--only", default="readers,queue,first,idle,memory")
+    parser.add_argument("--only", default="readers,queue,first,startup,idle,memory")
     parser.add_argument("--build", help="a tree holding quavero and bench/ (default: build-bench)")
     parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--out")
@@ -233,6 +248,7 @@ def main():
     tables = {"readers": lambda: readers_table(tree, args.runs),
               "queue": lambda: queue_table(tree, args.runs, args.rounds),
               "first": lambda: first_table(tree, args.runs),
+              "startup": lambda: startup_table(tree, args.runs, args.rounds),
               "idle": lambda: idle_table(tree, args.runs, args.idle_seconds),
               "memory": lambda: memory_table(tree, args.runs)}
     started = time.time()

@@ -429,14 +429,16 @@ BENCHMARK(BM_FirstSearch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMill
 
 // The resident memory of a new program (given its first second) before one search of the English
 // site with a result page of 10,000 rows, its peak (since the start) once the lyrics are shown, and its
-// resident memory 3 s after.
+// resident memory 3 s after; with the search's time and the program's CPU time for it.
 void BM_BigPageMemory(benchmark::State& state) {
   static Program p(Engine::English);
   const QVariantList keywords{QStringLiteral("Huge"), QStringLiteral("ABC"), QString(), QString()};
   for (auto _ : state) {
     Program::Spin(1000);
     const double before = p.ResidentMB();
-    p.RunToShown(QStringLiteral("Search"), keywords, "/many.html");
+    const double cpuBefore = benchfigures::CpuMs(p.process.processId());
+    state.counters["search_ms"] = TimedMs([&] { p.RunToShown(QStringLiteral("Search"), keywords, "/many.html"); });
+    state.counters["search_cpu_ms"] = benchfigures::CpuMs(p.process.processId()) - cpuBefore;
     const double peak = benchfigures::StatusKb(p.process.processId(), "VmHWM:") / 1024;
     Program::Spin(3000);
     state.counters["rss_before_MB"] = before;
