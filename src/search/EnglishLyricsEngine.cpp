@@ -46,10 +46,10 @@ EnginePage ParsePage(const QByteArray& body) {
     page.noHits = true;
     return page;
   }
-  QString table = modStr::RemoveTabReturn(modStr::Between(text, kTableStart, kTableEnd));
+  // The table is copied once without its tabs and returns, and cleaned in that copy.
+  QString table = modStr::RemoveTabReturn(modStr::BetweenView(text, kTableStart, kTableEnd));
   // Byte 0x92 is a closing quote in the Windows code page the site really writes.
   table = modStr::DecodeHTMLCharRef(table.replace(QChar(0x92), u'\''));
-  // The rows are read where they lie in the table; what follows the last row end is not a row.
   // The rows are read where they lie in the table; what follows the last row end is not a row.
   const QStringView rows = modStr::BeforeLast(table, kRowEnd);
   page.formatChanged = table.isEmpty();

@@ -32,8 +32,7 @@ EnginePage ParsePage(const QByteArray& body) {
     page.noHits = true;
     return page;
   }
-  const QString block = modStr::RemoveTabReturn(
-      modStr::Between(text, QStringLiteral("<div id=\"search-result\">"), QStringLiteral("</ul>")));
+  const QString block = modStr::RemoveTabReturn(modStr::BetweenView(text, u"<div id=\"search-result\">", u"</ul>"));
   const URL base(QStringLiteral("http://") + SiteHosts::kKashiGetLyricHost + u'/');
   if (block.isEmpty()) {
     page.hasNext = text.contains(u"次のページ");

@@ -80,8 +80,14 @@ EnginePage ParsePage(const QByteArray& body) {
     auto hit = LyricsSearchResultRef::create(kName);
     hit->URL = FullHTTPSocket::ResolveURL(base, modStr::BetweenView(row, u"<a href=\"", u"\">").toString());
     hit->Title = CellText(Cell(row, u"<a href", 1, u"</a>"));
+    // What follows the second to the sixth "<td ", each found from the one before.
     QString* cells[] = {&hit->Artist, &hit->Writer, &hit->Composer, &hit->LyricsSummary, &hit->TV};
-    for (qint64 n = 2; n <= 6; ++n) *cells[n - 2] = CellText(Cell(row, u"<td ", n, u"</td>"));
+    qsizetype from = 0;
+    for (qint64 n = 1; n <= 6; ++n) {
+      const qsizetype at = from < 0 ? -1 : modStr::IndexOfCI(row, u"<td ", from);
+      from = at < 0 ? -1 : at + 4;
+      if (n >= 2) *cells[n - 2] = CellText(from < 0 ? QStringView() : EngineText::CutAt(row.mid(from), u"</td>"));
+    }
     page.hits.append(hit);
   });
   page.hasNext = modStr::RegExSearch(text, QStringLiteral("次の (\\d\\d?) 件に続く")).size() > 1;
