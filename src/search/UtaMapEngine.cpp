@@ -3,6 +3,7 @@
 #include "net/FullHTTPSocket.h"
 #include "net/URL.h"
 #include "prefs/modPrefs.h"
+#include "search/FoldedPage.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
@@ -13,7 +14,8 @@ namespace UtaMapEngine {
 
 namespace {
 
-const QString kRowMarker = QStringLiteral("</tr><tr bgColor=#ffffff>");
+// The markers, in lower case: the page is searched with its letter case folded.
+constexpr std::u16string_view kRowMarker = u"</tr><tr bgcolor=#ffffff>";
 // The site's search-button label as its own form sends it, already percent-encoded.
 const QString kButtonLabel = QStringLiteral("%8C%9F%26%23160%3B%26%23160%3B%26%23160%3B%8D%F5&");
 
@@ -31,13 +33,10 @@ void ReadingOrName(const QString& keyword, const QString& name, QString& word, Q
   }
 }
 
-QString CellText(QStringView cell) {
-  return modStr::DecodeHTMLCharRef(modStr::BetweenView(cell, u">", u"<").toString());
-}
+using Span = EngineText::FoldedText::Span;
 
-// What follows the count-th marker, up to the end marker.
-QStringView Cell(QStringView row, QStringView marker, qint64 count, QStringView end) {
-  return EngineText::CutAt(modStr::RestView(row, marker, count), end);
+QString CellText(const EngineText::FoldedText& page, Span cell) {
+  return modStr::DecodeHTMLCharRef(EngineText::Text(page.Piece(page.Between(cell, u">", u"<"))));
 }
 
 }  // namespace
@@ -69,24 +68,27 @@ EnginePage ParsePage(const QByteArray& body) {
   QString text = TextCodec::Decode(body, declaredShiftJIS ? TextCodec::kShiftJIS : TextCodec::kUTF8);
   if (!text.contains(u"歌詞") && !text.contains(u"うたまっぷ")) text = modStr::ConvertEUC2UTF8(body);
 
-  // The rows are read where they lie in the page: nothing of it is copied but the fields of a hit.
-  const QStringView part = EngineText::CutAt(modStr::RestView(text, kRowMarker, 1), u"</table>");
-  if (part.isEmpty() || part.contains(u"全 0 件")) {
+  // The rows are read where they lie in the page: nothing of it is copied but the fields of a hit, and
+  // the markers are found in a copy with the letter case of ASCII folded.
+  const EngineText::FoldedText folded(text);
+  const Span part = folded.CutAt(folded.Rest(folded.All(), kRowMarker, 1), u"</table>");
+  if (part.isEmpty() || folded.Piece(part).find(u"全 0 件") != std::u16string_view::npos) {
     page.noHits = true;
     return page;
   }
   const URL base(QStringLiteral("http://") + SiteHosts::kUtaMapHost + u'/');
-  modStr::ForEachField(part, kRowMarker, [&](QStringView row) {
+  folded.ForEachField(part, kRowMarker, [&](Span row) {
     auto hit = LyricsSearchResultRef::create(kName);
-    hit->URL = FullHTTPSocket::ResolveURL(base, modStr::BetweenView(row, u"<a href=\"", u"\">").toString());
-    hit->Title = CellText(Cell(row, u"<a href", 1, u"</a>"));
+    hit->URL =
+        FullHTTPSocket::ResolveURL(base, EngineText::Text(folded.Piece(folded.Between(row, u"<a href=\"", u"\">"))));
+    hit->Title = CellText(folded, folded.CutAt(folded.Rest(row, u"<a href", 1), u"</a>"));
     // What follows the second to the sixth "<td ", each found from the one before.
     QString* cells[] = {&hit->Artist, &hit->Writer, &hit->Composer, &hit->LyricsSummary, &hit->TV};
-    qsizetype from = 0;
+    qsizetype from = row.lo;
     for (qint64 n = 1; n <= 6; ++n) {
-      const qsizetype at = from < 0 ? -1 : modStr::IndexOfCI(row, u"<td ", from);
+      const qsizetype at = from < 0 ? -1 : folded.Find(row, u"<td ", from);
       from = at < 0 ? -1 : at + 4;
-      if (n >= 2) *cells[n - 2] = CellText(from < 0 ? QStringView() : EngineText::CutAt(row.mid(from), u"</td>"));
+      if (n >= 2) *cells[n - 2] = CellText(folded, from < 0 ? Span() : folded.CutAt({from, row.hi}, u"</td>"));
     }
     page.hits.append(hit);
   });
