@@ -2,6 +2,7 @@
 // hits a page addressed by their offset.
 
 #include <algorithm>
+#include <cstring>
 
 #include "net/FullHTTPSocket.h"
 #include "net/URL.h"
@@ -64,7 +65,7 @@ EnginePage ParsePage(const QByteArray& body) {
   }
   page.formatChanged = table.isEmpty();
   // Byte 0x92 is a closing quote in the Windows code page the site really writes.
-  table.replace('\x92', '\'');
+  for (char* at = table.data(); (at = static_cast<char*>(std::memchr(at, '\x92', table.constEnd() - at)));) *at = '\'';
   // References are decoded in each field, unless one of them could make or break a marker: then the
   // table is decoded whole first, as UTF-8 to keep what they yield.
   const bool whole = !RefsStayInFields(table);

@@ -44,14 +44,9 @@ class FoldedPage {
   };
 
   // The page must outlive this.
-  explicit FoldedPage(View page) : page_(page), folded_(page) {
-    FoldAscii(folded_.data(), folded_.size());
-  }
-  explicit FoldedPage(QByteArrayView page)
-    requires(sizeof(Char) == 1)
-      : FoldedPage(View(page.data(), page.size())) {}
-  explicit FoldedPage(QStringView page)
-    requires(sizeof(Char) == 2)
+  explicit FoldedPage(View page) : page_(page), folded_(page) { FoldAscii(folded_.data(), folded_.size()); }
+  explicit FoldedPage(QByteArrayView page) requires(sizeof(Char) == 1) : FoldedPage(View(page.data(), page.size())) {}
+  explicit FoldedPage(QStringView page) requires(sizeof(Char) == 2)
       : FoldedPage(View(reinterpret_cast<const Char*>(page.utf16()), page.size())) {}
 
   Span All() const { return {0, qsizetype(page_.size())}; }
@@ -62,14 +57,23 @@ class FoldedPage {
     const qsizetype m = marker.size();
     if (in.isNull() || m == 0 || from < in.lo || in.hi - from < m) return -1;
     const Char* const base = folded_.data();
-    // Most markers are tags: within a row they are compared only where a tag begins.
+    // Most markers are tags: within a row they are compared only where a tag begins, which the page
+    // has listed once.
     if (marker[0] == '<' && in.hi - from <= kShortReach) {
       if (!tagsFound_) FindTags();
       for (size_t i = FirstTag(from); i < tags_.size() && tags_[i] + m <= in.hi; ++i)
         if (std::equal(marker.begin(), marker.end(), base + tags_[i])) return tags_[i];
       return -1;
     }
-    if (m == 1) return IndexOf(from, in.hi, marker[0]);
+    // Within a row a marker is looked for by its rarest unit and compared where that occurs; a long reach
+    // goes to the library's search, which is faster there.
+    if (m == 1 || in.hi - from <= kShortReach) {
+      const qsizetype k = Anchor(marker);
+      const qsizetype last = in.hi - m + 1 + k;
+      for (qsizetype at = IndexOf(from + k, last, marker[k]); at >= 0; at = IndexOf(at + 1, last, marker[k]))
+        if (std::equal(marker.begin(), marker.end(), base + at - k)) return at - k;
+      return -1;
+    }
     if constexpr (sizeof(Char) == 1) {
       const void* at = memmem(base + from, in.hi - from, marker.data(), m);
       return at ? static_cast<const Char*>(at) - base : -1;
@@ -122,8 +126,20 @@ class FoldedPage {
   }
 
  private:
-  // Longer reaches go to the library's search, which is faster there than stopping at every tag.
   static constexpr qsizetype kShortReach = 4096;
+
+  // The unit of a marker that is met least in a page: neither a letter nor a unit of mark-up if it
+  // has one, else anything but a letter.
+  static qsizetype Anchor(View marker) {
+    qsizetype other = -1;
+    for (qsizetype i = 0; i < qsizetype(marker.size()); ++i) {
+      const Char c = marker[i];
+      if (c >= 'a' && c <= 'z') continue;
+      if (c != '<' && c != '>' && c != '/' && c != '"' && c != ' ' && c != '=') return i;
+      if (other < 0) other = i;
+    }
+    return other < 0 ? 0 : other;
+  }
 
   // The first unit c in [from, to) of the folded page, or -1.
   qsizetype IndexOf(qsizetype from, qsizetype to, Char c) const {
@@ -133,8 +149,8 @@ class FoldedPage {
       const void* at = std::memchr(base + from, c, to - from);
       return at ? static_cast<const Char*>(at) - base : -1;
     } else {
-      const qsizetype at = QStringView(base + from, to - from).indexOf(QChar(c));
-      return at < 0 ? -1 : from + at;
+      const char16_t* const at = QtPrivate::qustrchr(QStringView(base + from, to - from), c);
+      return at == base + to ? -1 : at - base;
     }
   }
   void FindTags() const {

@@ -39,6 +39,19 @@ QString CellText(const EngineText::FoldedText& page, Span cell) {
   return modStr::DecodeHTMLCharRef(EngineText::Text(page.Piece(page.Between(cell, u">", u"<"))));
 }
 
+// Whether the text holds "次の (\d\d?) 件に続く": one or two ASCII digits between "次の " and " 件に続く".
+bool LinksToNext(QStringView text) {
+  const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  for (qsizetype at = text.indexOf(u" 件に続く"); at >= 0; at = text.indexOf(u" 件に続く", at + 1)) {
+    for (qsizetype digits = 1; digits <= 2; ++digits) {
+      const qsizetype start = at - digits - 3;
+      if (start >= 0 && text.mid(start, 3) == u"次の " && digit(text[at - 1]) && (digits == 1 || digit(text[at - 2])))
+        return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page, bool newSongsFirst) {
@@ -92,7 +105,7 @@ EnginePage ParsePage(const QByteArray& body) {
     }
     page.hits.append(hit);
   });
-  page.hasNext = modStr::RegExSearch(text, QStringLiteral("次の (\\d\\d?) 件に続く")).size() > 1;
+  page.hasNext = LinksToNext(text);
   return page;
 }
 
