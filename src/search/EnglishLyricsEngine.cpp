@@ -77,7 +77,10 @@ EnginePage ParsePage(const QByteArray& body) {
   };
   const EngineText::FoldedBytes rows(table);
   const auto field = [&](EngineText::FoldedBytes::Span row, std::string_view start, std::string_view end) {
-    return modStr::RemoveHTMLTags(text(rows.Piece(rows.Between(row, start, end)))).trimmed();
+    const std::string_view piece = rows.Piece(rows.Between(row, start, end));
+    // Without references the tags are taken off the bytes.
+    if (!whole && piece.find('&') == std::string_view::npos) return EngineText::Latin1WithoutTags(piece).trimmed();
+    return modStr::RemoveHTMLTags(text(piece)).trimmed();
   };
   const URL base(QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/');
   // The rows are read where they lie in the table; what follows the last row end is not a row.

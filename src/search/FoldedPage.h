@@ -31,6 +31,9 @@ QByteArray WithoutTabReturn(QByteArrayView bytes);
 void FoldAscii(char* units, qsizetype size);
 void FoldAscii(char16_t* units, qsizetype size);
 
+// Appends where each '<' lies.
+void ListTags(const char* units, qsizetype size, std::vector<qsizetype>& out);
+
 template <typename Char>
 class FoldedPage {
  public:
@@ -61,17 +64,21 @@ class FoldedPage {
     // has listed once.
     if (marker[0] == '<' && in.hi - from <= kShortReach) {
       if (!tagsFound_) FindTags();
-      for (size_t i = FirstTag(from); i < tags_.size() && tags_[i] + m <= in.hi; ++i)
-        if (std::equal(marker.begin(), marker.end(), base + tags_[i])) return tags_[i];
+      for (size_t i = FirstTag(from); i < tags_.size() && tags_[i] + m <= in.hi; ++i) {
+        const Char* const tag = base + tags_[i];
+        if (tag[m - 1] == marker[m - 1] && std::equal(marker.begin(), marker.end(), tag)) return tags_[i];
+      }
       return -1;
     }
-    // Within a row a marker is looked for by its rarest unit and compared where that occurs; a long reach
-    // goes to the library's search, which is faster there.
-    if (m == 1 || in.hi - from <= kShortReach) {
-      const qsizetype k = Anchor(marker);
+    // Within a row, or where the marker holds a unit that is seldom met, the marker is looked for by its
+    // rarest unit and compared where that occurs; a long reach otherwise goes to the library's search.
+    const qsizetype k = Anchor(marker);
+    if (m == 1 || in.hi - from <= kShortReach || !Common(marker[k])) {
       const qsizetype last = in.hi - m + 1 + k;
-      for (qsizetype at = IndexOf(from + k, last, marker[k]); at >= 0; at = IndexOf(at + 1, last, marker[k]))
-        if (std::equal(marker.begin(), marker.end(), base + at - k)) return at - k;
+      for (qsizetype at = IndexOf(from + k, last, marker[k]); at >= 0; at = IndexOf(at + 1, last, marker[k])) {
+        const Char* const start = base + at - k;
+        if (start[m - 1] == marker[m - 1] && std::equal(marker.begin(), marker.end(), start)) return at - k;
+      }
       return -1;
     }
     if constexpr (sizeof(Char) == 1) {
@@ -130,12 +137,15 @@ class FoldedPage {
 
   // The unit of a marker that is met least in a page: neither a letter nor a unit of mark-up if it
   // has one, else anything but a letter.
+  static bool Common(Char c) {
+    return (c >= 'a' && c <= 'z') || c == '<' || c == '>' || c == '/' || c == '"' || c == ' ' || c == '=';
+  }
   static qsizetype Anchor(View marker) {
     qsizetype other = -1;
     for (qsizetype i = 0; i < qsizetype(marker.size()); ++i) {
       const Char c = marker[i];
       if (c >= 'a' && c <= 'z') continue;
-      if (c != '<' && c != '>' && c != '/' && c != '"' && c != ' ' && c != '=') return i;
+      if (!Common(c)) return i;
       if (other < 0) other = i;
     }
     return other < 0 ? 0 : other;
@@ -154,8 +164,12 @@ class FoldedPage {
     }
   }
   void FindTags() const {
-    for (qsizetype at = IndexOf(0, page_.size(), Char('<')); at >= 0; at = IndexOf(at + 1, page_.size(), Char('<')))
-      tags_.push_back(at);
+    if constexpr (sizeof(Char) == 1) {
+      ListTags(folded_.data(), folded_.size(), tags_);
+    } else {
+      for (qsizetype at = IndexOf(0, page_.size(), Char('<')); at >= 0; at = IndexOf(at + 1, page_.size(), Char('<')))
+        tags_.push_back(at);
+    }
     tagsFound_ = true;
   }
   // The index of the first tag at or after `from`. The searches of a row stay near one another, so the
@@ -202,6 +216,8 @@ QString Utf8(std::string_view piece);
 // The same as modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(Utf8(piece))) for a piece of well-formed
 // UTF-8: the tags are ASCII and removed from the bytes, and references are decoded only where there are any.
 QString CleanUtf8(std::string_view piece);
+// The same as modStr::RemoveHTMLTags(Latin1(piece)).
+QString Latin1WithoutTags(std::string_view piece);
 inline QString Latin1(std::string_view piece) {
   return piece.data() ? QString::fromLatin1(piece.data(), qsizetype(piece.size())) : QString();
 }

@@ -42,7 +42,11 @@ QString CellText(const EngineText::FoldedText& page, Span cell) {
 // Whether the text holds "次の (\d\d?) 件に続く": one or two ASCII digits between "次の " and " 件に続く".
 bool LinksToNext(QStringView text) {
   const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-  for (qsizetype at = text.indexOf(u" 件に続く"); at >= 0; at = text.indexOf(u" 件に続く", at + 1)) {
+  // Looked for by its kanji, which the vectorised character search finds fastest.
+  for (qsizetype kanji = modStr::IndexOfChar(text, u'件', 1); kanji >= 0;
+       kanji = modStr::IndexOfChar(text, u'件', kanji + 1)) {
+    const qsizetype at = kanji - 1;
+    if (text.mid(at, 5) != u" 件に続く") continue;
     for (qsizetype digits = 1; digits <= 2; ++digits) {
       const qsizetype start = at - digits - 3;
       if (start >= 0 && text.mid(start, 3) == u"次の " && digit(text[at - 1]) && (digits == 1 || digit(text[at - 2])))
@@ -85,7 +89,7 @@ EnginePage ParsePage(const QByteArray& body) {
   // the markers are found in a copy with the letter case of ASCII folded.
   const EngineText::FoldedText folded(text);
   const Span part = folded.CutAt(folded.Rest(folded.All(), kRowMarker, 1), u"</table>");
-  if (part.isEmpty() || folded.Piece(part).find(u"全 0 件") != std::u16string_view::npos) {
+  if (part.isEmpty() || folded.Contains(part, u"全 0 件")) {
     page.noHits = true;
     return page;
   }

@@ -7,6 +7,7 @@
 #include "search/SearchEngines.h"
 #include "support/Fixtures.h"
 #include "support/QtGTest.h"
+#include "util/TextCodec.h"
 
 using testsupport::ReadFixture;
 
@@ -84,6 +85,21 @@ TEST(UtaMapEngineTest, ReadsShiftJISAndEUCPages) {
             {U("桜の雨&風"), U("歌手Ａ"), U("作詞太郎"), U("作曲花子"), U("さくら舞う"), U("ドラマ「春」"),
              QStringLiteral("http://www.utamap.com/showkasi.php?surl=k-100101-001")});
   EXPECT_TRUE(same.hasNext);
+  // The link to further hits: one or two ASCII digits between "次の " and " 件に続く".
+  const struct {
+    const char* tail;
+    bool next;
+  } links[] = {{"次の 5 件に続く", true},     {"x次の 20 件に続くx", true},       {"次の 123 件に続く", false},
+               {"次の20 件に続く", false},    {"次の ５ 件に続く", false},        {"次の  件に続く", false},
+               {"件に続く 次の 1 件", false}, {"次の 1 件 次の 2 件に続く", true}};
+  for (const auto& link : links) {
+    const QString text = U("<meta charset=Shift_JIS>うたまっぷ<table><tr><td>x</td></tr><tr bgColor=#ffffff><td>a</td>"
+                           "</table>") +
+                         U(link.tail);
+    const EnginePage linked = UtaMapEngine::ParsePage(TextCodec::Encode(text, TextCodec::kShiftJIS));
+    EXPECT_EQ(linked.hits.size(), 1) << link.tail;
+    EXPECT_EQ(linked.hasNext, link.next) << link.tail;
+  }
   EXPECT_TRUE(UtaMapEngine::ParsePage(ReadFixture(QStringLiteral("search/utamap_none.html"))).noHits);
   EXPECT_TRUE(UtaMapEngine::ParsePage("<html>maintenance</html>").noHits);
 }
