@@ -62,8 +62,21 @@ class FoldedPage {
     const Char* const base = folded_.data();
     // Most markers are tags: within a row they are compared only where a tag begins, which the page
     // has listed once.
-    if (marker[0] == '<' && in.hi - from <= kShortReach) {
+    if (marker[0] == '<' && (in.hi - from <= kShortReach || tagsFound_)) {
       if (!tagsFound_) FindTags();
+      // The first eight bytes of the marker are compared as one word.
+      constexpr qsizetype kWord = 8 / sizeof(Char);
+      if (m >= kWord) {
+        quint64 head;
+        std::memcpy(&head, marker.data(), 8);
+        for (size_t i = FirstTag(from); i < tags_.size() && tags_[i] + m <= in.hi; ++i) {
+          const Char* const tag = base + tags_[i];
+          quint64 word;
+          std::memcpy(&word, tag, 8);
+          if (word == head && std::equal(marker.begin() + kWord, marker.end(), tag + kWord)) return tags_[i];
+        }
+        return -1;
+      }
       for (size_t i = FirstTag(from); i < tags_.size() && tags_[i] + m <= in.hi; ++i) {
         const Char* const tag = base + tags_[i];
         if (tag[m - 1] == marker[m - 1] && std::equal(marker.begin(), marker.end(), tag)) return tags_[i];
