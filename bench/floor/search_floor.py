@@ -2,7 +2,9 @@
 """The floor for search_bench's engine pages: each engine's result page read in plain Python (str methods
 and re), the same cuts the program makes, on the very pages the benchmark reads (written by
 `search_bench --dump-pages=DIR`): the page decoded, the hits' table cut out, every row cut into its
-fields, tags removed, references decoded and addresses made absolute.
+fields, tags removed, references decoded and addresses made absolute. As a lean Python program does it:
+the letter case of the page (or of the table) is folded once, the markers are found there and the
+original is sliced at the same places.
 
 Usage: bench/floor/search_floor.py DIR [utamap|utanet|english|kashiget|mirelune|websearch ...]
        [--iterations N] [--print]
@@ -19,20 +21,37 @@ from parsers_floor import main
 TAGS = re.compile(r"<!--.*?-->|<.+?>", re.S)
 
 
-def between(text, start, end):
-    """The text after start up to end, or to the text's end (letter case ignored); empty without start."""
+def fold(text):
+    """The text in lower case, once for the whole page, positions kept: markers are found here and the
+    original is sliced at the same places."""
     low = text.lower()
-    i = low.find(start.lower())
-    if i < 0:
-        return ""
-    i += len(start)
-    j = low.find(end.lower(), i)
-    return text[i:j] if j >= 0 else text[i:]
+    # A few letters grow when lowered (U+0130); then only those stay as they are.
+    return low if len(low) == len(text) else "".join(c if len(c.lower()) != 1 else c.lower() for c in text)
 
 
-def cut_at(text, end):
-    j = text.lower().find(end.lower())
-    return text[:j] if j >= 0 else text
+def cutter(text, low):
+    """between(lo, hi, start, end): the text after start up to end, or to hi, within text[lo:hi]; empty
+    without start. The markers are given in lower case and found in low."""
+    def between(lo, hi, start, end):
+        i = low.find(start, lo, hi)
+        if i < 0:
+            return ""
+        i += len(start)
+        j = low.find(end, i, hi)
+        return text[i:j if j >= 0 else hi]
+    return between
+
+
+def pieces(low, lo, hi, sep):
+    """The bounds of the fields of low[lo:hi] cut at sep, in order."""
+    out = []
+    at = low.find(sep, lo, hi)
+    while at >= 0:
+        out.append((lo, at))
+        lo = at + len(sep)
+        at = low.find(sep, lo, hi)
+    out.append((lo, hi))
+    return out
 
 
 def resolve(origin, base, location):
@@ -47,10 +66,7 @@ def clean(text):
     return html.unescape(TAGS.sub("", text))
 
 
-UTAMAP_ROW = re.compile(re.escape("</tr><tr bgColor=#ffffff>"), re.I)
-UTAMAP_TD = re.compile("<td ", re.I)
-UTAMAP_HREF = re.compile(r'<a href="(.*?)">', re.I | re.S)
-UTAMAP_A = re.compile("<a href", re.I)
+UTAMAP_ROW = "</tr><tr bgcolor=#ffffff>"
 UTAMAP_NEXT = re.compile(r"次の (\d\d?) 件に続く")
 
 
@@ -58,30 +74,46 @@ def utamap(page):
     text = page.decode("cp932" if b"charset=shift_jis" in page.lower() else "utf-8", "replace")
     if "歌詞" not in text and "うたまっぷ" not in text:
         text = page.decode("euc_jp", "replace")
-    parts = UTAMAP_ROW.split(text, 1)
-    part = cut_at(parts[1], "</table>") if len(parts) > 1 else ""
-    if not part or "全 0 件" in part:
+    low = fold(text)
+    first = low.find(UTAMAP_ROW)
+    lo = first + len(UTAMAP_ROW) if first >= 0 else len(text)
+    hi = low.find("</table>", lo)
+    hi = hi if hi >= 0 else len(text)
+    if lo == hi or text.find("全 0 件", lo, hi) >= 0:
         return []
-    hits = []
-    for row in UTAMAP_ROW.split(part):
-        m = UTAMAP_HREF.search(row)
-        url = resolve("http://www.utamap.com", "http://www.utamap.com/", m.group(1) if m else "")
+    find, unescape = low.find, html.unescape
 
-        def cell(s):
-            return html.unescape(between(s, ">", "<"))
-        a = UTAMAP_A.split(row, 1)
-        title = cell(cut_at(a[1], "</a>")) if len(a) > 1 else ""
-        tds = UTAMAP_TD.split(row)
-        cells = [cell(cut_at(tds[n], "</td>")) if n < len(tds) else "" for n in range(2, 7)]
+    def cell(lo, hi, end):
+        """The text between the first ">" and "<" of text[lo:hi] cut at end: empty when that ">" closes end."""
+        i = find(">", lo, hi)
+        if i < 0 or (i + 1 - len(end) >= lo and low.startswith(end, i + 1 - len(end))):
+            return ""
+        j = find("<", i + 1, hi)
+        return unescape(text[i + 1:j if j >= 0 else hi])
+    hits = []
+    for lo, hi in pieces(low, lo, hi, UTAMAP_ROW):
+        href = find('<a href="', lo, hi)
+        close = find('">', href + 9, hi) if href >= 0 else -1
+        url = resolve("http://www.utamap.com", "http://www.utamap.com/", text[href + 9:close] if close >= 0 else "")
+        a = find("<a href", lo, hi)
+        title = cell(a + 7, hi, "</a>") if a >= 0 else ""
+        cells = []
+        td = find("<td ", lo, hi)
+        td = find("<td ", td + 4, hi) if td >= 0 else -1
+        for _ in range(5):
+            if td < 0:
+                cells.append("")
+                continue
+            next_td = find("<td ", td + 4, hi)
+            cells.append(cell(td + 4, next_td if next_td >= 0 else hi, "</td>"))
+            td = next_td
         hits.append((url, title, *cells))
     has_next = UTAMAP_NEXT.search(text) is not None
     return hits, has_next
 
 
-UTANET_TABLE = re.compile(r'<tbody class="songlist-table-body">(.*?)</tbody>', re.I | re.S)
+UTANET_TABLE = '<tbody class="songlist-table-body">'
 UTANET_SONG = re.compile(r'<a href="/song/(.*?)/"', re.I | re.S)
-UTANET_TR = re.compile("</tr>", re.I)
-UTANET_TD = re.compile("</td>", re.I)
 
 
 def utanet(page):
@@ -89,80 +121,100 @@ def utanet(page):
     if not text or "該当する歌詞" in text:
         return []
     text = text.replace("\t", "").replace("\r", "").replace("\n", "")
-    m = UTANET_TABLE.search(text)
+    low = fold(text)
+    start = low.find(UTANET_TABLE)
+    end = low.find("</tbody>", start + len(UTANET_TABLE)) if start >= 0 else -1
     hits = []
-    for row in UTANET_TR.split(m.group(1) if m else "")[:-1]:
-        cells = UTANET_TD.split(row) + [""] * 6
-        song = UTANET_SONG.search(row)
+    if end < 0:
+        return hits
+    for lo, hi in pieces(low, start + len(UTANET_TABLE), end, "</tr>")[:-1]:
+        cells = [text[a:b] for a, b in pieces(low, lo, hi, "</td>")] + [""] * 6
+        song = UTANET_SONG.search(text, lo, hi)
+        span = cells[0].lower().find("</span>")
         hits.append(("https://www.uta-net.com/song/" + (song.group(1) if song else ""),
-                     clean(cut_at(cells[0], "</span>")), clean(cells[1]), clean(cells[2]), clean(cells[3]),
-                     clean(cells[5])))
+                     clean(cells[0][:span] if span >= 0 else cells[0]), clean(cells[1]), clean(cells[2]),
+                     clean(cells[3]), clean(cells[5])))
     return hits
 
 
-ENGLISH_TABLE = re.compile(re.escape('<table cellpadding=2 cellspacing=0 border=0 width="100%">') + "(.*?)" +
-                           re.escape('</table></td><td width="160">'), re.I | re.S)
-ENGLISH_ROW = re.compile(re.escape("<br></td></tr>"), re.I)
-ENGLISH_NONE = re.compile("No songs in our database matched", re.I)
-ENGLISH_MORE = re.compile("More Songs &gt;&gt;&gt;", re.I)
+ENGLISH_TABLE = '<table cellpadding=2 cellspacing=0 border=0 width="100%">'
+ENGLISH_TABLE_END = '</table></td><td width="160">'
+ENGLISH_ROW = "<br></td></tr>"
 
 
 def english(page):
     text = page.decode("latin-1")
-    if ENGLISH_NONE.search(text):
+    low = text.lower()  # Latin-1 letters keep their length when lowered
+    if low.find("no songs in our database matched") >= 0:
         return []
-    m = ENGLISH_TABLE.search(text)
-    table = m.group(1) if m else ""
+    start = low.find(ENGLISH_TABLE)
+    end = low.find(ENGLISH_TABLE_END, start + len(ENGLISH_TABLE)) if start >= 0 else -1
+    table = text[start + len(ENGLISH_TABLE):end] if end >= 0 else ""
     table = html.unescape(table.replace("\t", "").replace("\r", "").replace("\n", "").replace("\x92", "'"))
+    tlow = fold(table)
+    between, find, untag = cutter(table, tlow), tlow.find, TAGS.sub
     hits = []
-    for row in ENGLISH_ROW.split(table)[:-1]:
-        href = UTAMAP_HREF.search(row)
-        hits.append((resolve("http://lyrics.astraweb.com", "http://lyrics.astraweb.com/", href.group(1) if href else ""),
-                     TAGS.sub("", between(row, "<b>", "</b>")).strip(),
-                     TAGS.sub("", between(row, "Artist:", "</a>")).strip(),
-                     "Album: " + TAGS.sub("", between(row, "Album:", "</tr>")).strip()))
-    return hits, ENGLISH_MORE.search(text) is not None
+    for lo, hi in pieces(tlow, 0, len(table), ENGLISH_ROW)[:-1]:
+        href = find('<a href="', lo, hi)
+        close = find('">', href + 9, hi) if href >= 0 else -1
+        hits.append((resolve("http://lyrics.astraweb.com", "http://lyrics.astraweb.com/",
+                             table[href + 9:close] if close >= 0 else ""),
+                     untag("", between(lo, hi, "<b>", "</b>")).strip(),
+                     untag("", between(lo, hi, "artist:", "</a>")).strip(),
+                     "Album: " + untag("", between(lo, hi, "album:", "</tr>")).strip()))
+    return hits, low.find("more songs &gt;&gt;&gt;") >= 0
 
 
-KASHIGET_BLOCK = re.compile(r'<div id="search-result">(.*?)</ul>', re.I | re.S)
-KASHIGET_PIECE = re.compile("</li><li>", re.I)
-KASHIGET_CREDIT = re.compile("<em></em></p>", re.I)
+KASHIGET_START = re.compile(re.escape('<div id="search-result">'), re.I)
 
 
 def kashiget(page):
     text = page.decode("utf-8", "replace")
     if "残念ながらお探しの歌詞は見つかりませんでした" in text:
         return []
-    m = KASHIGET_BLOCK.search(text)
-    block = (m.group(1) if m else "").replace("\t", "").replace("\r", "").replace("\n", "")
+    # Only the block of hits is folded: its start is found by the regular expression.
+    m = KASHIGET_START.search(text)
+    end = fold(text).find("</ul>", m.end()) if m else -1
+    block = text[m.end():end].replace("\t", "").replace("\r", "").replace("\n", "") if end >= 0 else ""
+    low = fold(block)
+    between, find = cutter(block, low), low.find
     hits = []
-    for piece in KASHIGET_PIECE.split(block) if block else []:
+    for lo, hi in pieces(low, 0, len(block), "</li><li>") if block else []:
         writer = composer = ""
-        for credit in KASHIGET_CREDIT.split(between(piece, '<div class="by">', "</div>")):
-            label = clean(between(credit, "<span>", "</span>")).replace("：", "", 1)
-            name = clean(between(credit, "<em>", "</em>"))
-            if label == "作詞":
-                writer = name
-            elif label == "作曲":
-                composer = name
+        by = find('<div class="by">', lo, hi)
+        if by >= 0:
+            by_end = find("</div>", by + 16, hi)
+            for a, b in pieces(low, by + 16, by_end if by_end >= 0 else hi, "<em></em></p>"):
+                label = clean(between(a, b, "<span>", "</span>")).replace("：", "", 1)
+                if label == "作詞":
+                    writer = clean(between(a, b, "<em>", "</em>"))
+                elif label == "作曲":
+                    composer = clean(between(a, b, "<em>", "</em>"))
+        begin = find('<div class="begin">', lo, hi)
+        begin_end = find("</div>", begin + 19, hi) if begin >= 0 else -1
+        summary = between(begin + 19, begin_end if begin_end >= 0 else hi, "<strong>", "</strong>") if begin >= 0 else ""
         hits.append((resolve("http://www.kget.jp", "http://www.kget.jp/",
-                             between(piece, '<a class="lyric-anchor" href="', '">')),
-                     clean(between(piece, '<h2 class="title">', "</h2>")),
-                     clean(between(piece, '<p class="artist">', "</p>")),
-                     clean(between(between(piece, '<div class="begin">', "</div>"), "<strong>", "</strong>")),
-                     writer, composer))
+                             between(lo, hi, '<a class="lyric-anchor" href="', '">')),
+                     clean(between(lo, hi, '<h2 class="title">', "</h2>")),
+                     clean(between(lo, hi, '<p class="artist">', "</p>")), clean(summary), writer, composer))
     return hits, "次のページ" in text
 
 
 MIRELUNE_TAGS = ("TITLE", "URL", "WRITER", "COMPOSER", "LYRICS", "ANIME", "ARTIST")
-MIRELUNE_RECORD = re.compile(re.escape("<!-- Result -->"), re.I)
+MIRELUNE_MARKERS = [(name, "<%s>" % name.lower(), "</%s>" % name.lower()) for name in MIRELUNE_TAGS]
 
 
 def mirelune(page):
+    text = page.decode("utf-8", "replace")
+    low = fold(text)
+    between = cutter(text, low)
     hits = []
-    for record in MIRELUNE_RECORD.split(page.decode("utf-8", "replace"))[:-1]:
-        fields = {name: between(record, "<%s>" % name, "</%s>" % name) for name in MIRELUNE_TAGS}
-        fields["ARTIST"] = between(fields["ARTIST"], "歌：", "／")
+    for lo, hi in pieces(low, 0, len(text), "<!-- result -->")[:-1]:
+        fields = {name: between(lo, hi, start, end) for name, start, end in MIRELUNE_MARKERS}
+        artist = fields["ARTIST"]
+        at = artist.find("歌：")
+        end = artist.find("／", at + 2) if at >= 0 else -1
+        fields["ARTIST"] = artist[at + 2:end if end >= 0 else len(artist)] if at >= 0 else ""
         hits.append(fields)
     return hits
 

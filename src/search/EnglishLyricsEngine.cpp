@@ -2,25 +2,35 @@
 // hits a page addressed by their offset.
 
 #include <algorithm>
+#include <cstring>
 
 #include "net/FullHTTPSocket.h"
 #include "net/URL.h"
 #include "prefs/modPrefs.h"
+#include "search/FoldedPage.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
-#include "util/TextCodec.h"
 #include "util/modStr.h"
 
 namespace EnglishLyricsEngine {
 
 namespace {
-const QString kTableStart = QStringLiteral("<table cellpadding=2 cellspacing=0 border=0 width=\"100%\">");
-const QString kTableEnd = QStringLiteral("</table></td><td width=\"160\">");
-const QString kRowEnd = QStringLiteral("<br></td></tr>");
+// The markers, in lower case: the page is searched with its letter case folded.
+constexpr std::string_view kTableStart = "<table cellpadding=2 cellspacing=0 border=0 width=\"100%\">";
+constexpr std::string_view kTableEnd = "</table></td><td width=\"160\">";
+constexpr std::string_view kRowEnd = "<br></td></tr>";
 
-QString Field(QStringView row, QStringView start, QStringView end) {
-  return modStr::RemoveHTMLTags(modStr::BetweenView(row, start, end).toString()).trimmed();
+// Whether decoding the references of the table piece by piece gives what decoding it whole and then
+// cutting gives: no reference may yield a character of a marker ('<', '>', '"', blank) or be numeric.
+bool RefsStayInFields(QByteArrayView table) {
+  for (qsizetype amp = table.indexOf('&'); amp >= 0; amp = table.indexOf('&', amp + 1)) {
+    const QByteArrayView ref = table.sliced(amp + 1);
+    if (ref.startsWith('#')) return false;
+    for (const QByteArrayView name : {"quot;", "gt;", "lt;", "nbsp;"})
+      if (ref.size() >= name.size() && qstrnicmp(ref.data(), name.data(), name.size()) == 0) return false;
+  }
+  return true;
 }
 
 // ASCII only: anything else becomes "?", as the site cannot take it.
@@ -40,30 +50,48 @@ QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page)
 
 EnginePage ParsePage(const QByteArray& body) {
   EnginePage page;
-  // The page is read in place: only the table of hits is cut out and cleaned.
-  const QString text = TextCodec::Decode(body, TextCodec::kLatin1);
-  if (modStr::IndexOfCI(text, u"No songs in our database matched") >= 0) {
-    page.noHits = true;
-    return page;
+  // ISO Latin-1 and ASCII markers: the page is read on its bytes and only the fields are decoded, so a
+  // long page is never held as text.
+  QByteArray table;
+  {
+    const EngineText::FoldedBytes whole(body);
+    if (whole.Contains(whole.All(), "no songs in our database matched")) {
+      page.noHits = true;
+      return page;
+    }
+    page.hasNext = whole.Contains(whole.All(), "more songs &gt;&gt;&gt;");
+    // The table is copied once without its tabs and returns.
+    table = EngineText::WithoutTabReturn(whole.Piece(whole.Between(whole.All(), kTableStart, kTableEnd)));
   }
-  QString table = modStr::RemoveTabReturn(modStr::Between(text, kTableStart, kTableEnd));
-  // Byte 0x92 is a closing quote in the Windows code page the site really writes.
-  table = modStr::DecodeHTMLCharRef(table.replace(QChar(0x92), u'\''));
-  // The rows are read where they lie in the table; what follows the last row end is not a row.
-  // The rows are read where they lie in the table; what follows the last row end is not a row.
-  const QStringView rows = modStr::BeforeLast(table, kRowEnd);
   page.formatChanged = table.isEmpty();
+  // Byte 0x92 is a closing quote in the Windows code page the site really writes.
+  for (char* at = table.data(); (at = static_cast<char*>(std::memchr(at, '\x92', table.constEnd() - at)));) *at = '\'';
+  // References are decoded in each field, unless one of them could make or break a marker: then the
+  // table is decoded whole first, as UTF-8 to keep what they yield.
+  const bool whole = !RefsStayInFields(table);
+  if (whole) table = modStr::DecodeHTMLCharRef(QString::fromLatin1(table)).toUtf8();
+  const auto text = [whole](std::string_view piece) {
+    if (whole) return EngineText::Utf8(piece);
+    const QString latin1 = EngineText::Latin1(piece);
+    return latin1.contains(u'&') ? modStr::DecodeHTMLCharRef(latin1) : latin1;
+  };
+  const EngineText::FoldedBytes rows(table);
+  const auto field = [&](EngineText::FoldedBytes::Span row, std::string_view start, std::string_view end) {
+    const std::string_view piece = rows.Piece(rows.Between(row, start, end));
+    // Without references the tags are taken off the bytes.
+    if (!whole && piece.find('&') == std::string_view::npos) return EngineText::Latin1WithoutTags(piece).trimmed();
+    return modStr::RemoveHTMLTags(text(piece)).trimmed();
+  };
   const URL base(QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/');
-  if (!rows.isNull())
-    modStr::ForEachField(rows, kRowEnd, [&](QStringView row) {
-      auto hit = LyricsSearchResultRef::create(kName);
-      hit->URL = FullHTTPSocket::ResolveURL(base, modStr::BetweenView(row, u"<a href=\"", u"\">").toString());
-      hit->Title = Field(row, u"<b>", u"</b>");
-      hit->Artist = Field(row, u"Artist:", u"</a>");
-      hit->TV = QStringLiteral("Album: ") + Field(row, u"Album:", u"</tr>");
-      page.hits.append(hit);
-    });
-  page.hasNext = modStr::IndexOfCI(text, u"More Songs &gt;&gt;&gt;") >= 0;
+  // The rows are read where they lie in the table; what follows the last row end is not a row.
+  rows.ForEachEnded(rows.All(), kRowEnd, [&](EngineText::FoldedBytes::Span row) {
+    auto hit = LyricsSearchResultRef::create(kName);
+    hit->URL = FullHTTPSocket::ResolveURL(base, text(rows.Piece(rows.Between(row, "<a href=\"", "\">"))));
+    hit->Title = field(row, "<b>", "</b>");
+    hit->Artist = field(row, "artist:", "</a>");
+    hit->TV = QStringLiteral("Album: ") + field(row, "album:", "</tr>");
+    page.hits.append(hit);
+  });
   return page;
 }
 

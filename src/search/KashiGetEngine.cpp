@@ -3,6 +3,7 @@
 #include "net/FullHTTPSocket.h"
 #include "net/URL.h"
 #include "prefs/modPrefs.h"
+#include "search/FoldedPage.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
@@ -11,8 +12,9 @@
 namespace KashiGetEngine {
 
 namespace {
-QString Take(QStringView text, QStringView start, QStringView end) {
-  return modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(modStr::BetweenView(text, start, end).toString()));
+using Span = EngineText::FoldedBytes::Span;
+QString Take(const EngineText::FoldedBytes& block, Span in, std::string_view start, std::string_view end) {
+  return EngineText::CleanUtf8(block.Piece(block.Between(in, start, end)));
 }
 QString Encode(const QString& keyword) {
   return EngineText::PercentEncode(keyword.toUtf8());
@@ -27,33 +29,36 @@ QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page)
 
 EnginePage ParsePage(const QByteArray& body) {
   EnginePage page;
-  const QString text = QString::fromUtf8(body);
-  if (text.contains(u"残念ながらお探しの歌詞は見つかりませんでした")) {
+  // The markers are ASCII: the page is read on its bytes, and only the fields are decoded.
+  const QByteArray text = EngineText::WellFormedUtf8(body);
+  if (text.contains("残念ながらお探しの歌詞は見つかりませんでした")) {
     page.noHits = true;
     return page;
   }
-  const QString block = modStr::RemoveTabReturn(
-      modStr::Between(text, QStringLiteral("<div id=\"search-result\">"), QStringLiteral("</ul>")));
-  const URL base(QStringLiteral("http://") + SiteHosts::kKashiGetLyricHost + u'/');
-  if (block.isEmpty()) {
-    page.hasNext = text.contains(u"次のページ");
-    return page;
+  page.hasNext = text.contains("次のページ");
+  QByteArray blockBytes;
+  {
+    const EngineText::FoldedBytes whole(text);
+    blockBytes =
+        EngineText::WithoutTabReturn(whole.Piece(whole.Between(whole.All(), "<div id=\"search-result\">", "</ul>")));
   }
+  if (blockBytes.isEmpty()) return page;
+  const EngineText::FoldedBytes block(blockBytes);
+  const URL base(QStringLiteral("http://") + SiteHosts::kKashiGetLyricHost + u'/');
   // Each hit is read where it lies in the block.
-  modStr::ForEachField(block, u"</li><li>", [&](QStringView piece) {
+  block.ForEachField(block.All(), "</li><li>", [&](Span piece) {
     auto hit = LyricsSearchResultRef::create(kName);
     hit->URL = FullHTTPSocket::ResolveURL(
-        base, modStr::BetweenView(piece, u"<a class=\"lyric-anchor\" href=\"", u"\">").toString());
-    hit->Title = Take(piece, u"<h2 class=\"title\">", u"</h2>");
-    hit->Artist = Take(piece, u"<p class=\"artist\">", u"</p>");
-    hit->LyricsSummary =
-        Take(modStr::BetweenView(piece, u"<div class=\"begin\">", u"</div>"), u"<strong>", u"</strong>");
-    const QStringView credits = modStr::BetweenView(piece, u"<div class=\"by\">", u"</div>");
-    modStr::ForEachField(credits, u"<em></em></p>", [&](QStringView credit) {
-      QString label = Take(credit, u"<span>", u"</span>");
+        base, EngineText::Utf8(block.Piece(block.Between(piece, "<a class=\"lyric-anchor\" href=\"", "\">"))));
+    hit->Title = Take(block, piece, "<h2 class=\"title\">", "</h2>");
+    hit->Artist = Take(block, piece, "<p class=\"artist\">", "</p>");
+    hit->LyricsSummary = Take(block, block.Between(piece, "<div class=\"begin\">", "</div>"), "<strong>", "</strong>");
+    const Span credits = block.Between(piece, "<div class=\"by\">", "</div>");
+    block.ForEachField(credits, "<em></em></p>", [&](Span credit) {
+      QString label = Take(block, credit, "<span>", "</span>");
       const qsizetype colon = label.indexOf(u'：');
       if (colon >= 0) label.remove(colon, 1);
-      const QString name = Take(credit, u"<em>", u"</em>");
+      const QString name = Take(block, credit, "<em>", "</em>");
       if (label == u"作詞")
         hit->Writer = name;
       else if (label == u"作曲")
@@ -61,7 +66,6 @@ EnginePage ParsePage(const QByteArray& body) {
     });
     page.hits.append(hit);
   });
-  page.hasNext = text.contains(u"次のページ");
   return page;
 }
 

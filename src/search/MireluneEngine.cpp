@@ -1,6 +1,7 @@
 // The maker's anime-song search service: one request with every keyword, one answer with every hit.
 
 #include "prefs/modPrefs.h"
+#include "search/FoldedPage.h"
 #include "search/MakerServices.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
@@ -27,20 +28,23 @@ QString InfoHeader() {
 
 EnginePage ParsePage(const QByteArray& body) {
   EnginePage page;
-  const QString text = QString::fromUtf8(body);
+  // The markers are ASCII: the answer is read on its bytes, and only the fields are decoded.
+  const QByteArray text = EngineText::WellFormedUtf8(body);
+  const EngineText::FoldedBytes answer(text);
   // The records are read where they lie; the closing part after the last record is not one.
-  const QStringView records = modStr::BeforeLast(text, u"<!-- Result -->");
-  if (records.isNull()) return page;
-  modStr::ForEachField(records, u"<!-- Result -->", [&](QStringView record) {
+  answer.ForEachEnded(answer.All(), "<!-- result -->", [&](EngineText::FoldedBytes::Span record) {
     auto hit = LyricsSearchResultRef::create(kName);
-    const auto tag = [record](QStringView open, QStringView close) { return modStr::BetweenView(record, open, close); };
-    hit->Title = tag(u"<TITLE>", u"</TITLE>").toString();
-    hit->URL = tag(u"<URL>", u"</URL>").toString();
-    hit->Writer = tag(u"<WRITER>", u"</WRITER>").toString();
-    hit->Composer = tag(u"<COMPOSER>", u"</COMPOSER>").toString();
-    hit->LyricsSummary = tag(u"<LYRICS>", u"</LYRICS>").toString();
-    hit->TV = tag(u"<ANIME>", u"</ANIME>").toString();
-    hit->Artist = modStr::BetweenView(tag(u"<ARTIST>", u"</ARTIST>"), u"歌：", u"／").toString();
+    const auto tag = [&](std::string_view open, std::string_view close) { return answer.Between(record, open, close); };
+    const auto field = [&](std::string_view open, std::string_view close) {
+      return EngineText::Utf8(answer.Piece(tag(open, close)));
+    };
+    hit->Title = field("<title>", "</title>");
+    hit->URL = field("<url>", "</url>");
+    hit->Writer = field("<writer>", "</writer>");
+    hit->Composer = field("<composer>", "</composer>");
+    hit->LyricsSummary = field("<lyrics>", "</lyrics>");
+    hit->TV = field("<anime>", "</anime>");
+    hit->Artist = EngineText::Utf8(answer.Piece(answer.Between(tag("<artist>", "</artist>"), "歌：", "／")));
     page.hits.append(hit);
   });
   return page;

@@ -3,6 +3,7 @@
 #include "net/FullHTTPSocket.h"
 #include "net/URL.h"
 #include "prefs/modPrefs.h"
+#include "search/FoldedPage.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
@@ -13,7 +14,8 @@ namespace UtaMapEngine {
 
 namespace {
 
-const QString kRowMarker = QStringLiteral("</tr><tr bgColor=#ffffff>");
+// The markers, in lower case: the page is searched with its letter case folded.
+constexpr std::u16string_view kRowMarker = u"</tr><tr bgcolor=#ffffff>";
 // The site's search-button label as its own form sends it, already percent-encoded.
 const QString kButtonLabel = QStringLiteral("%8C%9F%26%23160%3B%26%23160%3B%26%23160%3B%8D%F5&");
 
@@ -31,13 +33,27 @@ void ReadingOrName(const QString& keyword, const QString& name, QString& word, Q
   }
 }
 
-QString CellText(QStringView cell) {
-  return modStr::DecodeHTMLCharRef(modStr::BetweenView(cell, u">", u"<").toString());
+using Span = EngineText::FoldedText::Span;
+
+QString CellText(const EngineText::FoldedText& page, Span cell) {
+  return modStr::DecodeHTMLCharRef(EngineText::Text(page.Piece(page.Between(cell, u">", u"<"))));
 }
 
-// What follows the count-th marker, up to the end marker.
-QStringView Cell(QStringView row, QStringView marker, qint64 count, QStringView end) {
-  return EngineText::CutAt(modStr::RestView(row, marker, count), end);
+// Whether the text holds "次の (\d\d?) 件に続く": one or two ASCII digits between "次の " and " 件に続く".
+bool LinksToNext(QStringView text) {
+  const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  // Looked for by its kanji, which the vectorised character search finds fastest.
+  for (qsizetype kanji = modStr::IndexOfChar(text, u'件', 1); kanji >= 0;
+       kanji = modStr::IndexOfChar(text, u'件', kanji + 1)) {
+    const qsizetype at = kanji - 1;
+    if (text.mid(at, 5) != u" 件に続く") continue;
+    for (qsizetype digits = 1; digits <= 2; ++digits) {
+      const qsizetype start = at - digits - 3;
+      if (start >= 0 && text.mid(start, 3) == u"次の " && digit(text[at - 1]) && (digits == 1 || digit(text[at - 2])))
+        return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -69,22 +85,31 @@ EnginePage ParsePage(const QByteArray& body) {
   QString text = TextCodec::Decode(body, declaredShiftJIS ? TextCodec::kShiftJIS : TextCodec::kUTF8);
   if (!text.contains(u"歌詞") && !text.contains(u"うたまっぷ")) text = modStr::ConvertEUC2UTF8(body);
 
-  // The rows are read where they lie in the page: nothing of it is copied but the fields of a hit.
-  const QStringView part = EngineText::CutAt(modStr::RestView(text, kRowMarker, 1), u"</table>");
-  if (part.isEmpty() || part.contains(u"全 0 件")) {
+  // The rows are read where they lie in the page: nothing of it is copied but the fields of a hit, and
+  // the markers are found in a copy with the letter case of ASCII folded.
+  const EngineText::FoldedText folded(text);
+  const Span part = folded.CutAt(folded.Rest(folded.All(), kRowMarker, 1), u"</table>");
+  if (part.isEmpty() || folded.Contains(part, u"全 0 件")) {
     page.noHits = true;
     return page;
   }
   const URL base(QStringLiteral("http://") + SiteHosts::kUtaMapHost + u'/');
-  modStr::ForEachField(part, kRowMarker, [&](QStringView row) {
+  folded.ForEachField(part, kRowMarker, [&](Span row) {
     auto hit = LyricsSearchResultRef::create(kName);
-    hit->URL = FullHTTPSocket::ResolveURL(base, modStr::BetweenView(row, u"<a href=\"", u"\">").toString());
-    hit->Title = CellText(Cell(row, u"<a href", 1, u"</a>"));
+    hit->URL =
+        FullHTTPSocket::ResolveURL(base, EngineText::Text(folded.Piece(folded.Between(row, u"<a href=\"", u"\">"))));
+    hit->Title = CellText(folded, folded.CutAt(folded.Rest(row, u"<a href", 1), u"</a>"));
+    // What follows the second to the sixth "<td ", each found from the one before.
     QString* cells[] = {&hit->Artist, &hit->Writer, &hit->Composer, &hit->LyricsSummary, &hit->TV};
-    for (qint64 n = 2; n <= 6; ++n) *cells[n - 2] = CellText(Cell(row, u"<td ", n, u"</td>"));
+    qsizetype from = row.lo;
+    for (qint64 n = 1; n <= 6; ++n) {
+      const qsizetype at = from < 0 ? -1 : folded.Find(row, u"<td ", from);
+      from = at < 0 ? -1 : at + 4;
+      if (n >= 2) *cells[n - 2] = CellText(folded, from < 0 ? Span() : folded.CutAt({from, row.hi}, u"</td>"));
+    }
     page.hits.append(hit);
   });
-  page.hasNext = modStr::RegExSearch(text, QStringLiteral("次の (\\d\\d?) 件に続く")).size() > 1;
+  page.hasNext = LinksToNext(text);
   return page;
 }
 

@@ -1,18 +1,13 @@
 // Uta-Net: a title search, one page in UTF-8; every hit is a song page of the same site.
 
 #include "prefs/modPrefs.h"
+#include "search/FoldedPage.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "sites/SiteHosts.h"
 #include "util/modStr.h"
 
 namespace UtaNetEngine {
-
-namespace {
-QString CellText(QStringView cell) {
-  return modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(cell.toString()));
-}
-}  // namespace
 
 QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page, bool newSongsFirst) {
   return origin + QStringLiteral("/search/?Keyword=") + EngineText::PercentEncode(query.title.trimmed().toUtf8()) +
@@ -22,30 +17,30 @@ QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page,
 
 EnginePage ParsePage(const QByteArray& body) {
   EnginePage page;
-  const QString text = QString::fromUtf8(body);
-  if (text.isEmpty() || modStr::Contains(text, QStringLiteral("該当する歌詞"))) {
+  // The markers are ASCII: the page is read on its bytes, and only the fields are decoded.
+  const QByteArray text = EngineText::WellFormedUtf8(body);
+  if (text.isEmpty() || text.contains("該当する歌詞")) {
     page.noHits = true;
     return page;
   }
-  const QString rows = modStr::RemoveTabReturn(text);
-  const QStringView table = modStr::BetweenView(rows, u"<tbody class=\"songlist-table-body\">", u"</tbody>");
+  const QByteArray rowBytes = EngineText::WithoutTabReturn(text);
+  const EngineText::FoldedBytes rows(rowBytes);
+  const auto table = rows.Between(rows.All(), "<tbody class=\"songlist-table-body\">", "</tbody>");
   const QString songs = QStringLiteral("https://") + SiteHosts::kUtaNetHost + QStringLiteral("/song/");
   // Each row is read where it lies; what follows the last row end is not a row.
-  const QStringView rowsBeforeLast = modStr::BeforeLast(table, u"</tr>");
-  if (rowsBeforeLast.isNull()) return page;
-  modStr::ForEachField(rowsBeforeLast, u"</tr>", [&](QStringView row) {
-    QStringView cells[6];
+  rows.ForEachEnded(table, "</tr>", [&](EngineText::FoldedBytes::Span row) {
+    EngineText::FoldedBytes::Span cells[6];
     qsizetype k = 0;
-    modStr::ForEachField(row, u"</td>", [&](QStringView cell) {
+    rows.ForEachField(row, "</td>", [&](EngineText::FoldedBytes::Span cell) {
       if (k < 6) cells[k++] = cell;
     });
     auto hit = LyricsSearchResultRef::create(kName);
-    hit->URL = songs + modStr::BetweenView(row, u"<a href=\"/song/", u"/\"");
-    hit->Title = CellText(EngineText::CutAt(cells[0], u"</span>"));
-    hit->Artist = CellText(cells[1]);
-    hit->Writer = CellText(cells[2]);
-    hit->Composer = CellText(cells[3]);
-    hit->LyricsSummary = CellText(cells[5]);
+    hit->URL = songs + EngineText::Utf8(rows.Piece(rows.Between(row, "<a href=\"/song/", "/\"")));
+    hit->Title = EngineText::CleanUtf8(rows.Piece(rows.CutAt(cells[0], "</span>")));
+    hit->Artist = EngineText::CleanUtf8(rows.Piece(cells[1]));
+    hit->Writer = EngineText::CleanUtf8(rows.Piece(cells[2]));
+    hit->Composer = EngineText::CleanUtf8(rows.Piece(cells[3]));
+    hit->LyricsSummary = EngineText::CleanUtf8(rows.Piece(cells[5]));
     page.hits.append(hit);
   });
   return page;

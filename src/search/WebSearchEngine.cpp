@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "prefs/modPrefs.h"
+#include "search/FoldedPage.h"
 #include "search/MakerServices.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
@@ -43,17 +44,21 @@ bool ReadHits(const QJsonArray& results, Answer& answer, const std::function<voi
       return false;
     }
     const QJsonObject object = element.toObject();
-    if (!object.contains(QStringLiteral("titleNoFormatting"))) continue;
-    for (const char* member : {"unescapedUrl", "content"}) {
-      if (!object.contains(QLatin1String(member))) {
-        answer.errors << kSemanticsError + QStringLiteral("missing member ") + QLatin1String(member);
+    const auto title = object.constFind(QLatin1StringView("titleNoFormatting"));
+    if (title == object.constEnd()) continue;
+    QJsonObject::const_iterator members[2];
+    for (int k = 0; k < 2; ++k) {
+      const QLatin1StringView member(k == 0 ? "unescapedUrl" : "content");
+      members[k] = object.constFind(member);
+      if (members[k] == object.constEnd()) {
+        answer.errors << kSemanticsError + QStringLiteral("missing member ") + member;
         return false;
       }
     }
     auto hit = LyricsSearchResultRef::create(kName);
-    hit->Title = Twice(Text(object.value(QStringLiteral("titleNoFormatting"))));
-    hit->URL = Text(object.value(QStringLiteral("unescapedUrl")));
-    hit->Artist = Twice(modStr::RemoveHTMLTags(Text(object.value(QStringLiteral("content")))));
+    hit->Title = Twice(Text(title.value()));
+    hit->URL = Text(members[0].value());
+    hit->Artist = Twice(modStr::RemoveHTMLTags(Text(members[1].value())));
     hit->LyricsSummary = modStr::RemoveHTMLTags(hit->Artist);
     if (modQV::GetSiteIDforURL(hit->URL) == u"unknown") continue;
     try {
@@ -68,6 +73,29 @@ bool ReadHits(const QJsonArray& results, Answer& answer, const std::function<voi
   return true;
 }
 
+bool Blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The object of a script-function call around it ("callback({...});"), as the pattern
+// ^(.*?)\s*\(\s*({.+})\s*\)\s*;\s*$ takes it out of a text without line ends; otherwise the whole text.
+QByteArrayView Unwrapped(QByteArrayView text) {
+  // The end is fixed: blanks, ";", blanks, ")", blanks, read backwards, and the object's "}" before them.
+  qsizetype end = text.size();
+  for (const char close : {';', ')', '}'}) {
+    while (end > 0 && Blank(text[end - 1])) --end;
+    if (end == 0 || text[end - 1] != close) return text;
+    if (close != '}') --end;
+  }
+  // The object begins at the "{" that follows the first "(" and its blanks; it holds more than its braces.
+  for (qsizetype open = text.indexOf('('); open >= 0 && open < end; open = text.indexOf('(', open + 1)) {
+    qsizetype start = open + 1;
+    while (start < end && Blank(text[start])) ++start;
+    if (start < end && text[start] == '{') return start + 2 < end ? text.sliced(start, end - start) : text;
+  }
+  return text;
+}
+
 }  // namespace
 
 QString RequestURL(const QString& endpoint, const SearchQuery& query, bool noGuitarCode) {
@@ -79,13 +107,14 @@ QString RequestURL(const QString& endpoint, const SearchQuery& query, bool noGui
 
 Answer ParseAnswer(const QByteArray& body, const std::function<void(LyricsSearchResult&)>& clean) {
   Answer answer;
-  QString text = modStr::RemoveTabReturn(modStr::UTF8(body));
-  if (text.isEmpty()) return answer;
-  // A script-function call around the object ("callback({...});") is unwrapped.
-  text = modStr::RegExReplace(text, QStringLiteral("^(.*?)\\s*\\(\\s*({.+})\\s*\\)\\s*;\\s*$"), QStringLiteral("$2"));
+  // The answer is read on its bytes: its tabs and returns are dropped and the call around the object is
+  // taken off there, and the parser reads the rest in place.
+  const QByteArray bytes = EngineText::WithoutTabReturn(EngineText::WellFormedUtf8(body));
+  if (bytes.isEmpty()) return answer;
+  const QByteArrayView json = Unwrapped(bytes);
 
   QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size()), &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
     answer.errors << kSyntaxError + (error.error != QJsonParseError::NoError ? error.errorString()
                                                                              : QStringLiteral("not an object"));
@@ -95,7 +124,7 @@ Answer ParseAnswer(const QByteArray& body, const std::function<void(LyricsSearch
   if (object.contains(QStringLiteral("results"))) {
     const QJsonValue results = object.value(QStringLiteral("results"));
     if (results.isNull()) {
-      answer.errors << QStringLiteral("ExtraEngine: JSON results section is Null: ") + text;
+      answer.errors << QStringLiteral("ExtraEngine: JSON results section is Null: ") + QString::fromUtf8(json);
     } else if (!results.isArray()) {
       answer.errors << kSyntaxError + QStringLiteral("results is not an array");
     } else if (ReadHits(results.toArray(), answer, clean)) {

@@ -207,8 +207,16 @@ QString DecodeWholeByICU(const char* bytes, qsizetype size, const char* encoding
 }
 }  // namespace
 
+namespace {
+// ISO-8859-1 maps every byte to the character of the same number: no converter is needed.
+bool IsLatin1(const char* encoding) {
+  return qstricmp(encoding, kLatin1) == 0;
+}
+}  // namespace
+
 QString Decode(const QByteArray& bytes, const char* encoding) {
   if (bytes.isEmpty()) return QString();
+  if (IsLatin1(encoding)) return QString::fromLatin1(bytes);
   const Table* t = TableFor(encoding);
   if (!t) return DecodeWholeByICU(bytes.constData(), bytes.size(), encoding);
   const auto* begin = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -233,6 +241,16 @@ QString Decode(const QByteArray& bytes, const char* encoding) {
 QString DecodeUnless(const QByteArray& bytes, const char* encoding, bool (*stop)(QStringView), bool* stopped) {
   *stopped = false;
   if (bytes.isEmpty()) return QString();
+  constexpr qsizetype kPiece = 8192;
+  if (IsLatin1(encoding)) {
+    QString out = QString::fromLatin1(bytes);
+    for (qsizetype from = 0; from < out.size(); from += kPiece)
+      if (stop(QStringView(out).mid(from, kPiece))) {
+        *stopped = true;
+        return QString();
+      }
+    return out;
+  }
   Converter c = OpenDecoder(encoding);
   UErrorCode err = U_ZERO_ERROR;
   QString out(bytes.size() + 8, Qt::Uninitialized);
@@ -242,7 +260,6 @@ QString DecodeUnless(const QByteArray& bytes, const char* encoding, bool (*stop)
   const char* const srcEnd = src + bytes.size();
   const Table* table = TableFor(encoding);
   // A converter fed piece by piece yields the same text as one fed all at once.
-  constexpr qsizetype kPiece = 8192;
   for (bool last = false; !last;) {
     const char* pieceEnd = srcEnd - src > kPiece ? src + kPiece : srcEnd;
     UChar* const from = target;

@@ -60,6 +60,8 @@ QString GetURLQuery(const QString& address, const QString& name);
 QString RecursiveReplaceAll(const QString& text, const QString& find, const QString& replacement);
 QString SuperTrim(const QString& text);
 QString RemoveTabReturn(const QString& text);
+// The same for a piece of a text: always one copy, without them.
+QString RemoveTabReturn(QStringView text);
 QStringList ArrayReverse(const QStringList& list);
 QString BooleanToStr(bool value);
 bool StrToBoolean(const QString& text);

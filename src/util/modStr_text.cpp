@@ -1,6 +1,8 @@
 // Cutting, testing and joining texts. Every comparison ignores letter case.
 
+#include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 
 #include "util/modStr.h"
 
@@ -68,6 +70,46 @@ int Rarity(char16_t c) {
 }
 }  // namespace
 
+namespace {
+// A character as an ASCII needle compares it: ASCII letters in lower case, and the two characters that
+// fold to an ASCII letter (long s, Kelvin sign); 0x80 stands for every other one, which matches none.
+char16_t FoldForAscii(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z' ? c | 0x20 : c;
+  if (c == 0x017F) return u's';
+  if (c == 0x212A) return u'k';
+  return 0x80;
+}
+
+// An ASCII needle of mark-up and letters only (no rare anchor) in a long text: Horspool's search on
+// folded characters, which steps over most of the text by the needle's length instead of stopping at
+// every "<" or blank.
+qsizetype IndexOfAsciiCI(QStringView text, QStringView needle, qsizetype from) {
+  const qsizetype m = needle.size();
+  QVarLengthArray<char16_t, 64> folded(m);
+  std::array<quint8, 0x81> shift;  // at most 255: a shorter step is still a safe one
+  shift.fill(static_cast<quint8>(std::min<qsizetype>(m, 255)));
+  for (qsizetype i = 0; i < m; ++i) {
+    folded[i] = FoldForAscii(needle[i].unicode());
+    if (i < m - 1) shift[folded[i]] = static_cast<quint8>(std::min<qsizetype>(m - 1 - i, 255));
+  }
+  const char16_t* const t = text.utf16();
+  for (qsizetype start = from; start + m <= text.size();) {
+    const char16_t last = FoldForAscii(t[start + m - 1]);
+    if (last == folded[m - 1]) {
+      qsizetype i = m - 2;
+      while (i >= 0 && FoldForAscii(t[start + i]) == folded[i]) --i;
+      if (i < 0) return start;
+    }
+    start += shift[last];
+  }
+  return -1;
+}
+
+bool IsAscii(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+}  // namespace
+
 qsizetype IndexOfCI(QStringView text, QStringView needle, qsizetype from) {
   qsizetype k = -1;
   int best = -1;
@@ -76,6 +118,8 @@ qsizetype IndexOfCI(QStringView text, QStringView needle, qsizetype from) {
       best = r;
       k = i;
     }
+  if (from >= 0 && best < 1 && needle.size() >= 12 && text.size() - from >= 1024 && IsAscii(needle))
+    return IndexOfAsciiCI(text, needle, from);
   if (k < 0 || from < 0) return text.indexOf(needle, from, CI);
   const QChar anchor = needle[k];
   const qsizetype lastStart = text.size() - needle.size();
@@ -265,6 +309,14 @@ QString RemoveTabReturn(const QString& text) {
   // One buffer of the input's size, written in runs; it only shrinks.
   QString out(text.size(), Qt::Uninitialized);
   QChar* const w = std::remove_copy_if(first, end, std::copy(begin, first, out.data()), removed);
+  out.truncate(w - out.constData());
+  return out;
+}
+
+QString RemoveTabReturn(QStringView text) {
+  QString out(text.size(), Qt::Uninitialized);
+  QChar* const w = std::remove_copy_if(text.begin(), text.end(), out.data(),
+                                       [](QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; });
   out.truncate(w - out.constData());
   return out;
 }

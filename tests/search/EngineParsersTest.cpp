@@ -7,6 +7,7 @@
 #include "search/SearchEngines.h"
 #include "support/Fixtures.h"
 #include "support/QtGTest.h"
+#include "util/TextCodec.h"
 
 using testsupport::ReadFixture;
 
@@ -84,6 +85,21 @@ TEST(UtaMapEngineTest, ReadsShiftJISAndEUCPages) {
             {U("桜の雨&風"), U("歌手Ａ"), U("作詞太郎"), U("作曲花子"), U("さくら舞う"), U("ドラマ「春」"),
              QStringLiteral("http://www.utamap.com/showkasi.php?surl=k-100101-001")});
   EXPECT_TRUE(same.hasNext);
+  // The link to further hits: one or two ASCII digits between "次の " and " 件に続く".
+  const struct {
+    const char* tail;
+    bool next;
+  } links[] = {{"次の 5 件に続く", true},     {"x次の 20 件に続くx", true},       {"次の 123 件に続く", false},
+               {"次の20 件に続く", false},    {"次の ５ 件に続く", false},        {"次の  件に続く", false},
+               {"件に続く 次の 1 件", false}, {"次の 1 件 次の 2 件に続く", true}};
+  for (const auto& link : links) {
+    const QString text = U("<meta charset=Shift_JIS>うたまっぷ<table><tr><td>x</td></tr><tr bgColor=#ffffff><td>a</td>"
+                           "</table>") +
+                         U(link.tail);
+    const EnginePage linked = UtaMapEngine::ParsePage(TextCodec::Encode(text, TextCodec::kShiftJIS));
+    EXPECT_EQ(linked.hits.size(), 1) << link.tail;
+    EXPECT_EQ(linked.hasNext, link.next) << link.tail;
+  }
   EXPECT_TRUE(UtaMapEngine::ParsePage(ReadFixture(QStringLiteral("search/utamap_none.html"))).noHits);
   EXPECT_TRUE(UtaMapEngine::ParsePage("<html>maintenance</html>").noHits);
 }
@@ -179,6 +195,79 @@ TEST(MireluneEngineTest, RequestAndAnswer) {
   EXPECT_TRUE(MireluneEngine::ParsePage("<html>no markers</html>").hits.isEmpty());
 }
 
+// The pages are read on their bytes: markers in any letter case, split by tabs and returns or next to
+// invalid UTF-8, references, a BOM inside a field and cut-off pages read as their decoded text reads.
+TEST(EnginePagesTest, BytesReadAsTheirText) {
+  const QString fffd(QChar(0xFFFD));
+  const QString bom(QChar(0xFEFF));
+  struct Row {
+    const char* name;
+    EnginePage (*parse)(const QByteArray&);
+    QByteArray page;
+    QList<Fields> hits;
+  } rows[] = {
+      {"Uta-Net: upper case, a tab in a marker, an invalid byte, a BOM, a reference",
+       UtaNetEngine::ParsePage,
+       "<TBODY CLASS=\"songlist-table-body\"><tr><td><A HREF=\"/SONG/7/\"><span>a &quot;b&quot;</SPAN></a></td>"
+       "<td>\xe6\xad\x8c\xe6\x89\x8b\xe3\x81</td><td>\xef\xbb\xbf\xe4\xbd\x9c\xe8\xa9\x9e</T\tD><td>\xe4\xbd\x9c\xe6"
+       "\x9b\xb2</td><td>0</td><td>\xe8\xa8\x80</td></TR>\r\n<tr>rest</tbody>",
+       {{U("a \"b\""), U("歌手") + fffd + fffd, bom + U("作詞"), U("作曲"), U("言"), QString(),
+         QStringLiteral("https://www.uta-net.com/song/7")}}},
+      {"Uta-Net: cut off in a row",
+       UtaNetEngine::ParsePage,
+       "<tbody class=\"songlist-table-body\"><tr><td>x</td></tr><tr><td>y",
+       {{QStringLiteral("x"), QString(), QString(), QString(), QString(), QString(),
+         QStringLiteral("https://www.uta-net.com/song/")}}},
+      {"KashiGet: upper case, an invalid byte, a line feed in a marker",
+       KashiGetEngine::ParsePage,
+       U("<DIV ID=\"search-result\"><ul><li><a class=\"lyric-anchor\" href=\"/lyric/1/\"><H2 CLASS=\"title\">星")
+               .toUtf8() +
+           "\xff" +
+           U("</h2><p class=\"artist\">歌手</p><div class=\"by\"><p><span>作詞：</span><em>詩人</em><EM></EM></P>"
+             "</div></a></li><\nli><a class=\"lyric-anchor\" href=\"/lyric/2/\"><h2 class=\"title\">海</H2></a>"
+             "</li></UL>")
+               .toUtf8(),
+       {{U("星") + fffd, U("歌手"), U("詩人"), QString(), QString(), QString(),
+         QStringLiteral("http://www.kget.jp/lyric/1/")},
+        {U("海"), QString(), QString(), QString(), QString(), QString(),
+         QStringLiteral("http://www.kget.jp/lyric/2/")}}},
+      {"Mirelune: lower case, a cut sequence, a BOM",
+       MireluneEngine::ParsePage,
+       "<title>A\xe3</title><Artist>\xe6\xad\x8c\xef\xbc\x9a\xef\xbb\xbf"
+       "B\xef\xbc\x8f</artist><!-- RESULT -->"
+       "<TITLE>C</TITLE><!-- result -->tail",
+       {{QStringLiteral("A") + fffd, bom + QStringLiteral("B"), QString(), QString(), QString(), QString(), QString()},
+        {QStringLiteral("C"), QString(), QString(), QString(), QString(), QString(), QString()}}},
+      {"English: upper case, returns in a marker, 0x92, references kept in their fields",
+       EnglishLyricsEngine::ParsePage,
+       "<table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\n<TR><TD><A HREF=\"/display/1/x.html\"><B>Don"
+       "\x92t &amp; Go</B></a></td></tr>\n<tr><td>ARTIST: <a href=\"/a/\">Band &copy;</a></td></tr><tr><td>Album: "
+       "<a>One</a></td></tr><tr><td><BR></T\nD></TR></table></td><td width=\"160\">",
+       {{QStringLiteral("Don't & Go"), QStringLiteral("Band \u00A9"), QString(), QString(), QString(),
+         QStringLiteral("Album: One"), QStringLiteral("http://lyrics.astraweb.com/display/1/x.html")}}},
+      {"English: references that make tags and markers",
+       EnglishLyricsEngine::ParsePage,
+       "<table cellpadding=2 cellspacing=0 border=0 width=\"100%\"><tr><td><a href=\"/display/2/y.html\">&lt;b&gt;"
+       "Rain&lt;/b&gt; &#12354;</a></td></tr><tr><td>Artist: <a>&#60;i>B</a></td></tr><tr><td>Album: &quot;Two"
+       "&quot;</td></tr><tr><td><br></td></tr></table></td><td width=\"160\">",
+       {{QStringLiteral("Rain"), QStringLiteral("B"), QString(), QString(), QString(), QStringLiteral("Album: \"Two\""),
+         QStringLiteral("http://lyrics.astraweb.com/display/2/y.html")}}},
+  };
+  for (const Row& row : rows) {
+    const EnginePage page = row.parse(row.page);
+    ASSERT_EQ(page.hits.size(), row.hits.size()) << row.name;
+    for (qsizetype i = 0; i < row.hits.size(); ++i) {
+      SCOPED_TRACE(row.name);
+      ExpectHit(page.hits[i], page.hits[i]->Source, row.hits[i]);
+    }
+  }
+  for (auto parse : {UtaNetEngine::ParsePage, EnglishLyricsEngine::ParsePage, KashiGetEngine::ParsePage,
+                     MireluneEngine::ParsePage, UtaMapEngine::ParsePage})
+    EXPECT_TRUE(parse(QByteArray()).hits.isEmpty());
+  EXPECT_TRUE(UtaNetEngine::ParsePage(QByteArray()).noHits);
+  EXPECT_TRUE(EnglishLyricsEngine::ParsePage(QByteArray()).formatChanged);
+}
+
 TEST(WebSearchEngineTest, Request) {
   SearchQuery query{U("愛 の"), QStringLiteral("A&B")};
   EXPECT_EQ(
@@ -214,6 +303,20 @@ TEST(WebSearchEngineTest, Answers) {
 
   const WebSearchEngine::Answer wrapped = WebSearchEngine::ParseAnswer("cb_1 ( " + hits + " ) ; \n", clean);
   EXPECT_EQ(wrapped.hits.size(), 2);
+  // Any blank around the call's parts; the object follows the first "(" that a "{" follows; a BOM and
+  // an invalid byte read as in text.
+  const QByteArray one = R"({"results":[{"titleNoFormatting":"T","unescapedUrl":"https://genius.com/a-lyrics",)"
+                         R"("content":"c"}]})";
+  for (const QByteArray& body : QList<QByteArray>{"\v(\f" + one + "\f)\v;\v", "x(y)(" + one + ");"}) {
+    const WebSearchEngine::Answer answer = WebSearchEngine::ParseAnswer(body, clean);
+    ASSERT_EQ(answer.hits.size(), 1) << body.constData();
+    EXPECT_EQ(answer.hits[0]->Title, QStringLiteral("T"));
+  }
+  QByteArray odd = "\xef\xbb\xbf" + one;
+  odd.replace("\"T\"", "\"T\xff\t!\"");
+  const WebSearchEngine::Answer oddAnswer = WebSearchEngine::ParseAnswer(odd, clean);
+  ASSERT_EQ(oddAnswer.hits.size(), 1);
+  EXPECT_EQ(oddAnswer.hits[0]->Title, QStringLiteral("T\uFFFD!"));
 
   struct Row {
     QByteArray body;
@@ -222,6 +325,8 @@ TEST(WebSearchEngineTest, Answers) {
     QString error;  // start of the one log line, or empty for none
   } rows[] = {
       {"cb(" + hits + ")", false, false, QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ")},
+      {"cb({});", false, false, QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ")},
+      {"a(b(" + hits + "));", false, false, QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ")},
       {"<html>502</html>", false, false, QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ")},
       {"\t\r\n", false, false, QString()},
       {" ", false, false, QStringLiteral("ExtraEngine: Failed to parse JSON: Syntax error: ")},

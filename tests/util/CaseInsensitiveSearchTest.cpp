@@ -27,6 +27,19 @@ const Case kCases[] = {
     {"", "<"},
     {"end<", "<x"},
     {"Ünïcode ÜNÏCODE", "ünï"},
+    // Needles of mark-up and letters only, searched by skipping over the text.
+    {"<TD class=x><td >", "<td "},
+    {"<<<td<<td <tD", "<td "},
+    {"<tdÜ<td<TD<Td ", "<td "},
+    {"<t\U0001F600d <td<td\U0001F600", "<td "},
+    {"<A HREF=\"x\"><a hRef=\"y\">", "<a href=\""},
+    {"\u212Aey <B>KEY</b> \u017F", "key </b>"},
+    {"Ｔｄ<ｔｄ ｔｄ td", "<td "},
+    {"lyrics and more lyrics of songs ly", "lyrics of songs"},
+    {"a blank needle  ", "  "},
+    {"xx <span class = t> <SPAN CLASS = T>", "<span class = t>"},
+    {"many words in a row many words in a row with no rare character many words in a row with no rare character!",
+     "many words in a row with no rare character many words in a row with no rare character"},
 };
 
 TEST(CaseInsensitiveSearch, AgreesWithQt) {

@@ -112,4 +112,25 @@ TEST(TextCodecDecode, WholeTextsAndStoppableReadingsAsICUReadsThem) {
   }
 }
 
+// ISO-8859-1 is read without a converter: every byte, and a page read piece by piece that stops in
+// its second piece or never, as ICU reads them.
+TEST(TextCodecDecode, Latin1AsICUReadsIt) {
+  QByteArray every(256, Qt::Uninitialized);
+  for (int b = 0; b < 256; ++b) every[b] = static_cast<char>(b);
+  EXPECT_EQ(TextCodec::Decode(every, TextCodec::kLatin1), ByICU(every, TextCodec::kLatin1));
+  EXPECT_EQ(TextCodec::Decode(every, "iso-8859-1"), ByICU(every, TextCodec::kLatin1));
+  EXPECT_TRUE(TextCodec::Decode(QByteArray(), TextCodec::kLatin1).isNull());
+
+  const QByteArray page = every.repeated(100);  // 25,600 bytes: four pieces
+  EXPECT_EQ(Unless(page, TextCodec::kLatin1), ByICU(page, TextCodec::kLatin1));
+  static int pieces;
+  pieces = 0;
+  bool stopped = false;
+  const QString text = TextCodec::DecodeUnless(
+      page, TextCodec::kLatin1, [](QStringView) { return ++pieces == 2; }, &stopped);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(text.isNull());
+  EXPECT_EQ(pieces, 2);
+}
+
 }  // namespace

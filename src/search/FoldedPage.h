@@ -1,0 +1,241 @@
+#pragma once
+
+// A result page read where its markers lie. The markers are ASCII, so they are found, letter case
+// ignored, in a copy of the page whose ASCII letters are lowered and every other unit kept (offsets
+// agree), and the page itself is sliced there; only the pieces that become fields are decoded. The page
+// is UTF-8 or Latin-1 bytes (char), or decoded text (char16_t) where its encoding leaves no other way.
+//
+// The cuts are those of modStr's views: a marker is found only whole inside the piece searched, a cut
+// of a null piece is null, and Between stops at a start marker that begins before the end marker is
+// over. Markers are given in lower case.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace EngineText {
+
+// Bytes read as QString::fromUtf8 reads them, in a form where every piece between two ASCII bytes
+// decodes to what the whole decodes to at that place: invalid sequences carry U+FFFD, no leading BOM.
+QByteArray WellFormedUtf8(const QByteArray& bytes);
+// The bytes without tabs, line feeds and carriage returns.
+QByteArray WithoutTabReturn(QByteArrayView bytes);
+
+// ASCII letters lowered in place, every other unit kept.
+void FoldAscii(char* units, qsizetype size);
+void FoldAscii(char16_t* units, qsizetype size);
+
+// Appends where each '<' lies.
+void ListTags(const char* units, qsizetype size, std::vector<qsizetype>& out);
+
+template <typename Char>
+class FoldedPage {
+ public:
+  using View = std::basic_string_view<Char>;
+  // [lo, hi) of the page; lo < 0 for none.
+  struct Span {
+    qsizetype lo = -1;
+    qsizetype hi = -1;
+    bool isNull() const { return lo < 0; }
+    bool isEmpty() const { return lo >= hi; }
+  };
+
+  // The page must outlive this.
+  explicit FoldedPage(View page) : page_(page), folded_(page) { FoldAscii(folded_.data(), folded_.size()); }
+  explicit FoldedPage(QByteArrayView page) requires(sizeof(Char) == 1) : FoldedPage(View(page.data(), page.size())) {}
+  explicit FoldedPage(QStringView page) requires(sizeof(Char) == 2)
+      : FoldedPage(View(reinterpret_cast<const Char*>(page.utf16()), page.size())) {}
+
+  Span All() const { return {0, qsizetype(page_.size())}; }
+  View Piece(Span s) const { return s.isNull() ? View() : page_.substr(s.lo, s.hi - s.lo); }
+
+  // Where the marker first lies whole in [from, in.hi); -1 when it does not.
+  qsizetype Find(Span in, View marker, qsizetype from) const {
+    const qsizetype m = marker.size();
+    if (in.isNull() || m == 0 || from < in.lo || in.hi - from < m) return -1;
+    const Char* const base = folded_.data();
+    // Most markers are tags: within a row they are compared only where a tag begins, which the page
+    // has listed once.
+    if (marker[0] == '<' && (in.hi - from <= kShortReach || tagsFound_)) {
+      if (!tagsFound_) FindTags();
+      // The first eight bytes of the marker are compared as one word.
+      constexpr qsizetype kWord = 8 / sizeof(Char);
+      if (m >= kWord) {
+        quint64 head;
+        std::memcpy(&head, marker.data(), 8);
+        for (size_t i = FirstTag(from); i < tags_.size() && tags_[i] + m <= in.hi; ++i) {
+          const Char* const tag = base + tags_[i];
+          quint64 word;
+          std::memcpy(&word, tag, 8);
+          if (word == head && std::equal(marker.begin() + kWord, marker.end(), tag + kWord)) return tags_[i];
+        }
+        return -1;
+      }
+      for (size_t i = FirstTag(from); i < tags_.size() && tags_[i] + m <= in.hi; ++i) {
+        const Char* const tag = base + tags_[i];
+        if (tag[m - 1] == marker[m - 1] && std::equal(marker.begin(), marker.end(), tag)) return tags_[i];
+      }
+      return -1;
+    }
+    // Within a row, or where the marker holds a unit that is seldom met, the marker is looked for by its
+    // rarest unit and compared where that occurs; a long reach otherwise goes to the library's search.
+    const qsizetype k = Anchor(marker);
+    if (m == 1 || in.hi - from <= kShortReach || !Common(marker[k])) {
+      const qsizetype last = in.hi - m + 1 + k;
+      for (qsizetype at = IndexOf(from + k, last, marker[k]); at >= 0; at = IndexOf(at + 1, last, marker[k])) {
+        const Char* const start = base + at - k;
+        if (start[m - 1] == marker[m - 1] && std::equal(marker.begin(), marker.end(), start)) return at - k;
+      }
+      return -1;
+    }
+    if constexpr (sizeof(Char) == 1) {
+      const void* at = memmem(base + from, in.hi - from, marker.data(), m);
+      return at ? static_cast<const Char*>(at) - base : -1;
+    } else {
+      const qsizetype at = QStringView(base + from, in.hi - from).indexOf(QStringView(marker.data(), m));
+      return at < 0 ? -1 : from + at;
+    }
+  }
+  bool Contains(Span in, View marker) const { return Find(in, marker, in.lo) >= 0; }
+
+  // What follows the start marker up to the end marker (or to the next start marker, or to the end).
+  Span Between(Span in, View start, View end) const {
+    qsizetype from = Find(in, start, in.lo);
+    if (from < 0) return {};
+    from += start.size();
+    const qsizetype stop = Find(in, end, from);
+    const qsizetype reach = stop < 0 ? in.hi : std::min(in.hi, qsizetype(stop + end.size() - 1 + start.size()));
+    const qsizetype next = Find({in.lo, reach}, start, from);
+    return {from, next >= 0 ? next : (stop >= 0 ? stop : in.hi)};
+  }
+  // The piece up to the marker; the whole piece when it holds none.
+  Span CutAt(Span in, View end) const {
+    const qsizetype at = Find(in, end, in.lo);
+    return at < 0 ? in : Span{in.lo, at};
+  }
+  // What follows the count-th separator; null when there are fewer.
+  Span Rest(Span in, View separator, qint64 count) const {
+    qsizetype from = in.lo;
+    for (qint64 i = 0; i < count && from >= 0; ++i) {
+      const qsizetype at = Find(in, separator, from);
+      from = at < 0 ? -1 : at + separator.size();
+    }
+    return from < 0 ? Span() : Span{from, in.hi};
+  }
+  // Calls `field` with each piece that a separator ends, in order; returns where the rest begins.
+  template <typename Field>
+  qsizetype ForEachEnded(Span in, View separator, Field field) const {
+    qsizetype from = in.lo;
+    for (qsizetype at = Find(in, separator, from); at >= 0; at = Find(in, separator, from)) {
+      field(Span{from, at});
+      from = at + separator.size();
+    }
+    return from;
+  }
+  // Calls `field` with every piece cut at the separator, the one after the last separator included.
+  template <typename Field>
+  void ForEachField(Span in, View separator, Field field) const {
+    if (in.isNull()) return field(Span());
+    field(Span{ForEachEnded(in, separator, field), in.hi});
+  }
+
+ private:
+  static constexpr qsizetype kShortReach = 4096;
+
+  // The unit of a marker that is met least in a page: neither a letter nor a unit of mark-up if it
+  // has one, else anything but a letter.
+  static bool Common(Char c) {
+    return (c >= 'a' && c <= 'z') || c == '<' || c == '>' || c == '/' || c == '"' || c == ' ' || c == '=';
+  }
+  static qsizetype Anchor(View marker) {
+    qsizetype other = -1;
+    for (qsizetype i = 0; i < qsizetype(marker.size()); ++i) {
+      const Char c = marker[i];
+      if (c >= 'a' && c <= 'z') continue;
+      if (!Common(c)) return i;
+      if (other < 0) other = i;
+    }
+    return other < 0 ? 0 : other;
+  }
+
+  // The first unit c in [from, to) of the folded page, or -1.
+  qsizetype IndexOf(qsizetype from, qsizetype to, Char c) const {
+    if (from >= to) return -1;
+    const Char* const base = folded_.data();
+    if constexpr (sizeof(Char) == 1) {
+      const void* at = std::memchr(base + from, c, to - from);
+      return at ? static_cast<const Char*>(at) - base : -1;
+    } else {
+      const char16_t* const at = QtPrivate::qustrchr(QStringView(base + from, to - from), c);
+      return at == base + to ? -1 : at - base;
+    }
+  }
+  void FindTags() const {
+    if constexpr (sizeof(Char) == 1) {
+      ListTags(folded_.data(), folded_.size(), tags_);
+    } else {
+      for (qsizetype at = IndexOf(0, page_.size(), Char('<')); at >= 0; at = IndexOf(at + 1, page_.size(), Char('<')))
+        tags_.push_back(at);
+    }
+    tagsFound_ = true;
+  }
+  // The index of the first tag at or after `from`. The searches of a row stay near one another, so the
+  // walk starts where the last one ended.
+  size_t FirstTag(qsizetype from) const {
+    size_t lo = 0, hi = tags_.size();
+    if (hint_ < hi && tags_[hint_] < from) {
+      lo = hint_ + 1;
+      for (size_t step = 1; lo < hi && tags_[lo] < from; step *= 2) {
+        const size_t next = lo + step;
+        if (next >= hi || tags_[next] >= from) {
+          hi = std::min(hi, next);
+          break;
+        }
+        lo = next + 1;
+      }
+    } else if (hint_ < hi) {
+      hi = hint_;
+      for (size_t step = 1; hi > lo; step *= 2) {
+        const size_t back = hi > step ? hi - step : 0;
+        if (tags_[back] < from) {
+          lo = back + 1;
+          break;
+        }
+        hi = back;
+      }
+    }
+    hint_ = std::lower_bound(tags_.begin() + lo, tags_.begin() + hi, from) - tags_.begin();
+    return hint_;
+  }
+
+  View page_;
+  std::basic_string<Char> folded_;
+  mutable std::vector<qsizetype> tags_;  // where each '<' lies, found at the first search that needs them
+  mutable bool tagsFound_ = false;
+  mutable size_t hint_ = 0;
+};
+
+using FoldedBytes = FoldedPage<char>;
+using FoldedText = FoldedPage<char16_t>;
+
+// A piece decoded: null for a null piece.
+QString Utf8(std::string_view piece);
+// The same as modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(Utf8(piece))) for a piece of well-formed
+// UTF-8: the tags are ASCII and removed from the bytes, and references are decoded only where there are any.
+QString CleanUtf8(std::string_view piece);
+// The same as modStr::RemoveHTMLTags(Latin1(piece)).
+QString Latin1WithoutTags(std::string_view piece);
+inline QString Latin1(std::string_view piece) {
+  return piece.data() ? QString::fromLatin1(piece.data(), qsizetype(piece.size())) : QString();
+}
+inline QString Text(std::u16string_view piece) {
+  return piece.data() ? QString(reinterpret_cast<const QChar*>(piece.data()), qsizetype(piece.size())) : QString();
+}
+
+}  // namespace EngineText
