@@ -1,6 +1,9 @@
 // The site table: which lyrics site a page address belongs to. Every test ignores letter case and
 // looks at the whole address; the first row that passes decides.
 
+#include <QVarLengthArray>
+#include <initializer_list>
+
 #include "sites/SiteHosts.h"
 #include "sites/modQV.h"
 #include "util/modStr.h"
@@ -12,9 +15,34 @@ QString MireluneHost;
 namespace {
 using namespace SiteHosts;
 
-// `host` (or any text) followed by `tail`, anywhere in the address. An unset host never matches.
-bool Has(const QString& a, const QString& host, QStringView tail = {}) {
-  return !host.isEmpty() && modStr::Contains(a, host + tail);
+// One piece of the text looked for: a host of the table, a literal, or a host known only at run time.
+struct Piece {
+  Piece(QLatin1StringView latin1) : latin1(latin1) {}
+  Piece(QStringView text) : text(text) {}
+  Piece(const char16_t* text) : text(text) {}
+  Piece(const QString& text) : text(text) {}
+  bool IsEmpty() const { return latin1.isEmpty() && text.isEmpty(); }
+  QLatin1StringView latin1;
+  QStringView text;
+};
+
+// The pieces one after another (a host, then what follows it), anywhere in the address. An unset first
+// piece never matches. The text looked for is put together on the stack: every address a search answer
+// names goes through the table, and a heap copy per test was most of its time.
+bool Has(const QString& a, std::initializer_list<Piece> pieces) {
+  if (pieces.size() == 0 || pieces.begin()->IsEmpty()) return false;
+  QVarLengthArray<char16_t, 128> needle;
+  for (const Piece& piece : pieces) {
+    for (const char c : piece.latin1) needle.append(char16_t(uchar(c)));
+    needle.append(piece.text.utf16(), piece.text.size());
+  }
+  return modStr::IndexOfCI(a, QStringView(needle.data(), needle.size()), 0) >= 0;
+}
+bool Has(const QString& a, Piece host) {
+  return Has(a, {host});
+}
+bool Has(const QString& a, Piece host, Piece tail) {
+  return Has(a, {host, tail});
 }
 
 struct Row {
@@ -30,12 +58,15 @@ const Row kRows[] = {
      [](const QString& a) { return Has(a, kUtaNetHost, u"/user/") || Has(a, kUtaNetHost, u"/song/"); }},
     {u"yahoomusic", u"GYAO! 歌詞サービス",
      [](const QString& a) {
-       return Has(a, u"//" + QString(kYahooMusicHost) + u"/lyrics/dtl/") ||
-              Has(a, u"//" + QString(kGyaoLyricsHost) + u"/ly/") || Has(a, u"//" + QString(kGyaoHost) + u"/lyrics/");
+       return Has(a, {u"//", kYahooMusicHost, u"/lyrics/dtl/"}) || Has(a, {u"//", kGyaoLyricsHost, u"/ly/"}) ||
+              Has(a, {u"//", kGyaoHost, u"/lyrics/"});
      }},
     {u"kashiget", u"歌詞GET",
      [](const QString& a) { return Has(a, kKashiGetLyricHost, u"/lyric/") || Has(a, kKashiGetDomain, u"/lyric/"); }},
-    {u"jtotal", u"J-Total Music", [](const QString& a) { return Has(a, u"." + QString(kJTotalDomain) + u"/"); }},
+    {u"jtotal", u"J-Total Music",
+     [](const QString& a) {
+       return Has(a, {u".", kJTotalDomain, u"/"});
+     }},
     {u"kashizo", u"歌詞蔵", [](const QString& a) { return Has(a, kKashizoHost, u"/"); }},
     // Anime-song pages are reached through the maker's service; its host alone is not enough.
     {u"animesong", u"アニメソングの歌詞ならここにおまかせ？",
@@ -45,13 +76,13 @@ const Row kRows[] = {
     {u"evesta", u"イベスタ歌詞検索",
      [](const QString& a) {
        return Has(a, kEvestaDomain, u"/lyric/") ||
-              (Has(a, u"//" + QString(kEvestaLyricHost) + u"/l") && modStr::EndsWith(a, QStringLiteral(".html")));
+              (Has(a, {u"//", kEvestaLyricHost, u"/l"}) && modStr::EndsWith(a, QStringLiteral(".html")));
      }},
     {u"joysound", u"JOYSOUND",
      [](const QString& a) {
-       return (Has(a, u"http://" + QString(kJoysoundDomain) + u"/ex/search/karaoke/_selSongNo_") &&
+       return (Has(a, {u"http://", kJoysoundDomain, u"/ex/search/karaoke/_selSongNo_"}) &&
                Has(a, QStringLiteral("_songwords.htm"))) ||
-              Has(a, u"https://" + QString(kJoysoundHost) + u"/web/search/song/");
+              Has(a, {u"https://", kJoysoundHost, u"/web/search/song/"});
      }},
     {u"kashitime", u"歌詞タイム", [](const QString& a) { return Has(a, kKashiTimeHost, u"/item"); }},
     {u"listenjapan", u"listenmusic", [](const QString& a) { return Has(a, kListenJapanDomain, u"/store/artword_"); }},
@@ -74,13 +105,12 @@ const Row kRows[] = {
      [](const QString& a) { return Has(a, kLyricsSearchEngineHost, u"/display/"); }},
     {u"lyricwiki", u"LyricWiki",
      [](const QString& a) {
-       return (Has(a, u"://" + QString(kLyricWikiFormerHost) + u"/") ||
-               Has(a, u"://" + QString(kLyricWikiHost) + u"/")) &&
+       return (Has(a, {u"://", kLyricWikiFormerHost, u"/"}) || Has(a, {u"://", kLyricWikiHost, u"/"})) &&
               !LyricWikiURLToPageName(a, true).isEmpty();
      }},
     {u"genius", u"Genius",
      [](const QString& a) {
-       return Has(a, u"://" + QString(kGeniusDomain) + u"/") && modStr::EndsWith(a, QStringLiteral("-lyrics"));
+       return Has(a, {u"://", kGeniusDomain, u"/"}) && modStr::EndsWith(a, QStringLiteral("-lyrics"));
      }},
 };
 }  // namespace

@@ -47,6 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"http://lyricwiki.org/Artist:Song", "lyricwiki"}, Case{"https://genius.com/Artist-song-lyrics", "genius"},
         // Letter case is ignored everywhere.
         Case{"HTTPS://WWW.UTA-NET.COM/SONG/98765/", "utanet"},
+        // A host with what comes before and after it, in any letter case; without the dot, no site.
+        Case{"HTTPS://MUSIC.YAHOO.CO.JP/LYRICS/DTL/123", "yahoomusic"},
+        Case{"https://MUSIC.J-Total.NET/data/012/song.html", "jtotal"},
+        Case{"https://j-total.net/data/012/song.html", "unknown"},
         // Edges where a near miss falls through to "unknown".
         Case{"https://lyric.evesta.jp/l7abc.php", "unknown"},
         Case{"http://joysound.com/ex/search/karaoke/_selSongNo_123.htm", "unknown"},
