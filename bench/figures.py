@@ -233,6 +233,8 @@ def main():
     parser.add_argument("--idle-seconds", type=int, default=30)
     parser.add_argument("--only", default="readers,queue,first,startup,idle,memory")
     parser.add_argument("--build", help="a tree holding quavero and bench/ (default: build-bench)")
+    parser.add_argument("--program", help="another build of the program to measure with this tree's benchmarks "
+                                          "(an older one, say); the readers table measures this tree's code")
     parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--out")
     args = parser.parse_args()
@@ -243,7 +245,8 @@ def main():
         subprocess.run([os.path.join(ROOT, "scripts", "build"), "--bench"], check=True, cwd=ROOT)
     tree = os.path.abspath(args.build or os.path.join(ROOT, "build-bench"))
     global PROGRAM
-    PROGRAM = os.path.join(tree, "quavero") if args.build else os.path.join(ROOT, "build", "quavero")
+    PROGRAM = os.path.abspath(args.program) if args.program else (
+        os.path.join(tree, "quavero") if args.build else os.path.join(ROOT, "build", "quavero"))
     out = args.out or os.path.join(ROOT, "build-bench", "figures-%s.md" % ("busy" if args.busy else "quiet"))
     tables = {"readers": lambda: readers_table(tree, args.runs),
               "queue": lambda: queue_table(tree, args.runs, args.rounds),
