@@ -17,6 +17,12 @@ QByteArray WellFormedUtf8(const QByteArray& bytes) {
 }
 
 QByteArray WithoutTabReturn(QByteArrayView bytes) {
+  QByteArray out;
+  AppendWithoutTabReturn(bytes, out);
+  return out;
+}
+
+void AppendWithoutTabReturn(QByteArrayView bytes, QByteArray& out) {
   // The runs between the removed bytes are copied whole; each kind is looked for with memchr, which
   // steps over a long run far faster than a test of every byte.
   const char* const begin = bytes.data();
@@ -28,8 +34,10 @@ QByteArray WithoutTabReturn(QByteArrayView bytes) {
   const char* tab = next(begin, '\t');
   const char* lf = next(begin, '\n');
   const char* cr = next(begin, '\r');
-  QByteArray out(bytes.size(), Qt::Uninitialized);
-  char* w = out.data();
+  const qsizetype had = out.size();
+  out.resize(had + bytes.size());
+  char* const start = out.data() + had;
+  char* w = start;
   for (const char* from = begin;;) {
     const char* const cut = std::min({tab, lf, cr});
     w = std::copy(from, cut, w);
@@ -39,8 +47,7 @@ QByteArray WithoutTabReturn(QByteArrayView bytes) {
     if (cut == lf) lf = next(from, '\n');
     if (cut == cr) cr = next(from, '\r');
   }
-  out.truncate(w - out.constData());
-  return out;
+  out.truncate(had + (w - start));
 }
 
 namespace {

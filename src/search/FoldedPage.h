@@ -26,6 +26,7 @@ namespace EngineText {
 QByteArray WellFormedUtf8(const QByteArray& bytes);
 // The bytes without tabs, line feeds and carriage returns.
 QByteArray WithoutTabReturn(QByteArrayView bytes);
+void AppendWithoutTabReturn(QByteArrayView bytes, QByteArray& out);
 
 // ASCII letters lowered in place, every other unit kept.
 void FoldAscii(char* units, qsizetype size);

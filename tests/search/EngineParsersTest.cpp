@@ -252,6 +252,12 @@ TEST(EnginePagesTest, BytesReadAsTheirText) {
        "&quot;</td></tr><tr><td><br></td></tr></table></td><td width=\"160\">",
        {{QStringLiteral("Rain"), QStringLiteral("B"), QString(), QString(), QString(), QStringLiteral("Album: \"Two\""),
          QStringLiteral("http://lyrics.astraweb.com/display/2/y.html")}}},
+      {"English: a reference that a return splits reads as it does once the return is gone",
+       EnglishLyricsEngine::ParsePage,
+       "<table cellpadding=2 cellspacing=0 border=0 width=\"100%\"><tr><td><a href=\"/display/3/&q\nuot;>z.html\">"
+       "<b>Sun</b></a></td></tr><tr><td><br></td></tr></table></td><td width=\"160\">",
+       {{QStringLiteral("Sun"), QString(), QString(), QString(), QString(), QStringLiteral("Album: "),
+         QStringLiteral("http://lyrics.astraweb.com/display/3/")}}},
   };
   for (const Row& row : rows) {
     const EnginePage page = row.parse(row.page);
@@ -266,6 +272,30 @@ TEST(EnginePagesTest, BytesReadAsTheirText) {
     EXPECT_TRUE(parse(QByteArray()).hits.isEmpty());
   EXPECT_TRUE(UtaNetEngine::ParsePage(QByteArray()).noHits);
   EXPECT_TRUE(EnglishLyricsEngine::ParsePage(QByteArray()).formatChanged);
+}
+
+// A long table is read in slices: rows that a slice cuts, row ends split by returns where a slice ends,
+// and a row longer than a slice read as in a short table.
+TEST(EnglishLyricsEngineTest, LongTableReadWhole) {
+  QByteArray page = "<table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\n";
+  constexpr int kRows = 4000;
+  const auto title = [](int i) -> QByteArray {
+    return QByteArray::number(i) + QByteArray(i % 97, 'a') + (i == 2500 ? QByteArray(300000, 'b') : QByteArray());
+  };
+  for (int i = 0; i < kRows; ++i) {
+    const QByteArray split = QByteArray(i % 13, '\n');
+    page += "<tr><td><a href=\"/display/" + QByteArray::number(i) + ".html\"><B>" + title(i) + "</b></a></td></tr>\n" +
+            "<tr><td>Artist: <a>A" + QByteArray::number(i) + "</a></td></tr><tr><td><br></t" + split + "d></tr>\n";
+  }
+  page += "<tr><td><a href=\"/display/last.html\"><b>not a row</b>";
+  const EnginePage read = EnglishLyricsEngine::ParsePage(page + "</table></td><td width=\"160\">");
+  ASSERT_EQ(read.hits.size(), kRows);
+  for (int i = 0; i < kRows; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read.hits[i]->Title, QString::fromLatin1(title(i)));
+    EXPECT_EQ(read.hits[i]->Artist, QStringLiteral("A") + QString::number(i));
+    EXPECT_EQ(read.hits[i]->URL, QStringLiteral("http://lyrics.astraweb.com/display/%1.html").arg(i));
+  }
 }
 
 TEST(WebSearchEngineTest, Request) {
