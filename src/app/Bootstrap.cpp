@@ -15,7 +15,6 @@
 #include "platform/DeferredStyleIcons.h"
 #include "platform/QVFileTypes.h"
 #include "platform/QuitSignals.h"
-#include "platform/ResidentMemory.h"
 #include "resources/BundleResources.h"
 #include "trackfile/TrackFile.h"
 #include "ui/main/winMain.h"
@@ -45,9 +44,6 @@ int _Main(int& argc, char** argv) {
 }
 
 std::unique_ptr<App> _EarlyStartup(int& argc, char** argv) {
-  // Big pages and their texts go back to the system once read, rather than stay with the program.
-  constexpr int kLargeBlockBytes = 256 * 1024;
-  ResidentMemory::GiveBackLargeBlocks(kLargeBlockBytes);
   // High-resolution displays and the dark appearance need nothing here: Qt follows the display's scale
   // and the desktop's palette by itself.
   _InitFileTypes();

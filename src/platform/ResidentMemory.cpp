@@ -16,14 +16,12 @@ bool IsFontFile(const QByteArray& path) {
 }
 }  // namespace
 
-void GiveBackLargeBlocks(int fromBytes) {
-  // A fixed threshold also stops the allocator from raising it each time such a block is freed, after
-  // which blocks of that size would stay in the heap.
-  mallopt(M_MMAP_THRESHOLD, fromBytes);
+void TrimHeap() {
+  malloc_trim(0);
 }
 
 void Trim() {
-  malloc_trim(0);
+  TrimHeap();
   QFile maps(QStringLiteral("/proc/self/maps"));
   if (!maps.open(QIODevice::ReadOnly)) return;
   // "start-end perms offset dev inode path": only read-only mappings of font files, whose pages are

@@ -7,9 +7,7 @@
 namespace ResidentMemory {
 
 void Trim();
-// From here on a block of this size or more is taken from the system on its own and handed back the
-// moment it is freed, as a page of a search or a download and its decoded text are: the heap does not
-// keep them once the work that read them is over. Set once, at the start.
-void GiveBackLargeBlocks(int fromBytes);
+// Hands back the heap that freed blocks left behind, and only that: the font files' pages stay.
+void TrimHeap();
 
 }  // namespace ResidentMemory

@@ -1,8 +1,11 @@
 #include "search/SearchSession.h"
 
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "net/QVSearchSocket.h"
+#include "platform/ResidentMemory.h"
 #include "prefs/modPrefs.h"
 #include "search/SearchEngine.h"
 #include "search/SearchRank.h"
@@ -91,6 +94,14 @@ void SearchSession::Cancel() {
   pending_ = false;
   // Closing a socket that waits for a reply ends its engine at once (code 102, no dialog).
   for (QVSearchSocket* socket : sockets_) socket->Close();
+  GiveBackMemory();
+}
+
+void SearchSession::GiveBackMemory() {
+  if (!std::exchange(bigPage_, false)) return;
+  // A moment after the end, once the download the search queued has started.
+  constexpr int kAfterEndMs = 500;
+  QTimer::singleShot(kAfterEndMs, this, [] { ResidentMemory::TrimHeap(); });
 }
 
 void SearchSession::SearchDone() {
@@ -103,6 +114,7 @@ void SearchSession::SearchDone() {
   if (starting_ || !pending_) return;
   pending_ = false;
   Q_EMIT Finished();
+  GiveBackMemory();
 }
 
 bool SearchSession::AnyUnreachable() const {
@@ -149,6 +161,8 @@ void SearchSession::ParseResult(qsizetype index, const QByteArray& content) {
   QVSearchSocket* socket = sockets_[index];
   const SearchEngine& engine = EngineAt(index);
   const SearchEngine::Answer answer = engine.Parse(content);
+  constexpr qsizetype kBigPageBytes = 1024 * 1024;
+  if (content.size() >= kBigPageBytes) bigPage_ = true;
   for (const QString& message : answer.errors) DebugLog::Event(QStringLiteral("Error"), message);
   if (answer.reauthenticate) Q_EMIT ReauthenticationRequested();
   if (answer.page.noHits) {

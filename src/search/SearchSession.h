@@ -83,4 +83,8 @@ class SearchSession : public QObject {
   bool starting_ = false;
   // The search has not been completed or cancelled yet: it is completed once.
   bool pending_ = false;
+  // A result page of the search was big: what reading it left in the heap goes back to the system
+  // once the search is over.
+  bool bigPage_ = false;
+  void GiveBackMemory();
 };
