@@ -225,6 +225,31 @@ class FoldedPage {
 using FoldedBytes = FoldedPage<char>;
 using FoldedText = FoldedPage<char16_t>;
 
+// Calls `record` with each piece of the text that the separator ends, in order, as FoldedPage's
+// ForEachEnded does, but folds a slice of the text at a time: a long page is never copied whole. The
+// record is given with the slice it lies in; what follows the last separator is not a record.
+template <typename Record>
+void ForEachEndedInSlices(std::string_view text, std::string_view separator, Record record) {
+  constexpr size_t kSliceBytes = 128 * 1024;
+  size_t from = 0;
+  size_t reach = kSliceBytes;
+  while (from < text.size()) {
+    const size_t size = std::min(reach, text.size() - from);
+    const FoldedBytes slice(text.substr(from, size));
+    const qsizetype rest =
+        slice.ForEachEnded(slice.All(), separator, [&](FoldedBytes::Span span) { record(slice, span); });
+    if (from + size == text.size()) return;
+    // The record the slice cuts is read again with the next one; a record longer than a slice, in a
+    // longer slice.
+    if (rest == 0) {
+      reach *= 2;
+    } else {
+      from += rest;
+      reach = kSliceBytes;
+    }
+  }
+}
+
 // A piece decoded: null for a null piece.
 QString Utf8(std::string_view piece);
 // The same as modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(Utf8(piece))) for a piece of well-formed

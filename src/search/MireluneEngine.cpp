@@ -30,23 +30,26 @@ EnginePage ParsePage(const QByteArray& body) {
   EnginePage page;
   // The markers are ASCII: the answer is read on its bytes, and only the fields are decoded.
   const QByteArray text = EngineText::WellFormedUtf8(body);
-  const EngineText::FoldedBytes answer(text);
   // The records are read where they lie; the closing part after the last record is not one.
-  answer.ForEachEnded(answer.All(), "<!-- result -->", [&](EngineText::FoldedBytes::Span record) {
-    auto hit = LyricsSearchResultRef::create(kName);
-    const auto tag = [&](std::string_view open, std::string_view close) { return answer.Between(record, open, close); };
-    const auto field = [&](std::string_view open, std::string_view close) {
-      return EngineText::Utf8(answer.Piece(tag(open, close)));
-    };
-    hit->Title = field("<title>", "</title>");
-    hit->URL = field("<url>", "</url>");
-    hit->Writer = field("<writer>", "</writer>");
-    hit->Composer = field("<composer>", "</composer>");
-    hit->LyricsSummary = field("<lyrics>", "</lyrics>");
-    hit->TV = field("<anime>", "</anime>");
-    hit->Artist = EngineText::Utf8(answer.Piece(answer.Between(tag("<artist>", "</artist>"), "歌：", "／")));
-    page.hits.append(hit);
-  });
+  EngineText::ForEachEndedInSlices(
+      {text.data(), size_t(text.size())}, "<!-- result -->",
+      [&](const EngineText::FoldedBytes& answer, EngineText::FoldedBytes::Span record) {
+        auto hit = LyricsSearchResultRef::create(kName);
+        const auto tag = [&](std::string_view open, std::string_view close) {
+          return answer.Between(record, open, close);
+        };
+        const auto field = [&](std::string_view open, std::string_view close) {
+          return EngineText::Utf8(answer.Piece(tag(open, close)));
+        };
+        hit->Title = field("<title>", "</title>");
+        hit->URL = field("<url>", "</url>");
+        hit->Writer = field("<writer>", "</writer>");
+        hit->Composer = field("<composer>", "</composer>");
+        hit->LyricsSummary = field("<lyrics>", "</lyrics>");
+        hit->TV = field("<anime>", "</anime>");
+        hit->Artist = EngineText::Utf8(answer.Piece(answer.Between(tag("<artist>", "</artist>"), "歌：", "／")));
+        page.hits.append(hit);
+      });
   return page;
 }
 

@@ -298,6 +298,26 @@ TEST(EnglishLyricsEngineTest, LongTableReadWhole) {
   }
 }
 
+// A long answer is read in slices: records that a slice cuts, a separator cut by a slice's end, and a
+// record longer than a slice read as in a short answer.
+TEST(MireluneEngineTest, LongAnswerReadWhole) {
+  constexpr int kRecords = 3000;
+  const auto title = [](int i) -> QByteArray {
+    return QByteArray::number(i) + QByteArray(i % 89, 'a') + (i == 1500 ? QByteArray(300000, 'b') : QByteArray());
+  };
+  QByteArray answer;
+  for (int i = 0; i < kRecords; ++i)
+    answer += "<TITLE>" + title(i) + "</TITLE><ARTIST>" + U("歌：").toUtf8() + "S" + QByteArray::number(i) +
+              "</ARTIST><!-- Result -->";
+  const EnginePage page = MireluneEngine::ParsePage(answer + "<TITLE>closing</TITLE>");
+  ASSERT_EQ(page.hits.size(), kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(page.hits[i]->Title, QString::fromLatin1(title(i)));
+    EXPECT_EQ(page.hits[i]->Artist, QStringLiteral("S") + QString::number(i));
+  }
+}
+
 TEST(WebSearchEngineTest, Request) {
   SearchQuery query{U("愛 の"), QStringLiteral("A&B")};
   EXPECT_EQ(
