@@ -109,11 +109,10 @@ EnginePage ParsePage(const QByteArray& body) {
   // Otherwise the rows are read a slice of the table at a time, without its tabs and returns, so a long
   // table is never copied whole. What follows the last row end of a slice goes on with the next one;
   // what follows the last of the table is not a row.
-  constexpr size_t kSliceBytes = 128 * 1024;
   QByteArray rest;
-  for (size_t at = 0; at < table.size(); at += kSliceBytes) {
+  for (size_t at = 0; at < table.size(); at += EngineText::kSliceBytes) {
     const qsizetype had = rest.size();
-    EngineText::AppendWithoutTabReturn(table.substr(at, kSliceBytes), rest);
+    EngineText::AppendWithoutTabReturn(table.substr(at, EngineText::kSliceBytes), rest);
     MendQuotes(rest.data() + had, rest.constEnd());
     rest.remove(0, ReadRows(rest, false, page));
   }

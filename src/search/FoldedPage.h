@@ -225,12 +225,14 @@ class FoldedPage {
 using FoldedBytes = FoldedPage<char>;
 using FoldedText = FoldedPage<char16_t>;
 
+// How much of a long page is folded at a time where it is read in slices.
+constexpr size_t kSliceBytes = 128 * 1024;
+
 // Calls `record` with each piece of the text that the separator ends, in order, as FoldedPage's
 // ForEachEnded does, but folds a slice of the text at a time: a long page is never copied whole. The
 // record is given with the slice it lies in; what follows the last separator is not a record.
 template <typename Record>
 void ForEachEndedInSlices(std::string_view text, std::string_view separator, Record record) {
-  constexpr size_t kSliceBytes = 128 * 1024;
   size_t from = 0;
   size_t reach = kSliceBytes;
   while (from < text.size()) {

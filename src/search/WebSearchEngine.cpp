@@ -73,24 +73,20 @@ bool ReadHits(const QJsonArray& results, Answer& answer, const std::function<voi
   return true;
 }
 
-bool Blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The object of a script-function call around it ("callback({...});"), as the pattern
 // ^(.*?)\s*\(\s*({.+})\s*\)\s*;\s*$ takes it out of a text without line ends; otherwise the whole text.
 QByteArrayView Unwrapped(QByteArrayView text) {
   // The end is fixed: blanks, ";", blanks, ")", blanks, read backwards, and the object's "}" before them.
   qsizetype end = text.size();
   for (const char close : {';', ')', '}'}) {
-    while (end > 0 && Blank(text[end - 1])) --end;
+    while (end > 0 && modStr::IsRegexSpace(text[end - 1])) --end;
     if (end == 0 || text[end - 1] != close) return text;
     if (close != '}') --end;
   }
   // The object begins at the "{" that follows the first "(" and its blanks; it holds more than its braces.
   for (qsizetype open = text.indexOf('('); open >= 0 && open < end; open = text.indexOf('(', open + 1)) {
     qsizetype start = open + 1;
-    while (start < end && Blank(text[start])) ++start;
+    while (start < end && modStr::IsRegexSpace(text[start])) ++start;
     if (start < end && text[start] == '{') return start + 2 < end ? text.sliced(start, end - start) : text;
   }
   return text;

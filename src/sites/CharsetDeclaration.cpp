@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/modStr.h"
+
 namespace CharsetDeclaration {
 
 const QString kPattern = QStringLiteral(
@@ -9,10 +11,6 @@ const QString kPattern = QStringLiteral(
 
 namespace {
 
-// What the pattern's \s takes: blank, tab, line feed, vertical tab, form feed, carriage return.
-bool IsSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 bool IsQuote(char c) {
   return c == '"' || c == '\'';
 }
@@ -52,7 +50,7 @@ class Scanner {
     return true;
   }
   qsizetype Spaces(qsizetype i) const {
-    while (i < n_ && IsSpace(p_[i])) ++i;
+    while (i < n_ && modStr::IsRegexSpace(p_[i])) ++i;
     return i;
   }
   bool Quote(qsizetype& i) const {

@@ -34,10 +34,6 @@ const char* const kLinesQuery = "/svg/g/text";
 bool IsLineEnd(char c) {
   return c == '\n' || c == '\r';
 }
-// What "\s" matches.
-bool IsBlank(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // The first `c` at or after `from`, or -1.
 qsizetype IndexOfByte(std::string_view t, char c, qsizetype from) {
@@ -160,7 +156,7 @@ void FindLinks(std::string_view t, std::initializer_list<LinkSearch*> searches) 
   const qsizetype n = qsizetype(t.size());
   for (qsizetype e = IndexOfByte(t, '"', 0); e >= 0 && !open.empty(); e = IndexOfByte(t, '"', e + 1)) {
     qsizetype q = e + 1;
-    while (q < n && IsBlank(t[size_t(q)])) ++q;
+    while (q < n && modStr::IsRegexSpace(t[size_t(q)])) ++q;
     if (q == e + 1) continue;
     open.erase(std::remove_if(open.begin(), open.end(), [&](LinkSearch* s) { return s->Quote(e, q); }), open.end());
   }

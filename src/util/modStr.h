@@ -22,6 +22,12 @@ inline qsizetype IndexOfChar(QStringView text, char16_t c, qsizetype from) {
   return hit == begin + text.size() ? -1 : hit - begin;
 }
 
+// What a regular expression's \s takes of a byte: blank, tab, line feed, vertical tab, form feed,
+// carriage return.
+inline bool IsRegexSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Module texts and kana tables, set once by Initialize() at start-up and read-only afterwards.
 extern QString Tab;
 extern QString NL;
