@@ -93,7 +93,7 @@ AudioFileStart ReadAudioFileStart(const QString& path, AudioKind claimed) {
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray head = file.read(kStartBytes);
   AudioFileStart start;
-  start.id3v2Size = id3v2::TagSizeAt(head);
+  start.id3v2Size = Id3v2Splice::TagSizeAt(head);
   const auto shows = [&](AudioKind kind) { return claimed == AudioKind::None || claimed == kind; };
 
   if (start.id3v2Size > 0) {

@@ -134,11 +134,11 @@ Verdict CompareSpans(Window& before, Span b, Window& after, Span a, const QStrin
 // The end of a leading ID3v2 tag; 0 for none.
 bool SkipId3v2(Window& w, qint64* end) {
   *end = 0;
-  if (w.Size() < id3v2::kHeaderSize) return true;
-  const uchar* head = w.At(0, id3v2::kHeaderSize, "an ID3v2 tag");
+  if (w.Size() < Id3v2Splice::kHeaderSize) return true;
+  const uchar* head = w.At(0, Id3v2Splice::kHeaderSize, "an ID3v2 tag");
   if (!head) return false;
   const qint64 size =
-      id3v2::TagSizeAt(QByteArray::fromRawData(reinterpret_cast<const char*>(head), id3v2::kHeaderSize));
+      Id3v2Splice::TagSizeAt(QByteArray::fromRawData(reinterpret_cast<const char*>(head), Id3v2Splice::kHeaderSize));
   if (size > w.Size()) return w.Fail(QStringLiteral("its ID3v2 tag runs past the end of the file"));
   *end = size;
   return true;

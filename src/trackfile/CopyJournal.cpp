@@ -19,7 +19,7 @@
 #include "trackfile/FileBytes.h"
 #include "trackfile/TrackFile.h"
 
-namespace trackfile::copyjournal {
+namespace trackfile::CopyJournal {
 
 namespace {
 
@@ -101,13 +101,13 @@ int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
   if (fd < 0) {
     error = errno;
   } else {
-    error = filebytes::WriteAt(fd, text.constData(), text.size(), 0);
-    if (!error) error = filebytes::Sync(fd);
+    error = FileBytes::WriteAt(fd, text.constData(), text.size(), 0);
+    if (!error) error = FileBytes::Sync(fd);
     ::close(fd);
     if (!error && ::renameat(dir, part.constData(), dir, QFile::encodeName(name).constData()) != 0) error = errno;
     if (error) ::unlinkat(dir, part.constData(), 0);
   }
-  if (!error) error = filebytes::Sync(dir);
+  if (!error) error = FileBytes::Sync(dir);
   ::close(dir);
   if (!error) *entry = QDir(folder).filePath(name);
   return error;
@@ -133,7 +133,7 @@ std::optional<QList<QByteArray>> ReadLines(int dir, const QByteArray& name) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxEntrySize) {
     text.resize(kMaxEntrySize);
     qint64 got = 0;
-    filebytes::ReadAt(fd, text.data(), kMaxEntrySize, 0, &got);
+    FileBytes::ReadAt(fd, text.data(), kMaxEntrySize, 0, &got);
     text.resize(got);
   }
   ::close(fd);
@@ -479,12 +479,12 @@ void ForgetEndedRuns() {
   ::close(dir);
 }
 
-}  // namespace trackfile::copyjournal
+}  // namespace trackfile::CopyJournal
 
 namespace trackfile {
 
 FolderCheck SetJournalFolder(const QString& folder) {
-  using namespace copyjournal;
+  using namespace CopyJournal;
   FolderCheck check = folder.isEmpty() ? FolderCheck() : PrepareFolder(folder);
   std::lock_guard<std::mutex> guard(gMutex);
   // A lock this run held in a folder before is given up first: a second descriptor would not get it.
@@ -517,8 +517,8 @@ FolderCheck SetJournalFolder(const QString& folder) {
 }
 
 QString JournalFolder() {
-  std::lock_guard<std::mutex> guard(copyjournal::gMutex);
-  return copyjournal::gFolder;
+  std::lock_guard<std::mutex> guard(CopyJournal::gMutex);
+  return CopyJournal::gFolder;
 }
 
 }  // namespace trackfile

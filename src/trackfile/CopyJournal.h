@@ -13,7 +13,7 @@
 #include <QtGlobal>
 #include <optional>
 
-namespace trackfile::copyjournal {
+namespace trackfile::CopyJournal {
 
 // A name for a copy of a track whose extension is `suffix` (with its dot, or empty): ".quavero-",
 // six letters or digits and the extension, hidden and still known to file-type detection.
@@ -96,4 +96,4 @@ void ForgetEndedRuns();
 // The run this process is, as it starts the names of its entries.
 QString RunId();
 
-}  // namespace trackfile::copyjournal
+}  // namespace trackfile::CopyJournal

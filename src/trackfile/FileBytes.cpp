@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstring>
 
-namespace trackfile::filebytes {
+namespace trackfile::FileBytes {
 
 namespace {
 
@@ -254,4 +254,4 @@ qint64 SizeOf(int fd) {
   return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
 }
 
-}  // namespace trackfile::filebytes
+}  // namespace trackfile::FileBytes

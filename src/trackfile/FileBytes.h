@@ -7,7 +7,7 @@
 #include <atomic>
 #include <functional>
 
-namespace trackfile::filebytes {
+namespace trackfile::FileBytes {
 
 // What is read or written at one time.
 inline constexpr qint64 kChunk = 1 << 20;
@@ -50,4 +50,4 @@ int Sync(int fd);
 // The size of the file, or -1 with errno set.
 qint64 SizeOf(int fd);
 
-}  // namespace trackfile::filebytes
+}  // namespace trackfile::FileBytes

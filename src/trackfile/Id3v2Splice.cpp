@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-namespace trackfile::id3v2 {
+namespace trackfile::Id3v2Splice {
 
 namespace {
 
@@ -66,7 +66,7 @@ QByteArray Build(int major, int minor, quint8 flags, const QByteArray& frames, q
 }
 
 QString Why(const char* text) {
-  return QCoreApplication::translate("trackfile::id3v2", text);
+  return QCoreApplication::translate("trackfile::Id3v2Splice", text);
 }
 
 }  // namespace
@@ -129,4 +129,4 @@ QByteArray NewTag(int major, const QByteArray& frame) {
   return Build(major, 0, 0, frame, 0);
 }
 
-}  // namespace trackfile::id3v2
+}  // namespace trackfile::Id3v2Splice

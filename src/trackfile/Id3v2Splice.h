@@ -9,7 +9,7 @@
 #include <QString>
 #include <optional>
 
-namespace trackfile::id3v2 {
+namespace trackfile::Id3v2Splice {
 
 inline constexpr qint64 kHeaderSize = 10;
 
@@ -43,4 +43,4 @@ QByteArray Splice(const RawTag& tag, const QByteArray& id, const QByteArray& fra
 // A new tag of the version that holds only `frame`, with padding.
 QByteArray NewTag(int major, const QByteArray& frame);
 
-}  // namespace trackfile::id3v2
+}  // namespace trackfile::Id3v2Splice

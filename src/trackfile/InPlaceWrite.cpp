@@ -17,11 +17,11 @@
 
 #include "trackfile/FileBytes.h"
 
-namespace trackfile::inplace {
+namespace trackfile::InPlaceWrite {
 
 namespace {
 
-namespace bytes = filebytes;
+namespace bytes = FileBytes;
 
 // Room left on the disk beyond what a growing track takes, for the file system's own blocks.
 constexpr qint64 kSpareSpace = 1 << 20;
@@ -161,7 +161,7 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   if (folder < 0) return {errno, false};
   int error = 0;
   bool unrecorded = false;
-  copyjournal::Copy undo = copyjournal::MakeCopy(folder, QStringLiteral(".undo"), &error, &unrecorded);
+  CopyJournal::Copy undo = CopyJournal::MakeCopy(folder, QStringLiteral(".undo"), &error, &unrecorded);
   Identity undoId;
   if (!error) error = bytes::CopyRange(track, plan.prefix, plan.UndoOld(), undo.fd, 0, false);
   if (!error) error = bytes::CopyRange(newVersion, plan.prefix, plan.Redo(), undo.fd, plan.UndoOld(), false);
@@ -170,7 +170,7 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   if (!error) error = Reserve(track, plan);
   QString entry;
   if (!error) {
-    copyjournal::InPlace record;
+    CopyJournal::InPlace record;
     record.track = trackPath;
     record.trackDevice = quint64(before.st_dev);
     record.trackInode = quint64(before.st_ino);
@@ -186,7 +186,7 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
     record.undoInode = undoId.inode;
     record.undoOld = plan.UndoOld();
     record.redo = plan.Redo();
-    error = copyjournal::RecordInPlace(record, &entry);
+    error = CopyJournal::RecordInPlace(record, &entry);
     unrecorded = error != 0;
   }
   Outcome outcome;
@@ -200,8 +200,8 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   }
   // The record goes once the track is whole, the new version or the old; else the next start settles it.
   if (!outcome.touched) {
-    copyjournal::Forget(entry);
-    copyjournal::RemoveCopy(folder, &undo);
+    CopyJournal::Forget(entry);
+    CopyJournal::RemoveCopy(folder, &undo);
   } else if (undo.fd >= 0) {
     ::close(undo.fd);
   }
@@ -242,7 +242,7 @@ struct Piece {
 
 // Where the old version's byte at `p` is to be read.
 Piece OldAt(const Recorded& r, qint64 p) {
-  const copyjournal::InPlace& w = r.write;
+  const CopyJournal::InPlace& w = r.write;
   if (p >= w.oldSize) return {};
   if (p < w.prefix) return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Unchanged};
   if (p < w.prefix + w.undoOld) return r.undo >= 0 ? Piece{From::Undo, p - w.prefix} : Piece{From::Missing};
@@ -252,7 +252,7 @@ Piece OldAt(const Recorded& r, qint64 p) {
 }
 
 Piece NewAt(const Recorded& r, qint64 p) {
-  const copyjournal::InPlace& w = r.write;
+  const CopyJournal::InPlace& w = r.write;
   if (p >= w.newSize) return {};
   if (p < w.prefix) return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Unchanged};
   const qint64 tail = w.newSize - w.suffix;
@@ -267,7 +267,7 @@ Piece NewAt(const Recorded& r, qint64 p) {
 }
 
 // The next place after `p` where either version's source changes.
-qint64 NextBoundary(const copyjournal::InPlace& w, qint64 p) {
+qint64 NextBoundary(const CopyJournal::InPlace& w, qint64 p) {
   qint64 next = std::max(w.oldSize, w.newSize);
   for (const qint64 b :
        {w.prefix, w.prefix + w.undoOld, w.oldSize - w.suffix, w.newSize - w.suffix, w.oldSize, w.newSize})
@@ -301,7 +301,7 @@ int WriteVersion(int track, const Recorded& r, bool fresh, qint64 from, qint64 t
 }  // namespace
 
 int Examine(int track, const Recorded& r, State* state) {
-  const copyjournal::InPlace& w = r.write;
+  const CopyJournal::InPlace& w = r.write;
   const qint64 size = bytes::SizeOf(track);
   if (size < 0) return errno;
   if (size < std::min(w.oldSize, w.newSize) || size > std::max(w.oldSize, w.newSize)) {
@@ -359,7 +359,7 @@ int Examine(int track, const Recorded& r, State* state) {
 }
 
 int Finish(int track, const Recorded& r) {
-  const copyjournal::InPlace& w = r.write;
+  const CopyJournal::InPlace& w = r.write;
   const qint64 end = w.oldSize == w.newSize ? w.newSize - w.suffix : w.newSize;
   if (const int error = WriteVersion(track, r, true, w.prefix, end)) return error;
   if (const int error = Truncate(track, w.newSize)) return error;
@@ -367,11 +367,11 @@ int Finish(int track, const Recorded& r) {
 }
 
 int Undo(int track, const Recorded& r) {
-  const copyjournal::InPlace& w = r.write;
+  const CopyJournal::InPlace& w = r.write;
   const qint64 end = w.oldSize == w.newSize ? w.oldSize - w.suffix : w.oldSize;
   if (const int error = WriteVersion(track, r, false, w.prefix, end)) return error;
   if (const int error = Truncate(track, w.oldSize)) return error;
   return bytes::Sync(track);
 }
 
-}  // namespace trackfile::inplace
+}  // namespace trackfile::InPlaceWrite

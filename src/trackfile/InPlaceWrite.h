@@ -12,7 +12,7 @@
 
 #include "trackfile/CopyJournal.h"
 
-namespace trackfile::inplace {
+namespace trackfile::InPlaceWrite {
 
 struct Outcome {
   int error = 0;            // 0: the track is the new version
@@ -47,7 +47,7 @@ enum class State {
 };
 // The recorded write and its files, open (-1 for one that is gone or is not the file recorded).
 struct Recorded {
-  const copyjournal::InPlace& write;
+  const CopyJournal::InPlace& write;
   int undo = -1;
   int fresh = -1;
 };
@@ -57,4 +57,4 @@ int Examine(int track, const Recorded& recorded, State* state);
 int Finish(int track, const Recorded& recorded);
 int Undo(int track, const Recorded& recorded);
 
-}  // namespace trackfile::inplace
+}  // namespace trackfile::InPlaceWrite

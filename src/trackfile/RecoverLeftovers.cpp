@@ -20,7 +20,7 @@ namespace trackfile {
 
 namespace {
 
-using copyjournal::InPlace;
+using CopyJournal::InPlace;
 
 // A recorded file, opened only when it is the very one recorded; -1 otherwise.
 int OpenRecorded(const QString& path, quint64 device, quint64 inode, int flags) {
@@ -82,40 +82,40 @@ Settled Settle(const InPlace& w, Leftovers* out) {
     ::close(fresh);
     fresh = -1;
   }
-  const inplace::Recorded recorded{w, undo, fresh};
+  const InPlaceWrite::Recorded recorded{w, undo, fresh};
   Found track = FindTrack(w);
   Settled settled = Settled::Kept;
-  inplace::State state = inplace::State::Unknown;
-  if (track.fd >= 0 && inplace::Examine(track.fd, recorded, &state) == 0) {
+  InPlaceWrite::State state = InPlaceWrite::State::Unknown;
+  if (track.fd >= 0 && InPlaceWrite::Examine(track.fd, recorded, &state) == 0) {
     switch (state) {
-      case inplace::State::Other:
+      case InPlaceWrite::State::Other:
         out->leftAlone << track.path;
         settled = Settled::Done;
         break;
-      case inplace::State::New:
+      case InPlaceWrite::State::New:
         out->finished << track.path;
         settled = Settled::Done;
         break;
-      case inplace::State::Old:
+      case InPlaceWrite::State::Old:
         // Cut before it changed anything: finished all the same while its new version is there.
         if (fresh < 0) {
           settled = Settled::Done;
           break;
         }
         [[fallthrough]];
-      case inplace::State::Mixed: {
+      case InPlaceWrite::State::Mixed: {
         // Finished where the new version is still there, else undone from the undo file.
         const bool forward = fresh >= 0;
-        const int error = forward ? inplace::Finish(track.fd, recorded) : inplace::Undo(track.fd, recorded);
-        inplace::State after = inplace::State::Unknown;
-        if (!error && inplace::Examine(track.fd, recorded, &after) == 0 &&
-            after == (forward ? inplace::State::New : inplace::State::Old)) {
+        const int error = forward ? InPlaceWrite::Finish(track.fd, recorded) : InPlaceWrite::Undo(track.fd, recorded);
+        InPlaceWrite::State after = InPlaceWrite::State::Unknown;
+        if (!error && InPlaceWrite::Examine(track.fd, recorded, &after) == 0 &&
+            after == (forward ? InPlaceWrite::State::New : InPlaceWrite::State::Old)) {
           (forward ? out->finished : out->undone) << track.path;
           settled = Settled::Done;
         }
         break;
       }
-      case inplace::State::Unknown: break;
+      case InPlaceWrite::State::Unknown: break;
     }
   }
   if (settled == Settled::Kept && !w.told) out->damaged.append({track.path.isEmpty() ? w.track : track.path, w.undo});
@@ -128,24 +128,24 @@ Settled Settle(const InPlace& w, Leftovers* out) {
 
 Leftovers RecoverLeftovers() {
   Leftovers out;
-  const QList<copyjournal::Entry> entries = copyjournal::EndedRunsEntries();
+  const QList<CopyJournal::Entry> entries = CopyJournal::EndedRunsEntries();
   QSet<QByteArray> keep;  // copies that can still mend a track
-  for (const copyjournal::Entry& entry : entries) {
+  for (const CopyJournal::Entry& entry : entries) {
     if (entry.copy) {
       if (keep.contains(entry.copy->path)) continue;
-      if (copyjournal::RemoveRecordedCopy(*entry.copy, &out.removed))
-        copyjournal::Forget(entry.path);
+      if (CopyJournal::RemoveRecordedCopy(*entry.copy, &out.removed))
+        CopyJournal::Forget(entry.path);
       else
         ++out.keptForLater;
       continue;
     }
     if (!entry.inPlace) {
       // Not a whole entry of this program's: it names nothing that can be trusted.
-      copyjournal::Forget(entry.path);
+      CopyJournal::Forget(entry.path);
       continue;
     }
     if (Settle(*entry.inPlace, &out) == Settled::Done) {
-      copyjournal::Forget(entry.path);
+      CopyJournal::Forget(entry.path);
       continue;
     }
     ++out.keptForLater;
@@ -153,10 +153,10 @@ Leftovers RecoverLeftovers() {
     if (!entry.inPlace->told) {
       InPlace told = *entry.inPlace;
       told.told = true;
-      copyjournal::Rewrite(entry.path, told);
+      CopyJournal::Rewrite(entry.path, told);
     }
   }
-  copyjournal::ForgetEndedRuns();
+  CopyJournal::ForgetEndedRuns();
   return out;
 }
 

@@ -17,7 +17,7 @@ namespace trackfile {
 
 namespace {
 
-namespace bytes = filebytes;
+namespace bytes = FileBytes;
 
 WriteResult Changed(const QString& reason) {
   return {WriteFailure::Changed, 0, reason};
@@ -38,7 +38,7 @@ int StagingFolder(const OpenTrack& track, bool* beside) {
 
 // The new version takes the track's place by a rename: only a file with no second link, into which the
 // new one can take everything it carries. False when it cannot, with nothing changed; else the answer.
-bool Rename(const OpenTrack& track, int stage, copyjournal::Copy* copy, WriteResult* result) {
+bool Rename(const OpenTrack& track, int stage, CopyJournal::Copy* copy, WriteResult* result) {
   if (track.Stat().st_nlink != 1) return false;
   FileAttributes attributes;
   if (ReadAttributes(track.Fd(), &attributes) != 0 || !GiveAttributes(attributes, copy->fd, nullptr)) return false;
@@ -58,7 +58,7 @@ bool Rename(const OpenTrack& track, int stage, copyjournal::Copy* copy, WriteRes
     *result = FailedWith(errno, QStringLiteral("the new version could not take the track's place"));
     return true;
   }
-  copyjournal::Forget(copy->entry);
+  CopyJournal::Forget(copy->entry);
   ::close(copy->fd);
   *copy = {};
   bytes::Sync(track.Folder());
@@ -66,7 +66,7 @@ bool Rename(const OpenTrack& track, int stage, copyjournal::Copy* copy, WriteRes
   return true;
 }
 
-WriteResult InPlace(const OpenTrack& track, int stage, copyjournal::Copy* copy) {
+WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy) {
   const int rw = ::openat(track.Folder(), QFile::encodeName(track.Name()).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (rw < 0) return FailedWith(errno, QStringLiteral("the track could not be opened for writing"));
   struct stat st {};
@@ -79,8 +79,8 @@ WriteResult InPlace(const OpenTrack& track, int stage, copyjournal::Copy* copy) 
     result = FailedWith(error, QStringLiteral("the new version could not be synced"));
   } else {
     QString undoFolder = JournalFolder();
-    if (undoFolder.isEmpty()) undoFolder = copyjournal::PathOf(stage);
-    const inplace::Outcome outcome = inplace::Write(rw, track.Path(), copy->fd, copy->path, undoFolder);
+    if (undoFolder.isEmpty()) undoFolder = CopyJournal::PathOf(stage);
+    const InPlaceWrite::Outcome outcome = InPlaceWrite::Write(rw, track.Path(), copy->fd, copy->path, undoFolder);
     if (outcome.error) {
       result = outcome.unrecorded
                    ? WriteResult{WriteFailure::Journal, outcome.error,
@@ -107,8 +107,8 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill) {
   if (stage < 0) return FailedWith(errno, QStringLiteral("no folder to make the new version in"));
   int error = 0;
   bool unrecorded = false;
-  copyjournal::Copy copy =
-      copyjournal::MakeCopy(stage, suffix.isEmpty() ? QString() : u'.' + suffix, &error, &unrecorded);
+  CopyJournal::Copy copy =
+      CopyJournal::MakeCopy(stage, suffix.isEmpty() ? QString() : u'.' + suffix, &error, &unrecorded);
   WriteResult result;
   if (error) {
     result = unrecorded
@@ -123,7 +123,7 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill) {
         result = InPlace(track, stage, &copy);
     }
   }
-  if (copy.fd >= 0) copyjournal::RemoveCopy(stage, &copy);
+  if (copy.fd >= 0) CopyJournal::RemoveCopy(stage, &copy);
   if (!beside) ::close(stage);
   return result;
 }

@@ -28,7 +28,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -38,6 +37,7 @@
 #include "trackfile/AudioPayload.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/Id3v2Splice.h"
+#include "trackfile/LocalTrack.h"
 #include "trackfile/ReplaceTrack.h"
 #include "trackfile/TrackFile.h"
 
@@ -63,48 +63,11 @@ QString FromTagLib(const TagLib::String& s) {
   return QString::fromStdString(s.to8Bit(true));
 }
 
-// A file that nobody may write counts as read-only, also for the administrator.
-bool MayWrite(const QString& path) {
-  struct stat st {};
-  const QByteArray native = QFile::encodeName(path);
-  if (::stat(native.constData(), &st) != 0) return false;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) && ::access(native.constData(), W_OK) == 0;
-}
-
-// The local path a file: address names; empty for any other address.
-QString PathOfLocalUrl(const QString& url) {
-  QUrl u(url, QUrl::StrictMode);
-  if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0) return QString();
-  if (!u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) return QString();
-  u.setHost(QString());
-  return u.toLocalFile();
-}
-
-// The local path of a file: address of a regular, readable and writable file.
-std::optional<QString> LocalPath(const QString& url, TrackFileLyrics* out) {
-  const auto refuse = [out](NoLyricsBecause because, const char* reason) {
-    out->because = because;
-    out->reason = Tr(reason);
-    return std::nullopt;
-  };
-  QUrl u(url, QUrl::StrictMode);
-  if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0)
-    return refuse(NoLyricsBecause::NotLocal, "not a local file address");
-  const QString path = PathOfLocalUrl(url);
-  if (path.isEmpty() && !u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
-    return refuse(NoLyricsBecause::NotLocal, "a file on another host");
-  const QFileInfo info(path);
-  if (path.isEmpty() || !info.exists()) return refuse(NoLyricsBecause::Missing, "the file does not exist");
-  if (!info.isFile() || !info.isReadable()) return refuse(NoLyricsBecause::Unreadable, "not a regular readable file");
-  if (!MayWrite(path)) return refuse(NoLyricsBecause::ReadOnly, "the file is read-only");
-  return path;
-}
-
 QByteArray ReadHead(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-  const QByteArray head = f.read(id3v2::kHeaderSize);
-  const qint64 size = id3v2::TagSizeAt(head);
+  const QByteArray head = f.read(Id3v2Splice::kHeaderSize);
+  const qint64 size = Id3v2Splice::TagSizeAt(head);
   return size > 0 ? head + f.read(size - head.size()) : QByteArray();
 }
 
@@ -132,7 +95,7 @@ TrackFileLyrics ReadMpeg(TagLib::MPEG::File& file, const QString& path) {
       out.reason = Tr("ID3v2 tag not at the start of the file");
       return out;
     }
-  } else if (!id3v2::Parse(tag, &out.reason)) {
+  } else if (!Id3v2Splice::Parse(tag, &out.reason)) {
     out.because = NoLyricsBecause::Tag;
     return out;
   }
@@ -145,9 +108,9 @@ TrackFileLyrics ReadMpeg(TagLib::MPEG::File& file, const QString& path) {
 // The file's ID3v2 tag with the lyrics frame replaced, and the size of the tag it replaces.
 QString NewMpegTag(const QString& path, const QString& lyrics, QByteArray* newTagOut, qint64* oldTagSize) {
   const QByteArray oldTag = ReadHead(path);
-  std::optional<id3v2::RawTag> raw;
+  std::optional<Id3v2Splice::RawTag> raw;
   QString reason;
-  if (!oldTag.isEmpty() && !(raw = id3v2::Parse(oldTag, &reason))) return reason;
+  if (!oldTag.isEmpty() && !(raw = Id3v2Splice::Parse(oldTag, &reason))) return reason;
   const int major = raw ? raw->major : 4;
 
   VersionedLyricsFrame frame(major, major == 3 ? TagLib::String::UTF16 : TagLib::String::UTF8);
@@ -164,7 +127,8 @@ QString NewMpegTag(const QString& path, const QString& lyrics, QByteArray* newTa
   frame.setText(ToTagLib(lyrics));
   const TagLib::ByteVector rendered = frame.render();
   const QByteArray frameBytes(rendered.data(), rendered.size());
-  const QByteArray newTag = raw ? id3v2::Splice(*raw, kId3Lyrics, frameBytes) : id3v2::NewTag(major, frameBytes);
+  const QByteArray newTag =
+      raw ? Id3v2Splice::Splice(*raw, kId3Lyrics, frameBytes) : Id3v2Splice::NewTag(major, frameBytes);
   if (newTag.isEmpty()) return Tr("the lyrics do not fit into the ID3v2 tag");
   *newTagOut = newTag;
   *oldTagSize = oldTag.size();
@@ -398,7 +362,7 @@ WriteResult SaveFailed(int fd, const QString& reason) {
 // tag library then saves with the lyrics. Then checks it.
 WriteResult FillAndCheck(const OpenTrack& track, AudioKind claimed, AudioKind kind, const QString& lyrics,
                          const QByteArray& newTag, qint64 oldTagSize, int copy) {
-  namespace bytes = filebytes;
+  namespace bytes = FileBytes;
   const qint64 size = track.Stat().st_size;
   if (kind == AudioKind::Mpeg) {
     if (const int error = bytes::WriteAt(copy, newTag.constData(), newTag.size(), 0))
@@ -427,29 +391,15 @@ WriteResult FillAndCheck(const OpenTrack& track, AudioKind claimed, AudioKind ki
 
 }  // namespace
 
-FileIdentity IdentifyFile(const QString& url) {
-  const QString path = PathOfLocalUrl(url);
-  struct stat st {};
-  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-  return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-std::optional<TrackFileLyrics> RefusedUnread(const QString& url) {
-  TrackFileLyrics out;
-  if (LocalPath(url, &out)) return std::nullopt;
-  return out;
-}
-
 TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
   TrackFileLyrics out;
-  const std::optional<QString> path = LocalPath(url, &out);
+  const std::optional<QString> path = LocalTrack::WritablePath(url, &out);
   return path ? ReadLocal(*path, KindOfName(*path)) : out;
 }
 
 WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, const FileIdentity& expected) {
   TrackFileLyrics refused;
-  const std::optional<QString> local = LocalPath(url, &refused);
+  const std::optional<QString> local = LocalTrack::WritablePath(url, &refused);
   if (!local) return {WriteFailure::CannotCarry, 0, refused.reason, refused.because};
   // Through a symbolic link the link stays and the file it names changes.
   const QString path = QFileInfo(*local).canonicalFilePath();

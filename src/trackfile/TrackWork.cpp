@@ -43,8 +43,8 @@ bool WorkBusy() {
 
 bool SettleForQuit(int stallMs) {
   // A write still making its new version is left to the journal; one changing a track ends it first.
-  if (!inplace::RequestStop()) return true;
-  return inplace::WaitUntilNoneChanging(stallMs);
+  if (!InPlaceWrite::RequestStop()) return true;
+  return InPlaceWrite::WaitUntilNoneChanging(stallMs);
 }
 
 }  // namespace trackfile

@@ -473,7 +473,7 @@ TEST_F(ProgramTest, ACopyThatAKilledWriteLeftBesideATrackIsRemovedAtTheNextStart
 }
 
 TEST_F(ProgramTest, AtAStartOnlyTheCopiesAKilledRunRecordedAreRemoved) {
-  namespace journal = trackfile::copyjournal;
+  namespace journal = trackfile::CopyJournal;
   namespace audio = testsupport::audio;
   const QString music = home_.filePath(QStringLiteral("music"));
   const QString elsewhere = home_.filePath(QStringLiteral("elsewhere"));

@@ -631,7 +631,7 @@ namespace {
 // Records, as a run that has since ended, a write in place into `track` that was cut off: its undo file
 // and its new version in the journal's folder.
 void CutOffWrite(const QString& journal, const QString& track, const QByteArray& old, const QByteArray& fresh) {
-  namespace journal_ = trackfile::copyjournal;
+  namespace journal_ = trackfile::CopyJournal;
   ASSERT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
   const int dir = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_DIRECTORY);
   int error = 0;

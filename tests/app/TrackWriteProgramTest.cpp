@@ -100,7 +100,8 @@ bool HoldsTheLyrics(const QString& path) {
 // The lyrics written into the track, or nothing: the audio after the tag is the old one's, byte for byte.
 bool WholeWithTheLyrics(const QString& path, const QByteArray& old) {
   const QByteArray now = audio::ReadFile(path);
-  return HoldsTheLyrics(path) && now.mid(trackfile::id3v2::TagSizeAt(now)) == old.mid(trackfile::id3v2::TagSizeAt(old));
+  return HoldsTheLyrics(path) &&
+         now.mid(trackfile::Id3v2Splice::TagSizeAt(now)) == old.mid(trackfile::Id3v2Splice::TagSizeAt(old));
 }
 
 // An Ogg FLAC as ffmpeg makes it, its comment the last metadata block, takes the download's lyrics with

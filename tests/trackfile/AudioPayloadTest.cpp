@@ -24,7 +24,7 @@ namespace {
 using namespace testsupport::audio;
 using trackfile::AudioKind;
 using trackfile::PayloadMatch;
-namespace id3v2 = trackfile::id3v2;
+namespace Id3v2Splice = trackfile::Id3v2Splice;
 
 // Long enough to make every tag grow past its padding and an Ogg comment span several pages.
 QString Lyrics() {
@@ -53,10 +53,11 @@ PayloadMatch Match(const QByteArray& before, const QByteArray& after, AudioKind 
 
 void SpliceLyrics(const QString& path) {
   const QByteArray file = ReadFile(path);
-  const qint64 tagSize = id3v2::TagSizeAt(file);
-  const auto tag = id3v2::Parse(file.left(tagSize), nullptr);
-  const QByteArray frame = Id3Tag(tag ? tag->major : 4, {{"USLT", Id3Lyrics(Lyrics())}}, 0).mid(id3v2::kHeaderSize);
-  const QByteArray newTag = tag ? id3v2::Splice(*tag, "USLT", frame) : id3v2::NewTag(4, frame);
+  const qint64 tagSize = Id3v2Splice::TagSizeAt(file);
+  const auto tag = Id3v2Splice::Parse(file.left(tagSize), nullptr);
+  const QByteArray frame =
+      Id3Tag(tag ? tag->major : 4, {{"USLT", Id3Lyrics(Lyrics())}}, 0).mid(Id3v2Splice::kHeaderSize);
+  const QByteArray newTag = tag ? Id3v2Splice::Splice(*tag, "USLT", frame) : Id3v2Splice::NewTag(4, frame);
   WriteFile(QFileInfo(path).path(), QFileInfo(path).fileName(), newTag + file.mid(tagSize));
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace journal = trackfile::copyjournal;
+namespace journal = trackfile::CopyJournal;
 using namespace testsupport::audio;
 
 // An entry of a run that has ended: it bears another run's name.

@@ -23,15 +23,15 @@
 namespace {
 
 using namespace testsupport::audio;
-namespace id3v2 = trackfile::id3v2;
+namespace Id3v2Splice = trackfile::Id3v2Splice;
 
 // --- what must not change, per format ---
 
 QList<QByteArray> Mp3Rest(const QByteArray& file) {
   QList<QByteArray> rest;
-  const qint64 size = id3v2::TagSizeAt(file);
+  const qint64 size = Id3v2Splice::TagSizeAt(file);
   if (size > 0) {
-    const auto tag = id3v2::Parse(file.left(size), nullptr);
+    const auto tag = Id3v2Splice::Parse(file.left(size), nullptr);
     if (!tag) return {"unreadable tag"};
     rest << file.mid(3, 3);  // version and flags
     bool lyricsSkipped = false;
@@ -165,7 +165,7 @@ QList<Case> Cases() {
       {"mp3_id3v24_growing", "b.mp3", [=]() -> QByteArray { return Id3Tag(4, v24Frames, 0) + MpegAudio(); }, QString(),
        bytes(Mp3Rest)},
       {"mp3_without_tag", "c.mp3", []() -> QByteArray { return MpegAudio() + Id3v1("Plain", "Artist"); }, QString(),
-       bytes([](const QByteArray& f) { return QList<QByteArray>{f.mid(id3v2::TagSizeAt(f))}; })},
+       bytes([](const QByteArray& f) { return QList<QByteArray>{f.mid(Id3v2Splice::TagSizeAt(f))}; })},
       {"flac", "d.flac",
        []() -> QByteArray {
          return Flac({{"TITLE", "Song"}, {"ARTIST", U(u8"歌手")}, {"LYRICS", "old words"}});
@@ -353,19 +353,19 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
 TEST(Id3v2SpliceTest, RejectsTagsItCannotKeepIntact) {
   QByteArray tag = Id3Tag(4, {{"TIT2", Id3Text("Song")}}, 8);
   QString why;
-  ASSERT_TRUE(id3v2::Parse(tag, &why));
+  ASSERT_TRUE(Id3v2Splice::Parse(tag, &why));
 
   QByteArray unsynchronised = tag;
   unsynchronised[5] = '\x80';
-  EXPECT_FALSE(id3v2::Parse(unsynchronised, &why));
+  EXPECT_FALSE(Id3v2Splice::Parse(unsynchronised, &why));
 
   QByteArray overrun = tag;
   overrun[17] = 0x7f;  // frame size past the end of the tag
-  EXPECT_FALSE(id3v2::Parse(overrun, &why));
+  EXPECT_FALSE(Id3v2Splice::Parse(overrun, &why));
 
   QByteArray garbage = tag;
   garbage[garbage.size() - 1] = 'x';  // not padding
-  EXPECT_FALSE(id3v2::Parse(garbage, &why));
+  EXPECT_FALSE(Id3v2Splice::Parse(garbage, &why));
   EXPECT_EQ(why, QStringLiteral("unreadable ID3v2 tag"));
 }
 

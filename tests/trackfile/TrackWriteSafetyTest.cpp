@@ -32,7 +32,7 @@
 
 namespace {
 
-namespace journal = trackfile::copyjournal;
+namespace journal = trackfile::CopyJournal;
 using namespace testsupport::audio;
 using trackfile::WriteFailure;
 
@@ -247,14 +247,14 @@ TEST_F(TrackWriteSafetyTest, AWriteInPlaceCutOffIsSettledOnlyOntoTheBytesItLeft)
     int error = 0;
     journal::Copy fresh = journal::MakeCopy(dir, QStringLiteral(".mp3"), &error);
     ASSERT_EQ(error, 0);
-    ASSERT_EQ(trackfile::filebytes::WriteAt(fresh.fd, row.newVersion.constData(), row.newVersion.size(), 0), 0);
+    ASSERT_EQ(trackfile::FileBytes::WriteAt(fresh.fd, row.newVersion.constData(), row.newVersion.size(), 0), 0);
 
     const int killed = InChild([&] {
-      trackfile::inplace::ObservePieces([&](qint64 offset) {
+      trackfile::InPlaceWrite::ObservePieces([&](qint64 offset) {
         if (offset >= row.killAt) ::raise(SIGKILL);
       });
       const int fd = ::open(QFile::encodeName(track).constData(), O_RDWR);
-      return trackfile::inplace::Write(fd, track, fresh.fd, fresh.path, Journal()).error;
+      return trackfile::InPlaceWrite::Write(fd, track, fresh.fd, fresh.path, Journal()).error;
     });
     EXPECT_EQ(killed, -SIGKILL);
     const QByteArray cut = ReadFile(track);
@@ -322,7 +322,7 @@ TEST_F(TrackWriteSafetyTest, AWriteInPlaceCutOffIsSettledOnlyOntoTheBytesItLeft)
       EXPECT_TRUE(ReadFile(track) == row.newVersion);
     }
     EXPECT_TRUE(Left(folder).isEmpty()) << Left(folder).join(u' ').toStdString();
-    trackfile::inplace::ObservePieces(nullptr);
+    trackfile::InPlaceWrite::ObservePieces(nullptr);
     ::close(fresh.fd);
     ::close(dir);
   }
@@ -430,7 +430,7 @@ TEST_F(TrackWriteSafetyTest, ATrackChangedOrMovedDuringTheWriteIsLeftAlone) {
     QString copyPath;
     const trackfile::WriteResult result = trackfile::ReplaceTrack(open, [&](int copy, const QString& path) {
       copyPath = path;
-      EXPECT_EQ(trackfile::filebytes::WriteAt(copy, "new", 3, 0), 0);
+      EXPECT_EQ(trackfile::FileBytes::WriteAt(copy, "new", 3, 0), 0);
       row.meanwhile(folder, track);
       return trackfile::WriteResult();
     });

@@ -509,7 +509,7 @@ To grant the automation permission:
     </message>
 </context>
 <context>
-    <name>trackfile::id3v2</name>
+    <name>trackfile::Id3v2Splice</name>
     <message>
         <source>unreadable ID3v2 tag</source>
         <translation>ID3v2タグを読み取れません</translation>
