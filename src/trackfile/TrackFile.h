@@ -25,16 +25,16 @@
 //     track is mixed; each of its bytes is the old one or the new one at its place.
 //  5. The track's audio is compared with the original again, the entry dropped, the copies removed.
 //
-// A quit never leaves a track mixed: it waits (a few seconds at most; a file that hangs stays in the
-// journal) while a write in place finishes or undoes itself, whichever is shorter, and leaves the earlier
-// steps to the journal. The next start settles what ended runs left (RecoverLeftovers, on the thread of
-// the file work) and never what a living run holds. A track cut off in place is finished from the undo
-// file, or undone from it where the new version is gone, only while every byte of it is what the cut-off
-// write left and its size one of the two; anything else (another file copied over it, a tag editor's
-// change) is the user's: left exactly as it is, its copy and undo file removed, the user told once. A
-// track renamed in its folder is found there by its identity; one that cannot be found (moved elsewhere,
-// its disk not there) keeps its entry, its new version and its undo file for a later start, and the user
-// is told once where they are.
+// A quit never leaves a track mixed: it waits while a write in place finishes or undoes itself,
+// whichever is shorter, as long as the write moves (SettleForQuit: a piece read, written or synced
+// within 4 s; a file that hangs stays in the journal), and leaves the earlier steps to the journal. The next start
+// settles what ended runs left (RecoverLeftovers, on the thread of the file work) and never what a living run holds. A
+// track cut off in place is finished from the undo file, or undone from it where the new version is gone, only while
+// every byte of it is what the cut-off write left and its size one of the two; anything else (another file copied over
+// it, a tag editor's change) is the user's: left exactly as it is, its copy and undo file removed, the user told once.
+// A track renamed in its folder is found there by its identity; one that cannot be found (moved elsewhere, its disk not
+// there) keeps its entry, its new version and its undo file for a later start, and the user is told once where they
+// are.
 
 #include <QObject>
 #include <QString>

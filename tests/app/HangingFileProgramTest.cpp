@@ -111,18 +111,30 @@ TEST_F(HangingFileProgramTest, CtrlQInTheWindowQuitsWhileTheFileHangs) {
   if (xvfb.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "no Xvfb or xdotool here";
   testsupport::HangingMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")));
   if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
-  // A display of the test's own.
+  // A display of the test's own, gone with the test whatever becomes of it.
   QProcess display;
+  struct Ends {
+    QProcess& p;
+    ~Ends() {
+      p.kill();
+      p.waitForFinished(10000);
+    }
+  } ends{display};
   display.setProcessChannelMode(QProcess::SeparateChannels);
-  display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("1024x768x24")});
+  display.start(xvfb,
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
   ASSERT_TRUE(display.waitForStarted(10000));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return display.canReadLine(); }, 30000));
   const QString name = QStringLiteral(":") + QString::fromLatin1(display.readLine().trimmed());
   QProcessEnvironment env = Environment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.insert(QStringLiteral("DISPLAY"), name);
+  // The keyboard library of the X connection reads a name past its end, which strict string checks take
+  // for the program's fault.
+  env.insert(QStringLiteral("ASAN_OPTIONS"),
+             env.value(QStringLiteral("ASAN_OPTIONS"))
+                 .replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0")));
   const auto tool = [&](const QStringList& arguments) {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -156,8 +168,6 @@ TEST_F(HangingFileProgramTest, CtrlQInTheWindowQuitsWhileTheFileHangs) {
   nas.Answer();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
   EXPECT_TRUE(Whole());
-  display.terminate();
-  display.waitForFinished(10000);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 
+#include <QDialog>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -493,6 +494,33 @@ TEST_F(LyricsTest, AFileThatDoesNotAnswerIsToldAndItsWriteEndsWhenItAnswers) {
   EXPECT_EQ(dialogs_.Shown().size(), 1);
   modPrefs::itunes_overwrite = 1;
   EXPECT_EQ(modiTunes::SetLyrics(kLyrics + "!", "Title", "Artist", true), kSet);
+  modiTunes::SetPlatform(nullptr, nullptr);
+}
+
+// A quit while the file is written, with a modal window the user opened meanwhile: the window's wait
+// ends and so does the write's, at once, and nobody is told (the quit settles what the write began).
+TEST_F(LyricsTest, AQuitWithAModalWindowOpenDuringTheWriteEndsBothWaits) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  HeldStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  bool windowEnded = false;
+  QTimer open;
+  open.setInterval(5);
+  QObject::connect(&open, &QTimer::timeout, [&] {
+    if (!store.writing) return;
+    open.stop();
+    QDialog window;
+    QTimer::singleShot(50, [] { App::QuitWithoutAsking(); });
+    window.exec();
+    windowEnded = true;
+  });
+  open.start();
+  EXPECT_EQ(Set(true), kNotSet);
+  EXPECT_TRUE(windowEnded);
+  EXPECT_TRUE(dialogs_.Shown().isEmpty());
+  store.released = true;
+  EXPECT_TRUE(QTest::qWaitFor([] { return !trackfile::WorkBusy(); }, 10000));
+  App::QuitRequested = false;
   modiTunes::SetPlatform(nullptr, nullptr);
 }
 

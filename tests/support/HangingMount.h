@@ -36,7 +36,8 @@ class HangingMount {
     // Mounted once the mount table has it.
     for (int i = 0; i < 200 && !mounted_; ++i) {
       QFile table(QStringLiteral("/proc/self/mountinfo"));
-      mounted_ = table.open(QIODevice::ReadOnly) && table.readAll().contains(QByteArray(" " + QFile::encodeName(where) + " "));
+      mounted_ =
+          table.open(QIODevice::ReadOnly) && table.readAll().contains(QByteArray(" " + QFile::encodeName(where) + " "));
       if (!mounted_) ::usleep(50000);
     }
   }

@@ -20,19 +20,20 @@ namespace bytes = trackfile::FileBytes;
 TEST(FileBytesTest, ASyncCountsAsWorkThatMovesAPieceAtATime) {
   QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/sync-XXXXXX"));  // a real disk where there is one
   ASSERT_TRUE(dir.isValid());
-  const int fd = ::open(QFile::encodeName(dir.filePath(QStringLiteral("track"))).constData(),
-                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd =
+      ::open(QFile::encodeName(dir.filePath(QStringLiteral("track"))).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   const QByteArray piece(bytes::kChunk, 'x');
   constexpr int kPieces = 24;
-  for (int i = 0; i < kPieces; ++i) ASSERT_EQ(::pwrite(fd, piece.constData(), piece.size(), off_t(i) * piece.size()), piece.size());
+  for (int i = 0; i < kPieces; ++i)
+    ASSERT_EQ(::pwrite(fd, piece.constData(), piece.size(), off_t(i) * piece.size()), piece.size());
   const quint64 before = trackfile::WorkHeartbeat();
   EXPECT_EQ(bytes::Sync(fd), 0);
   EXPECT_GE(trackfile::WorkHeartbeat() - before, quint64(kPieces));
 
   // The copy of a large range syncs as it goes, and each synced piece counts too.
-  const int to = ::open(QFile::encodeName(dir.filePath(QStringLiteral("copy"))).constData(),
-                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int to =
+      ::open(QFile::encodeName(dir.filePath(QStringLiteral("copy"))).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(to, 0);
   const quint64 copying = trackfile::WorkHeartbeat();
   EXPECT_EQ(bytes::CopyRange(fd, 0, qint64(kPieces) * bytes::kChunk, to, 0, false), 0);
