@@ -65,6 +65,7 @@ QString QVXService::NotStartedExplanation() {
 }
 
 bool QVXService::Register(QDBusConnection bus, bool claimName) {
+  if (claimName) gNameRefusal.clear();
   if (!bus.isConnected()) {
     App::DebugEvent(QStringLiteral("Error"), QStringLiteral("QVXService: no session bus"));
     return false;
