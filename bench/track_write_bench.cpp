@@ -3,9 +3,13 @@
 // downloads and writes into it without a question:
 //   - the longest gap between answers to calls made every 20 ms, from the page served to the write's end
 //     (or over 20 s for a file that hangs), and how long the write took;
-//   - the time a SIGTERM takes to end the program, sent 1 s after the page was served or 0, 0.15 or 0.8 s
-//     into the write in place of a track with a second link (once the journal records it), whether the preferences were
-//     written, and what the track is the moment the program has ended;
+//   - the time a SIGTERM takes to end the program, sent 1 s after the page was served or 0, 0.1, 0.15 or
+//     0.8 s into the write in place of a track with a second link (once the journal records it), whether the
+//     preferences were written, and what the track is the moment the program has ended; the same for Ctrl+Q
+//     typed into the real window (under Xvfb, with xdotool) 0.1 s into the write in place;
+//   - for a track on a FUSE mount whose server stops answering (bindfs, stopped), 3 s into the write: how
+//     long a menu takes to open (Alt+F in the window), and how long Ctrl+Q takes to give the bus name back
+//     and to end the program;
 //   - whether the track afterwards is the old one or the new one, whole (its audio compared byte for
 //     byte), and keeps its second hard link.
 // Each case runs QV_BENCH_ROUNDS times (3); medians with their spread.
@@ -13,7 +17,8 @@
 //   ./scripts/build && cmake --build build --target track_write_bench   (with -DQV_BUILD_BENCH=ON)
 //   QT_QPA_PLATFORM=offscreen build/bench/track_write_bench
 //   QV_BENCH_PROGRAM replaces the program measured (an older build, say); QV_BENCH_TRACK_MB the size of
-//   the large track (2048); QV_BENCH_CASES measures only the cases whose name holds it ("SIGTERM").
+//   the large track (2048); QV_BENCH_CASES measures only the cases whose name holds it ("SIGTERM"). The
+//   Ctrl+Q and FUSE cases need Xvfb, xdotool, bindfs and the administrator; without them they show "-".
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
@@ -29,6 +35,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -41,6 +48,7 @@
 #include "BenchFigures.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/HangingMount.h"
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
 #include "trackfile/TrackFile.h"
@@ -71,12 +79,28 @@ QString MakeTrack(const QString& folder, qint64 megabytes) {
   return path;
 }
 
-enum class Kind { Large, LargeLinked, Hanging };
+enum class Kind { Large, LargeLinked, Hanging, HangingMount };
+enum class Door { Signal, CtrlQ };
+
+// A display of the bench's own for the cases that type into the real window; empty without Xvfb.
+QString gDisplay;
+
+QString XDo(const QStringList& arguments) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), gDisplay);
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral("xdotool"), arguments);
+  p.waitForFinished(10000);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
 
 struct Figures {
   double longestGapMs = -1;
   double writeMs = -1;
   double sigtermMs = -1;
+  double nameGoneMs = -1;  // the quit until the bus name was given back
+  double menuMs = -1;      // Alt+F until a menu showed (a file that hangs)
   bool prefsWritten = false;
   QString atQuit;
   QString outcome;
@@ -84,14 +108,23 @@ struct Figures {
 
 class Run {
  public:
-  Run(Kind kind, const QString& master) : kind_(kind) {
+  Run(Kind kind, const QString& master, Door door = Door::Signal) : kind_(kind), door_(door) {
     // A user whose downloads go into the playing track without a question.
     benchfigures::PrepareHome(home_.path(),
                               "itunes_autoExec\tTrue\nitunes_confirmBeforeApplying\tFalse\n"
                               "other_disableAutoExecOnUnknownSite\tFalse\n");
     prefsPath_ = home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero"));
     track_ = home_.filePath(QStringLiteral("Night.mp3"));
-    if (kind == Kind::Hanging) {
+    if (kind == Kind::HangingMount) {
+      const QString served = home_.filePath(QStringLiteral("nas-data"));
+      QDir().mkpath(served);
+      audio::WriteFile(
+          served, QStringLiteral("Night.mp3"),
+          audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 64) + audio::MpegAudio().repeated(400));
+      mount_ = std::make_unique<testsupport::HangingMount>(served, home_.filePath(QStringLiteral("nas")),
+                                                           QStringLiteral("gvfsd-fuse"));
+      track_ = home_.filePath(QStringLiteral("nas/Night.mp3"));
+    } else if (kind == Kind::Hanging) {
       audio::WriteFile(home_.path(), QStringLiteral("Night.mp3"),
                        audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 64) + audio::MpegAudio());
     } else if (!QFile::copy(master, track_)) {
@@ -140,8 +173,19 @@ class Run {
       });
     });
     while (!Answers() && clock.elapsed() < 60000) Spin(20);
+    if (!gDisplay.isEmpty())
+      while ((window_ = XDo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QStringLiteral("^Quavero")})
+                            .section(u'\n', 0, 0))
+                 .isEmpty() &&
+             clock.elapsed() < 60000)
+        Spin(50);
     // The player's question about its track is answered before the address comes.
     Spin(1500);
+    if (kind_ == Kind::HangingMount) {
+      mount_->Hang();
+      Spin(1500);  // what the kernel keeps of the file's attributes runs out
+    }
     if (kind_ == Kind::Hanging) {
       lease_ = ::open(QFile::encodeName(track_).constData(), O_RDONLY);
       while (::fcntl(lease_, F_SETLEASE, F_WRLCK) != 0 && clock.elapsed() < 70000) Spin(20);
@@ -153,13 +197,13 @@ class Run {
     clock.restart();
     lastAnswer = 0;
     ticker.start();
-    const qint64 limit = kind_ == Kind::Hanging ? 20000 : 600000;
+    const qint64 limit = kind_ == Kind::Hanging ? 20000 : kind_ == Kind::HangingMount ? 3000 : 600000;
     qint64 inPlaceAt = -1;
     while (clock.elapsed() < limit) {
       if (inPlace && inPlaceAt < 0 && InPlaceRecorded()) inPlaceAt = clock.elapsed();
       if (sigtermAfterMs >= 0 && !inPlace && clock.elapsed() >= sigtermAfterMs) break;
       if (inPlaceAt >= 0 && clock.elapsed() >= inPlaceAt + sigtermAfterMs) break;
-      if (kind_ != Kind::Hanging && Written()) {
+      if (kind_ != Kind::Hanging && kind_ != Kind::HangingMount && Written()) {
         f.writeMs = static_cast<double>(clock.elapsed());
         break;
       }
@@ -168,18 +212,32 @@ class Run {
     // A write may go on after the lyrics read back (an old build moved the audio after writing the
     // tag): the gaps are watched until an answer comes a second after that.
     const qint64 ended = clock.elapsed();
-    while (kind_ != Kind::Hanging && sigtermAfterMs < 0 && lastAnswer < ended + 1000 &&
+    while (kind_ != Kind::Hanging && kind_ != Kind::HangingMount && sigtermAfterMs < 0 && lastAnswer < ended + 1000 &&
            clock.elapsed() < ended + 600000)
       Spin(10);
     ticker.stop();
     Spin(100);
     f.longestGapMs = static_cast<double>(longest);
 
+    if (kind_ == Kind::HangingMount && !window_.isEmpty()) f.menuMs = MenuOpens();
     QFile::remove(prefsPath_);
     QElapsedTimer term;
     term.start();
-    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-    if (process_.waitForFinished(120000)) f.sigtermMs = static_cast<double>(term.elapsed());
+    if (door_ == Door::CtrlQ && !window_.isEmpty()) {
+      XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window_, QStringLiteral("key"),
+           QStringLiteral("ctrl+q")});
+    } else {
+      ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    }
+    // The bus name is watched while the program ends.
+    const qint64 quitLimit = kind_ == Kind::HangingMount ? 20000 : 120000;
+    while (process_.state() != QProcess::NotRunning && term.elapsed() < quitLimit) {
+      if (f.nameGoneMs < 0 && !NameOnBus()) f.nameGoneMs = static_cast<double>(term.elapsed());
+      process_.waitForFinished(5);
+    }
+    if (process_.state() == QProcess::NotRunning) f.sigtermMs = static_cast<double>(term.elapsed());
+    if (f.nameGoneMs < 0 && !NameOnBus()) f.nameGoneMs = static_cast<double>(term.elapsed());
+    if (mount_) mount_->Answer();
     if (process_.state() != QProcess::NotRunning) {
       process_.kill();
       process_.waitForFinished(10000);
@@ -201,9 +259,35 @@ class Run {
   }
 
  private:
+  bool NameOnBus() { return bus_.Connection().interface()->isServiceRegistered(QStringLiteral("app.quavero.Quavero")); }
+  // Alt+F in the window until a menu shows (a window more of the program's), in ms; -1 when none did
+  // within 20 s. The menu is closed again.
+  double MenuOpens() {
+    const QString pid = QString::number(process_.processId());
+    const auto windows = [&] {
+      return XDo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid})
+          .split(u'\n', Qt::SkipEmptyParts)
+          .size();
+    };
+    const qsizetype before = windows();
+    QElapsedTimer menu;
+    menu.start();
+    XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window_, QStringLiteral("key"),
+         QStringLiteral("alt+f")});
+    while (windows() <= before && menu.elapsed() < 20000) Spin(5);
+    const double ms = windows() > before ? static_cast<double>(menu.elapsed()) : -1;
+    XDo({QStringLiteral("key"), QStringLiteral("Escape")});
+    Spin(200);
+    return ms;
+  }
   void Start() {
     const QString program = qEnvironmentVariable("QV_BENCH_PROGRAM", QStringLiteral(QV_PROGRAM_PATH));
-    process_.setProcessEnvironment(benchfigures::ProgramEnvironment(home_.path(), bus_.Address()));
+    QProcessEnvironment env = benchfigures::ProgramEnvironment(home_.path(), bus_.Address());
+    if (!gDisplay.isEmpty()) {
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+      env.insert(QStringLiteral("DISPLAY"), gDisplay);
+    }
+    process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(program, {});
     if (!process_.waitForStarted(10000)) qFatal("the program did not start");
@@ -237,7 +321,7 @@ class Run {
     if (st.st_ino == before_.st_ino && st.st_size == before_.st_size && st.st_mtim.tv_sec == before_.st_mtim.tv_sec &&
         st.st_mtim.tv_nsec == before_.st_mtim.tv_nsec)
       return QStringLiteral("old") + linked;
-    if (kind_ == Kind::Hanging) return QStringLiteral("changed");
+    if (kind_ == Kind::Hanging || kind_ == Kind::HangingMount) return QStringLiteral("changed");
     return (AudioSame() ? QStringLiteral("new") : QStringLiteral("damaged")) + linked;
   }
   static qint64 TagSize(QFile& f) {
@@ -266,7 +350,10 @@ class Run {
 
  private:
   Kind kind_;
+  Door door_;
+  QString window_;
   QTemporaryDir home_;
+  std::unique_ptr<testsupport::HangingMount> mount_;
   QString prefsPath_;
   QString track_;
   struct stat before_ {};
@@ -278,7 +365,13 @@ class Run {
 };
 
 QString Spread(const std::vector<double>& v) {
-  if (v.empty() || *std::min_element(v.begin(), v.end()) < 0) return QStringLiteral("-");
+  if (v.empty()) return QStringLiteral("-");
+  // Each round, where one did not come within its limit ("over").
+  if (*std::min_element(v.begin(), v.end()) < 0) {
+    QStringList each;
+    for (const double x : v) each << (x < 0 ? QStringLiteral("over") : QString::number(x, 'f', 0));
+    return each.join(u'/');
+  }
   return QStringLiteral("%1 (%2-%3)")
       .arg(benchfigures::Median(v), 0, 'f', 0)
       .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 0)
@@ -296,43 +389,65 @@ int main(int argc, char** argv) {
       qEnvironmentVariableIntValue("QV_BENCH_TRACK_MB") > 0 ? qEnvironmentVariableIntValue("QV_BENCH_TRACK_MB") : 2048;
   QTemporaryDir masters;
   const QString master = MakeTrack(masters.path(), megabytes);
+  QProcess display;
+  if (!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+      !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+    display.start(
+        QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+    if (display.waitForStarted(10000) && display.waitForReadyRead(30000))
+      gDisplay = QStringLiteral(":") + QString::fromLatin1(display.readLine().trimmed());
+  }
   const struct {
     const char* name;
     Kind kind;
     int sigtermAfterMs;
     bool inPlace;
+    Door door = Door::Signal;
   } cases[] = {
       {"large, one link: whole write", Kind::Large, -1, false},
       {"large, one link: SIGTERM at 1 s", Kind::Large, 1000, false},
       {"large, two links: whole write", Kind::LargeLinked, -1, false},
       {"large, two links: SIGTERM at 1 s", Kind::LargeLinked, 1000, false},
       {"large, two links: SIGTERM as it goes in place", Kind::LargeLinked, 0, true},
+      {"large, two links: SIGTERM 0.1 s in place", Kind::LargeLinked, 100, true},
+      {"large, two links: Ctrl+Q 0.1 s in place", Kind::LargeLinked, 100, true, Door::CtrlQ},
       {"large, two links: SIGTERM 0.15 s in place", Kind::LargeLinked, 150, true},
       {"large, two links: SIGTERM 0.8 s in place", Kind::LargeLinked, 800, true},
       {"file that hangs: 20 s, then SIGTERM", Kind::Hanging, -1, false},
+      {"FUSE server stopped: 3 s, then Ctrl+Q", Kind::HangingMount, -1, false, Door::CtrlQ},
   };
   std::printf("track %lld MB, %d rounds; medians (min-max)\n", static_cast<long long>(megabytes), rounds);
-  std::printf("%-42s %-20s %-20s %-20s %-8s %s\n", "case", "longest gap ms", "write ms", "SIGTERM ms", "prefs",
-              "track at the quit -> after the next start");
+  std::printf("%-42s %-20s %-20s %-20s %-20s %-20s %-8s %s\n", "case", "longest gap ms", "write ms", "quit ms",
+              "name gone ms", "menu ms", "prefs", "track at the quit -> after the next start");
   const QString only = qEnvironmentVariable("QV_BENCH_CASES");
   for (const auto& c : cases) {
     if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only)) continue;
-    std::vector<double> gaps, writes, terms;
+    if ((c.door == Door::CtrlQ || c.kind == Kind::HangingMount) && gDisplay.isEmpty()) continue;
+    std::vector<double> gaps, writes, terms, names, menus;
     QStringList outcomes;
     bool prefs = true;
     for (int round = 0; round < rounds; ++round) {
-      Run run(c.kind, master);
+      Run run(c.kind, master, c.door);
       run.masterPath_ = master;
       const Figures f = run.Measure(c.sigtermAfterMs, c.inPlace);
       gaps.push_back(f.longestGapMs);
       if (f.writeMs >= 0) writes.push_back(f.writeMs);
       terms.push_back(f.sigtermMs);
+      names.push_back(f.nameGoneMs);
+      if (c.kind == Kind::HangingMount) menus.push_back(f.menuMs);
       prefs = prefs && f.prefsWritten;
       outcomes << f.atQuit + QStringLiteral(" -> ") + f.outcome;
     }
-    std::printf("%-42s %-20s %-20s %-20s %-8s %s\n", c.name, qPrintable(Spread(gaps)), qPrintable(Spread(writes)),
-                qPrintable(Spread(terms)), prefs ? "written" : "LOST", qPrintable(outcomes.join(QStringLiteral("; "))));
+    std::printf("%-42s %-20s %-20s %-20s %-20s %-20s %-8s %s\n", c.name, qPrintable(Spread(gaps)),
+                qPrintable(Spread(writes)), qPrintable(Spread(terms)), qPrintable(Spread(names)),
+                qPrintable(Spread(menus)), prefs ? "written" : "LOST", qPrintable(outcomes.join(QStringLiteral("; "))));
     std::fflush(stdout);
+  }
+  if (display.state() != QProcess::NotRunning) {
+    display.kill();
+    display.waitForFinished(10000);
   }
   return 0;
 }

@@ -1,8 +1,11 @@
 // The quit (it never asks; the one write of the preferences at shut-down) and exceptions that no handler took.
+// Every quit takes one road, QuitWithoutAsking: the menu's Quit and its key, the main window's close, a
+// termination signal and the session's end.
 
 #include <QApplication>
 
 #include "app/App.h"
+#include "app/QVXService.h"
 #include "prefs/modPrefs.h"
 #include "search/SearchWindowLink.h"
 #include "ui/main/winMain.h"
@@ -24,6 +27,10 @@ QString RepeatKey(const std::exception& error) {
 
 void App::QuitWithoutAsking() {
   QuitRequested = true;
+  // Before anything that may wait on a file (the preferences, a write into a track that does not answer):
+  // a new start finds the bus name and the lock free, even while this process still ends.
+  QVXService::LetGo();
+  if (QVX) QVX->unlock();
   if (winMain* main = winMain::existing()) main->CloseForQuit();
   Quit();
 }

@@ -127,6 +127,17 @@ trackfile::FolderCheck StartCopyJournal() {
   return check;
 }
 
+// Another process owns the program's bus name (a run that has not ended yet, held by a file that does
+// not answer): scripts and the player's calls reach that one or nothing, and the user is told why.
+void TellBusNameRefused() {
+  if (QVXService::NameRefusal().isEmpty()) return;
+  modMsg::SimpleError(QStringLiteral("スクリプトからの呼び出しを受け付けられません。"),
+                      QStringLiteral("D-Bus の名前“") + QVXService::kServiceName +
+                          QStringLiteral("”をほかのプログラム（まだ終了していない前回のQuaveroなど）が使っているため、"
+                                         "プレーヤー用スクリプトなどからの呼び出しはこのQuaveroに届きません。") +
+                          modStr::NL + QStringLiteral("そのプログラムが終了してから、Quaveroを起動し直してください。"));
+}
+
 // Something other than the program's own folder stood where the journal goes: the user is told once.
 void TellJournalCheck(const trackfile::FolderCheck& check) {
   using trackfile::FolderState;
@@ -382,5 +393,6 @@ void App::Event_Open() {
     Quit();
   }
   if (AcceptAppleEvent) QVXService::AnswerWaitingCalls();
+  if (AcceptAppleEvent) TellBusNameRefused();
   if (AcceptAppleEvent && gLeftoversNotice) std::exchange(gLeftoversNotice, nullptr)();
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "app/QVXService.h"
 #include "app/Translations.h"
 #include "platform/DeferredStyleIcons.h"
 #include "platform/QVFileTypes.h"
@@ -24,16 +25,18 @@ int _Main(int& argc, char** argv) {
   std::unique_ptr<App> app = _EarlyStartup(argc, argv);
   QTimer::singleShot(0, app.get(), &App::Event_Open);
   const int code = app->exec();
-  // The preferences are written by now. A write into a track that is changing the track in place
-  // finishes or undoes itself first, whichever is shorter, so that a quit never leaves a track mixed; a
-  // file that hangs (a file server gone) holds the quit no longer than this once nothing of it moves,
-  // and its write stays in the journal for the next start, as does a write still making its new version.
-  // The process ends here, before anything the write still uses is taken apart.
+  // The bus name and the lock were let go as the quit began, and the preferences are written by now. A
+  // write into a track that is changing the track in place finishes or undoes itself first, whichever is
+  // shorter, so that a quit never leaves a track mixed; a file that hangs (a file server gone) holds the
+  // quit no longer than this once nothing of it moves (no piece read, written or synced), and its write
+  // stays in the journal for the next start, as does a write still making its new version. The process
+  // ends here, before anything the write still uses is taken apart; a thread the kernel holds in a file
+  // that does not answer may keep it from ending until the file does, without its name or lock.
+  QVXService::AwaitLetGo(500);
   if (trackfile::WorkBusy()) {
     constexpr int kQuitStallMs = 4000;
     if (!trackfile::SettleForQuit(kQuitStallMs))
       App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Quit: a write into a track is left to the journal"));
-    if (App::QVX) App::QVX->unlock();
     std::fflush(nullptr);
     ::_exit(code);
   }
@@ -68,6 +71,8 @@ std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
   App::Launch = LaunchKeys::FromArguments(QCoreApplication::arguments());
   QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(), &App::Event_Close);
   platform::QuitOnTerminationSignals([] { App::QuitWithoutAsking(); });
+  // The main window's close is a quit like the others.
+  winMain::QuitApplication = [] { App::QuitWithoutAsking(); };
   winMain::DownloadCompleteSound = [] {
     QVSound* sound = download_complete_sound();
     if (sound) sound->Play();

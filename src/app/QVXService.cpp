@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <exception>
+#include <optional>
 
 #include "app/App.h"
 #include "app/AppleEvent.h"
@@ -17,6 +21,9 @@ namespace {
 // The service Claim made, whose calls wait for the start-up.
 QVXService* gClaimed = nullptr;
 QVXService::StartupWait gWait = QVXService::StartupWait::Nothing;
+// The bus's refusal of the name, and the name given back at quit.
+QString gNameRefusal;
+std::optional<QDBusPendingCall> gLetGo;
 
 QString Explanation(const QString& reason) {
   if (reason == QLatin1String("NotStarted")) return QVXService::NotStartedExplanation();
@@ -58,6 +65,7 @@ QString QVXService::NotStartedExplanation() {
 }
 
 bool QVXService::Register(QDBusConnection bus, bool claimName) {
+  if (claimName) gNameRefusal.clear();
   if (!bus.isConnected()) {
     App::DebugEvent(QStringLiteral("Error"), QStringLiteral("QVXService: no session bus"));
     return false;
@@ -67,11 +75,35 @@ bool QVXService::Register(QDBusConnection bus, bool claimName) {
     return false;
   }
   if (claimName && !bus.registerService(kServiceName)) {
+    gNameRefusal = bus.lastError().message();
+    if (gNameRefusal.isEmpty()) gNameRefusal = QStringLiteral("the name belongs to another connection");
     App::DebugEvent(QStringLiteral("Error"), QStringLiteral("QVXService: cannot take the name ") + kServiceName +
-                                                 QStringLiteral(": ") + bus.lastError().message());
+                                                 QStringLiteral(": ") + gNameRefusal);
     return false;
   }
   return true;
+}
+
+QString QVXService::NameRefusal() {
+  return gNameRefusal;
+}
+
+void QVXService::LetGo() {
+  if (!gClaimed || gLetGo || !gNameRefusal.isEmpty()) return;
+  QDBusConnection bus = platform::SessionBus();
+  if (!bus.isConnected()) return;
+  bus.unregisterObject(kObjectPath);
+  QDBusMessage release =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+  release << kServiceName;
+  gLetGo = bus.asyncCall(release);
+}
+
+void QVXService::AwaitLetGo(int waitMs) {
+  // The bus connection's own thread takes the answer; nothing here needs the event loop.
+  QDeadlineTimer deadline(waitMs);
+  while (gLetGo && !gLetGo->isFinished() && !deadline.hasExpired()) QThread::msleep(5);
 }
 
 bool QVXService::Claim() {

@@ -32,6 +32,14 @@ class QVXService : public QObject, protected QDBusContext {
   // Answers at once the calls that came while the start-up ran; the windows' first paint would come
   // before them otherwise.
   static void AnswerWaitingCalls();
+  // Why Claim could not take the name (another process owns it); empty when it did, or when there is no
+  // bus to take it on.
+  static QString NameRefusal();
+  // The program quits: the name is given back at once, without waiting for the bus, so that a new start
+  // finds it free even while this process still ends (a thread held by a file that does not answer).
+  static void LetGo();
+  // Waits up to `waitMs` for the bus to have taken the name back; the last step of a quit.
+  static void AwaitLetGo(int waitMs);
 
   // What the start-up waits for, as a call answered NotStarted is told, in the interface's language.
   enum class StartupWait { Nothing, Agreement, Tutorial, Answer };

@@ -123,7 +123,8 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   downloadFoundForTrack_ = foundFor != nullptr;
   if (LyricsTarget::WriteWanted(LyricsTarget::Settings::Now())) {
     downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
-    downloadTrack_->File = trackfile::IdentifyFile(downloadTrack_->Url);
+    // Unknown when the file does not answer at once: the write then has nothing to hold it to.
+    if (const auto look = trackfile::LookAtFile(downloadTrack_->Url)) downloadTrack_->File = look->identity;
   }
   Q_EMIT Started(url);
 

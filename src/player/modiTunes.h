@@ -130,6 +130,9 @@ struct Timing {
   qint64 surveyMs = 5000;
   // A write into a file on another computer still running after this long is told on the status line.
   qint64 slowNetworkWriteMs = 5000;
+  // A track's file whose work has not moved (no piece read, written or synced) for this long does not
+  // answer: the user is told, and the write goes on by itself. The write event's time-out.
+  qint64 fileNoAnswerMs = 10000;
 };
 extern Timing Timings;
 

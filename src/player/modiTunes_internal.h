@@ -19,24 +19,32 @@ trackfile::TrackLyricsStore& Files();
 trackfile::TrackTagCache& TrackFiles();
 // Puts what was read of the track's file into its record, or, with nothing, that it is being read.
 void TakeFile(iTunesStatus& status, const std::optional<trackfile::TrackFileLyrics>& file);
-// The record, with its file read when it was still being read (waited for as Await waits); the new
-// record takes the place of Status when Status was this one. A quit meanwhile leaves it unsettled.
+// The record, with its file read when it was still being read (waited for as Await waits, and no longer
+// than Timings.fileNoAnswerMs); the new record takes the place of Status when Status was this one. A quit
+// meanwhile, or a file that does not answer, leaves it unsettled (still Reading).
 std::shared_ptr<iTunesStatus> Settled(const std::shared_ptr<iTunesStatus>& status);
-// Waits until `done` holds while the program goes on: timers, the bus, signals and painting are
-// served, and the user's input waits for the end, as it waits for a box. A quit ends the wait; true
-// when `done` holds.
+// Waits until `done` holds while the program goes on: timers, the bus, signals, painting and the user's
+// input are served, so that menus, keys and other windows work meanwhile (SetLyrics refuses a second
+// write). A quit ends the wait; true when `done` holds.
 bool Await(const std::function<bool()>& done);
 // A write into a track's file as it went, and whether the file lies on another computer.
 struct FileWrite {
   trackfile::WriteResult result;
   bool network = false;
+  // The file work did not move (nothing read, written or synced) for Timings.fileNoAnswerMs: the wait
+  // ended there, and the write, when it had `begun`, goes on by itself; one that had not never begins.
+  bool noAnswer = false;
+  bool begun = false;
 };
 // Writes the lyrics into the file off the main thread, after any write before it, waiting as Await
 // waits. A write into a file on another computer that has run Timings.slowNetworkWriteMs calls `slow`
 // once, while it goes on. A quit meanwhile answers a failure, and the write goes on until the program
-// ends.
+// ends. A write that ends after its wait did (noAnswer) is logged and handed to `late`.
 FileWrite WriteTrackFile(const QString& url, const QString& lyrics, const trackfile::FileIdentity& expected,
-                         const std::function<void()>& slow = {});
+                         const std::function<void()>& slow = {},
+                         const std::function<void(const trackfile::WriteResult&)>& late = {});
+// Whether a write whose wait ended without an answer from its file still runs.
+bool WriteStillWaiting();
 // The answer of the last probe; the poll reads the player's state and track from it.
 extern platform::PlayerReply LastReply;
 // Sends a playback command to the player in use `times` times without waiting; a refused one asks for

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/QuitSignals.h"
@@ -196,6 +197,33 @@ QString FailureExplanation(const trackfile::WriteResult& result) {
                             : QStringLiteral("曲のファイルは元のままです。"));
 }
 
+// The track's file has not answered for Timings.fileNoAnswerMs (a file server gone). A write that has
+// begun goes on by itself and ends whole, when the file answers or at the next start; one that has not
+// begun (the file did not answer its read) never does.
+QString FileNotAnswering(const detail::FileWrite& write, const iTunesStatus& track) {
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: the track's file does not answer") +
+                                               (write.begun ? QStringLiteral("; the write goes on: ")
+                                                            : QStringLiteral("; nothing was written: ")) +
+                                               track.Url);
+  const qint64 seconds = std::max<qint64>(1, (Timings.fileNoAnswerMs + 999) / 1000);
+  const QString outcome =
+      write.begun
+          ? QStringLiteral(
+                "書き込みは、ファイルが応答したとき、または次にQuaveroを起動したときに、完了するか元に戻されます。")
+          : QStringLiteral("曲のファイルは元のままです。");
+  QString explanation = QStringLiteral("曲のファイルが") + QString::number(seconds) +
+                        QStringLiteral(
+                            "秒以上応答していません。ファイルのあるディスクやネットワーク上の場所（NAS "
+                            "など）に接続できるか確認してください。") +
+                        modStr::NL + outcome;
+  if (write.network && !modPrefs::itunes_pauseBeforeApply) explanation += modStr::NL + NetworkAdvice();
+  modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》のファイルが応答していません。"),
+                      explanation);
+  return kNotSet + (write.begun ? QStringLiteral("（曲のファイルが応答していません。書き込みは、応答したときか次の起動"
+                                                 "時に完了するか元に戻されます）")
+                                : QStringLiteral("（曲のファイルが応答していません）"));
+}
+
 // A write that did not happen: the track turned out to be another file or one that cannot carry
 // lyrics (the checks before), or the file work failed, which the box explains by its cause.
 QString WriteFailed(const detail::FileWrite& write, const iTunesStatus& track, bool manual, bool byCooperation) {
@@ -214,6 +242,17 @@ QString WriteFailed(const detail::FileWrite& write, const iTunesStatus& track, b
   modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できませんでした。"),
                       explanation);
   return kNotSet + QStringLiteral("（") + FailureCause(result) + QStringLiteral("）");
+}
+
+// What the status line says when a write that did not answer ends after all.
+QString EndedLate(const trackfile::WriteResult& result, const QString& title) {
+  if (result.Written())
+    return QStringLiteral("応答しなかった曲のファイルへの書き込みが終わり、《") + title +
+           QStringLiteral("》に歌詞を設定しました");
+  return QStringLiteral("応答しなかった《") + title + QStringLiteral("》のファイルへの書き込みは失敗しました（") +
+         (result.unfinished ? QStringLiteral("次にQuaveroを起動したときに完了します")
+                            : QStringLiteral("曲のファイルは元のままです")) +
+         QStringLiteral("）");
 }
 
 // Steps after listening has been switched on; answers the status text.
@@ -237,6 +276,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   // A file still being read is read here: the write reads it anyway.
   const std::shared_ptr<iTunesStatus> seen = detail::Settled(Status);
   if (platform::QuitRequested) return kNotSet;
+  if (seen->CannotCarryBecause == trackfile::NoLyricsBecause::Reading) return FileNotAnswering({}, *seen);
   if (seen->PlayerStatus == 0) {
     modMsg::SimpleError(ProductName() + QStringLiteral("で曲が再生されていません。"));
     return kNotSet;
@@ -289,13 +329,16 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   }
   const std::shared_ptr<iTunesStatus> current = detail::Settled(Status);
   if (platform::QuitRequested) return kNotSet;
+  if (current->CannotCarryBecause == trackfile::NoLyricsBecause::Reading) return FileNotAnswering({}, *current);
   const bool pausing = modPrefs::itunes_pauseBeforeApply && current->PlayerStatus != 2;
   if (!iTunesControllable) {
     NotResponding();
     return kNotSet;
   }
   std::optional<trackfile::FileIdentity> file;
-  if (target.File.known) file = trackfile::IdentifyFile(current->Url);
+  // Looked at off this thread: a file that does not answer at once is held to its identity by the write.
+  if (target.File.known)
+    if (const std::optional<trackfile::FileLook> look = trackfile::LookAtFile(current->Url)) file = look->identity;
   if (const QString refused = Refused(LyricsTarget::Decide(request, *current, file), request, *current, manual);
       !refused.isEmpty())
     return refused;
@@ -303,19 +346,26 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   modAE::EventRecord event;
   modAE::SetRawData(event, QStringLiteral("data"), QStringLiteral("utxt"), modAE::StringToUTXT(lyrics));
   if (pausing) TogglePlayPause();
-  // The file work runs off the main thread; the program goes on answering meanwhile.
+  // The file work runs off the main thread; the program goes on answering, and the window stays the user's.
   bool waitTold = false;
-  const detail::FileWrite write =
-      detail::WriteTrackFile(current->Url, event.Text(QStringLiteral("data")).value_or(QString()), target.File, [&] {
+  const detail::FileWrite write = detail::WriteTrackFile(
+      current->Url, event.Text(QStringLiteral("data")).value_or(QString()), target.File,
+      [&] {
         if (!status) return;
         status(QStringLiteral("ネットワーク上の曲のファイルへの書き込みを待っています..."));
         waitTold = true;
+      },
+      [status, title = current->Title](const trackfile::WriteResult& result) {
+        // A write that did not answer ends after all: the status line says how, with no box long after.
+        if (status) status(EndedLate(result, title));
       });
   // The wait has ended: the status line no longer says it waits while a box tells how the write went.
   if (waitTold) status(QString());
   const trackfile::WriteResult& result = write.result;
   QString answer;
-  if (result.Written()) {
+  if (write.noAnswer && !platform::QuitRequested) {
+    answer = FileNotAnswering(write, *current);
+  } else if (result.Written()) {
     // Only the record of the track written into: the player may have moved on during a long write.
     if (Listening && Status && Status->ID == current->ID && Status->Url == current->Url) Status->Lyrics = lyrics;
     if (ContinuousMode()) PlayerControl(1);
@@ -333,11 +383,17 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
                   const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation,
                   const std::function<void(const QString&)>& status) {
-  // The questions are modal: a write asked for meanwhile (a finished download, say) must not start.
+  // One write at a time: one asked for while another waits for an answer or for its file (a finished
+  // download, the user's Apply) does not start, and says why.
   static bool writing = false;
   if (writing) {
-    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: another write is waiting for an answer"));
-    return kNotSet;
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: another write is under way"));
+    return QStringLiteral("ほかの歌詞の設定が終わっていないため、歌詞を設定できませんでした");
+  }
+  if (detail::WriteStillWaiting()) {
+    DebugLog::Event(QStringLiteral("Error"),
+                    QStringLiteral("SetLyrics: a write still waits for a file that does not answer"));
+    return QStringLiteral("応答しない曲のファイルへの書き込みが終わっていないため、歌詞を設定できませんでした");
   }
   writing = true;
   struct Done {
@@ -346,7 +402,8 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
   const bool startedListening = !Listening;
   if (startedListening) Listen(true);
   const QString answer = Write(lyrics, title, artist, manual, fetchedFor, onlySong, byCooperation, status);
-  if (startedListening) Listen(false);
+  // Cooperation switched on while the write ran listens on.
+  if (startedListening && !CooperationToggleOn()) Listen(false);
   return answer;
 }
 

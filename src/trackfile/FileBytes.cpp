@@ -61,6 +61,20 @@ qint64 NextHole(int fd, qint64 from, qint64 end) {
   return hole <= from ? end : std::min<qint64>(hole, end);
 }
 
+// Waits for the file's pages in [from, from + length) to reach the disk a piece at a time, once their
+// writing has begun all at once: each piece that lands counts as work that moves (Heartbeat), so that a slow
+// disk (USB, SD) taking many seconds over a sync is told from one that does not answer. Only a wait for
+// the disk; the fsync that follows makes it durable and reports any error.
+void LandInPieces(int fd, qint64 from, qint64 length) {
+  if (length <= 0 || ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE) != 0) return;
+  ++gHeartbeat;
+  for (qint64 at = from; at < from + length; at += kChunk) {
+    ::sync_file_range(fd, at, std::min(kChunk, from + length - at),
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    ++gHeartbeat;
+  }
+}
+
 // A large copy is synced a window at a time as it goes, so that no single sync has much to do: a
 // process cannot end while one of its threads is inside a sync, and a quit must not wait seconds for a
 // disk (or a virtual disk's host) to take gigabytes at once. The final sync of the caller then finds
@@ -69,10 +83,13 @@ class Writeback {
  public:
   explicit Writeback(int fd) : fd_(fd) {}
 
-  int Wrote(qint64 bytes) {
+  int Wrote(qint64 at, qint64 bytes) {
+    start_ = pending_ == 0 ? at : std::min(start_, at);
+    end_ = pending_ == 0 ? at + bytes : std::max(end_, at + bytes);
     pending_ += bytes;
     if (pending_ < kWindow) return 0;
     pending_ = 0;
+    LandInPieces(fd_, start_, end_ - start_);
     if (::fdatasync(fd_) == 0 || errno == EINVAL) return 0;
     return errno;
   }
@@ -81,6 +98,8 @@ class Writeback {
   static constexpr qint64 kWindow = 16 << 20;
   int fd_;
   qint64 pending_ = 0;
+  qint64 start_ = 0;
+  qint64 end_ = 0;
 };
 
 bool AllZero(const char* data, qint64 size) {
@@ -141,7 +160,7 @@ int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffse
       if (got == 0) return ENODATA;
       const qint64 at = toOffset + (pos - fromOffset);
       if (const int error = WriteAt(to, buffer.constData(), got, at)) return error;
-      if (const int error = writeback.Wrote(got)) return error;
+      if (const int error = writeback.Wrote(at, got)) return error;
       pos += got;
       if (progress && progress->piece) progress->piece(pos - fromOffset);
       if (stopped(pos)) return ECANCELED;
@@ -244,6 +263,8 @@ quint64 Heartbeat() {
 }
 
 int Sync(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) LandInPieces(fd, 0, st.st_size);
   if (::fsync(fd) == 0) return 0;
   // A folder on a file system that does not sync folders.
   return errno == EINVAL ? 0 : errno;

@@ -42,9 +42,9 @@ int SameBytes(int a, qint64 aOffset, int b, qint64 bOffset, qint64 length, bool*
 // How many bytes two files share at their starts and at their ends, never overlapping in the shorter one.
 int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64* suffix);
 
-// A count that grows with every piece read or written by these functions: work that still moves.
+// A count that grows with every piece read, written or synced by these functions: work that still moves.
 quint64 Heartbeat();
-// Flushes the file, or a folder's entries, to the disk.
+// Flushes the file, or a folder's entries, to the disk; a file's pages are waited for a piece at a time.
 int Sync(int fd);
 
 // The size of the file, or -1 with errno set.

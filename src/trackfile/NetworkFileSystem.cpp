@@ -50,10 +50,12 @@ bool NetworkFileSystem(quint64 type, const QString& mountType) {
     case 0x564C:      // NCP
       return true;
     case kFuse: {
-      static const QStringList remote{QStringLiteral("sshfs"),     QStringLiteral("rclone"),
-                                      QStringLiteral("s3fs"),      QStringLiteral("gcsfuse"),
-                                      QStringLiteral("curlftpfs"), QStringLiteral("smbnetfs"),
-                                      QStringLiteral("glusterfs"), QStringLiteral("ceph-fuse")};
+      // gvfsd-fuse and kio-fuse are where a desktop's file manager mounts a NAS (SMB, SFTP, WebDAV...).
+      static const QStringList remote{QStringLiteral("sshfs"),      QStringLiteral("rclone"),
+                                      QStringLiteral("s3fs"),       QStringLiteral("gcsfuse"),
+                                      QStringLiteral("curlftpfs"),  QStringLiteral("smbnetfs"),
+                                      QStringLiteral("glusterfs"),  QStringLiteral("ceph-fuse"),
+                                      QStringLiteral("gvfsd-fuse"), QStringLiteral("kio-fuse")};
       const QString sub = mountType.startsWith(QStringLiteral("fuse.")) ? mountType.mid(5) : mountType;
       return remote.contains(sub);
     }

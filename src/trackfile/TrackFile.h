@@ -25,16 +25,16 @@
 //     track is mixed; each of its bytes is the old one or the new one at its place.
 //  5. The track's audio is compared with the original again, the entry dropped, the copies removed.
 //
-// A quit never leaves a track mixed: it waits (a few seconds at most; a file that hangs stays in the
-// journal) while a write in place finishes or undoes itself, whichever is shorter, and leaves the earlier
-// steps to the journal. The next start settles what ended runs left (RecoverLeftovers, on the thread of
-// the file work) and never what a living run holds. A track cut off in place is finished from the undo
-// file, or undone from it where the new version is gone, only while every byte of it is what the cut-off
-// write left and its size one of the two; anything else (another file copied over it, a tag editor's
-// change) is the user's: left exactly as it is, its copy and undo file removed, the user told once. A
-// track renamed in its folder is found there by its identity; one that cannot be found (moved elsewhere,
-// its disk not there) keeps its entry, its new version and its undo file for a later start, and the user
-// is told once where they are.
+// A quit never leaves a track mixed: it waits while a write in place finishes or undoes itself,
+// whichever is shorter, as long as the write moves (SettleForQuit: a piece read, written or synced
+// within 4 s; a file that hangs stays in the journal), and leaves the earlier steps to the journal. The next start
+// settles what ended runs left (RecoverLeftovers, on the thread of the file work) and never what a living run holds. A
+// track cut off in place is finished from the undo file, or undone from it where the new version is gone, only while
+// every byte of it is what the cut-off write left and its size one of the two; anything else (another file copied over
+// it, a tag editor's change) is the user's: left exactly as it is, its copy and undo file removed, the user told once.
+// A track renamed in its folder is found there by its identity; one that cannot be found (moved elsewhere, its disk not
+// there) keeps its entry, its new version and its undo file for a later start, and the user is told once where they
+// are.
 
 #include <QObject>
 #include <QString>
@@ -57,12 +57,13 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of the file a file: URL names now.
+// The identity of the file a file: URL names now. It waits as long as the file's file system does.
 FileIdentity IdentifyFile(const QString& url);
 
 // Whether a file system of this type (statfs's f_type) lies on another computer: NFS, SMB/CIFS, AFS,
 // Ceph, 9p, Coda, NCP, and FUSE when `mountType`, the type the mount table names ("fuse.sshfs"), is one
-// of the remote ones (sshfs, rclone, s3fs...). A write there may fail or hang as the network does.
+// of the remote ones (sshfs, rclone, s3fs..., and the desktops' own network folders: GNOME's
+// gvfsd-fuse, KDE's kio-fuse). A write there may fail or hang as the network does.
 bool NetworkFileSystem(quint64 type, const QString& mountType = QString());
 // Whether the file a file: URL names (or its folder, when the file is not there) lies on another
 // computer. It may wait as long as that file system does: never on the main thread.
@@ -91,6 +92,15 @@ struct TrackFileLyrics {
 // Why the address cannot name a file that carries lyrics, told by its name and the file's kind and
 // permissions alone; nothing when the file must be read to tell.
 std::optional<TrackFileLyrics> RefusedUnread(const QString& url);
+
+// RefusedUnread and IdentifyFile of an address, as the main thread may ask them: looked at on a thread of
+// its own, and waited for `waitMs` at most. Nothing when the file has not answered by then (a file server
+// gone), and at once while an earlier look at that file still waits.
+struct FileLook {
+  std::optional<TrackFileLyrics> refused;
+  FileIdentity identity;
+};
+std::optional<FileLook> LookAtFile(const QString& url, int waitMs = 250);
 
 // Why lyrics were not written, in the terms the user is told.
 enum class WriteFailure {
@@ -149,7 +159,8 @@ class TrackTagCache : public QObject {
   ~TrackTagCache() override;
 
   // At once: what the file the address names now holds, when it has been read in its present state
-  // (or needs no reading); else nothing, and a read of it starts unless one runs.
+  // (or needs no reading); else nothing, and a read of it starts unless one runs. A file that does not
+  // answer a look (LookAtFile) answers what was last read of it, or nothing.
   std::optional<TrackFileLyrics> Lookup(const QString& url);
   // Forgets what was read; reads still running are dropped when they end.
   void Clear();
@@ -161,6 +172,7 @@ class TrackTagCache : public QObject {
  private:
   struct Shared;
   std::optional<TrackFileLyrics> Known(const QString& url, const FileIdentity& identity);
+  std::optional<TrackFileLyrics> LastRead(const QString& url);
   std::shared_ptr<Shared> shared_;
   Reader read_;
 };
@@ -212,6 +224,8 @@ Leftovers RecoverLeftovers();
 bool RunWork(std::function<void()> work, QObject* context, std::function<void()> done);
 // Whether work is under way or waiting.
 bool WorkBusy();
+// A count that grows with every piece of the work read, written or synced: work that still moves.
+quint64 WorkHeartbeat();
 // The program quits: a write in place that has begun finishes or undoes itself, whichever is shorter,
 // and this waits for it while it moves, giving up once nothing of it has moved for `stallMs` (a file
 // that hangs: its write stays in the journal); any other work is left to the journal. True when no

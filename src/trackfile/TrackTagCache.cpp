@@ -54,9 +54,20 @@ std::optional<TrackFileLyrics> TrackTagCache::Known(const QString& url, const Fi
   return std::nullopt;
 }
 
+std::optional<TrackFileLyrics> TrackTagCache::LastRead(const QString& url) {
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  for (auto e = shared_->done.crbegin(); e != shared_->done.crend(); ++e)
+    if (e->url == url) return e->lyrics;
+  return std::nullopt;
+}
+
 std::optional<TrackFileLyrics> TrackTagCache::Lookup(const QString& url) {
-  if (std::optional<TrackFileLyrics> refused = RefusedUnread(url)) return refused;
-  const FileIdentity identity = IdentifyFile(url);
+  // The file is looked at on another thread: one that does not answer (its file server gone) answers what
+  // was read of it last, and holds neither the poll nor the window.
+  const std::optional<FileLook> look = LookAtFile(url);
+  if (!look) return LastRead(url);
+  if (look->refused) return look->refused;
+  const FileIdentity& identity = look->identity;
   if (std::optional<TrackFileLyrics> known = Known(url, identity)) return known;
 
   const std::lock_guard<std::mutex> lock(shared_->mutex);

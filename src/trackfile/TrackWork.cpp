@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "trackfile/FileBytes.h"
 #include "trackfile/InPlaceWrite.h"
 #include "trackfile/TrackFile.h"
 
@@ -39,6 +40,10 @@ bool RunWork(std::function<void()> work, QObject* context, std::function<void()>
 
 bool WorkBusy() {
   return gPending.load() > 0;
+}
+
+quint64 WorkHeartbeat() {
+  return FileBytes::Heartbeat();
 }
 
 bool SettleForQuit(int stallMs) {

@@ -132,6 +132,23 @@ TEST_F(StartupTest, AFirstStartCreatesThePreferencesAndWritesThemAtQuit) {
   EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nsystem_firstRun\tFalse\n")));
 }
 
+// Another process owns the program's bus name (a run that has not ended yet): the start goes on, and says
+// why scripts will not reach it.
+TEST_F(StartupTest, AStartThatCannotTakeItsBusNameSaysSo) {
+  WritePrefs();
+  const QString otherRun = QStringLiteral("other run");
+  QDBusConnection other = QDBusConnection::connectToBus(bus_.Address(), otherRun);
+  ASSERT_TRUE(other.registerService(QStringLiteral("app.quavero.Quavero")));
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"スクリプトからの呼び出しを受け付けられません。"));
+  App::Event_Open();
+  EXPECT_TRUE(App::AcceptAppleEvent);
+  EXPECT_EQ(dialogs.Pending(), 0);
+  ASSERT_EQ(dialogs.Shown().size(), 1);
+  EXPECT_TRUE(dialogs.Shown().last().Text().contains(QStringLiteral("app.quavero.Quavero")));
+  QDBusConnection::disconnectFromBus(otherRun);
+}
+
 // The default font is read after the bus name is taken, yet before the agreement shows and the
 // preferences are read: a start from nothing still gives it and writes it.
 TEST_F(StartupTest, AStartFromNothingSetsTheDefaultFont) {

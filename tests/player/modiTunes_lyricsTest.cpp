@@ -3,6 +3,7 @@
 
 #include <errno.h>
 
+#include <QDialog>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -423,14 +424,104 @@ TEST_F(LyricsTest, LyricsOfAnotherSongAreNotWrittenAfterADownload) {
   EXPECT_EQ(FileLyrics(), kLyrics);
 }
 
-TEST_F(LyricsTest, NoSecondWriteWhileAQuestionIsOpen) {
+// One write at a time: a write asked for while a question is open, or while the file is written (the
+// user's input is served meanwhile, a finished download may ask too), does not start and says why; the
+// first goes on to its end.
+TEST_F(LyricsTest, NoSecondWriteWhileAQuestionIsOpenOrTheFileIsWritten) {
+  const QString busy = U(u8"ほかの歌詞の設定が終わっていないため、歌詞を設定できませんでした");
   DialogsWithHook dialogs;
   QString inner;
   dialogs.whileOpen = [&] { inner = modiTunes::SetLyrics("other", "T", "A", false); };
   dialogs.Expect(U(u8"設定してもよろしいですか"), U(u8"続ける"));
   EXPECT_EQ(Set(), kSet);
-  EXPECT_EQ(inner, kNotSet);
+  EXPECT_EQ(inner, busy);
   EXPECT_EQ(FileLyrics(), kLyrics);
+
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::itunes_overwrite = 1;
+  HeldStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  inner.clear();
+  QTimer apply;
+  apply.setInterval(5);
+  QObject::connect(&apply, &QTimer::timeout, [&] {
+    if (!store.writing) return;
+    apply.stop();
+    inner = modiTunes::SetLyrics("other", "T", "A", true);
+    store.released = true;
+  });
+  apply.start();
+  EXPECT_EQ(modiTunes::SetLyrics(kLyrics + "!", "Title", "Artist", true), kSet);
+  EXPECT_EQ(inner, busy);
+  EXPECT_EQ(FileLyrics(), kLyrics + "!");
+  modiTunes::SetPlatform(nullptr, nullptr);
+}
+
+// A file whose work has not moved for the time-out (its file server gone) is told in a box and in the
+// answer; the call returns and playback resumes. The write goes on by itself, a write asked for meanwhile
+// does not start beside it, and once the file answers the write ends whole: the log and the status line
+// say so, and no box comes long after.
+TEST_F(LyricsTest, AFileThatDoesNotAnswerIsToldAndItsWriteEndsWhenItAnswers) {
+  modiTunes::Timings.fileNoAnswerMs = 300;
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::itunes_pauseBeforeApply = true;
+  HeldStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  QStringList said;
+  const auto status = [&said](const QString& text) { said.append(text); };
+  dialogs_.Expect(U(u8"《夜の歌》のファイルが応答していません。"));
+  Refresh();
+  EXPECT_EQ(
+      modiTunes::SetLyrics(kLyrics, "Title", "Artist", true, nullptr, nullptr, false, status),
+      kNotSet +
+          U(u8"（曲のファイルが応答していません。書き込みは、応答したときか次の起動時に完了するか元に戻されます）"));
+  ASSERT_EQ(dialogs_.Shown().size(), 1);
+  EXPECT_TRUE(dialogs_.Shown().last().Text().contains(
+      U(u8"書き込みは、ファイルが応答したとき、または次にQuaveroを起動したときに、完了するか元に戻されます。")));
+  EXPECT_TRUE(Logged(U(u8"Error: SetLyrics: the track's file does not answer; the write goes on: ") + url_));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Calls().count("PlayPause") == 2; }, 5000));
+  EXPECT_EQ(Set(true), U(u8"応答しない曲のファイルへの書き込みが終わっていないため、歌詞を設定できませんでした"));
+
+  store.released = true;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Logged("Checkpoint: SetLyrics: the write that did not answer has ended; the lyrics are in " + url_);
+      },
+      10000));
+  EXPECT_EQ(FileLyrics(), kLyrics);
+  EXPECT_EQ(said.value(said.size() - 1),
+            U(u8"応答しなかった曲のファイルへの書き込みが終わり、《夜の歌》に歌詞を設定しました"));
+  EXPECT_EQ(dialogs_.Shown().size(), 1);
+  modPrefs::itunes_overwrite = 1;
+  EXPECT_EQ(modiTunes::SetLyrics(kLyrics + "!", "Title", "Artist", true), kSet);
+  modiTunes::SetPlatform(nullptr, nullptr);
+}
+
+// A quit while the file is written, with a modal window the user opened meanwhile: the window's wait
+// ends and so does the write's, at once, and nobody is told (the quit settles what the write began).
+TEST_F(LyricsTest, AQuitWithAModalWindowOpenDuringTheWriteEndsBothWaits) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  HeldStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  bool windowEnded = false;
+  QTimer open;
+  open.setInterval(5);
+  QObject::connect(&open, &QTimer::timeout, [&] {
+    if (!store.writing) return;
+    open.stop();
+    QDialog window;
+    QTimer::singleShot(50, [] { App::QuitWithoutAsking(); });
+    window.exec();
+    windowEnded = true;
+  });
+  open.start();
+  EXPECT_EQ(Set(true), kNotSet);
+  EXPECT_TRUE(windowEnded);
+  EXPECT_TRUE(dialogs_.Shown().isEmpty());
+  store.released = true;
+  EXPECT_TRUE(QTest::qWaitFor([] { return !trackfile::WorkBusy(); }, 10000));
+  App::QuitRequested = false;
+  modiTunes::SetPlatform(nullptr, nullptr);
 }
 
 TEST_F(LyricsTest, PlayerNotRunningOrNotAnswering) {

@@ -1,12 +1,18 @@
 // Telling a file on another computer from a local one: by the file system's type, and for FUSE by the
-// type of the mount; a local file, a missing one in a local folder and a stream are not.
+// type of the mount; a local file, a missing one in a local folder and a stream are not. A file there
+// that does not answer holds no look at it longer than a moment.
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include "support/AudioFixtures.h"
+#include "support/HangingMount.h"
 #include "trackfile/TrackFile.h"
 
 namespace {
@@ -30,6 +36,9 @@ TEST(NetworkFileSystemTest, TheTypesOfRemoteFileSystemsAreTold) {
       {"NCP", 0x564C, "ncpfs", true},
       {"sshfs", 0x65735546, "fuse.sshfs", true},
       {"rclone", 0x65735546, "fuse.rclone", true},
+      {"GNOME's network folders", 0x65735546, "fuse.gvfsd-fuse", true},
+      {"KDE's network folders", 0x65735546, "fuse.kio-fuse", true},
+      {"bindfs", 0x65735546, "fuse.bindfs", false},
       {"ntfs-3g", 0x65735546, "fuseblk", false},
       {"another FUSE", 0x65735546, "fuse.gocryptfs", false},
       {"FUSE of an unknown mount", 0x65735546, "", false},
@@ -50,6 +59,67 @@ TEST(NetworkFileSystemTest, ALocalFileItsFolderAndAStreamAreNotOnAnotherComputer
   EXPECT_FALSE(
       trackfile::OnNetworkFileSystem(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.mp3"))).toString()));
   EXPECT_FALSE(trackfile::OnNetworkFileSystem(QStringLiteral("https://radio.example/stream.mp3")));
+}
+
+// A NAS that the desktop's file manager mounted is on another computer; the same folder through another
+// FUSE mount is not. Told from the real mount table.
+TEST(NetworkFileSystemTest, AFolderTheDesktopMountedIsOnAnotherComputer) {
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("data"));
+  ASSERT_TRUE(QDir().mkpath(data));
+  const QString file = testsupport::audio::WriteFile(data, QStringLiteral("song.mp3"), "ID3");
+  const struct {
+    const char* subtype;
+    bool network;
+  } rows[] = {{"gvfsd-fuse", true}, {"kio-fuse", true}, {"", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.subtype);
+    const QString where = dir.filePath(QStringLiteral("mnt-") + QString::fromLatin1(row.subtype));
+    testsupport::HangingMount mount(data, where, QString::fromLatin1(row.subtype));
+    if (!mount.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
+    const QString song = QDir(where).filePath(QStringLiteral("song.mp3"));
+    EXPECT_EQ(trackfile::OnNetworkFileSystem(QUrl::fromLocalFile(song).toString()), row.network);
+  }
+  EXPECT_FALSE(trackfile::OnNetworkFileSystem(QUrl::fromLocalFile(file).toString()));
+}
+
+// A look at a file that does not answer (its server stopped) waits a moment at most, and not at all while
+// that look still waits; the tags read before stay known. Once the server answers, the file is looked at
+// again.
+TEST(NetworkFileSystemTest, AFileThatDoesNotAnswerHoldsNoLookLongerThanAMoment) {
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("data"));
+  ASSERT_TRUE(QDir().mkpath(data));
+  testsupport::audio::WriteFile(data, QStringLiteral("song.mp3"),
+                                testsupport::audio::Id3Tag(3, {{"USLT", testsupport::audio::Id3Lyrics("words")}}, 16) +
+                                    testsupport::audio::MpegAudio());
+  const QString where = dir.filePath(QStringLiteral("nas"));
+  testsupport::HangingMount mount(data, where, QStringLiteral("gvfsd-fuse"));
+  if (!mount.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
+  const QString url = QUrl::fromLocalFile(QDir(where).filePath(QStringLiteral("song.mp3"))).toString();
+  trackfile::TrackTagCache cache([](const QString& u) { return trackfile::TagLibLyricsStore().Read(u); });
+  QSignalSpy read(&cache, &trackfile::TrackTagCache::Finished);
+  EXPECT_FALSE(cache.Lookup(url));
+  ASSERT_TRUE(read.wait(10000));
+  ASSERT_TRUE(cache.Lookup(url));
+
+  mount.Hang();
+  QTest::qWait(1500);  // what the kernel keeps of the file's attributes runs out
+  QElapsedTimer asked;
+  asked.start();
+  EXPECT_FALSE(trackfile::LookAtFile(url, 200));
+  EXPECT_LT(asked.elapsed(), 5000);
+  asked.restart();
+  for (int poll = 0; poll < 3; ++poll) {
+    const std::optional<trackfile::TrackFileLyrics> known = cache.Lookup(url);
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->lyrics, QStringLiteral("words"));
+  }
+  EXPECT_LT(asked.elapsed(), 100);  // no wait while the look still waits
+
+  mount.Answer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return trackfile::LookAtFile(url, 200).has_value(); }, 10000));
+  EXPECT_TRUE(trackfile::LookAtFile(url)->identity.known);
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// The program while a track's file does not answer (its file server stopped, as a NAS gone from the
+// network does): it answers its bus calls, and every quit (a signal, the menu's key through the real
+// window) gives its bus name and lock back at once and ends without waiting for the file. A new start
+// has the bus door, and the track is whole once the server answers again.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
+#include <QStandardPaths>
+
+#include "ProgramFixture.h"
+#include "support/HangingMount.h"
+#include "trackfile/TrackFile.h"
+
+namespace {
+
+using apptest::kStartUpMs;
+using apptest::ProgramTest;
+namespace audio = testsupport::audio;
+
+class HangingFileProgramTest : public ProgramTest {
+ protected:
+  // A user whose downloads go into the playing track without a question, and a song on a NAS the desktop
+  // mounted.
+  void SetUp() override {
+    ProgramTest::SetUp();
+    WriteUserPrefs([] {
+      modPrefs::itunes_autoExec = true;
+      modPrefs::itunes_confirmBeforeApplying = false;
+      modPrefs::other_disableAutoExecOnUnknownSite = false;
+    });
+    site_.Route("/song.html", testsupport::HttpReply::Page(
+                                  "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+    song_ = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
+            audio::MpegAudio().repeated(400);  // 1 MB
+    ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("nas-data"))));
+    audio::WriteFile(home_.filePath(QStringLiteral("nas-data")), QStringLiteral("Night.mp3"), song_);
+  }
+  QString Track() const { return home_.filePath(QStringLiteral("nas/Night.mp3")); }
+  QString Served() const { return home_.filePath(QStringLiteral("nas-data/Night.mp3")); }
+  void QueueThePage() {
+    const qsizetype before = site_.Requests().size();
+    ASSERT_EQ(
+        Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site_.Url(QStringLiteral("/song.html"))})
+            .exitCode,
+        0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return site_.Requests().size() > before; }, 30000));
+  }
+  // The track is the old song or the song with the lyrics, whole.
+  bool Whole() const {
+    const QByteArray now = audio::ReadFile(Served());
+    return now == song_ || (now.endsWith(audio::MpegAudio().repeated(400)) &&
+                            trackfile::TagLibLyricsStore()
+                                .Read(QUrl::fromLocalFile(Served()).toString())
+                                .lyrics.startsWith(QStringLiteral("words of the night")));
+  }
+  // Plays the track, lets the program read it, then stops the file server and has a download written into
+  // the track: the write waits on the file.
+  void WriteWhileTheFileHangs(testsupport::HangingMount& nas, testsupport::FakeMprisPlayer& player) {
+    Play(player, Metadata(Track(), QStringLiteral("Night")));
+    QTest::qWait(1000);
+    nas.Hang();
+    QTest::qWait(1500);  // what the kernel keeps of the file's attributes runs out
+    QueueThePage();
+    QTest::qWait(500);
+  }
+
+  testsupport::HttpFixtureServer site_;
+  QByteArray song_;
+};
+
+// A signal while the write waits on the file: the name is given back at once and a new start takes it
+// (a thread the kernel holds in the file may keep the old process from ending until the file answers);
+// the track is whole once it does.
+TEST_F(HangingFileProgramTest, ASignalGivesTheBusNameBackAtOnceAndANewStartHasTheDoor) {
+  testsupport::HangingMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")),
+                                QStringLiteral("gvfsd-fuse"));
+  if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  WriteWhileTheFileHangs(nas, player);
+
+  for (int call = 0; call < 3; ++call) {
+    QElapsedTimer answered;
+    answered.start();
+    EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+    EXPECT_LT(answered.elapsed(), 10000);
+  }
+  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 10000));
+  Start(second_);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  // The old run's main thread is done within the quit's few seconds; a thread in the file may be left.
+  nas.Answer();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_TRUE(Whole());
+  second_.kill();
+  second_.waitForFinished(10000);
+}
+
+// The menu's quit key, typed into the real window while the write waits on the file, quits: the window
+// takes keys while a file hangs, and the quit waits for the file no longer than a few seconds.
+TEST_F(HangingFileProgramTest, CtrlQInTheWindowQuitsWhileTheFileHangs) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  if (xvfb.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "no Xvfb or xdotool here";
+  testsupport::HangingMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")));
+  if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
+  // A display of the test's own, gone with the test whatever becomes of it.
+  QProcess display;
+  struct Ends {
+    QProcess& p;
+    ~Ends() {
+      p.kill();
+      p.waitForFinished(10000);
+    }
+  } ends{display};
+  display.setProcessChannelMode(QProcess::SeparateChannels);
+  display.start(xvfb,
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+  ASSERT_TRUE(display.waitForStarted(10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return display.canReadLine(); }, 30000));
+  const QString name = QStringLiteral(":") + QString::fromLatin1(display.readLine().trimmed());
+  QProcessEnvironment env = Environment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("DISPLAY"), name);
+  // The keyboard library of the X connection reads a name past its end, which strict string checks take
+  // for the program's fault.
+  env.insert(QStringLiteral("ASAN_OPTIONS"),
+             env.value(QStringLiteral("ASAN_OPTIONS"))
+                 .replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0")));
+  const auto tool = [&](const QStringList& arguments) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(xdotool, arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  };
+
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  program_.setProcessEnvironment(env);
+  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+  ASSERT_TRUE(program_.waitForStarted(10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  QString window;
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        window = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                       QStringLiteral("^Quavero")})
+                     .section(u'\n', 0, 0);
+        return !window.isEmpty();
+      },
+      30000));
+  WriteWhileTheFileHangs(nas, player);
+
+  tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+  tool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+q")});
+  tool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 15000));
+  nas.Answer();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_TRUE(Whole());
+}
+
+}  // namespace

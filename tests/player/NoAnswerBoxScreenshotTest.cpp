@@ -1,0 +1,62 @@
+// The box that tells of a track's file that does not answer, as the real message box shows it, kept under
+// the build tree's test-output/player for a person to look at.
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "PlayerTest.h"
+#include "util/QtMessagePresenter.h"
+
+namespace {
+
+// A store whose write does not answer until the test lets it go on.
+class SilentStore : public trackfile::TagLibLyricsStore {
+ public:
+  std::atomic<bool> released{false};
+  trackfile::WriteResult Write(const QString& url, const QString& lyrics,
+                               const trackfile::FileIdentity& file) override {
+    while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return TagLibLyricsStore::Write(url, lyrics, file);
+  }
+};
+
+TEST_F(PlayerTest, TheBoxOfAFileThatDoesNotAnswer) {
+  testsupport::FakeMprisPlayer player(bus_);
+  player.SetTrack("Playing", Track(U(u8"夜の歌"), "Singer", Mp3("song.mp3")));
+  modiTunes::Timings.fileNoAnswerMs = 300;
+  modPrefs::itunes_confirmBeforeApplying = false;
+  SilentStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  QtMessagePresenter real;
+  modMsg::Presenter* previous = modMsg::SetPresenter(&real);
+  const QString folder =
+      qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) + QStringLiteral("/player");
+  QDir().mkpath(folder);
+  QString shown;
+  QTimer look;
+  look.setInterval(20);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    look.stop();
+    // The box joins the letters of Japanese words so that lines break between words only.
+    shown = QString(box->text() + u'\n' + box->informativeText()).remove(QChar(0x2060));
+    EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/file-does-not-answer.png")));
+    box->accept();
+  });
+  look.start();
+  Refresh();
+  EXPECT_TRUE(modiTunes::SetLyrics(U(u8"新しい歌"), "Title", "Artist", true).startsWith(U(u8"歌詞を設定できませんでした")));
+  EXPECT_TRUE(shown.startsWith(U(u8"《夜の歌》のファイルが応答していません。"))) << shown.toStdString();
+  store.released = true;
+  EXPECT_TRUE(QTest::qWaitFor([] { return !trackfile::WorkBusy(); }, 10000));
+  modMsg::SetPresenter(previous);
+  modiTunes::SetPlatform(nullptr, nullptr);
+}
+
+}  // namespace
