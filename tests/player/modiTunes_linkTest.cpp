@@ -70,12 +70,12 @@ TEST_F(LinkTest, ThePlayerThatPlaysIsFollowedAndKeptWhileNoOtherPlays) {
   EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Other"));
 }
 
-TEST_F(LinkTest, ExecuteLaunchesTheLastPlayerOrSaysItIsNotInstalled) {
+TEST_F(LinkTest, ExecuteLaunchesAPlayerTheBusCanStartOrSaysNoneRuns) {
   Start();
-  dialogs_.Expect(U(u8"Music を起動できませんでした。"));
+  dialogs_.Expect(U(u8"Musicが起動していません。"));
   modiTunes::Execute();
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 5000));
-  EXPECT_TRUE(dialogs_.Shown().last().message.contains(U(u8"アプリケーションが取得できません。")));
+  EXPECT_TRUE(dialogs_.Shown().last().explanation.contains(U(u8"起動できるプレーヤーが見つかりませんでした。")));
 
   // One the bus can start is launched without waiting; with the service key set, the hidden web
   // window is obtained once and stays invisible.

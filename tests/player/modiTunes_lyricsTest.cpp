@@ -440,7 +440,7 @@ TEST_F(LyricsTest, PlayerNotRunningOrNotAnswering) {
 
   player_.reset();
   dialogs_.Expect(U(u8"が起動していません"), U(u8"キャンセル"));
-  dialogs_.Expect(U(u8"インストールされていません"), U(u8"キャンセル"));
+  dialogs_.Expect(U(u8"起動できるプレーヤーが見つかりませんでした"));
   EXPECT_EQ(Set(), kNotSet);
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 5000));
 }

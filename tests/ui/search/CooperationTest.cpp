@@ -471,26 +471,29 @@ class BoxWatch : public testsupport::DialogScript {
   }
 };
 
-// Switched on with no player to launch (none on the bus nor any it can start, the bus itself gone, or
-// the player in use gone and no longer installed), cooperation ends before one box says why: the box,
-// the status line and the toggle say the same, and no other box follows.
+// Switched on with no player to launch (none on the bus, none it can start and no desktop entry of one,
+// the bus itself gone, or the player in use gone with nothing to start it from), cooperation ends
+// before one box says why: the box, the status line and the toggle say the same, and no other box
+// follows.
 TEST_F(CooperationTest, SwitchedOnWithNoPlayerToLaunchCooperationEndsAndOneBoxSaysWhy) {
   platform::DBusMprisClient noBus([] { return QDBusConnection(QStringLiteral("no bus")); });
   const struct {
     const char* name;
     bool busGone;
+    bool noBusAtAll;  // none from the start: a call on it would never be answered
     bool playerWasThere;
     QString box;
     QString answer;
   } cases[] = {
-      {"no player", false, false, U(u8" を起動できませんでした。"), QString()},
-      {"the bus gone", true, false, U(u8" を起動できませんでした。"), QString()},
-      {"the player gone", false, true, U(u8"がインストールされていません。"), U(u8"キャンセル")},
+      {"no player", false, false, false, U(u8"が起動していません。"), QString()},
+      {"the bus gone", true, false, false, U(u8"と連携できません。"), QString()},
+      {"no bus at all", false, true, false, U(u8"と連携できません。"), QString()},
+      {"the player gone, and nothing to start it from", false, false, true, U(u8"が起動していません。"), QString()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     modiTunes::Reset();
-    modiTunes::SetPlatform(nullptr, nullptr);
+    modiTunes::SetPlatform(c.noBusAtAll ? &noBus : nullptr, nullptr);
     player.reset();
     if (c.playerWasThere) player = std::make_unique<testsupport::FakeMprisPlayer>(bus);
     modiTunes::Initialize();
