@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace platform::DesktopPlayers {
 
@@ -104,7 +105,8 @@ Launch Find(const QString& preferred, bool anyInstalled) {
 }  // namespace
 
 bool ValidName(const QString& name) {
-  static const QRegularExpression kName(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]{0,254}$"));
+  static const QRegularExpression kName(
+      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_][A-Za-z0-9._-]{0,254}")));
   return kName.match(name).hasMatch();
 }
 
@@ -113,9 +115,9 @@ QMutex gOverrideLock;
 QStringList gOverride;
 }  // namespace
 
-void OverrideFolders(const QStringList& folders) {
+QStringList OverrideFolders(const QStringList& folders) {
   QMutexLocker lock(&gOverrideLock);
-  gOverride = folders;
+  return std::exchange(gOverride, folders);
 }
 
 QStringList Folders() {
@@ -157,8 +159,9 @@ QStringList Installed() {
       if (fit >= 0) found.append({fit, f, name});
     }
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const Found& a, const Found& b) { return std::tie(a.fit, a.folder) < std::tie(b.fit, b.folder); });
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.fit, a.folder) < std::tie(b.fit, b.folder);
+  });
   QStringList names;
   for (const Found& entry : found) names << entry.name;
   return names;

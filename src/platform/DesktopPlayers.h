@@ -31,8 +31,9 @@ bool ValidName(const QString& name);
 // $XDG_DATA_DIRS/applications, as the environment names them now.
 QStringList Folders();
 
-// Tests: these folders in place of the environment's (empty: the environment's again).
-void OverrideFolders(const QStringList& folders);
+// Tests: these folders in place of the environment's (empty: the environment's again); answers the
+// folders put in place before.
+QStringList OverrideFolders(const QStringList& folders);
 
 // The installed player entries by name, in the order Start tries them. Reads the folders: not for the
 // main thread.

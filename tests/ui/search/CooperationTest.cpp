@@ -17,6 +17,7 @@
 #include "SearchWindowFixture.h"
 #include "app/AppleEvent.h"
 #include "controls/LyricsField.h"
+#include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
@@ -363,6 +364,8 @@ TEST_F(CooperationTest, ThePlayerThatPlaysIsFollowedAndTheSwitchIsSaid) {
   ASSERT_TRUE(reads(QStringLiteral("other"), QStringLiteral("Snow"), 1));
   tick();
   EXPECT_EQ(main->StatusLine(), U("Other Player 連携に切り替えました"));
+  // The search window, which the user looks at, says so too.
+  EXPECT_EQ(window->ResultCount()->Text(), U("Other Player 連携に切り替えました"));
   EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
   tick();
   EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Snow"));
@@ -379,6 +382,19 @@ TEST_F(CooperationTest, ThePlayerThatPlaysIsFollowedAndTheSwitchIsSaid) {
   EXPECT_EQ(main->StatusLine(), U("Fake Player 連携に切り替えました"));
   tick();
   EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+  ASSERT_TRUE(WaitUntil([&] { return !window->IsSearching(); }, 10000));
+
+  // It takes a name for its instance and gives up the one it was followed by: the same player, so
+  // nothing is said and nothing is searched again.
+  const QString said = main->StatusLine();
+  ASSERT_TRUE(player->AlsoHold(QStringLiteral("org.mpris.MediaPlayer2.fake.instance7")));
+  player->GiveUp(QStringLiteral("org.mpris.MediaPlayer2.fake"));
+  ASSERT_TRUE(reads(QStringLiteral("fake.instance7"), QStringLiteral("Rain"), 1));
+  const qint64 searches = SearchRequests();
+  tick();
+  tick();
+  EXPECT_EQ(main->StatusLine(), said);
+  EXPECT_EQ(SearchRequests(), searches);
   EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
 
