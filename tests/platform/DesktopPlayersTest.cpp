@@ -47,8 +47,7 @@ TEST(DesktopPlayersTest, EntriesCountAsPlayersByWhatTheyDeclareAndTheUsersOwnCom
   };
   for (const auto& e : entries)
     write(e.user ? user.Path() : system.path(), QString::fromLatin1(e.name), QString::fromLatin1(e.lines));
-  EXPECT_EQ(DesktopPlayers::Installed(),
-            QStringList({"c-declared", "d-audio-of-the-user", "b-audio", "a-video"}));
+  EXPECT_EQ(DesktopPlayers::Installed(), QStringList({"c-declared", "d-audio-of-the-user", "b-audio", "a-video"}));
   DesktopPlayers::OverrideFolders(previous);
 }
 
