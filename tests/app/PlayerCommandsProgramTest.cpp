@@ -46,7 +46,8 @@ TEST_F(ProgramTest, TheWritesPauseAndResumeGoToItsPlayerWhileAnotherSourcePlays)
   testsupport::FakeMprisPlayer user(bus_, QStringLiteral("org.mpris.MediaPlayer2.aaa"), QStringLiteral("User Player"));
   testsupport::FakeMprisPlayer video(bus_, QStringLiteral("org.mpris.MediaPlayer2.bbb"), QStringLiteral("Video"));
   ASSERT_TRUE(user.IsUp() && video.IsUp());
-  video.SetTrack(QStringLiteral("Paused"), Metadata(home_.filePath(QStringLiteral("clip.mp4")), QStringLiteral("Clip")));
+  video.SetTrack(QStringLiteral("Paused"),
+                 Metadata(home_.filePath(QStringLiteral("clip.mp4")), QStringLiteral("Clip")));
   const Track night = SongFile(QStringLiteral("Night"));
   user.SetTrack(QStringLiteral("Playing"), night.metadata);
   Start(program_);
