@@ -1,5 +1,7 @@
 #include "platform/DesktopPlayers.h"
 
+#include "platform/StartupNotice.h"
+
 // GIO's headers name members "signals": the Qt keywords are off in this program.
 #include <gio/gdesktopappinfo.h>
 
@@ -69,7 +71,7 @@ QString FileOf(const QString& name) {
   return QString();
 }
 
-Launch Run(const QString& name, const QString& file) {
+Launch Run(const QString& name, const QString& file, xcb_connection_t* display) {
   Launch out;
   out.entry = name;
   const AppInfo app = Load(file);
@@ -78,10 +80,7 @@ Launch Run(const QString& name, const QString& file) {
     out.error = QStringLiteral("the desktop entry cannot be run: ") + file;
     return out;
   }
-  // The program's own start-up tokens are not handed on: they are not the player's.
-  GAppLaunchContext* context = g_app_launch_context_new();
-  g_app_launch_context_unsetenv(context, "DESKTOP_STARTUP_ID");
-  g_app_launch_context_unsetenv(context, "XDG_ACTIVATION_TOKEN");
+  GAppLaunchContext* context = StartupNotice::NewContext(display);
   GError* error = nullptr;
   const bool launched = g_app_info_launch(G_APP_INFO(app.get()), nullptr, context, &error);
   g_object_unref(context);
@@ -93,11 +92,11 @@ Launch Run(const QString& name, const QString& file) {
   return out;
 }
 
-Launch Find(const QString& preferred, bool anyInstalled) {
-  if (const QString file = FileOf(preferred); !file.isEmpty()) return Run(preferred, file);
+Launch Find(const QString& preferred, bool anyInstalled, xcb_connection_t* display) {
+  if (const QString file = FileOf(preferred); !file.isEmpty()) return Run(preferred, file, display);
   if (anyInstalled) {
     const QString first = Installed().value(0);
-    if (!first.isEmpty()) return Run(first, FileOf(first));
+    if (!first.isEmpty()) return Run(first, FileOf(first), display);
   }
   return Launch{};
 }
@@ -168,8 +167,9 @@ QStringList Installed() {
 }
 
 void Start(const QString& preferred, bool anyInstalled, QObject* context, std::function<void(const Launch&)> done) {
-  QThreadPool::globalInstance()->start([preferred, anyInstalled, target = QPointer<QObject>(context), done] {
-    const Launch launch = Find(preferred, anyInstalled);
+  xcb_connection_t* display = StartupNotice::Display();
+  QThreadPool::globalInstance()->start([preferred, anyInstalled, display, target = QPointer<QObject>(context), done] {
+    const Launch launch = Find(preferred, anyInstalled, display);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [target, done, launch] {

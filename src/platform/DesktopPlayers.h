@@ -1,8 +1,8 @@
 #pragma once
 
 // Music players installed for the desktop, started from their desktop entries as the desktop starts
-// them: by GIO's desktop-entry launcher, with the entry's field codes and without a shell. For players
-// the bus cannot start.
+// them: by GIO's desktop-entry launcher, with the entry's field codes, without a shell, and with startup
+// notification where the entry asks for it (platform::StartupNotice). For players the bus cannot start.
 //
 // Which entries count as players: one that declares the MPRIS interface (Implements=org.mpris.
 // MediaPlayer2), else one whose categories make it an audio player (Player with Audio), else an audio
