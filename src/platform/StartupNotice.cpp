@@ -1,5 +1,6 @@
 #include "platform/StartupNotice.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <gio/gdesktopappinfo.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QString>
-#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <atomic>
 #include <cstring>

@@ -359,11 +359,7 @@ void Refuse(const std::function<void()>& tell) {
   if (serial == gLaunch.serial) gLaunch.refused = true;
 }
 
-}  // namespace
-
-namespace {
-
-// Said once the launch was asked for: any helper of the web window the program opens with the player.
+// The launch is under way: the hidden web window starts too, when its key is set.
 void Opened() {
   if (!modPrefs::x_if_key.isEmpty()) winiTunesOpener::instance()->Start();
 }

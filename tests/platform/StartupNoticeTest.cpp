@@ -50,7 +50,7 @@ TEST(StartupNoticeTest, APlayerWhoseEntryAsksForItIsAnnouncedAndHandedItsId) {
   QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   apps.Write(QStringLiteral("noticed"), QStringLiteral("Exec=%1\nStartupNotify=true\nIcon=noticed-icon\n"
                                                        "Categories=AudioVideo;Audio;Player;\n")
-                                           .arg(program));
+                                            .arg(program));
   std::optional<platform::DesktopPlayers::Launch> launch;
   platform::DesktopPlayers::Start(QStringLiteral("noticed"), false, QCoreApplication::instance(),
                                   [&](const platform::DesktopPlayers::Launch& done) { launch = done; });
