@@ -2,12 +2,15 @@
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -20,6 +23,8 @@ const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kBusDaemon = QStringLiteral("org.freedesktop.DBus");
 const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
+// A desktop file's name is short; a longer one is no name of a desktop file.
+constexpr qsizetype kDesktopEntryLimit = 255;
 
 // Values inside a variant map arrive as raw bus arguments; turn them into plain Qt values.
 QVariant Plain(const QVariant& v) {
@@ -74,6 +79,14 @@ PlayerReply Failure(const QDBusMessage& reply) {
 // Runs `done` with the reply once it has come or the time limit has passed; nothing waits for it.
 void WhenAnswered(QObject* context, const QDBusConnection& bus, const QDBusMessage& call, qint64 timeoutMs,
                   std::function<void(const QDBusMessage&)> done) {
+  // A call on a connection that is not there would never be answered: it fails, once the caller has
+  // gone on, as any call does.
+  if (!bus.isConnected()) {
+    const QDBusMessage failure = call.createErrorReply(QDBusError::Disconnected, QStringLiteral("no session bus"));
+    QMetaObject::invokeMethod(
+        context, [failure, done = std::move(done)] { done(failure); }, Qt::QueuedConnection);
+    return;
+  }
   auto* watcher = new QDBusPendingCallWatcher(
       bus.asyncCall(call, static_cast<int>(std::clamp<qint64>(timeoutMs, 1, 3600000))), context);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
@@ -125,8 +138,40 @@ void DBusMprisClient::Names(const QString& method, NamesDone done) {
   });
 }
 
-void DBusMprisClient::Players(NamesDone done) {
-  Names(QStringLiteral("ListNames"), std::move(done));
+void DBusMprisClient::Players(PlayersDone done) {
+  Names(QStringLiteral("ListNames"), [this, done = std::move(done)](bool answered, const QStringList& names) {
+    if (!answered || names.isEmpty()) return done(answered, {});
+    // Each name's owner, asked all at once: the names one connection holds are one player. A name that
+    // has left meanwhile is left out.
+    struct Round {
+      QStringList owners;
+      qsizetype open = 0;
+    };
+    auto round = std::make_shared<Round>();
+    round->owners.resize(names.size());
+    round->open = names.size();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      QDBusMessage call = QDBusMessage::createMethodCall(kBusDaemon, QStringLiteral("/org/freedesktop/DBus"),
+                                                         kBusDaemon, QStringLiteral("GetNameOwner"));
+      call.setArguments({names[i]});
+      WhenAnswered(this, bus_(), call, timeoutMs, [round, i, names, done](const QDBusMessage& reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage) round->owners[i] = reply.arguments().value(0).toString();
+        if (--round->open > 0) return;
+        QList<BusPlayer> players;
+        for (qsizetype k = 0; k < names.size(); ++k) {
+          const QString& owner = round->owners[k];
+          if (owner.isEmpty()) continue;
+          auto same =
+              std::find_if(players.begin(), players.end(), [&](const BusPlayer& p) { return p.owner == owner; });
+          if (same == players.end())
+            players.append({owner, {names[k]}});
+          else
+            same->names.append(names[k]);
+        }
+        done(true, players);
+      });
+    }
+  });
 }
 
 void DBusMprisClient::InstallablePlayers(NamesDone done) {
@@ -187,10 +232,27 @@ void DBusMprisClient::PlayerProperties(const QString& name, ReplyDone done) {
 }
 
 void DBusMprisClient::Identity(const QString& name, ReplyDone done) {
+  // Both asked at once; the desktop entry is optional, and a player that gives none is answered all the
+  // same.
+  auto entry = std::make_shared<std::optional<QString>>();
+  auto identity = std::make_shared<std::optional<PlayerReply>>();
+  const auto finish = [entry, identity, done = std::move(done)] {
+    if (!entry->has_value() || !identity->has_value()) return;
+    PlayerReply out = **identity;
+    if (out.Answered() && !(*entry)->isEmpty()) out.properties.insert(QStringLiteral("DesktopEntry"), **entry);
+    done(out);
+  };
+  Call(name, kProperties, QStringLiteral("Get"), {kRoot, QStringLiteral("DesktopEntry")},
+       [entry, finish](const PlayerReply& out) {
+         const QString given = out.Answered() ? out.value.toString() : QString();
+         *entry = given.size() <= kDesktopEntryLimit ? given : QString();
+         finish();
+       });
   Call(name, kProperties, QStringLiteral("Get"), {kRoot, QStringLiteral("Identity")},
-       [done = std::move(done)](PlayerReply out) {
+       [identity, finish](PlayerReply out) {
          if (out.Answered()) out.value = Bounded(out.value.toString());
-         done(out);
+         *identity = out;
+         finish();
        });
 }
 

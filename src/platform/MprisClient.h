@@ -31,18 +31,27 @@ inline constexpr qsizetype kPlayerTextLimit = 4096;
 // Of a list of artists only this many are kept.
 inline constexpr qsizetype kPlayerListLimit = 16;
 
+// A player on the bus: one connection, whatever number of player names it holds (a player may take a
+// name of its own and one per instance).
+struct BusPlayer {
+  QString owner;      // the connection's unique name
+  QStringList names;  // its player names, sorted
+};
+
 class MprisClient {
  public:
   using NamesDone = std::function<void(bool answered, const QStringList& names)>;
+  using PlayersDone = std::function<void(bool answered, const QList<BusPlayer>& players)>;
   using ReplyDone = std::function<void(const PlayerReply& reply)>;
   // `started`: the bus says the player holds its name now; else `error` says why it could not start it.
   using LaunchDone = std::function<void(bool started, const QString& error)>;
 
   virtual ~MprisClient() = default;
-  // Whether the session bus can be reached at all.
+  // Whether the session bus can be reached at all. Without it every call fails at once.
   virtual bool Connected() = 0;
-  // Bus names of the players on the bus, sorted.
-  virtual void Players(NamesDone done) = 0;
+  // The players on the bus, one for each connection that holds player names, in the order of their
+  // first names.
+  virtual void Players(PlayersDone done) = 0;
   // Bus names of the players the bus can start, sorted.
   virtual void InstallablePlayers(NamesDone done) = 0;
   // Asks the bus to start the player and does not wait for it; `done` runs once the bus has answered
@@ -52,7 +61,8 @@ class MprisClient {
   virtual void Raise(const QString& name) = 0;
   // All properties of the player interface (one GetAll), the track's texts bounded.
   virtual void PlayerProperties(const QString& name, ReplyDone done) = 0;
-  // The player's display name, bounded.
+  // The player's display name (`value`) and, when it gives one, its desktop entry (`properties`
+  // "DesktopEntry": the desktop file's name without ".desktop"), both bounded.
   virtual void Identity(const QString& name, ReplyDone done) = 0;
   // A playback command without arguments: "Next", "Previous", "Play", "PlayPause".
   virtual void Command(const QString& name, const QString& method, ReplyDone done) = 0;
@@ -70,7 +80,7 @@ class DBusMprisClient : public QObject, public MprisClient {
   explicit DBusMprisClient(std::function<QDBusConnection()> bus);
 
   bool Connected() override;
-  void Players(NamesDone done) override;
+  void Players(PlayersDone done) override;
   void InstallablePlayers(NamesDone done) override;
   void Launch(const QString& name, qint64 limitMs, LaunchDone done) override;
   void Raise(const QString& name) override;

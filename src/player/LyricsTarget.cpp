@@ -52,6 +52,7 @@ Song SongOf(const Lyrics& record) {
 Verdict Decide(const Request& request, const iTunesStatus& playing,
                const std::optional<trackfile::FileIdentity>& playingFile) {
   const iTunesStatus& target = request.target ? *request.target : playing;
+  if (!target.SamePlayer(playing)) return Verdict::OtherPlayer;
   if (playing.PlayerStatus == 0 || !SameTrack(playing, target)) return Verdict::TrackEnded;
   if (!playing.LyricsAvailable) return Verdict::CannotCarry;
   if (playingFile && target.File.known && *playingFile != target.File) return Verdict::FileReplaced;

@@ -63,6 +63,7 @@ struct Request {
 };
 enum class Verdict {
   Write,
+  OtherPlayer,   // the target is another player's than the one followed now
   TrackEnded,    // the target no longer plays (nothing plays, or another track)
   CannotCarry,   // the playing track's file cannot take lyrics
   FileReplaced,  // another file stands where the target's was

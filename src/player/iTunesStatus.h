@@ -26,4 +26,13 @@ class iTunesStatus {
   // The file at Url when lyrics began to be fetched for this track; a write goes only into that very
   // file. Unknown: not recorded, nothing to compare.
   trackfile::FileIdentity File;
+  // The player the record is of: its bus name and its connection; empty in a record no player gave.
+  QString Player;
+  QString PlayerOwner;
+
+  // Whether the two records are of one player; a record no player gave is of any.
+  bool SamePlayer(const iTunesStatus& other) const {
+    if (Player.isEmpty() || other.Player.isEmpty()) return true;
+    return Player == other.Player || (!PlayerOwner.isEmpty() && PlayerOwner == other.PlayerOwner);
+  }
 };

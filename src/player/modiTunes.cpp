@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
+#include "platform/DesktopPlayers.h"
 #include "platform/SessionBus.h"
 #include "player/iTunesInfoUpdater.h"
 #include "player/modiTunes_internal.h"
@@ -20,6 +22,8 @@ namespace modiTunes {
 
 QString PlayerIdentity;
 QString PlayerBusName;
+QString PlayerOwner;
+QString PlayerDesktopEntry;
 iTunesInfoUpdater* Listener = nullptr;
 bool Listening = false;
 bool iTunesInstalled = false;
@@ -43,9 +47,10 @@ trackfile::TrackLyricsStore* gFiles = nullptr;
 // What the players last told, kept between their answers: the readers below use it and never ask the
 // bus on the spot. One round of questions runs at a time; one asked for meanwhile follows it.
 struct Answers {
-  bool listed = false;  // the bus has named its players at least once
-  QStringList names;    // the players on the bus at its last answer
-  QString replyFor;     // whose answer `reply` is
+  bool listed = false;             // the bus has named its players at least once
+  QStringList names;               // the players on the bus at its last answer, one name each
+  QHash<QString, QString> owners;  // their connections, by those names
+  QString replyFor;                // whose answer `reply` is
   platform::PlayerReply reply;
   bool asking = false;
   bool again = false;
@@ -72,6 +77,19 @@ struct Launch {
 };
 Launch gLaunch;
 
+// The player the program paused for a write: kept in use until it is resumed, and for the rounds of
+// questions that began before that, whose answers may still say paused.
+struct Hold {
+  QString player;
+  bool on = false;
+  quint64 untilRound = 0;
+};
+Hold gHold;
+
+bool Held(const QString& name, quint64 round) {
+  return !gHold.player.isEmpty() && name == gHold.player && (gHold.on || round <= gHold.untilRound);
+}
+
 void Finish(quint64 generation);
 
 // The player's display name, asked once per player chosen; its answer comes in with the name's.
@@ -79,7 +97,11 @@ void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint6
   detail::Players().Identity(name, [name, reply, generation](const platform::PlayerReply& identity) {
     if (generation != gAnswers.generation) return;
     PlayerBusName = name;
+    PlayerOwner = gAnswers.owners.value(name);
     PlayerIdentity = identity.Answered() ? identity.value.toString() : QString();
+    // Where to start it from once it has quit.
+    const QString entry = identity.properties.value(QStringLiteral("DesktopEntry")).toString();
+    PlayerDesktopEntry = platform::DesktopPlayers::ValidName(entry) ? entry : QString();
     gAnswers.replyFor = name;
     gAnswers.reply = reply;
     Finish(generation);
@@ -144,6 +166,26 @@ void SelectPlayer(const QStringList& names, quint64 generation, const QString& c
   }
 }
 
+// One name for each player on the bus: the player in use keeps its name, or takes another name of its
+// connection when it gave that one up (the same player, not a switch); the others go by their first.
+QStringList Take(const QList<platform::BusPlayer>& players) {
+  gAnswers.owners.clear();
+  QStringList names;
+  for (const platform::BusPlayer& player : players) {
+    QString name = player.names.value(0);
+    const bool inUse = !PlayerBusName.isEmpty() && ((!PlayerOwner.isEmpty() && player.owner == PlayerOwner) ||
+                                                    player.names.contains(PlayerBusName));
+    if (inUse) {
+      if (player.names.contains(PlayerBusName)) name = PlayerBusName;
+      PlayerBusName = name;
+      PlayerOwner = player.owner;
+    }
+    names << name;
+    gAnswers.owners.insert(name, player.owner);
+  }
+  return names;
+}
+
 // One round: the names on the bus, then the player in use (or every candidate when it has to be chosen).
 void Ask() {
   if (gAnswers.applying) return;
@@ -159,22 +201,23 @@ void Ask() {
     gAnswers.announced = true;
     Ask();
   });
-  detail::Players().Players([generation, round](bool answered, const QStringList& names) {
+  detail::Players().Players([generation, round](bool answered, const QList<platform::BusPlayer>& players) {
     if (generation != gAnswers.generation) return;
     // A bus that does not answer names no player.
     gAnswers.listed = true;
     gAnswers.listedRound = round;
-    gAnswers.names = answered ? names : QStringList();
+    const QStringList names = Take(answered ? players : QList<platform::BusPlayer>());
+    gAnswers.names = names;
     if (!answered) return Finish(generation);
     if (names.contains(PlayerBusName)) {
       // The player in use is kept while it plays or while no other does: a paused one does not hold
-      // the program while another plays.
+      // the program while another plays, unless the program paused it itself.
       const QString name = PlayerBusName;
-      detail::Players().PlayerProperties(name, [name, names, generation](const platform::PlayerReply& reply) {
+      detail::Players().PlayerProperties(name, [name, names, generation, round](const platform::PlayerReply& reply) {
         if (generation != gAnswers.generation) return;
         QStringList others = names;
         others.removeAll(name);
-        if (Plays(reply) || others.isEmpty() || !SurveyDue()) return Keep(name, reply, generation);
+        if (Plays(reply) || others.isEmpty() || Held(name, round) || !SurveyDue()) return Keep(name, reply, generation);
         SelectPlayer(others, generation, name, reply);
       });
     } else if (!names.isEmpty()) {
@@ -280,8 +323,11 @@ void Reset() {
   gAnswers = {};
   gAnswers.generation = generation;
   gLaunch = {};
+  gHold = {};
   PlayerIdentity.clear();
   PlayerBusName.clear();
+  PlayerOwner.clear();
+  PlayerDesktopEntry.clear();
   Listening = iTunesInstalled = iTunesExecuted = iTunesControllable = false;
   iTunesControlPermitted = true;
 }
@@ -313,16 +359,54 @@ void Refuse(const std::function<void()>& tell) {
   if (serial == gLaunch.serial) gLaunch.refused = true;
 }
 
+// The launch is under way: the hidden web window starts too, when its key is set.
+void Opened() {
+  if (!modPrefs::x_if_key.isEmpty()) winiTunesOpener::instance()->Start();
+}
+
+// A player the bus cannot start is started from its desktop entry: the one the player last followed
+// reported, else (when the bus can start none) any installed player's. Only when neither is there does
+// the bus start the first player it can, or the user hear that no player runs.
+void StartFromDesktop(const QStringList& installable, quint64 generation) {
+  platform::DesktopPlayers::Start(
+      PlayerDesktopEntry, installable.isEmpty(), QCoreApplication::instance(),
+      [installable, generation](const platform::DesktopPlayers::Launch& launch) {
+        if (generation != gAnswers.generation) return;
+        using Outcome = platform::DesktopPlayers::Launch::Outcome;
+        switch (launch.outcome) {
+          case Outcome::Launched:
+            DebugLog::Event(QStringLiteral("Checkpoint"),
+                            QStringLiteral("Started the player from its desktop entry ") + launch.entry);
+            return Opened();
+          case Outcome::Failed:
+            DebugLog::Event(QStringLiteral("Error"),
+                            QStringLiteral("Could not start the player from its desktop entry ") + launch.entry +
+                                QStringLiteral(": ") + launch.error);
+            return Refuse(CannotLaunch);
+          case Outcome::NoneInstalled:
+            if (installable.isEmpty()) return Refuse(modMsg::NoPlayerRunning);
+            PlayerBusName = installable.first();
+            StartPlayer(PlayerBusName, generation);
+            return Opened();
+        }
+      });
+}
+
+bool RunningName(const QList<platform::BusPlayer>& running, const QString& name) {
+  return std::any_of(running.begin(), running.end(),
+                     [&](const platform::BusPlayer& player) { return player.names.contains(name); });
+}
+
 }  // namespace
 
 void Execute() {
   if (Listening && iTunesExecuted) return;
   platform::MprisClient& players = detail::Players();
-  // No bus: there is no application to launch. Told once the caller has gone on, as when the bus answers.
+  // No bus: no player can be reached. Told once the caller has gone on, as when the bus answers.
   if (!players.Connected()) {
     const quint64 generation = gAnswers.generation;
     QTimer::singleShot(0, QCoreApplication::instance(), [generation] {
-      if (generation == gAnswers.generation) Refuse(CannotLaunch);
+      if (generation == gAnswers.generation) Refuse(modMsg::NoSessionBus);
     });
     return;
   }
@@ -333,23 +417,20 @@ void Execute() {
   gLaunch.asked.start();
   gLaunch.round = gAnswers.rounds;
   const quint64 generation = gAnswers.generation;
-  players.Players([generation](bool, const QStringList& running) {
+  players.Players([generation](bool, const QList<platform::BusPlayer>& running) {
     if (generation != gAnswers.generation) return;
     detail::Players().InstallablePlayers([generation, running](bool, const QStringList& installable) {
       if (generation != gAnswers.generation) return;
-      // No player known at all: there is no application to launch.
-      const QString name = PlayerBusName.isEmpty() ? installable.value(0) : PlayerBusName;
-      if (name.isEmpty()) return Refuse(CannotLaunch);
-      if (running.contains(name)) {
+      const QString name = PlayerBusName;
+      if (!name.isEmpty() && RunningName(running, name)) {
         gLaunch.asked.invalidate();
         detail::Players().Raise(name);
-      } else if (installable.contains(name)) {
+      } else if (!name.isEmpty() && installable.contains(name)) {
         StartPlayer(name, generation);
       } else {
-        return Refuse([] { modMsg::iTunesNotInstalled(false); });
+        return StartFromDesktop(installable, generation);
       }
-      PlayerBusName = name;
-      if (!modPrefs::x_if_key.isEmpty()) winiTunesOpener::instance()->Start();
+      Opened();
     });
   });
 }
@@ -385,8 +466,9 @@ bool CheckiTunesStatus() {
   iTunesControllable = false;
   detail::LastReply = {};
   Ask();
-  // Until the bus has named its players they count as running and silent; the answer decides.
-  iTunesExecuted = !gAnswers.listed || !gAnswers.names.isEmpty();
+  // Without a bus no player runs. Until the bus has named its players they count as running and silent;
+  // the answer decides.
+  iTunesExecuted = detail::Players().Connected() && (!gAnswers.listed || !gAnswers.names.isEmpty());
   if (!iTunesExecuted) return false;
 
   // The player in use before its first answer, or one still to be chosen, has not answered yet.
@@ -412,6 +494,15 @@ bool CheckiTunesStatus() {
   // The player the program launched has come.
   if (iTunesControllable) gLaunch.asked.invalidate();
   return iTunesExecuted && iTunesInstalled;
+}
+
+void detail::Hold(const QString& player) {
+  gHold = {player, true, 0};
+}
+
+void detail::Release() {
+  gHold.on = false;
+  gHold.untilRound = gAnswers.rounds;
 }
 
 void RequestPermission() {

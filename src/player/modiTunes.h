@@ -25,6 +25,12 @@ namespace modiTunes {
 // name stays after the player has left, so that it can be launched again.
 extern QString PlayerIdentity;
 extern QString PlayerBusName;
+// The connection that holds the player in use (its unique bus name). The names one connection holds
+// are one player: the one in use keeps being followed by whichever of them it is reached.
+extern QString PlayerOwner;
+// The desktop entry (its file name without ".desktop") that the last player followed reported, kept for
+// the run: a player that has quit is started from it when the bus cannot start it.
+extern QString PlayerDesktopEntry;
 
 // The player's display name: its identity, or "Music" while no player is known.
 QString ProductName();
@@ -48,11 +54,11 @@ extern winAutomationPermission* mAutomationPermissionGUI;
 extern std::shared_ptr<iTunesStatus> Status;
 
 void Initialize();
-// Asks the session bus to start the player in use (or the first one it can start) and returns at once;
-// brings a running one to the front; does nothing while listening to a running one. Without a bus or a
-// known player it says that no player can be launched, and of the player in use that the bus can no
-// longer start, that it is not installed: either once the caller has gone on, and after
-// SearchWindow.launchRefused.
+// Starts the player and returns at once: the player in use by bus activation where the bus can start
+// it, else from the desktop entry the player last followed reported, else the first player the bus can
+// start, else an installed player's desktop entry (platform::DesktopPlayers). Brings a running one to
+// the front; does nothing while listening to a running one. Without a bus, or with no player to start,
+// it says so, once the caller has gone on, and after SearchWindow.launchRefused.
 void Execute();
 bool Listen(bool start);
 // The probe: sets the flags and the next poll period from the players' latest answers, and asks them
@@ -74,7 +80,9 @@ std::shared_ptr<iTunesStatus> PlayingTrack();
 
 // --- playback ---
 
-void PlayerControl(qint64 n);
+// `player`: the bus name of the player meant (a write's, a search's); empty: the player in use. A player
+// no longer in use is sent the command alone, without the looks at the player in use.
+void PlayerControl(qint64 n, const QString& player = QString());
 void StartPlay();
 void TogglePlayPause();
 

@@ -23,23 +23,35 @@ void NotConnected() {
 
 }  // namespace
 
-void detail::SendCommand(const QString& method, int times) {
-  if (times <= 0) return;
+void detail::SendCommand(const QString& method, int times, const QString& player, const std::function<void()>& done) {
+  if (times <= 0) {
+    if (done) done();
+    return;
+  }
   // Sent one after another, each once the one before has been answered; the first failure ends them.
   const quint64 generation = Generation();
-  Players().Command(PlayerBusName, method, [method, times, generation](const platform::PlayerReply& reply) {
+  const QString name = player.isEmpty() ? PlayerBusName : player;
+  Players().Command(name, method, [method, times, name, done, generation](const platform::PlayerReply& reply) {
     if (generation != Generation()) return;
     if (reply.outcome == platform::PlayerReply::Outcome::Refused) {
       iTunesControlPermitted = false;
       RequestPermission();
     }
-    if (!reply.Answered()) return NotConnected();
-    SendCommand(method, times - 1);
+    if (!reply.Answered()) {
+      NotConnected();
+      if (done) done();
+      return;
+    }
+    SendCommand(method, times - 1, name, done);
   });
 }
 
-void PlayerControl(qint64 n) {
+void PlayerControl(qint64 n, const QString& player) {
   if (n == 0) return;
+  const QString step = n > 0 ? QStringLiteral("Next") : QStringLiteral("Previous");
+  const int times = static_cast<int>(std::min<qint64>(std::llabs(n), INT_MAX));
+  // Meant for a player the program has left meanwhile: it goes there, and only there.
+  if (!player.isEmpty() && player != PlayerBusName) return detail::SendCommand(step, times, player);
   const bool startedListening = !Listening;
   if (startedListening) Listen(true);
 
@@ -58,8 +70,7 @@ void PlayerControl(qint64 n) {
     StartPlay();
   } else {
     if (Ask(SearchWindow.searchRunning) && SearchWindow.cancelSearch) SearchWindow.cancelSearch();
-    detail::SendCommand(n > 0 ? QStringLiteral("Next") : QStringLiteral("Previous"),
-                        static_cast<int>(std::min<qint64>(std::llabs(n), INT_MAX)));
+    detail::SendCommand(step, times);
   }
 
   if (startedListening) Listen(false);

@@ -47,9 +47,15 @@ FileWrite WriteTrackFile(const QString& url, const QString& lyrics, const trackf
 bool WriteStillWaiting();
 // The answer of the last probe; the poll reads the player's state and track from it.
 extern platform::PlayerReply LastReply;
-// Sends a playback command to the player in use `times` times without waiting; a refused one asks for
-// the permission, a failed one says so and ends the sequence.
-void SendCommand(const QString& method, int times = 1);
+// Sends a playback command `times` times without waiting, to `player` (empty: the player in use); a
+// refused one asks for the permission, a failed one says so and ends the sequence. `done` runs once the
+// last one has been answered or one has failed.
+void SendCommand(const QString& method, int times = 1, const QString& player = QString(),
+                 const std::function<void()>& done = {});
+// A pause the program made itself is not the user's: the player it paused stays the player in use while
+// another plays, until Release() and until the answers asked for before it have come.
+void Hold(const QString& player);
+void Release();
 // Changes with every Reset(): an answer that comes after one belongs to a bridge that is gone.
 quint64 Generation();
 

@@ -88,6 +88,17 @@ QString TrackEnded(const iTunesStatus& target, bool manual) {
   return QStringLiteral("《") + target.Title + QStringLiteral("》の再生が終了しているため、歌詞を設定しませんでした");
 }
 
+// The program follows another player now than the one whose track the lyrics are for: that track is
+// not written, wherever it stands. Asked for by the user, a box says so; after a download the status line.
+QString OtherPlayer(const iTunesStatus& target, bool manual) {
+  DebugLog::Event(QStringLiteral("Checkpoint"),
+                  QStringLiteral("SetLyrics: the track fetched for is another player's: ") + target.Player);
+  const QString switched = ProductName() + QStringLiteral(" 連携に切り替えたため、");
+  if (!manual) return switched + QStringLiteral("《") + target.Title + QStringLiteral("》に歌詞を設定しませんでした");
+  modMsg::SimpleError(switched + QStringLiteral("《") + target.Title + QStringLiteral("》に歌詞を設定できません。"));
+  return kNotSet;
+}
+
 // A download's write that cooperation decided on says it on the status line, so that following the
 // player never stops at a box; any other write, asked for by the user or by a download outside
 // cooperation, shows the box.
@@ -123,6 +134,7 @@ QString Refused(LyricsTarget::Verdict verdict, const LyricsTarget::Request& requ
   using V = LyricsTarget::Verdict;
   switch (verdict) {
     case V::Write: break;
+    case V::OtherPlayer: return OtherPlayer(request.target ? *request.target : track, manual);
     case V::TrackEnded: return TrackEnded(request.target ? *request.target : track, manual);
     case V::CannotCarry: return CannotCarry(track, manual, request.byCooperation);
     case V::FileReplaced: return FileReplaced(track, manual);
@@ -292,7 +304,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   bool overwriteQuestion = false;
   if (!seen->Lyrics.isEmpty()) {
     if (lyrics.compare(seen->Lyrics, Qt::CaseInsensitive) == 0) {
-      if (ContinuousMode()) PlayerControl(1);
+      if (ContinuousMode()) PlayerControl(1, seen->Player);
       return QStringLiteral("既に同じ歌詞が設定されています");
     }
     switch (modPrefs::itunes_overwrite) {
@@ -345,7 +357,13 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
 
   modAE::EventRecord event;
   modAE::SetRawData(event, QStringLiteral("data"), QStringLiteral("utxt"), modAE::StringToUTXT(lyrics));
-  if (pausing) TogglePlayPause();
+  // Every command of this write goes to the player of the track written into; paused by the program,
+  // it stays the one followed until it is resumed.
+  const QString player = current->Player.isEmpty() ? PlayerBusName : current->Player;
+  if (pausing) {
+    detail::Hold(player);
+    detail::SendCommand(QStringLiteral("PlayPause"), 1, player);
+  }
   // The file work runs off the main thread; the program goes on answering, and the window stays the user's.
   bool waitTold = false;
   const detail::FileWrite write = detail::WriteTrackFile(
@@ -368,13 +386,13 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   } else if (result.Written()) {
     // Only the record of the track written into: the player may have moved on during a long write.
     if (Listening && Status && Status->ID == current->ID && Status->Url == current->Url) Status->Lyrics = lyrics;
-    if (ContinuousMode()) PlayerControl(1);
+    if (ContinuousMode()) PlayerControl(1, player);
     answer = QStringLiteral("歌詞を設定しました");
   } else {
     DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + result.reason);
     answer = WriteFailed(write, *current, manual, request.byCooperation);
   }
-  if (pausing) TogglePlayPause();
+  if (pausing) detail::SendCommand(QStringLiteral("PlayPause"), 1, player, [] { detail::Release(); });
   return answer;
 }
 

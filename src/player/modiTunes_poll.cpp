@@ -48,6 +48,8 @@ QString NormaliseLineEnds(QString text) {
 void UpdateStatus() {
   if (!CheckiTunesStatus() || !iTunesControllable) return;
   auto status = std::make_shared<iTunesStatus>();
+  status->Player = PlayerBusName;
+  status->PlayerOwner = PlayerOwner;
   Status = status;
   // A refused call reads like an empty answer: no state and no title, so the player counts as stopped.
 

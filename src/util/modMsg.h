@@ -104,8 +104,13 @@ void HandleException(const std::exception& error);
 using ProblemReportOpener = std::function<void(const std::exception& error, bool allowEmptyComment)>;
 void SetProblemReportOpener(ProblemReportOpener opener);
 
+// The player's download page is offered only where one is configured; else the box only tells.
 void iTunesNotInstalled(bool tooOld);
 void iTunesNotStarted();
+// No player runs and none can be started; offers the download page as iTunesNotInstalled does.
+void NoPlayerRunning();
+// Without a session bus the program cannot reach any player.
+void NoSessionBus();
 // destinationFolder is the add-on's folder as a native path; it must not be empty.
 iTunesScriptsInstallerResponse iTunesScriptsInstallerConfirmation(bool installed, const QString& destinationFolder);
 

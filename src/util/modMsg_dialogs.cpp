@@ -25,13 +25,27 @@ ProblemReportOpener gProblemReportOpener;
 
 const QString kCancel = QStringLiteral("キャンセル");
 
-void OpenPlayerDownloadPage() {
+// The player's download page; none when no web page is configured.
+QUrl PlayerDownloadPage() {
   const QUrl page(ServiceSettings::Value(QStringLiteral("player/download_page")));
-  if (!WebAddress::IsWeb(page)) {
-    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("No download page of the music player is configured"));
+  if (WebAddress::IsWeb(page)) return page;
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("No download page of the music player is configured"));
+  return QUrl();
+}
+
+// A notice about the player that offers its download page where one is configured, and is only said
+// where there is none.
+void OfferDownloadPage(const QString& title, const QString& message, const QString& explanation) {
+  const QUrl page = PlayerDownloadPage();
+  if (page.isEmpty()) {
+    Show(NewDialog(title, message, explanation, Icon::Note, QStringLiteral("OK")));
     return;
   }
-  QDesktopServices::openUrl(page);
+  const QString question = modiTunes::ProductName() + QStringLiteral("のダウンロードページを開きますか？");
+  MessageDialog d = NewDialog(title, message, explanation.isEmpty() ? question : explanation + modStr::NL + question,
+                              Icon::Note, QStringLiteral("開く"));
+  SetCancel(d, kCancel);
+  if (SameCaption(Show(d), d.action.caption)) QDesktopServices::openUrl(page);
 }
 
 }  // namespace
@@ -73,10 +87,20 @@ void iTunesNotInstalled(bool tooOld) {
                                : player + QStringLiteral("がインストールされていません");
   const QString message = tooOld ? player + QStringLiteral("のバージョンが古いため、アップデートが必要です。")
                                  : player + QStringLiteral("がインストールされていません。");
-  MessageDialog d = NewDialog(title, message, player + QStringLiteral("のダウンロードページを開きますか？"), Icon::Note,
-                              QStringLiteral("開く"));
-  SetCancel(d, kCancel);
-  if (SameCaption(Show(d), d.action.caption)) OpenPlayerDownloadPage();
+  OfferDownloadPage(title, message, QString());
+}
+
+void NoPlayerRunning() {
+  const QString player = modiTunes::ProductName();
+  OfferDownloadPage(player + QStringLiteral("が起動していません"), player + QStringLiteral("が起動していません。"),
+                    QStringLiteral("起動できるプレーヤーが見つかりませんでした。") +
+                        QStringLiteral("MPRISに対応したプレーヤーを起動してから、もう一度お試しください。"));
+}
+
+void NoSessionBus() {
+  SimpleError(
+      modiTunes::ProductName() + QStringLiteral("と連携できません。"),
+      QStringLiteral("D-Busのセッションバスに接続できないため、プレーヤーを探すことも起動することもできません。"));
 }
 
 void iTunesNotStarted() {

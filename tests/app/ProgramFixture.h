@@ -124,6 +124,9 @@ class ProgramTest : public ::testing::Test {
                              "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
       env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), home_.path());
+    // The players installed on the machine are not the program's to start here: only the entries a
+    // test puts into the home's applications folder are there.
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), home_.filePath(QStringLiteral("system-data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -79,12 +79,12 @@ TEST_F(ControlTest, PlayerThatDoesNotRunOrAnswer) {
   modiTunes::PlayerControl(1);
   EXPECT_TRUE(Logged("Error: iTunes is not responding; cannot change track"));
 
-  // Gone: the call says it is not running, and listening for it tries to launch it, which the bus
-  // answers a moment later.
+  // Gone: the call says it is not running, and listening for it tries to launch it, which neither the
+  // bus nor a desktop entry can: no player runs, a moment later.
   player_.reset();
   Refresh();
   dialogs_.Expect(U(u8"が起動していません"), U(u8"キャンセル"));
-  dialogs_.Expect(U(u8"インストールされていません"), U(u8"キャンセル"));
+  dialogs_.Expect(U(u8"起動できるプレーヤーが見つかりませんでした"));
   modiTunes::PlayerControl(1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 5000));
 }

@@ -8,6 +8,7 @@
 #include "PlayerTest.h"
 #include "player/iTunesInfoUpdater.h"
 #include "player/winAutomationPermission.h"
+#include "support/ApplicationsFolder.h"
 #include "support/FakeBusService.h"
 #include "support/LaunchablePlayer.h"
 
@@ -70,12 +71,12 @@ TEST_F(LinkTest, ThePlayerThatPlaysIsFollowedAndKeptWhileNoOtherPlays) {
   EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Other"));
 }
 
-TEST_F(LinkTest, ExecuteLaunchesTheLastPlayerOrSaysItIsNotInstalled) {
+TEST_F(LinkTest, ExecuteLaunchesAPlayerTheBusCanStartOrSaysNoneRuns) {
   Start();
-  dialogs_.Expect(U(u8"Music を起動できませんでした。"));
+  dialogs_.Expect(U(u8"Musicが起動していません。"));
   modiTunes::Execute();
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 5000));
-  EXPECT_TRUE(dialogs_.Shown().last().message.contains(U(u8"アプリケーションが取得できません。")));
+  EXPECT_TRUE(dialogs_.Shown().last().explanation.contains(U(u8"起動できるプレーヤーが見つかりませんでした。")));
 
   // One the bus can start is launched without waiting; with the service key set, the hidden web
   // window is obtained once and stays invisible.
@@ -358,6 +359,67 @@ TEST_F(LinkTest, ALaunchEndsWhenTheBusRefusesOrTheTimeHasPassed) {
   ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Launching(); }, 10000));
   EXPECT_GE(clock.elapsed(), 600);
   EXPECT_FALSE(modiTunes::iTunesExecuted);
+}
+
+// A player that holds a name of its own and one for its instance on one connection is one player: a
+// moment of Stopped at a change of track never makes the program "switch" to its other name, and when it
+// gives up the name it was followed by, it is followed by the other, as the same player.
+TEST_F(LinkTest, TheNamesOneConnectionHoldsAreOnePlayer) {
+  FakeMprisPlayer vlc(bus_, "org.mpris.MediaPlayer2.vlc", "VLC media player");
+  ASSERT_TRUE(vlc.AlsoHold("org.mpris.MediaPlayer2.vlc.instance4242"));
+  FakeMprisPlayer idle(bus_, "org.mpris.MediaPlayer2.zz", "Idle Player");
+  idle.SetTrack("Paused", Track("Other", "Band", QString(), "/org/fake/track/2"));
+  vlc.SetTrack("Playing", Track("Song", "Singer"));
+  Start();
+  modiTunes::Timings.surveyMs = 0;
+  modiTunes::Listen(true);
+  ASSERT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc"));
+  const QString owner = modiTunes::PlayerOwner;
+  EXPECT_TRUE(owner.startsWith(u':'));
+  for (int next = 0; next < 5; ++next) {
+    vlc.StopForOneAnswer();
+    Poll();
+    EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc"));
+  }
+  EXPECT_FALSE(App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("Following")));
+
+  vlc.GiveUp("org.mpris.MediaPlayer2.vlc");
+  Poll();
+  EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc.instance4242"));
+  EXPECT_EQ(modiTunes::PlayerOwner, owner);
+  EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("VLC media player"));
+  ASSERT_TRUE(modiTunes::Status);
+  EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Song"));
+  EXPECT_EQ(modiTunes::Status->PlayerOwner, owner);
+}
+
+// A player the bus cannot start is started from a desktop entry: with none known, the installed one
+// that fits best; once a player has reported its own entry, that one, even where another would fit
+// better. Either is waited for and followed as one the bus started.
+TEST_F(LinkTest, APlayerTheBusCannotStartIsStartedFromItsDesktopEntry) {
+  testsupport::ApplicationsFolder apps;
+  testsupport::LaunchablePlayer launched(bus_, {apps.Path(), QStringLiteral("fakeplayer")}, 1000, "Playing",
+                                         Track("Song", "Singer"));
+  Start();
+  EXPECT_TRUE(modiTunes::PlayerBusName.isEmpty());
+  modiTunes::Listen(true);
+  EXPECT_TRUE(modiTunes::Launching());
+  ASSERT_TRUE(QTest::qWaitFor([] { return modiTunes::Status && modiTunes::Status->Title == u"Song"; }, 15000));
+  EXPECT_EQ(launched.Launches(), 1);
+  EXPECT_FALSE(modiTunes::Launching());
+  EXPECT_EQ(modiTunes::PlayerDesktopEntry, QStringLiteral("fakeplayer"));
+  EXPECT_TRUE(Logged("Checkpoint: Started the player from its desktop entry fakeplayer"));
+
+  // It quits; an entry that declares MPRIS is installed meanwhile. The one it reported is started.
+  QTemporaryDir out;
+  apps.Write("declared", "Exec=touch " + out.filePath("declared") + "\nImplements=org.mpris.MediaPlayer2;\n");
+  launched.Quit();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::iTunesExecuted; }, 10000));
+  modiTunes::Execute();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return launched.Player() != nullptr; }, 15000));
+  EXPECT_EQ(launched.Launches(), 2);
+  EXPECT_FALSE(QFile::exists(out.filePath("declared")));
+  EXPECT_TRUE(dialogs_.Shown().isEmpty());
 }
 
 }  // namespace

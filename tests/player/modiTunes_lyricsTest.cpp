@@ -130,6 +130,69 @@ TEST_F(LyricsTest, TheWrittenLyricsGoOnlyToTheRecordOfTheTrackWrittenInto) {
   modiTunes::SetPlatform(nullptr, nullptr);
 }
 
+// Another source starts playing while the write holds the followed player paused: the paused player
+// stays the one followed, and every command of the write (pause, next, resume) goes to it alone.
+TEST_F(LyricsTest, EveryCommandOfAWriteGoesToItsPlayerWhileAnotherPlays) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::itunes_pauseBeforeApply = true;
+  modiTunes::Timings.surveyMs = 0;
+  Continuous(true);
+  FakeMprisPlayer other(bus_, "org.mpris.MediaPlayer2.other", "Other Player");
+  other.SetTrack("Paused", Track("Video", "Someone", QString(), "/t/video"));
+  HeldStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  modiTunes::Listen(true);
+  Refresh();
+  ASSERT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.fake"));
+  QStringList followedMeanwhile;
+  QTimer meanwhile;
+  meanwhile.setInterval(5);
+  QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+    if (!store.writing || store.released) return;
+    other.SetPlaybackStatus("Playing");
+    for (int poll = 0; poll < 3; ++poll) {
+      Refresh();
+      followedMeanwhile << modiTunes::PlayerBusName;
+    }
+    store.released = true;
+  });
+  meanwhile.start();
+  EXPECT_EQ(Set(), kSet);
+  EXPECT_EQ(FileLyrics(), kLyrics);
+  EXPECT_EQ(followedMeanwhile, QStringList(3, QStringLiteral("org.mpris.MediaPlayer2.fake")));
+  const auto commands = [](const FakeMprisPlayer& player) {
+    QStringList sent = player.Calls();
+    sent.removeAll(QStringLiteral("GetAll"));
+    sent.removeAll(QStringLiteral("Get"));
+    return sent;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return commands(*player_).size() == 3; }, 5000));
+  EXPECT_EQ(commands(*player_), QStringList({"PlayPause", "Next", "PlayPause"}));
+  EXPECT_EQ(player_->PlaybackStatus(), QStringLiteral("Playing"));
+  QTest::qWait(200);
+  EXPECT_TRUE(commands(other).isEmpty());
+  EXPECT_EQ(other.PlaybackStatus(), QStringLiteral("Playing"));
+  modiTunes::SetPlatform(nullptr, nullptr);
+}
+
+// Lyrics fetched for a track of the player followed before: it is not written, and the cause said is
+// the switch to the other player, not an end of playback.
+TEST_F(LyricsTest, ATrackOfAPlayerNoLongerFollowedIsNotWrittenAndTheSwitchIsSaid) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modiTunes::Listen(true);
+  const iTunesStatus fetchedFor = *modiTunes::Status;
+  FakeMprisPlayer other(bus_, "org.mpris.MediaPlayer2.other", "Other Player");
+  other.SetTrack("Playing", Track("Video", "Someone", Mp3("video.mp3"), "/t/video"));
+  player_->SetPlaybackStatus("Paused");
+  modiTunes::Timings.surveyMs = 0;
+  Refresh();
+  ASSERT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.other"));
+  EXPECT_EQ(Set(false, &fetchedFor), U(u8"Other Player 連携に切り替えたため、《夜の歌》に歌詞を設定しませんでした"));
+  dialogs_.Expect(U(u8"Other Player 連携に切り替えたため、《夜の歌》に歌詞を設定できません。"));
+  EXPECT_EQ(Set(true, &fetchedFor), kNotSet);
+  EXPECT_TRUE(FileLyrics().isEmpty());
+}
+
 TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
   const QString readOnly = Mp3("ro.mp3");
   QFile::setPermissions(QUrl(readOnly).toLocalFile(), QFile::ReadOwner);
@@ -531,7 +594,7 @@ TEST_F(LyricsTest, PlayerNotRunningOrNotAnswering) {
 
   player_.reset();
   dialogs_.Expect(U(u8"が起動していません"), U(u8"キャンセル"));
-  dialogs_.Expect(U(u8"インストールされていません"), U(u8"キャンセル"));
+  dialogs_.Expect(U(u8"起動できるプレーヤーが見つかりませんでした"));
   EXPECT_EQ(Set(), kNotSet);
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 5000));
 }

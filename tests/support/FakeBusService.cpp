@@ -39,10 +39,12 @@ class FakeBusService::Thread : public QThread {
 
   QSemaphore ready;
   bool registered = false;
+  QString connectionName;
 
  protected:
   void run() override {
     const QString name = QStringLiteral("qv-fake-service-%1").arg(++gServiceCount);
+    connectionName = name;
     {
       QDBusConnection bus = QDBusConnection::connectToBus(address_, name);
       VirtualObject object([this](const QDBusMessage& call, const QDBusConnection& connection) {
@@ -78,6 +80,14 @@ FakeBusService::~FakeBusService() {
   thread_->quit();
   thread_->wait();
   delete thread_;
+}
+
+bool FakeBusService::AddName(const QString& name) {
+  return up_ && QDBusConnection(thread_->connectionName).registerService(name);
+}
+
+void FakeBusService::RemoveName(const QString& name) {
+  if (up_) QDBusConnection(thread_->connectionName).unregisterService(name);
 }
 
 QList<QDBusMessage> FakeBusService::Calls() const {

@@ -33,6 +33,9 @@ class FakeBusService {
 
   // Whether the service holds its name on the bus.
   bool IsUp() const { return up_; }
+  // Another name for the same connection, as a program that holds several; and giving one up.
+  bool AddName(const QString& name);
+  void RemoveName(const QString& name);
   // The calls received so far (a copy, safe to read from the test's thread).
   QList<QDBusMessage> Calls() const;
 

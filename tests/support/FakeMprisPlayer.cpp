@@ -5,12 +5,15 @@
 #include <QDBusVariant>
 #include <QHash>
 #include <QThread>
+#include <utility>
 
 namespace testsupport {
 
 struct FakeMprisPlayer::State {
   mutable QMutex mutex;
   QString identity;
+  QString desktopEntry;
+  bool stopOnce = false;
   QString playbackStatus = QStringLiteral("Stopped");
   QVariantMap metadata;
   struct Failure {
@@ -33,15 +36,25 @@ QVariantMap Wire(QVariantMap metadata) {
   return metadata;
 }
 
+// Sent over the test's own connection: listeners match the signal by its path and interface.
+void Announce(const QDBusConnection& bus) {
+  QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("PropertiesChanged"));
+  changed.setArguments({QStringLiteral("org.mpris.MediaPlayer2.Player"), QVariantMap(), QStringList()});
+  bus.send(changed);
+}
+
 }  // namespace
 
 FakeMprisPlayer::FakeMprisPlayer(const PrivateBus& bus, const QString& name, const QString& identity)
     : state_(std::make_shared<State>()), bus_(bus.Connection()) {
   state_->identity = identity;
   std::shared_ptr<State> state = state_;
+  const QDBusConnection announcer = bus_;
   service_ = std::make_unique<FakeBusService>(
       bus, name, QStringLiteral("/org/mpris/MediaPlayer2"),
-      [state](const QDBusMessage& call, const QDBusConnection& bus) {
+      [state, announcer](const QDBusMessage& call, const QDBusConnection& bus) {
         QMutexLocker lock(&state->mutex);
         const QString member = call.member();
         state->calls << member;
@@ -57,27 +70,39 @@ FakeMprisPlayer::FakeMprisPlayer(const PrivateBus& bus, const QString& name, con
           break;
         }
         QDBusMessage reply;
+        bool changed = false;
         if (!error.isEmpty()) {
           reply = call.createErrorReply(error, QStringLiteral("refused by the test"));
         } else if (member == QLatin1String("GetAll")) {
           QVariantMap properties;
           if (!state->empty) {
-            properties.insert(QStringLiteral("PlaybackStatus"), state->playbackStatus);
+            properties.insert(QStringLiteral("PlaybackStatus"), std::exchange(state->stopOnce, false)
+                                                                    ? QStringLiteral("Stopped")
+                                                                    : state->playbackStatus);
             properties.insert(QStringLiteral("Metadata"), Wire(state->metadata));
           }
           reply = call.createReply(QVariant(properties));
         } else if (member == QLatin1String("Get")) {
-          reply = call.createReply(QVariant::fromValue(QDBusVariant(state->identity)));
+          const QString property = call.arguments().value(1).toString();
+          if (property == QLatin1String("DesktopEntry") && state->desktopEntry.isEmpty())
+            reply = call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                                          QStringLiteral("no desktop entry"));
+          else
+            reply = call.createReply(QVariant::fromValue(
+                QDBusVariant(property == QLatin1String("DesktopEntry") ? state->desktopEntry : state->identity)));
         } else {
+          const QString before = state->playbackStatus;
           if (member == QLatin1String("Play")) state->playbackStatus = QStringLiteral("Playing");
           if (member == QLatin1String("PlayPause"))
             state->playbackStatus = state->playbackStatus == QLatin1String("Playing") ? QStringLiteral("Paused")
                                                                                       : QStringLiteral("Playing");
+          changed = state->playbackStatus != before;
           reply = call.createReply();
         }
         lock.unlock();
         if (delay > 0) QThread::msleep(static_cast<unsigned long>(delay));
         bus.send(reply);
+        if (changed) Announce(announcer);
       });
 }
 
@@ -100,13 +125,21 @@ void FakeMprisPlayer::SetPlaybackStatus(const QString& playbackStatus) {
   AnnounceChange();
 }
 
-// Sent over the test's own connection: listeners match the signal by its path and interface.
 void FakeMprisPlayer::AnnounceChange() {
-  QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("PropertiesChanged"));
-  changed.setArguments({QStringLiteral("org.mpris.MediaPlayer2.Player"), QVariantMap(), QStringList()});
-  bus_.send(changed);
+  Announce(bus_);
+}
+
+void FakeMprisPlayer::SetDesktopEntry(const QString& entry) {
+  QMutexLocker lock(&state_->mutex);
+  state_->desktopEntry = entry;
+}
+
+void FakeMprisPlayer::StopForOneAnswer() {
+  {
+    QMutexLocker lock(&state_->mutex);
+    state_->stopOnce = true;
+  }
+  AnnounceChange();
 }
 
 QString FakeMprisPlayer::PlaybackStatus() const {

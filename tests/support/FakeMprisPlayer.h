@@ -4,7 +4,7 @@
 // its own. Its state and current track are set by the test, and it announces each change with
 // PropertiesChanged as players do; it can be made to fail a call with a bus
 // error (AccessDenied among them), to answer with an empty property list, or to answer late; and it
-// records the calls it received.
+// records the calls it received. Play and PlayPause change its state, which it announces.
 //
 //   testsupport::PrivateBus bus;
 //   testsupport::FakeMprisPlayer player(bus);
@@ -43,6 +43,13 @@ class FakeMprisPlayer {
   void AnswerEmpty(bool empty);
   // Every answer waits this long.
   void Delay(qint64 milliseconds);
+  // The desktop entry it reports (its file name without ".desktop"); none while empty.
+  void SetDesktopEntry(const QString& entry);
+  // The next answer of its state says Stopped, as some players do for a moment at a change of track.
+  void StopForOneAnswer();
+  // Another name on the same connection, as a player that takes a name per instance; giving one up.
+  bool AlsoHold(const QString& name) { return service_->AddName(name); }
+  void GiveUp(const QString& name) { service_->RemoveName(name); }
   // The members called so far ("GetAll", "Get", "Next" ...), in order.
   QStringList Calls() const;
   void ClearCalls();

@@ -1,5 +1,8 @@
 #include "support/LaunchablePlayer.h"
 
+#include <gtest/gtest.h>
+
+#include <QDir>
 #include <QFile>
 
 namespace testsupport {
@@ -12,6 +15,27 @@ LaunchablePlayer::LaunchablePlayer(PrivateBus& bus, qint64 appearAfterMs, const 
   bus_.AddActivatableService(name_,
                              QStringLiteral("touch %1; while [ -d %2 ] && [ ! -e %3 ]; do sleep 0.02; done; rm -f %3")
                                  .arg(Marker("launched"), dir_.path(), Marker("up")));
+  Watch();
+}
+
+LaunchablePlayer::LaunchablePlayer(PrivateBus& bus, const DesktopEntry& desktop, qint64 appearAfterMs,
+                                   const QString& playbackStatus, const QVariantMap& metadata, const QString& name)
+    : bus_(bus),
+      name_(name),
+      appearAfterMs_(appearAfterMs),
+      playbackStatus_(playbackStatus),
+      metadata_(metadata),
+      desktopEntry_(desktop.entry) {
+  QDir().mkpath(desktop.applications);
+  QFile entry(desktop.applications + u'/' + desktop.entry + QStringLiteral(".desktop"));
+  if (!entry.open(QIODevice::WriteOnly)) ADD_FAILURE() << "cannot write " << entry.fileName().toStdString();
+  entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=touch %2\n%3")
+                  .arg(desktop.entry, Marker("launched"), desktop.lines)
+                  .toUtf8());
+  Watch();
+}
+
+void LaunchablePlayer::Watch() {
   look_.setInterval(10);
   QObject::connect(&look_, &QTimer::timeout, [this] { Look(); });
   look_.start();
@@ -34,6 +58,7 @@ void LaunchablePlayer::Look() {
   }
   if (player_ || launched_.elapsed() < appearAfterMs_) return;
   player_ = std::make_unique<FakeMprisPlayer>(bus_, name_);
+  player_->SetDesktopEntry(desktopEntry_);
   player_->SetTrack(playbackStatus_, metadata_);
   appearedAfterMs_ = launched_.elapsed();
   QFile(Marker("up")).open(QIODevice::WriteOnly);

@@ -4,7 +4,8 @@
 // and the bus starts it when someone asks for its name. What the bus runs is a stand-in that waits; the
 // FakeMprisPlayer that answers comes onto the bus `appearAfterMs` later, as a large player starting cold
 // takes its name only after a while. It then plays the track given. Once it has quit, the bus can
-// start it again. One player of a name at a time: a later one takes the name's service file over.
+// start it again. One player of a name at a time: a later one takes the name's service file over. Installed
+// for the desktop instead, the stand-in is what its desktop entry runs.
 //
 //   testsupport::PrivateBus bus;
 //   testsupport::LaunchablePlayer player(bus, 2500, "Playing", {{"xesam:title", "Song"}});
@@ -27,6 +28,17 @@ class LaunchablePlayer {
  public:
   LaunchablePlayer(PrivateBus& bus, qint64 appearAfterMs, const QString& playbackStatus, const QVariantMap& metadata,
                    const QString& name = QStringLiteral("org.mpris.MediaPlayer2.launched"));
+  // A player the bus cannot start, installed for the desktop instead: its entry `entry`.desktop in
+  // `applications` runs the stand-in, and the player reports that entry. `lines` go into the entry
+  // after its type, name and program (its categories, say).
+  struct DesktopEntry {
+    QString applications;
+    QString entry;
+    QString lines = QStringLiteral("Categories=AudioVideo;Audio;Player;\n");
+  };
+  LaunchablePlayer(PrivateBus& bus, const DesktopEntry& desktop, qint64 appearAfterMs, const QString& playbackStatus,
+                   const QVariantMap& metadata,
+                   const QString& name = QStringLiteral("org.mpris.MediaPlayer2.launched"));
   ~LaunchablePlayer();
 
   // How many times the bus has started the stand-in.
@@ -40,6 +52,7 @@ class LaunchablePlayer {
 
  private:
   void Look();
+  void Watch();
   QString Marker(const char* name) const;
 
   PrivateBus& bus_;
@@ -47,6 +60,7 @@ class LaunchablePlayer {
   qint64 appearAfterMs_;
   QString playbackStatus_;
   QVariantMap metadata_;
+  QString desktopEntry_;
   QTemporaryDir dir_;
   QTimer look_;
   QElapsedTimer launched_;

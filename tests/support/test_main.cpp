@@ -1,12 +1,15 @@
 // GoogleTest entry shared by every test program: an application object under the offscreen platform,
 // the text module initialised and the preferences' listeners subscribed, as start-up leaves it before
 // any other subsystem runs. No dialog can wait for a person: one nobody scripted fails the test.
-// Secrets go to memory, never to the desktop's store.
+// Secrets go to memory, never to the desktop's store, and no player installed on the machine is started.
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "app/App.h"
 #include "platform/CredentialStore.h"
+#include "platform/DesktopPlayers.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
 #include "support/TestApplication.h"
@@ -28,6 +31,10 @@ int main(int argc, char** argv) {
   testsupport::DialogScript noDialogs;
   platform::MemoryCredentialStore secrets;
   modPrefs::SetCredentialStore(&secrets);
+  // No test starts a player installed on the machine: the desktop's entries are looked for in an
+  // empty folder unless a test puts its own there.
+  QTemporaryDir noApplications;
+  platform::DesktopPlayers::OverrideFolders({noApplications.path()});
   const int result = RUN_ALL_TESTS();
   modPrefs::SetCredentialStore(nullptr);
   return result;

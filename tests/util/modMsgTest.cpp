@@ -219,13 +219,30 @@ TEST_F(MsgTest, PlayerDialogsNameThePlayerAndActOnlyWhenConfirmed) {
   modMsg::iTunesNotInstalled(true);
   EXPECT_EQ(browser.opened, QList<QUrl>({QUrl(QStringLiteral("https://player.example/download/"))}));
 
-  // Without a configured page there is nothing to open, and the log says so.
+  // Without a configured page there is nothing to open: the box only tells, and the log says why.
   ServiceSettings::Load(QString());
-  dialogs.Expect(U("Fake Playerがインストールされていません。"), U("開く"));
+  dialogs.Expect(U("Fake Playerがインストールされていません。"));
   modMsg::iTunesNotInstalled(false);
+  EXPECT_EQ(dialogs.Shown().last().captions, QStringList({QStringLiteral("OK")}));
+  EXPECT_TRUE(dialogs.Shown().last().explanation.isEmpty());
   EXPECT_EQ(browser.opened.size(), 1);
   EXPECT_EQ(App::DebugEventBuffer,
             QStringList({QStringLiteral("Error: No download page of the music player is configured")}));
+
+  // No player runs nor can be started: the box says so, with the page only where there is one.
+  const QString none = U("起動できるプレーヤーが見つかりませんでした。");
+  dialogs.Expect(U("Fake Playerが起動していません。"));
+  modMsg::NoPlayerRunning();
+  EXPECT_EQ(dialogs.Shown().last().title, U("Fake Playerが起動していません"));
+  EXPECT_TRUE(dialogs.Shown().last().explanation.startsWith(none));
+  EXPECT_EQ(dialogs.Shown().last().captions, QStringList({QStringLiteral("OK")}));
+  {
+    testsupport::ServiceSettingsOverride page("[player]\ndownload_page=https://player.example/download/\n");
+    dialogs.Expect(none, U("開く"));
+    modMsg::NoPlayerRunning();
+    EXPECT_TRUE(dialogs.Shown().last().explanation.endsWith(U("Fake Playerのダウンロードページを開きますか？")));
+    EXPECT_EQ(browser.opened.size(), 2);
+  }
 
   dialogs.Expect(U("Fake Playerが起動していません。"), U("キャンセル"));
   modMsg::iTunesNotStarted();
@@ -234,8 +251,9 @@ TEST_F(MsgTest, PlayerDialogsNameThePlayerAndActOnlyWhenConfirmed) {
   EXPECT_EQ(shown.explanation, U("Fake Playerを起動しますか？"));
   EXPECT_EQ(shown.captions, QStringList({U("起動する"), U("キャンセル")}));
 
-  // Launching without a known player says so, once the box that asked has gone.
-  dialogs.Expect(U("起動していません"), U("起動する")).Expect(U("Fake Player を起動できませんでした。"));
+  // Launching without a session bus (none here) says why nothing can start, once the box that asked
+  // has gone.
+  dialogs.Expect(U("起動していません"), U("起動する")).Expect(U("Fake Playerと連携できません。"));
   modMsg::iTunesNotStarted();
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 10000));
 }

@@ -263,7 +263,8 @@ class winSearch : public QMainWindow, public MenuHandler {
   // for (none when the user started it): the pages it queues are written only into that track.
   std::shared_ptr<iTunesStatus> cooperationTrack_;
   std::shared_ptr<iTunesStatus> searchTrack_;
-  // The bus name of the player the cooperation follows; empty until one is known.
+  // The bus name of the player the cooperation follows and its connection; empty until one is known.
   QString followedPlayer_;
+  QString followedOwner_;
   static QPointer<winSearch> instance_;
 };

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
@@ -39,6 +40,7 @@ void winSearch::iTunesCooperation(bool on) {
   LastiTunesData.clear();
   LastiTunesStatus = false;
   followedPlayer_ = modiTunes::PlayerBusName;
+  followedOwner_ = modiTunes::PlayerOwner;
   SearchWindowHost* host = SearchWindowHost::Instance();
   if (on) {
     syncButton_->SetValue(true);
@@ -93,16 +95,22 @@ void winSearch::iTunesUpdate_Action() {
     return;
   }
   LastiTunesStatus = true;
-  // The bridge follows another player now (the one that plays, or the one left when the last quit).
-  // The status line says so first; its track is taken up at the next tick.
+  // The bridge follows another player now (the one that plays, or the one left when the last quit); the
+  // names of one connection are one player. Both status lines say so first; its track is taken up at
+  // the next tick.
   if (modiTunes::iTunesControllable && modiTunes::PlayerBusName != followedPlayer_) {
-    const bool switched = !followedPlayer_.isEmpty();
+    const bool samePlayer = !followedOwner_.isEmpty() && modiTunes::PlayerOwner == followedOwner_;
+    const bool switched = !followedPlayer_.isEmpty() && !samePlayer;
     followedPlayer_ = modiTunes::PlayerBusName;
+    followedOwner_ = modiTunes::PlayerOwner;
     if (switched) {
-      SearchWindowHost::Instance()->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携に切り替えました"));
+      const QString said = modiTunes::ProductName() + QStringLiteral(" 連携に切り替えました");
+      SearchWindowHost::Instance()->ChangeStatus(said);
+      resultCount_->SetText(said);
       return;
     }
   }
+  followedOwner_ = modiTunes::PlayerOwner;
   const std::shared_ptr<iTunesStatus> status = modiTunes::Status;
   if (!modiTunes::iTunesControllable || !status || status->PlayerStatus == 0) return;
 
@@ -129,7 +137,7 @@ void winSearch::iTunesUpdate_Action() {
   if (!status->LyricsAvailable && modPrefs::itunes_skipUnsupportedSongs) {
     host->ChangeStatus(head + QStringLiteral(" には歌詞を設定できません") +
                        modiTunes::CannotCarryReason(status->CannotCarryBecause));
-    if (ContinuousMode()) modiTunes::PlayerControl(1);
+    if (ContinuousMode()) modiTunes::PlayerControl(1, status->Player);
     return;
   }
   if (modPrefs::itunes_showLyricsInMainWindow) {
@@ -146,7 +154,7 @@ void winSearch::iTunesUpdate_Action() {
   }
   if (!status->Lyrics.isEmpty() && modPrefs::itunes_skipSongsWithLyrics) {
     host->ChangeStatus(head + QStringLiteral(" には既に歌詞が設定されています"));
-    if (ContinuousMode()) modiTunes::PlayerControl(1);
+    if (ContinuousMode()) modiTunes::PlayerControl(1, status->Player);
     return;
   }
   if (modPrefs::system_iTunesSyncSearchEnable) {

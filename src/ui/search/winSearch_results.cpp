@@ -58,13 +58,15 @@ void winSearch::CompleteSearch() {
 
     // Chosen by rank among the hits shown, whatever order the user sorted the rows in.
     const LyricsSearchResultRef winner = SearchSession::Winner(resultsList_->ShownHits());
+    // The next track is the one after the track searched for, on its player.
+    const QString player = searchTrack_ ? searchTrack_->Player : QString();
     if (winner) {
       host->AddQueue(winner->URL, searchTrack_);
     } else if (continuous && visible == 0 && modPrefs::itunes_nextTrackIfNoSearchResults) {
-      modiTunes::PlayerControl(1);
+      modiTunes::PlayerControl(1, player);
     } else if (modPrefs::itunes_nextTrackIfAutoDetectFailed && continuous &&
                (modPrefs::search_autoSelectMaxRank || modPrefs::search_autoDetect)) {
-      modiTunes::PlayerControl(1);
+      modiTunes::PlayerControl(1, player);
     }
   }
   // Moving the player cancels a search still marked running, which already returned the window to idle.

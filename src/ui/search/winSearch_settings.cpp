@@ -58,7 +58,7 @@ void winSearch::Event_ConstructContextualMenu(QMenu* base) {
   Heading(base, QStringLiteral("Quavero (Web)"));
   add(4, 4);
   base->addSeparator();
-  Heading(base, modiTunes::ProductName() + QStringLiteral("連携時の動作"));
+  Heading(base, modiTunes::ProductName() + QStringLiteral(" 連携時の動作"));
   add(5, 10);
   base->addSeparator();
   Heading(base, modiTunes::ProductName() + QStringLiteral(" 連続モード"));

@@ -17,6 +17,7 @@
 #include "SearchWindowFixture.h"
 #include "app/AppleEvent.h"
 #include "controls/LyricsField.h"
+#include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/SegmentedButton.h"
 #include "controls/TogglePushButton.h"
@@ -363,6 +364,8 @@ TEST_F(CooperationTest, ThePlayerThatPlaysIsFollowedAndTheSwitchIsSaid) {
   ASSERT_TRUE(reads(QStringLiteral("other"), QStringLiteral("Snow"), 1));
   tick();
   EXPECT_EQ(main->StatusLine(), U("Other Player 連携に切り替えました"));
+  // The search window, which the user looks at, says so too.
+  EXPECT_EQ(window->ResultCount()->Text(), U("Other Player 連携に切り替えました"));
   EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
   tick();
   EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Snow"));
@@ -379,6 +382,19 @@ TEST_F(CooperationTest, ThePlayerThatPlaysIsFollowedAndTheSwitchIsSaid) {
   EXPECT_EQ(main->StatusLine(), U("Fake Player 連携に切り替えました"));
   tick();
   EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+  ASSERT_TRUE(WaitUntil([&] { return !window->IsSearching(); }, 10000));
+
+  // It takes a name for its instance and gives up the one it was followed by: the same player, so
+  // nothing is said and nothing is searched again.
+  const QString said = main->StatusLine();
+  ASSERT_TRUE(player->AlsoHold(QStringLiteral("org.mpris.MediaPlayer2.fake.instance7")));
+  player->GiveUp(QStringLiteral("org.mpris.MediaPlayer2.fake"));
+  ASSERT_TRUE(reads(QStringLiteral("fake.instance7"), QStringLiteral("Rain"), 1));
+  const qint64 searches = SearchRequests();
+  tick();
+  tick();
+  EXPECT_EQ(main->StatusLine(), said);
+  EXPECT_EQ(SearchRequests(), searches);
   EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
 
@@ -471,26 +487,29 @@ class BoxWatch : public testsupport::DialogScript {
   }
 };
 
-// Switched on with no player to launch (none on the bus nor any it can start, the bus itself gone, or
-// the player in use gone and no longer installed), cooperation ends before one box says why: the box,
-// the status line and the toggle say the same, and no other box follows.
+// Switched on with no player to launch (none on the bus, none it can start and no desktop entry of one,
+// the bus itself gone, or the player in use gone with nothing to start it from), cooperation ends
+// before one box says why: the box, the status line and the toggle say the same, and no other box
+// follows.
 TEST_F(CooperationTest, SwitchedOnWithNoPlayerToLaunchCooperationEndsAndOneBoxSaysWhy) {
   platform::DBusMprisClient noBus([] { return QDBusConnection(QStringLiteral("no bus")); });
   const struct {
     const char* name;
     bool busGone;
+    bool noBusAtAll;  // none from the start: a call on it would never be answered
     bool playerWasThere;
     QString box;
     QString answer;
   } cases[] = {
-      {"no player", false, false, U(u8" を起動できませんでした。"), QString()},
-      {"the bus gone", true, false, U(u8" を起動できませんでした。"), QString()},
-      {"the player gone", false, true, U(u8"がインストールされていません。"), U(u8"キャンセル")},
+      {"no player", false, false, false, U(u8"が起動していません。"), QString()},
+      {"the bus gone", true, false, false, U(u8"と連携できません。"), QString()},
+      {"no bus at all", false, true, false, U(u8"と連携できません。"), QString()},
+      {"the player gone, and nothing to start it from", false, false, true, U(u8"が起動していません。"), QString()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     modiTunes::Reset();
-    modiTunes::SetPlatform(nullptr, nullptr);
+    modiTunes::SetPlatform(c.noBusAtAll ? &noBus : nullptr, nullptr);
     player.reset();
     if (c.playerWasThere) player = std::make_unique<testsupport::FakeMprisPlayer>(bus);
     modiTunes::Initialize();

@@ -26,7 +26,9 @@ TEST_F(SearchWindowTest, TheSettingsMenuFlipsItsOptionsOnTheBackgroundAndTheRowC
             QStringList({U("sAutoSelectMaxRank"), U("sAutoDetect"), U("iAutoExecSync"), U("iSkipSongsWithLyrics"),
                          U("iSkipUnsupportedSongs"), U("iShowLyricsInMainWindow"), U("iDisconnectBeforeQuitting"),
                          U("iSearchPreprocess"), U("i2SkipNoResults"), U("i2SkipDetectFailed")}));
-  EXPECT_EQ(probe.actions()[9]->text(), modiTunes::ProductName() + U("連携時の動作"));
+  // Both player headings join the player's name with one blank.
+  EXPECT_EQ(probe.actions()[9]->text(), modiTunes::ProductName() + U(" 連携時の動作"));
+  EXPECT_EQ(probe.actions()[17]->text(), modiTunes::ProductName() + U(" 連続モード"));
 
   // Choosing it again on the background flips it back; it makes the player's track new again.
   window->LastiTunesData = QStringLiteral("key");
