@@ -11,20 +11,23 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QtEndian>
 #include <atomic>
 #include <climits>
 #include <mutex>
 #include <optional>
 
 #include "trackfile/FileBytes.h"
+#include "trackfile/MountTable.h"
 #include "trackfile/TrackFile.h"
 
 namespace trackfile::CopyJournal {
 
 namespace {
 
-// An entry holds a few paths and numbers; anything longer is not one of ours.
-constexpr qint64 kMaxEntrySize = 64 * 1024;
+// An entry holds a few paths and numbers, and the sums of a few thousand pieces; anything longer is not
+// one of ours.
+constexpr qint64 kMaxEntrySize = 256 * 1024;
 // A start looks at this many entries at most; the rest wait for the next one.
 constexpr int kMaxEntriesPerStart = 1000;
 const QString kCopySuffix = QStringLiteral(".copy");
@@ -124,8 +127,8 @@ struct Identity {
   quint64 inode = 0;
 };
 
-// The entry's lines, or nothing when it is not a whole entry of this program's.
-std::optional<QList<QByteArray>> ReadLines(int dir, const QByteArray& name) {
+// The entry's lines (its text in `whole`), or nothing when it is not a whole entry of this program's.
+std::optional<QList<QByteArray>> ReadLines(int dir, const QByteArray& name, QByteArray* whole) {
   const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
@@ -138,6 +141,7 @@ std::optional<QList<QByteArray>> ReadLines(int dir, const QByteArray& name) {
   }
   ::close(fd);
   if (!text.endsWith('\n')) return std::nullopt;
+  *whole = text;
   text.chop(1);
   return text.split('\n');
 }
@@ -170,10 +174,44 @@ std::optional<CopyRecord> ParseCopy(const QList<QByteArray>& lines) {
   return record;
 }
 
-// "inplace", "track", "new" and "undo" lines; then, from this version on, "layout" (what the undo file
-// holds) and "told" once the user was told.
+// What the user was told, as "told" and its key; a bare "told" is an older run's, which told only of
+// tracks it could not find.
+std::optional<QString> ToldLine(const QByteArray& line) {
+  if (line == "told") return QStringLiteral("missing");
+  if (!line.startsWith("told ")) return std::nullopt;
+  const QByteArray key = line.mid(5);
+  for (const char c : key)
+    if (!((c >= 'a' && c <= 'z') || c == '-')) return std::nullopt;
+  return QString::fromLatin1(key);
+}
+
+std::optional<PieceSums::Sums> ParseSums(const QList<QByteArray>& lines, const InPlace& w) {
+  const QList<QByteArray> head = lines.at(0).split(' ');
+  QList<QByteArray> old = lines.at(1).split(' ');
+  QList<QByteArray> fresh = lines.at(2).split(' ');
+  if (head.size() != 4 || head.at(0) != "sums" || old.takeFirst() != "old" || fresh.takeFirst() != "fresh")
+    return std::nullopt;
+  PieceSums::Sums sums;
+  bool ok = false;
+  sums.piece = head.at(1).toLongLong(&ok);
+  if (!ok || sums.piece <= 0 || !PieceSums::FromHex(head.at(2), &sums.head) ||
+      !PieceSums::FromHex(head.at(3), &sums.tail) || old.size() != PieceSums::Count(w.undoOld, sums.piece) ||
+      fresh.size() != PieceSums::Count(w.NewEnd() - w.prefix, sums.piece))
+    return std::nullopt;
+  for (const auto& [hex, out] : {std::pair{&old, &sums.old}, std::pair{&fresh, &sums.fresh}})
+    for (const QByteArray& h : *hex)
+      if (quint64 sum = 0; PieceSums::FromHex(h, &sum))
+        out->append(sum);
+      else
+        return std::nullopt;
+  return sums;
+}
+
+// "inplace", "track", "new" and "undo" lines; then "layout" (what the undo file holds); from this
+// version on "sums", "old" and "fresh" (the pieces' sums) and "check" (the sum of all the lines before);
+// last "told" once the user was told. Older runs wrote four to six lines, without sums or check.
 std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
-  if (lines.size() < 4 || lines.size() > 6) return std::nullopt;
+  if (lines.size() < 4 || lines.size() > 10) return std::nullopt;
   const QList<QByteArray> head = lines.at(0).split(' ');
   const QList<QByteArray> track = lines.at(1).split(' ');
   const QList<QByteArray> fresh = lines.at(2).split(' ');
@@ -208,9 +246,10 @@ std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
   w.undoInode = undoId->inode;
   // Entries of older runs: the undo file held the old bytes between the shared ends alone.
   w.undoOld = w.oldSize - w.suffix - w.prefix;
-  if (lines.size() > 4) {
-    const QList<QByteArray> layout = lines.at(4).split(' ');
-    if (layout.size() != 3 || layout.at(0) != "layout") return std::nullopt;
+  qsizetype next = 4;
+  if (lines.size() > next && lines.at(next).startsWith("layout ")) {
+    const QList<QByteArray> layout = lines.at(next++).split(' ');
+    if (layout.size() != 3) return std::nullopt;
     bool undoOk = false;
     bool redoOk = false;
     w.undoOld = layout.at(1).toLongLong(&undoOk);
@@ -220,20 +259,71 @@ std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
         w.redo != w.newSize - w.suffix - w.prefix)
       return std::nullopt;
   }
-  if (lines.size() > 5) {
-    if (lines.at(5) != "told") return std::nullopt;
-    w.told = true;
+  if (lines.size() >= next + 4 && lines.at(next).startsWith("sums ")) {
+    const std::optional<PieceSums::Sums> sums = ParseSums(lines.mid(next, 3), w);
+    if (!sums || w.redo < 0 || !lines.at(next + 3).startsWith("check ")) return std::nullopt;
+    w.sums = *sums;
+    next += 4;
   }
+  if (lines.size() > next) {
+    const std::optional<QString> told = ToldLine(lines.at(next++));
+    if (!told) return std::nullopt;
+    w.told = *told;
+  }
+  if (lines.size() > next) return std::nullopt;
   return w;
 }
 
-QByteArray InPlaceText(const InPlace& w) {
+QByteArray InPlaceText(const InPlace& w, bool withTold = true) {
   const auto n = [](auto v) { return QByteArray::number(v); };
-  return "inplace " + Hex(w.track) + "\ntrack " + n(w.trackDevice) + ' ' + n(w.trackInode) + ' ' + n(w.oldSize) + ' ' +
-         n(w.newSize) + ' ' + n(w.prefix) + ' ' + n(w.suffix) + "\nnew " + Hex(w.newVersion) + ' ' + n(w.newDevice) +
-         ' ' + n(w.newInode) + "\nundo " + Hex(w.undo) + ' ' + n(w.undoDevice) + ' ' + n(w.undoInode) + "\nlayout " +
-         n(w.undoOld) + ' ' + n(w.redo) + '\n' + (w.told ? QByteArrayLiteral("told\n") : QByteArray());
+  QByteArray text = "inplace " + Hex(w.track) + "\ntrack " + n(w.trackDevice) + ' ' + n(w.trackInode) + ' ' +
+                    n(w.oldSize) + ' ' + n(w.newSize) + ' ' + n(w.prefix) + ' ' + n(w.suffix) + "\nnew " +
+                    Hex(w.newVersion) + ' ' + n(w.newDevice) + ' ' + n(w.newInode) + "\nundo " + Hex(w.undo) + ' ' +
+                    n(w.undoDevice) + ' ' + n(w.undoInode) + "\nlayout " + n(w.undoOld) + ' ' + n(w.redo) + '\n';
+  if (w.sums.piece > 0) {
+    text += "sums " + n(w.sums.piece) + ' ' + PieceSums::Hex(w.sums.head) + ' ' + PieceSums::Hex(w.sums.tail) + "\nold";
+    for (const quint64 sum : w.sums.old) text += ' ' + PieceSums::Hex(sum);
+    text += "\nfresh";
+    for (const quint64 sum : w.sums.fresh) text += ' ' + PieceSums::Hex(sum);
+    text += '\n';
+    text += "check " + PieceSums::Hex(PieceSums::Of(text.constData(), text.size())) + '\n';
+  }
+  if (withTold && !w.told.isEmpty()) text += "told " + w.told.toLatin1() + '\n';
+  return text;
 }
+
+// Whether the entry is of this version's kind (more lines than older runs wrote, or sums), and then
+// whether its text up to its "check" line sums to what that line says.
+bool Summed(const QList<QByteArray>& lines) {
+  return lines.size() > 6 || (lines.size() > 5 && lines.at(5).startsWith("sums"));
+}
+bool CheckHolds(const QByteArray& text) {
+  const qsizetype at = text.startsWith("check ") ? 0 : text.indexOf("\ncheck ");
+  if (at < 0) return false;
+  const qsizetype start = at == 0 ? 0 : at + 1;
+  const qsizetype end = text.indexOf('\n', start);
+  quint64 sum = 0;
+  return end > start && PieceSums::FromHex(text.mid(start + 6, end - start - 6), &sum) &&
+         sum == PieceSums::Of(text.constData(), start);
+}
+
+// What a damaged entry seems to say: each path that can still be read.
+InPlace Seeming(const QList<QByteArray>& lines) {
+  InPlace w;
+  const auto path = [&](qsizetype line, const char* word, qsizetype field) {
+    if (lines.size() <= line) return QString();
+    const QList<QByteArray> fields = lines.at(line).split(' ');
+    if (fields.size() <= field || fields.at(0) != word) return QString();
+    const std::optional<QByteArray> p = PathField(fields.at(field));
+    return p ? QFile::decodeName(*p) : QString();
+  };
+  w.track = path(0, "inplace", 1);
+  w.newVersion = path(2, "new", 1);
+  w.undo = path(3, "undo", 1);
+  return w;
+}
+
+const QByteArray kTrailerMark = QByteArrayLiteral("QVUNDO1\n");
 
 // The run that made an entry or holds a lock: its name up to the first '-' or '.'.
 QByteArray RunOf(const QByteArray& name) {
@@ -328,6 +418,49 @@ int Rewrite(const QString& entry, const InPlace& w) {
   return WriteEntry(QFileInfo(entry).fileName(), InPlaceText(w), &written);
 }
 
+int MarkDamagedTold(const QString& entry, const QString& told) {
+  QFile file(entry);
+  if (!file.open(QIODevice::ReadOnly)) return ENOENT;
+  QList<QByteArray> lines = file.read(kMaxEntrySize).split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  if (!lines.isEmpty() && ToldLine(lines.last())) lines.removeLast();
+  lines << "told " + told.toLatin1() << QByteArray();
+  QString written;
+  return WriteEntry(QFileInfo(entry).fileName(), lines.join('\n'), &written);
+}
+
+bool InPlace::SameWrite(const InPlace& other) const {
+  return InPlaceText(*this, false) == InPlaceText(other, false);
+}
+
+QByteArray UndoTrailer(const InPlace& w) {
+  const QByteArray text = InPlaceText(w, false);
+  QByteArray length(8, Qt::Uninitialized);
+  qToLittleEndian(quint64(text.size()), length.data());
+  return text + length + kTrailerMark;
+}
+
+std::optional<InPlace> ReadUndoTrailer(int undo) {
+  const qint64 size = FileBytes::SizeOf(undo);
+  const qint64 end = 8 + kTrailerMark.size();
+  QByteArray last(end, Qt::Uninitialized);
+  qint64 got = 0;
+  if (size < end || FileBytes::ReadAt(undo, last.data(), end, size - end, &got) != 0 || got != end ||
+      !last.endsWith(kTrailerMark))
+    return std::nullopt;
+  const qint64 length = qint64(qFromLittleEndian<quint64>(last.constData()));
+  if (length <= 0 || length > kMaxEntrySize || length > size - end) return std::nullopt;
+  QByteArray text(length, Qt::Uninitialized);
+  if (FileBytes::ReadAt(undo, text.data(), length, size - end - length, &got) != 0 || got != length ||
+      !text.endsWith('\n') || !CheckHolds(text))
+    return std::nullopt;
+  text.chop(1);
+  const std::optional<InPlace> w = ParseInPlace(text.split('\n'));
+  // The data before it are as long as the record says.
+  if (!w || w->sums.piece == 0 || size - end - length != w->undoOld + w->redo) return std::nullopt;
+  return w;
+}
+
 void Forget(const QString& entry) {
   if (!entry.isEmpty()) ::unlink(QFile::encodeName(entry).constData());
 }
@@ -389,22 +522,63 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
 void RemoveCopy(int folder, Copy* copy) {
   if (copy->fd >= 0) ::close(copy->fd);
   copy->fd = -1;
-  if (!copy->name.isEmpty()) ::unlinkat(folder, QFile::encodeName(copy->name).constData(), 0);
-  Forget(copy->entry);
+  if (copy->name.isEmpty() || ::unlinkat(folder, QFile::encodeName(copy->name).constData(), 0) == 0 || errno == ENOENT)
+    Forget(copy->entry);
   *copy = {};
 }
 
-QList<Entry> EndedRunsEntries() {
+namespace {
+
+Entry ParseEntry(int dir, const QByteArray& name) {
+  Entry entry;
+  QByteArray text;
+  const std::optional<QList<QByteArray>> lines = ReadLines(dir, name, &text);
+  if (!lines) return entry;
+  if (name.endsWith(QFile::encodeName(kCopySuffix))) entry.copy = ParseCopy(*lines);
+  if (!name.endsWith(QFile::encodeName(kInPlaceSuffix))) return entry;
+  if (!Summed(*lines)) {
+    entry.inPlace = ParseInPlace(*lines);
+    return entry;
+  }
+  std::optional<InPlace> w = ParseInPlace(*lines);
+  if (w && w->sums.piece > 0 && CheckHolds(text)) {
+    entry.inPlace = w;
+  } else {
+    entry.damaged = Seeming(*lines);
+    entry.told = ToldLine(lines->last()).value_or(QString());
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::optional<Entry> ReadEntry(const QString& path) {
+  const int dir = OpenFolder(QFileInfo(path).path());
+  if (dir < 0) return std::nullopt;
+  const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+  struct stat st {};
+  std::optional<Entry> entry;
+  if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    entry = ParseEntry(dir, name);
+    entry->path = path;
+  }
+  ::close(dir);
+  return entry;
+}
+
+QList<Entry> EndedRunsEntries(bool thisRun) {
   QList<Entry> entries;
   const QString folder = JournalFolder();
   if (folder.isEmpty()) return entries;
   const int dir = OpenFolder(folder);
   if (dir < 0) return entries;
   QHash<QByteArray, bool> living;
+  const QByteArray own = QFile::encodeName(RunId());
   const auto ended = [&](const QByteArray& name) {
     const QByteArray run = RunOf(name);
     auto known = living.find(run);
-    if (known == living.end()) known = living.insert(run, run == QFile::encodeName(RunId()) || Living(dir, run));
+    // This run's own lock is held through another descriptor: it would seem held by someone.
+    if (known == living.end()) known = living.insert(run, run == own ? !thisRun : Living(dir, run));
     return !*known;
   };
   QList<Entry> copies;
@@ -415,16 +589,15 @@ QList<Entry> EndedRunsEntries() {
     const bool inPlace = text.endsWith(kInPlaceSuffix);
     const bool part = text.endsWith(kPartSuffix);
     if (!(copy || inPlace || part) || !ended(name)) continue;
+    if (part && RunOf(name) == own) continue;  // being written now
     if (part) {
       // Cut short before it became an entry: it names nothing.
       ::unlinkat(dir, name.constData(), 0);
       continue;
     }
     if (entries.size() + copies.size() >= kMaxEntriesPerStart) break;
-    Entry entry{QDir(folder).filePath(text), std::nullopt, std::nullopt};
-    const std::optional<QList<QByteArray>> lines = ReadLines(dir, name);
-    if (lines && copy) entry.copy = ParseCopy(*lines);
-    if (lines && inPlace) entry.inPlace = ParseInPlace(*lines);
+    Entry entry = ParseEntry(dir, name);
+    entry.path = QDir(folder).filePath(text);
     (copy ? copies : entries) << entry;
   }
   ::close(dir);
@@ -444,14 +617,42 @@ bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed) {
   if (QFile::encodeName(PathOf(dir)) == folder) {
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) done = false;
-    } else if (S_ISREG(st.st_mode) && (copy.made ? quint64(st.st_dev) == copy.device && quint64(st.st_ino) == copy.inode
-                                                 // Recorded before it was made: only while nothing is in it.
-                                                 : st.st_size == 0)) {
+    } else if (S_ISREG(st.st_mode) &&
+               (copy.made ? quint64(st.st_ino) == copy.inode &&
+                                (quint64(st.st_dev) == copy.device || !MountTable::Mounted(copy.device))
+                          // Recorded before it was made: only while nothing is in it.
+                          : st.st_size == 0)) {
       if (::unlinkat(dir, name.constData(), 0) == 0)
         removed->append(QFile::decodeName(copy.path));
       else if (errno != ENOENT)
         done = false;
     }
+  }
+  ::close(dir);
+  return done;
+}
+
+bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed) {
+  const QByteArray native = QFile::encodeName(path);
+  const qsizetype slash = native.lastIndexOf('/');
+  if (slash < 0 || !IsCopyName(native.mid(slash + 1))) return true;
+  const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
+  const QByteArray name = native.mid(slash + 1);
+  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (dir < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+  bool done = true;
+  if (QFile::encodeName(PathOf(dir)) == folder) {
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0) {
+      done = errno == ENOENT || errno == ELOOP;
+    } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ours(fd)) {
+      if (::unlinkat(dir, name.constData(), 0) == 0)
+        removed->append(path);
+      else
+        done = errno == ENOENT;
+    }
+    if (fd >= 0) ::close(fd);
   }
   ::close(dir);
   return done;

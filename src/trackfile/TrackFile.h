@@ -86,6 +86,7 @@ struct TrackFileLyrics {
   QString lyrics;         // the lyrics the file holds; empty when none
   QString reason;         // why the track cannot carry lyrics (for the log)
   NoLyricsBecause because = NoLyricsBecause::NotLocal;
+  int error = 0;  // with Unreadable: the system's error that kept the file from being read, when one did
 };
 
 // Why the address cannot name a file that carries lyrics, told by its name and the file's kind and
@@ -102,6 +103,7 @@ enum class WriteFailure {
   Changed,       // the file was changed, moved or removed while it was written
   Journal,       // the write could not be recorded in the journal first
   NotWhole,      // the new version did not read back whole: the lyrics, or the audio, not as they must be
+  Unreadable,    // the file could not be read (`error` names why): its disk or its share gone, say
   System,        // another error of the system (`error` names it)
 };
 
@@ -110,7 +112,8 @@ struct WriteResult {
   int error = 0;                                       // the system's error number behind the failure, when one is
   QString reason;                                      // for the log, in English
   NoLyricsBecause because = NoLyricsBecause::Nothing;  // with CannotCarry
-  bool unfinished = false;  // the track was left part-way changed: the next start finishes it
+  bool unfinished = false;     // the track was left part-way changed: finished when its disk answers again
+  QString folder = QString();  // with DiskFull: a folder on the disk that is full
   bool Written() const { return failure == WriteFailure::None; }
 };
 
@@ -185,25 +188,47 @@ struct FolderCheck {
 FolderCheck SetJournalFolder(const QString& folder);
 QString JournalFolder();
 
-// What settling the journal at the start did, each track by its path.
+// What settling the journal did, each track by its path.
 struct Leftovers {
   QStringList removed;    // copies removed
   QStringList finished;   // tracks whose cut-off write was finished
-  QStringList undone;     // tracks whose cut-off write was undone (its new version was gone)
+  QStringList undone;     // tracks whose cut-off write was undone (only its old bytes were intact)
   QStringList leftAlone;  // tracks changed since the cut (another file, another size, other bytes): untouched
-  // Tracks that may be half written and could not be mended now (not found, their disk not there), with
-  // the files that can mend them; told once, kept for a later start.
+  // Tracks that may be half written and could not be mended now, with the files that can mend them; kept
+  // for a later settling, and told once for each reason.
   struct Damaged {
+    enum class Why {
+      Missing,  // not found (moved elsewhere, deleted, its disk not there), or not writable now
+      Damaged,  // found, but what could mend it was found damaged or gone (`files`)
+      Record,   // the journal's record of the write is damaged (`files`), and its undo file cannot stand in
+    };
     QString track;
     QString undo;
+    QString newVersion;
+    Why why = Why::Missing;
+    QStringList files;
+    QString entry;  // the journal's entry
   };
   QList<Damaged> damaged;
-  int keptForLater = 0;  // entries kept for a later start (damaged ones included)
+  QStringList leftAloneEntries;  // the entries of the tracks left alone, kept until the user is told
+  int keptForLater = 0;          // entries kept for a later settling (damaged ones included)
 };
 
-// Settles what runs that have ended left in the journal; what a living run holds is left to it. Runs off
-// the main thread; never beside a write of this run.
-Leftovers RecoverLeftovers();
+// Settles what runs that have ended left in the journal, and with `thisRun` what this run's writes left
+// (cut off by a disk that went away); what a living run holds is left to it. Runs on the thread of the
+// file work, never beside a write. Marks nothing told: what it says is told once Told says so.
+Leftovers RecoverLeftovers(bool thisRun = false);
+// The user has seen what `leftovers` says: its entries are marked told (for that reason), and the entries
+// of the tracks left alone dropped with their copies. On the thread of the file work.
+void Told(const Leftovers& leftovers);
+// The user lets go of what could mend the tracks of `leftovers` that were not found (deleted, say): their
+// undo files and new versions are removed with their entries, unless a track has come back meanwhile;
+// then the rest is marked told. On the thread of the file work.
+void LetGo(const Leftovers& leftovers);
+// From now on, each time a file system is mounted or unmounted, the journal is settled again on the thread
+// of the file work (RecoverLeftovers with this run's writes), and `settled` runs on the thread of
+// `context` with what that did: a track whose disk comes back is mended while the program runs.
+void SettleWhenMountsChange(QObject* context, std::function<void(const Leftovers&)> settled);
 
 // --- The thread of the file work ---
 
