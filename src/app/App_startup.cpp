@@ -172,6 +172,7 @@ trackfile::FolderCheck StartCopyJournal() {
   if (state.isEmpty()) return {};
   const trackfile::FolderCheck check = trackfile::SetJournalFolder(QDir(state).filePath(QStringLiteral("journal")));
   if (check.state == trackfile::FolderState::Unusable) return check;
+  gLeftoversNotices.clear();
   auto leftovers = std::make_shared<trackfile::Leftovers>();
   trackfile::RunWork([leftovers] { *leftovers = trackfile::RecoverLeftovers(); }, qApp,
                      [leftovers] { NoteLeftovers(*leftovers); });

@@ -87,7 +87,7 @@ struct Pass {
   // Settles one recorded write; `entry` empty for one read off its undo file, whose entry was lost.
   void Settle(QString entry, const InPlace& w, bool orphan) {
     settledUndos << w.undo;
-    const InPlaceWrite::Settled settled = w.sums.piece > 0 ? SettleBySums::Settle(w, orphan) : SettleByBytes::Settle(w);
+    const InPlaceWrite::Settled settled = w.sums.piece > 0 ? SettleBySums::Settle(w) : SettleByBytes::Settle(w);
     if (settled.Done() && settled.verdict != Verdict::LeftAlone) {
       if (settled.verdict == Verdict::Finished) out.finished << settled.track;
       if (settled.verdict == Verdict::Undone) out.undone << settled.track;
@@ -160,6 +160,11 @@ struct Pass {
 }  // namespace
 
 Leftovers RecoverLeftovers(bool thisRun) {
+  // A start's settling comes before any notice of this run's is shown.
+  if (!thisRun) {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    gWaiting.clear();
+  }
   Pass pass;
   pass.thisRun = thisRun;
   const QList<CopyJournal::Entry> entries = CopyJournal::EndedRunsEntries(thisRun);

@@ -211,13 +211,17 @@ struct Found {
   int fd = -1;
   QString path;
   Examined examined;
-  int rank = -1;        // how surely it is the track: the bytes of a cut, or its identity, first
+  int rank = -1;        // how surely it is the track (Rank)
   bool others = false;  // the file at the recorded path holds what the write cannot have left
 };
 
-int Rank(const Examined& e, const struct stat& st, const InPlace& w) {
+// How surely a file is the track: one that holds the bytes of a cut, or is the file recorded, surely; at
+// the recorded path, one whole in either version; elsewhere in the folder such a file may be another copy
+// of the song, and is not taken.
+int Rank(const Examined& e, const struct stat& st, const InPlace& w, bool atPath) {
   if (e.state == State::Other || e.state == State::Unknown) return -1;
   if (e.state == State::Mixed || (quint64(st.st_dev) == w.trackDevice && quint64(st.st_ino) == w.trackInode)) return 3;
+  if (!atPath) return -1;
   return e.state == State::New ? 1 : 0;
 }
 
@@ -229,7 +233,8 @@ State Consider(int dir, const QByteArray& name, const QString& path, const InPla
   struct stat st {};
   Examined e;
   int rank = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Examine(fd, w, sources, &e) == 0) rank = Rank(e, st, w);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Examine(fd, w, sources, &e) == 0)
+    rank = Rank(e, st, w, path == w.track);
   if (rank > best->rank) {
     if (best->fd >= 0) ::close(best->fd);
     *best = {fd, path, e, rank, best->others};
@@ -274,7 +279,7 @@ Found FindTrack(const InPlace& w, Sources* sources) {
 
 }  // namespace
 
-InPlaceWrite::Settled Settle(const InPlace& w, bool orphan) {
+InPlaceWrite::Settled Settle(const InPlace& w) {
   Sources sources(w);
   Found track = FindTrack(w, &sources);
   InPlaceWrite::Settled settled;
@@ -292,7 +297,7 @@ InPlaceWrite::Settled Settle(const InPlace& w, bool orphan) {
     case State::New: settled.verdict = Verdict::Finished; break;
     case State::Old: {
       // Cut before it changed anything: finished all the same where the new version is intact.
-      const int error = orphan ? ENOENT : Bring(track.fd, w, &sources, track.examined, true);
+      const int error = Bring(track.fd, w, &sources, track.examined, true);
       if (error == 0) done(State::New, Verdict::Finished);
       if (error == ENOENT) settled.verdict = Verdict::Whole;
       break;

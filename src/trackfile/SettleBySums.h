@@ -13,9 +13,7 @@
 
 namespace trackfile::SettleBySums {
 
-// `orphan`: the record was read off the undo file, its entry lost: a track still whole in the old version
-// is left as it is, since the write may never have begun.
-InPlaceWrite::Settled Settle(const CopyJournal::InPlace& write, bool orphan = false);
+InPlaceWrite::Settled Settle(const CopyJournal::InPlace& write);
 
 // Whether the open file is this write's undo file (it ends with this very record), or its new version
 // (every piece the write writes sums as recorded). Only such a file is removed once the write is settled,

@@ -21,6 +21,8 @@
 #include <functional>
 
 #include "support/AudioFixtures.h"
+#include "support/CutOffWrite.h"
+#include "support/FuseMount.h"
 #include "support/QtGTest.h"
 #include "support/SmallDisk.h"
 #include "trackfile/CopyJournal.h"
@@ -111,15 +113,6 @@ class TrackWriteSafetyTest : public ::testing::Test {
     left += JournalFiles(Journal());
     return left;
   }
-  // The journal's entries made by this process as those of a run that has ended: a child process
-  // bears this one's name.
-  void AsAnEarlierRun() {
-    QDir journal(Journal());
-    for (const QString& entry : journal.entryList(QDir::Files))
-      if (entry.startsWith(journal::RunId()) && !entry.endsWith(QStringLiteral(".lock"))) {
-        ASSERT_TRUE(journal.rename(entry, QStringLiteral("0123456789abcdef") + entry.mid(journal::RunId().size())));
-      }
-  }
   QString Folder(const QString& name, mode_t mode = 0777) {
     EXPECT_TRUE(QDir(dir_.path()).mkpath(name));
     const QString path = dir_.filePath(name);
@@ -204,6 +197,37 @@ TEST_F(TrackWriteSafetyTest, InAFolderTheUserMayNotWriteAFullDiskTouchesNothing)
   EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kLongLyrics);
 }
 
+// A write into a track on a share that is lost while the new version is filled: the partial copy on the
+// share cannot be removed then, and stays recorded, this run's settling leaving it while the share is
+// away; once the share is back, the settling removes it and its record.
+TEST_F(TrackWriteSafetyTest, APartialCopyOnALostShareStaysRecordedUntilItIsRemoved) {
+  if (!Administrator()) GTEST_SKIP() << "a FUSE mount needs the administrator";
+  const QString backing = Folder(QStringLiteral("served"));
+  testsupport::FuseMount share(backing, dir_.filePath(QStringLiteral("share")));
+  if (!share.Mounted()) GTEST_SKIP() << "no FUSE (bindfs) here";
+  WriteFile(backing, QStringLiteral("song.mp3"), Mp3(40));
+  trackfile::OpenTrack open;
+  ASSERT_EQ(open.Open(dir_.filePath(QStringLiteral("share/song.mp3"))), 0);
+  QString copy;
+  const trackfile::WriteResult result = trackfile::ReplaceTrack(open, [&](int fd, const QString& path) {
+    copy = path;
+    EXPECT_EQ(trackfile::FileBytes::WriteAt(fd, "the start", 9, 0), 0);
+    share.Cut();
+    return trackfile::FailedWith(ENOTCONN, QStringLiteral("the new version could not be filled"));
+  });
+  EXPECT_FALSE(result.Written());
+  const QString left = QDir(backing).filePath(QFileInfo(copy).fileName());
+  EXPECT_TRUE(ReadFile(left) == "the start");
+  EXPECT_EQ(JournalFiles(Journal()).size(), 1);
+  EXPECT_EQ(trackfile::RecoverLeftovers(true).keptForLater, 1);
+  EXPECT_EQ(JournalFiles(Journal()).size(), 1);
+
+  ASSERT_TRUE(share.Remount());
+  EXPECT_EQ(trackfile::RecoverLeftovers(true).removed, QStringList{copy});
+  EXPECT_FALSE(QFileInfo::exists(left));
+  EXPECT_TRUE(JournalFiles(Journal()).isEmpty());
+}
+
 // What a write in place killed in a child process left, as an ended run's: the track, its second link,
 // the new version beside it, the undo file and the entry.
 struct CutWrite {
@@ -242,24 +266,9 @@ class CutOffWriteTest : public TrackWriteSafetyTest {
     out->track = WriteFile(out->folder, QStringLiteral("song.mp3"), old);
     out->link = dir_.filePath(QStringLiteral("link-") + QString::number(++links_));
     ASSERT_EQ(::link(QFile::encodeName(out->track).constData(), QFile::encodeName(out->link).constData()), 0);
-    const int dir = ::open(QFile::encodeName(out->folder).constData(), O_RDONLY | O_DIRECTORY);
-    int error = 0;
-    journal::Copy fresh = journal::MakeCopy(dir, QStringLiteral(".mp3"), &error);
-    ASSERT_EQ(error, 0);
-    ASSERT_EQ(trackfile::FileBytes::WriteAt(fresh.fd, newVersion.constData(), newVersion.size(), 0), 0);
-    const int killed = InChild([&] {
-      trackfile::InPlaceWrite::ObservePieces([&](qint64 offset) {
-        if (offset >= killAt) ::raise(SIGKILL);
-      });
-      const int fd = ::open(QFile::encodeName(out->track).constData(), O_RDWR);
-      return trackfile::InPlaceWrite::Write(fd, out->track, fresh.fd, fresh.path, Journal()).error;
-    });
-    ::close(fresh.fd);
-    ::close(dir);
-    ASSERT_EQ(killed, -SIGKILL);
+    ASSERT_TRUE(testsupport::CutOffWriteInPlace(out->track, newVersion, killAt));
     out->cut = ReadFile(out->track);
     ASSERT_FALSE(out->cut == old);
-    AsAnEarlierRun();
     for (const journal::Entry& entry : journal::EndedRunsEntries())
       if (entry.inPlace && entry.inPlace->track == out->track) {
         out->write = *entry.inPlace;
