@@ -49,8 +49,8 @@ QString PathOf(int folder);
 // on the disk. The undo file holds the old bytes from `prefix` on (`undoOld` of them: up to the shared
 // end when the size stays, to the old end when it changes), then the new bytes between the shared start
 // and end (`redo` of them; -1 in entries of older runs, which had none), then, from this version on, the
-// record itself (UndoTrailer). From this version on the record holds the sums of both versions'
-// pieces and a sum of its own text; older runs' records have neither.
+// record itself (JournalText::UndoTrailer). From this version on the record holds the sums of both
+// versions' pieces and a sum of its own text; older runs' records have neither.
 struct InPlace {
   QString track;  // the track's path
   quint64 trackDevice = 0;
@@ -72,20 +72,12 @@ struct InPlace {
   // Where the write ends in the track, and where the old bytes the undo file keeps end.
   qint64 NewEnd() const { return oldSize == newSize ? newSize - suffix : newSize; }
   qint64 OldEnd() const { return prefix + undoOld; }
-  // The same write, whatever the user was told of it.
-  bool SameWrite(const InPlace& other) const;
 };
 int RecordInPlace(const InPlace& write, QString* entry);
 // Rewrites the entry whole with `write` (the user told, say).
 int Rewrite(const QString& entry, const InPlace& write);
 // Adds that the user was told `told` to an entry that cannot be trusted, leaving its text as it is.
 int MarkDamagedTold(const QString& entry, const QString& told);
-
-// The record as the undo file ends with it (its text, its length and a mark), so that the undo file
-// alone tells what it is for when the entry is lost or damaged; and read back from an open undo file,
-// when it is whole.
-QByteArray UndoTrailer(const InPlace& write);
-std::optional<InPlace> ReadUndoTrailer(int undo);
 
 // The record is done with: the copy has become the track or is gone, the in-place write is finished
 // or undone.

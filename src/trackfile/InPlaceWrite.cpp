@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "trackfile/FileBytes.h"
+#include "trackfile/JournalText.h"
 #include "trackfile/PieceSums.h"
 
 namespace trackfile::InPlaceWrite {
@@ -220,7 +221,7 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
     record.undoInode = undoId.inode;
     record.undoOld = plan.UndoOld();
     record.redo = plan.Redo();
-    const QByteArray trailer = CopyJournal::UndoTrailer(record);
+    const QByteArray trailer = JournalText::UndoTrailer(record);
     error = bytes::WriteAt(undo.fd, trailer.constData(), trailer.size(), plan.UndoOld() + plan.Redo());
   }
   if (!error) error = bytes::Sync(undo.fd);

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "trackfile/CopyJournal.h"
+#include "trackfile/JournalText.h"
 #include "trackfile/SettleByBytes.h"
 #include "trackfile/SettleBySums.h"
 #include "trackfile/TrackFile.h"
@@ -87,6 +88,13 @@ struct Pass {
   // Settles one recorded write; `entry` empty for one read off its undo file, whose entry was lost.
   void Settle(QString entry, const InPlace& w, bool orphan) {
     settledUndos << w.undo;
+    // A track found but that nothing intact can mend is looked at again at the next start, not each time
+    // a disk comes or goes.
+    if (thisRun && w.told == KeyOf(Damaged::Why::Damaged)) {
+      Keep(w);
+      ++out.keptForLater;
+      return;
+    }
     const InPlaceWrite::Settled settled = w.sums.piece > 0 ? SettleBySums::Settle(w) : SettleByBytes::Settle(w);
     if (settled.Done() && settled.verdict != Verdict::LeftAlone) {
       if (settled.verdict == Verdict::Finished) out.finished << settled.track;
@@ -121,7 +129,7 @@ struct Pass {
                                           : ::open(QFile::encodeName(seeming.undo).constData(),
                                                    O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd >= 0) {
-      trailer = CopyJournal::ReadUndoTrailer(fd);
+      trailer = JournalText::ReadUndoTrailer(fd);
       ::close(fd);
     }
     if (trailer && trailer->undo == seeming.undo) {
@@ -144,7 +152,7 @@ struct Pass {
       return;
     const int fd = ::open(entry.copy->path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return;
-    std::optional<InPlace> w = CopyJournal::ReadUndoTrailer(fd);
+    std::optional<InPlace> w = JournalText::ReadUndoTrailer(fd);
     ::close(fd);
     if (!w || w->undo != path) return;
     // A damaged entry of this write is superseded by it.

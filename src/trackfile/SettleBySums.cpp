@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "trackfile/FileBytes.h"
+#include "trackfile/JournalText.h"
 #include "trackfile/PieceSums.h"
 
 namespace trackfile::SettleBySums {
@@ -228,7 +229,8 @@ int Rank(const Examined& e, const struct stat& st, const InPlace& w, bool atPath
 // Takes the file `name` in `dir` as the track when it ranks above what was found; answers what it holds
 // (Unknown when it cannot be read).
 State Consider(int dir, const QByteArray& name, const QString& path, const InPlace& w, Sources* sources, Found* best) {
-  const int fd = ::openat(dir, name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  // Read only: a file in the folder is written into only once it is known to be the track.
+  const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return State::Unknown;
   struct stat st {};
   Examined e;
@@ -277,6 +279,18 @@ Found FindTrack(const InPlace& w, Sources* sources) {
   return best;
 }
 
+// The file found, opened again to be written into, when it is still the very file examined; -1 when not.
+int ForWriting(const Found& found) {
+  const int fd = ::open(QFile::encodeName(found.path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  struct stat examined {};
+  struct stat now {};
+  if (fd >= 0 && ::fstat(found.fd, &examined) == 0 && ::fstat(fd, &now) == 0 && examined.st_dev == now.st_dev &&
+      examined.st_ino == now.st_ino)
+    return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
 }  // namespace
 
 InPlaceWrite::Settled Settle(const InPlace& w) {
@@ -289,41 +303,39 @@ InPlaceWrite::Settled Settle(const InPlace& w) {
     if (track.others) settled.verdict = Verdict::LeftAlone;
     return settled;
   }
+  const State state = track.examined.state;
+  // Not writable now: kept for later.
+  const int rw = state == State::New ? -1 : ForWriting(track);
   const auto done = [&](State expected, Verdict verdict) {
     Examined after;
-    if (Examine(track.fd, w, &sources, &after) == 0 && after.state == expected) settled.verdict = verdict;
+    if (Examine(rw, w, &sources, &after) == 0 && after.state == expected) settled.verdict = verdict;
   };
-  switch (track.examined.state) {
-    case State::New: settled.verdict = Verdict::Finished; break;
-    case State::Old: {
-      // Cut before it changed anything: finished all the same where the new version is intact.
-      const int error = Bring(track.fd, w, &sources, track.examined, true);
-      if (error == 0) done(State::New, Verdict::Finished);
-      if (error == ENOENT) settled.verdict = Verdict::Whole;
-      break;
+  if (state == State::New) {
+    settled.verdict = Verdict::Finished;
+  } else if (rw >= 0 && state == State::Old) {
+    // Cut before it changed anything: finished all the same where the new version is intact.
+    const int error = Bring(rw, w, &sources, track.examined, true);
+    if (error == 0) done(State::New, Verdict::Finished);
+    if (error == ENOENT) settled.verdict = Verdict::Whole;
+  } else if (rw >= 0 && state == State::Mixed) {
+    int error = Bring(rw, w, &sources, track.examined, true);
+    if (error == 0) {
+      done(State::New, Verdict::Finished);
+    } else if (error == ENOENT && (error = Bring(rw, w, &sources, track.examined, false)) == 0) {
+      done(State::Old, Verdict::Undone);
+    } else if (error == ENOENT) {
+      settled.verdict = Verdict::Damaged;
+      settled.damaged = sources.Failed();
     }
-    case State::Mixed: {
-      int error = Bring(track.fd, w, &sources, track.examined, true);
-      if (error == 0) {
-        done(State::New, Verdict::Finished);
-      } else if (error == ENOENT && (error = Bring(track.fd, w, &sources, track.examined, false)) == 0) {
-        done(State::Old, Verdict::Undone);
-      } else if (error == ENOENT) {
-        settled.verdict = Verdict::Damaged;
-        settled.damaged = sources.Failed();
-      }
-      break;
-    }
-    case State::Other:
-    case State::Unknown: break;
   }
-  ::close(track.fd);
+  for (const int fd : {rw, track.fd})
+    if (fd >= 0) ::close(fd);
   return settled;
 }
 
 bool IsUndoFile(int fd, const InPlace& w) {
-  const std::optional<InPlace> trailer = CopyJournal::ReadUndoTrailer(fd);
-  return trailer && trailer->SameWrite(w);
+  const std::optional<InPlace> trailer = JournalText::ReadUndoTrailer(fd);
+  return trailer && JournalText::SameWrite(*trailer, w);
 }
 
 bool IsNewVersion(int fd, const InPlace& w) {

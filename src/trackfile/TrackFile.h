@@ -18,23 +18,32 @@
 //  4a. Where the copy can be given all that the track carries (one link, owner, group, mode, extended
 //     attributes, ACL), it is renamed over the track. The rename is atomic: the old file or the new one.
 //  4b. Otherwise the track changes in place. First the undo file (in the journal's folder) takes every
-//     old byte the write will change and the new bytes of the changed range, synced; the space the growth
-//     needs is reserved; then the journal records the write (sizes, the shared start and end, the track's
-//     identity and folder). Only then are the track's bytes written, from where the versions first differ:
-//     the changed range alone when the size stays, the whole moved tail when it changes. Cut here: the
-//     track is mixed; each of its bytes is the old one or the new one at its place.
-//  5. The track's audio is compared with the original again, the entry dropped, the copies removed.
+//     old byte the write will change and the new bytes of the changed range, the sums of both versions'
+//     pieces taken as they pass, and ends with the write's record; synced; the space the growth needs is
+//     reserved; then the journal records the write (sizes, the shared start and end, the pieces' sums,
+//     the track's path), with a sum of its own text. Only then are the track's bytes written, from where
+//     the versions first differ: the changed range alone when the size stays, the whole moved tail when
+//     it changes. Cut here: the track is mixed; each of its bytes is the old one or the new one at its
+//     place.
+//  5. The track's audio is compared with the original again, the entry dropped, the copies removed. A copy
+//     that cannot be removed (its share gone) stays recorded until a later settling removes it.
 //
 // A quit never leaves a track mixed: it waits (a few seconds at most; a file that hangs stays in the
 // journal) while a write in place finishes or undoes itself, whichever is shorter, and leaves the earlier
 // steps to the journal. The next start settles what ended runs left (RecoverLeftovers, on the thread of
-// the file work) and never what a living run holds. A track cut off in place is finished from the undo
-// file, or undone from it where the new version is gone, only while every byte of it is what the cut-off
-// write left and its size one of the two; anything else (another file copied over it, a tag editor's
-// change) is the user's: left exactly as it is, its copy and undo file removed, the user told once. A
-// track renamed in its folder is found there by its identity; one that cannot be found (moved elsewhere,
-// its disk not there) keeps its entry, its new version and its undo file for a later start, and the user
-// is told once where they are.
+// the file work) and never what a living run holds; while the program runs, each time a disk comes or
+// goes, so is what is kept, this run's writes that a disk cut off included (SettleWhenMountsChange). No
+// single file decides: a piece of the undo file or the new version is used only where it sums to what
+// the record says, and a piece of the track is old or new by its sum. The track, known by these bytes at
+// its recorded path or in its folder, whatever its device and inode now, is finished from whichever
+// intact file holds each piece, or undone where only the old bytes are intact; anything else (another
+// file copied over it, a tag editor's change) is the user's: left exactly as it is. An entry whose own
+// sum fails is trusted in nothing: the record its undo file ends with stands in for it, and an undo file
+// whose entry was lost settles by that record. A track that cannot be found (moved elsewhere, deleted,
+// its disk not there), or that nothing intact is left to mend, keeps its entry and the files that can
+// mend it. What the user must know is told once for each reason, and marked so only once the box was
+// seen (Told); the files kept for a deleted track go when the user says so (LetGo). Older runs' entries,
+// without sums, are settled as they always were: by the identity of their files and the track's bytes.
 
 #include <QObject>
 #include <QString>
