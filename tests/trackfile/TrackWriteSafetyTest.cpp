@@ -325,8 +325,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     EntryGone,
     NewGoneUndoTailByte,  // the new version removed, and the undo file damaged where the tail is still old
     NewGoneUndoTwoBytes,  // ... and where the track holds the new bytes
+    EntrySumUndoCut,      // the entry's own sum changed, and the undo file cut: no whole record is left
   };
-  enum class Then { Finished, Undone, LeftAlone, Kept, Damaged };
+  enum class Then { Finished, Undone, LeftAlone, Kept, Damaged, Record };
   const struct {
     const char* name;
     QByteArray newVersion;
@@ -370,6 +371,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
        After::Nothing, Damage::NewGoneUndoTailByte, Then::Undone},
       {"the new version removed, the undo file damaged at both ends", grown, old.size() / 2, After::Nothing,
        Damage::NewGoneUndoTwoBytes, Then::Damaged},
+      {"the entry's own sum changed, the undo file cut", grown, old.size() / 2, After::Nothing, Damage::EntrySumUndoCut,
+       Then::Record},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -446,6 +449,10 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         ChangeByte(w.undo, w.undoOld - 100);
         if (row.damage == Damage::NewGoneUndoTwoBytes) ChangeByte(w.undo, 100);
         break;
+      case Damage::EntrySumUndoCut:
+        ChangeByte(cut.entry, QFileInfo(cut.entry).size() - 5);
+        ASSERT_TRUE(QFile::resize(w.undo, w.undoOld));
+        break;
     }
 
     const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
@@ -464,23 +471,33 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         break;
       case Then::Kept:
       case Then::Damaged:
+      case Then::Record:
         ASSERT_EQ(settled.damaged.size(), 1);
         EXPECT_EQ(settled.damaged.at(0).track, cut.track);
-        EXPECT_EQ(settled.damaged.at(0).why, row.then == Then::Kept ? trackfile::Leftovers::Damaged::Why::Missing
-                                                                    : trackfile::Leftovers::Damaged::Why::Damaged);
+        EXPECT_EQ(settled.damaged.at(0).why, row.then == Then::Kept      ? trackfile::Leftovers::Damaged::Why::Missing
+                                             : row.then == Then::Damaged ? trackfile::Leftovers::Damaged::Why::Damaged
+                                                                         : trackfile::Leftovers::Damaged::Why::Record);
         EXPECT_TRUE(ReadFile(settled.damaged.at(0).undo).size() > 0);
         EXPECT_TRUE(ReadFile(cut.link) == before);  // untouched meanwhile
         break;
     }
-    if (row.then == Then::Damaged) EXPECT_EQ(settled.damaged.at(0).files, (QStringList{w.undo, w.newVersion}));
-    if (row.after != After::RenamedToAnotherInode && row.after != After::AllToOtherInodes)
+    if (row.then == Then::Damaged) {
+      EXPECT_EQ(settled.damaged.at(0).files, (QStringList{w.undo, w.newVersion}));
+    }
+    if (row.then == Then::Record) {
+      EXPECT_EQ(settled.damaged.at(0).files, QStringList{cut.entry});
+    }
+    if (row.after != After::RenamedToAnotherInode && row.after != After::AllToOtherInodes) {
       EXPECT_EQ(
           Stat(cut.link).st_ino,
           Stat(row.after == After::FolderGone ? cut.folder + QStringLiteral(" (unmounted)/song.mp3") : now).st_ino);
+    }
     // Nothing is marked or dropped before the user has been told; then it is, once.
-    if (row.then == Then::LeftAlone) EXPECT_FALSE(Left(cut.folder).isEmpty());
+    if (row.then == Then::LeftAlone) {
+      EXPECT_FALSE(Left(cut.folder).isEmpty());
+    }
     trackfile::Told(settled);
-    if (row.then == Then::Kept || row.then == Then::Damaged) {
+    if (row.then == Then::Kept || row.then == Then::Damaged || row.then == Then::Record) {
       const trackfile::Leftovers again = trackfile::RecoverLeftovers();
       EXPECT_TRUE(again.damaged.isEmpty());
       EXPECT_EQ(again.keptForLater, 1);
@@ -496,7 +513,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{cut.track});
       EXPECT_TRUE(ReadFile(cut.track) == row.newVersion);
     }
-    if (row.then == Then::Damaged) {
+    if (row.then == Then::Damaged || row.then == Then::Record) {
       EXPECT_TRUE(ReadFile(now) == before);
       Clear(cut);
     }
