@@ -69,10 +69,52 @@ bool TakeSingleInstanceLock() {
 }
 
 // What settling the journal found that the user must know, shown once the start-up has ended.
-std::function<void()> gLeftoversNotice;
+QList<std::function<void()>> gLeftoversNotices;
 
-// Tracks that an ended run's cut-off write left, which this start left alone or could not mend: the user
-// is told once which, and why, and where what can mend a damaged one lies.
+void ShowLeftoversNotices() {
+  while (!gLeftoversNotices.isEmpty()) gLeftoversNotices.takeFirst()();
+}
+
+QString Paths(const QStringList& paths) {
+  QString text;
+  for (const QString& path : paths)
+    if (!path.isEmpty()) text += modStr::NL + QDir::toNativeSeparators(path);
+  return text;
+}
+
+// A track a cut-off write left that could not be mended now, and why.
+QString DamagedText(const trackfile::Leftovers::Damaged& damaged) {
+  using Why = trackfile::Leftovers::Damaged::Why;
+  const QString track = damaged.track.isEmpty() ? QStringLiteral("（記録からは読み取れません）")
+                                                : QDir::toNativeSeparators(damaged.track);
+  switch (damaged.why) {
+    case Why::Missing:
+      return QStringLiteral(
+                 "次の曲は書き込みの途中で中断され、音声が壊れている可能性があります。曲が見つからないか、今は書"
+                 "き込めないため、修復できませんでした：") +
+             modStr::NL + track + modStr::NL + QStringLiteral("修復に使うファイルは次の場所に残してあります：") +
+             Paths({damaged.undo, damaged.newVersion}) + modStr::NL +
+             QStringLiteral("曲を元の場所に戻すか、曲のあるディスクを接続すると、書き込みを完了するか取り消します。");
+    case Why::Damaged:
+      return QStringLiteral("次の曲は書き込みの途中で中断され、音声が壊れています：") + modStr::NL + track +
+             modStr::NL + QStringLiteral("修復に使うファイルが壊れているか見つからないため、修復できませんでした：") +
+             Paths(damaged.files) + modStr::NL +
+             QStringLiteral(
+                 "曲と修復に使うファイルはそのままにしてあります。バックアップがある場合は、そこから曲を"
+                 "戻してください。");
+    case Why::Record:
+      return QStringLiteral("次の曲への中断された書き込みの記録が壊れているため、修復できませんでした：") + modStr::NL +
+             track + modStr::NL + QStringLiteral("壊れていた記録：") + Paths(damaged.files) + modStr::NL +
+             QStringLiteral("修復に使うファイルは次の場所に残してあります：") +
+             Paths({damaged.undo, damaged.newVersion});
+  }
+  return QString();
+}
+
+// Tracks that a cut-off write left, which were left alone or could not be mended: the user is told
+// once which, and why, and where what can mend a damaged one lies; where a track was not found (deleted,
+// say), the box lets the user remove what was kept to mend it. Only once the box has been shown is the
+// journal told so.
 void TellLeftovers(const trackfile::Leftovers& leftovers) {
   if (leftovers.leftAlone.isEmpty() && leftovers.damaged.isEmpty()) return;
   QString explanation;
@@ -80,50 +122,61 @@ void TellLeftovers(const trackfile::Leftovers& leftovers) {
     explanation += QStringLiteral("次の曲は、書き込みが中断された後に別の内容に変わっていたため、そのままにしました：");
     for (const QString& track : leftovers.leftAlone) explanation += modStr::NL + QDir::toNativeSeparators(track);
   }
+  bool missing = false;
   for (const trackfile::Leftovers::Damaged& damaged : leftovers.damaged) {
     if (!explanation.isEmpty()) explanation += modStr::NL + modStr::NL;
-    explanation += QStringLiteral(
-                       "次の曲は書き込みの途中で中断され、音声が壊れている可能性があります。曲が見つからないか、今は書"
-                       "き込めないため、修復できませんでした：") +
-                   modStr::NL + QDir::toNativeSeparators(damaged.track) + modStr::NL +
-                   QStringLiteral("修復に使うファイルは次の場所に残してあります：") + modStr::NL +
-                   QDir::toNativeSeparators(damaged.undo) + modStr::NL +
-                   QStringLiteral("曲を元の場所に戻してからQuaveroを起動し直すと、書き込みを完了するか取り消します。");
+    explanation += DamagedText(damaged);
+    missing = missing || damaged.why == trackfile::Leftovers::Damaged::Why::Missing;
   }
   const QString title = leftovers.damaged.isEmpty()
                             ? QStringLiteral("中断された歌詞の書き込みを完了しなかった曲があります。")
                             : QStringLiteral("中断された歌詞の書き込みを修復できなかった曲があります。");
-  gLeftoversNotice = [title, explanation] { modMsg::SimpleNotification(title, explanation); };
-  if (App::AcceptAppleEvent) std::exchange(gLeftoversNotice, nullptr)();
+  gLeftoversNotices << [title, explanation, missing, leftovers] {
+    bool letGo = false;
+    if (missing) {
+      letGo = modMsg::ChoiceConfirmation(
+          title,
+          explanation + modStr::NL + modStr::NL +
+              QStringLiteral("曲を削除した場合は、修復に使うファイルを削除できます。曲を別の場所に移したときや、曲"
+                             "のあるディスクが接続されていないときは、残しておいてください。"),
+          QStringLiteral("修復用のファイルを削除"), QStringLiteral("残しておく"));
+    } else {
+      modMsg::SimpleNotification(title, explanation);
+    }
+    trackfile::RunWork([leftovers, letGo] { letGo ? trackfile::LetGo(leftovers) : trackfile::Told(leftovers); }, qApp,
+                       [] {});
+  };
+  if (App::AcceptAppleEvent) ShowLeftoversNotices();
+}
+
+// What a settling of the journal did, in the debug log, and what the user must know, told.
+void NoteLeftovers(const trackfile::Leftovers& leftovers) {
+  const auto note = [](const QString& what, qsizetype count) {
+    if (count > 0) App::DebugEvent(QStringLiteral("Checkpoint"), what + QString::number(count));
+  };
+  note(QStringLiteral("Writes into tracks that were left unfinished were finished: "), leftovers.finished.size());
+  note(QStringLiteral("Writes into tracks that were left unfinished were undone: "), leftovers.undone.size());
+  note(QStringLiteral("Tracks changed since a write was cut off, left alone: "), leftovers.leftAlone.size());
+  note(QStringLiteral("Tracks a cut-off write may have damaged, kept for later: "), leftovers.damaged.size());
+  note(QStringLiteral("Copies of tracks left behind removed: "), leftovers.removed.size());
+  TellLeftovers(leftovers);
 }
 
 // Writes into tracks are recorded in the journal from here on. What runs that have ended left (copies,
 // writes in place cut off) is settled off the main thread (the files may be many and large), before any
-// write of this run; what a living run holds (one sharing the data folder) is left to it.
+// write of this run; what a living run holds (one sharing the data folder) is left to it. Then, each time
+// a disk comes or goes, what is kept is settled again, this run's writes that a disk cut off included.
 trackfile::FolderCheck StartCopyJournal() {
   QString state = App::StateFolder;
   if (state.isEmpty()) state = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   if (state.isEmpty()) return {};
   const trackfile::FolderCheck check = trackfile::SetJournalFolder(QDir(state).filePath(QStringLiteral("journal")));
   if (check.state == trackfile::FolderState::Unusable) return check;
+  gLeftoversNotices.clear();
   auto leftovers = std::make_shared<trackfile::Leftovers>();
-  trackfile::RunWork(
-      [leftovers] { *leftovers = trackfile::RecoverLeftovers(); }, qApp,
-      [leftovers] {
-        const auto note = [](const QString& what, qsizetype count) {
-          if (count > 0) App::DebugEvent(QStringLiteral("Checkpoint"), what + QString::number(count));
-        };
-        note(QStringLiteral("Writes into tracks that an earlier run left unfinished were finished: "),
-             leftovers->finished.size());
-        note(QStringLiteral("Writes into tracks that an earlier run left unfinished were undone: "),
-             leftovers->undone.size());
-        note(QStringLiteral("Tracks changed since an earlier run's write was cut off, left alone: "),
-             leftovers->leftAlone.size());
-        note(QStringLiteral("Tracks an earlier run's cut-off write may have damaged, kept for a later start: "),
-             leftovers->damaged.size());
-        note(QStringLiteral("Copies of tracks left by an earlier run removed: "), leftovers->removed.size());
-        TellLeftovers(*leftovers);
-      });
+  trackfile::RunWork([leftovers] { *leftovers = trackfile::RecoverLeftovers(); }, qApp,
+                     [leftovers] { NoteLeftovers(*leftovers); });
+  trackfile::SettleWhenMountsChange(qApp, NoteLeftovers);
   return check;
 }
 
@@ -394,5 +447,5 @@ void App::Event_Open() {
   }
   if (AcceptAppleEvent) QVXService::AnswerWaitingCalls();
   if (AcceptAppleEvent) TellBusNameRefused();
-  if (AcceptAppleEvent && gLeftoversNotice) std::exchange(gLeftoversNotice, nullptr)();
+  if (AcceptAppleEvent) ShowLeftoversNotices();
 }

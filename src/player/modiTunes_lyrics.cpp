@@ -148,11 +148,15 @@ QString Refused(LyricsTarget::Verdict verdict, const LyricsTarget::Request& requ
 QString FailureCause(const trackfile::WriteResult& result) {
   using F = trackfile::WriteFailure;
   switch (result.failure) {
-    case F::DiskFull: return QStringLiteral("ディスクの空き容量が足りません");
+    case F::DiskFull:
+      if (!result.folder.isEmpty())
+        return QDir::toNativeSeparators(result.folder) + QStringLiteral(" のディスクの空き容量が足りません");
+      return QStringLiteral("ディスクの空き容量が足りません");
     case F::NoPermission: return QStringLiteral("曲のファイルに書き込む権限がありません");
     case F::Changed: return QStringLiteral("書き込み中に曲のファイルが変更されました");
     case F::Journal: return QStringLiteral("書き込みの記録を作成できません");
     case F::NotWhole: return QStringLiteral("書き込んだ内容を確認できません");
+    case F::Unreadable: return QStringLiteral("曲のファイルを読み込めません");
     case F::System: return QString::fromLocal8Bit(std::strerror(result.error));
     case F::None:
     case F::CannotCarry:
@@ -178,7 +182,7 @@ bool AdviceFits(const detail::FileWrite& write) {
   using F = trackfile::WriteFailure;
   const F failure = write.result.failure;
   return write.network && !modPrefs::itunes_pauseBeforeApply &&
-         (failure == F::Changed || failure == F::NotWhole || failure == F::System);
+         (failure == F::Changed || failure == F::NotWhole || failure == F::Unreadable || failure == F::System);
 }
 
 // The same, as the box explains it, and what became of the track.
@@ -188,7 +192,10 @@ QString FailureExplanation(const trackfile::WriteResult& result) {
   QString why;
   switch (result.failure) {
     case F::DiskFull:
-      why = QStringLiteral("ディスクの空き容量が足りません。空き容量を増やしてから、もう一度適用してください。");
+      why = result.folder.isEmpty() ? QStringLiteral("ディスクの空き容量が足りません。")
+                                    : QStringLiteral("次のフォルダのあるディスクの空き容量が足りません：") +
+                                          QDir::toNativeSeparators(result.folder) + modStr::NL;
+      why += QStringLiteral("空き容量を増やしてから、もう一度適用してください。");
       break;
     case F::NoPermission: why = QStringLiteral("曲のファイルまたはそのフォルダに書き込む権限がありません。"); break;
     case F::Changed:
@@ -199,13 +206,15 @@ QString FailureExplanation(const trackfile::WriteResult& result) {
             QDir::toNativeSeparators(trackfile::JournalFolder()) + QStringLiteral("）：") + system;
       break;
     case F::NotWhole: why = QStringLiteral("書き込んだ内容が正しいことを確認できませんでした。"); break;
+    case F::Unreadable: why = QStringLiteral("曲のファイルを読み込めませんでした：") + system; break;
     case F::System: why = QStringLiteral("曲のファイルに書き込めませんでした：") + system; break;
     case F::None:
     case F::CannotCarry:
     case F::Replaced: break;
   }
   return why + modStr::NL +
-         (result.unfinished ? QStringLiteral("書き込みは、次にQuaveroを起動したときに完了します。")
+         (result.unfinished ? QStringLiteral("書き込みは、曲のファイルのあるディスクが再び使えるようになったとき、"
+                                             "または次にQuaveroを起動したときに完了します。")
                             : QStringLiteral("曲のファイルは元のままです。"));
 }
 

@@ -17,14 +17,16 @@
 #include <optional>
 
 #include "trackfile/FileBytes.h"
+#include "trackfile/JournalText.h"
+#include "trackfile/MountTable.h"
 #include "trackfile/TrackFile.h"
 
 namespace trackfile::CopyJournal {
 
 namespace {
 
-// An entry holds a few paths and numbers; anything longer is not one of ours.
-constexpr qint64 kMaxEntrySize = 64 * 1024;
+using namespace JournalText;
+
 // A start looks at this many entries at most; the rest wait for the next one.
 constexpr int kMaxEntriesPerStart = 1000;
 const QString kCopySuffix = QStringLiteral(".copy");
@@ -77,10 +79,6 @@ bool OwnFolder(const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-QByteArray Hex(const QString& path) {
-  return QFile::encodeName(path).toHex();
-}
-
 // Writes an entry whole or not at all: a part file synced, then renamed to its name.
 int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
   entry->clear();
@@ -119,13 +117,8 @@ QString NextEntryName(const QString& suffix) {
 
 // --- reading entries ---
 
-struct Identity {
-  quint64 device = 0;
-  quint64 inode = 0;
-};
-
-// The entry's lines, or nothing when it is not a whole entry of this program's.
-std::optional<QList<QByteArray>> ReadLines(int dir, const QByteArray& name) {
+// The entry's lines (its text in `whole`), or nothing when it is not a whole entry of this program's.
+std::optional<QList<QByteArray>> ReadLines(int dir, const QByteArray& name, QByteArray* whole) {
   const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
@@ -138,101 +131,9 @@ std::optional<QList<QByteArray>> ReadLines(int dir, const QByteArray& name) {
   }
   ::close(fd);
   if (!text.endsWith('\n')) return std::nullopt;
+  *whole = text;
   text.chop(1);
   return text.split('\n');
-}
-
-// "word hexpath" or "word hexpath device inode": the absolute path and the identity when given.
-std::optional<QByteArray> PathField(const QByteArray& hex) {
-  const QByteArray path = QByteArray::fromHex(hex);
-  if (!path.startsWith('/') || path.contains('\0') || path.toHex() != hex.toLower()) return std::nullopt;
-  return path;
-}
-
-std::optional<Identity> IdentityFields(const QList<QByteArray>& fields, qsizetype at) {
-  if (fields.size() < at + 2) return std::nullopt;
-  bool deviceOk = false;
-  bool inodeOk = false;
-  Identity id{fields.at(at).toULongLong(&deviceOk), fields.at(at + 1).toULongLong(&inodeOk)};
-  if (!deviceOk || !inodeOk) return std::nullopt;
-  return id;
-}
-
-std::optional<CopyRecord> ParseCopy(const QList<QByteArray>& lines) {
-  if (lines.isEmpty() || !lines.at(0).startsWith("copy ")) return std::nullopt;
-  const std::optional<QByteArray> path = PathField(lines.at(0).mid(5));
-  if (!path) return std::nullopt;
-  CopyRecord record{*path};
-  if (lines.size() > 1 && lines.at(1).startsWith("made ")) {
-    const std::optional<Identity> made = IdentityFields(lines.at(1).split(' '), 1);
-    if (made) record = {*path, true, made->device, made->inode};
-  }
-  return record;
-}
-
-// "inplace", "track", "new" and "undo" lines; then, from this version on, "layout" (what the undo file
-// holds) and "told" once the user was told.
-std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
-  if (lines.size() < 4 || lines.size() > 6) return std::nullopt;
-  const QList<QByteArray> head = lines.at(0).split(' ');
-  const QList<QByteArray> track = lines.at(1).split(' ');
-  const QList<QByteArray> fresh = lines.at(2).split(' ');
-  const QList<QByteArray> undo = lines.at(3).split(' ');
-  if (head.size() != 2 || head.at(0) != "inplace" || track.size() != 7 || track.at(0) != "track" || fresh.size() != 4 ||
-      fresh.at(0) != "new" || undo.size() != 4 || undo.at(0) != "undo")
-    return std::nullopt;
-  const auto trackPath = PathField(head.at(1));
-  const auto freshPath = PathField(fresh.at(1));
-  const auto undoPath = PathField(undo.at(1));
-  const auto trackId = IdentityFields(track, 1);
-  const auto freshId = IdentityFields(fresh, 2);
-  const auto undoId = IdentityFields(undo, 2);
-  if (!trackPath || !freshPath || !undoPath || !trackId || !freshId || !undoId) return std::nullopt;
-  InPlace w;
-  w.track = QFile::decodeName(*trackPath);
-  w.trackDevice = trackId->device;
-  w.trackInode = trackId->inode;
-  bool ok[4] = {};
-  w.oldSize = track.at(3).toLongLong(&ok[0]);
-  w.newSize = track.at(4).toLongLong(&ok[1]);
-  w.prefix = track.at(5).toLongLong(&ok[2]);
-  w.suffix = track.at(6).toLongLong(&ok[3]);
-  if (!(ok[0] && ok[1] && ok[2] && ok[3]) || w.prefix < 0 || w.suffix < 0 ||
-      w.prefix + w.suffix > qMin(w.oldSize, w.newSize))
-    return std::nullopt;
-  w.newVersion = QFile::decodeName(*freshPath);
-  w.newDevice = freshId->device;
-  w.newInode = freshId->inode;
-  w.undo = QFile::decodeName(*undoPath);
-  w.undoDevice = undoId->device;
-  w.undoInode = undoId->inode;
-  // Entries of older runs: the undo file held the old bytes between the shared ends alone.
-  w.undoOld = w.oldSize - w.suffix - w.prefix;
-  if (lines.size() > 4) {
-    const QList<QByteArray> layout = lines.at(4).split(' ');
-    if (layout.size() != 3 || layout.at(0) != "layout") return std::nullopt;
-    bool undoOk = false;
-    bool redoOk = false;
-    w.undoOld = layout.at(1).toLongLong(&undoOk);
-    w.redo = layout.at(2).toLongLong(&redoOk);
-    const qint64 middle = w.oldSize - w.suffix - w.prefix;
-    if (!undoOk || !redoOk || (w.undoOld != middle && w.undoOld != w.oldSize - w.prefix) ||
-        w.redo != w.newSize - w.suffix - w.prefix)
-      return std::nullopt;
-  }
-  if (lines.size() > 5) {
-    if (lines.at(5) != "told") return std::nullopt;
-    w.told = true;
-  }
-  return w;
-}
-
-QByteArray InPlaceText(const InPlace& w) {
-  const auto n = [](auto v) { return QByteArray::number(v); };
-  return "inplace " + Hex(w.track) + "\ntrack " + n(w.trackDevice) + ' ' + n(w.trackInode) + ' ' + n(w.oldSize) + ' ' +
-         n(w.newSize) + ' ' + n(w.prefix) + ' ' + n(w.suffix) + "\nnew " + Hex(w.newVersion) + ' ' + n(w.newDevice) +
-         ' ' + n(w.newInode) + "\nundo " + Hex(w.undo) + ' ' + n(w.undoDevice) + ' ' + n(w.undoInode) + "\nlayout " +
-         n(w.undoOld) + ' ' + n(w.redo) + '\n' + (w.told ? QByteArrayLiteral("told\n") : QByteArray());
 }
 
 // The run that made an entry or holds a lock: its name up to the first '-' or '.'.
@@ -328,6 +229,17 @@ int Rewrite(const QString& entry, const InPlace& w) {
   return WriteEntry(QFileInfo(entry).fileName(), InPlaceText(w), &written);
 }
 
+int MarkDamagedTold(const QString& entry, const QString& told) {
+  QFile file(entry);
+  if (!file.open(QIODevice::ReadOnly)) return ENOENT;
+  QList<QByteArray> lines = file.read(kMaxEntrySize).split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  if (!lines.isEmpty() && ToldLine(lines.last())) lines.removeLast();
+  lines << "told " + told.toLatin1() << QByteArray();
+  QString written;
+  return WriteEntry(QFileInfo(entry).fileName(), lines.join('\n'), &written);
+}
+
 void Forget(const QString& entry) {
   if (!entry.isEmpty()) ::unlink(QFile::encodeName(entry).constData());
 }
@@ -389,22 +301,63 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
 void RemoveCopy(int folder, Copy* copy) {
   if (copy->fd >= 0) ::close(copy->fd);
   copy->fd = -1;
-  if (!copy->name.isEmpty()) ::unlinkat(folder, QFile::encodeName(copy->name).constData(), 0);
-  Forget(copy->entry);
+  if (copy->name.isEmpty() || ::unlinkat(folder, QFile::encodeName(copy->name).constData(), 0) == 0 || errno == ENOENT)
+    Forget(copy->entry);
   *copy = {};
 }
 
-QList<Entry> EndedRunsEntries() {
+namespace {
+
+Entry ParseEntry(int dir, const QByteArray& name) {
+  Entry entry;
+  QByteArray text;
+  const std::optional<QList<QByteArray>> lines = ReadLines(dir, name, &text);
+  if (!lines) return entry;
+  if (name.endsWith(QFile::encodeName(kCopySuffix))) entry.copy = ParseCopy(*lines);
+  if (!name.endsWith(QFile::encodeName(kInPlaceSuffix))) return entry;
+  if (!Summed(*lines)) {
+    entry.inPlace = ParseInPlace(*lines);
+    return entry;
+  }
+  std::optional<InPlace> w = ParseInPlace(*lines);
+  if (w && w->sums.piece > 0 && CheckHolds(text)) {
+    entry.inPlace = w;
+  } else {
+    entry.damaged = Seeming(*lines);
+    entry.told = ToldLine(lines->last()).value_or(QString());
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::optional<Entry> ReadEntry(const QString& path) {
+  const int dir = OpenFolder(QFileInfo(path).path());
+  if (dir < 0) return std::nullopt;
+  const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+  struct stat st {};
+  std::optional<Entry> entry;
+  if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    entry = ParseEntry(dir, name);
+    entry->path = path;
+  }
+  ::close(dir);
+  return entry;
+}
+
+QList<Entry> EndedRunsEntries(bool thisRun) {
   QList<Entry> entries;
   const QString folder = JournalFolder();
   if (folder.isEmpty()) return entries;
   const int dir = OpenFolder(folder);
   if (dir < 0) return entries;
   QHash<QByteArray, bool> living;
+  const QByteArray own = QFile::encodeName(RunId());
   const auto ended = [&](const QByteArray& name) {
     const QByteArray run = RunOf(name);
     auto known = living.find(run);
-    if (known == living.end()) known = living.insert(run, run == QFile::encodeName(RunId()) || Living(dir, run));
+    // This run's own lock is held through another descriptor: it would seem held by someone.
+    if (known == living.end()) known = living.insert(run, run == own ? !thisRun : Living(dir, run));
     return !*known;
   };
   QList<Entry> copies;
@@ -415,16 +368,15 @@ QList<Entry> EndedRunsEntries() {
     const bool inPlace = text.endsWith(kInPlaceSuffix);
     const bool part = text.endsWith(kPartSuffix);
     if (!(copy || inPlace || part) || !ended(name)) continue;
+    if (part && RunOf(name) == own) continue;  // being written now
     if (part) {
       // Cut short before it became an entry: it names nothing.
       ::unlinkat(dir, name.constData(), 0);
       continue;
     }
     if (entries.size() + copies.size() >= kMaxEntriesPerStart) break;
-    Entry entry{QDir(folder).filePath(text), std::nullopt, std::nullopt};
-    const std::optional<QList<QByteArray>> lines = ReadLines(dir, name);
-    if (lines && copy) entry.copy = ParseCopy(*lines);
-    if (lines && inPlace) entry.inPlace = ParseInPlace(*lines);
+    Entry entry = ParseEntry(dir, name);
+    entry.path = QDir(folder).filePath(text);
     (copy ? copies : entries) << entry;
   }
   ::close(dir);
@@ -444,14 +396,42 @@ bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed) {
   if (QFile::encodeName(PathOf(dir)) == folder) {
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) done = false;
-    } else if (S_ISREG(st.st_mode) && (copy.made ? quint64(st.st_dev) == copy.device && quint64(st.st_ino) == copy.inode
-                                                 // Recorded before it was made: only while nothing is in it.
-                                                 : st.st_size == 0)) {
+    } else if (S_ISREG(st.st_mode) &&
+               (copy.made ? quint64(st.st_ino) == copy.inode &&
+                                (quint64(st.st_dev) == copy.device || !MountTable::Mounted(copy.device))
+                          // Recorded before it was made: only while nothing is in it.
+                          : st.st_size == 0)) {
       if (::unlinkat(dir, name.constData(), 0) == 0)
         removed->append(QFile::decodeName(copy.path));
       else if (errno != ENOENT)
         done = false;
     }
+  }
+  ::close(dir);
+  return done;
+}
+
+bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed) {
+  const QByteArray native = QFile::encodeName(path);
+  const qsizetype slash = native.lastIndexOf('/');
+  if (slash < 0 || !IsCopyName(native.mid(slash + 1))) return true;
+  const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
+  const QByteArray name = native.mid(slash + 1);
+  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (dir < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+  bool done = true;
+  if (QFile::encodeName(PathOf(dir)) == folder) {
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0) {
+      done = errno == ENOENT || errno == ELOOP;
+    } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ours(fd)) {
+      if (::unlinkat(dir, name.constData(), 0) == 0)
+        removed->append(path);
+      else
+        done = errno == ENOENT;
+    }
+    if (fd >= 0) ::close(fd);
   }
   ::close(dir);
   return done;

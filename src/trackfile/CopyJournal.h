@@ -11,7 +11,10 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
+
+#include "trackfile/PieceSums.h"
 
 namespace trackfile::CopyJournal {
 
@@ -30,7 +33,9 @@ struct Copy {
   QString entry;
 };
 Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded = nullptr);
-// Removes the copy from its folder, wherever that folder has gone, and its record; closes it.
+// Removes the copy from its folder, wherever that folder has gone, and closes it. Its record goes with it
+// once the copy is gone: a copy that cannot be removed now (its disk or share gone) stays recorded, so
+// that a later settling removes it.
 void RemoveCopy(int folder, Copy* copy);
 
 // Records the copy at `copyPath` (absolute), the file of identity `device`/`inode`: only that very file
@@ -43,7 +48,9 @@ QString PathOf(int folder);
 // An in-place write about to change a track, recorded once everything to finish it and to undo it is
 // on the disk. The undo file holds the old bytes from `prefix` on (`undoOld` of them: up to the shared
 // end when the size stays, to the old end when it changes), then the new bytes between the shared start
-// and end (`redo` of them; -1 in entries of older runs, which had none).
+// and end (`redo` of them; -1 in entries of older runs, which had none), then, from this version on, the
+// record itself (JournalText::UndoTrailer). From this version on the record holds the sums of both
+// versions' pieces and a sum of its own text; older runs' records have neither.
 struct InPlace {
   QString track;  // the track's path
   quint64 trackDevice = 0;
@@ -60,11 +67,17 @@ struct InPlace {
   quint64 undoInode = 0;
   qint64 undoOld = 0;
   qint64 redo = -1;
-  bool told = false;  // the user was told that the track could not be mended yet
+  PieceSums::Sums sums;  // none (`piece` 0) in records of older runs
+  QString told;          // what the user was last told of the track (a notice's key); empty: nothing
+  // Where the write ends in the track, and where the old bytes the undo file keeps end.
+  qint64 NewEnd() const { return oldSize == newSize ? newSize - suffix : newSize; }
+  qint64 OldEnd() const { return prefix + undoOld; }
 };
 int RecordInPlace(const InPlace& write, QString* entry);
 // Rewrites the entry whole with `write` (the user told, say).
 int Rewrite(const QString& entry, const InPlace& write);
+// Adds that the user was told `told` to an entry that cannot be trusted, leaving its text as it is.
+int MarkDamagedTold(const QString& entry, const QString& told);
 
 // The record is done with: the copy has become the track or is gone, the in-place write is finished
 // or undone.
@@ -82,14 +95,26 @@ struct Entry {
   QString path;  // the entry itself
   std::optional<CopyRecord> copy;
   std::optional<InPlace> inPlace;  // neither: not a whole entry of this program's
+  // An in-place entry whose own sum does not hold: what it seems to say (the fields that could be read),
+  // to be trusted in nothing.
+  std::optional<InPlace> damaged;
+  QString told;  // with `damaged`: what the user was told of it
 };
-// The entries of runs that have ended (no living run holds their lock), at most a bounded number per
-// start; in-place writes first. Entries cut short before they became whole are removed.
-QList<Entry> EndedRunsEntries();
+// The entries of runs that have ended (no living run holds their lock), and with `thisRun` this run's
+// too, at most a bounded number at a time; in-place writes first. Entries of ended runs cut short before
+// they became whole are removed.
+QList<Entry> EndedRunsEntries(bool thisRun = false);
+// The entry at `path` as EndedRunsEntries reads it; nothing when it is not there.
+std::optional<Entry> ReadEntry(const QString& path);
 // Removes the copy a record names when it is the very one recorded: a regular file of the copies' name
 // pattern (not a link), in the folder the record names, reached without a link on the way, of the
-// identity recorded (or empty, when recorded by its name alone). False when it cannot be reached now.
+// identity recorded (or empty, when recorded by its name alone). A disk that came back under another
+// device number keeps its inode numbers: while the recorded device is not mounted, the inode alone
+// tells. False when it cannot be reached now.
 bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed);
+// Removes the copy at `path` (of the copies' name pattern, reached as above) when `ours` finds its open
+// file to be the one a record means. False when something there could not be removed now.
+bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed);
 // The lock files of runs that have ended and left no entry are removed.
 void ForgetEndedRuns();
 

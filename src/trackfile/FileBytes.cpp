@@ -147,6 +147,7 @@ int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffse
     if (stopped(pos)) return ECANCELED;
     const qint64 data = NextData(from, pos, end);
     if (data > pos) {
+      if (progress && progress->seen) progress->seen(nullptr, data - pos);
       if (punch)
         if (const int error = ZeroRange(to, toOffset + (pos - fromOffset), data - pos, block)) return error;
       pos = data;
@@ -158,6 +159,7 @@ int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffse
       if (const int error = ReadAt(from, buffer.data(), std::min(hole - pos, kChunk), pos, &got)) return error;
       // The source ended before the range did: it changed under the copy.
       if (got == 0) return ENODATA;
+      if (progress && progress->seen) progress->seen(buffer.constData(), got);
       const qint64 at = toOffset + (pos - fromOffset);
       if (const int error = WriteAt(to, buffer.constData(), got, at)) return error;
       if (const int error = writeback.Wrote(at, got)) return error;

@@ -27,6 +27,8 @@ struct Progress {
   const std::atomic<bool>* stop = nullptr;
   qint64 done = 0;
   std::function<void(qint64 done)> piece;  // after each piece is in the target
+  // Each run of the source's bytes as it is copied, in order; a hole as null `data` (that many zeros).
+  std::function<void(const char* data, qint64 size)> seen;
 };
 int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch,
               Progress* progress = nullptr);

@@ -16,6 +16,8 @@
 #include <mutex>
 
 #include "trackfile/FileBytes.h"
+#include "trackfile/JournalText.h"
+#include "trackfile/PieceSums.h"
 
 namespace trackfile::InPlaceWrite {
 
@@ -46,6 +48,9 @@ struct Plan {
   qint64 Redo() const { return newSize - suffix - prefix; }
 };
 
+// The track does not hold what was just written into it: another program wrote into it meanwhile.
+constexpr int kNotAsWritten = -1;
+
 int Truncate(int fd, qint64 size) {
   return ::ftruncate(fd, size) == 0 ? 0 : errno;
 }
@@ -60,7 +65,7 @@ int Forward(int track, int newVersion, const Plan& plan, bytes::Progress* progre
   if (const int error = bytes::Sync(track)) return error;
   bool same = false;
   if (const int error = bytes::SameBytes(track, 0, newVersion, 0, plan.newSize, &same)) return error;
-  return same && bytes::SizeOf(track) == plan.newSize ? 0 : EIO;
+  return same && bytes::SizeOf(track) == plan.newSize ? 0 : kNotAsWritten;
 }
 
 // The old bytes back over the first `length` bytes the write changed, and the old size.
@@ -70,7 +75,36 @@ int Back(int track, int undo, const Plan& plan, qint64 length) {
   if (const int error = bytes::Sync(track)) return error;
   bool same = false;
   if (const int error = bytes::SameBytes(track, plan.prefix, undo, 0, length, &same)) return error;
-  return same ? 0 : EIO;
+  return same ? 0 : kNotAsWritten;
+}
+
+// The bytes the change replaces and the ones it writes, into the undo file, with the sums of both
+// versions' pieces taken as they pass; then the sums of what the write never touches.
+int KeepBytes(int track, int newVersion, int undo, const Plan& plan, PieceSums::Sums* sums) {
+  sums->piece = PieceSums::PieceSize(std::max(plan.UndoOld(), plan.End() - plan.prefix));
+  PieceSums::Stream old(sums->piece);
+  PieceSums::Stream fresh(sums->piece);
+  bytes::Progress redo;
+  redo.seen = [&](const char* data, qint64 size) { fresh.Add(data, size); };
+  // The new bytes first: where the size changes, the new version ends with the old one's tail, which the
+  // old bytes bring last.
+  if (const int error = bytes::CopyRange(newVersion, plan.prefix, plan.Redo(), undo, plan.UndoOld(), false, &redo))
+    return error;
+  const qint64 tail = plan.oldSize == plan.newSize ? plan.oldSize : plan.oldSize - plan.suffix;
+  qint64 at = plan.prefix;
+  bytes::Progress kept;
+  kept.seen = [&](const char* data, qint64 size) {
+    old.Add(data, size);
+    const qint64 skip = std::clamp(tail - at, qint64(0), size);
+    if (skip < size) fresh.Add(data ? data + skip : nullptr, size - skip);
+    at += size;
+  };
+  if (const int error = bytes::CopyRange(track, plan.prefix, plan.UndoOld(), undo, 0, false, &kept)) return error;
+  sums->old = old.Finish();
+  sums->fresh = fresh.Finish();
+  if (const int error = PieceSums::OfRange(track, 0, plan.prefix, &sums->head)) return error;
+  if (plan.oldSize == plan.newSize) return PieceSums::OfRange(track, plan.End(), plan.suffix, &sums->tail);
+  return 0;
 }
 
 // The disk holds what the track grows by, and keeps it for the write where the file system can.
@@ -122,6 +156,7 @@ Outcome Change(int track, int newVersion, int undo, const Plan& plan, const stru
   progress.stop = &gStop;
   if (gObserver) progress.piece = [&plan](qint64 done) { gObserver(plan.prefix + done); };
   outcome.error = Forward(track, newVersion, plan, &progress);
+  outcome.changed = outcome.error == kNotAsWritten;
   if (outcome.error == ECANCELED) {
     const qint64 left = plan.End() - plan.prefix - progress.done;
     if (left <= progress.done) {
@@ -135,13 +170,16 @@ Outcome Change(int track, int newVersion, int undo, const Plan& plan, const stru
     // Only what was copied needs putting back when the copy was stopped between its pieces; after any
     // other error the whole range is, since a piece may have been written in part.
     const qint64 length = outcome.error == ECANCELED ? std::min(progress.done, plan.UndoOld()) : plan.UndoOld();
-    if (Back(track, undo, plan, length) == 0) {
+    const int back = Back(track, undo, plan, length);
+    if (back == 0) {
       const struct timespec times[2] = {before.st_atim, before.st_mtim};
       ::futimens(track, times);
     } else {
       outcome.touched = true;
+      outcome.changed = outcome.changed || back == kNotAsWritten;
     }
   }
+  if (outcome.error == kNotAsWritten) outcome.error = EIO;
   return outcome;
 }
 
@@ -155,22 +193,19 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   if (const int error = bytes::CommonEnds(track, plan.oldSize, newVersion, plan.newSize, &plan.prefix, &plan.suffix))
     return {error, false};
 
-  // The bytes the change replaces and the ones it writes, kept where the journal can find them: with
-  // them alone the next start can finish or undo the write, whatever becomes of the new version.
+  // The bytes the change replaces and the ones it writes, kept where the journal can find them, with the
+  // sums of both versions and the record itself: with them alone the next start can finish or undo the
+  // write, whatever becomes of the new version or of the entry.
   const int folder = ::open(QFile::encodeName(undoFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return {errno, false};
+  if (folder < 0) return {errno, false, false, false, true};
   int error = 0;
   bool unrecorded = false;
   CopyJournal::Copy undo = CopyJournal::MakeCopy(folder, QStringLiteral(".undo"), &error, &unrecorded);
+  CopyJournal::InPlace record;
+  if (!error) error = KeepBytes(track, newVersion, undo.fd, plan, &record.sums);
   Identity undoId;
-  if (!error) error = bytes::CopyRange(track, plan.prefix, plan.UndoOld(), undo.fd, 0, false);
-  if (!error) error = bytes::CopyRange(newVersion, plan.prefix, plan.Redo(), undo.fd, plan.UndoOld(), false);
-  if (!error) error = bytes::Sync(undo.fd);
   if (!error && !IdentityOf(undo.fd, &undoId)) error = errno;
-  if (!error) error = Reserve(track, plan);
-  QString entry;
   if (!error) {
-    CopyJournal::InPlace record;
     record.track = trackPath;
     record.trackDevice = quint64(before.st_dev);
     record.trackInode = quint64(before.st_ino);
@@ -186,6 +221,15 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
     record.undoInode = undoId.inode;
     record.undoOld = plan.UndoOld();
     record.redo = plan.Redo();
+    const QByteArray trailer = JournalText::UndoTrailer(record);
+    error = bytes::WriteAt(undo.fd, trailer.constData(), trailer.size(), plan.UndoOld() + plan.Redo());
+  }
+  if (!error) error = bytes::Sync(undo.fd);
+  // Up to here every failure is the undo file's, in the undo folder.
+  const bool inUndoFolder = error != 0 && !unrecorded;
+  if (!error) error = Reserve(track, plan);
+  QString entry;
+  if (!error) {
     error = CopyJournal::RecordInPlace(record, &entry);
     unrecorded = error != 0;
   }
@@ -197,6 +241,7 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   } else {
     outcome.error = error;
     outcome.unrecorded = unrecorded;
+    outcome.inUndoFolder = inUndoFolder;
   }
   // The record goes once the track is whole, the new version or the old; else the next start settles it.
   if (!outcome.touched) {
@@ -228,150 +273,6 @@ bool WaitUntilNoneChanging(int stallMs) {
     if (now == beat) return false;
     beat = now;
   }
-}
-
-// --- settling ---
-
-namespace {
-
-enum class From { Unchanged, Undo, Fresh, Missing, Beyond };
-struct Piece {
-  From from = From::Beyond;
-  qint64 at = 0;  // where the byte is in its file
-};
-
-// Where the old version's byte at `p` is to be read.
-Piece OldAt(const Recorded& r, qint64 p) {
-  const CopyJournal::InPlace& w = r.write;
-  if (p >= w.oldSize) return {};
-  if (p < w.prefix) return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Unchanged};
-  if (p < w.prefix + w.undoOld) return r.undo >= 0 ? Piece{From::Undo, p - w.prefix} : Piece{From::Missing};
-  // The shared end, which the undo file holds only when the size changes.
-  if (r.fresh >= 0) return {From::Fresh, p - w.oldSize + w.newSize};
-  return {w.oldSize == w.newSize ? From::Unchanged : From::Missing};
-}
-
-Piece NewAt(const Recorded& r, qint64 p) {
-  const CopyJournal::InPlace& w = r.write;
-  if (p >= w.newSize) return {};
-  if (p < w.prefix) return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Unchanged};
-  const qint64 tail = w.newSize - w.suffix;
-  if (p < tail) {
-    if (w.redo >= 0 && r.undo >= 0) return {From::Undo, w.undoOld + p - w.prefix};
-    return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Missing};
-  }
-  if (w.oldSize == w.newSize) return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Unchanged};
-  if (w.undoOld == w.oldSize - w.prefix && r.undo >= 0)
-    return {From::Undo, w.oldSize - w.suffix - w.prefix + (p - tail)};
-  return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Missing};
-}
-
-// The next place after `p` where either version's source changes.
-qint64 NextBoundary(const CopyJournal::InPlace& w, qint64 p) {
-  qint64 next = std::max(w.oldSize, w.newSize);
-  for (const qint64 b :
-       {w.prefix, w.prefix + w.undoOld, w.oldSize - w.suffix, w.newSize - w.suffix, w.oldSize, w.newSize})
-    if (b > p) next = std::min(next, b);
-  return next;
-}
-
-int ReadPiece(const Recorded& r, const Piece& piece, char* out, qint64 n) {
-  const int fd = piece.from == From::Undo ? r.undo : r.fresh;
-  qint64 got = 0;
-  if (const int error = bytes::ReadAt(fd, out, n, piece.at, &got)) return error;
-  return got == n ? 0 : ENODATA;
-}
-
-// Writes one version's bytes over [from, to) of the track; ENOENT where they are gone.
-int WriteVersion(int track, const Recorded& r, bool fresh, qint64 from, qint64 to) {
-  QByteArray buffer(bytes::kChunk, Qt::Uninitialized);
-  for (qint64 p = from; p < to;) {
-    const qint64 n = std::min({to - p, bytes::kChunk, NextBoundary(r.write, p) - p});
-    const Piece piece = fresh ? NewAt(r, p) : OldAt(r, p);
-    if (piece.from == From::Missing || piece.from == From::Beyond) return ENOENT;
-    if (piece.from != From::Unchanged) {
-      if (const int error = ReadPiece(r, piece, buffer.data(), n)) return error;
-      if (const int error = bytes::WriteAt(track, buffer.constData(), n, p)) return error;
-    }
-    p += n;
-  }
-  return 0;
-}
-
-}  // namespace
-
-int Examine(int track, const Recorded& r, State* state) {
-  const CopyJournal::InPlace& w = r.write;
-  const qint64 size = bytes::SizeOf(track);
-  if (size < 0) return errno;
-  if (size < std::min(w.oldSize, w.newSize) || size > std::max(w.oldSize, w.newSize)) {
-    *state = State::Other;
-    return 0;
-  }
-  bool old = size == w.oldSize;
-  bool fresh = size == w.newSize;
-  bool unknown = false;  // a byte neither version vouches for, where one of them could not be read
-  QByteArray here(bytes::kChunk, Qt::Uninitialized);
-  QByteArray then(bytes::kChunk, Qt::Uninitialized);
-  QByteArray now(bytes::kChunk, Qt::Uninitialized);
-  for (qint64 p = 0; p < size;) {
-    const qint64 n = std::min({size - p, bytes::kChunk, NextBoundary(w, p) - p});
-    qint64 got = 0;
-    if (const int error = bytes::ReadAt(track, here.data(), n, p, &got)) return error;
-    if (got != n) return ENODATA;
-    const Piece o = OldAt(r, p);
-    const Piece f = NewAt(r, p);
-    const bool readOld = o.from == From::Undo || o.from == From::Fresh;
-    const bool readNew = f.from == From::Undo || f.from == From::Fresh;
-    if (readOld)
-      if (const int error = ReadPiece(r, o, then.data(), n)) return error;
-    if (readNew)
-      if (const int error = ReadPiece(r, f, now.data(), n)) return error;
-    // Most pieces are wholly one version or the other.
-    const bool allOld =
-        o.from == From::Unchanged || (readOld && std::memcmp(here.constData(), then.constData(), n) == 0);
-    const bool allNew =
-        f.from == From::Unchanged || (readNew && std::memcmp(here.constData(), now.constData(), n) == 0);
-    if (allOld || allNew) {
-      old = old && allOld;
-      fresh = fresh && allNew;
-      p += n;
-      continue;
-    }
-    for (qint64 i = 0; i < n; ++i) {
-      const bool isOld = o.from == From::Unchanged || (readOld && here.at(i) == then.at(i));
-      const bool isNew = f.from == From::Unchanged || (readNew && here.at(i) == now.at(i));
-      old = old && isOld;
-      fresh = fresh && isNew;
-      if (!isOld && !isNew) {
-        if (o.from == From::Missing || f.from == From::Missing) {
-          unknown = true;
-          continue;
-        }
-        *state = State::Other;
-        return 0;
-      }
-    }
-    p += n;
-  }
-  *state = old ? State::Old : fresh ? State::New : unknown ? State::Unknown : State::Mixed;
-  return 0;
-}
-
-int Finish(int track, const Recorded& r) {
-  const CopyJournal::InPlace& w = r.write;
-  const qint64 end = w.oldSize == w.newSize ? w.newSize - w.suffix : w.newSize;
-  if (const int error = WriteVersion(track, r, true, w.prefix, end)) return error;
-  if (const int error = Truncate(track, w.newSize)) return error;
-  return bytes::Sync(track);
-}
-
-int Undo(int track, const Recorded& r) {
-  const CopyJournal::InPlace& w = r.write;
-  const qint64 end = w.oldSize == w.newSize ? w.oldSize - w.suffix : w.oldSize;
-  if (const int error = WriteVersion(track, r, false, w.prefix, end)) return error;
-  if (const int error = Truncate(track, w.oldSize)) return error;
-  return bytes::Sync(track);
 }
 
 }  // namespace trackfile::InPlaceWrite

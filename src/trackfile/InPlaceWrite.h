@@ -5,9 +5,11 @@
 // touched before the undo file (the old bytes the write changes, and the new ones) is on the disk and
 // the journal records the write. A write cut off by a full disk or an I/O error is undone at once; one
 // stopped by a quit is finished or undone, whichever is shorter; one cut off by a kill, a crash or a
-// power cut is settled at the next start (RecoverLeftovers).
+// power cut is settled at the next start (RecoverLeftovers), as is one whose disk went away, as soon as it
+// is back.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "trackfile/CopyJournal.h"
@@ -15,9 +17,11 @@
 namespace trackfile::InPlaceWrite {
 
 struct Outcome {
-  int error = 0;            // 0: the track is the new version
-  bool touched = false;     // with an error: the track could not be put back; the next start settles it
-  bool unrecorded = false;  // with an error: the journal could not record the write; nothing was touched
+  int error = 0;              // 0: the track is the new version
+  bool touched = false;       // with an error: the track could not be put back; the next start settles it
+  bool unrecorded = false;    // with an error: the journal could not record the write; nothing was touched
+  bool changed = false;       // with an error: the track did not hold what was written: another program wrote
+  bool inUndoFolder = false;  // with an error: the undo file could not be made (in `undoFolder`)
 };
 
 // Makes the open track `track` (read and write; `trackPath` names it) into `newVersion`, a complete,
@@ -35,7 +39,7 @@ bool RequestStop();
 // read or written for `stallMs` (a file that hangs).
 bool WaitUntilNoneChanging(int stallMs);
 
-// --- settling a write that an earlier run left ---
+// --- settling a write that an earlier run left (SettleBySums, SettleByBytes) ---
 
 // What the track is now, held against what the cut-off write could have left.
 enum class State {
@@ -45,16 +49,21 @@ enum class State {
   Other,    // anything else: someone changed it after the cut
   Unknown,  // the files to tell by are gone
 };
-// The recorded write and its files, open (-1 for one that is gone or is not the file recorded).
-struct Recorded {
-  const CopyJournal::InPlace& write;
-  int undo = -1;
-  int fresh = -1;
+
+// What settling a recorded write found, and did.
+struct Settled {
+  enum class Verdict {
+    Finished,   // the track is the new version now
+    Undone,     // the track is the old version again
+    Whole,      // the old version, whole, and nothing to finish it with: nothing to do
+    LeftAlone,  // changed since the cut: the user's, untouched
+    Missing,    // not found (moved elsewhere, its disk not there), or not writable now
+    Damaged,    // found, but nothing intact is left that can mend it
+  };
+  Verdict verdict = Verdict::Missing;
+  QString track;        // where the track is, or was recorded
+  QStringList damaged;  // with Damaged: the files that were found damaged or gone
+  bool Done() const { return verdict != Verdict::Missing && verdict != Verdict::Damaged; }
 };
-int Examine(int track, const Recorded& recorded, State* state);
-// The track brought to the new version, or back to the old one, and synced; ENOENT when what is needed
-// for it is gone.
-int Finish(int track, const Recorded& recorded);
-int Undo(int track, const Recorded& recorded);
 
 }  // namespace trackfile::InPlaceWrite

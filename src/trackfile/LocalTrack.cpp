@@ -1,5 +1,6 @@
 #include "trackfile/LocalTrack.h"
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,12 @@ std::optional<QString> WritablePath(const QString& url, TrackFileLyrics* out) {
   if (path.isEmpty() && !u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
     return refuse(NoLyricsBecause::NotLocal, "a file on another host");
   const QFileInfo info(path);
+  struct stat st {};
+  // A file that does not answer (its disk or share gone) is there but cannot be read.
+  if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) {
+    out->error = errno;
+    return refuse(NoLyricsBecause::Unreadable, "the file could not be read");
+  }
   if (path.isEmpty() || !info.exists()) return refuse(NoLyricsBecause::Missing, "the file does not exist");
   if (!info.isFile() || !info.isReadable()) return refuse(NoLyricsBecause::Unreadable, "not a regular readable file");
   if (!MayWrite(path)) return refuse(NoLyricsBecause::ReadOnly, "the file is read-only");

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "trackfile/MountTable.h"
 #include "trackfile/TrackFile.h"
 
 namespace trackfile {
@@ -76,7 +77,13 @@ bool OnNetworkFileSystem(const QString& url) {
     const quint64 type = quint64(quint32(fs.f_type));
     return NetworkFileSystem(type, type == kFuse ? MountType(st.st_dev) : QString());
   }
-  return false;
+  // Neither answers (a share whose server or connection is gone): the mount table tells what it is.
+  const QString mounted = MountTable::TypeAt(path);
+  if (mounted.startsWith(QStringLiteral("fuse"))) return NetworkFileSystem(kFuse, mounted);
+  static const QStringList remote{QStringLiteral("nfs"),  QStringLiteral("nfs4"),  QStringLiteral("cifs"),
+                                  QStringLiteral("smb3"), QStringLiteral("smbfs"), QStringLiteral("afs"),
+                                  QStringLiteral("ceph"), QStringLiteral("9p"),    QStringLiteral("coda")};
+  return remote.contains(mounted);
 }
 
 }  // namespace trackfile

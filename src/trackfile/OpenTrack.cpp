@@ -71,4 +71,11 @@ WriteResult FailedWith(int error, const QString& reason) {
   return {failure, error, reason + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))};
 }
 
+WriteResult ReadFailedWith(int error, const QString& reason) {
+  WriteResult result = FailedWith(error, reason);
+  if (error == ENOENT || error == ENOTDIR) result.failure = WriteFailure::Changed;
+  if (result.failure == WriteFailure::System || error == ESTALE) result.failure = WriteFailure::Unreadable;
+  return result;
+}
+
 }  // namespace trackfile

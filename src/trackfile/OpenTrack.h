@@ -49,5 +49,8 @@ inline bool SameFile(const struct stat& a, const struct stat& b) {
 // The failure an error of the system stands for: a full disk, no permission, a file changed meanwhile,
 // or the error itself.
 WriteResult FailedWith(int error, const QString& reason);
+// The failure an error of the system stands for when the track was being read: the file removed
+// meanwhile, no permission, or it could not be read (its disk or share gone).
+WriteResult ReadFailedWith(int error, const QString& reason);
 
 }  // namespace trackfile

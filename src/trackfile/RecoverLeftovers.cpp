@@ -1,19 +1,23 @@
-// The start settles what runs that have ended left in the journal. A write in place that was cut off
-// is finished or undone only onto the very bytes it left; a track that is anything else was changed by
-// someone after the cut and is theirs. Nothing that could still mend a track is removed.
+// Settling what writes into tracks left in the journal: at the start, what ended runs left; while the
+// program runs, after a disk comes and goes, this run's own too. A write in place that was cut off is
+// finished or undone only onto the very bytes it left; a track that is anything else was changed by
+// someone after the cut and is theirs. Nothing that could still mend a track is removed, and nothing is
+// marked told before the user has seen it (Told).
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
+#include <mutex>
 
 #include "trackfile/CopyJournal.h"
-#include "trackfile/InPlaceWrite.h"
+#include "trackfile/JournalText.h"
+#include "trackfile/SettleByBytes.h"
+#include "trackfile/SettleBySums.h"
 #include "trackfile/TrackFile.h"
 
 namespace trackfile {
@@ -21,143 +25,235 @@ namespace trackfile {
 namespace {
 
 using CopyJournal::InPlace;
+using Damaged = Leftovers::Damaged;
+using Verdict = InPlaceWrite::Settled::Verdict;
 
-// A recorded file, opened only when it is the very one recorded; -1 otherwise.
-int OpenRecorded(const QString& path, quint64 device, quint64 inode, int flags) {
-  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
-    return fd;
-  ::close(fd);
-  return -1;
+// Entries whose notice waits for its box: settled again meanwhile, never told twice.
+std::mutex gMutex;
+QSet<QString> gWaiting;
+
+bool Waiting(const QString& entry) {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  return gWaiting.contains(entry);
 }
 
-struct Found {
-  int fd = -1;
-  QString path;
-};
-
-// The track by its identity: at its path, else under another name in its folder (a library that renamed
-// it). Not found when it has gone elsewhere, or its disk is not there.
-Found FindTrack(const InPlace& w) {
-  Found found;
-  found.fd = OpenRecorded(w.track, w.trackDevice, w.trackInode, O_RDWR);
-  if (found.fd >= 0) {
-    found.path = w.track;
-    return found;
+// The key an entry is marked told by, for each kind of notice: a later notice of another kind is told.
+QString KeyOf(Damaged::Why why) {
+  switch (why) {
+    case Damaged::Why::Missing: return QStringLiteral("missing");
+    case Damaged::Why::Damaged: return QStringLiteral("damaged");
+    case Damaged::Why::Record: return QStringLiteral("record");
   }
-  const QString folder = QFileInfo(w.track).absolutePath();
-  const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return found;
-  const int listed = ::dup(dir);
-  DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
-  if (!d && listed >= 0) ::close(listed);
-  while (d && found.fd < 0) {
-    const dirent* e = ::readdir(d);
-    if (!e) break;
-    // Every name is looked at: a folder's listing may not give the inode a file has (overlays).
+  return QString();
+}
+
+// Each copy the journal records, with the entries that record it.
+using CopyEntries = QHash<QByteArray, QStringList>;
+CopyEntries CopiesOf(const QList<CopyJournal::Entry>& entries) {
+  CopyEntries copies;
+  for (const CopyJournal::Entry& entry : entries)
+    if (entry.copy) copies[entry.copy->path] << entry.path;
+  return copies;
+}
+
+// Removes the undo file and the new version of a write done with, where each is the very file recorded
+// or, on a disk that came back under other numbers, holds what the record says; and their records.
+void RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* removed) {
+  const auto same = [](int fd, quint64 device, quint64 inode) {
     struct stat st {};
-    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        quint64(st.st_dev) != w.trackDevice || quint64(st.st_ino) != w.trackInode)
-      continue;
-    const int fd = ::openat(dir, e->d_name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    found.fd = fd;
-    found.path = QDir(folder).filePath(QFile::decodeName(e->d_name));
-  }
-  if (d) ::closedir(d);
-  ::close(dir);
-  return found;
+    return ::fstat(fd, &st) == 0 && quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
+  };
+  const bool sums = w.sums.piece > 0;
+  const bool undoGone = CopyJournal::RemoveCopyAt(
+      w.undo, [&](int fd) { return same(fd, w.undoDevice, w.undoInode) || (sums && SettleBySums::IsUndoFile(fd, w)); },
+      removed);
+  const bool freshGone = CopyJournal::RemoveCopyAt(
+      w.newVersion,
+      [&](int fd) { return same(fd, w.newDevice, w.newInode) || (sums && SettleBySums::IsNewVersion(fd, w)); },
+      removed);
+  for (const auto& [path, gone] : {std::pair{w.undo, undoGone}, std::pair{w.newVersion, freshGone}})
+    if (gone && !QFileInfo::exists(path))
+      for (const QString& entry : copies.value(QFile::encodeName(path))) CopyJournal::Forget(entry);
 }
 
-enum class Settled { Done, Kept };
+struct Pass {
+  bool thisRun = false;
+  Leftovers out;
+  CopyEntries copies;
+  QSet<QByteArray> keep;  // copies that can still mend a track, or wait for the user to be told
+  QSet<QString> settledUndos;
 
-// Brings a cut-off write to an end when the track is what it left; says what became of it.
-Settled Settle(const InPlace& w, Leftovers* out) {
-  const int undo = OpenRecorded(w.undo, w.undoDevice, w.undoInode, O_RDONLY);
-  int fresh = OpenRecorded(w.newVersion, w.newDevice, w.newInode, O_RDONLY);
-  struct stat st {};
-  if (fresh >= 0 && (::fstat(fresh, &st) != 0 || st.st_size != w.newSize)) {
-    ::close(fresh);
-    fresh = -1;
-  }
-  const InPlaceWrite::Recorded recorded{w, undo, fresh};
-  Found track = FindTrack(w);
-  Settled settled = Settled::Kept;
-  InPlaceWrite::State state = InPlaceWrite::State::Unknown;
-  if (track.fd >= 0 && InPlaceWrite::Examine(track.fd, recorded, &state) == 0) {
-    switch (state) {
-      case InPlaceWrite::State::Other:
-        out->leftAlone << track.path;
-        settled = Settled::Done;
-        break;
-      case InPlaceWrite::State::New:
-        out->finished << track.path;
-        settled = Settled::Done;
-        break;
-      case InPlaceWrite::State::Old:
-        // Cut before it changed anything: finished all the same while its new version is there.
-        if (fresh < 0) {
-          settled = Settled::Done;
-          break;
-        }
-        [[fallthrough]];
-      case InPlaceWrite::State::Mixed: {
-        // Finished where the new version is still there, else undone from the undo file.
-        const bool forward = fresh >= 0;
-        const int error = forward ? InPlaceWrite::Finish(track.fd, recorded) : InPlaceWrite::Undo(track.fd, recorded);
-        InPlaceWrite::State after = InPlaceWrite::State::Unknown;
-        if (!error && InPlaceWrite::Examine(track.fd, recorded, &after) == 0 &&
-            after == (forward ? InPlaceWrite::State::New : InPlaceWrite::State::Old)) {
-          (forward ? out->finished : out->undone) << track.path;
-          settled = Settled::Done;
-        }
-        break;
-      }
-      case InPlaceWrite::State::Unknown: break;
+  void Keep(const InPlace& w) { keep << QFile::encodeName(w.newVersion) << QFile::encodeName(w.undo); }
+
+  // Settles one recorded write; `entry` empty for one read off its undo file, whose entry was lost.
+  void Settle(QString entry, const InPlace& w, bool orphan) {
+    settledUndos << w.undo;
+    // A track found but that nothing intact can mend is looked at again at the next start, not each time
+    // a disk comes or goes.
+    if (thisRun && w.told == KeyOf(Damaged::Why::Damaged)) {
+      Keep(w);
+      ++out.keptForLater;
+      return;
     }
+    const InPlaceWrite::Settled settled = w.sums.piece > 0 ? SettleBySums::Settle(w) : SettleByBytes::Settle(w);
+    if (settled.Done() && settled.verdict != Verdict::LeftAlone) {
+      if (settled.verdict == Verdict::Finished) out.finished << settled.track;
+      if (settled.verdict == Verdict::Undone) out.undone << settled.track;
+      CopyJournal::Forget(entry);
+      RemoveFiles(w, copies, &out.removed);
+      return;
+    }
+    // What the user is still to see keeps its record: one read off the undo file gets a new one.
+    if (entry.isEmpty() && CopyJournal::RecordInPlace(w, &entry) != 0) entry.clear();
+    Keep(w);
+    if (settled.verdict == Verdict::LeftAlone) {
+      if (Waiting(entry)) return;
+      out.leftAlone << settled.track;
+      out.leftAloneEntries << entry;
+      return;
+    }
+    ++out.keptForLater;
+    const Damaged::Why why = settled.verdict == Verdict::Damaged ? Damaged::Why::Damaged : Damaged::Why::Missing;
+    // A write of this run that its disk cut off was told of by its own box.
+    const bool own = thisRun && !orphan && QFileInfo(entry).fileName().startsWith(CopyJournal::RunId());
+    if (w.told == KeyOf(why) || Waiting(entry) || (own && why == Damaged::Why::Missing)) return;
+    out.damaged.append({settled.track, w.undo, w.newVersion, why, settled.damaged, entry});
   }
-  if (settled == Settled::Kept && !w.told) out->damaged.append({track.path.isEmpty() ? w.track : track.path, w.undo});
-  for (const int fd : {undo, fresh, track.fd})
-    if (fd >= 0) ::close(fd);
-  return settled;
-}
+
+  // An entry whose own sum does not hold is trusted in nothing: its undo file, when it ends with its
+  // record, stands in for it; else it and all it seems to name are kept, and the user told.
+  void SettleDamaged(const CopyJournal::Entry& entry) {
+    const InPlace& seeming = *entry.damaged;
+    std::optional<InPlace> trailer;
+    const int fd = seeming.undo.isEmpty() ? -1
+                                          : ::open(QFile::encodeName(seeming.undo).constData(),
+                                                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+      trailer = JournalText::ReadUndoTrailer(fd);
+      ::close(fd);
+    }
+    if (trailer && trailer->undo == seeming.undo) {
+      trailer->told = entry.told;
+      CopyJournal::Rewrite(entry.path, *trailer);
+      Settle(entry.path, *trailer, false);
+      return;
+    }
+    Keep(seeming);
+    ++out.keptForLater;
+    if (entry.told == KeyOf(Damaged::Why::Record) || Waiting(entry.path)) return;
+    out.damaged.append(
+        {seeming.track, seeming.undo, seeming.newVersion, Damaged::Why::Record, {entry.path}, entry.path});
+  }
+
+  // A recorded undo file that no whole entry claims, but which ends with its record: its entry was lost.
+  void SettleOrphan(const CopyJournal::Entry& entry, const QList<CopyJournal::Entry>& damaged) {
+    const QString path = QFile::decodeName(entry.copy->path);
+    if (!path.endsWith(QStringLiteral(".undo")) || settledUndos.contains(path) || keep.contains(entry.copy->path))
+      return;
+    const int fd = ::open(entry.copy->path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    std::optional<InPlace> w = JournalText::ReadUndoTrailer(fd);
+    ::close(fd);
+    if (!w || w->undo != path) return;
+    // A damaged entry of this write is superseded by it.
+    for (const CopyJournal::Entry& d : damaged)
+      if (d.damaged->track == w->track || d.damaged->newVersion == w->newVersion) {
+        CopyJournal::Forget(d.path);
+        out.damaged.removeIf([&](const Damaged& told) { return told.entry == d.path; });
+      }
+    Settle(QString(), *w, true);
+  }
+};
 
 }  // namespace
 
-Leftovers RecoverLeftovers() {
-  Leftovers out;
-  const QList<CopyJournal::Entry> entries = CopyJournal::EndedRunsEntries();
-  QSet<QByteArray> keep;  // copies that can still mend a track
+Leftovers RecoverLeftovers(bool thisRun) {
+  // A start's settling comes before any notice of this run's is shown.
+  if (!thisRun) {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    gWaiting.clear();
+  }
+  Pass pass;
+  pass.thisRun = thisRun;
+  const QList<CopyJournal::Entry> entries = CopyJournal::EndedRunsEntries(thisRun);
+  pass.copies = CopiesOf(entries);
+  QList<CopyJournal::Entry> damaged;
   for (const CopyJournal::Entry& entry : entries) {
-    if (entry.copy) {
-      if (keep.contains(entry.copy->path)) continue;
-      if (CopyJournal::RemoveRecordedCopy(*entry.copy, &out.removed))
-        CopyJournal::Forget(entry.path);
-      else
-        ++out.keptForLater;
-      continue;
-    }
-    if (!entry.inPlace) {
+    if (entry.inPlace) {
+      pass.Settle(entry.path, *entry.inPlace, false);
+    } else if (entry.damaged) {
+      pass.SettleDamaged(entry);
+      if (!pass.settledUndos.contains(entry.damaged->undo)) damaged << entry;
+    } else if (!entry.copy) {
       // Not a whole entry of this program's: it names nothing that can be trusted.
       CopyJournal::Forget(entry.path);
-      continue;
-    }
-    if (Settle(*entry.inPlace, &out) == Settled::Done) {
-      CopyJournal::Forget(entry.path);
-      continue;
-    }
-    ++out.keptForLater;
-    keep << QFile::encodeName(entry.inPlace->newVersion) << QFile::encodeName(entry.inPlace->undo);
-    if (!entry.inPlace->told) {
-      InPlace told = *entry.inPlace;
-      told.told = true;
-      CopyJournal::Rewrite(entry.path, told);
     }
   }
+  for (const CopyJournal::Entry& entry : entries)
+    if (entry.copy && entry.copy->made) pass.SettleOrphan(entry, damaged);
+  for (const CopyJournal::Entry& entry : entries) {
+    if (!entry.copy || pass.keep.contains(entry.copy->path)) continue;
+    if (CopyJournal::RemoveRecordedCopy(*entry.copy, &pass.out.removed))
+      CopyJournal::Forget(entry.path);
+    else
+      ++pass.out.keptForLater;
+  }
   CopyJournal::ForgetEndedRuns();
-  return out;
+  const std::lock_guard<std::mutex> lock(gMutex);
+  for (const Damaged& d : pass.out.damaged) gWaiting << d.entry;
+  for (const QString& entry : pass.out.leftAloneEntries) gWaiting << entry;
+  return pass.out;
+}
+
+void Told(const Leftovers& leftovers) {
+  CopyEntries copies;
+  if (!leftovers.leftAloneEntries.isEmpty()) copies = CopiesOf(CopyJournal::EndedRunsEntries(true));
+  for (const Damaged& d : leftovers.damaged) {
+    const std::optional<CopyJournal::Entry> entry = CopyJournal::ReadEntry(d.entry);
+    if (entry && entry->inPlace) {
+      InPlace told = *entry->inPlace;
+      told.told = KeyOf(d.why);
+      CopyJournal::Rewrite(d.entry, told);
+    } else if (entry && entry->damaged) {
+      CopyJournal::MarkDamagedTold(d.entry, KeyOf(d.why));
+    }
+  }
+  QStringList removed;
+  for (const QString& path : leftovers.leftAloneEntries) {
+    const std::optional<CopyJournal::Entry> entry = CopyJournal::ReadEntry(path);
+    if (!entry || !entry->inPlace) continue;
+    RemoveFiles(*entry->inPlace, copies, &removed);
+    CopyJournal::Forget(path);
+  }
+  const std::lock_guard<std::mutex> lock(gMutex);
+  for (const Damaged& d : leftovers.damaged) gWaiting.remove(d.entry);
+  for (const QString& entry : leftovers.leftAloneEntries) gWaiting.remove(entry);
+}
+
+void LetGo(const Leftovers& leftovers) {
+  const CopyEntries copies = CopiesOf(CopyJournal::EndedRunsEntries(true));
+  QStringList removed;
+  Leftovers rest = leftovers;
+  rest.damaged.clear();
+  for (const Damaged& d : leftovers.damaged) {
+    const std::optional<CopyJournal::Entry> entry = CopyJournal::ReadEntry(d.entry);
+    if (d.why != Damaged::Why::Missing || !entry || !entry->inPlace) {
+      rest.damaged << d;
+      continue;
+    }
+    // A track that came back meanwhile is settled as usual; else what could mend it goes.
+    const InPlace& w = *entry->inPlace;
+    const InPlaceWrite::Settled settled = w.sums.piece > 0 ? SettleBySums::Settle(w) : SettleByBytes::Settle(w);
+    if (settled.verdict == Verdict::LeftAlone || settled.verdict == Verdict::Damaged) {
+      rest.damaged << d;
+      continue;
+    }
+    RemoveFiles(w, copies, &removed);
+    CopyJournal::Forget(d.entry);
+    const std::lock_guard<std::mutex> lock(gMutex);
+    gWaiting.remove(d.entry);
+  }
+  Told(rest);
 }
 
 }  // namespace trackfile

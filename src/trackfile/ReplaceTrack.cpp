@@ -81,13 +81,17 @@ WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy) 
     QString undoFolder = JournalFolder();
     if (undoFolder.isEmpty()) undoFolder = CopyJournal::PathOf(stage);
     const InPlaceWrite::Outcome outcome = InPlaceWrite::Write(rw, track.Path(), copy->fd, copy->path, undoFolder);
-    if (outcome.error) {
-      result = outcome.unrecorded
-                   ? WriteResult{WriteFailure::Journal, outcome.error,
-                                 QStringLiteral("the in-place write could not be recorded")}
-                   : FailedWith(outcome.error, QStringLiteral("the track could not be written in place"));
-      result.unfinished = outcome.touched;
+    if (outcome.unrecorded) {
+      result = {WriteFailure::Journal, outcome.error, QStringLiteral("the in-place write could not be recorded")};
+    } else if (outcome.changed) {
+      result = Changed(QStringLiteral("the track was changed by another program during the write in place"));
+    } else if (outcome.error) {
+      result =
+          FailedWith(outcome.error, outcome.inUndoFolder ? QStringLiteral("the undo file could not be made")
+                                                         : QStringLiteral("the track could not be written in place"));
+      result.folder = outcome.inUndoFolder ? undoFolder : QFileInfo(track.Path()).path();
     }
+    result.unfinished = outcome.touched;
     // A write left to the next start needs its new version.
     if (outcome.touched) {
       ::close(copy->fd);
@@ -123,6 +127,8 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill) {
         result = InPlace(track, stage, &copy);
     }
   }
+  // Where the disk is full: the new version's folder, unless a later step said which.
+  if (result.failure == WriteFailure::DiskFull && result.folder.isEmpty()) result.folder = CopyJournal::PathOf(stage);
   if (copy.fd >= 0) CopyJournal::RemoveCopy(stage, &copy);
   if (!beside) ::close(stage);
   return result;

@@ -4,6 +4,8 @@
 // before it takes the track's place (see ReplaceTrack.h). A write reads the track through the one
 // descriptor it opened, so that what it checks is what it replaces.
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <taglib/apefile.h>
@@ -38,6 +40,7 @@
 #include "trackfile/FileBytes.h"
 #include "trackfile/Id3v2Splice.h"
 #include "trackfile/LocalTrack.h"
+#include "trackfile/OpenTrack.h"
 #include "trackfile/ReplaceTrack.h"
 #include "trackfile/TrackFile.h"
 
@@ -319,17 +322,48 @@ TrackFileLyrics ReadTags(const QString& path, const AudioFileStart& start) {
   return out;
 }
 
+// The error that keeps the file from being read at its start or its end (its disk or share gone, say);
+// 0 when both can be read, or the file is not there.
+int ReadError(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  char byte = 0;
+  int error = 0;
+  const qint64 size = FileBytes::SizeOf(fd);
+  for (const qint64 at : {qint64(0), size - 1})
+    if (qint64 got = 0; !error && at >= 0) error = FileBytes::ReadAt(fd, &byte, 1, at, &got);
+  if (size < 0) error = errno;
+  ::close(fd);
+  return error;
+}
+
 // The tag library opens a file only when its start shows the kind its name claims (any kind it can
 // read, for a name that claims none). `path` may be another name of the file than the one it claims by.
+// A file that could not be read is told as such, not as one of another kind.
 TrackFileLyrics ReadLocal(const QString& path, AudioKind claimed, AudioKind* kind = nullptr) {
   const AudioFileStart start = ReadAudioFileStart(path, claimed);
   if (kind) *kind = start.kind;
-  if (start.kind != AudioKind::None) return ReadTags(path, start);
   TrackFileLyrics out;
-  out.because = claimed == AudioKind::None ? NoLyricsBecause::Format : NoLyricsBecause::Mismatch;
-  out.reason = claimed == AudioKind::None ? Tr("not an audio file that can be read")
-                                          : Tr("the file's start does not match its kind");
+  if (start.kind != AudioKind::None) {
+    out = ReadTags(path, start);
+  } else {
+    out.because = claimed == AudioKind::None ? NoLyricsBecause::Format : NoLyricsBecause::Mismatch;
+    out.reason = claimed == AudioKind::None ? Tr("not an audio file that can be read")
+                                            : Tr("the file's start does not match its kind");
+  }
+  if (out.canCarry || out.because == NoLyricsBecause::Unreadable) return out;
+  if (const int error = ReadError(path)) {
+    out.because = NoLyricsBecause::Unreadable;
+    out.error = error;
+    out.reason = Tr("the file could not be read");
+  }
   return out;
+}
+
+// Why a write did not begin: the track could not be read, or cannot carry lyrics.
+WriteResult Refused(const TrackFileLyrics& why) {
+  if (why.because == NoLyricsBecause::Unreadable && why.error) return ReadFailedWith(why.error, why.reason);
+  return {WriteFailure::CannotCarry, 0, why.reason, why.because};
 }
 
 // The lyrics field set and saved by TagLib, in the file itself.
@@ -400,11 +434,11 @@ TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
 WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, const FileIdentity& expected) {
   TrackFileLyrics refused;
   const std::optional<QString> local = LocalTrack::WritablePath(url, &refused);
-  if (!local) return {WriteFailure::CannotCarry, 0, refused.reason, refused.because};
+  if (!local) return Refused(refused);
   // Through a symbolic link the link stays and the file it names changes.
   const QString path = QFileInfo(*local).canonicalFilePath();
   OpenTrack track;
-  if (const int error = track.Open(path)) return FailedWith(error, QStringLiteral("the track could not be opened"));
+  if (const int error = track.Open(path)) return ReadFailedWith(error, QStringLiteral("the track could not be opened"));
   const struct stat& st = track.Stat();
   if (expected.known && !(FileIdentity{true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
                                        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec} == expected))
@@ -413,7 +447,7 @@ WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, 
   const AudioKind claimed = KindOfName(path);
   AudioKind kind = AudioKind::None;
   const TrackFileLyrics before = ReadLocal(track.FdPath(), claimed, &kind);
-  if (!before.canCarry) return {WriteFailure::CannotCarry, 0, before.reason, before.because};
+  if (!before.canCarry) return Refused(before);
   QByteArray newTag;
   qint64 oldTagSize = 0;
   if (kind == AudioKind::Mpeg)

@@ -18,23 +18,32 @@
 //  4a. Where the copy can be given all that the track carries (one link, owner, group, mode, extended
 //     attributes, ACL), it is renamed over the track. The rename is atomic: the old file or the new one.
 //  4b. Otherwise the track changes in place. First the undo file (in the journal's folder) takes every
-//     old byte the write will change and the new bytes of the changed range, synced; the space the growth
-//     needs is reserved; then the journal records the write (sizes, the shared start and end, the track's
-//     identity and folder). Only then are the track's bytes written, from where the versions first differ:
-//     the changed range alone when the size stays, the whole moved tail when it changes. Cut here: the
-//     track is mixed; each of its bytes is the old one or the new one at its place.
-//  5. The track's audio is compared with the original again, the entry dropped, the copies removed.
+//     old byte the write will change and the new bytes of the changed range, the sums of both versions'
+//     pieces taken as they pass, and ends with the write's record; synced; the space the growth needs is
+//     reserved; then the journal records the write (sizes, the shared start and end, the pieces' sums,
+//     the track's path), with a sum of its own text. Only then are the track's bytes written, from where
+//     the versions first differ: the changed range alone when the size stays, the whole moved tail when
+//     it changes. Cut here: the track is mixed; each of its bytes is the old one or the new one at its
+//     place.
+//  5. The track's audio is compared with the original again, the entry dropped, the copies removed. A copy
+//     that cannot be removed (its share gone) stays recorded until a later settling removes it.
 //
-// A quit never leaves a track mixed: it waits while a write in place finishes or undoes itself,
-// whichever is shorter, as long as the write moves (SettleForQuit: a piece read, written or synced
-// within 4 s; a file that hangs stays in the journal), and leaves the earlier steps to the journal. The next start
-// settles what ended runs left (RecoverLeftovers, on the thread of the file work) and never what a living run holds. A
-// track cut off in place is finished from the undo file, or undone from it where the new version is gone, only while
-// every byte of it is what the cut-off write left and its size one of the two; anything else (another file copied over
-// it, a tag editor's change) is the user's: left exactly as it is, its copy and undo file removed, the user told once.
-// A track renamed in its folder is found there by its identity; one that cannot be found (moved elsewhere, its disk not
-// there) keeps its entry, its new version and its undo file for a later start, and the user is told once where they
-// are.
+// A quit never leaves a track mixed: it waits while a write in place finishes or undoes itself, whichever
+// is shorter, as long as the write moves (a piece read, written or synced within 4 s; a file that hangs
+// stays in the journal), and leaves the earlier steps to the journal. The next start settles what ended runs left
+// (RecoverLeftovers, on the thread of the file work) and never what a living run holds; while the program runs, each
+// time a disk comes or goes, so is what is kept, this run's writes that a disk cut off included
+// (SettleWhenMountsChange). No single file decides: a piece of the undo file or the new version is used only where it
+// sums to what the record says, and a piece of the track is old or new by its sum. The track, known by these bytes at
+// its recorded path or in its folder, whatever its device and inode now, is finished from whichever
+// intact file holds each piece, or undone where only the old bytes are intact; anything else (another
+// file copied over it, a tag editor's change) is the user's: left exactly as it is. An entry whose own
+// sum fails is trusted in nothing: the record its undo file ends with stands in for it, and an undo file
+// whose entry was lost settles by that record. A track that cannot be found (moved elsewhere, deleted,
+// its disk not there), or that nothing intact is left to mend, keeps its entry and the files that can
+// mend it. What the user must know is told once for each reason, and marked so only once the box was
+// seen (Told); the files kept for a deleted track go when the user says so (LetGo). Older runs' entries,
+// without sums, are settled as they always were: by the identity of their files and the track's bytes.
 
 #include <QObject>
 #include <QString>
@@ -87,6 +96,7 @@ struct TrackFileLyrics {
   QString lyrics;         // the lyrics the file holds; empty when none
   QString reason;         // why the track cannot carry lyrics (for the log)
   NoLyricsBecause because = NoLyricsBecause::NotLocal;
+  int error = 0;  // with Unreadable: the system's error that kept the file from being read, when one did
 };
 
 // Why the address cannot name a file that carries lyrics, told by its name and the file's kind and
@@ -112,6 +122,7 @@ enum class WriteFailure {
   Changed,       // the file was changed, moved or removed while it was written
   Journal,       // the write could not be recorded in the journal first
   NotWhole,      // the new version did not read back whole: the lyrics, or the audio, not as they must be
+  Unreadable,    // the file could not be read (`error` names why): its disk or its share gone, say
   System,        // another error of the system (`error` names it)
 };
 
@@ -120,7 +131,8 @@ struct WriteResult {
   int error = 0;                                       // the system's error number behind the failure, when one is
   QString reason;                                      // for the log, in English
   NoLyricsBecause because = NoLyricsBecause::Nothing;  // with CannotCarry
-  bool unfinished = false;  // the track was left part-way changed: the next start finishes it
+  bool unfinished = false;     // the track was left part-way changed: finished when its disk answers again
+  QString folder = QString();  // with DiskFull: a folder on the disk that is full
   bool Written() const { return failure == WriteFailure::None; }
 };
 
@@ -197,25 +209,47 @@ struct FolderCheck {
 FolderCheck SetJournalFolder(const QString& folder);
 QString JournalFolder();
 
-// What settling the journal at the start did, each track by its path.
+// What settling the journal did, each track by its path.
 struct Leftovers {
   QStringList removed;    // copies removed
   QStringList finished;   // tracks whose cut-off write was finished
-  QStringList undone;     // tracks whose cut-off write was undone (its new version was gone)
+  QStringList undone;     // tracks whose cut-off write was undone (only its old bytes were intact)
   QStringList leftAlone;  // tracks changed since the cut (another file, another size, other bytes): untouched
-  // Tracks that may be half written and could not be mended now (not found, their disk not there), with
-  // the files that can mend them; told once, kept for a later start.
+  // Tracks that may be half written and could not be mended now, with the files that can mend them; kept
+  // for a later settling, and told once for each reason.
   struct Damaged {
+    enum class Why {
+      Missing,  // not found (moved elsewhere, deleted, its disk not there), or not writable now
+      Damaged,  // found, but what could mend it was found damaged or gone (`files`)
+      Record,   // the journal's record of the write is damaged (`files`), and its undo file cannot stand in
+    };
     QString track;
     QString undo;
+    QString newVersion;
+    Why why = Why::Missing;
+    QStringList files;
+    QString entry;  // the journal's entry
   };
   QList<Damaged> damaged;
-  int keptForLater = 0;  // entries kept for a later start (damaged ones included)
+  QStringList leftAloneEntries;  // the entries of the tracks left alone, kept until the user is told
+  int keptForLater = 0;          // entries kept for a later settling (damaged ones included)
 };
 
-// Settles what runs that have ended left in the journal; what a living run holds is left to it. Runs off
-// the main thread; never beside a write of this run.
-Leftovers RecoverLeftovers();
+// Settles what runs that have ended left in the journal, and with `thisRun` what this run's writes left
+// (cut off by a disk that went away); what a living run holds is left to it. Runs on the thread of the
+// file work, never beside a write. Marks nothing told: what it says is told once Told says so.
+Leftovers RecoverLeftovers(bool thisRun = false);
+// The user has seen what `leftovers` says: its entries are marked told (for that reason), and the entries
+// of the tracks left alone dropped with their copies. On the thread of the file work.
+void Told(const Leftovers& leftovers);
+// The user lets go of what could mend the tracks of `leftovers` that were not found (deleted, say): their
+// undo files and new versions are removed with their entries, unless a track has come back meanwhile;
+// then the rest is marked told. On the thread of the file work.
+void LetGo(const Leftovers& leftovers);
+// From now on, each time a file system is mounted or unmounted, the journal is settled again on the thread
+// of the file work (RecoverLeftovers with this run's writes), and `settled` runs on the thread of
+// `context` with what that did: a track whose disk comes back is mended while the program runs.
+void SettleWhenMountsChange(QObject* context, std::function<void(const Leftovers&)> settled);
 
 // --- The thread of the file work ---
 

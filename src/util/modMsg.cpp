@@ -143,6 +143,14 @@ bool QuitWarning(const QString& message, const QString& explanation) {
                  QStringLiteral("終了しない"));
 }
 
+bool ChoiceConfirmation(const QString& message, const QString& explanation, const QString& act, const QString& keep) {
+  MessageDialog d = NewDialog(QStringLiteral("操作の確認"), message, explanation, Icon::Caution, act);
+  d.action.isDefault = false;
+  SetCancel(d, keep);
+  d.cancel.isDefault = true;
+  return SameCaption(Show(d), d.action.caption);
+}
+
 void ClipboardCopyNotification(const QString& message, const QString& explanation, const QString& textToCopy) {
   MessageDialog d = NewDialog(kTitleNotification(), message, explanation, Icon::Note, QStringLiteral("OK"));
   SetAlternate(d, QStringLiteral("クリップボードにコピー..."));

@@ -81,6 +81,9 @@ bool RetryConfirmation(const QString& message, const QString& explanation);
 bool ContinueConfirmation(const QString& message, const QString& explanation);
 bool OverwriteWarning(const QString& message, const QString& explanation);
 bool QuitWarning(const QString& message, const QString& explanation);
+// A question whose two buttons say what they do. `keep` is the default and Escape's, so that nothing is
+// lost by pressing Return; true when `act` was pressed.
+bool ChoiceConfirmation(const QString& message, const QString& explanation, const QString& act, const QString& keep);
 void ClipboardCopyNotification(const QString& message, const QString& explanation, const QString& textToCopy);
 
 // A failure whose cause can last and comes again by itself (the network down, a proxy that refuses,

@@ -27,6 +27,7 @@
 #include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
 #include "support/AudioFixtures.h"
+#include "support/CutOffWrite.h"
 #include "support/DialogScript.h"
 #include "support/FreshState.h"
 #include "support/PrivateBus.h"
@@ -645,9 +646,10 @@ TEST_F(StartupTest, WithTheProxyOffTheStoreIsAskedOnlyByThePreferencesWindow) {
 
 namespace {
 
-// Records, as a run that has since ended, a write in place into `track` that was cut off: its undo file
-// and its new version in the journal's folder.
-void CutOffWrite(const QString& journal, const QString& track, const QByteArray& old, const QByteArray& fresh) {
+// Records, as an older run that has since ended recorded it (no sums of its pieces), a write in place
+// into `track` that was cut off: its undo file and its new version in the journal's folder.
+void OlderRunsCutOffWrite(const QString& journal, const QString& track, const QByteArray& old,
+                          const QByteArray& fresh) {
   namespace journal_ = trackfile::CopyJournal;
   ASSERT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
   const int dir = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_DIRECTORY);
@@ -684,20 +686,56 @@ void CutOffWrite(const QString& journal, const QString& track, const QByteArray&
   ::close(undo.fd);
   ::close(made.fd);
   ::close(dir);
+  testsupport::AsAnEarlierRun(journal);
   trackfile::SetJournalFolder(QString());
-  // The entries as an ended run's.
-  QDir folder(journal);
-  for (const QString& name : folder.entryList(QDir::Files))
-    if (name.startsWith(journal_::RunId()) && !name.endsWith(QStringLiteral(".lock")))
-      ASSERT_TRUE(folder.rename(name, QStringLiteral("0123456789abcdef") + name.mid(journal_::RunId().size())));
+}
+
+// A write in place into `track` (of a song made of `sound`) cut off by a kill once its first megabyte was
+// written, as this version records it: the undo file in the journal, the new version beside the track.
+trackfile::CopyJournal::InPlace CutOffWrite(const QString& journal, const QString& track, char sound) {
+  QByteArray old(3 << 20, Qt::Uninitialized);
+  for (qsizetype i = 0; i < old.size(); ++i) old[i] = char(i * 31 + i / 4099 + sound);
+  const QByteArray fresh = "the new song's tag" + old.mid(10);
+  testsupport::audio::WriteFile(QFileInfo(track).path(), QFileInfo(track).fileName(), old);
+  EXPECT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
+  EXPECT_TRUE(testsupport::CutOffWriteInPlace(track, fresh, 1));
+  trackfile::CopyJournal::InPlace written;
+  for (const trackfile::CopyJournal::Entry& entry : trackfile::CopyJournal::EndedRunsEntries())
+    if (entry.inPlace && entry.inPlace->track == track) written = *entry.inPlace;
+  trackfile::SetJournalFolder(QString());
+  return written;
+}
+
+void ChangeByte(const QString& path, qint64 offset) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.seek(offset));
+  ASSERT_TRUE(file.putChar('\x7f'));
+}
+
+// Another start, after which the program says nothing of what the journal keeps.
+void StartSayingNothing() {
+  if (winMain* main = winMain::existing()) main->hide();
+  App::QVX.reset();
+  App::AcceptAppleEvent = false;
+  testsupport::DialogScript quiet;
+  App::Event_Open();
+  ASSERT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
+  QTest::qWait(200);
+  EXPECT_TRUE(quiet.Shown().isEmpty());
+}
+
+QStringList InPlaceEntries(const QString& journal) {
+  return QDir(journal).entryList({QStringLiteral("*.inplace")}, QDir::Files);
 }
 
 }  // namespace
 
-// An ended run's write in place that was cut off, into a track that someone has since changed, and into
+// An older run's write in place that was cut off, into a track that someone has since changed, and into
 // one that has gone elsewhere: the start leaves the first as the user made it, keeps what can mend the
-// second, and says both once, after the start-up; the next start says nothing.
-TEST_F(StartupTest, TracksThatACutOffWriteLeftAreToldOnceAfterTheStartUp) {
+// second, and says both once, after the start-up. A start that ends before (the terms declined) says
+// nothing and marks nothing told, so the next one says it; the one after says nothing.
+TEST_F(StartupTest, TracksThatACutOffWriteLeftAreToldOnceAfterAStartUpThatShowsIt) {
   WritePrefs();
   const QString journal = App::StateFolder + QStringLiteral("/journal");
   const QString music = home_.filePath(QStringLiteral("music"));
@@ -705,13 +743,39 @@ TEST_F(StartupTest, TracksThatACutOffWriteLeftAreToldOnceAfterTheStartUp) {
   const QByteArray old = "the old song, whole";
   const QString changed = testsupport::audio::WriteFile(music, QStringLiteral("changed.mp3"), old);
   const QString gone = testsupport::audio::WriteFile(music, QStringLiteral("gone.mp3"), old);
-  CutOffWrite(journal, changed, old, "the new song, whole!");
-  CutOffWrite(journal, gone, old, "the new song, whole!");
+  OlderRunsCutOffWrite(journal, changed, old, "the new song, whole!");
+  OlderRunsCutOffWrite(journal, gone, old, "the new song, whole!");
   testsupport::audio::WriteFile(music, QStringLiteral("changed.mp3"), "what the user copied over it");
   ASSERT_TRUE(QFile::rename(gone, home_.filePath(QStringLiteral("gone.mp3"))));
+  const QStringList recorded = InPlaceEntries(journal);
+  ASSERT_EQ(recorded.size(), 2);
 
+  {
+    // A new version's terms, declined.
+    modPrefs::system_version = modVersion::IVersion() + 1;
+    WritePrefs();
+    testsupport::DialogScript none;
+    testsupport::WindowScript script;
+    script.Click(QStringLiteral("winLicense"), QStringLiteral("BtnDisagree"));
+    App::Event_Open();
+    ASSERT_TRUE(App::QuitRequested);
+    ASSERT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
+    QTest::qWait(200);
+    EXPECT_TRUE(none.Shown().isEmpty());
+    EXPECT_EQ(InPlaceEntries(journal), recorded);
+    for (const QString& entry : recorded)
+      EXPECT_FALSE(testsupport::audio::ReadFile(QDir(journal).filePath(entry)).contains("told"));
+    App::Event_Close();
+  }
+
+  modPrefs::system_version = modVersion::IVersion();
+  modPrefs::system_licence = true;
+  modPrefs::system_firstRun = false;
+  WritePrefs();
+  App::QVX.reset();
+  App::QuitRequested = false;
   testsupport::DialogScript dialogs;
-  dialogs.Expect(U(u8"中断された歌詞の書き込みを修復できなかった曲があります。"));
+  dialogs.Expect(U(u8"中断された歌詞の書き込みを修復できなかった曲があります。"), U(u8"残しておく"));
   App::Event_Open();
   ASSERT_TRUE(App::AcceptAppleEvent);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
@@ -720,15 +784,61 @@ TEST_F(StartupTest, TracksThatACutOffWriteLeftAreToldOnceAfterTheStartUp) {
   EXPECT_TRUE(told.contains(QDir::toNativeSeparators(gone))) << told.toStdString();
   EXPECT_TRUE(told.contains(journal)) << told.toStdString();
   EXPECT_EQ(testsupport::audio::ReadFile(changed), QByteArray("what the user copied over it"));
-  EXPECT_EQ(QDir(journal).entryList({QStringLiteral("*.inplace")}, QDir::Files).size(), 1);
+  // Marked once the box was shown: the track left alone is done with, its copies removed; the one not
+  // found kept, with its own.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).size() == 1; }, 30000));
+  EXPECT_EQ(QDir(journal).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).size(), 2);
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return testsupport::audio::ReadFile(QDir(journal).filePath(InPlaceEntries(journal).value(0)))
+            .contains("told missing");
+      },
+      30000));
 
   // Told once: the next start keeps the entry and says nothing.
-  if (winMain* main = winMain::existing()) main->hide();
-  App::QVX.reset();
-  App::AcceptAppleEvent = false;
-  testsupport::DialogScript quiet;
+  ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
+  EXPECT_EQ(InPlaceEntries(journal).size(), 1);
+}
+
+// A track deleted after its write was cut off, and one that nothing intact is left to mend: the box
+// names the second's damaged files, and lets the user remove what was kept for the first, which goes;
+// the second's stay, told once.
+TEST_F(StartupTest, TheBoxOfADeletedTrackLetsItsLeftoversGoAndNamesTheFilesFoundDamaged) {
+  WritePrefs();
+  const QString journal = App::StateFolder + QStringLiteral("/journal");
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const QString deleted = QDir(music).filePath(QStringLiteral("deleted.mp3"));
+  const QString damaged = QDir(music).filePath(QStringLiteral("damaged.mp3"));
+  const trackfile::CopyJournal::InPlace gone = CutOffWrite(journal, deleted, 'd');
+  const trackfile::CopyJournal::InPlace hurt = CutOffWrite(journal, damaged, 'h');
+  ASSERT_FALSE(gone.undo.isEmpty() || hurt.undo.isEmpty());
+  ASSERT_TRUE(QFile::remove(deleted));
+  // Neither the new bytes still to write nor the old ones to put back are intact anywhere.
+  ASSERT_TRUE(QFile::remove(hurt.newVersion));
+  ChangeByte(hurt.undo, 100);
+  ChangeByte(hurt.undo, hurt.undoOld - 100);
+  const QByteArray mixed = testsupport::audio::ReadFile(damaged);
+
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"中断された歌詞の書き込みを修復できなかった曲があります。"), U(u8"修復用のファイルを削除"));
   App::Event_Open();
-  QTest::qWait(500);
-  EXPECT_TRUE(quiet.Shown().isEmpty());
-  EXPECT_EQ(QDir(journal).entryList({QStringLiteral("*.inplace")}, QDir::Files).size(), 1);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+  const testsupport::ShownDialog& box = dialogs.Shown().at(0);
+  EXPECT_EQ(box.captions, (QStringList{U(u8"修復用のファイルを削除"), U(u8"残しておく")}));
+  EXPECT_EQ(box.defaultCaption, U(u8"残しておく"));
+  const QString told = box.Text();
+  for (const QString& named : {deleted, gone.undo, gone.newVersion, damaged, hurt.undo, hurt.newVersion})
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(named))) << named.toStdString() << told.toStdString();
+  EXPECT_TRUE(told.contains(U(u8"修復に使うファイルが壊れているか見つからないため"))) << told.toStdString();
+
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return !QFileInfo::exists(gone.undo) && !QFileInfo::exists(gone.newVersion); }, 30000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).size() == 1; }, 30000));
+  EXPECT_TRUE(QFileInfo::exists(hurt.undo));
+  EXPECT_TRUE(testsupport::audio::ReadFile(damaged) == mixed);
+
+  // Told once.
+  ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
+  EXPECT_EQ(InPlaceEntries(journal).size(), 1);
 }

@@ -11,8 +11,10 @@
 
 #include <QElapsedTimer>
 #include <cstdio>
+#include <functional>
 
 #include "ProgramFixture.h"
+#include "support/FuseMount.h"
 #include "support/SmallDisk.h"
 #include "trackfile/AudioPayload.h"
 #include "trackfile/FileAttributes.h"
@@ -66,15 +68,31 @@ class TrackWriteProgramTest : public ProgramTest {
     return audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
            audio::MpegAudio().repeated(frames);
   }
-  // The song as music/Night.mp3 with a second hard link, "Night (linked).mp3": it is written in place.
-  QString LinkedTrack(const QByteArray& song) {
-    const QString music = home_.filePath(QStringLiteral("music"));
+  // The song as music/Night.mp3 (or in `folder`) with a second hard link, "Night (linked).mp3": it is
+  // written in place.
+  QString LinkedTrack(const QByteArray& song, QString music = QString()) {
+    if (music.isEmpty()) music = home_.filePath(QStringLiteral("music"));
     EXPECT_TRUE(QDir().mkpath(music));
     const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), song);
     const QString link = QDir(music).filePath(QStringLiteral("Night (linked).mp3"));
     QFile::remove(link);
     EXPECT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
     return track;
+  }
+  // The download written in place into `track`, and the program killed once the journal records the write.
+  void KillWhileWritingInPlace(testsupport::FakeMprisPlayer& player, const QString& track) {
+    StartAndPlay(player, track);
+    QueueThePage();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
+    ASSERT_TRUE(program_.waitForFinished(60000));
+  }
+  // The next start settles all that the killed run left.
+  void StartAndSettle() {
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
+        << JournalEntries().join(u' ').toStdString();
   }
   // The journal records a write in place (not while its entry is still being written).
   bool InPlaceRecorded() const {
@@ -180,8 +198,9 @@ TEST_F(TrackWriteProgramTest, AWriteInPlaceCutByAKillOrAQuitLeavesTheTrackWhole)
 }
 
 // A write in place killed, then, before the next start, another recording copied over the track (as cp
-// does it: the same file, written anew): the next start leaves the user's file exactly as it is and
-// removes what the write left.
+// does it: the same file, written anew): the next start leaves the user's file exactly as it is. What the
+// write left goes only once the user has seen the box that says so: a kill while the box waits leaves
+// the notice, and all the record, to the next start.
 TEST_F(TrackWriteProgramTest, AFileCopiedOverATrackAfterAKillIsLeftAsTheUserMadeIt) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
@@ -194,18 +213,170 @@ TEST_F(TrackWriteProgramTest, AFileCopiedOverATrackAfterAKillIsLeftAsTheUserMade
   QTest::qWait(40);
   ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
   ASSERT_TRUE(program_.waitForFinished(30000));
+  const bool cut = InPlaceRecorded();
 
   const QByteArray users = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Morning"))}}, 0) +
                            audio::MpegAudio().repeated(1600);  // another song, 4 MB
   audio::WriteFile(music, QStringLiteral("Night.mp3"), users);
-  Start(program_);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
-      << JournalEntries().join(u' ').toStdString();
-  EXPECT_TRUE(audio::ReadFile(track) == users);
-  EXPECT_TRUE(QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+  for (int start = 0; start < 2; ++start) {
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    // Nothing to see but what does not happen: the settling has a moment to run.
+    QTest::qWait(2000);
+    EXPECT_TRUE(audio::ReadFile(track) == users);
+    EXPECT_EQ(InPlaceRecorded(), cut);
+    Stop();
+  }
+}
+
+// Changes one byte of a file where it is.
+void ChangeByte(const QString& path, qint64 offset) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+  ASSERT_TRUE(file.seek(offset));
+  char byte = 0;
+  ASSERT_TRUE(file.getChar(&byte));
+  ASSERT_TRUE(file.seek(offset));
+  ASSERT_TRUE(file.putChar(char(byte ^ 0x20)));
+}
+
+// The undo file's layout, as the entry gives it: its old bytes, then its new ones.
+struct Layout {
+  qint64 old = 0;
+  qint64 fresh = 0;
+};
+Layout LayoutOf(const QString& entry) {
+  for (const QByteArray& line : audio::ReadFile(entry).split('\n'))
+    if (line.startsWith("layout "))
+      return {line.split(' ').value(1).toLongLong(), line.split(' ').value(2).toLongLong()};
+  return {};
+}
+
+// A write in place killed while it changed the track, then one file of those that can mend it damaged,
+// cut or removed: the next start finishes the write from what is intact, and leaves nothing behind.
+TEST_F(TrackWriteProgramTest, AWriteCutByAKillIsMendedWhateverSingleFileIsDamaged) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = Song(16000);  // 40 MB
+  const QString music = home_.filePath(QStringLiteral("music"));
+  const QString journal = home_.filePath(kJournal);
+  const auto one = [](const QString& folder, const QString& pattern) {
+    return QDir(folder).filePath(
+        QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden).value(0, QStringLiteral("none")));
+  };
+  const struct {
+    const char* name;
+    std::function<void(const QString& undo, const QString& fresh, const QString& entry)> damage;
+  } rows[] = {
+      {"a byte of the undo file's new bytes",
+       [](const QString& undo, const QString&, const QString& entry) {
+         ChangeByte(undo, LayoutOf(entry).old + LayoutOf(entry).fresh / 2);
+       }},
+      {"a byte of the undo file's old bytes, where the track is still old",
+       [](const QString& undo, const QString&, const QString& entry) { ChangeByte(undo, LayoutOf(entry).old - 10); }},
+      {"the undo file cut to half",
+       [](const QString& undo, const QString&, const QString&) {
+         ASSERT_TRUE(QFile::resize(undo, QFileInfo(undo).size() / 2));
+       }},
+      {"the new version removed",
+       [](const QString&, const QString& fresh, const QString&) { ASSERT_TRUE(QFile::remove(fresh)); }},
+      {"a byte of the new version",
+       [](const QString&, const QString& fresh, const QString&) { ChangeByte(fresh, QFileInfo(fresh).size() - 10); }},
+      {"a byte of the entry",
+       [](const QString&, const QString&, const QString& entry) { ChangeByte(entry, QFileInfo(entry).size() / 3); }},
+      {"the entry removed",
+       [](const QString&, const QString&, const QString& entry) { ASSERT_TRUE(QFile::remove(entry)); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A write that ended before the kill has nothing to mend: it is cut again.
+    QString track;
+    for (int attempt = 0; attempt < 3 && !InPlaceRecorded(); ++attempt) {
+      track = LinkedTrack(old);
+      ASSERT_NO_FATAL_FAILURE(KillWhileWritingInPlace(player, track));
+    }
+    ASSERT_TRUE(InPlaceRecorded());
+    ASSERT_NO_FATAL_FAILURE(row.damage(one(journal, QStringLiteral(".quavero-*.undo")),
+                                       one(music, QStringLiteral(".quavero-*.mp3")),
+                                       one(journal, QStringLiteral("*.inplace"))));
+
+    StartAndSettle();
+    EXPECT_TRUE(WholeWithTheLyrics(track, old));
+    EXPECT_TRUE(QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(journal).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    Stop();
+  }
+}
+
+// A write in place killed on a disk that then goes away, and comes back as another disk (another device
+// number, every file another inode, the same bytes: a backup copied back, say): the next start knows the
+// track by its bytes, finishes the write and removes what it left, there and in the data folder.
+TEST_F(TrackWriteProgramTest, ATrackOnADiskThatComesBackAsAnotherIsMendedAtTheNextStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk of its own needs the administrator";
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = Song(16000);  // 40 MB
+  const QString disk = home_.filePath(QStringLiteral("disk"));
+  testsupport::SmallDisk first(disk, "200m");
+  ASSERT_TRUE(first.Mounted());
+  const QString track = LinkedTrack(old, disk);
+  ASSERT_NO_FATAL_FAILURE(KillWhileWritingInPlace(player, track));
+  ASSERT_TRUE(InPlaceRecorded());
+  const QStringList copies = QDir(disk).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(copies.size(), 1);
+  const QByteArray cut = audio::ReadFile(track);
+  const QByteArray fresh = audio::ReadFile(QDir(disk).filePath(copies.at(0)));
+  struct stat was {};
+  ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &was), 0);
+
+  // Another disk at the same place, the first one still mounted underneath: another device number.
+  testsupport::SmallDisk second(disk, "200m");
+  ASSERT_TRUE(second.Mounted());
+  audio::WriteFile(disk, QStringLiteral("Night.mp3"), cut);
+  audio::WriteFile(disk, copies.at(0), fresh);
+  struct stat now {};
+  ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &now), 0);
+  ASSERT_NE(now.st_dev, was.st_dev);
+
+  StartAndSettle();
+  EXPECT_TRUE(WholeWithTheLyrics(track, old));
+  EXPECT_TRUE(QDir(disk).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
   EXPECT_TRUE(
       QDir(home_.filePath(kJournal)).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+  Stop();
+}
+
+// A share that goes away while a track on it is written in place (its server gone: the write fails, and
+// the track cannot be put back) and comes back while the program runs: the track is mended then, without
+// a new start, and nothing is left behind.
+TEST_F(TrackWriteProgramTest, AWriteWhoseShareWentAwayIsMendedWhenItComesBackWhileTheProgramRuns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a FUSE mount needs the administrator";
+  const QString backing = home_.filePath(QStringLiteral("served"));
+  const QString music = home_.filePath(QStringLiteral("share"));
+  testsupport::FuseMount share(backing, music);
+  if (!share.Mounted()) GTEST_SKIP() << "no FUSE (bindfs) here";
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = Song(40000);  // 100 MB, written through FUSE
+  LinkedTrack(old, backing);
+  const QString track = QDir(music).filePath(QStringLiteral("Night.mp3"));
+  StartAndPlay(player, track);
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
+  share.Cut();
+  // The write fails on the lost share and leaves its record; the program goes on answering.
+  QTest::qWait(2000);
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+  EXPECT_TRUE(InPlaceRecorded());
+  const bool mixed = !WholeWithTheLyrics(QDir(backing).filePath(QStringLiteral("Night.mp3")), old);
+
+  ASSERT_TRUE(share.Remount());
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
+      << JournalEntries().join(u' ').toStdString();
+  EXPECT_TRUE(WholeWithTheLyrics(track, old));
+  EXPECT_TRUE(QDir(backing).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_TRUE(mixed);
+  EXPECT_EQ(program_.state(), QProcess::Running);
   Stop();
 }
 

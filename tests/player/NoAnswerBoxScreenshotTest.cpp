@@ -34,8 +34,8 @@ TEST_F(PlayerTest, TheBoxOfAFileThatDoesNotAnswer) {
   modiTunes::SetPlatform(nullptr, &store);
   QtMessagePresenter real;
   modMsg::Presenter* previous = modMsg::SetPresenter(&real);
-  const QString folder =
-      qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) + QStringLiteral("/player");
+  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) +
+                         QStringLiteral("/player");
   QDir().mkpath(folder);
   QString shown;
   QTimer look;
@@ -51,7 +51,8 @@ TEST_F(PlayerTest, TheBoxOfAFileThatDoesNotAnswer) {
   });
   look.start();
   Refresh();
-  EXPECT_TRUE(modiTunes::SetLyrics(U(u8"新しい歌"), "Title", "Artist", true).startsWith(U(u8"歌詞を設定できませんでした")));
+  EXPECT_TRUE(
+      modiTunes::SetLyrics(U(u8"新しい歌"), "Title", "Artist", true).startsWith(U(u8"歌詞を設定できませんでした")));
   EXPECT_TRUE(shown.startsWith(U(u8"《夜の歌》のファイルが応答していません。"))) << shown.toStdString();
   store.released = true;
   EXPECT_TRUE(QTest::qWaitFor([] { return !trackfile::WorkBusy(); }, 10000));

@@ -2,20 +2,26 @@
 // the lyrics going only into the track they are meant for.
 
 #include <errno.h>
+#include <unistd.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "PlayerTest.h"
 #include "player/LyricsTarget.h"
 #include "player/winAutomationPermission.h"
 #include "support/AudioFixtures.h"
+#include "support/FuseMount.h"
+#include "support/SmallDisk.h"
+#include "trackfile/InPlaceWrite.h"
 #include "trackfile/TrackFile.h"
 
 using testsupport::FakeMprisPlayer;
@@ -411,6 +417,97 @@ TEST_F(LyricsTest, AFailedWriteOnNetworkStorageAdvisesPausingPlayback) {
     EXPECT_EQ(text.contains(advice), row.advised) << text.toStdString();
     EXPECT_TRUE(text.contains(U(u8"曲のファイルは元のままです。")));
   }
+}
+
+// A store that does something just before the write reads the track: the share it lies on lost, say.
+class BeforeTheWriteStore : public trackfile::TagLibLyricsStore {
+ public:
+  std::function<void()> before;
+  bool OnNetwork(const QString& url) override {
+    if (before) std::exchange(before, nullptr)();
+    return TagLibLyricsStore::OnNetwork(url);
+  }
+};
+
+// Writes into real files that fail each for a cause of its own are told in words of their own: another
+// program writing into the track meanwhile, the share the track lies on lost before the copy begins (with
+// the advice for network storage), and the data folder's disk full while the track's has room (the full
+// folder named).
+TEST_F(LyricsTest, AFailedWriteIntoARealFileIsToldByItsOwnCause) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  BeforeTheWriteStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  const QString songs = dir_.filePath(QStringLiteral("songs"));
+  ASSERT_TRUE(QDir().mkpath(songs));
+  const QByteArray song = testsupport::audio::Id3Tag(3, {{"TIT2", testsupport::audio::Id3Text(QStringLiteral("Song"))}},
+                                                     32) +
+                          testsupport::audio::MpegAudio().repeated(800);  // 2 MB
+  // The track with a second link: written in place.
+  const auto linked = [&](const QString& name) {
+    const QString path = testsupport::audio::WriteFile(songs, name, song);
+    EXPECT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".link").constData()), 0);
+    return path;
+  };
+  int played = 0;
+  const auto play = [&](const QString& path) {
+    player_->SetTrack("Playing", Track(U(u8"夜の歌"), "Singer", QUrl::fromLocalFile(path).toString(),
+                                       QStringLiteral("/t/n%1").arg(++played)));
+    Poll();
+  };
+
+  {
+    SCOPED_TRACE("another program writes into the track meanwhile");
+    const QString track = linked(QStringLiteral("raced.mp3"));
+    play(track);
+    trackfile::InPlaceWrite::ObservePieces([&](qint64 offset) {
+      QFile other(track);
+      if (other.open(QIODevice::ReadWrite) && other.seek(offset - 1)) other.putChar('?');
+    });
+    dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
+    EXPECT_EQ(Set(), kNotSet + U(u8"（書き込み中に曲のファイルが変更されました）"));
+    trackfile::InPlaceWrite::ObservePieces(nullptr);
+    const QString text = dialogs_.Shown().last().Text();
+    EXPECT_TRUE(text.contains(U(u8"ほかのプログラムによって変更"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << text.toStdString();
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk and a share of their own need the administrator";
+  {
+    SCOPED_TRACE("the share lost before the copy begins");
+    const QString backing = dir_.filePath(QStringLiteral("served"));
+    testsupport::FuseMount share(backing, dir_.filePath(QStringLiteral("share")), QStringLiteral("sshfs"));
+    EXPECT_TRUE(share.Mounted() || !QFile::exists(QStringLiteral("/dev/fuse")));
+    if (share.Mounted()) {
+      testsupport::audio::WriteFile(backing, QStringLiteral("far.mp3"), song);
+      play(dir_.filePath(QStringLiteral("share/far.mp3")));
+      store.before = [&] { share.Cut(); };
+      dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
+      EXPECT_EQ(Set(), kNotSet + U(u8"（曲のファイルを読み込めません）"));
+      const QString text = dialogs_.Shown().last().Text();
+      EXPECT_TRUE(text.contains(U(u8"曲のファイルを読み込めませんでした："))) << text.toStdString();
+      EXPECT_TRUE(text.contains(U(u8"ネットワーク (NAS) に保存している場合は"))) << text.toStdString();
+      EXPECT_TRUE(text.contains(U(u8"曲のファイルは元のままです。")));
+    }
+  }
+  {
+    SCOPED_TRACE("the data folder's disk full");
+    const QString data = dir_.filePath(QStringLiteral("data"));
+    testsupport::SmallDisk small(data, "2m");
+    ASSERT_TRUE(small.Mounted());
+    const QString journal = QDir(data).filePath(QStringLiteral("journal"));
+    ASSERT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
+    small.Fill(64 * 1024);
+    const QString track = linked(QStringLiteral("kept.mp3"));
+    play(track);
+    dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
+    const QString status = Set();
+    trackfile::SetJournalFolder(QString());
+    EXPECT_EQ(status, kNotSet + U(u8"（") + journal + U(u8" のディスクの空き容量が足りません）"));
+    const QString text = dialogs_.Shown().last().Text();
+    EXPECT_TRUE(text.contains(U(u8"次のフォルダのあるディスクの空き容量が足りません：") + journal))
+        << text.toStdString();
+    EXPECT_TRUE(ReadFile(track) == song);
+  }
+  modiTunes::SetPlatform(nullptr, nullptr);
 }
 
 TEST_F(LyricsTest, LyricsGoOnlyIntoTheTrackTheyWereFetchedFor) {

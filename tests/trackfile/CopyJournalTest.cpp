@@ -214,3 +214,31 @@ TEST_F(CopyJournalTest, WhatIsNotTheProgramsOwnFolderIsMovedAsideAndLeftWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries that older runs wrote without the sums of the pieces read as they always did, a bare "told" as
+// told that the track was not found; and are settled by their bytes (CutOffWriteTest covers this
+// version's).
+TEST_F(CopyJournalTest, AnOlderRunsEntryOfAWriteInPlaceReadsAsItWasWritten) {
+  const auto hex = [](const char* path) { return QByteArray(path).toHex(); };
+  const QByteArray lines = "inplace " + hex("/music/song.mp3") + "\ntrack 1 2 100 120 10 20\nnew " +
+                           hex("/music/.quavero-Ab12Cd.mp3") + " 1 3\nundo " + hex("/state/.quavero-Ef34Gh.undo") +
+                           " 4 5\nlayout 90 90\n";
+  WriteFile(Journal(), kEarlierRun + QStringLiteral("-1.inplace"), lines + "told\n");
+  WriteFile(Journal(), kEarlierRun + QStringLiteral("-2.inplace"), lines);
+  const QList<journal::Entry> entries = journal::EndedRunsEntries();
+  ASSERT_EQ(entries.size(), 2);
+  for (const journal::Entry& entry : entries) {
+    ASSERT_TRUE(entry.inPlace) << entry.path.toStdString();
+    EXPECT_FALSE(entry.damaged);
+    EXPECT_EQ(entry.inPlace->sums.piece, 0);
+    EXPECT_EQ(entry.inPlace->track, QStringLiteral("/music/song.mp3"));
+    EXPECT_EQ(entry.inPlace->undoOld, 90);
+    EXPECT_EQ(entry.inPlace->redo, 90);
+    EXPECT_EQ(entry.inPlace->told,
+              entry.path.endsWith(QStringLiteral("-1.inplace")) ? QStringLiteral("missing") : QString());
+  }
+}
+
+}  // namespace

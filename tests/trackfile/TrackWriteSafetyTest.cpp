@@ -21,6 +21,8 @@
 #include <functional>
 
 #include "support/AudioFixtures.h"
+#include "support/CutOffWrite.h"
+#include "support/FuseMount.h"
 #include "support/QtGTest.h"
 #include "support/SmallDisk.h"
 #include "trackfile/CopyJournal.h"
@@ -111,15 +113,6 @@ class TrackWriteSafetyTest : public ::testing::Test {
     left += JournalFiles(Journal());
     return left;
   }
-  // The journal's entries made by this process as those of a run that has ended: a child process
-  // bears this one's name.
-  void AsAnEarlierRun() {
-    QDir journal(Journal());
-    for (const QString& entry : journal.entryList(QDir::Files))
-      if (entry.startsWith(journal::RunId()) && !entry.endsWith(QStringLiteral(".lock"))) {
-        ASSERT_TRUE(journal.rename(entry, QStringLiteral("0123456789abcdef") + entry.mid(journal::RunId().size())));
-      }
-  }
   QString Folder(const QString& name, mode_t mode = 0777) {
     EXPECT_TRUE(QDir(dir_.path()).mkpath(name));
     const QString path = dir_.filePath(name);
@@ -204,88 +197,264 @@ TEST_F(TrackWriteSafetyTest, InAFolderTheUserMayNotWriteAFullDiskTouchesNothing)
   EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kLongLyrics);
 }
 
+// A write into a track on a share that is lost while the new version is filled: the partial copy on the
+// share cannot be removed then, and stays recorded, this run's settling leaving it while the share is
+// away; once the share is back, the settling removes it and its record.
+TEST_F(TrackWriteSafetyTest, APartialCopyOnALostShareStaysRecordedUntilItIsRemoved) {
+  if (!Administrator()) GTEST_SKIP() << "a FUSE mount needs the administrator";
+  const QString backing = Folder(QStringLiteral("served"));
+  testsupport::FuseMount share(backing, dir_.filePath(QStringLiteral("share")));
+  if (!share.Mounted()) GTEST_SKIP() << "no FUSE (bindfs) here";
+  WriteFile(backing, QStringLiteral("song.mp3"), Mp3(40));
+  trackfile::OpenTrack open;
+  ASSERT_EQ(open.Open(dir_.filePath(QStringLiteral("share/song.mp3"))), 0);
+  QString copy;
+  const trackfile::WriteResult result = trackfile::ReplaceTrack(open, [&](int fd, const QString& path) {
+    copy = path;
+    EXPECT_EQ(trackfile::FileBytes::WriteAt(fd, "the start", 9, 0), 0);
+    share.Cut();
+    return trackfile::FailedWith(ENOTCONN, QStringLiteral("the new version could not be filled"));
+  });
+  EXPECT_FALSE(result.Written());
+  const QString left = QDir(backing).filePath(QFileInfo(copy).fileName());
+  EXPECT_TRUE(ReadFile(left) == "the start");
+  EXPECT_EQ(JournalFiles(Journal()).size(), 1);
+  EXPECT_EQ(trackfile::RecoverLeftovers(true).keptForLater, 1);
+  EXPECT_EQ(JournalFiles(Journal()).size(), 1);
+
+  ASSERT_TRUE(share.Remount());
+  EXPECT_EQ(trackfile::RecoverLeftovers(true).removed, QStringList{copy});
+  EXPECT_FALSE(QFileInfo::exists(left));
+  EXPECT_TRUE(JournalFiles(Journal()).isEmpty());
+}
+
+// What a write in place killed in a child process left, as an ended run's: the track, its second link,
+// the new version beside it, the undo file and the entry.
+struct CutWrite {
+  QString folder;
+  QString track;
+  QString link;
+  QByteArray cut;  // the track as the kill left it
+  journal::InPlace write;
+  QString entry;
+};
+
+// Changes one byte of a file where it is.
+void ChangeByte(const QString& path, qint64 offset) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+  ASSERT_GE(fd, 0) << path.toStdString();
+  char byte = 0;
+  ASSERT_EQ(::pread(fd, &byte, 1, offset), 1);
+  byte ^= 0x20;
+  ASSERT_EQ(::pwrite(fd, &byte, 1, offset), 1);
+  ::close(fd);
+}
+
+// The file's bytes in a new file put in its place: another inode, as a disk copied back has.
+void NewInode(const QString& path) {
+  const QByteArray bytes = ReadFile(path);
+  ASSERT_TRUE(QFile::remove(path));
+  WriteFile(QFileInfo(path).path(), QFileInfo(path).fileName(), bytes);
+}
+
+class CutOffWriteTest : public TrackWriteSafetyTest {
+ protected:
+  // Writes `newVersion` in place into a track `old` in the folder music/`name`, killing the writer once
+  // the track's offset `killAt` is written, and leaves it all as an ended run's.
+  void CutOff(const QString& name, const QByteArray& old, const QByteArray& newVersion, qint64 killAt, CutWrite* out) {
+    out->folder = Folder(QStringLiteral("music/") + name);
+    out->track = WriteFile(out->folder, QStringLiteral("song.mp3"), old);
+    out->link = dir_.filePath(QStringLiteral("link-") + QString::number(++links_));
+    ASSERT_EQ(::link(QFile::encodeName(out->track).constData(), QFile::encodeName(out->link).constData()), 0);
+    ASSERT_TRUE(testsupport::CutOffWriteInPlace(out->track, newVersion, killAt));
+    out->cut = ReadFile(out->track);
+    ASSERT_FALSE(out->cut == old);
+    for (const journal::Entry& entry : journal::EndedRunsEntries())
+      if (entry.inPlace && entry.inPlace->track == out->track) {
+        out->write = *entry.inPlace;
+        out->entry = entry.path;
+      }
+    ASSERT_FALSE(out->entry.isEmpty());
+    ASSERT_GT(out->write.sums.piece, 0);
+  }
+  // What a row left for good: removed, so that the next row starts from an empty journal.
+  void Clear(const CutWrite& cut) {
+    for (const QString& name : JournalFiles(Journal())) QFile::remove(QDir(Journal()).filePath(name));
+    for (const QString& name : Left(cut.folder)) QFile::remove(QDir(cut.folder).filePath(name));
+  }
+  int links_ = 0;
+};
+
 // A write in place killed at a moment of its change of the track, then, before the next start, the
-// track left as the kill left it or changed by the user or a program. The start finishes or undoes the
-// write only onto the bytes it left; anything else is the user's, left exactly as it is; what can mend a
-// track that cannot be found is kept, and the user told once.
-TEST_F(TrackWriteSafetyTest, AWriteInPlaceCutOffIsSettledOnlyOntoTheBytesItLeft) {
-  const QString music = Folder(QStringLiteral("music"));
+// track left as the kill left it or changed by the user or a program, and the files that can mend it
+// damaged, cut, removed or copied to other inodes. The start finishes the write from whichever intact
+// file holds each piece, or undoes it where only the old bytes are intact, only onto the bytes it left;
+// anything else is the user's, left exactly as it is; what can mend a track that cannot be found, or
+// that nothing intact is left to mend, is kept, and the user told why and which files are damaged.
+TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheBytesItLeft) {
   const QByteArray old = Mp3(1200);  // 3 MB, in pieces of a megabyte
   const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
   QByteArray sameSize = old;  // the lyrics fit the tag's padding: the audio is never moved
   sameSize.replace(sameSize.indexOf("Singer"), 6, "Dancer");
   const QByteArray other = Mp3(1200).replace("Song", "Tune");  // another recording, of the same size
-  enum class After { Nothing, CopiedOver, CopiedOverLarger, EditedInPlace, Renamed, NewVersionGone, Moved, FolderGone };
-  enum class Then { Finished, Undone, LeftAlone, Kept };
+  enum class After {
+    Nothing,
+    Untouched,     // killed before any byte of the track changed
+    InsideAPiece,  // a piece written in part, as a kill within a write leaves it
+    CopiedOver,
+    CopiedOverLarger,
+    EditedInPlace,
+    EditedInsideTheWrittenPiece,
+    Renamed,
+    RenamedToAnotherInode,
+    AllToOtherInodes,  // a disk copied back: every file another inode, the same bytes
+    Moved,
+    FolderGone,
+  };
+  enum class Damage {
+    None,
+    UndoNewByte,     // a byte of the undo file's new bytes
+    UndoOldByte,     // a byte of its old bytes, where the track still holds the old ones
+    UndoOldByteCut,  // a byte of its old bytes, in the piece the cut fell into
+    UndoCut,         // cut to half
+    UndoGone,
+    NewByte,  // a byte of the new version, where the track still holds the old ones
+    NewCut,
+    NewGone,
+    EntryByte,
+    EntryGone,
+    NewGoneUndoTailByte,  // the new version removed, and the undo file damaged where the tail is still old
+    NewGoneUndoTwoBytes,  // ... and where the track holds the new bytes
+    EntrySumUndoCut,      // the entry's own sum changed, and the undo file cut: no whole record is left
+  };
+  enum class Then { Finished, Undone, LeftAlone, Kept, Damaged, Record };
   const struct {
     const char* name;
     QByteArray newVersion;
     qint64 killAt;  // the track's offset at which the kill comes
     After after;
+    Damage damage;
     Then then;
   } rows[] = {
-      {"growing, cut early", grown, 1, After::Nothing, Then::Finished},
-      {"growing, cut at its middle", grown, old.size() / 2, After::Nothing, Then::Finished},
-      {"shrinking", old.mid(300), 1, After::Nothing, Then::Finished},
-      {"same size", sameSize, 0, After::Nothing, Then::Finished},
-      {"another recording copied over it", grown, 1, After::CopiedOver, Then::LeftAlone},
-      {"a larger one copied over it", grown, 1, After::CopiedOverLarger, Then::LeftAlone},
-      {"its title edited in place", grown, 1, After::EditedInPlace, Then::LeftAlone},
-      {"renamed in its folder", grown, 1, After::Renamed, Then::Finished},
-      {"its new version deleted", grown, old.size() / 2, After::NewVersionGone, Then::Undone},
-      {"moved to another folder", grown, 1, After::Moved, Then::Kept},
-      {"its folder gone (a disk not there)", grown, 1, After::FolderGone, Then::Kept},
+      {"growing, cut early", grown, 1, After::Nothing, Damage::None, Then::Finished},
+      {"growing, cut at its middle", grown, old.size() / 2, After::Nothing, Damage::None, Then::Finished},
+      {"shrinking", old.mid(300), 1, After::Nothing, Damage::None, Then::Finished},
+      {"same size", sameSize, 0, After::Nothing, Damage::None, Then::Finished},
+      {"cut inside a piece", grown, 1, After::InsideAPiece, Damage::None, Then::Finished},
+      {"another recording copied over it", grown, 1, After::CopiedOver, Damage::None, Then::LeftAlone},
+      {"a larger one copied over it", grown, 1, After::CopiedOverLarger, Damage::None, Then::LeftAlone},
+      {"its title edited in place", grown, 1, After::EditedInPlace, Damage::None, Then::LeftAlone},
+      {"edited inside the piece the cut fell into", grown, 1, After::EditedInsideTheWrittenPiece, Damage::None,
+       Then::LeftAlone},
+      {"renamed in its folder", grown, 1, After::Renamed, Damage::None, Then::Finished},
+      {"copied to another name, another inode", grown, 1, After::RenamedToAnotherInode, Damage::None, Then::Finished},
+      {"every file copied back to another inode", grown, old.size() / 2, After::AllToOtherInodes, Damage::None,
+       Then::Finished},
+      {"moved to another folder", grown, 1, After::Moved, Damage::None, Then::Kept},
+      {"its folder gone (a disk not there)", grown, 1, After::FolderGone, Damage::None, Then::Kept},
+      // One file damaged or lost: the others mend the track.
+      {"untouched, a byte of the undo file's new bytes changed", grown, 1, After::Untouched, Damage::UndoNewByte,
+       Then::Finished},
+      {"a byte of the undo file's old bytes changed", grown, old.size() / 2, After::Nothing, Damage::UndoOldByte,
+       Then::Finished},
+      {"the undo file's old bytes changed in the piece cut into", grown, 1, After::InsideAPiece, Damage::UndoOldByteCut,
+       Then::Finished},
+      {"the undo file cut to half", grown, old.size() / 2, After::Nothing, Damage::UndoCut, Then::Finished},
+      {"the undo file removed", grown, old.size() / 2, After::Nothing, Damage::UndoGone, Then::Finished},
+      {"a byte of the new version changed", grown, 1, After::Nothing, Damage::NewByte, Then::Finished},
+      {"the new version cut", grown, old.size() / 2, After::Nothing, Damage::NewCut, Then::Finished},
+      {"the new version removed", grown, old.size() / 2, After::Nothing, Damage::NewGone, Then::Finished},
+      {"a byte of the entry changed", grown, old.size() / 2, After::Nothing, Damage::EntryByte, Then::Finished},
+      {"the entry removed", grown, old.size() / 2, After::Nothing, Damage::EntryGone, Then::Finished},
+      // Two: what is left intact decides.
+      {"the new version removed, the undo file damaged in the tail still to write", grown, old.size() / 2,
+       After::Nothing, Damage::NewGoneUndoTailByte, Then::Undone},
+      {"the new version removed, the undo file damaged at both ends", grown, old.size() / 2, After::Nothing,
+       Damage::NewGoneUndoTwoBytes, Then::Damaged},
+      {"the entry's own sum changed, the undo file cut", grown, old.size() / 2, After::Nothing, Damage::EntrySumUndoCut,
+       Then::Record},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const QString folder = Folder(QStringLiteral("music/") + QString::fromLatin1(row.name));
-    const QString track = WriteFile(folder, QStringLiteral("song.mp3"), old);
-    const QString link = dir_.filePath(QStringLiteral("link-") + QString::number(&row - rows));
-    ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
-    // The whole new version, recorded as the write makes it.
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    int error = 0;
-    journal::Copy fresh = journal::MakeCopy(dir, QStringLiteral(".mp3"), &error);
-    ASSERT_EQ(error, 0);
-    ASSERT_EQ(trackfile::FileBytes::WriteAt(fresh.fd, row.newVersion.constData(), row.newVersion.size(), 0), 0);
+    CutWrite cut;
+    ASSERT_NO_FATAL_FAILURE(CutOff(QString::fromLatin1(row.name), old, row.newVersion, row.killAt, &cut));
+    const journal::InPlace& w = cut.write;
+    // Where the track is written next: the end of the last piece written.
+    const qint64 into = w.prefix + (qMax<qint64>(row.killAt, 1) + w.sums.piece - 1) / w.sums.piece * w.sums.piece;
 
-    const int killed = InChild([&] {
-      trackfile::InPlaceWrite::ObservePieces([&](qint64 offset) {
-        if (offset >= row.killAt) ::raise(SIGKILL);
-      });
-      const int fd = ::open(QFile::encodeName(track).constData(), O_RDWR);
-      return trackfile::InPlaceWrite::Write(fd, track, fresh.fd, fresh.path, Journal()).error;
-    });
-    EXPECT_EQ(killed, -SIGKILL);
-    const QByteArray cut = ReadFile(track);
-    EXPECT_FALSE(cut == row.newVersion && cut == old);
-
-    QString now = track;
+    QString now = cut.track;
     QByteArray users;  // what the user made of the track, which must stay
     switch (row.after) {
       case After::Nothing: break;
+      case After::Untouched: {
+        QFile file(cut.track);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(old), old.size());
+        ASSERT_TRUE(file.resize(old.size()));
+        break;
+      }
+      case After::InsideAPiece:
+      case After::EditedInsideTheWrittenPiece: {
+        // A third of the next piece written, as a kill within a write may leave it.
+        const int fd = ::open(QFile::encodeName(cut.track).constData(), O_RDWR);
+        const QByteArray part = row.newVersion.mid(into, w.sums.piece / 3);
+        ASSERT_EQ(::pwrite(fd, part.constData(), part.size(), into), part.size());
+        ::close(fd);
+        if (row.after == After::EditedInsideTheWrittenPiece) ChangeByte(cut.track, into + 10);
+        if (row.after == After::EditedInsideTheWrittenPiece) users = ReadFile(cut.track);
+        break;
+      }
       case After::CopiedOver: users = other; break;
       case After::CopiedOverLarger: users = Mp3(1500); break;
-      case After::EditedInPlace: users = QByteArray(cut).replace(24, 6, "Writer"); break;  // in the tag
+      case After::EditedInPlace: users = QByteArray(cut.cut).replace(24, 6, "Writer"); break;  // in the tag
       case After::Renamed:
-        now = QDir(folder).filePath(QStringLiteral("01 song.mp3"));
-        ASSERT_TRUE(QFile::rename(track, now));
+      case After::RenamedToAnotherInode:
+        now = QDir(cut.folder).filePath(QStringLiteral("01 song.mp3"));
+        ASSERT_TRUE(QFile::rename(cut.track, now));
+        if (row.after == After::RenamedToAnotherInode) NewInode(now);
         break;
-      case After::NewVersionGone: ASSERT_TRUE(QFile::remove(fresh.path)); break;
+      case After::AllToOtherInodes:
+        for (const QString& path : {cut.track, w.undo, w.newVersion}) NewInode(path);
+        break;
       case After::Moved:
         now = Folder(QStringLiteral("moved-to")) + QStringLiteral("/song.mp3");
-        ASSERT_TRUE(QFile::rename(track, now));
+        ASSERT_TRUE(QFile::rename(cut.track, now));
         break;
-      case After::FolderGone: ASSERT_TRUE(QDir(folder).rename(folder, folder + QStringLiteral(" (unmounted)"))); break;
+      case After::FolderGone:
+        ASSERT_TRUE(QDir(cut.folder).rename(cut.folder, cut.folder + QStringLiteral(" (unmounted)")));
+        break;
     }
-    if (!users.isEmpty()) {
+    if (!users.isEmpty() && row.after != After::EditedInsideTheWrittenPiece) {
       // As cp does it: the same file, truncated and written anew.
-      QFile file(track);
+      QFile file(cut.track);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
       ASSERT_EQ(file.write(users), users.size());
     }
+    const QByteArray before = ReadFile(cut.link);
+    switch (row.damage) {
+      case Damage::None: break;
+      case Damage::UndoNewByte: ChangeByte(w.undo, w.undoOld + w.redo / 2); break;
+      case Damage::UndoOldByte: ChangeByte(w.undo, w.undoOld - 100); break;
+      case Damage::UndoOldByteCut: ChangeByte(w.undo, into - w.prefix + 100); break;
+      case Damage::UndoCut: ASSERT_TRUE(QFile::resize(w.undo, QFileInfo(w.undo).size() / 2)); break;
+      case Damage::UndoGone: ASSERT_TRUE(QFile::remove(w.undo)); break;
+      case Damage::NewByte: ChangeByte(w.newVersion, w.newSize - 100); break;
+      case Damage::NewCut: ASSERT_TRUE(QFile::resize(w.newVersion, w.newSize / 2)); break;
+      case Damage::NewGone: ASSERT_TRUE(QFile::remove(w.newVersion)); break;
+      case Damage::EntryByte: ChangeByte(cut.entry, QFileInfo(cut.entry).size() / 3); break;
+      case Damage::EntryGone: ASSERT_TRUE(QFile::remove(cut.entry)); break;
+      case Damage::NewGoneUndoTailByte:
+      case Damage::NewGoneUndoTwoBytes:
+        ASSERT_TRUE(QFile::remove(w.newVersion));
+        ChangeByte(w.undo, w.undoOld - 100);
+        if (row.damage == Damage::NewGoneUndoTwoBytes) ChangeByte(w.undo, 100);
+        break;
+      case Damage::EntrySumUndoCut:
+        ChangeByte(cut.entry, QFileInfo(cut.entry).size() - 5);
+        ASSERT_TRUE(QFile::resize(w.undo, w.undoOld));
+        break;
+    }
 
-    AsAnEarlierRun();
     const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
     switch (row.then) {
       case Then::Finished:
@@ -301,31 +470,99 @@ TEST_F(TrackWriteSafetyTest, AWriteInPlaceCutOffIsSettledOnlyOntoTheBytesItLeft)
         EXPECT_TRUE(ReadFile(now) == users);
         break;
       case Then::Kept:
+      case Then::Damaged:
+      case Then::Record:
         ASSERT_EQ(settled.damaged.size(), 1);
-        EXPECT_EQ(settled.damaged.at(0).track, track);
+        EXPECT_EQ(settled.damaged.at(0).track, cut.track);
+        EXPECT_EQ(settled.damaged.at(0).why, row.then == Then::Kept      ? trackfile::Leftovers::Damaged::Why::Missing
+                                             : row.then == Then::Damaged ? trackfile::Leftovers::Damaged::Why::Damaged
+                                                                         : trackfile::Leftovers::Damaged::Why::Record);
         EXPECT_TRUE(ReadFile(settled.damaged.at(0).undo).size() > 0);
-        EXPECT_TRUE(ReadFile(link) == cut);  // untouched meanwhile
+        EXPECT_TRUE(ReadFile(cut.link) == before);  // untouched meanwhile
         break;
     }
-    EXPECT_EQ(Stat(link).st_ino,
-              Stat(row.after == After::FolderGone ? folder + QStringLiteral(" (unmounted)/song.mp3") : now).st_ino);
+    if (row.then == Then::Damaged) {
+      EXPECT_EQ(settled.damaged.at(0).files, (QStringList{w.undo, w.newVersion}));
+    }
+    if (row.then == Then::Record) {
+      EXPECT_EQ(settled.damaged.at(0).files, QStringList{cut.entry});
+    }
+    if (row.after != After::RenamedToAnotherInode && row.after != After::AllToOtherInodes) {
+      EXPECT_EQ(
+          Stat(cut.link).st_ino,
+          Stat(row.after == After::FolderGone ? cut.folder + QStringLiteral(" (unmounted)/song.mp3") : now).st_ino);
+    }
+    // Nothing is marked or dropped before the user has been told; then it is, once.
+    if (row.then == Then::LeftAlone) {
+      EXPECT_FALSE(Left(cut.folder).isEmpty());
+    }
+    trackfile::Told(settled);
+    if (row.then == Then::Kept || row.then == Then::Damaged || row.then == Then::Record) {
+      const trackfile::Leftovers again = trackfile::RecoverLeftovers();
+      EXPECT_TRUE(again.damaged.isEmpty());
+      EXPECT_EQ(again.keptForLater, 1);
+    }
     if (row.then == Then::Kept) {
-      // Told once; kept until the track is where it was, then settled.
-      EXPECT_TRUE(trackfile::RecoverLeftovers().damaged.isEmpty());
+      // Kept until the track is where it was, then settled.
       if (row.after == After::Moved) {
-        ASSERT_TRUE(QFile::rename(now, track));
+        ASSERT_TRUE(QFile::rename(now, cut.track));
       }
       if (row.after == After::FolderGone) {
-        ASSERT_TRUE(QDir(folder).rename(folder + QStringLiteral(" (unmounted)"), folder));
+        ASSERT_TRUE(QDir(cut.folder).rename(cut.folder + QStringLiteral(" (unmounted)"), cut.folder));
       }
-      EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{track});
-      EXPECT_TRUE(ReadFile(track) == row.newVersion);
+      EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{cut.track});
+      EXPECT_TRUE(ReadFile(cut.track) == row.newVersion);
     }
-    EXPECT_TRUE(Left(folder).isEmpty()) << Left(folder).join(u' ').toStdString();
+    if (row.then == Then::Damaged || row.then == Then::Record) {
+      EXPECT_TRUE(ReadFile(now) == before);
+      Clear(cut);
+    }
+    EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
     trackfile::InPlaceWrite::ObservePieces(nullptr);
-    ::close(fresh.fd);
-    ::close(dir);
   }
+}
+
+// A track kept because it could not be found is told again when it comes back but cannot be mended;
+// a track deleted after the kill lets its undo file and new version go when the user says so; an older
+// run's entry, without sums, is still settled by its bytes.
+TEST_F(CutOffWriteTest, AKeptTrackIsToldAgainForAnotherReasonAndLetGoWhenDeleted) {
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  using Why = trackfile::Leftovers::Damaged::Why;
+
+  CutWrite moved;
+  ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("moved"), old, grown, old.size() / 2, &moved));
+  const QString aside = dir_.filePath(QStringLiteral("aside.mp3"));
+  ASSERT_TRUE(QFile::rename(moved.track, aside));
+  trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+  ASSERT_EQ(settled.damaged.size(), 1);
+  EXPECT_EQ(settled.damaged.at(0).why, Why::Missing);
+  trackfile::Told(settled);
+  // Back, but meanwhile what could mend it was lost: told anew, with the files.
+  ASSERT_TRUE(QFile::rename(aside, moved.track));
+  ASSERT_TRUE(QFile::remove(moved.write.newVersion));
+  ASSERT_TRUE(QFile::resize(moved.write.undo, moved.write.undoOld / 2));
+  settled = trackfile::RecoverLeftovers();
+  ASSERT_EQ(settled.damaged.size(), 1);
+  EXPECT_EQ(settled.damaged.at(0).why, Why::Damaged);
+  EXPECT_EQ(settled.damaged.at(0).files, (QStringList{moved.write.undo, moved.write.newVersion}));
+  trackfile::Told(settled);
+  EXPECT_TRUE(trackfile::RecoverLeftovers().damaged.isEmpty());
+  Clear(moved);
+
+  CutWrite deleted;
+  ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("deleted"), old, grown, old.size() / 2, &deleted));
+  ASSERT_TRUE(QFile::remove(deleted.track));
+  ASSERT_TRUE(QFile::remove(deleted.link));
+  // The new version, as its disk came back under other numbers.
+  NewInode(deleted.write.newVersion);
+  settled = trackfile::RecoverLeftovers();
+  ASSERT_EQ(settled.damaged.size(), 1);
+  EXPECT_EQ(settled.damaged.at(0).newVersion, deleted.write.newVersion);
+  EXPECT_TRUE(QFileInfo::exists(deleted.write.undo) && QFileInfo::exists(deleted.write.newVersion));
+  trackfile::LetGo(settled);
+  EXPECT_FALSE(QFileInfo::exists(deleted.write.undo) || QFileInfo::exists(deleted.write.newVersion));
+  EXPECT_TRUE(Left(deleted.folder).isEmpty()) << Left(deleted.folder).join(u' ').toStdString();
 }
 
 // What the track carries besides its bytes stays: extended attributes (a file manager's rating, tags and

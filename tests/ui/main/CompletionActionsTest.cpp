@@ -401,8 +401,8 @@ TEST_F(CompletionActionsTest, AWriteThatWaitsLongOnNetworkStorageSaysSoOnTheStat
   modiTunes::SetPlatform(nullptr, nullptr);
 }
 
-// A download's write onto a full disk: the box and the status line say the disk is full, never that the
-// player does not answer, and the track is as it was.
+// A download's write onto a full disk: the box and the status line say which folder's disk is full,
+// never that the player does not answer, and the track is as it was.
 TEST_F(CompletionActionsTest, AWriteOntoAFullDiskSaysSoAndLeavesTheTrack) {
   if (::geteuid() != 0) GTEST_SKIP() << "a small disk of its own needs the administrator";
   const QString disk = dir_.filePath(QStringLiteral("disk"));
@@ -424,10 +424,11 @@ TEST_F(CompletionActionsTest, AWriteOntoAFullDiskSaysSoAndLeavesTheTrack) {
   ASSERT_TRUE(WaitIdle(30000));
   EXPECT_EQ(dialogs_.Pending(), 0);
   const QString box = dialogs_.Shown().last().Text();
-  EXPECT_TRUE(box.contains(U(u8"ディスクの空き容量が足りません。"))) << box.toStdString();
+  EXPECT_TRUE(box.contains(U(u8"次のフォルダのあるディスクの空き容量が足りません：") + disk)) << box.toStdString();
   EXPECT_TRUE(box.contains(U(u8"曲のファイルは元のままです。")));
   EXPECT_FALSE(box.contains(U(u8"応答していない")));
-  EXPECT_EQ(window_->StatusLine(), U(u8"歌詞を設定できませんでした（ディスクの空き容量が足りません）"));
+  EXPECT_EQ(window_->StatusLine(),
+            U(u8"歌詞を設定できませんでした（") + disk + U(u8" のディスクの空き容量が足りません）"));
   EXPECT_TRUE(audio::ReadFile(file) == song);
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+// Settling a write in place whose record holds the sums of both versions' pieces: no single file decides.
+// Each piece of the undo file and of the new version is used only where it sums to what the record says;
+// a piece of the track is old or new by its sum, and "changed since" only where intact bytes of both
+// versions show that it is neither. The track is known by these bytes, wherever its disk comes back: the
+// file at the recorded path, or one in the recorded folder, whose bytes are this write's. It is finished
+// from whichever intact source holds each piece, or, where only the old bytes are intact, undone; where
+// nothing intact is left, the files found damaged are named.
+
+#include "trackfile/CopyJournal.h"
+#include "trackfile/InPlaceWrite.h"
+
+namespace trackfile::SettleBySums {
+
+InPlaceWrite::Settled Settle(const CopyJournal::InPlace& write);
+
+// Whether the open file is this write's undo file (it ends with this very record), or its new version
+// (every piece the write writes sums as recorded). Only such a file is removed once the write is settled,
+// whatever its inode is now.
+bool IsUndoFile(int fd, const CopyJournal::InPlace& write);
+bool IsNewVersion(int fd, const CopyJournal::InPlace& write);
+
+}  // namespace trackfile::SettleBySums
