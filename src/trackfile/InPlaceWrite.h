@@ -36,7 +36,7 @@ void ObservePieces(std::function<void(qint64 offset)> observer);
 // shorter; one that has not begun to never begins. True when a track is being changed at this moment.
 bool RequestStop();
 // Waits until no track is being changed, as long as the change moves: false once no piece of it has been
-// read or written for `stallMs` (a file that hangs).
+// read, written or synced for `stallMs` (a file that hangs).
 bool WaitUntilNoneChanging(int stallMs);
 
 // --- settling a write that an earlier run left (SettleBySums, SettleByBytes) ---

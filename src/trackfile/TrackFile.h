@@ -28,22 +28,56 @@
 //  5. The track's audio is compared with the original again, the entry dropped, the copies removed. A copy
 //     that cannot be removed (its share gone) stays recorded until a later settling removes it.
 //
-// A quit never leaves a track mixed: it waits while a write in place finishes or undoes itself, whichever
-// is shorter, as long as the write moves (a piece read, written or synced within 4 s; a file that hangs
-// stays in the journal), and leaves the earlier steps to the journal. The next start settles what ended runs left
-// (RecoverLeftovers, on the thread of the file work) and never what a living run holds; while the program runs, each
-// time a disk comes or goes, so is what is kept, this run's writes that a disk cut off included
-// (SettleWhenMountsChange). No single file decides: a piece of the undo file or the new version is used only where it
-// sums to what the record says, and a piece of the track is old or new by its sum. The track, known by these bytes at
-// its recorded path or in its folder, whatever its device and inode now, is finished from whichever
-// intact file holds each piece, or undone where only the old bytes are intact; anything else (another
-// file copied over it, a tag editor's change) is the user's: left exactly as it is. An entry whose own
-// sum fails is trusted in nothing: the record its undo file ends with stands in for it, and an undo file
-// whose entry was lost settles by that record. A track that cannot be found (moved elsewhere, deleted,
-// its disk not there), or that nothing intact is left to mend, keeps its entry and the files that can
-// mend it. What the user must know is told once for each reason, and marked so only once the box was
-// seen (Told); the files kept for a deleted track go when the user says so (LetGo). Older runs' entries,
-// without sums, are settled as they always were: by the identity of their files and the track's bytes.
+// Who does each step. TagLibLyricsStore::Write runs them in this order, on the thread of the file work
+// (RunWork); each function is named with its class or unit.
+//
+//  1   OpenTrack::Open; TagLibLyricsStore::Write compares the identity and reads the tags (ReadLocal)
+//  2   ReplaceTrack: StagingFolder, then CopyJournal::MakeCopy (the entry, the empty copy, its identity)
+//  3   TagLibLyricsStore.cpp's FillAndCheck: the new tag (NewMpegTag, Id3v2Splice::Splice) or SaveTag,
+//      FileBytes::CopyRange and FileBytes::Sync, ReadLocal of the copy, CompareAudioPayload
+//  4a  ReplaceTrack.cpp's Rename: ReadAttributes and GiveAttributes, OpenTrack::Moved, renameat
+//  4b  ReplaceTrack.cpp's InPlace, then InPlaceWrite::Write: KeepBytes (the undo file, PieceSums::Stream),
+//      JournalText::UndoTrailer, FileBytes::Sync, Reserve, CopyJournal::RecordInPlace; then Change:
+//      Forward (FileBytes::CopyRange into the track), or Back from the undo file on a failure
+//  5   Forward's FileBytes::SameBytes; TagLibLyricsStore::Write reads the lyrics back from the track;
+//      CopyJournal::Forget and RemoveCopy drop the entry and the copies
+//
+// The settling of what writes left. App's StartCopyJournal calls SetJournalFolder (this run's lock),
+// then RecoverLeftovers through RunWork; SettleWhenMountsChange calls RecoverLeftovers(true) again each
+// time a disk is mounted or unmounted, so that a track whose disk comes back is mended while the
+// program runs. RecoverLeftovers takes the entries CopyJournal::EndedRunsEntries reads (this run's too
+// with `thisRun`; an in-place entry holds only when its own sum does, JournalText::CheckHolds). Each
+// in-place write, by its entry or, where that is damaged or lost, by the record its undo file ends with
+// (JournalText::ReadUndoTrailer), is settled by SettleBySums::Settle, an older run's by
+// SettleByBytes::Settle; a write settled has its files removed (RemoveFiles, CopyJournal::RemoveCopyAt).
+// Each copy entry goes with CopyJournal::RemoveRecordedCopy, then CopyJournal::ForgetEndedRuns. Once the
+// box of what it found was shown, App calls Told, or LetGo where the user let a deleted track's files go.
+//
+// No single file decides: a piece of the undo file or the new version is used only where it sums to
+// what the record says, and a piece of the track is old or new by its sum. The track, known by these
+// bytes at its recorded path or in its folder, whatever its device and inode now, is finished from
+// whichever intact file holds each piece, or undone where only the old bytes are intact; anything else
+// (another file copied over it, a tag editor's change) is the user's: left exactly as it is. An entry
+// whose own sum fails is trusted in nothing: the record its undo file ends with stands in for it, and
+// an undo file whose entry was lost settles by that record. A track that cannot be found (moved
+// elsewhere, deleted, its disk not there), or that nothing intact is left to mend, keeps its entry and
+// the files that can mend it. What the user must know is told once for each reason, and marked so only
+// once the box was seen. Older runs' entries, without sums, are settled as they always were: by the
+// identity of their files and the track's bytes. What a living run holds is left to it.
+//
+// The quit. Every quit (the menu, its key, the main window's close, a termination signal, the session's
+// end) takes App::QuitWithoutAsking: QVXService::LetGo and the single-instance lock given back first,
+// then the windows closed and the preferences written; after the event loop, _Main waits up to 0.5 s
+// for the bus to confirm the name's release (QVXService::AwaitLetGo) and, while file work runs, calls
+// SettleForQuit: InPlaceWrite::RequestStop has a write in place end at its nearer end (Change: Forward
+// or Back), and WaitUntilNoneChanging waits for it as long as a piece is read, written or synced at
+// least every 4 s (FileBytes::Heartbeat). A write that stops moving for longer (a file server gone), or
+// one still making its new version, stays in the journal; the process then ends with _exit. A quit
+// never leaves a track mixed while its file answers.
+//
+// While a write runs the window stays the user's: modiTunes' WriteTrackFile waits for RunWork's end in
+// an event loop that takes the user's input, and gives up after 10 s without a beat of WorkHeartbeat
+// (the user is told); the write then goes on by itself and ends as above.
 
 #include <QObject>
 #include <QString>
