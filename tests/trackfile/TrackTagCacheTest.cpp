@@ -141,8 +141,11 @@ TEST(TrackTagCacheTest, AFileIsReadOnceInEachStateItIsIn) {
   trackfile::TrackTagCache cache(counter.Reader());
   QSignalSpy finished(&cache, &trackfile::TrackTagCache::Finished);
 
+  // The read is held while the file is asked for again: each look takes a moment of its own now.
+  counter.gate->acquire();
   EXPECT_FALSE(cache.Lookup(url));  // not read yet: a read starts
   EXPECT_FALSE(cache.Lookup(url));  // and runs: no second one
+  counter.gate->release();
   ASSERT_TRUE(finished.wait(10000));
   EXPECT_EQ(finished.at(0).at(0).toString(), url);
   for (int poll = 0; poll < 5; ++poll) {
