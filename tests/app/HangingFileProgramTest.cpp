@@ -26,13 +26,7 @@ class HangingFileProgramTest : public ProgramTest {
   // mounted.
   void SetUp() override {
     ProgramTest::SetUp();
-    WriteUserPrefs([] {
-      modPrefs::itunes_autoExec = true;
-      modPrefs::itunes_confirmBeforeApplying = false;
-      modPrefs::other_disableAutoExecOnUnknownSite = false;
-    });
-    site_.Route("/song.html", testsupport::HttpReply::Page(
-                                  "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+    WritingDownloadsIntoTracks(site_);
     song_ = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
             audio::MpegAudio().repeated(400);  // 1 MB
     ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("nas-data"))));
@@ -40,14 +34,7 @@ class HangingFileProgramTest : public ProgramTest {
   }
   QString Track() const { return home_.filePath(QStringLiteral("nas/Night.mp3")); }
   QString Served() const { return home_.filePath(QStringLiteral("nas-data/Night.mp3")); }
-  void QueueThePage() {
-    const qsizetype before = site_.Requests().size();
-    ASSERT_EQ(
-        Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site_.Url(QStringLiteral("/song.html"))})
-            .exitCode,
-        0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return site_.Requests().size() > before; }, 30000));
-  }
+  void QueueThePage() { QueueTheNightPage(site_); }
   // The track is the old song or the song with the lyrics, whole.
   bool Whole() const {
     const QByteArray now = audio::ReadFile(Served());

@@ -41,8 +41,7 @@ TEST_F(ProgramTest, TheWritesPauseAndResumeGoToItsPlayerWhileAnotherSourcePlays)
     modPrefs::system_iTunesSyncSearchEnable = false;  // the cooperation shows the track, searches nothing
   });
   testsupport::HttpFixtureServer site;
-  site.Route("/song.html", testsupport::HttpReply::Page(
-                               "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+  ServeTheNightPage(site);
   testsupport::FakeMprisPlayer user(bus_, QStringLiteral("org.mpris.MediaPlayer2.aaa"), QStringLiteral("User Player"));
   testsupport::FakeMprisPlayer video(bus_, QStringLiteral("org.mpris.MediaPlayer2.bbb"), QStringLiteral("Video"));
   ASSERT_TRUE(user.IsUp() && video.IsUp());

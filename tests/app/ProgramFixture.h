@@ -63,6 +63,29 @@ class ProgramTest : public ::testing::Test {
                                   modPrefs::GeneratePrefsData().toUtf8());
     modPrefs::ResetToStaticDefaults();
   }
+  // A user whose downloads go into the playing track without a question, and `site` serving the page
+  // of lyrics those tests fetch ("Night", words of the night).
+  void WritingDownloadsIntoTracks(testsupport::HttpFixtureServer& site) {
+    WriteUserPrefs([] {
+      modPrefs::itunes_autoExec = true;
+      modPrefs::itunes_confirmBeforeApplying = false;
+      modPrefs::other_disableAutoExecOnUnknownSite = false;
+    });
+    ServeTheNightPage(site);
+  }
+  static void ServeTheNightPage(testsupport::HttpFixtureServer& site) {
+    site.Route("/song.html", testsupport::HttpReply::Page(
+                                 "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+  }
+  // Queues that page through the bus, as a script does, and waits until the site is asked for it.
+  void QueueTheNightPage(testsupport::HttpFixtureServer& site) {
+    const qsizetype before = site.Requests().size();
+    ASSERT_EQ(
+        Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/song.html"))})
+            .exitCode,
+        0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return site.Requests().size() > before; }, 30000));
+  }
   // A user whose cooperation searches the playing track and writes the lyrics found without asking,
   // with the anime-song engine served by `site`.
   void CooperationSearchingThrough(const testsupport::HttpFixtureServer& site) {

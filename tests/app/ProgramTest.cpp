@@ -417,14 +417,8 @@ TEST_F(ProgramTest, InCooperationOnlyLyricsOfThePlayingTrackAreWrittenAndNoBoxHo
 // A write into a track killed while its copy is being made leaves the copy beside the track, hidden;
 // the next start removes it, and only what the journal says this program made.
 TEST_F(ProgramTest, ACopyThatAKilledWriteLeftBesideATrackIsRemovedAtTheNextStart) {
-  WriteUserPrefs([] {
-    modPrefs::itunes_autoExec = true;
-    modPrefs::itunes_confirmBeforeApplying = false;
-    modPrefs::other_disableAutoExecOnUnknownSite = false;
-  });
   testsupport::HttpFixtureServer site;
-  site.Route("/song.html", testsupport::HttpReply::Page(
-                               "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+  WritingDownloadsIntoTracks(site);
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
   namespace audio = testsupport::audio;

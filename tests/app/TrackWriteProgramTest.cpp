@@ -34,22 +34,9 @@ class TrackWriteProgramTest : public ProgramTest {
   // A user whose downloads go into the playing track without a question, with a page of lyrics to fetch.
   void SetUp() override {
     ProgramTest::SetUp();
-    WriteUserPrefs([] {
-      modPrefs::itunes_autoExec = true;
-      modPrefs::itunes_confirmBeforeApplying = false;
-      modPrefs::other_disableAutoExecOnUnknownSite = false;
-    });
-    site_.Route("/song.html", testsupport::HttpReply::Page(
-                                  "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+    WritingDownloadsIntoTracks(site_);
   }
-  void QueueThePage() {
-    const qsizetype before = site_.Requests().size();
-    ASSERT_EQ(
-        Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site_.Url(QStringLiteral("/song.html"))})
-            .exitCode,
-        0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return site_.Requests().size() > before; }, 30000));
-  }
+  void QueueThePage() { QueueTheNightPage(site_); }
   void StartAndPlay(testsupport::FakeMprisPlayer& player, const QString& track) {
     Start(program_);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
