@@ -48,7 +48,7 @@
 #include "BenchFigures.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
-#include "support/HangingMount.h"
+#include "support/FuseMount.h"
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
 #include "trackfile/TrackFile.h"
@@ -121,8 +121,8 @@ class Run {
       audio::WriteFile(
           served, QStringLiteral("Night.mp3"),
           audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 64) + audio::MpegAudio().repeated(400));
-      mount_ = std::make_unique<testsupport::HangingMount>(served, home_.filePath(QStringLiteral("nas")),
-                                                           QStringLiteral("gvfsd-fuse"));
+      mount_ = std::make_unique<testsupport::FuseMount>(served, home_.filePath(QStringLiteral("nas")),
+                                                        QStringLiteral("gvfsd-fuse"));
       track_ = home_.filePath(QStringLiteral("nas/Night.mp3"));
     } else if (kind == Kind::Hanging) {
       audio::WriteFile(home_.path(), QStringLiteral("Night.mp3"),
@@ -353,7 +353,7 @@ class Run {
   Door door_;
   QString window_;
   QTemporaryDir home_;
-  std::unique_ptr<testsupport::HangingMount> mount_;
+  std::unique_ptr<testsupport::FuseMount> mount_;
   QString prefsPath_;
   QString track_;
   struct stat before_ {};

@@ -383,51 +383,32 @@ QList<Entry> EndedRunsEntries(bool thisRun) {
   return entries + copies;
 }
 
-bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed) {
-  const qsizetype slash = copy.path.lastIndexOf('/');
-  const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : copy.path.left(slash);
-  const QByteArray name = copy.path.mid(slash + 1);
-  if (!IsCopyName(name)) return true;
-  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (dir < 0) return errno == ENOTDIR || errno == ELOOP;
-  bool done = true;
-  // The folder as opened must be the folder recorded: a link anywhere on the way leads elsewhere.
-  struct stat st {};
-  if (QFile::encodeName(PathOf(dir)) == folder) {
-    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) done = false;
-    } else if (S_ISREG(st.st_mode) &&
-               (copy.made ? quint64(st.st_ino) == copy.inode &&
-                                (quint64(st.st_dev) == copy.device || !MountTable::Mounted(copy.device))
-                          // Recorded before it was made: only while nothing is in it.
-                          : st.st_size == 0)) {
-      if (::unlinkat(dir, name.constData(), 0) == 0)
-        removed->append(QFile::decodeName(copy.path));
-      else if (errno != ENOENT)
-        done = false;
-    }
-  }
-  ::close(dir);
-  return done;
-}
+namespace {
 
-bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed) {
-  const QByteArray native = QFile::encodeName(path);
+// Removes the copy at `native` when `ours` finds its open file to be the one meant: a regular file of the
+// copies' name pattern (not a link), reached without a link on the way. A folder that is not there now
+// (its disk, its share gone) keeps the copy's record: false, as for anything else not removed now.
+bool RemoveCopyNamed(const QByteArray& native, const std::function<bool(int fd)>& ours, QStringList* removed) {
   const qsizetype slash = native.lastIndexOf('/');
   if (slash < 0 || !IsCopyName(native.mid(slash + 1))) return true;
   const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
   const QByteArray name = native.mid(slash + 1);
   const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (dir < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+  if (dir < 0) return errno == ENOTDIR || errno == ELOOP;
   bool done = true;
-  if (QFile::encodeName(PathOf(dir)) == folder) {
+  // The folder as opened must be the folder recorded: a link anywhere on the way leads elsewhere.
+  const bool reached = QFile::encodeName(PathOf(dir)) == folder;
+  struct stat st {};
+  if (reached && ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    done = errno == ENOENT;
+  } else if (reached && S_ISREG(st.st_mode)) {
+    // Only a regular file is opened: opening anything else may do something.
     const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    struct stat st {};
     if (fd < 0) {
-      done = errno == ENOENT || errno == ELOOP;
+      done = errno == ENOENT;
     } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ours(fd)) {
       if (::unlinkat(dir, name.constData(), 0) == 0)
-        removed->append(path);
+        removed->append(QFile::decodeName(native));
       else
         done = errno == ENOENT;
     }
@@ -435,6 +416,26 @@ bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, 
   }
   ::close(dir);
   return done;
+}
+
+}  // namespace
+
+bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed) {
+  return RemoveCopyNamed(
+      copy.path,
+      [&copy](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return false;
+        // Recorded before it was made: only while nothing is in it.
+        if (!copy.made) return st.st_size == 0;
+        return quint64(st.st_ino) == copy.inode &&
+               (quint64(st.st_dev) == copy.device || !MountTable::Mounted(copy.device));
+      },
+      removed);
+}
+
+bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed) {
+  return RemoveCopyNamed(QFile::encodeName(path), ours, removed);
 }
 
 void ForgetEndedRuns() {

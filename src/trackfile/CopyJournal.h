@@ -113,7 +113,8 @@ std::optional<Entry> ReadEntry(const QString& path);
 // tells. False when it cannot be reached now.
 bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed);
 // Removes the copy at `path` (of the copies' name pattern, reached as above) when `ours` finds its open
-// file to be the one a record means. False when something there could not be removed now.
+// file to be the one a record means. False when something there could not be removed now, its folder
+// not being there included (a disk not mounted): its record stays.
 bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed);
 // The lock files of runs that have ended and left no entry are removed.
 void ForgetEndedRuns();

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 #include <mutex>
+#include <optional>
 
 #include "trackfile/CopyJournal.h"
 #include "trackfile/JournalText.h"
@@ -56,6 +57,21 @@ CopyEntries CopiesOf(const QList<CopyJournal::Entry>& entries) {
   return copies;
 }
 
+// A recorded write settled by the sums its record holds, or, recorded by an older run, by its bytes.
+InPlaceWrite::Settled SettleWrite(const InPlace& w) {
+  return w.sums.piece > 0 ? SettleBySums::Settle(w) : SettleByBytes::Settle(w);
+}
+
+// The record an undo file at `path` ends with, when it is whole.
+std::optional<InPlace> TrailerAt(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<InPlace> trailer = JournalText::ReadUndoTrailer(fd);
+  ::close(fd);
+  return trailer;
+}
+
 // Removes the undo file and the new version of a write done with, where each is the very file recorded
 // or, on a disk that came back under other numbers, holds what the record says; and their records.
 void RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* removed) {
@@ -95,7 +111,7 @@ struct Pass {
       ++out.keptForLater;
       return;
     }
-    const InPlaceWrite::Settled settled = w.sums.piece > 0 ? SettleBySums::Settle(w) : SettleByBytes::Settle(w);
+    const InPlaceWrite::Settled settled = SettleWrite(w);
     if (settled.Done() && settled.verdict != Verdict::LeftAlone) {
       if (settled.verdict == Verdict::Finished) out.finished << settled.track;
       if (settled.verdict == Verdict::Undone) out.undone << settled.track;
@@ -124,14 +140,7 @@ struct Pass {
   // record, stands in for it; else it and all it seems to name are kept, and the user told.
   void SettleDamaged(const CopyJournal::Entry& entry) {
     const InPlace& seeming = *entry.damaged;
-    std::optional<InPlace> trailer;
-    const int fd = seeming.undo.isEmpty() ? -1
-                                          : ::open(QFile::encodeName(seeming.undo).constData(),
-                                                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd >= 0) {
-      trailer = JournalText::ReadUndoTrailer(fd);
-      ::close(fd);
-    }
+    std::optional<InPlace> trailer = TrailerAt(seeming.undo);
     if (trailer && trailer->undo == seeming.undo) {
       trailer->told = entry.told;
       CopyJournal::Rewrite(entry.path, *trailer);
@@ -150,10 +159,7 @@ struct Pass {
     const QString path = QFile::decodeName(entry.copy->path);
     if (!path.endsWith(QStringLiteral(".undo")) || settledUndos.contains(path) || keep.contains(entry.copy->path))
       return;
-    const int fd = ::open(entry.copy->path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return;
-    std::optional<InPlace> w = JournalText::ReadUndoTrailer(fd);
-    ::close(fd);
+    const std::optional<InPlace> w = TrailerAt(path);
     if (!w || w->undo != path) return;
     // A damaged entry of this write is superseded by it.
     for (const CopyJournal::Entry& d : damaged)
@@ -243,7 +249,7 @@ void LetGo(const Leftovers& leftovers) {
     }
     // A track that came back meanwhile is settled as usual; else what could mend it goes.
     const InPlace& w = *entry->inPlace;
-    const InPlaceWrite::Settled settled = w.sums.piece > 0 ? SettleBySums::Settle(w) : SettleByBytes::Settle(w);
+    const InPlaceWrite::Settled settled = SettleWrite(w);
     if (settled.verdict == Verdict::LeftAlone || settled.verdict == Verdict::Damaged) {
       rest.damaged << d;
       continue;

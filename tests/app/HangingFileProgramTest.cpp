@@ -11,7 +11,7 @@
 #include <QStandardPaths>
 
 #include "ProgramFixture.h"
-#include "support/HangingMount.h"
+#include "support/FuseMount.h"
 #include "trackfile/TrackFile.h"
 
 namespace {
@@ -45,7 +45,7 @@ class HangingFileProgramTest : public ProgramTest {
   }
   // Plays the track, lets the program read it, then stops the file server and has a download written into
   // the track: the write waits on the file.
-  void WriteWhileTheFileHangs(testsupport::HangingMount& nas, testsupport::FakeMprisPlayer& player) {
+  void WriteWhileTheFileHangs(testsupport::FuseMount& nas, testsupport::FakeMprisPlayer& player) {
     Play(player, Metadata(Track(), QStringLiteral("Night")));
     QTest::qWait(1000);
     nas.Hang();
@@ -62,8 +62,8 @@ class HangingFileProgramTest : public ProgramTest {
 // (a thread the kernel holds in the file may keep the old process from ending until the file answers);
 // the track is whole once it does.
 TEST_F(HangingFileProgramTest, ASignalGivesTheBusNameBackAtOnceAndANewStartHasTheDoor) {
-  testsupport::HangingMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")),
-                                QStringLiteral("gvfsd-fuse"));
+  testsupport::FuseMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")),
+                             QStringLiteral("gvfsd-fuse"));
   if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
@@ -96,7 +96,7 @@ TEST_F(HangingFileProgramTest, CtrlQInTheWindowQuitsWhileTheFileHangs) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
   if (xvfb.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "no Xvfb or xdotool here";
-  testsupport::HangingMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")));
+  testsupport::FuseMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")));
   if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
   // A display of the test's own, gone with the test whatever becomes of it.
   QProcess display;

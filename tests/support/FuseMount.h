@@ -1,14 +1,17 @@
 #pragma once
 
-// A folder served at another path through FUSE (bindfs), as a share of another computer is served: its
-// server can be cut off (killed: the mount stays, and every call into it fails as a lost share's do) and
-// the folder served again at the same path, as a share that comes back. Unusable without bindfs, FUSE and
-// the administrator.
+// A folder served at another path through FUSE (bindfs), as a share of another computer is served. Its
+// server can stop answering (stopped: every call into the mount waits until it answers again, as with a
+// file server that is gone), be cut off (killed: the mount stays, and every call into it fails as a lost
+// share's do), and the folder be served again at the same path, as a share that comes back. Unusable
+// without bindfs, FUSE and the administrator. Whatever a test does, no server is left behind, stopped or
+// not, and the mount goes when the object does.
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -38,6 +41,14 @@ class FuseMount {
   FuseMount& operator=(const FuseMount&) = delete;
 
   bool Mounted() const { return mounted_; }
+  // The server stops answering; every operation on the mount waits from now on. From any thread.
+  void Hang() {
+    if (server_ > 0) ::kill(server_, SIGSTOP);
+  }
+  // It answers again; what waited goes on. From any thread.
+  void Answer() {
+    if (server_ > 0) ::kill(server_, SIGCONT);
+  }
   // The server ends at once: the mount stays, and every call into it fails. From any thread.
   void Cut() {
     if (server_ <= 0) return;
@@ -64,7 +75,7 @@ class FuseMount {
   }
   bool Serve() {
     const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
-    if (bindfs.isEmpty() || !QFile::exists(QStringLiteral("/dev/fuse"))) return false;
+    if (::geteuid() != 0 || bindfs.isEmpty() || !QFile::exists(QStringLiteral("/dev/fuse"))) return false;
     QList<QByteArray> arguments{QFile::encodeName(bindfs), "-f"};
     if (!subtype_.isEmpty())
       arguments << "-o"
@@ -73,7 +84,14 @@ class FuseMount {
     std::vector<char*> argv;
     for (QByteArray& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&server_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    // A test that dies takes its server with it, stopped or not: nothing is left waiting on the mount.
+    server_ = ::fork();
+    if (server_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    if (server_ < 0) return false;
     mounted_ =
         WaitUntil([&] { return Listed() || ::waitpid(server_, nullptr, WNOHANG) == server_; }, 10000) && Listed();
     return mounted_;

@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "support/AudioFixtures.h"
-#include "support/HangingMount.h"
+#include "support/FuseMount.h"
 #include "trackfile/TrackFile.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(NetworkFileSystemTest, AFolderTheDesktopMountedIsOnAnotherComputer) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.subtype);
     const QString where = dir.filePath(QStringLiteral("mnt-") + QString::fromLatin1(row.subtype));
-    testsupport::HangingMount mount(data, where, QString::fromLatin1(row.subtype));
+    testsupport::FuseMount mount(data, where, QString::fromLatin1(row.subtype));
     if (!mount.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
     const QString song = QDir(where).filePath(QStringLiteral("song.mp3"));
     EXPECT_EQ(trackfile::OnNetworkFileSystem(QUrl::fromLocalFile(song).toString()), row.network);
@@ -94,7 +94,7 @@ TEST(NetworkFileSystemTest, AFileThatDoesNotAnswerHoldsNoLookLongerThanAMoment) 
                                 testsupport::audio::Id3Tag(3, {{"USLT", testsupport::audio::Id3Lyrics("words")}}, 16) +
                                     testsupport::audio::MpegAudio());
   const QString where = dir.filePath(QStringLiteral("nas"));
-  testsupport::HangingMount mount(data, where, QStringLiteral("gvfsd-fuse"));
+  testsupport::FuseMount mount(data, where, QStringLiteral("gvfsd-fuse"));
   if (!mount.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
   const QString url = QUrl::fromLocalFile(QDir(where).filePath(QStringLiteral("song.mp3"))).toString();
   trackfile::TrackTagCache cache([](const QString& u) { return trackfile::TagLibLyricsStore().Read(u); });

@@ -563,6 +563,22 @@ TEST_F(CutOffWriteTest, AKeptTrackIsToldAgainForAnotherReasonAndLetGoWhenDeleted
   trackfile::LetGo(settled);
   EXPECT_FALSE(QFileInfo::exists(deleted.write.undo) || QFileInfo::exists(deleted.write.newVersion));
   EXPECT_TRUE(Left(deleted.folder).isEmpty()) << Left(deleted.folder).join(u' ').toStdString();
+
+  // Deleted in a folder whose disk is not there as the user lets it go: the undo file goes at once, the
+  // new version beside the track once its folder is back.
+  CutWrite away;
+  ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("away"), old, grown, old.size() / 2, &away));
+  ASSERT_TRUE(QFile::remove(away.track));
+  ASSERT_TRUE(QFile::remove(away.link));
+  const QString elsewhere = away.folder + QStringLiteral(".elsewhere");
+  ASSERT_TRUE(QDir().rename(away.folder, elsewhere));
+  settled = trackfile::RecoverLeftovers();
+  ASSERT_EQ(settled.damaged.size(), 1);
+  trackfile::LetGo(settled);
+  EXPECT_FALSE(QFileInfo::exists(away.write.undo));
+  ASSERT_TRUE(QDir().rename(elsewhere, away.folder));
+  trackfile::RecoverLeftovers();
+  EXPECT_TRUE(Left(away.folder).isEmpty()) << Left(away.folder).join(u' ').toStdString();
 }
 
 // What the track carries besides its bytes stays: extended attributes (a file manager's rating, tags and
