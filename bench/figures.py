@@ -22,7 +22,8 @@ Tables:
   memory    resident memory one second after start, against a bare Qt window (startup_bench), and the
             program's peak and resident memory around one search with a 3 MB result page (queue_bench)
 
-Every table gives the floor's own time beside the ratio, and the heading gives what a process start
+The Python floors run under /usr/bin/python3, the interpreter scripts/setup installs (QV_FLOOR_PYTHON
+names another); the heading says which. Every table gives the floor's own time beside the ratio, and the heading gives what a process start
 costs on the machine (one `true` started from a shell): floors that start processes (curl) weigh that
 much more on a machine where it is dear, and the program starts fewer of them.
 """
@@ -39,6 +40,11 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FLOOR = os.path.join(ROOT, "bench", "floor")
+# The Python floors run under the system's interpreter, the one scripts/setup installs (Debian's python3,
+# built with its optimisations), not whichever python3 comes first on PATH: another build of Python (a
+# version manager's, say) runs the same floor at another speed. QV_FLOOR_PYTHON names another one.
+FLOOR_PYTHON = os.environ.get("QV_FLOOR_PYTHON") or next(
+    (p for p in ("/usr/bin/python3",) if os.access(p, os.X_OK)), sys.executable)
 
 
 def spread(values, fmt="%.2f"):
@@ -120,7 +126,7 @@ def readers_table(tree, runs):
                     name = b["name"][len(prefix):]
                     page = next(p for p in pages if (names.get(p, p) if not prefix else p) == name)
                     program[page].append(b["real_time"] * {"ms": 1000, "us": 1, "ns": 0.001}[b["time_unit"]])
-                out = run([sys.executable, os.path.join(FLOOR, floor), folder, "--iterations", "40", *pages])
+                out = run([FLOOR_PYTHON, os.path.join(FLOOR, floor), folder, "--iterations", "40", *pages])
                 for line in out.splitlines():
                     page, us = line.split()
                     floor_us[page].append(float(us))
@@ -129,7 +135,9 @@ def readers_table(tree, runs):
             rows.append((kind + " " + p, spread(program[p], "%.0f"), spread(floor_us[p], "%.0f"),
                          spread(ratios, "%.1f")))
     return ("| reader | program us | floor (Python) us | floor / program (x faster) |\n|---|---|---|---|\n" +
-            "".join("| %s | %s | %s | %s |\n" % r for r in rows))
+            "".join("| %s | %s | %s | %s |\n" % r for r in rows) +
+            "\nThe web-search answer's floor reads its JSON with Python's json module, which is written in C: "
+            "its figure is shown for comparison, and no aim is set for it.\n")
 
 
 PROGRAM = None  # the program measured: build/quavero, the one `./scripts/run` starts, unless --build
@@ -258,6 +266,8 @@ def main():
     text = "# Figures: %s, %s, %d runs; load average %.1f at the start\n\n" % (
         "the project compiled beside them (--busy)" if args.busy else "no compile started beside them", PROGRAM,
         args.runs, os.getloadavg()[0])
+    floor_python = run([FLOOR_PYTHON, "-c", "import html, json, re, urllib.parse, sys; print(sys.version.split()[0])"])
+    text += "Python floors run under %s (Python %s)\n\n" % (FLOOR_PYTHON, floor_python.strip())
     with Busy(args.busy):
         starts = process_start_ms(args.runs)
         line = "one process started from a shell (`true`): %s ms\n" % spread(starts, "%.2f")

@@ -36,27 +36,28 @@ QString PathOfUrl(const QString& url) {
 }
 
 std::optional<QString> WritablePath(const QString& url, TrackFileLyrics* out) {
-  const auto refuse = [out](NoLyricsBecause because, const char* reason) {
+  const auto refuse = [out](NoLyricsBecause because, const QString& reason) {
     out->because = because;
-    out->reason = Tr(reason);
+    out->reason = reason;
     return std::nullopt;
   };
   QUrl u(url, QUrl::StrictMode);
   if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0)
-    return refuse(NoLyricsBecause::NotLocal, "not a local file address");
+    return refuse(NoLyricsBecause::NotLocal, Tr("not a local file address"));
   const QString path = PathOfUrl(url);
   if (path.isEmpty() && !u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
-    return refuse(NoLyricsBecause::NotLocal, "a file on another host");
+    return refuse(NoLyricsBecause::NotLocal, Tr("a file on another host"));
   const QFileInfo info(path);
   struct stat st {};
   // A file that does not answer (its disk or share gone) is there but cannot be read.
   if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) {
     out->error = errno;
-    return refuse(NoLyricsBecause::Unreadable, "the file could not be read");
+    return refuse(NoLyricsBecause::Unreadable, Tr("the file could not be read"));
   }
-  if (path.isEmpty() || !info.exists()) return refuse(NoLyricsBecause::Missing, "the file does not exist");
-  if (!info.isFile() || !info.isReadable()) return refuse(NoLyricsBecause::Unreadable, "not a regular readable file");
-  if (!MayWrite(path)) return refuse(NoLyricsBecause::ReadOnly, "the file is read-only");
+  if (path.isEmpty() || !info.exists()) return refuse(NoLyricsBecause::Missing, Tr("the file does not exist"));
+  if (!info.isFile() || !info.isReadable())
+    return refuse(NoLyricsBecause::Unreadable, Tr("not a regular readable file"));
+  if (!MayWrite(path)) return refuse(NoLyricsBecause::ReadOnly, Tr("the file is read-only"));
   return path;
 }
 

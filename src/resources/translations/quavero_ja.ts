@@ -432,29 +432,30 @@ To grant the automation permission:
     </message>
 </context>
 <context>
-    <name>platform::CopyJournal</name>
+    <name>trackfile::LocalTrack</name>
     <message>
-        <source>the copy cannot be recorded in the journal</source>
-        <translation>作業用のコピーを記録できません</translation>
-    </message>
-</context>
-<context>
-    <name>platform::FileReplacement</name>
-    <message>
-        <source>the file cannot be read</source>
-        <translation>ファイルを読み込めません</translation>
+        <source>not a local file address</source>
+        <translation>ローカルのファイルのアドレスではありません</translation>
     </message>
     <message>
-        <source>no new file can be made beside the old one</source>
-        <translation>元のファイルと同じフォルダに新しいファイルを作れません</translation>
+        <source>a file on another host</source>
+        <translation>別のコンピュータ上のファイルです</translation>
     </message>
     <message>
-        <source>the new file cannot take the old one's mode</source>
-        <translation>新しいファイルに元のファイルのアクセス権を設定できません</translation>
+        <source>the file could not be read</source>
+        <translation>ファイルを読み込めませんでした</translation>
     </message>
     <message>
-        <source>the new file cannot take the old one's place</source>
-        <translation>新しいファイルで元のファイルを置き換えられません</translation>
+        <source>the file does not exist</source>
+        <translation>ファイルがありません</translation>
+    </message>
+    <message>
+        <source>not a regular readable file</source>
+        <translation>読み込める通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>ファイルは読み込み専用です</translation>
     </message>
 </context>
 <context>
@@ -466,10 +467,6 @@ To grant the automation permission:
     <message>
         <source>the lyrics do not fit into the ID3v2 tag</source>
         <translation>歌詞がID3v2タグに収まりません</translation>
-    </message>
-    <message>
-        <source>the file cannot be opened for writing</source>
-        <translation>ファイルを書き込み用に開けません</translation>
     </message>
     <message>
         <source>FLAC file with an ID3v2 tag</source>
@@ -500,12 +497,8 @@ To grant the automation permission:
         <translation>ファイルを保存できませんでした</translation>
     </message>
     <message>
-        <source>the new file cannot be written</source>
-        <translation>新しいファイルを書き込めません</translation>
-    </message>
-    <message>
-        <source>the lyrics did not read back</source>
-        <translation>書き込んだ歌詞を読み戻せませんでした</translation>
+        <source>the file could not be read</source>
+        <translation>ファイルを読み込めませんでした</translation>
     </message>
 </context>
 <context>

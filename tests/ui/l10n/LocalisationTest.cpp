@@ -16,6 +16,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -454,6 +456,72 @@ TEST_F(LocalisationTest, WhatTheHelpPagesSayTheProgramDoes) {
     for (const TutorialPage& p : TutorialPages(QStringLiteral("Music"))) texts += p.text;
     EXPECT_EQ(texts.contains(U("サポートフォーラムをご用意しています")), configured);
   }
+}
+
+// The Japanese table holds what the code asks it for and nothing else: no entry is left behind by
+// code that moved to another unit (its context) or changed its words, and every English text the code
+// hands to the table has its Japanese.
+TEST(JapaneseTableTest, HoldsWhatTheCodeAsksForAndNothingElse) {
+  // From the sources: the texts each context is asked for (literals in a call of the table, in a unit's
+  // own wrapper around it, in a window's tr) and the literals of the files that name each context. A
+  // literal continued on the next line is one text.
+  QHash<QString, QSet<QString>> asked, written;
+  static const QRegularExpression joined(QStringLiteral("\"\\s*\\n\\s*\""));
+  static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+  static const QRegularExpression call(
+      QStringLiteral("(?:translate|QT_TRANSLATE_NOOP)\\(\\s*\"([^\"]+)\"\\s*,\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+  static const QRegularExpression wrapper(QStringLiteral(
+      "QString (\\w+)\\(const char\\* (\\w+)[^)]*\\) \\{\\s*return QCoreApplication::translate\\(\"([^\"]+)\", \\2"));
+  const auto unescaped = [](QString text) {
+    return text.replace(QStringLiteral("\\n"), QStringLiteral("\n"))
+        .replace(QStringLiteral("\\\""), QStringLiteral("\""));
+  };
+  QDirIterator files(QStringLiteral(QV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                     QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile f(files.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll()).replace(joined, QString());
+    // (how a text is asked for in this file, its context)
+    QList<std::pair<QString, QString>> asks;
+    for (auto m = call.globalMatch(text); m.hasNext();) {
+      const auto match = m.next();
+      asked[match.captured(1)] << unescaped(match.captured(2));
+      asks.append({QString(), match.captured(1)});
+    }
+    for (auto m = wrapper.globalMatch(text); m.hasNext();) {
+      const auto match = m.next();
+      asks.append({match.captured(1), match.captured(3)});
+    }
+    // A window's tr speaks for its class, whose files are named after it.
+    if (text.contains(QStringLiteral(" tr(\"")))
+      asks.append({QStringLiteral("tr"), QFileInfo(f.fileName()).baseName().section(u'_', 0, 0)});
+    for (const auto& [function, context] : asks) {
+      for (auto m = literal.globalMatch(text); m.hasNext();) written[context] << unescaped(m.next().captured(1));
+      if (function.isEmpty()) continue;
+      const QRegularExpression asking(QStringLiteral("\\b") + function +
+                                      QStringLiteral("\\(\"((?:[^\"\\\\]|\\\\.)*)\""));
+      for (auto m = asking.globalMatch(text); m.hasNext();) asked[context] << unescaped(m.next().captured(1));
+    }
+  }
+  ASSERT_FALSE(asked.isEmpty());
+
+  const QList<TableEntry> table = JapaneseTable();
+  ASSERT_FALSE(table.isEmpty());
+  QHash<QString, QSet<QString>> held;
+  for (const TableEntry& e : table) {
+    held[e.context] << e.source;
+    EXPECT_TRUE(written.value(e.context).contains(e.source))
+        << "the table holds what no code asks for: " << e.context.toStdString() << " / " << e.source.toStdString();
+  }
+  // Texts already in Japanese need no entry.
+  static const QRegularExpression japanese(
+      QStringLiteral("[\\x{3000}-\\x{30FF}\\x{4E00}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+  for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+    for (const QString& source : it.value())
+      if (!source.contains(japanese))
+        EXPECT_TRUE(held.value(it.key()).contains(source))
+            << "no Japanese for what the code asks: " << it.key().toStdString() << " / " << source.toStdString();
 }
 
 TEST_F(LocalisationTest, QtsOwnButtonsAndDialogsSpeakTheSameLanguage) {
