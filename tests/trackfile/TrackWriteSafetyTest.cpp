@@ -449,10 +449,18 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         ChangeByte(w.undo, w.undoOld - 100);
         if (row.damage == Damage::NewGoneUndoTwoBytes) ChangeByte(w.undo, 100);
         break;
-      case Damage::EntrySumUndoCut:
-        ChangeByte(cut.entry, QFileInfo(cut.entry).size() - 5);
+      case Damage::EntrySumUndoCut: {
+        // A digit of the check line made another digit: a letter's case alone would read as the same sum.
+        const int fd = ::open(QFile::encodeName(cut.entry).constData(), O_RDWR);
+        const qint64 at = QFileInfo(cut.entry).size() - 5;
+        char digit = 0;
+        ASSERT_EQ(::pread(fd, &digit, 1, at), 1);
+        digit = digit == '0' ? '1' : '0';
+        ASSERT_EQ(::pwrite(fd, &digit, 1, at), 1);
+        ::close(fd);
         ASSERT_TRUE(QFile::resize(w.undo, w.undoOld));
         break;
+      }
     }
 
     const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
