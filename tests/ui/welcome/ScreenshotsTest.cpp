@@ -54,6 +54,9 @@ TEST_F(ScreenshotsTest, EachWindowAndTutorialPage) {
   winHelp* help = winHelp::instance();
   help->ShowPage(winHelp::kHomePage);
   Keep(help, QStringLiteral("help"));
+  // The main window's page: which files take lyrics.
+  help->ShowPage(QStringLiteral("qrc:/help/main-window.html"));
+  Keep(help, QStringLiteral("help-main-window"));
   help->close();
 }
 
