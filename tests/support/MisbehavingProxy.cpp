@@ -13,6 +13,15 @@ MisbehavingProxy::MisbehavingProxy(Way way) : way_(way) {
         socket->close();
         continue;
       }
+      if (way_ == Way::Ssh) {
+        socket->write("SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n");
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+          socket->readAll();
+          socket->write("Invalid SSH identification string.\r\n");
+          socket->disconnectFromHost();
+        });
+        continue;
+      }
       connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
         socket->setProperty("request", QByteArray(socket->property("request").toByteArray() + socket->readAll()));
         if (!socket->property("request").toByteArray().contains("\r\n\r\n")) return;
