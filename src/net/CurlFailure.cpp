@@ -15,8 +15,10 @@ namespace CurlFailure {
 namespace {
 // curl's time-out before any answer arrived.
 bool NothingCameBack(const QString& report) {
-  return report.contains(QStringLiteral(" 0 bytes received")) || report.contains(QStringLiteral("Connection timed out")) ||
-         report.contains(QStringLiteral("Connection timeout")) || report.contains(QStringLiteral("Proxy CONNECT aborted"));
+  return report.contains(QStringLiteral(" 0 bytes received")) ||
+         report.contains(QStringLiteral("Connection timed out")) ||
+         report.contains(QStringLiteral("Connection timeout")) ||
+         report.contains(QStringLiteral("Proxy CONNECT aborted"));
 }
 ProxyCause Cause(qint64 code) {
   return {code, QString(), false};

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
@@ -282,6 +283,39 @@ TEST_F(HostileServerTest, EachWayAProxyFailsIsSaidAlikeForHttpAndHttpsAndByTheSe
   EXPECT_TRUE(dialogs.Shown().last().message.contains(U("ユーザ名とパスワードを受け付けませんでした")));
   HTTPSecureSocket::CapTimeLimits(0);
   modPrefs::SetCredentialStore(previous);
+  modPrefs::ResetToStaticDefaults();
+}
+
+// When curl's failure does not say what the proxy did, the proxy alone is asked, with no more than curl
+// told it (the way to the site and the user's credentials for that proxy), and a download stopped
+// meanwhile stays stopped: no box, no end, however the proxy answers later.
+TEST_F(HostileServerTest, TheProxyIsAskedWithWhatCurlToldItAndAStopWhileAskingEndsIt) {
+  using testsupport::MisbehavingProxy;
+  MisbehavingProxy silent(MisbehavingProxy::Way::Silent);
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  modPrefs::connection_proxyPort = silent.Port();
+  modPrefs::connection_proxyUsername = QStringLiteral("alice");
+  modPrefs::connection_proxyPassword = QStringLiteral("secretpw");
+  QVLyricsSocket::OverrideTimeLimit(1);
+  socket.GetWithCurl(QStringLiteral("https://lyrics.example.test/song"));
+  // curl's CONNECT, then, once curl has given up, the question.
+  ASSERT_TRUE(
+      WaitUntil([&] { return silent.Requests().size() == 2 && silent.Requests()[1].endsWith("\r\n\r\n"); }, 20000));
+  const auto lines = [](const QByteArray& request) {
+    QList<QByteArray> kept;
+    for (const QByteArray& line : request.split('\n'))
+      if (line.startsWith("CONNECT ") || line.startsWith("Proxy-Authorization:")) kept << line.trimmed();
+    return kept;
+  };
+  const QByteArray credentials = "Proxy-Authorization: Basic " + QByteArray("alice:secretpw").toBase64();
+  EXPECT_EQ(lines(silent.Requests()[1]), (QList<QByteArray>{"CONNECT lyrics.example.test:443 HTTP/1.1", credentials}));
+  EXPECT_EQ(lines(silent.Requests()[0]), lines(silent.Requests()[1]));
+  socket.Close();
+  QTest::qWait(2500);
+  EXPECT_TRUE(events.isEmpty()) << events.join(u' ').toStdString();
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
   modPrefs::ResetToStaticDefaults();
 }
 

@@ -17,10 +17,13 @@ class MisbehavingProxy : public QObject {
   enum class Way { CloseAtOnce, CloseAfterRequest, NotHttp, Silent, Ssh };
   explicit MisbehavingProxy(Way way);
   quint16 Port() const { return server_.serverPort(); }
+  // What each connection sent, in the order they came.
+  const QList<QByteArray>& Requests() const { return requests_; }
 
  private:
   Way way_;
   QTcpServer server_;
+  QList<QByteArray> requests_;
 };
 
 // A port on 127.0.0.1 that nothing listens at.
