@@ -19,7 +19,9 @@
 namespace {
 
 constexpr qint64 kTimeout = NetworkPolicy::kTotalTimeLimit;
-// The helper's exit code when the proxy asked for a user name and password.
+// The helper's exit codes for a failure it explains, and for a proxy that asked for a user name and
+// password.
+constexpr qint64 kHelperFailed = 1;
 constexpr qint64 kHelperProxyAuth = 3;
 qint64 timeLimit = kTimeout;  // tests shorten it
 
@@ -103,7 +105,6 @@ void QVLyricsSocket::StartCurl(const QString& address, const QString* body) {
   auto* runner = new QVCurl(this);
   Adopt(runner, address);
   lastSiteId_.clear();
-  fetchProxy_ = ProxySettings::FromPreferences();  // as the child's environment has it
   runner->Execute(CurlArguments(address, body), timeLimit);
 }
 
@@ -126,6 +127,7 @@ void QVLyricsSocket::Adopt(QVCommand* runner, const QString& address) {
   AbandonCommand();
   LastCommand = runner;
   LastCommandURL = address;
+  fetchProxy_ = ProxySettings::FromPreferences();  // as the child's environment has it
   connect(runner, &QVCommand::Completed, this, [this, runner](qint64 exitCode, const QByteArray& output) {
     CommandCompletedCallback(runner, exitCode, output);
   });
@@ -160,9 +162,17 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
   if (exitCode != 0) {
     // What curl wrote so far is part of a page; its own report says what went wrong.
     const bool curlFailed = curl && exitCode != 127;
-    if (qobject_cast<QVPython*>(runner) && exitCode == kHelperProxyAuth && !HTTPProxyAddress.isEmpty()) {
-      Fail(CommandErrorHeadline(exitCode), GetHTTPErrorMsgByCode(407));
-      return;
+    if (qobject_cast<QVPython*>(runner) && fetchProxy_.inUse) {
+      if (exitCode == kHelperProxyAuth) {
+        FailByProxy(407, QString(), exitCode, DialogText(output));
+        return;
+      }
+      // The helper words a failure on the way for a site it could not reach; whether the proxy stood
+      // in the way, the proxy itself tells.
+      if (exitCode == kHelperFailed || exitCode >= 128) {
+        AskProxy(exitCode, DialogText(output), false);
+        return;
+      }
     }
     if (!curlFailed) {
       Fail(CommandErrorHeadline(exitCode), DialogText(output));
@@ -172,7 +182,7 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
     if (fetchProxy_.inUse) {
       const CurlFailure::ProxyCause cause = CurlFailure::OfProxy(exitCode, report, fetchProxy_);
       if (cause.ask) {
-        AskProxy(exitCode, report);
+        AskProxy(exitCode, report, true);
         return;
       }
       if (cause.code != 0) {
@@ -205,27 +215,31 @@ void QVLyricsSocket::FailCommand(qint64 exitCode, const QString& report) {
        sentence.isEmpty() ? report : sentence + modStr::NL + modStr::NL + QStringLiteral("（詳細：") + report + u'）');
 }
 
-void QVLyricsSocket::AskProxy(qint64 exitCode, const QString& report) {
+void QVLyricsSocket::AskProxy(qint64 exitCode, const QString& report, bool fromCurl) {
   const qint64 seconds = std::min(NetworkPolicy::kProbeTimeLimit, timeLimit);
   // The user's credentials go to the proxy that curl was given, and nowhere else.
   auto* probe = new ProxyProbe(fetchProxy_.host, static_cast<quint16>(fetchProxy_.port), QUrl(LastCommandURL),
                                ProxyProbe::BasicAuthorization(fetchProxy_.user, fetchProxy_.password),
                                static_cast<int>(seconds * 1000), 0, this);
   probe_ = probe;
-  connect(probe, &ProxyProbe::Decided, this, [this, probe, exitCode, report](qint64 code, const QString& answer) {
-    if (probe_ != probe) return;
-    probe_ = nullptr;
-    if (code == SocketError::kProxyRefused && answer.section(u' ', 1, 1) == u"407") code = 407;
-    if (code == 0)
-      FailCommand(exitCode, report);
-    else
-      FailByProxy(code, answer, exitCode, report);
-  });
+  connect(probe, &ProxyProbe::Decided, this,
+          [this, probe, exitCode, report, fromCurl](qint64 code, const QString& answer) {
+            if (probe_ != probe) return;
+            probe_ = nullptr;
+            if (code == SocketError::kProxyRefused && answer.section(u' ', 1, 1) == u"407") code = 407;
+            if (code != 0)
+              FailByProxy(code, answer, exitCode, report);
+            else if (fromCurl)
+              FailCommand(exitCode, report);
+            else
+              Fail(CommandErrorHeadline(exitCode), report);
+          });
 }
 
 void QVLyricsSocket::FailByProxy(qint64 code, const QString& answer, qint64 exitCode, const QString& report) {
-  // One cause of the proxy's reads alike whichever way curl failed at it; curl's own words go to the log.
-  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Page Downloader: curl ended with ") +
+  // One cause of the proxy's reads alike whichever way the fetch failed at it; the fetcher's own words
+  // go to the log.
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Page Downloader: the fetch ended with ") +
                                                QString::number(exitCode) + QStringLiteral(" through the proxy: ") +
                                                report);
   if (code == 407) {

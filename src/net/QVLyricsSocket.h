@@ -57,8 +57,9 @@ class QVLyricsSocket : public QVHTTPSocket {
   void Fail(const QString& headline, const QString& explanation);
   // curl failed: with curl's exit code and what it said.
   void FailCommand(qint64 exitCode, const QString& report);
-  // curl failed at the proxy without saying how: the proxy is asked, then the failure reported.
-  void AskProxy(qint64 exitCode, const QString& report);
+  // The fetch failed through the proxy without saying how: the proxy is asked, then the failure is
+  // reported, as the proxy's or else as curl's (fromCurl) or the helper's.
+  void AskProxy(qint64 exitCode, const QString& report, bool fromCurl);
   // The proxy stood in the way: its cause (a SocketError code, or 407) is shown as the program's own
   // sockets show it.
   void FailByProxy(qint64 code, const QString& answer, qint64 exitCode, const QString& report);
@@ -67,6 +68,6 @@ class QVLyricsSocket : public QVHTTPSocket {
   QPointer<QVCommand> LastCommand;
   QString LastCommandURL;
   QString lastSiteId_;        // the helper's site for the running fetch; empty for curl
-  ProxySettings fetchProxy_;  // the proxy curl was given for the last fetch
+  ProxySettings fetchProxy_;  // the proxy the last fetch's child was given
   QPointer<ProxyProbe> probe_;
 };

@@ -197,8 +197,9 @@ class RunOnlyStore : public platform::MemoryCredentialStore {
 
 // However the proxy stands in the way, the download says it in the same words and with the same code
 // for an http and an https page, whatever curl made of it (an SSH server typed for the proxy ends
-// curl's CONNECT in "bad argument"), and the code is the one the search engines' sockets give. The
-// proxy is named with the way to its settings; the site beyond it is not blamed.
+// curl's CONNECT in "bad argument"), and the code is the one the search engines' sockets give; the
+// helper's pages name the same cause. The proxy is named with the way to its settings; the site
+// beyond it is not blamed.
 TEST_F(HostileServerTest, EachWayAProxyFailsIsSaidAlikeForHttpAndHttpsAndByTheSearchSockets) {
   using testsupport::MisbehavingProxy;
   MisbehavingProxy closesAtOnce(MisbehavingProxy::Way::CloseAtOnce);
@@ -231,6 +232,16 @@ TEST_F(HostileServerTest, EachWayAProxyFailsIsSaidAlikeForHttpAndHttpsAndByTheSe
       // Where the desktop keeps no password, a password given before went with the last quit.
       {"wants a password", server.Port(), 407, U("Quaveroを終了すると消えます。")},
   };
+  // curl for an http and an https page, and the helper for the sites whose pages it reads.
+  const struct {
+    const char* name;
+    const char* address;
+    bool helper;
+  } doors[] = {
+      {"curl, http", "http://lyrics.example.test/song", false},
+      {"curl, https", "https://lyrics.example.test/song", false},
+      {"helper", "https://genius.com/Artist-song-lyrics", true},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     modPrefs::connection_proxyPort = c.port;
@@ -238,11 +249,15 @@ TEST_F(HostileServerTest, EachWayAProxyFailsIsSaidAlikeForHttpAndHttpsAndByTheSe
     const QString headline = c.code == 407 ? U("歌詞のダウンロード中に HTTP 407 エラーが発生しました。")
                                            : U("ソケットエラー（") + QString::number(c.code) + U("）が発生しました。");
     QStringList shown;
-    for (const char* address : {"http://lyrics.example.test/song", "https://lyrics.example.test/song"}) {
-      SCOPED_TRACE(address);
+    for (const auto& door : doors) {
+      SCOPED_TRACE(door.name);
+      const QString address = QString::fromLatin1(door.address);
       events.clear();
       dialogs.Expect(headline);
-      socket.GetWithCurl(QString::fromLatin1(address));
+      if (door.helper)
+        socket.GetWithPython(address, QStringLiteral("genius"));
+      else
+        socket.GetWithCurl(address);
       ASSERT_TRUE(WaitForEnd());
       EXPECT_EQ(events, QStringList({"error-end"}));
       ASSERT_EQ(dialogs.Pending(), 0);
@@ -252,6 +267,8 @@ TEST_F(HostileServerTest, EachWayAProxyFailsIsSaidAlikeForHttpAndHttpsAndByTheSe
       EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
       EXPECT_TRUE(text.contains(U("環境設定の「接続」"))) << text.toStdString();
       EXPECT_FALSE(text.contains(QStringLiteral("curl"))) << text.toStdString();
+      EXPECT_FALSE(text.contains(U("サイトに接続できませんでした"))) << text.toStdString();
+      if (door.helper) continue;
       shown << text;
 
       // The search engines' way, Qt's network stack, names the same cause.
@@ -261,19 +278,12 @@ TEST_F(HostileServerTest, EachWayAProxyFailsIsSaidAlikeForHttpAndHttpsAndByTheSe
       QObject::connect(
           &qt, &TrueHTTPSocket::GotClientError,
           [&](const QString&, qint64 status, const InternetHeaders&, const QByteArray&) { code = status; });
-      qt.Get(QString::fromLatin1(address));
+      qt.Get(address);
       ASSERT_TRUE(WaitUntil([&] { return code != 0; }, 20000));
       EXPECT_EQ(code, c.code);
     }
     EXPECT_EQ(shown.value(0), shown.value(1));
   }
-  // The helper names the proxy that wants a password too.
-  modPrefs::connection_proxyPort = server.Port();
-  events.clear();
-  dialogs.Expect(U("歌詞のダウンロード中に"));
-  socket.GetWithPython(QStringLiteral("https://genius.com/Artist-song-lyrics"), QStringLiteral("genius"));
-  ASSERT_TRUE(WaitForEnd());
-  EXPECT_TRUE(dialogs.Shown().last().message.contains(U("Quaveroを終了すると消えます。")));
   // With a password that the proxy refuses, the 407 says so.
   modPrefs::connection_proxyPassword = QStringLiteral("wrong");
   events.clear();

@@ -1,9 +1,10 @@
 #include "support/BoxPicture.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <gtest/gtest.h>
 
 namespace testsupport {
 
