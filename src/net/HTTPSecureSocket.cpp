@@ -6,12 +6,12 @@
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QSaveFile>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <memory>
 #include <utility>
+
+#include "net/ProxyProbe.h"
 
 namespace {
 qint64 timeLimitCap = 0;
@@ -348,64 +348,17 @@ bool HTTPSecureSocket::ProbeProxy(const QUrl& url, qint64 code) {
   const bool proxyFailed = code == SocketError::kProxyUnreachable || code == SocketError::kProxyNotFound ||
                            code == SocketError::kProxyNoAnswer;
   if (code == SocketError::kTooLarge || proxyFailed || HTTPProxyAddress.isEmpty()) return false;
-  // Qt keeps the proxy's answer to itself and reports most of its failures alike; a second CONNECT of
-  // our own reads the answer and learns how the proxy fails. For an http site the proxy's refusal would
-  // have come as an answer: what is learnt there is only whether it speaks HTTP at all, so that a
-  // proxy answering something else is named alike for every site.
-  const bool secure = url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
-  auto* probe = new QTcpSocket(this);
+  // Qt keeps the proxy's answer to itself and reports most of its failures alike; a CONNECT of our own
+  // reads the answer and learns how the proxy fails.
+  auto* probe = new ProxyProbe(HTTPProxyAddress, static_cast<quint16>(HTTPProxyPort), url, QByteArray(),
+                               LimitMs(NetworkPolicy::kProbeTimeLimit), code, this);
   probe_ = probe;
-  const auto line = std::make_shared<QByteArray>();
-  const auto finish = [this, probe, line, code, secure](bool timedOut) {
+  connect(probe, &ProxyProbe::Decided, this, [this, probe](qint64 verdict, const QString& answer) {
     if (probe_ != probe) return;
     probe_ = nullptr;
-    probe->disconnect(this);
-    const QAbstractSocket::SocketError failure = probe->error();
-    const bool connected = probe->state() == QAbstractSocket::ConnectedState || !line->isEmpty() ||
-                           failure == QAbstractSocket::RemoteHostClosedError;
-    probe->abort();
-    probe->deleteLater();
-    const QByteArray first = line->left(line->indexOf('\n')).trimmed();
-    const QList<QByteArray> words = first.split(' ');
-    qint64 verdict = code;
-    if (!secure) {
-      if (!line->isEmpty() && !first.startsWith("HTTP/")) verdict = SocketError::kProxyNotHTTP;
-    } else if (first.startsWith("HTTP/") && words.size() > 1) {
-      // Any answer but a tunnel is the proxy's refusal; an open tunnel means the failure lay beyond it,
-      // and the proxy is still named, for the way went through it.
-      if (words[1] != "200") {
-        proxyAnswer_ = QString::fromLatin1(first.left(200));
-        verdict = SocketError::kProxyRefused;
-      } else if (code >= 1000 && code < 2000) {
-        verdict = SocketError::kProxyFailed;
-      }
-    } else if (!line->isEmpty()) {
-      verdict = SocketError::kProxyNotHTTP;
-    } else if (failure == QAbstractSocket::ConnectionRefusedError) {
-      verdict = SocketError::kProxyUnreachable;
-    } else if (failure == QAbstractSocket::HostNotFoundError) {
-      verdict = SocketError::kProxyNotFound;
-    } else if (timedOut) {
-      verdict = connected ? SocketError::kProxyNoAnswer : SocketError::kProxyUnreachable;
-    } else if (connected) {
-      verdict = SocketError::kProxyClosed;
-    } else if (code >= 1000 && code < 2000) {
-      verdict = SocketError::kProxyFailed;
-    }
+    proxyAnswer_ = answer;
     HandleError(verdict);
-  };
-  const QByteArray authority =
-      url.host(QUrl::FullyEncoded).toLatin1() + ':' + QByteArray::number(url.port(secure ? 443 : 80));
-  connect(probe, &QTcpSocket::connected, this, [probe, authority] {
-    probe->write("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
   });
-  connect(probe, &QTcpSocket::readyRead, this, [probe, line, finish] {
-    *line += probe->read(std::max<qint64>(0, 1024 - line->size()));
-    if (line->contains('\n') || line->size() >= 1024) finish(false);
-  });
-  connect(probe, &QTcpSocket::errorOccurred, this, [finish] { finish(false); });
-  QTimer::singleShot(LimitMs(5), probe, [finish] { finish(true); });
-  probe->connectToHost(HTTPProxyAddress, static_cast<quint16>(HTTPProxyPort));
   return true;
 }
 

@@ -18,6 +18,9 @@ inline constexpr qint64 kRedirectLimit = 10;
 // Seconds to reach the server, and for the whole request.
 inline constexpr qint64 kConnectTimeLimit = 15;
 inline constexpr qint64 kTotalTimeLimit = 30;
+// Seconds the proxy may take to answer the question put to it after a request through it failed
+// without saying how (within the connect limit: the question is one connection).
+inline constexpr qint64 kProbeTimeLimit = 5;
 // Bytes of one answer kept; one byte more ends the request.
 inline constexpr qint64 kBodyLimit = 16 * 1024 * 1024;
 // The only schemes fetched, redirects included.

@@ -2,17 +2,16 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QUrl>
-#include <cctype>
+#include <algorithm>
 
-#include "net/ChildEnvironment.h"
+#include "net/CurlFailure.h"
+#include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
-#include "net/ProxyFailureText.h"
+#include "net/ProxyProbe.h"
 #include "net/QVCurl.h"
 #include "net/QVPython.h"
-#include "net/SiteFailureText.h"
-#include "prefs/modPrefs.h"
+#include "util/DebugLog.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
 #include "util/modStr.h"
@@ -20,13 +19,19 @@
 namespace {
 
 constexpr qint64 kTimeout = NetworkPolicy::kTotalTimeLimit;
-// The helper's exit code when the proxy asked for a user name and password.
+// The helper's exit codes for a failure it explains, and for a proxy that asked for a user name and
+// password.
+constexpr qint64 kHelperFailed = 1;
 constexpr qint64 kHelperProxyAuth = 3;
 qint64 timeLimit = kTimeout;  // tests shorten it
 
 QString CommandErrorHeadline(qint64 exitCode) {
   return QStringLiteral("歌詞のダウンロード中にコマンド実行エラー ") + QString::number(exitCode) +
          QStringLiteral(" が発生しました。");
+}
+
+QString SocketErrorHeadline(qint64 code) {
+  return QStringLiteral("ソケットエラー（") + QString::number(code) + QStringLiteral("）が発生しました。");
 }
 
 QString HTTPErrorHeadline(qint64 status) {
@@ -40,83 +45,6 @@ QString DialogText(const QByteArray& output) {
   QString text = QString::fromUtf8(output.left(kMost * 4)).trimmed();
   if (text.size() > kMost) text = text.left(kMost) + QStringLiteral("…");
   return text;
-}
-
-// curl's own report of a failure on its error output, without the status that --write-out adds last.
-QString CurlErrorText(const QByteArray& errorOutput) {
-  QByteArray text = errorOutput;
-  qsizetype end = text.size();
-  while (end > 0 && std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;
-  text.truncate(end);
-  return DialogText(text);
-}
-
-// What a failed curl run means for the user, in a sentence; curl's own report follows as the detail.
-// With the proxy in use, a failure to connect, a cut or an answer that never came is the proxy's to
-// explain: curl talks to nothing else.
-QString CurlFailureSentence(qint64 exitCode, const QString& errorText, const QString& address) {
-  const QString host = QUrl(address).host();
-  const QString site = SiteFailureText::SiteName(host);
-  const ProxySettings proxy = ProxySettings::FromPreferences();
-  const QString proxyName = ProxyFailureText::ProxyName(proxy.host, proxy.port);
-  const QString quoted = QStringLiteral("“") + host + QStringLiteral("”");
-  static const QRegularExpression tunnel(QStringLiteral("CONNECT tunnel failed, response (\\d+)"));
-  if (const QRegularExpressionMatch refused = tunnel.match(errorText); refused.hasMatch() && proxy.inUse) {
-    if (refused.captured(1) == u"407")
-      return ProxyFailureText::NeedsCredentials(proxyName, proxy.user, proxy.password,
-                                                modPrefs::CredentialStoreMissing());
-    return ProxyFailureText::Refused(proxyName, quoted, refused.captured(1));
-  }
-  switch (exitCode) {
-    case 1:
-      if (proxy.inUse && errorText.contains(QStringLiteral("HTTP/0.9"))) return ProxyFailureText::NotAProxy(proxyName);
-      return QString();
-    case 5: return ProxyFailureText::NotFound(proxyName);
-    case 6: return SiteFailureText::NotFound(site);
-    case 7:
-      if (proxy.inUse) {
-        // curl names the address it failed to reach; through a proxy that is the proxy's own.
-        if (errorText.contains(proxy.host + QStringLiteral(" port ") + QString::number(proxy.port) + u' '))
-          return ProxyFailureText::Unreachable(proxyName);
-        return ProxyFailureText::ProxyOrSiteUnreachable(proxyName, site);
-      }
-      return SiteFailureText::Unreachable(site);
-    case 28:
-      // Nothing at all came back through the proxy: it is the proxy that did not answer.
-      if (proxy.inUse && (errorText.contains(QStringLiteral(" 0 bytes received")) ||
-                          errorText.contains(QStringLiteral("Connection timed out")) ||
-                          errorText.contains(QStringLiteral("Connection timeout")) ||
-                          errorText.contains(QStringLiteral("Proxy CONNECT aborted"))))
-        return ProxyFailureText::NoAnswer(proxyName, site);
-      return SiteFailureText::NoAnswer(site);
-    case 47: return QStringLiteral("リダイレクトの数が多すぎます。Web サイトで問題が発生してる可能性があります。");
-    case 52:
-    case 55:
-    case 56:
-      if (proxy.inUse) return ProxyFailureText::Closed(proxyName, quoted);
-      return site + QStringLiteral("との通信が途中で切れました。");
-    case 35:
-    case 51:
-    case 53:
-    case 54:
-    case 58:
-    case 59:
-    case 60:
-    case 64:
-    case 66:
-    case 77:
-    case 80:
-    case 82:
-    case 83:
-    case 90:
-    case 91:
-      if (proxy.inUse)
-        return SiteFailureText::SecureChannel(site) + modStr::NL + modStr::NL + ProxyFailureText::MayRewrite(proxyName);
-      return SiteFailureText::SecureChannel(site);
-    case 63: return NetworkPolicy::TooLargeMessage();
-    case 97: return ProxyFailureText::Failed(proxyName);
-    default: return QString();
-  }
 }
 
 // Only web addresses are fetched; quotes and backslashes were never valid in one.
@@ -199,12 +127,14 @@ void QVLyricsSocket::Adopt(QVCommand* runner, const QString& address) {
   AbandonCommand();
   LastCommand = runner;
   LastCommandURL = address;
+  fetchProxy_ = ProxySettings::FromPreferences();  // as the child's environment has it
   connect(runner, &QVCommand::Completed, this, [this, runner](qint64 exitCode, const QByteArray& output) {
     CommandCompletedCallback(runner, exitCode, output);
   });
 }
 
 void QVLyricsSocket::AbandonCommand() {
+  delete probe_;  // a proxy being asked about the last fetch ends without a word
   if (!LastCommand) return;
   QVCommand* old = LastCommand;
   LastCommand = nullptr;
@@ -232,19 +162,35 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
   if (exitCode != 0) {
     // What curl wrote so far is part of a page; its own report says what went wrong.
     const bool curlFailed = curl && exitCode != 127;
-    if (qobject_cast<QVPython*>(runner) && exitCode == kHelperProxyAuth && !HTTPProxyAddress.isEmpty()) {
-      Fail(CommandErrorHeadline(exitCode), GetHTTPErrorMsgByCode(407));
-      return;
+    if (qobject_cast<QVPython*>(runner) && fetchProxy_.inUse) {
+      if (exitCode == kHelperProxyAuth) {
+        FailByProxy(407, QString(), exitCode, DialogText(output));
+        return;
+      }
+      // The helper words a failure on the way for a site it could not reach; whether the proxy stood
+      // in the way, the proxy itself tells.
+      if (exitCode == kHelperFailed || exitCode >= 128) {
+        AskProxy(exitCode, DialogText(output), false);
+        return;
+      }
     }
     if (!curlFailed) {
       Fail(CommandErrorHeadline(exitCode), DialogText(output));
       return;
     }
-    const QString report = CurlErrorText(curl->ErrorOutput());
-    const QString sentence = CurlFailureSentence(exitCode, report, LastCommandURL);
-    Fail(
-        CommandErrorHeadline(exitCode),
-        sentence.isEmpty() ? report : sentence + modStr::NL + modStr::NL + QStringLiteral("（詳細：") + report + u'）');
+    const QString report = CurlFailure::Report(curl->ErrorOutput());
+    if (fetchProxy_.inUse) {
+      const CurlFailure::ProxyCause cause = CurlFailure::OfProxy(exitCode, report, fetchProxy_);
+      if (cause.ask) {
+        AskProxy(exitCode, report, true);
+        return;
+      }
+      if (cause.code != 0) {
+        FailByProxy(cause.code, cause.answer, exitCode, report);
+        return;
+      }
+    }
+    FailCommand(exitCode, report);
     return;
   }
   if (curl) {
@@ -263,14 +209,53 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
   Q_EMIT PageDataReceived(LastCommandURL, InternetHeaders(), output);
 }
 
+void QVLyricsSocket::FailCommand(qint64 exitCode, const QString& report) {
+  const QString sentence = CurlFailure::Sentence(exitCode, report, LastCommandURL, fetchProxy_);
+  Fail(CommandErrorHeadline(exitCode),
+       sentence.isEmpty() ? report : sentence + modStr::NL + modStr::NL + QStringLiteral("（詳細：") + report + u'）');
+}
+
+void QVLyricsSocket::AskProxy(qint64 exitCode, const QString& report, bool fromCurl) {
+  const qint64 seconds = std::min(NetworkPolicy::kProbeTimeLimit, timeLimit);
+  // The user's credentials go to the proxy that curl was given, and nowhere else.
+  auto* probe = new ProxyProbe(fetchProxy_.host, static_cast<quint16>(fetchProxy_.port), QUrl(LastCommandURL),
+                               ProxyProbe::BasicAuthorization(fetchProxy_.user, fetchProxy_.password),
+                               static_cast<int>(seconds * 1000), 0, this);
+  probe_ = probe;
+  connect(probe, &ProxyProbe::Decided, this,
+          [this, probe, exitCode, report, fromCurl](qint64 code, const QString& answer) {
+            if (probe_ != probe) return;
+            probe_ = nullptr;
+            if (code == SocketError::kProxyRefused && answer.section(u' ', 1, 1) == u"407") code = 407;
+            if (code != 0)
+              FailByProxy(code, answer, exitCode, report);
+            else if (fromCurl)
+              FailCommand(exitCode, report);
+            else
+              Fail(CommandErrorHeadline(exitCode), report);
+          });
+}
+
+void QVLyricsSocket::FailByProxy(qint64 code, const QString& answer, qint64 exitCode, const QString& report) {
+  // One cause of the proxy's reads alike whichever way the fetch failed at it; the fetcher's own words
+  // go to the log.
+  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Page Downloader: the fetch ended with ") +
+                                               QString::number(exitCode) + QStringLiteral(" through the proxy: ") +
+                                               report);
+  if (code == 407) {
+    Fail(HTTPErrorHeadline(407), GetHTTPErrorMsgByCode(407));
+    return;
+  }
+  Fail(SocketErrorHeadline(code), CurlFailure::ProxySentence(code, answer, LastCommandURL, fetchProxy_));
+}
+
 void QVLyricsSocket::Fail(const QString& headline, const QString& explanation) {
   modMsg::SimpleError(headline, explanation);
   Q_EMIT ErrorEnd();
 }
 
 void QVLyricsSocket::Event_Error(qint64 code) {
-  Fail(QStringLiteral("ソケットエラー（") + QString::number(code) + QStringLiteral("）が発生しました。"),
-       GetSocketErrorMsgByCode(code));
+  Fail(SocketErrorHeadline(code), GetSocketErrorMsgByCode(code));
 }
 
 void QVLyricsSocket::Event_GotClientError(const QString&, qint64 status, const InternetHeaders&, const QByteArray&) {

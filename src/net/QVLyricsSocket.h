@@ -4,13 +4,16 @@
 // process. Each fetch ends in exactly one event: PageDataReceived (the address asked for, an empty
 // header set, the page) or, after an error dialog, ErrorEnd. A refused address ends before the call
 // returns. A newer fetch or Close abandons the one before: its child is killed and nothing of it
-// arrives afterwards, so a result never lands under another fetch's address.
+// arrives afterwards, so a result never lands under another fetch's address. When curl failed at the
+// proxy without saying how, the proxy itself is asked (a few seconds at most) before the error shows.
 
 #include <QPointer>
 
+#include "net/ChildEnvironment.h"
 #include "net/QVHTTPSocket.h"
 
 class QVCommand;
+class ProxyProbe;
 
 class QVLyricsSocket : public QVHTTPSocket {
   Q_OBJECT
@@ -52,9 +55,19 @@ class QVLyricsSocket : public QVHTTPSocket {
   void Adopt(QVCommand* runner, const QString& address);
   void CommandCompletedCallback(QVCommand* runner, qint64 exitCode, const QByteArray& output);
   void Fail(const QString& headline, const QString& explanation);
+  // curl failed: with curl's exit code and what it said.
+  void FailCommand(qint64 exitCode, const QString& report);
+  // The fetch failed through the proxy without saying how: the proxy is asked, then the failure is
+  // reported, as the proxy's or else as curl's (fromCurl) or the helper's.
+  void AskProxy(qint64 exitCode, const QString& report, bool fromCurl);
+  // The proxy stood in the way: its cause (a SocketError code, or 407) is shown as the program's own
+  // sockets show it.
+  void FailByProxy(qint64 code, const QString& answer, qint64 exitCode, const QString& report);
   void AbandonCommand();
 
   QPointer<QVCommand> LastCommand;
   QString LastCommandURL;
-  QString lastSiteId_;  // the helper's site for the running fetch; empty for curl
+  QString lastSiteId_;        // the helper's site for the running fetch; empty for curl
+  ProxySettings fetchProxy_;  // the proxy the last fetch's child was given
+  QPointer<ProxyProbe> probe_;
 };

@@ -15,10 +15,12 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
+#include "support/BoxPicture.h"
 #include "support/DialogScript.h"
 #include "support/Fixtures.h"
 #include "support/FreshState.h"
 #include "support/HttpFixtureServer.h"
+#include "support/MisbehavingProxy.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
 
@@ -188,3 +190,29 @@ TEST_F(LyricsDownloaderTest, AStoppedDownloadStaysAbandoned) {
 }
 
 }  // namespace
+
+// The proxy's port typed wrong, so that an SSH server answers there: an http and an https page fail in
+// the same words and with the same code, the one the search engines give that proxy. The box, as the
+// real message box shows it, is kept under test-output/download for a person to look at.
+TEST_F(LyricsDownloaderTest, AnSshServerTypedForTheProxyFailsHttpAndHttpsPagesInTheSameWords) {
+  testsupport::MisbehavingProxy ssh(testsupport::MisbehavingProxy::Way::Ssh);
+  modPrefs::connection_proxyPort = ssh.Port();
+  const QString headline = U("ソケットエラー（2008）が発生しました。");
+  const QString says = U("プロキシサーバ（127.0.0.1:") + QString::number(ssh.Port()) +
+                       U("）からプロキシとしての応答がありませんでした。ホストかポートがプロキシサーバ以外のものを"
+                         "指している可能性があります。環境設定の「接続」でプロキシの設定をご確認ください。");
+  dialogs_.Expect(headline).Expect(headline);
+  downloader_.AddQueue(QStringLiteral("http://lyrics.example.test/song.html"));
+  downloader_.AddQueue(QStringLiteral("https://lyrics.example.test/song.html"));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(reports_, (QStringList{U("started http://lyrics.example.test/song.html by -"), U("failed"),
+                                   U("started https://lyrics.example.test/song.html by -"), U("failed")}));
+  ASSERT_EQ(dialogs_.Shown().size(), 2);
+  EXPECT_EQ(dialogs_.Shown()[0].message, headline + U("\n\n") + says);
+  EXPECT_EQ(dialogs_.Shown()[1].message, dialogs_.Shown()[0].message);
+
+  testsupport::BoxPicture box(QStringLiteral("download"), QStringLiteral("proxy-is-an-ssh-server.png"));
+  downloader_.AddQueue(QStringLiteral("https://lyrics.example.test/song.html"));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(box.Text(), dialogs_.Shown()[0].message);
+}

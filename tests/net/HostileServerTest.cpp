@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
@@ -162,8 +163,8 @@ TEST_F(HostileServerTest, AProxyRefusingConnectIsNamedWithItsAnswer) {
   modPrefs::connection_proxyPort = server.Port();
   const QString proxy = QStringLiteral("プロキシサーバ（127.0.0.1:%1）").arg(server.Port());
 
-  // curl, for the lyrics pages.
-  dialogs.Expect(U("歌詞のダウンロード中にコマンド実行エラー "));
+  // curl, for the lyrics pages: the code the program's own sockets give the refusal.
+  dialogs.Expect(U("ソケットエラー（2003）が発生しました。"));
   {
     QVLyricsSocket viaProxy;
     QObject::connect(&viaProxy, &QVLyricsSocket::ErrorEnd, [this] { events << QStringLiteral("error-end"); });
@@ -188,73 +189,24 @@ TEST_F(HostileServerTest, AProxyRefusingConnectIsNamedWithItsAnswer) {
   modPrefs::ResetToStaticDefaults();
 }
 
-// A proxy that nothing listens at, or that takes the request and never answers, is named on both
-// paths in the same words, with the way to its settings; the site beyond it is not blamed.
-TEST_F(HostileServerTest, AProxyThatIsClosedOrSilentIsNamedTheSameWayOnBothPaths) {
-  quint16 closedPort = 0;
-  {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    closedPort = probe.serverPort();
-  }
-  QTcpServer silent;  // takes connections, reads nothing, answers nothing
-  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-  const struct {
-    const char* name;
-    quint16 port;
-    qint64 socketError;
-    QString (*sentence)(const QString& proxy, const QString& site);
-  } cases[] = {
-      {"closed", closedPort, SocketError::kProxyUnreachable,
-       [](const QString& proxy, const QString&) { return ProxyFailureText::Unreachable(proxy); }},
-      {"silent", silent.serverPort(), SocketError::kProxyNoAnswer, &ProxyFailureText::NoAnswer},
-  };
-  modPrefs::connection_proxyEnabled = true;
-  modPrefs::x_runtimeProxyEnabled = true;
-  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
-  QVLyricsSocket::OverrideTimeLimit(1);
-  HTTPSecureSocket::CapTimeLimits(1);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    modPrefs::connection_proxyPort = c.port;
-    const QString proxy = ProxyFailureText::ProxyName(QStringLiteral("127.0.0.1"), c.port);
-    events.clear();
-    dialogs.Expect(U("歌詞のダウンロード中にコマンド実行エラー "));
-    socket.GetWithCurl(QStringLiteral("http://lyrics.example.test/song"));
-    ASSERT_TRUE(WaitForEnd());
-    const QString download = dialogs.Shown().last().message.section(u'\n', 2);
-    EXPECT_TRUE(download.startsWith(c.sentence(proxy, U("歌詞サイト“lyrics.example.test”")))) << download.toStdString();
-
-    QVHTTPSocket qt;
-    qint64 error = 0;
-    QObject::connect(&qt, &QVHTTPSocket::Error, [&](qint64 code) { error = code; });
-    qt.Get(QStringLiteral("http://lyrics.example.test/search"));
-    ASSERT_TRUE(WaitUntil([&] { return error != 0; }, 20000));
-    EXPECT_EQ(error, c.socketError);
-    const QString search = qt.GetSocketErrorMsgByCode(error);
-    EXPECT_EQ(search, c.sentence(proxy, U("“lyrics.example.test”")));
-    for (const QString& text : {download, search}) {
-      EXPECT_TRUE(text.contains(U("環境設定の「接続」"))) << text.toStdString();
-      EXPECT_FALSE(text.contains(U("使用しないでください"))) << text.toStdString();
-    }
-  }
-  HTTPSecureSocket::CapTimeLimits(0);
-  modPrefs::ResetToStaticDefaults();
-}
-
 // A store that keeps the password for the run only, as on a desktop without a credential store.
 class RunOnlyStore : public platform::MemoryCredentialStore {
  public:
   bool KeepsSecrets() const override { return false; }
 };
 
-// A proxy that cuts the exchange, answers no HTTP or asks for a password is named by the download on
-// each of its paths (curl for http and https, the helper); a 407 says what the proxy wants, and where
-// the desktop keeps no password, that a password given before went with the last quit.
-TEST_F(HostileServerTest, AProxyThatCutsAnswersNoHttpOrWantsAPasswordIsNamedByTheDownload) {
+// However the proxy stands in the way, the download says it in the same words and with the same code
+// for an http and an https page, whatever curl made of it (an SSH server typed for the proxy ends
+// curl's CONNECT in "bad argument"), and the code is the one the search engines' sockets give; the
+// helper's pages name the same cause. The proxy is named with the way to its settings; the site
+// beyond it is not blamed.
+TEST_F(HostileServerTest, EachWayAProxyFailsIsSaidAlikeForHttpAndHttpsAndByTheSearchSockets) {
   using testsupport::MisbehavingProxy;
+  MisbehavingProxy closesAtOnce(MisbehavingProxy::Way::CloseAtOnce);
   MisbehavingProxy cuts(MisbehavingProxy::Way::CloseAfterRequest);
   MisbehavingProxy notHttp(MisbehavingProxy::Way::NotHttp);
+  MisbehavingProxy ssh(MisbehavingProxy::Way::Ssh);
+  MisbehavingProxy silent(MisbehavingProxy::Way::Silent);
   server.RequireProxyAuth("alice", "secretpw");
   RunOnlyStore runOnly;
   platform::CredentialStore* previous = modPrefs::SetCredentialStore(&runOnly);
@@ -262,37 +214,75 @@ TEST_F(HostileServerTest, AProxyThatCutsAnswersNoHttpOrWantsAPasswordIsNamedByTh
   modPrefs::x_runtimeProxyEnabled = true;
   modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
   modPrefs::connection_proxyUsername = QStringLiteral("alice");
-  const QString lost = U("Quaveroを終了すると消えます。");
+  QVLyricsSocket::OverrideTimeLimit(1);
+  HTTPSecureSocket::CapTimeLimits(1);
   const struct {
     const char* name;
     quint16 port;
-    const char* address;
-    bool helper;
+    qint64 code;  // a socket error code, or 407
     QString says;
   } cases[] = {
-      {"cuts, http", cuts.Port(), "http://lyrics.example.test/song", false, U("応答を返す前に接続を切りました。")},
-      {"cuts, https", cuts.Port(), "https://lyrics.example.test/song", false, U("応答を返す前に接続を切りました。")},
-      {"no HTTP, http", notHttp.Port(), "http://lyrics.example.test/song", false,
+      {"nothing listens", testsupport::ClosedPort(), SocketError::kProxyUnreachable, U("に接続できませんでした。")},
+      {"closes at once", closesAtOnce.Port(), SocketError::kProxyClosed, U("応答を返す前に接続を切りました。")},
+      {"cuts after the request", cuts.Port(), SocketError::kProxyClosed, U("応答を返す前に接続を切りました。")},
+      {"answers no HTTP", notHttp.Port(), SocketError::kProxyNotHTTP,
        U("からプロキシとしての応答がありませんでした。")},
-      {"wants a password, http", server.Port(), "http://lyrics.example.test/song", false, lost},
-      {"wants a password, https", server.Port(), "https://lyrics.example.test/song", false, lost},
-      {"wants a password, helper", server.Port(), "https://genius.com/Artist-song-lyrics", true, lost},
+      {"is an SSH server", ssh.Port(), SocketError::kProxyNotHTTP, U("からプロキシとしての応答がありませんでした。")},
+      {"says nothing", silent.Port(), SocketError::kProxyNoAnswer, U("から制限時間内に応答がありませんでした。")},
+      // Where the desktop keeps no password, a password given before went with the last quit.
+      {"wants a password", server.Port(), 407, U("Quaveroを終了すると消えます。")},
+  };
+  // curl for an http and an https page, and the helper for the sites whose pages it reads.
+  const struct {
+    const char* name;
+    const char* address;
+    bool helper;
+  } doors[] = {
+      {"curl, http", "http://lyrics.example.test/song", false},
+      {"curl, https", "https://lyrics.example.test/song", false},
+      {"helper", "https://genius.com/Artist-song-lyrics", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     modPrefs::connection_proxyPort = c.port;
-    events.clear();
-    dialogs.Expect(U("歌詞のダウンロード中に"));
-    if (c.helper)
-      socket.GetWithPython(QString::fromLatin1(c.address), QStringLiteral("genius"));
-    else
-      socket.GetWithCurl(QString::fromLatin1(c.address));
-    ASSERT_TRUE(WaitForEnd());
-    const QString shown = dialogs.Shown().last().message;
-    EXPECT_TRUE(shown.contains(ProxyFailureText::ProxyName(QStringLiteral("127.0.0.1"), c.port)))
-        << shown.toStdString();
-    EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(U("環境設定の「接続」"))) << shown.toStdString();
+    const QString proxy = ProxyFailureText::ProxyName(QStringLiteral("127.0.0.1"), c.port);
+    const QString headline = c.code == 407 ? U("歌詞のダウンロード中に HTTP 407 エラーが発生しました。")
+                                           : U("ソケットエラー（") + QString::number(c.code) + U("）が発生しました。");
+    QStringList shown;
+    for (const auto& door : doors) {
+      SCOPED_TRACE(door.name);
+      const QString address = QString::fromLatin1(door.address);
+      events.clear();
+      dialogs.Expect(headline);
+      if (door.helper)
+        socket.GetWithPython(address, QStringLiteral("genius"));
+      else
+        socket.GetWithCurl(address);
+      ASSERT_TRUE(WaitForEnd());
+      EXPECT_EQ(events, QStringList({"error-end"}));
+      ASSERT_EQ(dialogs.Pending(), 0);
+      const QString text = dialogs.Shown().last().message;
+      EXPECT_TRUE(text.startsWith(headline)) << text.toStdString();
+      EXPECT_TRUE(text.contains(proxy)) << text.toStdString();
+      EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+      EXPECT_TRUE(text.contains(U("環境設定の「接続」"))) << text.toStdString();
+      EXPECT_FALSE(text.contains(QStringLiteral("curl"))) << text.toStdString();
+      EXPECT_FALSE(text.contains(U("サイトに接続できませんでした"))) << text.toStdString();
+      if (door.helper) continue;
+      shown << text;
+
+      // The search engines' way, Qt's network stack, names the same cause.
+      QVHTTPSocket qt;
+      qint64 code = 0;
+      QObject::connect(&qt, &QVHTTPSocket::Error, [&](qint64 error) { code = error; });
+      QObject::connect(
+          &qt, &TrueHTTPSocket::GotClientError,
+          [&](const QString&, qint64 status, const InternetHeaders&, const QByteArray&) { code = status; });
+      qt.Get(address);
+      ASSERT_TRUE(WaitUntil([&] { return code != 0; }, 20000));
+      EXPECT_EQ(code, c.code);
+    }
+    EXPECT_EQ(shown.value(0), shown.value(1));
   }
   // With a password that the proxy refuses, the 407 says so.
   modPrefs::connection_proxyPassword = QStringLiteral("wrong");
@@ -301,7 +291,41 @@ TEST_F(HostileServerTest, AProxyThatCutsAnswersNoHttpOrWantsAPasswordIsNamedByTh
   socket.GetWithCurl(QStringLiteral("http://lyrics.example.test/song"));
   ASSERT_TRUE(WaitForEnd());
   EXPECT_TRUE(dialogs.Shown().last().message.contains(U("ユーザ名とパスワードを受け付けませんでした")));
+  HTTPSecureSocket::CapTimeLimits(0);
   modPrefs::SetCredentialStore(previous);
+  modPrefs::ResetToStaticDefaults();
+}
+
+// When curl's failure does not say what the proxy did, the proxy alone is asked, with no more than curl
+// told it (the way to the site and the user's credentials for that proxy), and a download stopped
+// meanwhile stays stopped: no box, no end, however the proxy answers later.
+TEST_F(HostileServerTest, TheProxyIsAskedWithWhatCurlToldItAndAStopWhileAskingEndsIt) {
+  using testsupport::MisbehavingProxy;
+  MisbehavingProxy silent(MisbehavingProxy::Way::Silent);
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  modPrefs::connection_proxyPort = silent.Port();
+  modPrefs::connection_proxyUsername = QStringLiteral("alice");
+  modPrefs::connection_proxyPassword = QStringLiteral("secretpw");
+  QVLyricsSocket::OverrideTimeLimit(1);
+  socket.GetWithCurl(QStringLiteral("https://lyrics.example.test/song"));
+  // curl's CONNECT, then, once curl has given up, the question.
+  ASSERT_TRUE(
+      WaitUntil([&] { return silent.Requests().size() == 2 && silent.Requests()[1].endsWith("\r\n\r\n"); }, 20000));
+  const auto lines = [](const QByteArray& request) {
+    QList<QByteArray> kept;
+    for (const QByteArray& line : request.split('\n'))
+      if (line.startsWith("CONNECT ") || line.startsWith("Proxy-Authorization:")) kept << line.trimmed();
+    return kept;
+  };
+  const QByteArray credentials = "Proxy-Authorization: Basic " + QByteArray("alice:secretpw").toBase64();
+  EXPECT_EQ(lines(silent.Requests()[1]), (QList<QByteArray>{"CONNECT lyrics.example.test:443 HTTP/1.1", credentials}));
+  EXPECT_EQ(lines(silent.Requests()[0]), lines(silent.Requests()[1]));
+  socket.Close();
+  QTest::qWait(2500);
+  EXPECT_TRUE(events.isEmpty()) << events.join(u' ').toStdString();
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
   modPrefs::ResetToStaticDefaults();
 }
 

@@ -1,16 +1,12 @@
 // The box that tells of a track's file that does not answer, as the real message box shows it, kept under
 // the build tree's test-output/player for a person to look at.
 
-#include <QApplication>
-#include <QDir>
-#include <QMessageBox>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "PlayerTest.h"
-#include "util/QtMessagePresenter.h"
+#include "support/BoxPicture.h"
 
 namespace {
 
@@ -32,31 +28,13 @@ TEST_F(PlayerTest, TheBoxOfAFileThatDoesNotAnswer) {
   modPrefs::itunes_confirmBeforeApplying = false;
   SilentStore store;
   modiTunes::SetPlatform(nullptr, &store);
-  QtMessagePresenter real;
-  modMsg::Presenter* previous = modMsg::SetPresenter(&real);
-  const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) +
-                         QStringLiteral("/player");
-  QDir().mkpath(folder);
-  QString shown;
-  QTimer look;
-  look.setInterval(20);
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
-    look.stop();
-    // The box joins the letters of Japanese words so that lines break between words only.
-    shown = QString(box->text() + u'\n' + box->informativeText()).remove(QChar(0x2060));
-    EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/file-does-not-answer.png")));
-    box->accept();
-  });
-  look.start();
+  testsupport::BoxPicture box(QStringLiteral("player"), QStringLiteral("file-does-not-answer.png"));
   Refresh();
   EXPECT_TRUE(
       modiTunes::SetLyrics(U(u8"新しい歌"), "Title", "Artist", true).startsWith(U(u8"歌詞を設定できませんでした")));
-  EXPECT_TRUE(shown.startsWith(U(u8"《夜の歌》のファイルが応答していません。"))) << shown.toStdString();
+  EXPECT_TRUE(box.Text().startsWith(U(u8"《夜の歌》のファイルが応答していません。"))) << box.Text().toStdString();
   store.released = true;
   EXPECT_TRUE(QTest::qWaitFor([] { return !trackfile::WorkBusy(); }, 10000));
-  modMsg::SetPresenter(previous);
   modiTunes::SetPlatform(nullptr, nullptr);
 }
 

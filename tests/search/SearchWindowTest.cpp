@@ -183,15 +183,16 @@ TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
   EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
 }
 
-// However the proxy fails (nothing listens, it closes, it answers no HTTP, it says nothing, it wants a
-// password), the http and the https engine alike name the proxy and its settings as a download does,
-// and neither blames the site it never reached.
+// However the proxy fails (nothing listens, it closes, it answers no HTTP, it is an SSH server, it
+// says nothing, it wants a password), the http and the https engine alike name the proxy and its
+// settings as a download does, and neither blames the site it never reached.
 TEST_F(SearchWindowTest, AFailingProxyIsNamedAndTheSiteIsNotBlamed) {
   using testsupport::MisbehavingProxy;
   MisbehavingProxy closesAtOnce(MisbehavingProxy::Way::CloseAtOnce);
   MisbehavingProxy closesAfterRequest(MisbehavingProxy::Way::CloseAfterRequest);
   MisbehavingProxy notHttp(MisbehavingProxy::Way::NotHttp);
   MisbehavingProxy silent(MisbehavingProxy::Way::Silent);
+  MisbehavingProxy ssh(MisbehavingProxy::Way::Ssh);
   testsupport::HttpFixtureServer wantsPassword;
   wantsPassword.RequireProxyAuth("alice", "secretpw");
   const QString closed = U("に接続できませんでした。");
@@ -208,6 +209,8 @@ TEST_F(SearchWindowTest, AFailingProxyIsNamedAndTheSiteIsNotBlamed) {
       {"closes after the request", closesAfterRequest.Port(), SocketError::kProxyClosed, SocketError::kProxyClosed, cut,
        cut},
       {"answers no HTTP", notHttp.Port(), SocketError::kProxyNotHTTP, SocketError::kProxyNotHTTP,
+       U("からプロキシとしての応答がありませんでした。"), U("からプロキシとしての応答がありませんでした。")},
+      {"is an SSH server", ssh.Port(), SocketError::kProxyNotHTTP, SocketError::kProxyNotHTTP,
        U("からプロキシとしての応答がありませんでした。"), U("からプロキシとしての応答がありませんでした。")},
       {"says nothing", silent.Port(), SocketError::kProxyNoAnswer, SocketError::kProxyNoAnswer,
        U("から制限時間内に応答がありませんでした。"), U("から制限時間内に応答がありませんでした。")},
