@@ -459,9 +459,9 @@ TEST_F(LyricsTest, AFailedWriteIntoARealFileIsToldByItsOwnCause) {
     SCOPED_TRACE("another program writes into the track meanwhile");
     const QString track = linked(QStringLiteral("raced.mp3"));
     play(track);
-    trackfile::InPlaceWrite::ObservePieces([&](qint64 offset) {
+    trackfile::InPlaceWrite::ObservePieces([&](qint64, qint64 to) {
       QFile other(track);
-      if (other.open(QIODevice::ReadWrite) && other.seek(offset - 1)) other.putChar('?');
+      if (other.open(QIODevice::ReadWrite) && other.seek(to - 1)) other.putChar('?');
     });
     dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
     EXPECT_EQ(Set(), kNotSet + U(u8"（書き込み中に曲のファイルが変更されました）"));

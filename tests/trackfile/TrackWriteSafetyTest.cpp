@@ -260,7 +260,7 @@ void NewInode(const QString& path) {
 class CutOffWriteTest : public TrackWriteSafetyTest {
  protected:
   // Writes `newVersion` in place into a track `old` in the folder music/`name`, killing the writer once
-  // the track's offset `killAt` is written, and leaves it all as an ended run's.
+  // `killAt` bytes of the track are written, and leaves it all as an ended run's.
   void CutOff(const QString& name, const QByteArray& old, const QByteArray& newVersion, qint64 killAt, CutWrite* out) {
     out->folder = Folder(QStringLiteral("music/") + name);
     out->track = WriteFile(out->folder, QStringLiteral("song.mp3"), old);
@@ -282,6 +282,22 @@ class CutOffWriteTest : public TrackWriteSafetyTest {
     for (const QString& name : JournalFiles(Journal())) QFile::remove(QDir(Journal()).filePath(name));
     for (const QString& name : Left(cut.folder)) QFile::remove(QDir(cut.folder).filePath(name));
   }
+  // Where the track is written next once `killAt` bytes of the write are in it: the start of the piece
+  // after the last one written (a growing track is written from its end, any other from its start).
+  static qint64 NextPiece(const journal::InPlace& w, qint64 killAt) {
+    const qint64 piece = w.sums.piece;
+    const qint64 written = qMax<qint64>(killAt, 1);
+    if (w.newSize <= w.oldSize) return w.prefix + (written + piece - 1) / piece * piece;
+    return w.prefix + ((w.NewEnd() - w.prefix - written) / piece - 1) * piece;
+  }
+  // A third of the next piece written, as a kill within a write may leave it.
+  static void WriteIntoNextPiece(const CutWrite& cut, const QByteArray& newVersion, qint64 killAt) {
+    const qint64 into = NextPiece(cut.write, killAt);
+    const int fd = ::open(QFile::encodeName(cut.track).constData(), O_RDWR);
+    const QByteArray part = newVersion.mid(into, cut.write.sums.piece / 3);
+    ASSERT_EQ(::pwrite(fd, part.constData(), part.size(), into), part.size());
+    ::close(fd);
+  }
   int links_ = 0;
 };
 
@@ -300,7 +316,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   enum class After {
     Nothing,
     Untouched,     // killed before any byte of the track changed
-    InsideAPiece,  // a piece written in part, as a kill within a write leaves it
+    InsideAPiece,  // a piece written in part, as a kill within a write leaves it: the track cannot stand in there
     CopiedOver,
     CopiedOverLarger,
     EditedInPlace,
@@ -314,8 +330,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   enum class Damage {
     None,
     UndoNewByte,     // a byte of the undo file's new bytes
-    UndoOldByte,     // a byte of its old bytes, where the track still holds the old ones
-    UndoOldByteCut,  // a byte of its old bytes, in the piece the cut fell into
+    UndoOldByte,     // a byte of its old bytes (between the shared ends), where the track still holds them
+    UndoOldByteCut,  // ... with a piece of the track written in part
     UndoCut,         // cut to half
     UndoGone,
     NewByte,  // a byte of the new version, where the track still holds the old ones
@@ -323,8 +339,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     NewGone,
     EntryByte,
     EntryGone,
-    NewGoneUndoTailByte,  // the new version removed, and the undo file damaged where the tail is still old
-    NewGoneUndoTwoBytes,  // ... and where the track holds the new bytes
+    NewGoneUndoNewByte,   // the new version removed, and the undo file's new bytes damaged
+    NewGoneUndoTwoBytes,  // ... and its old bytes too
     EntrySumUndoCut,      // the entry's own sum changed, and the undo file cut: no whole record is left
   };
   enum class Then { Finished, Undone, LeftAlone, Kept, Damaged, Record };
@@ -357,8 +373,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
        Then::Finished},
       {"a byte of the undo file's old bytes changed", grown, old.size() / 2, After::Nothing, Damage::UndoOldByte,
        Then::Finished},
-      {"the undo file's old bytes changed in the piece cut into", grown, 1, After::InsideAPiece, Damage::UndoOldByteCut,
-       Then::Finished},
+      {"the undo file's old bytes changed, a piece written in part", grown, 1, After::InsideAPiece,
+       Damage::UndoOldByteCut, Then::Finished},
       {"the undo file cut to half", grown, old.size() / 2, After::Nothing, Damage::UndoCut, Then::Finished},
       {"the undo file removed", grown, old.size() / 2, After::Nothing, Damage::UndoGone, Then::Finished},
       {"a byte of the new version changed", grown, 1, After::Nothing, Damage::NewByte, Then::Finished},
@@ -366,11 +382,16 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"the new version removed", grown, old.size() / 2, After::Nothing, Damage::NewGone, Then::Finished},
       {"a byte of the entry changed", grown, old.size() / 2, After::Nothing, Damage::EntryByte, Then::Finished},
       {"the entry removed", grown, old.size() / 2, After::Nothing, Damage::EntryGone, Then::Finished},
-      // Two: what is left intact decides.
-      {"the new version removed, the undo file damaged in the tail still to write", grown, old.size() / 2,
-       After::Nothing, Damage::NewGoneUndoTailByte, Then::Undone},
+      // A piece of the track is old or new by its sum wherever it lies: the moved audio is whole in the
+      // track at its old place or at its new one while the write is cut between two pieces.
+      {"the new version cut, shrinking", old.mid(300), old.size() / 2, After::Nothing, Damage::NewCut, Then::Finished},
       {"the new version removed, the undo file damaged at both ends", grown, old.size() / 2, After::Nothing,
-       Damage::NewGoneUndoTwoBytes, Then::Damaged},
+       Damage::NewGoneUndoTwoBytes, Then::Undone},
+      // Two: what is left intact decides.
+      {"the new version removed, the undo file's new bytes damaged", grown, old.size() / 2, After::Nothing,
+       Damage::NewGoneUndoNewByte, Then::Undone},
+      {"the new version removed, the undo file damaged at both ends, a piece written in part", grown, old.size() / 2,
+       After::InsideAPiece, Damage::NewGoneUndoTwoBytes, Then::Damaged},
       {"the entry's own sum changed, the undo file cut", grown, old.size() / 2, After::Nothing, Damage::EntrySumUndoCut,
        Then::Record},
   };
@@ -379,8 +400,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     CutWrite cut;
     ASSERT_NO_FATAL_FAILURE(CutOff(QString::fromLatin1(row.name), old, row.newVersion, row.killAt, &cut));
     const journal::InPlace& w = cut.write;
-    // Where the track is written next: the end of the last piece written.
-    const qint64 into = w.prefix + (qMax<qint64>(row.killAt, 1) + w.sums.piece - 1) / w.sums.piece * w.sums.piece;
+    const qint64 into = NextPiece(w, row.killAt);
 
     QString now = cut.track;
     QByteArray users;  // what the user made of the track, which must stay
@@ -395,11 +415,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       }
       case After::InsideAPiece:
       case After::EditedInsideTheWrittenPiece: {
-        // A third of the next piece written, as a kill within a write may leave it.
-        const int fd = ::open(QFile::encodeName(cut.track).constData(), O_RDWR);
-        const QByteArray part = row.newVersion.mid(into, w.sums.piece / 3);
-        ASSERT_EQ(::pwrite(fd, part.constData(), part.size(), into), part.size());
-        ::close(fd);
+        ASSERT_NO_FATAL_FAILURE(WriteIntoNextPiece(cut, row.newVersion, row.killAt));
         if (row.after == After::EditedInsideTheWrittenPiece) ChangeByte(cut.track, into + 10);
         if (row.after == After::EditedInsideTheWrittenPiece) users = ReadFile(cut.track);
         break;
@@ -433,26 +449,31 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     const QByteArray before = ReadFile(cut.link);
     switch (row.damage) {
       case Damage::None: break;
-      case Damage::UndoNewByte: ChangeByte(w.undo, w.undoOld + w.redo / 2); break;
-      case Damage::UndoOldByte: ChangeByte(w.undo, w.undoOld - 100); break;
-      case Damage::UndoOldByteCut: ChangeByte(w.undo, into - w.prefix + 100); break;
+      case Damage::UndoNewByte: ChangeByte(w.undo, w.Kept() + w.redo / 2); break;
+      case Damage::UndoOldByte:
+      case Damage::UndoOldByteCut: ChangeByte(w.undo, w.Kept() - 100); break;
       case Damage::UndoCut: ASSERT_TRUE(QFile::resize(w.undo, QFileInfo(w.undo).size() / 2)); break;
       case Damage::UndoGone: ASSERT_TRUE(QFile::remove(w.undo)); break;
-      case Damage::NewByte: ChangeByte(w.newVersion, w.newSize - 100); break;
+      case Damage::NewByte: ChangeByte(w.newVersion, into + w.sums.piece / 2); break;
       case Damage::NewCut: ASSERT_TRUE(QFile::resize(w.newVersion, w.newSize / 2)); break;
       case Damage::NewGone: ASSERT_TRUE(QFile::remove(w.newVersion)); break;
       case Damage::EntryByte: ChangeByte(cut.entry, QFileInfo(cut.entry).size() / 3); break;
       case Damage::EntryGone: ASSERT_TRUE(QFile::remove(cut.entry)); break;
-      case Damage::NewGoneUndoTailByte:
+      case Damage::NewGoneUndoNewByte:
       case Damage::NewGoneUndoTwoBytes:
         ASSERT_TRUE(QFile::remove(w.newVersion));
-        ChangeByte(w.undo, w.undoOld - 100);
-        if (row.damage == Damage::NewGoneUndoTwoBytes) ChangeByte(w.undo, 100);
+        ChangeByte(w.undo, w.Kept() + w.redo / 2);
+        if (row.damage == Damage::NewGoneUndoTwoBytes) ChangeByte(w.undo, w.Kept() / 2);
         break;
-      case Damage::EntrySumUndoCut:
-        ChangeByte(cut.entry, QFileInfo(cut.entry).size() - 5);
-        ASSERT_TRUE(QFile::resize(w.undo, w.undoOld));
+      case Damage::EntrySumUndoCut: {
+        // Another digit of the sum (an upper-case one would read as the same sum).
+        QByteArray text = ReadFile(cut.entry);
+        const qsizetype digit = text.indexOf("\ncheck ") + 8;
+        text[digit] = text.at(digit) == '0' ? '1' : '0';
+        WriteFile(QFileInfo(cut.entry).path(), QFileInfo(cut.entry).fileName(), text);
+        ASSERT_TRUE(QFile::resize(w.undo, w.Kept()));
         break;
+      }
     }
 
     const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
@@ -541,7 +562,8 @@ TEST_F(CutOffWriteTest, AKeptTrackIsToldAgainForAnotherReasonAndLetGoWhenDeleted
   // Back, but meanwhile what could mend it was lost: told anew, with the files.
   ASSERT_TRUE(QFile::rename(aside, moved.track));
   ASSERT_TRUE(QFile::remove(moved.write.newVersion));
-  ASSERT_TRUE(QFile::resize(moved.write.undo, moved.write.undoOld / 2));
+  ASSERT_TRUE(QFile::resize(moved.write.undo, moved.write.Kept() / 2));
+  ASSERT_NO_FATAL_FAILURE(WriteIntoNextPiece(moved, grown, old.size() / 2));
   settled = trackfile::RecoverLeftovers();
   ASSERT_EQ(settled.damaged.size(), 1);
   EXPECT_EQ(settled.damaged.at(0).why, Why::Damaged);
