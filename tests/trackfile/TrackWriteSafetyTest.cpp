@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <tuple>
 
 #include "support/AudioFixtures.h"
 #include "support/CutOffWrite.h"
@@ -29,6 +31,8 @@
 #include "trackfile/FileAttributes.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/InPlaceWrite.h"
+#include "trackfile/JournalText.h"
+#include "trackfile/PieceSums.h"
 #include "trackfile/ReplaceTrack.h"
 #include "trackfile/TrackFile.h"
 
@@ -540,6 +544,104 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     }
     EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
     trackfile::InPlaceWrite::ObservePieces(nullptr);
+  }
+}
+
+// What the version before this one left of a write in place killed once its first piece was in the
+// track: an undo file that keeps every old byte the write moves (and the new ones, and its record), the
+// new version beside the track, the entry with the pieces' sums; the track written from its start.
+CutWrite LeftByThePreviousVersion(const QString& folder, const QString& link, const QString& journalFolder,
+                                  const QByteArray& old, const QByteArray& fresh) {
+  CutWrite cut;
+  cut.folder = folder;
+  cut.link = link;
+  qint64 prefix = 0;
+  while (old.at(prefix) == fresh.at(prefix)) ++prefix;
+  qint64 suffix = 0;
+  while (suffix < qMin(old.size(), fresh.size()) - prefix &&
+         old.at(old.size() - 1 - suffix) == fresh.at(fresh.size() - 1 - suffix))
+    ++suffix;
+  journal::InPlace& w = cut.write;
+  w.oldSize = old.size();
+  w.newSize = fresh.size();
+  w.prefix = prefix;
+  w.suffix = suffix;
+  w.undoOld = w.oldSize - prefix;
+  w.redo = w.newSize - suffix - prefix;
+  w.sums.piece = trackfile::PieceSums::PieceSize(qMax(w.undoOld, w.newSize - prefix));
+  for (const auto& [bytes, sums] : {std::pair{&old, &w.sums.old}, std::pair{&fresh, &w.sums.fresh}}) {
+    trackfile::PieceSums::Stream stream(w.sums.piece);
+    stream.Add(bytes->constData() + prefix, bytes->size() - prefix);
+    *sums = stream.Finish();
+  }
+  w.sums.head = trackfile::PieceSums::Of(old.constData(), prefix);
+  cut.cut = fresh.left(prefix + w.sums.piece) + old.mid(prefix + w.sums.piece);
+  cut.track = WriteFile(folder, QStringLiteral("song.mp3"), cut.cut);
+  EXPECT_EQ(::link(QFile::encodeName(cut.track).constData(), QFile::encodeName(link).constData()), 0);
+  const struct stat track = Stat(cut.track);
+  w.track = cut.track;
+  w.trackDevice = track.st_dev;
+  w.trackInode = track.st_ino;
+  const int here = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+  const int there = ::open(QFile::encodeName(journalFolder).constData(), O_RDONLY | O_DIRECTORY);
+  int error = 0;
+  journal::Copy made = journal::MakeCopy(here, QStringLiteral(".mp3"), &error);
+  journal::Copy undo = journal::MakeCopy(there, QStringLiteral(".undo"), &error);
+  EXPECT_EQ(trackfile::FileBytes::WriteAt(made.fd, fresh.constData(), fresh.size(), 0), 0);
+  w.newVersion = made.path;
+  w.undo = undo.path;
+  for (const auto& [fd, device, inode] :
+       {std::tuple{made.fd, &w.newDevice, &w.newInode}, std::tuple{undo.fd, &w.undoDevice, &w.undoInode}}) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    *device = st.st_dev;
+    *inode = st.st_ino;
+  }
+  const QByteArray kept = old.mid(prefix) + fresh.mid(prefix, w.redo) + trackfile::JournalText::UndoTrailer(w);
+  EXPECT_EQ(trackfile::FileBytes::WriteAt(undo.fd, kept.constData(), kept.size(), 0), 0);
+  EXPECT_EQ(journal::RecordInPlace(w, &cut.entry), 0);
+  for (const int fd : {made.fd, undo.fd, here, there}) ::close(fd);
+  testsupport::AsAnEarlierRun(journalFolder);
+  return cut;
+}
+
+// A write that the version before this one cut off, its undo file keeping every old byte, is settled as
+// it was: finished from whichever file holds each piece intact, or undone where only the old ones are.
+TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  enum class Damage { None, NewGone, NewGoneUndoTail, NewGoneUndoNext };
+  const struct {
+    const char* name;
+    Damage damage;
+    bool finished;
+  } rows[] = {
+      {"all intact", Damage::None, true},
+      {"the new version removed: the undo file alone", Damage::NewGone, true},
+      // The track still holds the old tail at its place: that stands in for the damaged piece.
+      {"the new version removed, the undo file damaged in the tail still to write", Damage::NewGoneUndoTail, true},
+      // The old audio that the next piece to write takes is in the undo file alone: in the track it lies
+      // partly under the piece written.
+      {"the new version removed, the undo file damaged in the next piece to write", Damage::NewGoneUndoNext, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CutWrite cut = LeftByThePreviousVersion(Folder(QStringLiteral("previous/") + QString::fromLatin1(row.name)),
+                                                  dir_.filePath(QStringLiteral("link-") + QString::number(++links_)),
+                                                  Journal(), old, grown);
+    std::optional<journal::InPlace> read;
+    for (const journal::Entry& entry : journal::EndedRunsEntries())
+      if (entry.inPlace && entry.inPlace->track == cut.track) read = entry.inPlace;
+    ASSERT_TRUE(read && read->sums == cut.write.sums);
+    EXPECT_EQ(read->Kept(), read->undoOld);
+    if (row.damage != Damage::None) ASSERT_TRUE(QFile::remove(cut.write.newVersion));
+    if (row.damage == Damage::NewGoneUndoTail) ChangeByte(cut.write.undo, cut.write.undoOld - 100);
+    if (row.damage == Damage::NewGoneUndoNext) ChangeByte(cut.write.undo, cut.write.sums.piece + 100);
+    const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+    EXPECT_EQ(row.finished ? settled.finished : settled.undone, QStringList{cut.track});
+    EXPECT_TRUE(ReadFile(cut.track) == (row.finished ? grown : old));
+    EXPECT_EQ(Stat(cut.link).st_ino, Stat(cut.track).st_ino);
+    EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
   }
 }
 
