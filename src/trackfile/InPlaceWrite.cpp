@@ -117,9 +117,9 @@ struct OldRuns {
   qint64 keptFrom, keptTo, sharedFrom, sharedTo;
 };
 OldRuns OldIn(const Plan& plan, qint64 from, qint64 to) {
-  const qint64 keptEnd = plan.prefix + plan.Kept();
-  to = std::min(to, plan.prefix + plan.UndoOld());
-  return {from, std::max(from, std::min(to, keptEnd)), std::max(from, keptEnd), std::max(to, keptEnd)};
+  const qint64 end = std::max(from, std::min(to, plan.prefix + plan.UndoOld()));
+  const qint64 keptEnd = std::clamp(plan.prefix + plan.Kept(), from, end);
+  return {from, keptEnd, keptEnd, end};
 }
 
 // The old bytes back over [from, to) of what the write changed, and the old size.

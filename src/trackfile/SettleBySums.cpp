@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 #include "trackfile/FileBytes.h"
 #include "trackfile/JournalText.h"
@@ -130,18 +131,23 @@ class Sources {
   bool Find(qint64 k, bool fresh, const QList<Witness>& own, qint64 at, qint64 shared, const QList<Witness>& tail,
             qint64 end, QByteArray* out) {
     const quint64 sum = fresh ? w_.sums.fresh.at(k) : w_.sums.old.at(k);
-    QList<QByteArray> tails;
-    for (const Witness& t : tail) {
-      QByteArray part;
-      tails << (ReadRuns(t.fd, {{shared - t.less, end - shared}}, &part) ? part : QByteArray());
-    }
+    // Each witness of the shared end is read once, when it is first needed.
+    QList<std::optional<QByteArray>> tails(tail.size());
+    const auto tailOf = [&](qsizetype i) -> const std::optional<QByteArray>& {
+      if (!tails.at(i)) {
+        QByteArray part;
+        tails[i] = ReadRuns(tail.at(i).fd, {{shared - tail.at(i).less, end - shared}}, &part) ? part : QByteArray();
+        if (tails.at(i)->size() != end - shared) tails[i] = QByteArray();
+      }
+      return tails.at(i);
+    };
     for (const Witness& o : own) {
       QByteArray head;
       if (!ReadRuns(o.fd, {{at - o.less, shared - at}}, &head)) continue;
       // A part of no bytes needs no witness: one try of it is enough.
       for (qsizetype i = 0; i < (end > shared ? tail.size() : 1); ++i) {
-        if (tails.at(i).size() != end - shared) continue;
-        *out = head + tails.at(i);
+        if (end > shared && tailOf(i)->isEmpty()) continue;
+        *out = head + (end > shared ? *tailOf(i) : QByteArray());
         if (PieceSums::Of(out->constData(), out->size()) == sum) return true;
       }
       if (shared == at) break;
