@@ -338,7 +338,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     UndoOldByteCut,  // ... with a piece of the track written in part
     UndoCut,         // cut to half
     UndoGone,
-    NewByte,  // a byte of the new version, where the track still holds the old ones
+    NewByte,     // a byte of the new version, where the track still holds the old ones
+    NewByteCut,  // ... in the piece the cut fell into, which only the new version holds whole
     NewCut,
     NewGone,
     EntryByte,
@@ -394,6 +395,10 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       // Two: what is left intact decides.
       {"the new version removed, the undo file's new bytes damaged", grown, old.size() / 2, After::Nothing,
        Damage::NewGoneUndoNewByte, Then::Undone},
+      // The one piece the kill cut into holds neither version whole, and the audio it moves is whole only in
+      // the new version: with that damaged too, the track is kept and the user told.
+      {"a byte of the new version changed in the piece the cut fell into", grown, 1, After::InsideAPiece,
+       Damage::NewByteCut, Then::Damaged},
       {"the new version removed, the undo file damaged at both ends, a piece written in part", grown, old.size() / 2,
        After::InsideAPiece, Damage::NewGoneUndoTwoBytes, Then::Damaged},
       {"the entry's own sum changed, the undo file cut", grown, old.size() / 2, After::Nothing, Damage::EntrySumUndoCut,
@@ -458,7 +463,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case Damage::UndoOldByteCut: ChangeByte(w.undo, w.Kept() - 100); break;
       case Damage::UndoCut: ASSERT_TRUE(QFile::resize(w.undo, QFileInfo(w.undo).size() / 2)); break;
       case Damage::UndoGone: ASSERT_TRUE(QFile::remove(w.undo)); break;
-      case Damage::NewByte: ChangeByte(w.newVersion, into + w.sums.piece / 2); break;
+      case Damage::NewByte:
+      case Damage::NewByteCut: ChangeByte(w.newVersion, into + w.sums.piece / 2); break;
       case Damage::NewCut: ASSERT_TRUE(QFile::resize(w.newVersion, w.newSize / 2)); break;
       case Damage::NewGone: ASSERT_TRUE(QFile::remove(w.newVersion)); break;
       case Damage::EntryByte: ChangeByte(cut.entry, QFileInfo(cut.entry).size() / 3); break;
@@ -507,7 +513,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         break;
     }
     if (row.then == Then::Damaged) {
-      EXPECT_EQ(settled.damaged.at(0).files, (QStringList{w.undo, w.newVersion}));
+      const QStringList files =
+          row.damage == Damage::NewByteCut ? QStringList{w.newVersion} : QStringList{w.undo, w.newVersion};
+      EXPECT_EQ(settled.damaged.at(0).files, files);
     }
     if (row.then == Then::Record) {
       EXPECT_EQ(settled.damaged.at(0).files, QStringList{cut.entry});
