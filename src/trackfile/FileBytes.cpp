@@ -175,6 +175,31 @@ int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffse
   return 0;
 }
 
+int Scan(int fd, qint64 offset, qint64 length, const std::function<void(const char*, qint64)>& seen) {
+  const qint64 size = SizeOf(fd);
+  if (size < 0) return errno;
+  if (size < offset + length) return ENODATA;
+  QByteArray buffer(kChunk, Qt::Uninitialized);
+  const qint64 end = offset + length;
+  for (qint64 pos = offset; pos < end;) {
+    const qint64 data = NextData(fd, pos, end);
+    if (data > pos) {
+      seen(nullptr, data - pos);
+      pos = data;
+      continue;
+    }
+    const qint64 hole = NextHole(fd, pos, end);
+    while (pos < hole) {
+      qint64 got = 0;
+      if (const int error = ReadAt(fd, buffer.data(), std::min(hole - pos, kChunk), pos, &got)) return error;
+      if (got == 0) return ENODATA;
+      seen(buffer.constData(), got);
+      pos += got;
+    }
+  }
+  return 0;
+}
+
 bool HasHoles(int fd) {
   const qint64 size = SizeOf(fd);
   return size > 0 && NextHole(fd, 0, size) < size;

@@ -33,6 +33,10 @@ struct Progress {
 int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch,
               Progress* progress = nullptr);
 
+// Each run of `length` bytes of `fd` from `offset`, in order, as CopyRange's `seen` has them (a hole as
+// null `data`); ENODATA when the file ends first.
+int Scan(int fd, qint64 offset, qint64 length, const std::function<void(const char* data, qint64 size)>& seen);
+
 // Whether the file has holes: a copy of it should keep them.
 bool HasHoles(int fd);
 // Turns every whole block of zeros into a hole: for a copy of a sparse file that another writer has

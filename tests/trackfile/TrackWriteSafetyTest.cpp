@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <tuple>
 
 #include "support/AudioFixtures.h"
 #include "support/CutOffWrite.h"
@@ -29,6 +31,8 @@
 #include "trackfile/FileAttributes.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/InPlaceWrite.h"
+#include "trackfile/JournalText.h"
+#include "trackfile/PieceSums.h"
 #include "trackfile/ReplaceTrack.h"
 #include "trackfile/TrackFile.h"
 
@@ -260,7 +264,7 @@ void NewInode(const QString& path) {
 class CutOffWriteTest : public TrackWriteSafetyTest {
  protected:
   // Writes `newVersion` in place into a track `old` in the folder music/`name`, killing the writer once
-  // the track's offset `killAt` is written, and leaves it all as an ended run's.
+  // `killAt` bytes of the track are written, and leaves it all as an ended run's.
   void CutOff(const QString& name, const QByteArray& old, const QByteArray& newVersion, qint64 killAt, CutWrite* out) {
     out->folder = Folder(QStringLiteral("music/") + name);
     out->track = WriteFile(out->folder, QStringLiteral("song.mp3"), old);
@@ -282,6 +286,22 @@ class CutOffWriteTest : public TrackWriteSafetyTest {
     for (const QString& name : JournalFiles(Journal())) QFile::remove(QDir(Journal()).filePath(name));
     for (const QString& name : Left(cut.folder)) QFile::remove(QDir(cut.folder).filePath(name));
   }
+  // Where the track is written next once `killAt` bytes of the write are in it: the start of the piece
+  // after the last one written (a growing track is written from its end, any other from its start).
+  static qint64 NextPiece(const journal::InPlace& w, qint64 killAt) {
+    const qint64 piece = w.sums.piece;
+    const qint64 written = qMax<qint64>(killAt, 1);
+    if (w.newSize <= w.oldSize) return w.prefix + (written + piece - 1) / piece * piece;
+    return w.prefix + ((w.NewEnd() - w.prefix - written) / piece - 1) * piece;
+  }
+  // A third of the next piece written, as a kill within a write may leave it.
+  static void WriteIntoNextPiece(const CutWrite& cut, const QByteArray& newVersion, qint64 killAt) {
+    const qint64 into = NextPiece(cut.write, killAt);
+    const int fd = ::open(QFile::encodeName(cut.track).constData(), O_RDWR);
+    const QByteArray part = newVersion.mid(into, cut.write.sums.piece / 3);
+    ASSERT_EQ(::pwrite(fd, part.constData(), part.size(), into), part.size());
+    ::close(fd);
+  }
   int links_ = 0;
 };
 
@@ -300,7 +320,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   enum class After {
     Nothing,
     Untouched,     // killed before any byte of the track changed
-    InsideAPiece,  // a piece written in part, as a kill within a write leaves it
+    InsideAPiece,  // a piece written in part, as a kill within a write leaves it: the track cannot stand in there
     CopiedOver,
     CopiedOverLarger,
     EditedInPlace,
@@ -314,17 +334,18 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   enum class Damage {
     None,
     UndoNewByte,     // a byte of the undo file's new bytes
-    UndoOldByte,     // a byte of its old bytes, where the track still holds the old ones
-    UndoOldByteCut,  // a byte of its old bytes, in the piece the cut fell into
+    UndoOldByte,     // a byte of its old bytes (between the shared ends), where the track still holds them
+    UndoOldByteCut,  // ... with a piece of the track written in part
     UndoCut,         // cut to half
     UndoGone,
-    NewByte,  // a byte of the new version, where the track still holds the old ones
+    NewByte,     // a byte of the new version, where the track still holds the old ones
+    NewByteCut,  // ... in the piece the cut fell into, which only the new version holds whole
     NewCut,
     NewGone,
     EntryByte,
     EntryGone,
-    NewGoneUndoTailByte,  // the new version removed, and the undo file damaged where the tail is still old
-    NewGoneUndoTwoBytes,  // ... and where the track holds the new bytes
+    NewGoneUndoNewByte,   // the new version removed, and the undo file's new bytes damaged
+    NewGoneUndoTwoBytes,  // ... and its old bytes too
     EntrySumUndoCut,      // the entry's own sum changed, and the undo file cut: no whole record is left
   };
   enum class Then { Finished, Undone, LeftAlone, Kept, Damaged, Record };
@@ -357,8 +378,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
        Then::Finished},
       {"a byte of the undo file's old bytes changed", grown, old.size() / 2, After::Nothing, Damage::UndoOldByte,
        Then::Finished},
-      {"the undo file's old bytes changed in the piece cut into", grown, 1, After::InsideAPiece, Damage::UndoOldByteCut,
-       Then::Finished},
+      {"the undo file's old bytes changed, a piece written in part", grown, 1, After::InsideAPiece,
+       Damage::UndoOldByteCut, Then::Finished},
       {"the undo file cut to half", grown, old.size() / 2, After::Nothing, Damage::UndoCut, Then::Finished},
       {"the undo file removed", grown, old.size() / 2, After::Nothing, Damage::UndoGone, Then::Finished},
       {"a byte of the new version changed", grown, 1, After::Nothing, Damage::NewByte, Then::Finished},
@@ -366,11 +387,20 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"the new version removed", grown, old.size() / 2, After::Nothing, Damage::NewGone, Then::Finished},
       {"a byte of the entry changed", grown, old.size() / 2, After::Nothing, Damage::EntryByte, Then::Finished},
       {"the entry removed", grown, old.size() / 2, After::Nothing, Damage::EntryGone, Then::Finished},
-      // Two: what is left intact decides.
-      {"the new version removed, the undo file damaged in the tail still to write", grown, old.size() / 2,
-       After::Nothing, Damage::NewGoneUndoTailByte, Then::Undone},
+      // A piece of the track is old or new by its sum wherever it lies: the moved audio is whole in the
+      // track at its old place or at its new one while the write is cut between two pieces.
+      {"the new version cut, shrinking", old.mid(300), old.size() / 2, After::Nothing, Damage::NewCut, Then::Finished},
       {"the new version removed, the undo file damaged at both ends", grown, old.size() / 2, After::Nothing,
-       Damage::NewGoneUndoTwoBytes, Then::Damaged},
+       Damage::NewGoneUndoTwoBytes, Then::Undone},
+      // Two: what is left intact decides.
+      {"the new version removed, the undo file's new bytes damaged", grown, old.size() / 2, After::Nothing,
+       Damage::NewGoneUndoNewByte, Then::Undone},
+      // The one piece the kill cut into holds neither version whole, and the audio it moves is whole only in
+      // the new version: with that damaged too, the track is kept and the user told.
+      {"a byte of the new version changed in the piece the cut fell into", grown, 1, After::InsideAPiece,
+       Damage::NewByteCut, Then::Damaged},
+      {"the new version removed, the undo file damaged at both ends, a piece written in part", grown, old.size() / 2,
+       After::InsideAPiece, Damage::NewGoneUndoTwoBytes, Then::Damaged},
       {"the entry's own sum changed, the undo file cut", grown, old.size() / 2, After::Nothing, Damage::EntrySumUndoCut,
        Then::Record},
   };
@@ -379,8 +409,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     CutWrite cut;
     ASSERT_NO_FATAL_FAILURE(CutOff(QString::fromLatin1(row.name), old, row.newVersion, row.killAt, &cut));
     const journal::InPlace& w = cut.write;
-    // Where the track is written next: the end of the last piece written.
-    const qint64 into = w.prefix + (qMax<qint64>(row.killAt, 1) + w.sums.piece - 1) / w.sums.piece * w.sums.piece;
+    const qint64 into = NextPiece(w, row.killAt);
 
     QString now = cut.track;
     QByteArray users;  // what the user made of the track, which must stay
@@ -395,11 +424,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       }
       case After::InsideAPiece:
       case After::EditedInsideTheWrittenPiece: {
-        // A third of the next piece written, as a kill within a write may leave it.
-        const int fd = ::open(QFile::encodeName(cut.track).constData(), O_RDWR);
-        const QByteArray part = row.newVersion.mid(into, w.sums.piece / 3);
-        ASSERT_EQ(::pwrite(fd, part.constData(), part.size(), into), part.size());
-        ::close(fd);
+        ASSERT_NO_FATAL_FAILURE(WriteIntoNextPiece(cut, row.newVersion, row.killAt));
         if (row.after == After::EditedInsideTheWrittenPiece) ChangeByte(cut.track, into + 10);
         if (row.after == After::EditedInsideTheWrittenPiece) users = ReadFile(cut.track);
         break;
@@ -433,32 +458,30 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     const QByteArray before = ReadFile(cut.link);
     switch (row.damage) {
       case Damage::None: break;
-      case Damage::UndoNewByte: ChangeByte(w.undo, w.undoOld + w.redo / 2); break;
-      case Damage::UndoOldByte: ChangeByte(w.undo, w.undoOld - 100); break;
-      case Damage::UndoOldByteCut: ChangeByte(w.undo, into - w.prefix + 100); break;
+      case Damage::UndoNewByte: ChangeByte(w.undo, w.Kept() + w.redo / 2); break;
+      case Damage::UndoOldByte:
+      case Damage::UndoOldByteCut: ChangeByte(w.undo, w.Kept() - 100); break;
       case Damage::UndoCut: ASSERT_TRUE(QFile::resize(w.undo, QFileInfo(w.undo).size() / 2)); break;
       case Damage::UndoGone: ASSERT_TRUE(QFile::remove(w.undo)); break;
-      case Damage::NewByte: ChangeByte(w.newVersion, w.newSize - 100); break;
+      case Damage::NewByte:
+      case Damage::NewByteCut: ChangeByte(w.newVersion, into + w.sums.piece / 2); break;
       case Damage::NewCut: ASSERT_TRUE(QFile::resize(w.newVersion, w.newSize / 2)); break;
       case Damage::NewGone: ASSERT_TRUE(QFile::remove(w.newVersion)); break;
       case Damage::EntryByte: ChangeByte(cut.entry, QFileInfo(cut.entry).size() / 3); break;
       case Damage::EntryGone: ASSERT_TRUE(QFile::remove(cut.entry)); break;
-      case Damage::NewGoneUndoTailByte:
+      case Damage::NewGoneUndoNewByte:
       case Damage::NewGoneUndoTwoBytes:
         ASSERT_TRUE(QFile::remove(w.newVersion));
-        ChangeByte(w.undo, w.undoOld - 100);
-        if (row.damage == Damage::NewGoneUndoTwoBytes) ChangeByte(w.undo, 100);
+        ChangeByte(w.undo, w.Kept() + w.redo / 2);
+        if (row.damage == Damage::NewGoneUndoTwoBytes) ChangeByte(w.undo, w.Kept() / 2);
         break;
       case Damage::EntrySumUndoCut: {
-        // A digit of the check line made another digit: a letter's case alone would read as the same sum.
-        const int fd = ::open(QFile::encodeName(cut.entry).constData(), O_RDWR);
-        const qint64 at = QFileInfo(cut.entry).size() - 5;
-        char digit = 0;
-        ASSERT_EQ(::pread(fd, &digit, 1, at), 1);
-        digit = digit == '0' ? '1' : '0';
-        ASSERT_EQ(::pwrite(fd, &digit, 1, at), 1);
-        ::close(fd);
-        ASSERT_TRUE(QFile::resize(w.undo, w.undoOld));
+        // Another digit of the sum (an upper-case one would read as the same sum).
+        QByteArray text = ReadFile(cut.entry);
+        const qsizetype digit = text.indexOf("\ncheck ") + 8;
+        text[digit] = text.at(digit) == '0' ? '1' : '0';
+        WriteFile(QFileInfo(cut.entry).path(), QFileInfo(cut.entry).fileName(), text);
+        ASSERT_TRUE(QFile::resize(w.undo, w.Kept()));
         break;
       }
     }
@@ -490,7 +513,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         break;
     }
     if (row.then == Then::Damaged) {
-      EXPECT_EQ(settled.damaged.at(0).files, (QStringList{w.undo, w.newVersion}));
+      const QStringList files =
+          row.damage == Damage::NewByteCut ? QStringList{w.newVersion} : QStringList{w.undo, w.newVersion};
+      EXPECT_EQ(settled.damaged.at(0).files, files);
     }
     if (row.then == Then::Record) {
       EXPECT_EQ(settled.damaged.at(0).files, QStringList{cut.entry});
@@ -530,6 +555,104 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   }
 }
 
+// What the version before this one left of a write in place killed once its first piece was in the
+// track: an undo file that keeps every old byte the write moves (and the new ones, and its record), the
+// new version beside the track, the entry with the pieces' sums; the track written from its start.
+CutWrite LeftByThePreviousVersion(const QString& folder, const QString& link, const QString& journalFolder,
+                                  const QByteArray& old, const QByteArray& fresh) {
+  CutWrite cut;
+  cut.folder = folder;
+  cut.link = link;
+  qint64 prefix = 0;
+  while (old.at(prefix) == fresh.at(prefix)) ++prefix;
+  qint64 suffix = 0;
+  while (suffix < qMin(old.size(), fresh.size()) - prefix &&
+         old.at(old.size() - 1 - suffix) == fresh.at(fresh.size() - 1 - suffix))
+    ++suffix;
+  journal::InPlace& w = cut.write;
+  w.oldSize = old.size();
+  w.newSize = fresh.size();
+  w.prefix = prefix;
+  w.suffix = suffix;
+  w.undoOld = w.oldSize - prefix;
+  w.redo = w.newSize - suffix - prefix;
+  w.sums.piece = trackfile::PieceSums::PieceSize(qMax(w.undoOld, w.newSize - prefix));
+  for (const auto& [bytes, sums] : {std::pair{&old, &w.sums.old}, std::pair{&fresh, &w.sums.fresh}}) {
+    trackfile::PieceSums::Stream stream(w.sums.piece);
+    stream.Add(bytes->constData() + prefix, bytes->size() - prefix);
+    *sums = stream.Finish();
+  }
+  w.sums.head = trackfile::PieceSums::Of(old.constData(), prefix);
+  cut.cut = fresh.left(prefix + w.sums.piece) + old.mid(prefix + w.sums.piece);
+  cut.track = WriteFile(folder, QStringLiteral("song.mp3"), cut.cut);
+  EXPECT_EQ(::link(QFile::encodeName(cut.track).constData(), QFile::encodeName(link).constData()), 0);
+  const struct stat track = Stat(cut.track);
+  w.track = cut.track;
+  w.trackDevice = track.st_dev;
+  w.trackInode = track.st_ino;
+  const int here = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+  const int there = ::open(QFile::encodeName(journalFolder).constData(), O_RDONLY | O_DIRECTORY);
+  int error = 0;
+  journal::Copy made = journal::MakeCopy(here, QStringLiteral(".mp3"), &error);
+  journal::Copy undo = journal::MakeCopy(there, QStringLiteral(".undo"), &error);
+  EXPECT_EQ(trackfile::FileBytes::WriteAt(made.fd, fresh.constData(), fresh.size(), 0), 0);
+  w.newVersion = made.path;
+  w.undo = undo.path;
+  for (const auto& [fd, device, inode] :
+       {std::tuple{made.fd, &w.newDevice, &w.newInode}, std::tuple{undo.fd, &w.undoDevice, &w.undoInode}}) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    *device = st.st_dev;
+    *inode = st.st_ino;
+  }
+  const QByteArray kept = old.mid(prefix) + fresh.mid(prefix, w.redo) + trackfile::JournalText::UndoTrailer(w);
+  EXPECT_EQ(trackfile::FileBytes::WriteAt(undo.fd, kept.constData(), kept.size(), 0), 0);
+  EXPECT_EQ(journal::RecordInPlace(w, &cut.entry), 0);
+  for (const int fd : {made.fd, undo.fd, here, there}) ::close(fd);
+  testsupport::AsAnEarlierRun(journalFolder);
+  return cut;
+}
+
+// A write that the version before this one cut off, its undo file keeping every old byte, is settled as
+// it was: finished from whichever file holds each piece intact, or undone where only the old ones are.
+TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  enum class Damage { None, NewGone, NewGoneUndoTail, NewGoneUndoNext };
+  const struct {
+    const char* name;
+    Damage damage;
+    bool finished;
+  } rows[] = {
+      {"all intact", Damage::None, true},
+      {"the new version removed: the undo file alone", Damage::NewGone, true},
+      // The track still holds the old tail at its place: that stands in for the damaged piece.
+      {"the new version removed, the undo file damaged in the tail still to write", Damage::NewGoneUndoTail, true},
+      // The old audio that the next piece to write takes is in the undo file alone: in the track it lies
+      // partly under the piece written.
+      {"the new version removed, the undo file damaged in the next piece to write", Damage::NewGoneUndoNext, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CutWrite cut = LeftByThePreviousVersion(Folder(QStringLiteral("previous/") + QString::fromLatin1(row.name)),
+                                                  dir_.filePath(QStringLiteral("link-") + QString::number(++links_)),
+                                                  Journal(), old, grown);
+    std::optional<journal::InPlace> read;
+    for (const journal::Entry& entry : journal::EndedRunsEntries())
+      if (entry.inPlace && entry.inPlace->track == cut.track) read = entry.inPlace;
+    ASSERT_TRUE(read && read->sums == cut.write.sums);
+    EXPECT_EQ(read->Kept(), read->undoOld);
+    if (row.damage != Damage::None) ASSERT_TRUE(QFile::remove(cut.write.newVersion));
+    if (row.damage == Damage::NewGoneUndoTail) ChangeByte(cut.write.undo, cut.write.undoOld - 100);
+    if (row.damage == Damage::NewGoneUndoNext) ChangeByte(cut.write.undo, cut.write.sums.piece + 100);
+    const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+    EXPECT_EQ(row.finished ? settled.finished : settled.undone, QStringList{cut.track});
+    EXPECT_TRUE(ReadFile(cut.track) == (row.finished ? grown : old));
+    EXPECT_EQ(Stat(cut.link).st_ino, Stat(cut.track).st_ino);
+    EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
+  }
+}
+
 // A track kept because it could not be found is told again when it comes back but cannot be mended;
 // a track deleted after the kill lets its undo file and new version go when the user says so; an older
 // run's entry, without sums, is still settled by its bytes.
@@ -549,7 +672,8 @@ TEST_F(CutOffWriteTest, AKeptTrackIsToldAgainForAnotherReasonAndLetGoWhenDeleted
   // Back, but meanwhile what could mend it was lost: told anew, with the files.
   ASSERT_TRUE(QFile::rename(aside, moved.track));
   ASSERT_TRUE(QFile::remove(moved.write.newVersion));
-  ASSERT_TRUE(QFile::resize(moved.write.undo, moved.write.undoOld / 2));
+  ASSERT_TRUE(QFile::resize(moved.write.undo, moved.write.Kept() / 2));
+  ASSERT_NO_FATAL_FAILURE(WriteIntoNextPiece(moved, grown, old.size() / 2));
   settled = trackfile::RecoverLeftovers();
   ASSERT_EQ(settled.damaged.size(), 1);
   EXPECT_EQ(settled.damaged.at(0).why, Why::Damaged);
