@@ -4,7 +4,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
-#include <cctype>
 
 #include "net/ChildEnvironment.h"
 #include "net/NetworkPolicy.h"
@@ -40,15 +39,6 @@ QString DialogText(const QByteArray& output) {
   QString text = QString::fromUtf8(output.left(kMost * 4)).trimmed();
   if (text.size() > kMost) text = text.left(kMost) + QStringLiteral("…");
   return text;
-}
-
-// curl's own report of a failure on its error output, without the status that --write-out adds last.
-QString CurlErrorText(const QByteArray& errorOutput) {
-  QByteArray text = errorOutput;
-  qsizetype end = text.size();
-  while (end > 0 && std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;
-  text.truncate(end);
-  return DialogText(text);
 }
 
 // What a failed curl run means for the user, in a sentence; curl's own report follows as the detail.
@@ -153,8 +143,8 @@ QStringList QVLyricsSocket::CurlArguments(const QString& address, const QString*
   QStringList args = {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--globoff"),
                       QStringLiteral("--max-time"), QString::number(timeLimit)};
   args << NetworkPolicy::CurlArguments();
-  // The final status goes to the error output, so the page on the output stays untouched.
-  args << QStringLiteral("--write-out") << QStringLiteral("%{stderr}%{http_code}");
+  // The final status and Content-Type go to the error output, so the page on the output stays untouched.
+  args << QVCurl::ReportArguments();
   if (body) args << QStringLiteral("--data-raw") << *body;
   args << QStringLiteral("--") << address;
   return args;
@@ -240,7 +230,7 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
       Fail(CommandErrorHeadline(exitCode), DialogText(output));
       return;
     }
-    const QString report = CurlErrorText(curl->ErrorOutput());
+    const QString report = DialogText(curl->OwnWords());
     const QString sentence = CurlFailureSentence(exitCode, report, LastCommandURL);
     Fail(
         CommandErrorHeadline(exitCode),
@@ -260,7 +250,10 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
          QStringLiteral("歌詞取得ヘルパーの応答を読み取れませんでした。"));
     return;
   }
-  Q_EMIT PageDataReceived(LastCommandURL, InternetHeaders(), output);
+  InternetHeaders headers;
+  if (curl && !curl->ReportedContentType().isEmpty())
+    headers.SetHeader(QStringLiteral("Content-Type"), curl->ReportedContentType());
+  Q_EMIT PageDataReceived(LastCommandURL, headers, output);
 }
 
 void QVLyricsSocket::Fail(const QString& headline, const QString& explanation) {
