@@ -1,7 +1,7 @@
 #include "sites/CharsetDeclaration.h"
 
-#include <QList>
 #include <cstring>
+#include <utility>
 
 #include "util/modStr.h"
 
@@ -205,22 +205,21 @@ class Prescan {
   // The charset the meta element's attributes declare; a null text when they declare none (an empty
   // name is none: the next meta element may declare one).
   QByteArray MetaCharset() {
-    QList<QByteArray> seen;
+    // Only the first attribute of each name counts; only these three names matter.
+    bool seenHttpEquiv = false, seenContent = false, seenCharset = false;
     bool gotPragma = false;
     enum { Unknown, Pragma, Attr } need = Unknown;  // where the charset came from
     QByteArray charset;
     Attribute a;
     while (NextAttribute(a)) {
-      if (seen.contains(a.name)) continue;
-      seen.append(a.name);
-      if (a.name == "http-equiv") {
-        gotPragma = gotPragma || a.value == "content-type";
-      } else if (a.name == "content") {
+      if (a.name == "http-equiv" && !std::exchange(seenHttpEquiv, true)) {
+        gotPragma = a.value == "content-type";
+      } else if (a.name == "content" && !std::exchange(seenContent, true)) {
         if (charset.isNull()) {
           charset = ContentCharset(a.value.constData(), a.value.constData() + a.value.size());
           if (!charset.isNull()) need = Pragma;
         }
-      } else if (a.name == "charset") {
+      } else if (a.name == "charset" && !std::exchange(seenCharset, true)) {
         charset = a.value;
         need = Attr;
       }

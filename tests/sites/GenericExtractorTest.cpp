@@ -24,7 +24,7 @@ TEST(GenericExtractor, EachWayOfTellingTheEncoding) {
     const char* lyrics;
   } cases[] = {
       {"unknown/sjis_meta.html", "朝が来る前に\nまだ眠る街へ\n信号を 送る  です\n\n①～"},
-      {"unknown/utf8_short.html", nullptr},   // no declaration: UTF-8 told by its misread kana
+      {"unknown/utf8_short.html", nullptr},   // the short form of today's HTML
       {"unknown/eucjp_x.html", nullptr},      // "x-euc-jp" counts as EUC-JP
       {"unknown/iso2022jp.html", nullptr},    // converted before anything reads it
       {"unknown/eucjp_guess.html", nullptr},  // "shift-jis" matches no name: guessed
