@@ -251,8 +251,8 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
     return;
   }
   InternetHeaders headers;
-  if (curl && !curl->ReportedContentType().isEmpty())
-    headers.SetHeader(QStringLiteral("Content-Type"), curl->ReportedContentType());
+  if (const QString type = curl ? curl->ReportedContentType() : QString(); !type.isEmpty())
+    headers.SetHeader(QStringLiteral("Content-Type"), type);
   Q_EMIT PageDataReceived(LastCommandURL, headers, output);
 }
 
