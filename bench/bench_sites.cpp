@@ -145,12 +145,16 @@ void UnknownShiftJIS(benchmark::State& s) {
   static const QByteArray page = GrownPage("unknown/sjis_meta.html", TextCodec::kShiftJIS);
   FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
 }
-void UnknownUndeclaredUTF8(benchmark::State& s) {
+void UnknownMetaCharsetUTF8(benchmark::State& s) {
   static const QByteArray page = GrownPage("unknown/utf8_short.html", TextCodec::kUTF8);
   FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
 }
 void UnknownGuessedEUC(benchmark::State& s) {
   static const QByteArray page = GrownPage("unknown/eucjp_guess.html", TextCodec::kEUCJP);
+  FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
+}
+void UnknownDeclaredEUC(benchmark::State& s) {
+  static const QByteArray page = GrownPage("unknown/eucjp_x.html", TextCodec::kEUCJP);
   FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
 }
 
@@ -161,6 +165,10 @@ QByteArray Pathological(const QByteArray& unit, const QByteArray& tail = QByteAr
 }
 void UnknownUnclosedCharsets(benchmark::State& s) {
   static const QByteArray page = Pathological(R"(<META http-equiv="Content-Type" content="text/html; charset=)", "\">");
+  FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
+}
+void UnknownMetaElementOfEndlessAttributes(benchmark::State& s) {
+  static const QByteArray page = "<meta" + Pathological(" a=b c content='charset charset'");
   FirstPhase(s, QStringLiteral("https://example.com/lyrics/1"), page);
 }
 void UnknownUnclosedTitles(benchmark::State& s) {
@@ -284,9 +292,11 @@ BENCHMARK(ListenJapanLyrics)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UsenLyrics)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MikuWikiSource)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownShiftJIS)->Unit(benchmark::kMicrosecond);
-BENCHMARK(UnknownUndeclaredUTF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnknownMetaCharsetUTF8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownGuessedEUC)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnknownDeclaredEUC)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownUnclosedCharsets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnknownMetaElementOfEndlessAttributes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownUnclosedTitles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnknownUnclosedBlocks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UtaNetUnclosedLinks)->Unit(benchmark::kMicrosecond);

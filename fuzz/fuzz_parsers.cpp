@@ -1,8 +1,9 @@
 // One input, every parser: each site's first phase through the dispatcher (with an address of that
 // site), each second phase, the generic extractor, the wiki markup, the text helpers, the
-// charset search and the Uta-Net fields compared with the regular expressions they stand for, and the
-// audio layouts the lyrics write check follows. A crash, a sanitizer report, a record marked ready
-// without lyrics, a file whose audio differs from itself or a disagreement ends the run.
+// charset search and the Uta-Net fields compared with the regular expressions they stand for, the
+// codec's one-pass readings compared with their steps, and the audio layouts the lyrics write check
+// follows. A crash, a sanitizer report, a record marked ready without lyrics, a file whose audio
+// differs from itself or a disagreement ends the run.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "sites/CharsetDeclaration.h"
 #include "sites/modQV.h"
 #include "trackfile/AudioPayload.h"
+#include "util/TextCodec.h"
 #include "util/modStr.h"
 
 namespace {
@@ -88,6 +90,20 @@ void CharsetSearch(const QByteArray& bytes) {
   if (linear != regex) Fail("charset search differs from its pattern", "unknown");
 }
 
+// The codec's one-pass readings give what the steps they stand for give, and the charset of a
+// Content-Type is read from anything.
+void Codecs(const QByteArray& bytes) {
+  const char* guess = TextCodec::GuessJapanese(bytes);
+  if (TextCodec::DecodeGuessingJapanese(bytes, TextCodec::kShiftJIS) !=
+      TextCodec::Decode(bytes, guess ? guess : TextCodec::kShiftJIS))
+    Fail("guessed reading differs from the guess and its decoding", "codec");
+  const QString throughCP932 = TextCodec::Decode(
+      TextCodec::Encode(TextCodec::Decode(bytes, TextCodec::kEUCJP), TextCodec::kShiftJIS), TextCodec::kShiftJIS);
+  if (TextCodec::DecodeEUCJPThroughCP932(bytes) != throughCP932)
+    Fail("EUC-JP through code page 932 differs from its steps", "codec");
+  CharsetDeclaration::FromContentType(QString::fromLatin1(bytes.left(1024)));
+}
+
 // Uta-Net's title and artist are cut as the case-blind patterns cut them.
 void UtaNetFields(const QByteArray& bytes) {
   if (bytes.size() > 4096) return;  // the patterns backtrack
@@ -108,7 +124,7 @@ void GenericExtractor(const QByteArray& bytes) {
   for (const char c : bytes)
     if ((c < 0x20 || c > 0x7E) && c != '\t' && c != '\n' && c != '\r') return;
   Lyrics r;
-  modQV::ParsePage_unknown(QString(), bytes, r);
+  modQV::ParsePage_unknown(QString(), bytes, r, QString());
   const QString text = QString::fromLatin1(bytes);
   if (r.Title != genericsteps::PlainTitle(text)) Fail("title differs from the plain steps", "unknown");
   if (r.LyricsText != genericsteps::PlainBody(text)) Fail("text differs from the plain steps", "unknown");
@@ -189,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
   Parsers(bytes);
   CharsetSearch(bytes);
+  Codecs(bytes);
   UtaNetFields(bytes);
   GenericExtractor(bytes);
   TextHelpers(bytes);

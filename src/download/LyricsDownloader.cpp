@@ -149,10 +149,10 @@ modQV::Request LyricsDownloader::SecondRequest(const QString& siteId, const QStr
   return modQV::SecondRequestFor(siteId, address);
 }
 
-void LyricsDownloader::pageDownload_PageDataReceived(const QString& url, const InternetHeaders&,
+void LyricsDownloader::pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers,
                                                      const QByteArray& content) {
   Guarded([&] {
-    const QString second = modQV::ParsePage(url, content, *record_);
+    const QString second = modQV::ParsePage(url, content, *record_, headers.Value(QStringLiteral("Content-Type")));
     if (second.isEmpty()) {
       FinishDownload();
       return;

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QUrl>
-#include <cctype>
 
 #include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
@@ -25,13 +24,9 @@ ProxyCause Cause(qint64 code) {
 }
 }  // namespace
 
-QString Report(const QByteArray& errorOutput) {
-  QByteArray text = errorOutput;
-  qsizetype end = text.size();
-  while (end > 0 && std::isdigit(static_cast<unsigned char>(text[end - 1]))) --end;
-  text.truncate(end);
+QString Report(const QByteArray& words) {
   constexpr qsizetype kMost = 1000;
-  QString report = QString::fromUtf8(text.left(kMost * 4)).trimmed();
+  QString report = QString::fromUtf8(words.left(kMost * 4)).trimmed();
   if (report.size() > kMost) report = report.left(kMost) + QStringLiteral("…");
   return report;
 }

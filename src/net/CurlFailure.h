@@ -12,8 +12,8 @@
 
 namespace CurlFailure {
 
-// curl's own report on its error output, without the status that --write-out adds last, made short.
-QString Report(const QByteArray& errorOutput);
+// curl's own words on its error output (QVCurl::OwnWords, without the report line), made short.
+QString Report(const QByteArray& words);
 
 struct ProxyCause {
   // A proxy cause of SocketError, or 407 when the proxy asks for a user name and password; 0: curl

@@ -11,8 +11,15 @@ class QVCurl : public QVCommand {
 
   void Execute(const QStringList& arguments, qint64 timeout);
 
-  // The last HTTP status that curl wrote to its error output (its --write-out report); 0 when none.
+  // The arguments that have curl report the answer on its error output, behind its own words on a
+  // failure: the HTTP status and the Content-Type, on a line of their own.
+  static QStringList ReportArguments();
+  // The answer's HTTP status as curl reported it; 0 when none.
   qint64 ReportedHTTPStatus() const;
+  // The answer's Content-Type as curl reported it; empty when the answer had none.
+  QString ReportedContentType() const;
+  // What curl wrote to its error output before its report: its own words on a failure.
+  QByteArray OwnWords() const;
 
  protected:
   void NotifyCompleted(qint64 exitCode, const QByteArray& output) override;

@@ -81,8 +81,8 @@ QStringList QVLyricsSocket::CurlArguments(const QString& address, const QString*
   QStringList args = {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--globoff"),
                       QStringLiteral("--max-time"), QString::number(timeLimit)};
   args << NetworkPolicy::CurlArguments();
-  // The final status goes to the error output, so the page on the output stays untouched.
-  args << QStringLiteral("--write-out") << QStringLiteral("%{stderr}%{http_code}");
+  // The final status and Content-Type go to the error output, so the page on the output stays untouched.
+  args << QVCurl::ReportArguments();
   if (body) args << QStringLiteral("--data-raw") << *body;
   args << QStringLiteral("--") << address;
   return args;
@@ -178,7 +178,7 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
       Fail(CommandErrorHeadline(exitCode), DialogText(output));
       return;
     }
-    const QString report = CurlFailure::Report(curl->ErrorOutput());
+    const QString report = CurlFailure::Report(curl->OwnWords());
     if (fetchProxy_.inUse) {
       const CurlFailure::ProxyCause cause = CurlFailure::OfProxy(exitCode, report, fetchProxy_);
       if (cause.ask) {
@@ -206,7 +206,10 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
          QStringLiteral("歌詞取得ヘルパーの応答を読み取れませんでした。"));
     return;
   }
-  Q_EMIT PageDataReceived(LastCommandURL, InternetHeaders(), output);
+  InternetHeaders headers;
+  if (const QString type = curl ? curl->ReportedContentType() : QString(); !type.isEmpty())
+    headers.SetHeader(QStringLiteral("Content-Type"), type);
+  Q_EMIT PageDataReceived(LastCommandURL, headers, output);
 }
 
 void QVLyricsSocket::FailCommand(qint64 exitCode, const QString& report) {

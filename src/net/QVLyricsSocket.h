@@ -1,8 +1,9 @@
 #pragma once
 
 // Fetches lyrics pages for the download driver by running curl or the page-fetch helper as a child
-// process. Each fetch ends in exactly one event: PageDataReceived (the address asked for, an empty
-// header set, the page) or, after an error dialog, ErrorEnd. A refused address ends before the call
+// process. Each fetch ends in exactly one event: PageDataReceived (the address asked for, the header
+// set: the answer's Content-Type where curl fetched the page and the answer had one, else empty; the
+// page) or, after an error dialog, ErrorEnd. A refused address ends before the call
 // returns. A newer fetch or Close abandons the one before: its child is killed and nothing of it
 // arrives afterwards, so a result never lands under another fetch's address. When curl failed at the
 // proxy without saying how, the proxy itself is asked (a few seconds at most) before the error shows.

@@ -1,6 +1,7 @@
 #include "sites/CharsetDeclaration.h"
 
 #include <cstring>
+#include <utility>
 
 #include "util/modStr.h"
 
@@ -115,6 +116,164 @@ class Scanner {
 QString Find(const QByteArray& page) {
   if (page.isEmpty()) return QString();
   return Scanner(page).Find();
+}
+
+namespace {
+
+// HTML's blanks.
+bool IsBlank(char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
+}
+bool IsLetter(char c) {
+  return Lower(c) >= 'a' && Lower(c) <= 'z';
+}
+// `word` (ASCII, lower case) at p, letter case ignored.
+bool StartsWith(const char* p, const char* end, const char* word) {
+  for (; *word; ++word, ++p)
+    if (p == end || Lower(*p) != *word) return false;
+  return true;
+}
+
+// The name in a content value, or in a Content-Type header, as HTML extracts it from a meta element's
+// content: a null text when there is none.
+QByteArray ContentCharset(const char* p, const char* end) {
+  for (;;) {
+    while (p != end && !StartsWith(p, end, "charset")) ++p;
+    if (p == end) return QByteArray();
+    p += 7;
+    const char* q = p;
+    while (q != end && IsBlank(*q)) ++q;
+    if (q == end || *q != '=') continue;  // another "charset" may follow
+    ++q;
+    while (q != end && IsBlank(*q)) ++q;
+    if (q == end) return QByteArray();
+    if (*q == '"' || *q == '\'') {
+      const char* close = static_cast<const char*>(std::memchr(q + 1, *q, size_t(end - q - 1)));
+      return close ? QByteArray(q + 1, close - q - 1) : QByteArray();
+    }
+    const char* e = q;
+    while (e != end && !IsBlank(*e) && *e != ';') ++e;
+    return QByteArray(q, e - q);
+  }
+}
+
+// A browser's first look at a page, before it knows the encoding: tags and comments as the bytes
+// show them, and the attributes of each tag.
+class Prescan {
+ public:
+  explicit Prescan(const QByteArray& page) : p_(page.constData()), end_(page.constData() + page.size()) {}
+
+  // The name the first meta element declaring one gives; a null text when none does before the body.
+  QByteArray Declared() {
+    while (const char* lt = static_cast<const char*>(std::memchr(p_, '<', size_t(end_ - p_)))) {
+      p_ = lt;
+      if (StartsWith(p_, end_, "<!--")) {
+        // The first "-->" whose hyphens may be those of the opening.
+        const char* close = p_ + 2;
+        while (close != end_ && !StartsWith(close, end_, "-->")) ++close;
+        if (close == end_) return QByteArray();
+        p_ = close + 2;
+      } else if (StartsWith(p_, end_, "<meta") && p_ + 5 != end_ && (IsBlank(p_[5]) || p_[5] == '/')) {
+        p_ += 5;
+        if (QByteArray name = MetaCharset(); !name.isNull()) return name;
+      } else if (p_ + 1 != end_ && (IsLetter(p_[1]) || (p_[1] == '/' && p_ + 2 != end_ && IsLetter(p_[2])))) {
+        if (StartsWith(p_, end_, "<body") && (p_ + 5 == end_ || IsBlank(p_[5]) || p_[5] == '/' || p_[5] == '>'))
+          return QByteArray();
+        while (p_ != end_ && !IsBlank(*p_) && *p_ != '>') ++p_;
+        Attribute ignored;
+        while (NextAttribute(ignored)) {
+        }
+      } else if (p_ + 1 != end_ && (p_[1] == '!' || p_[1] == '/' || p_[1] == '?')) {
+        const char* gt = static_cast<const char*>(std::memchr(p_, '>', size_t(end_ - p_)));
+        if (!gt) return QByteArray();
+        p_ = gt;
+      }
+      if (p_ == end_) return QByteArray();
+      ++p_;
+    }
+    return QByteArray();
+  }
+
+ private:
+  struct Attribute {
+    QByteArray name, value;  // in small letters
+  };
+
+  // The charset the meta element's attributes declare; a null text when they declare none (an empty
+  // name is none: the next meta element may declare one).
+  QByteArray MetaCharset() {
+    // Only the first attribute of each name counts; only these three names matter.
+    bool seenHttpEquiv = false, seenContent = false, seenCharset = false;
+    bool gotPragma = false;
+    enum { Unknown, Pragma, Attr } need = Unknown;  // where the charset came from
+    QByteArray charset;
+    Attribute a;
+    while (NextAttribute(a)) {
+      if (a.name == "http-equiv" && !std::exchange(seenHttpEquiv, true)) {
+        gotPragma = a.value == "content-type";
+      } else if (a.name == "content" && !std::exchange(seenContent, true)) {
+        if (charset.isNull()) {
+          charset = ContentCharset(a.value.constData(), a.value.constData() + a.value.size());
+          if (!charset.isNull()) need = Pragma;
+        }
+      } else if (a.name == "charset" && !std::exchange(seenCharset, true)) {
+        charset = a.value;
+        need = Attr;
+      }
+    }
+    if (need == Unknown || (need == Pragma && !gotPragma) || charset.isEmpty()) return QByteArray();
+    return charset.startsWith("utf-16") ? QByteArray("utf-8") : charset;
+  }
+
+  // The next attribute of the tag, or false at its end (at its ">", or the page's).
+  bool NextAttribute(Attribute& a) {
+    while (p_ != end_ && (IsBlank(*p_) || *p_ == '/')) ++p_;
+    if (p_ == end_ || *p_ == '>') return false;
+    a.name.clear();
+    a.value.clear();
+    for (;; ++p_) {
+      if (p_ == end_) return false;
+      if (*p_ == '=' && !a.name.isEmpty()) break;
+      if (IsBlank(*p_)) {
+        while (p_ != end_ && IsBlank(*p_)) ++p_;
+        if (p_ == end_) return false;
+        if (*p_ != '=') return true;
+        break;
+      }
+      if (*p_ == '/' || *p_ == '>') return true;
+      a.name += Lower(*p_);
+    }
+    ++p_;  // the "="
+    while (p_ != end_ && IsBlank(*p_)) ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '"' || *p_ == '\'') {
+      const char quote = *p_++;
+      for (; p_ != end_ && *p_ != quote; ++p_) a.value += Lower(*p_);
+      if (p_ == end_) return false;
+      ++p_;
+      return true;
+    }
+    if (*p_ == '>') return true;
+    for (; p_ != end_ && !IsBlank(*p_) && *p_ != '>'; ++p_) a.value += Lower(*p_);
+    return p_ != end_;
+  }
+
+  const char* p_;
+  const char* const end_;
+};
+
+}  // namespace
+
+QString FromMetaElement(const QByteArray& page) {
+  return QString::fromLatin1(Prescan(page).Declared());
+}
+
+QString FromContentType(const QString& value) {
+  const QByteArray bytes = value.toLatin1();
+  return QString::fromLatin1(ContentCharset(bytes.constData(), bytes.constData() + bytes.size()));
 }
 
 }  // namespace CharsetDeclaration

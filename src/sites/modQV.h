@@ -50,11 +50,14 @@ FetchPlan FetchPlanFor(const QString& siteId);
 Request SecondRequestFor(const QString& siteId, const QString& address);
 
 // --- the two phases ---
-QString ParsePage(const QString& url, const QByteArray& page, Lyrics& lyrics);
+// `contentType` is the Content-Type header the page came with, where the fetch kept it; only the
+// generic extractor reads it (a site's own parser knows the site's encoding).
+QString ParsePage(const QString& url, const QByteArray& page, Lyrics& lyrics, const QString& contentType = QString());
 void ParseLyrics(const QByteArray& content, Lyrics& lyrics);
 
 // --- site parsers: first phase (returns the second address or ""), second phase ---
-QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& lyrics);
+// The generic extractor, for the pages of every site without a parser of its own.
+QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& lyrics, const QString& contentType);
 QString ParsePage_utamap(const QString& url, const QByteArray& page, Lyrics& lyrics);
 void ParseLyrics_utamap(const QByteArray& content, Lyrics& lyrics);
 QString ParsePage_utanet(const QString& url, const QByteArray& page, Lyrics& lyrics);

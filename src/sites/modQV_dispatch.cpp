@@ -17,7 +17,7 @@ struct Site {
   const char16_t* id;
   bool english;
   Fetch fetch;
-  FirstPhase first;    // the page parser
+  FirstPhase first;    // the page parser; null: the generic extractor's
   SecondPhase second;  // null for single-document sites
   // The second document's request; every second document so far is a GET without a body.
   const char16_t* secondMethod = u"GET";
@@ -47,7 +47,7 @@ const Site kSites[] = {
     {u"lyricssearchengine", true, kCurl, ParsePage_lyricssearchengine, nullptr},
     {u"lyricwiki", true, kCurl, ParsePage_lyricwiki, ParseLyrics_lyricwiki},
     {u"genius", true, kHelper, ParsePage_genius, nullptr},
-    {u"unknown", false, kCurl, ParsePage_unknown, nullptr},
+    {u"unknown", false, kCurl, nullptr, nullptr},
 };
 
 const Site* Find(const QString& siteId) {
@@ -76,7 +76,7 @@ Request SecondRequestFor(const QString& siteId, const QString& address) {
   return request;
 }
 
-QString ParsePage(const QString& url, const QByteArray& page, Lyrics& lyrics) {
+QString ParsePage(const QString& url, const QByteArray& page, Lyrics& lyrics, const QString& contentType) {
   QString siteId, siteName;
   GetSiteByPageURL(url, siteId, siteName);
   lyrics.InternalSource = siteId;
@@ -84,11 +84,11 @@ QString ParsePage(const QString& url, const QByteArray& page, Lyrics& lyrics) {
 
   const Site* site = Find(siteId);
   lyrics.Language = site && site->english ? QStringLiteral("English") : QStringLiteral("Japanese");
-  if (!site || !site->first) {
+  if (!site) {
     DebugLog::Event(QStringLiteral("Error"), QStringLiteral("No parser for site identifier ") + siteId);
     return QString();
   }
-  return site->first(url, page, lyrics);
+  return site->first ? site->first(url, page, lyrics) : ParsePage_unknown(url, page, lyrics, contentType);
 }
 
 void ParseLyrics(const QByteArray& content, Lyrics& lyrics) {

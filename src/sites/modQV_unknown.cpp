@@ -285,79 +285,76 @@ QString Title(const QString& text) {
   return QString();
 }
 
-// The steps below shrink the text and are done in place: what is written never passes what is still to be
-// read.
-
-// Tabs become blanks, then each pair of blanks, taken from the left, goes: a run keeps one blank
-// when it was odd.
-void HalveBlankRuns(QString& body) {
-  QChar* const base = body.data();
-  const QStringView in(base, body.size());
-  // The next blank and the next tab at or after `from`, each looked for again only once passed; what
-  // lies between runs is moved whole.
-  qsizetype blank = -2, tab = -2;
-  auto nextRun = [&](qsizetype from) {
-    if (blank != -1 && blank < from) blank = modStr::IndexOfChar(in, u' ', from);
-    if (tab != -1 && tab < from) tab = modStr::IndexOfChar(in, u'\t', from);
-    return blank < 0 ? tab : tab < 0 ? blank : std::min(blank, tab);
-  };
-  qsizetype at = nextRun(0);
-  if (at < 0) return;
-  QChar* w = base + at;  // nothing changes before the first blank or tab
-  while (at >= 0) {
-    qsizetype end = at;
-    while (end < in.size() && (in[end] == u' ' || in[end] == u'\t')) ++end;
-    if ((end - at) % 2) *w++ = u' ';
-    const qsizetype next = nextRun(end);
-    const qsizetype keepTo = next < 0 ? in.size() : next;
-    if (w != base + end) std::copy(base + end, base + keepTo, w);
-    w += keepTo - end;
-    at = next;
-  }
-  body.truncate(w - base);
-}
-
-// Steps that shrink runs of line ends, done with a scan for the line end instead of a text search.
-// Three times over, each run of three line ends, from the left, becomes one: a run of k line ends
-// keeps k - 2 * (k / 3) after each time, and runs never join, so each run is settled in one go.
-void ShrinkLineEndRuns(QString& body) {
-  // Runs of one or two stay: the work starts at the first run of three, which is the start of its run.
-  const qsizetype first = IndexOfText(body, u"\n\n\n", 0, 0);
+// The steps below shrink the text in place, each by the one loop of ShrinkInPlace: from `first`, the
+// first place the step changes (none when -1), `step` reads at `r` and writes at `w`, moving each
+// forward, `w` never past `r`; what is written never passes what is still to be read.
+template <typename Step>
+void ShrinkInPlace(QString& body, qsizetype first, Step step) {
   if (first < 0) return;
   QChar* const base = body.data();
   QChar* w = base + first;
   const QChar* r = w;
   const QChar* const end = base + body.size();
-  while (r < end) {
+  while (r < end) step(r, w, end);
+  body.truncate(w - base);
+}
+
+// Tabs become blanks, then each pair of blanks, taken from the left, goes: a run keeps one blank
+// when it was odd.
+void HalveBlankRuns(QString& body) {
+  const qsizetype blank = modStr::IndexOfChar(body, u' ', 0), tab = modStr::IndexOfChar(body, u'\t', 0);
+  // The next blank and the next tab, each looked for again only once passed (none is looked for yet);
+  // what lies between runs is moved whole.
+  const QChar* nextBlank = nullptr;
+  const QChar* nextTab = nullptr;
+  auto next = [](const QChar* from, const QChar* end, const QChar*& cached, char16_t c) {
+    if (!cached || (cached != end && cached < from)) {
+      const qsizetype at = modStr::IndexOfChar(QStringView(from, end), c, 0);
+      cached = at < 0 ? end : from + at;
+    }
+    return cached;
+  };
+  ShrinkInPlace(body,
+                blank < 0 ? tab
+                : tab < 0 ? blank
+                          : std::min(blank, tab),
+                [&](const QChar*& r, QChar*& w, const QChar* end) {
+                  const QChar* e = r;
+                  while (e < end && (*e == u' ' || *e == u'\t')) ++e;
+                  if ((e - r) % 2) *w++ = u' ';
+                  const QChar* keepTo = std::min(next(e, end, nextBlank, u' '), next(e, end, nextTab, u'\t'));
+                  if (w != e) std::copy(e, keepTo, w);
+                  w += keepTo - e;
+                  r = keepTo;
+                });
+}
+
+// Three times over, each run of three line ends, from the left, becomes one: a run of k line ends
+// keeps k - 2 * (k / 3) after each time, and runs never join, so each run is settled in one go. Runs
+// of one or two stay: the work starts at the first run of three, which is the start of its run.
+void ShrinkLineEndRuns(QString& body) {
+  ShrinkInPlace(body, IndexOfText(body, u"\n\n\n", 0, 0), [](const QChar*& r, QChar*& w, const QChar* end) {
     if (*r != u'\n') {
       *w++ = *r++;
-      continue;
+      return;
     }
     qsizetype k = 0;
     while (r < end && *r == u'\n') ++k, ++r;
     for (int i = 0; i < 3; ++i) k -= 2 * (k / 3);
     while (k-- > 0) *w++ = u'\n';
-  }
-  body.truncate(w - base);
+  });
 }
 
 // Each line end, blank, line end, from the left and without overlap, becomes one line end.
 void JoinBlankLines(QString& body) {
-  const qsizetype first = IndexOfText(body, u"\n \n", 1, 0);
-  if (first < 0) return;
-  QChar* const base = body.data();
-  QChar* w = base + first;
-  const QChar* r = w;
-  const QChar* const end = base + body.size();
-  while (r < end) {
+  ShrinkInPlace(body, IndexOfText(body, u"\n \n", 1, 0), [](const QChar*& r, QChar*& w, const QChar* end) {
     if (*r == u'\n' && end - r >= 3 && r[1] == u' ' && r[2] == u'\n') {
       *w++ = u'\n';
       r += 3;
     } else {
       *w++ = *r++;
     }
-  }
-  body.truncate(w - base);
+  });
 }
 
 bool HasMisreadUTF8Sign(QStringView text) {
@@ -383,36 +380,48 @@ bool HasMisreadUTF8Sign(QStringView text) {
   return false;
 }
 
-// The page as text, in the encoding it declares or, failing that, the one it looks like.
-QString DecodePage(const QByteArray& page) {
-  const QString name = CharsetDeclaration::Find(page);
-  const char* encoding = TextCodec::kShiftJIS;
-  QString converted;
-  if (name.isEmpty() || NameIs(name, "Shift_JIS", "ShiftJIS") || NameHas(name, "sjis")) {
-    encoding = TextCodec::kShiftJIS;
-  } else if (NameIs(name, "EUC-JP", "EUC_JP") || NameHas(name, "euc")) {
-    converted = modStr::ConvertEUC2UTF8(page);
-  } else if (NameIs(name, "UTF-8", "UTF8")) {
-    encoding = TextCodec::kUTF8;
-  } else if (NameHas(name, "ascii")) {
-    encoding = "US-ASCII";
-  } else if (NameIs(name, "ISO-2022-JP")) {
-    converted = modStr::ConvertJIS2UTF8(page);
-  } else if (const char* guess = TextCodec::GuessJapanese(page)) {
-    encoding = guess;
+// The page as text, in the encoding it declares or, failing that, the one it looks like. The
+// Content-Type pattern comes first, its names read by its own rules (any other leaves the page to the
+// guess); then the charset the answer named, then a meta element of any form, each honoured when the
+// codec knows the encoding, the guess's otherwise. A page that declares nothing is read as Windows-31J.
+QString DecodePage(const QByteArray& page, const QString& contentType) {
+  const char* encoding = nullptr;
+  if (const QString name = CharsetDeclaration::Find(page); !name.isEmpty()) {
+    if (NameIs(name, "Shift_JIS", "ShiftJIS") || NameHas(name, "sjis")) {
+      encoding = TextCodec::kShiftJIS;
+    } else if (NameIs(name, "EUC-JP", "EUC_JP") || NameHas(name, "euc")) {
+      return modStr::ConvertEUC2UTF8(page);  // already UTF-8 text
+    } else if (NameIs(name, "UTF-8", "UTF8")) {
+      encoding = TextCodec::kUTF8;
+    } else if (NameHas(name, "ascii")) {
+      encoding = "US-ASCII";
+    } else if (NameIs(name, "ISO-2022-JP")) {
+      return modStr::ConvertJIS2UTF8(page);
+    }
+  } else {
+    const QString answered = CharsetDeclaration::FromContentType(contentType);
+    encoding = TextCodec::ForCharsetName(answered);
+    if (!encoding) {
+      const QString meta = CharsetDeclaration::FromMetaElement(page);
+      encoding = TextCodec::ForCharsetName(meta);
+      if (!encoding && answered.isEmpty() && meta.isEmpty()) encoding = TextCodec::kShiftJIS;
+    }
   }
-  if (!converted.isNull()) return converted;  // already UTF-8 text
-  // Japanese UTF-8 read as code page 932 is full of these; the bytes were UTF-8 all along. The first
-  // one ends the decoding, which is most of the work on such a page.
+  // The guess reads valid UTF-8 as UTF-8: its text needs no second look, nor a UTF-8 one.
+  if (!encoding) return TextCodec::DecodeGuessingJapanese(page, TextCodec::kShiftJIS);
+  if (encoding == TextCodec::kUTF8) return QString::fromUtf8(page);
+  // Japanese UTF-8 read as code page 932 is full of these; when the bytes are valid UTF-8, they were UTF-8
+  // all along. The first one ends the decoding, which is most of the work on such a page.
   bool misread = false;
   const QString text = TextCodec::DecodeUnless(page, encoding, HasMisreadUTF8Sign, &misread);
-  return misread ? QString::fromUtf8(page) : text;
+  if (!misread) return text;
+  return page.isValidUtf8() ? QString::fromUtf8(page) : TextCodec::Decode(page, encoding);
 }
 }  // namespace
 
-QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& lyrics) {
+QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& lyrics, const QString& contentType) {
   Q_UNUSED(url);
-  QString body = DecodePage(page);
+  QString body = DecodePage(page, contentType);
   const QString title = modStr::SuperTrim(modStr::DecodeHTMLCharRef(Title(body)));
 
   std::vector<qsizetype> lts;

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "util/TextCodecInternal.h"
+
 namespace TextCodec {
 
 namespace {
@@ -91,6 +93,16 @@ void Collect(const std::vector<UChar>& units, const std::vector<int32_t>& offset
   }
 }
 
+void NoteASCIIOtherwise(Table& t) {
+  int count = 0;
+  for (int b = 0; b < 0x80; ++b) {
+    if (t.single[b] == b) continue;
+    if (count < int(std::size(t.asciiOtherwise))) t.asciiOtherwise[count] = (unsigned char)b;
+    ++count;
+  }
+  t.asciiOtherwiseCount = count <= int(std::size(t.asciiOtherwise)) ? count : -1;
+}
+
 std::unique_ptr<Table> ReadTable(const char* encoding) {
   auto t = std::make_unique<Table>();
   std::fill(std::begin(t->single), std::end(t->single), Table::kNone);
@@ -113,14 +125,57 @@ std::unique_ptr<Table> ReadTable(const char* encoding) {
     Collect(units, offsets, 2, [&](int trail, char16_t u) { t->pair[lead - 0x80][trail] = u; });
   }
   // Had ICU not read the separator as itself, every entry would be empty: then ICU reads everything.
-  int count = 0;
-  for (int b = 0; b < 0x80; ++b) {
-    if (t->single[b] == b) continue;
-    if (count < int(std::size(t->asciiOtherwise))) t->asciiOtherwise[count] = (unsigned char)b;
-    ++count;
-  }
-  t->asciiOtherwiseCount = count <= int(std::size(t->asciiOtherwise)) ? count : -1;
+  NoteASCIIOtherwise(*t);
   return t;
+}
+
+// The EUC-JP table holds only what EUC-JP's own byte structure allows: ASCII alone, a half-width
+// katakana after 0x8E, two bytes of 0xA1-0xFE. ICU reads a few sequences besides (C1 controls alone,
+// three signs after 0x8E); those are left to it, so that bytes the table reads through are EUC-JP by
+// their structure, as GuessJapanese reads it.
+std::unique_ptr<Table> ReadEUCTable() {
+  auto t = ReadTable(kEUCJP);
+  auto in = [](int b, int lo, int hi) { return b >= lo && b <= hi; };
+  for (int b = 0x80; b < 0x100; ++b) t->single[b] = Table::kNone;
+  for (int lead = 0x80; lead < 0x100; ++lead)
+    for (int trail = 0; trail < 0x100; ++trail)
+      if (!(lead == 0x8E ? in(trail, 0xA1, 0xDF) : in(lead, 0xA1, 0xFE) && in(trail, 0xA1, 0xFE)))
+        t->pair[lead - 0x80][trail] = Table::kNone;
+  return t;
+}
+
+// The EUC-JP table with each character replaced by what code page 932 makes of it: itself read back
+// when the code page holds it, "?" when not, as Encode and Decode make it. All characters go through at
+// once, each followed by a line end; one that does not come back as one character and its line end
+// (none should) is left to the converters, with every one after it.
+std::unique_ptr<Table> ReadEUCThroughCP932Table(const Table& euc) {
+  auto t = std::make_unique<Table>(euc);
+  std::vector<char16_t*> units;
+  QString all;
+  auto take = [&](char16_t& unit) {
+    if (unit == Table::kNone) return;
+    units.push_back(&unit);
+    all += QChar(unit);
+    all += u'\n';
+  };
+  for (char16_t& unit : t->single) take(unit);
+  for (auto& row : t->pair)
+    for (char16_t& unit : row) take(unit);
+  const QString back = Decode(Encode(all, kShiftJIS), kShiftJIS);
+  for (size_t i = 0; i < units.size(); ++i) {
+    const qsizetype at = qsizetype(2 * i);
+    const bool whole = at + 1 < back.size() && back[at + 1] == u'\n' && back[at].unicode() != Table::kNone;
+    *units[i] = whole ? back[at].unicode() : Table::kNone;
+    if (!whole)
+      while (++i < units.size()) *units[i] = Table::kNone;
+  }
+  NoteASCIIOtherwise(*t);
+  return t;
+}
+
+const Table* EUCTable() {
+  static const std::unique_ptr<Table> euc = ReadEUCTable();
+  return euc.get();
 }
 
 const Table* TableFor(const char* encoding) {
@@ -128,11 +183,13 @@ const Table* TableFor(const char* encoding) {
     static const std::unique_ptr<Table> sjis = ReadTable(kShiftJIS);
     return sjis.get();
   }
-  if (std::strcmp(encoding, kEUCJP) == 0) {
-    static const std::unique_ptr<Table> euc = ReadTable(kEUCJP);
-    return euc.get();
-  }
+  if (std::strcmp(encoding, kEUCJP) == 0) return EUCTable();
   return nullptr;
+}
+
+const Table* EUCThroughCP932Table() {
+  static const std::unique_ptr<Table> table = ReadEUCThroughCP932Table(*EUCTable());
+  return table.get();
 }
 
 // Reads characters from the table from `*src` while they are in it, up to `limit` (a pair may end one
@@ -212,6 +269,28 @@ namespace {
 bool IsLatin1(const char* encoding) {
   return qstricmp(encoding, kLatin1) == 0;
 }
+
+// The bytes read from the table for as long as their characters are in it, and from the first that is
+// not, by `rest` (which gets the bytes left); a null text when `rest` fails or, without one, when the
+// table does not read them all.
+QString ReadByTable(const QByteArray& bytes, const Table& t,
+                    const std::function<QString(const char* bytes, qsizetype size)>& rest) {
+  if (bytes.isEmpty()) return QString();
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto* end = begin + bytes.size();
+  const unsigned char* p = begin;
+  QString out(bytes.size() + 8, Qt::Uninitialized);
+  char16_t* w = reinterpret_cast<char16_t*>(out.data());
+  ReadFromTable(t, &p, end, end, &w);
+  out.truncate(w - reinterpret_cast<const char16_t*>(out.constData()));
+  if (p == end) return out;
+  if (!rest) return QString();
+  const QString more = rest(reinterpret_cast<const char*>(p), end - p);
+  if (more.isNull()) return QString();
+  // Onto the room already there: no third copy of a whole page.
+  out += more;
+  return out;
+}
 }  // namespace
 
 QString Decode(const QByteArray& bytes, const char* encoding) {
@@ -219,24 +298,24 @@ QString Decode(const QByteArray& bytes, const char* encoding) {
   if (IsLatin1(encoding)) return QString::fromLatin1(bytes);
   const Table* t = TableFor(encoding);
   if (!t) return DecodeWholeByICU(bytes.constData(), bytes.size(), encoding);
-  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const auto* end = begin + bytes.size();
-  const unsigned char* p = begin;
-  QString out(bytes.size() + 8, Qt::Uninitialized);
-  char16_t* w = reinterpret_cast<char16_t*>(out.data());
-  ReadFromTable(*t, &p, end, end, &w);
-  qsizetype n = w - reinterpret_cast<const char16_t*>(out.constData());
-  if (p < end) {
-    const QString rest = DecodeWholeByICU(reinterpret_cast<const char*>(p), end - p, encoding);
-    if (rest.isNull()) return QString();
-    // Onto the room already there: no third copy of a whole page.
-    out.truncate(n);
-    out += rest;
-    return out;
-  }
-  out.truncate(n);
-  return out;
+  return ReadByTable(bytes, *t,
+                     [encoding](const char* rest, qsizetype size) { return DecodeWholeByICU(rest, size, encoding); });
 }
+
+QString DecodeEUCJPThroughCP932(const QByteArray& bytes) {
+  // Both encodings keep no state between characters, so the converters may take over at any one.
+  return ReadByTable(bytes, *EUCThroughCP932Table(), [](const char* rest, qsizetype size) {
+    const QByteArray more = QByteArray::fromRawData(rest, size);
+    return Decode(Encode(Decode(more, kEUCJP), kShiftJIS), kShiftJIS);
+  });
+}
+
+namespace internal {
+QString DecodeByTableOnly(const QByteArray& bytes, const char* encoding) {
+  const Table* t = TableFor(encoding);
+  return t ? ReadByTable(bytes, *t, nullptr) : QString();
+}
+}  // namespace internal
 
 QString DecodeUnless(const QByteArray& bytes, const char* encoding, bool (*stop)(QStringView), bool* stopped) {
   *stopped = false;
@@ -316,6 +395,49 @@ QByteArray Encode(const QString& text, const char* encoding) {
 
 void Prepare(const char* encoding) {
   TableFor(encoding);
+  if (std::strcmp(encoding, kEUCJP) == 0) EUCThroughCP932Table();
+}
+
+namespace {
+// The converter's own name for `name`; nullptr when it knows none.
+const char* ConverterName(const char* name) {
+  UErrorCode err = U_ZERO_ERROR;
+  const char* converter = ucnv_getAlias(name, 0, &err);
+  return U_FAILURE(err) ? nullptr : converter;
+}
+
+bool SameConverter(const char* converter, const char* name) {
+  const char* other = ConverterName(name);
+  return other && std::strcmp(converter, other) == 0;
+}
+
+// Whether the encoding reads every printable ASCII character, the blank and the line ends as themselves.
+bool ReadsASCIIAsItself(const char* encoding) {
+  static const QByteArray ascii = [] {
+    QByteArray bytes("\t\n\r");
+    for (char c = ' '; c <= '~'; ++c) bytes += c;
+    return bytes;
+  }();
+  try {
+    return Decode(ascii, encoding) == QLatin1String(ascii);
+  } catch (const std::invalid_argument&) {
+    return false;  // named, but not there to open
+  }
+}
+}  // namespace
+
+const char* ForCharsetName(const QString& name) {
+  const QString trimmed = name.trimmed();
+  // Names are made of letters, digits and a few signs (the converters would pass over others).
+  for (const QChar c : trimmed)
+    if (c.unicode() >= 0x80 || !(c.isLetterOrNumber() || QStringView(u"-_.:+()").contains(c))) return nullptr;
+  const QByteArray bytes = trimmed.toLatin1();
+  const char* converter = bytes.isEmpty() ? nullptr : ConverterName(bytes.constData());
+  if (!converter) return nullptr;
+  for (const char* own : {kShiftJIS, kEUCJP, kUTF8, kISO2022JP})
+    if (SameConverter(converter, own)) return own;
+  if (SameConverter(converter, kLatin1) || SameConverter(converter, "US-ASCII")) return kWindows1252;
+  return ReadsASCIIAsItself(converter) ? converter : nullptr;
 }
 
 }  // namespace TextCodec

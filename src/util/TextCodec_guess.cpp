@@ -1,8 +1,10 @@
 // Telling the Japanese encodings apart by the byte sequences each allows.
 
 #include <cstring>
+#include <optional>
 
 #include "util/TextCodec.h"
+#include "util/TextCodecInternal.h"
 
 namespace TextCodec {
 
@@ -64,23 +66,61 @@ void Read(const unsigned char* p, qsizetype from, qsizetype n, Reading& sjis, Re
     }
   }
 }
-}  // namespace
 
-const char* GuessJapanese(const QByteArray& bytes) {
+// The answer that comes before the two readings: ISO-2022-JP by its escapes, none for ASCII, UTF-8 when
+// the bytes are valid in it. Else nothing, and `*first` is the first byte above ASCII, where the readings
+// begin.
+std::optional<const char*> BeforeTheReadings(const QByteArray& bytes, qsizetype* first) {
   if (bytes.contains('\x1B') && (bytes.contains("\x1B$B") || bytes.contains("\x1B$@"))) return kISO2022JP;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
   const qsizetype n = bytes.size();
-  qsizetype first = 0;
-  while (first < n && p[first] < 0x80) ++first;
-  if (first == n) return nullptr;  // ASCII fits them all
+  qsizetype i = 0;
+  while (i < n && p[i] < 0x80) ++i;
+  if (i == n) return nullptr;  // no encoding: ASCII fits them all
   if (bytes.isValidUtf8()) return kUTF8;
+  *first = i;
+  return std::nullopt;
+}
 
+const char* ByTheReadings(const QByteArray& bytes, qsizetype first) {
   Reading sjis, euc;
-  Read(p, first, n, sjis, euc);
+  Read(reinterpret_cast<const unsigned char*>(bytes.constData()), first, bytes.size(), sjis, euc);
   if (sjis.invalid == 0 && euc.invalid == 0) return euc.kana > sjis.kana ? kEUCJP : kShiftJIS;
   if (sjis.invalid == 0) return kShiftJIS;
   if (euc.invalid == 0) return kEUCJP;
   return nullptr;
+}
+
+// A hiragana or katakana of EUC-JP's rows 4 and 5, the only characters its lead bytes 0xA4 and 0xA5 begin.
+bool HasKana(QStringView text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x3041 && u <= 0x3093) || (u >= 0x30A1 && u <= 0x30F6)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+const char* GuessJapanese(const QByteArray& bytes) {
+  qsizetype first = 0;
+  if (const std::optional<const char*> before = BeforeTheReadings(bytes, &first)) return *before;
+  return ByTheReadings(bytes, first);
+}
+
+QString DecodeGuessingJapanese(const QByteArray& bytes, const char* otherwise) {
+  qsizetype first = 0;
+  const char* guess = nullptr;
+  if (const std::optional<const char*> before = BeforeTheReadings(bytes, &first)) {
+    guess = *before;
+  } else {
+    // Bytes that the EUC-JP table reads through are EUC-JP by their structure and hold neither 0x82 nor
+    // 0x83, so the Shift_JIS reading finds no kana in them: with a kana of their own, the readings
+    // take them for EUC-JP, and the text read on the way is the page's.
+    QString text = internal::DecodeByTableOnly(bytes, kEUCJP);
+    if (!text.isNull() && HasKana(text)) return text;
+    guess = ByTheReadings(bytes, first);
+  }
+  return Decode(bytes, guess ? guess : otherwise);
 }
 
 }  // namespace TextCodec

@@ -49,8 +49,7 @@ bool ContainsTwoBytesChar(const QString& text) {
 
 QString ConvertEUC2UTF8(const QByteArray& bytes) {
   // Through code page 932, so only characters it can hold survive (others become "?").
-  const QString euc = TextCodec::Decode(bytes, TextCodec::kEUCJP);
-  return TextCodec::Decode(TextCodec::Encode(euc, TextCodec::kShiftJIS), TextCodec::kShiftJIS);
+  return TextCodec::DecodeEUCJPThroughCP932(bytes);
 }
 
 QString ConvertJIS2UTF8(const QByteArray& bytes) {

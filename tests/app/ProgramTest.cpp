@@ -146,6 +146,28 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
 }
 
+// A page of a site the program does not know, with Latin letters only (no kana to tell misread UTF-8
+// by) and its charset declared only as pages since HTML5 declare it, queued as a script queues it.
+TEST_F(ProgramTest, APageDeclaringItsCharsetAsHTML5PagesDoShowsAsWritten) {
+  testsupport::HttpFixtureServer site;
+  site.Route("/english.html",
+             testsupport::HttpReply::Page(U(u8"<html><head><meta charset=\"utf-8\"><title>Don’t Stop</title></head>"
+                                            u8"<body><p>Don’t stop me now — I’m having a good time</p></body></html>")
+                                              .toUtf8(),
+                                          "text/html"));
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  const Result queued =
+      Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/english.html"))});
+  ASSERT_EQ(queued.exitCode, 0) << queued.err.toStdString();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == U(u8"Don’t Stop"); }, 30000))
+      << ShownTitle().toStdString();
+  const Result lyrics =
+      Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
+                                             QStringLiteral("boolean:true"), QStringLiteral("boolean:false")});
+  EXPECT_EQ(lyrics.out, U(u8"Don’t stop me now — I’m having a good time"));
+}
+
 TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) {
   testsupport::HttpFixtureServer service;
   const QByteArray versionPath = "/quavero/version/04/";

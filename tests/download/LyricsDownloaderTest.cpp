@@ -23,6 +23,7 @@
 #include "support/MisbehavingProxy.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
+#include "util/TextCodec.h"
 
 using testsupport::HttpReply;
 
@@ -119,6 +120,32 @@ TEST_F(LyricsDownloaderTest, TheQueueKeepsItsOrderAndTheTrackEachAddressWasFound
   EXPECT_TRUE(downloader_.Record()->LyricsText.contains(U("words of c")));
   EXPECT_EQ(downloader_.Track(), nullptr);
   EXPECT_EQ(downloader_.LastURL, Page("/c"));
+}
+
+// A page of a site the table does not know, read in the charset it declares: by a meta element of
+// today's form, with Latin letters only and an answer that names none, or by the answer alone, with
+// kanji only. Neither has kana to tell UTF-8 misread by.
+TEST_F(LyricsDownloaderTest, AnUnknownSitesPageIsReadInTheCharsetItsPageOrItsAnswerDeclares) {
+  const QString english = U("Don’t Stop — Café");
+  server_.Route("/english", HttpReply::Page((U("<html><head><meta charset=\"utf-8\"><title>") + english +
+                                             U("</title></head><body><p>") + english + U("</p></body></html>"))
+                                                .toUtf8(),
+                                            "text/html"));
+  const QString kanji = U("漢字詩歌");
+  server_.Route("/kanji",
+                HttpReply::Page(TextCodec::Encode(U("<html><head><title>") + kanji + U("</title></head><body><p>") +
+                                                      kanji + U("</p></body></html>"),
+                                                  TextCodec::kEUCJP),
+                                "text/html; charset=EUC-JP"));
+  for (const auto& [path, text] : {std::pair{"/english", english}, std::pair{"/kanji", kanji}}) {
+    downloader_.AddQueue(Page(path));
+    ASSERT_TRUE(WaitIdle()) << path;
+    EXPECT_EQ(downloader_.Record()->Source, U("未知のサイト")) << path;
+    EXPECT_EQ(downloader_.Record()->Title, text) << path;
+    EXPECT_EQ(downloader_.Record()->LyricsText, text) << path;
+  }
+  EXPECT_EQ(reports_, (QStringList{U("started ") + Page("/english") + U(" by -"), U("found"),
+                                   U("started ") + Page("/kanji") + U(" by -"), U("found")}));
 }
 
 TEST_F(LyricsDownloaderTest, TheSecondDocumentIsRequestedAsTheSitesRowSays) {

@@ -41,17 +41,36 @@ TEST(QVCurlTest, KilledAfterItsTimeLimit) {
   EXPECT_FALSE(curl.IsRunning());
 }
 
-TEST(QVCurlTest, ReportsStatusAndKeepsOutputApart) {
+TEST(QVCurlTest, ReportsStatusAndContentTypeAndKeepsOutputApart) {
   HttpFixtureServer server;
-  server.Route("/empty", HttpReply::Status(204));
+  HttpReply empty = HttpReply::Status(204);
+  empty.headers = {{"Content-Type", "text/plain; charset=EUC-JP"}};
+  server.Route("/empty", empty);
   QVCurl curl;
   curl.Environment.remove(QStringLiteral("http_proxy"));
   QSignalSpy done(&curl, &QVCommand::Completed);
-  curl.Execute({QStringLiteral("--silent"), QStringLiteral("--write-out"), QStringLiteral("%{stderr}%{http_code}"),
-                QStringLiteral("--"), server.Url(QStringLiteral("/empty"))},
+  curl.Execute(QStringList{QStringLiteral("--silent")} + QVCurl::ReportArguments() +
+                   QStringList{QStringLiteral("--"), server.Url(QStringLiteral("/empty"))},
                30);
   ASSERT_TRUE(done.wait(15000));
   EXPECT_EQ(done[0][0].toLongLong(), 0);
   EXPECT_EQ(done[0][1].toByteArray(), QByteArray());
   EXPECT_EQ(curl.ReportedHTTPStatus(), 204);
+  EXPECT_EQ(curl.ReportedContentType(), QStringLiteral("text/plain; charset=EUC-JP"));
+  EXPECT_EQ(curl.OwnWords(), QByteArray());
+}
+
+TEST(QVCurlTest, ItsOwnWordsOnAFailureComeWithoutTheReport) {
+  QVCurl curl;
+  QSignalSpy done(&curl, &QVCommand::Completed);
+  // Nothing listens on port 1.
+  curl.Execute(QStringList{QStringLiteral("--silent"), QStringLiteral("--show-error")} + QVCurl::ReportArguments() +
+                   QStringList{QStringLiteral("--"), QStringLiteral("http://127.0.0.1:1/")},
+               30);
+  ASSERT_TRUE(done.wait(15000));
+  EXPECT_EQ(done[0][0].toLongLong(), 7);
+  EXPECT_EQ(curl.ReportedHTTPStatus(), 0);
+  EXPECT_TRUE(curl.ReportedContentType().isEmpty());
+  EXPECT_TRUE(curl.OwnWords().startsWith("curl: (7) ")) << curl.OwnWords().toStdString();
+  EXPECT_TRUE(curl.OwnWords().endsWith("\n")) << curl.OwnWords().toStdString();
 }

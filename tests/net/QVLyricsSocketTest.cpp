@@ -78,10 +78,34 @@ TEST_F(LyricsSocketTest, CurlDeliversTheSitesBytesUnderTheAddressAskedFor) {
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(events, QStringList({QStringLiteral("page ") + address}));
   EXPECT_EQ(page, sjis);
-  EXPECT_EQ(pageHeaders.Count(), 0);
+  // The final answer's Content-Type, the one header kept.
+  EXPECT_EQ(pageHeaders.Count(), 1);
+  EXPECT_EQ(pageHeaders.Value(QStringLiteral("Content-Type")), QStringLiteral("text/html; charset=Shift_JIS"));
   const auto& request = server.Requests().first();
   EXPECT_EQ(request.Header("User-Agent"), QVLyricsSocket::kUserAgent.toLatin1());
   EXPECT_TRUE(request.Headers("Cookie").isEmpty());
+}
+
+TEST_F(LyricsSocketTest, AnAnswerWithoutContentTypeComesWithNoHeaders) {
+  HttpReply bare;
+  bare.body = "<p>bare</p>";
+  server.Route("/bare", bare);
+  socket.GetWithCurl(server.Url(QStringLiteral("/bare")));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(page, bare.body);
+  EXPECT_EQ(pageHeaders.Count(), 0);
+}
+
+// curl reports the status before the Content-Type: a header too long for the report's room is cut,
+// the status is not, and the error page stays a failed download.
+TEST_F(LyricsSocketTest, AContentTypeLongerThanTheReportsRoomLeavesTheStatusWhole) {
+  HttpReply gone = HttpReply::Status(404, "<html>error page</html>");
+  gone.headers = {{"Content-Type", "text/html; x=" + QByteArray(80000, 'a')}};
+  server.Route("/gone", gone);
+  dialogs.Expect(U("歌詞のダウンロード中に HTTP 404 エラーが発生しました。"));
+  socket.GetWithCurl(server.Url(QStringLiteral("/gone")));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(events, QStringList({QStringLiteral("error-end after 1 dialogs")}));
 }
 
 TEST_F(LyricsSocketTest, ErrorPageIsAFailedDownload) {

@@ -10,9 +10,9 @@
 namespace {
 using sitetest::Fixture;
 
-Lyrics Extract(const QByteArray& page) {
+Lyrics Extract(const QByteArray& page, const QString& contentType = QString()) {
   Lyrics r;
-  EXPECT_TRUE(modQV::ParsePage_unknown(U("https://example.com/x"), page, r).isEmpty());
+  EXPECT_TRUE(modQV::ParsePage_unknown(U("https://example.com/x"), page, r, contentType).isEmpty());
   return r;
 }
 
@@ -24,7 +24,7 @@ TEST(GenericExtractor, EachWayOfTellingTheEncoding) {
     const char* lyrics;
   } cases[] = {
       {"unknown/sjis_meta.html", "朝が来る前に\nまだ眠る街へ\n信号を 送る  です\n\n①～"},
-      {"unknown/utf8_short.html", nullptr},   // no declaration: UTF-8 told by its misread kana
+      {"unknown/utf8_short.html", nullptr},   // the short form of today's HTML
       {"unknown/eucjp_x.html", nullptr},      // "x-euc-jp" counts as EUC-JP
       {"unknown/iso2022jp.html", nullptr},    // converted before anything reads it
       {"unknown/eucjp_guess.html", nullptr},  // "shift-jis" matches no name: guessed
@@ -43,6 +43,103 @@ TEST(GenericExtractor, EachWayOfTellingTheEncoding) {
 TEST(GenericExtractor, UndeclaredUTF8WithoutKanaIsReadAsCodePage932) {
   const QByteArray page = QString(U("<p>漢字</p>")).toUtf8();
   EXPECT_EQ(Extract(page).LyricsText, TextCodec::Decode(QByteArray("漢字"), TextCodec::kShiftJIS));
+}
+
+// A page with a title and one line of text in `encoding`, declared as `declaration` gives it (%1 the
+// name) in its head.
+QByteArray DeclaredPage(const QString& declaration, const char* name, const QString& text, const char* encoding) {
+  const QString head = declaration.contains(u"%1") ? declaration.arg(QLatin1String(name)) : declaration;
+  const QString page = U("<html><head>") + head + U("<title>") + text + U("</title></head><body><div>") + text +
+                       U("</div></body></html>");
+  return TextCodec::Encode(page, encoding);
+}
+
+// Every form HTML gives a declaration that the Content-Type pattern does not match, and the charset of
+// the answer, for each encoding: texts of kanji only and of Latin letters only have no misread kana to
+// tell them by.
+TEST(GenericExtractor, ReadsTheEncodingThatAnyFormOfDeclarationNames) {
+  const QString forms[] = {
+      U("<meta charset=\"%1\">"),
+      U("<meta charset='%1' />"),
+      U("<META CHARSET=%1>"),
+      U("<meta content=\"text/html; charset=%1\" http-equiv=\"Content-Type\">"),
+      U("<meta content='text/html;charset=%1' name='viewport' http-equiv='content-type'>"),
+      U("<meta http-equiv=Content-Type content=\"text/html; charset=%1\">"),
+      QString(),  // the answer's Content-Type alone
+  };
+  const struct {
+    const char* name;
+    const char* encoding;
+    const char8_t* text;
+  } cases[] = {
+      {"utf-8", TextCodec::kUTF8, u8"Don’t Stop — café"},
+      {"UTF-8", TextCodec::kUTF8, u8"漢字詩歌"},
+      {"shift_jis", TextCodec::kShiftJIS, u8"漢字詩歌"},
+      {"Windows-31J", TextCodec::kShiftJIS, u8"夜明けのプロトコル"},
+      {"euc-jp", TextCodec::kEUCJP, u8"漢字詩歌"},
+      {"EUC-JP", TextCodec::kEUCJP, u8"夜明けのプロトコル"},
+      {"iso-2022-jp", TextCodec::kISO2022JP, u8"漢字詩歌"},
+      {"windows-1252", TextCodec::kWindows1252, u8"Don’t Stop — café"},
+      // Read as windows-1252, as browsers read it: the curly quote is its byte 0x92.
+      {"iso-8859-1", TextCodec::kWindows1252, u8"Don’t Stop — café"},
+  };
+  for (const QString& form : forms)
+    for (const auto& c : cases) {
+      const QString text = U(c.text);
+      const QString contentType = form.isNull() ? U("text/html; charset=") + QLatin1String(c.name) : U("text/html");
+      const Lyrics r = Extract(DeclaredPage(form, c.name, text, c.encoding), contentType);
+      EXPECT_EQ(r.Title, text) << form.toStdString() << " " << c.name;
+      EXPECT_EQ(r.LyricsText, text) << form.toStdString() << " " << c.name;
+    }
+}
+
+// The Content-Type pattern is heeded first, with its own rules for the names; then the answer's
+// charset, then a meta element of another form. A name that no converter knows is passed over; a page
+// with nothing else is left to the guess, one that declares nothing is read as Windows-31J.
+TEST(GenericExtractor, WhichDeclarationIsHeeded) {
+  const QString kanji = U("漢字詩歌");
+  const QString kana = U("夜明けのプロトコル");
+  const QString pattern = U(R"(<meta http-equiv="Content-Type" content="text/html; charset=%1">)");
+  const QString meta = U(R"(<meta charset="%1">)");
+  const struct {
+    const char* what;
+    QByteArray page;
+    const char* contentType;
+    QString lyrics;
+  } cases[] = {
+      {"the pattern over the answer", DeclaredPage(pattern, "Shift_JIS", kanji, TextCodec::kShiftJIS),
+       "text/html; charset=utf-8", kanji},
+      {"the pattern further on over a meta element before it",
+       DeclaredPage(meta + pattern.arg(U("EUC-JP")), "utf-8", kanji, TextCodec::kEUCJP), "", kanji},
+      {"a name outside the pattern's rules to the guess, the answer unheeded",
+       DeclaredPage(pattern, "shift-jis", kana, TextCodec::kEUCJP), "text/html; charset=utf-8", kana},
+      {"the answer over a meta element", DeclaredPage(meta, "utf-8", kanji, TextCodec::kEUCJP),
+       "text/html; charset=EUC-JP", kanji},
+      {"an unknown answer passed over", DeclaredPage(meta, "EUC-JP", kanji, TextCodec::kEUCJP),
+       "text/html; charset=x-nonsense", kanji},
+      {"a charset in quotes", DeclaredPage(QString(), "", kanji, TextCodec::kEUCJP), "text/html; charset=\"euc-jp\"",
+       kanji},
+      {"an unknown meta name to the guess", DeclaredPage(meta, "bogus", kana, TextCodec::kEUCJP), "", kana},
+      {"an unknown answer to the guess", DeclaredPage(QString(), "", kana, TextCodec::kEUCJP), "text/html; charset=??",
+       kana},
+      {"an encoding that does not read ASCII as ASCII to the guess",
+       DeclaredPage(meta, "ebcdic-cp-us", kana, TextCodec::kEUCJP), "", kana},
+      {"a UTF-16 name in a meta element as UTF-8", DeclaredPage(meta, "utf-16", kanji, TextCodec::kUTF8), "", kanji},
+      {"a commented-out declaration",
+       DeclaredPage(U("<!-- <meta charset=\"shift_jis\"> -->") + meta, "utf-8", kanji, TextCodec::kUTF8), "", kanji},
+      {"nothing declared", DeclaredPage(QString(), "", kanji, TextCodec::kShiftJIS), "text/html", kanji},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Extract(c.page, QString::fromLatin1(c.contentType)).LyricsText, c.lyrics) << c.what;
+}
+
+// The signs of misread UTF-8 are kanji of their own: a page whose bytes are no UTF-8 keeps them.
+TEST(GenericExtractor, KanjiThatLookLikeMisreadUTF8StayWhenThePageIsNoUTF8) {
+  const QString text = U("縺れた糸を繰る");
+  const QString pattern = U(R"(<meta http-equiv="Content-Type" content="text/html; charset=%1">)");
+  EXPECT_EQ(Extract(DeclaredPage(pattern, "Shift_JIS", text, TextCodec::kShiftJIS)).LyricsText, text);
+  EXPECT_EQ(Extract(DeclaredPage(pattern, "unknown", text, TextCodec::kEUCJP)).LyricsText, text);
+  EXPECT_EQ(Extract(DeclaredPage(QString(), "", text, TextCodec::kShiftJIS)).LyricsText, text);
 }
 
 TEST(GenericExtractor, MarkupRules) {

@@ -36,7 +36,7 @@ std::function<void(const QByteArray&, Lyrics&)> Page(QString (*parse)(const QStr
 const Parser kParsers[] = {
     {"unknown",
      [](const QByteArray& b, Lyrics& r) {
-       EXPECT_TRUE(FirstPhase(modQV::ParsePage_unknown, "https://example.com/", b, r).isEmpty());
+       EXPECT_TRUE(modQV::ParsePage_unknown(U("https://example.com/"), b, r, QString()).isEmpty());
      },
      "unknown/sjis_meta.html"},
     {"utamap page",

@@ -1,6 +1,7 @@
 // Shift_JIS and EUC-JP are read from tables taken from ICU: every byte, alone and as the lead or trail
 // of a pair, in every place of a text and across the pieces of a stopped reading, must give what ICU
-// itself gives.
+// itself gives, and EUC-JP read through code page 932 what its three steps give. The charset names
+// pages declare stand for the encodings the codec reads them in.
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
@@ -131,6 +132,72 @@ TEST(TextCodecDecode, Latin1AsICUReadsIt) {
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(text.isNull());
   EXPECT_EQ(pieces, 2);
+}
+
+// EUC-JP through code page 932 in one reading, against its three steps: every pair and three-byte
+// character, alone and between ASCII, and the fixture with bytes broken here and there.
+TEST(TextCodecDecode, EUCJPThroughCodePage932AsItsSteps) {
+  auto steps = [](const QByteArray& bytes) {
+    return TextCodec::Decode(TextCodec::Encode(TextCodec::Decode(bytes, TextCodec::kEUCJP), TextCodec::kShiftJIS),
+                             TextCodec::kShiftJIS);
+  };
+  int differ = 0;
+  auto check = [&](const QByteArray& bytes) {
+    if (TextCodec::DecodeEUCJPThroughCP932(bytes) != steps(bytes) && ++differ < 5)
+      ADD_FAILURE() << bytes.left(64).toHex(' ').toStdString();
+  };
+  for (int lead = 0; lead < 256; ++lead)
+    for (int trail = 0; trail < 256; ++trail) {
+      check(Bytes({char(lead), char(trail)}));
+      check(Bytes({'a', '\xA4', '\xA2', char(lead), char(trail), 'b', char(lead)}));
+    }
+  for (int second = 0xA0; second < 256; ++second) check(Bytes({'\x8F', char(second), '\xA1', 'x'}));
+  std::mt19937 random(41);
+  QByteArray page = testsupport::ReadFixture(QStringLiteral("encodings/lyrics.eucjp")).repeated(50);
+  check(page);
+  for (int i = 0; i < 20; ++i) page[qsizetype(random() % page.size())] = char(random() % 256);
+  check(page);
+  EXPECT_EQ(differ, 0);
+}
+
+// The names pages and answers give: the program's own encodings by any of their names, Latin-1 and
+// ASCII read as browsers read them, other encodings that read ASCII as ASCII by the converter's name,
+// and nothing for the rest.
+TEST(TextCodecNames, TheEncodingACharsetNameStandsFor) {
+  const struct {
+    const char* name;
+    const char* encoding;  // nullptr: none
+  } rows[] = {
+      {"Shift_JIS", TextCodec::kShiftJIS},
+      {"shift-jis", TextCodec::kShiftJIS},
+      {"Windows-31J", TextCodec::kShiftJIS},
+      {"x-sjis", TextCodec::kShiftJIS},
+      {" cp932 ", TextCodec::kShiftJIS},
+      {"euc-jp", TextCodec::kEUCJP},
+      {"x-euc-jp", TextCodec::kEUCJP},
+      {"utf-8", TextCodec::kUTF8},
+      {"UTF8", TextCodec::kUTF8},
+      {"iso-2022-jp", TextCodec::kISO2022JP},
+      {"ISO-8859-1", TextCodec::kWindows1252},
+      {"latin1", TextCodec::kWindows1252},
+      {"us-ascii", TextCodec::kWindows1252},
+      {"utf-16", nullptr},
+      {"utf-32", nullptr},
+      {"utf-7", nullptr},
+      {"ebcdic-cp-us", nullptr},
+      {"bogus", nullptr},
+      {"utf-8\"", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& r : rows) {
+    const char* encoding = TextCodec::ForCharsetName(QString::fromLatin1(r.name));
+    EXPECT_EQ(encoding ? std::string(encoding) : "none", r.encoding ? std::string(r.encoding) : "none") << r.name;
+  }
+  // Another encoding the converters know: its name reads what it says.
+  const char* korean = TextCodec::ForCharsetName(QStringLiteral("EUC-KR"));
+  ASSERT_NE(korean, nullptr);
+  EXPECT_EQ(TextCodec::Decode(TextCodec::Encode(U("가사"), "EUC-KR"), korean), U("가사"));
+  EXPECT_EQ(TextCodec::Decode(QByteArray("\x93Hi\x94"), TextCodec::kWindows1252), U("“Hi”"));
 }
 
 }  // namespace

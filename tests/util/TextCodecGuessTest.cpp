@@ -91,7 +91,33 @@ TEST(GuessJapanese, AgreesWithEachReadingDoneOnItsOwn) {
     const char* guess = TextCodec::GuessJapanese(bytes);
     ASSERT_EQ(guess ? std::string(guess) : "none", expected ? std::string(expected) : "none")
         << bytes.toHex(' ').toStdString();
+    ASSERT_EQ(TextCodec::DecodeGuessingJapanese(bytes, TextCodec::kShiftJIS),
+              TextCodec::Decode(bytes, guess ? guess : TextCodec::kShiftJIS))
+        << bytes.toHex(' ').toStdString();
   }
+}
+
+// The text read on the way to the guess is the one the guessed encoding gives: texts in each encoding,
+// of kana, of kanji only, of half-width katakana only; every pair beside a kana; and what is left
+// for the readings or for `otherwise`.
+TEST(GuessJapanese, TheTextReadOnTheWayIsTheGuessedEncodingsText) {
+  auto agrees = [](const QByteArray& bytes, const char* otherwise) {
+    const char* guess = TextCodec::GuessJapanese(bytes);
+    return TextCodec::DecodeGuessingJapanese(bytes, otherwise) == TextCodec::Decode(bytes, guess ? guess : otherwise);
+  };
+  for (const char* text : {"夜明けのプロトコルを送る", "漢字詩歌", "ｱｲｳｴｵ", "<p>plain</p>", "Don’t Stop"})
+    for (const char* encoding : {TextCodec::kShiftJIS, TextCodec::kEUCJP, TextCodec::kUTF8, TextCodec::kISO2022JP}) {
+      const QByteArray bytes = TextCodec::Encode(U("<html>") + QString::fromUtf8(text), encoding);
+      EXPECT_TRUE(agrees(bytes, TextCodec::kShiftJIS)) << text << " " << encoding;
+      EXPECT_TRUE(agrees(bytes, TextCodec::kLatin1)) << text << " " << encoding;
+    }
+  int differ = 0;
+  for (int lead = 0x80; lead < 0x100; ++lead)
+    for (int trail = 0; trail < 0x100; ++trail)
+      for (const QByteArray& bytes : {QByteArray(QByteArray("\xA4\xA2") + char(lead) + char(trail)),
+                                      QByteArray(QByteArray(1, char(lead)) + char(trail) + "\xA5\xA2x")})
+        if (!agrees(bytes, TextCodec::kShiftJIS) && ++differ < 5) ADD_FAILURE() << bytes.toHex(' ').toStdString();
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
