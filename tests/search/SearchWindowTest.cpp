@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -181,6 +183,52 @@ TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
   server.Route("/searchkasi.php", HttpReply::Page("<html></html>"));
   ASSERT_TRUE(SearchToEnd());
   EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+}
+
+// The closing count says how many sites could not be asked; a site that answered with nothing (Uta-Net's
+// 404 is its "nothing found") is not one of them. The first case's window is kept as a picture.
+TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeAsked) {
+  modPrefs::search_useUtamap = modPrefs::search_useUtanet = true;
+  const HttpReply none = HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html")));
+  const HttpReply hits =
+      HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS");
+  const HttpReply failed = HttpReply::Status(503);
+  const struct {
+    const char* name;
+    HttpReply utamap, utanet;
+    int boxes;
+    QString count;
+  } cases[] = {
+      {"one of two fails", none, failed, 1, U("0 件（1 サイトに接続できませんでした）")},
+      {"hits beside a failure", hits, failed, 1, U("10 件（1 サイトに接続できませんでした）")},
+      {"both fail alike", failed, failed, 2, U("0 件（2 サイトに接続できませんでした）")},
+      {"nothing found on either", none, HttpReply::Status(404), 0, U("0 件")},
+  };
+  Keywords(U("さくら"));
+  window->show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route("/searchkasi.php", c.utamap);
+    server.Route("/search/", c.utanet);
+    for (int i = 0; i < c.boxes; ++i) dialogs.Expect(U(" の検索中に HTTP 503 エラーが発生しました。"));
+    ASSERT_TRUE(SearchToEnd());
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_EQ(window->ResultCount()->Text(), c.count);
+    if (&c == &cases[0]) {
+      const QString root = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output"));
+      QDir().mkpath(root + QStringLiteral("/search"));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+      EXPECT_TRUE(window->grab().save(root + QStringLiteral("/search/failed-site-count.png")));
+    }
+  }
+  // A filter shows its count of the hits shown beside it.
+  server.Route("/searchkasi.php", hits);
+  server.Route("/search/", failed);
+  dialogs.Expect(U(" の検索中に HTTP 503 エラーが発生しました。"));
+  ASSERT_TRUE(SearchToEnd());
+  window->FilterSelect()->setCurrentIndex(1);
+  EXPECT_TRUE(window->ResultCount()->Text().endsWith(U(" / 10 件（1 サイトに接続できませんでした）")))
+      << window->ResultCount()->Text().toStdString();
 }
 
 // However the proxy fails (nothing listens, it closes, it answers no HTTP, it says nothing, it wants a
