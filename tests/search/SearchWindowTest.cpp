@@ -31,6 +31,7 @@
 #include "platform/ScreenSet.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "search/SearchWindowLink.h"
 #include "sites/Lyrics.h"
 #include "sites/SiteHosts.h"
 #include "support/DialogScript.h"
@@ -229,6 +230,38 @@ TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeAsked) {
   window->FilterSelect()->setCurrentIndex(1);
   EXPECT_TRUE(window->ResultCount()->Text().endsWith(U(" / 10 件（1 サイトに接続できませんでした）")))
       << window->ResultCount()->Text().toStdString();
+}
+
+// A search asked for from outside while the window is not built (as the program starts): its requests
+// go out in the call, the window built next takes the running search over with the keywords in its
+// fields, and a window whose showing is held appears only when the start-up shows its windows.
+TEST_F(SearchWindowTest, ASearchAskedForBeforeTheWindowIsBuiltGoesOutFirstAndTheWindowTakesItOver) {
+  modPrefs::search_useUtamap = true;
+  server.Route("/searchkasi.php",
+               HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS"));
+  delete winSearch::existing();
+  winSearch::RegisterAccessor();
+  winSearch::HoldShow = true;
+  // A second request before the window is there replaces the first.
+  SearchWindowLink::Instance()->Search(U("ゆき"), QString(), QString(), QString());
+  SearchWindowLink::Instance()->Search(U("さくら"), QString(), QString(), QString());
+  EXPECT_EQ(winSearch::existing(), nullptr);
+  EXPECT_TRUE(winSearch::SearchWaitsForWindow());
+  ASSERT_TRUE(WaitUntil([] { return winSearch::existing() && !winSearch::existing()->IsSearching(); }));
+  window = winSearch::existing();
+  EXPECT_FALSE(winSearch::SearchWaitsForWindow());
+  EXPECT_EQ(window->FieldTitle()->text(), U("さくら"));
+  EXPECT_EQ(window->SearchResultsList()->CountAllResults, 10);
+  EXPECT_EQ(main->StatusLine(), U("検索: 10 件見つかりました"));
+  EXPECT_EQ(window->ResultCount()->Text(), U("10 件"));
+  // The second request's keywords were searched through every page; the first went no further.
+  const QStringList targets = Targets();
+  EXPECT_EQ(targets.filter(QStringLiteral("word=%83T%83N%83%89")).size(), 5);
+  EXPECT_LE(targets.filter(QStringLiteral("word=%83%86%83L")).size(), 1);
+  EXPECT_FALSE(window->isVisible());
+  winSearch::ShowHeld();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(winSearch::HoldShow);
 }
 
 // However the proxy fails (nothing listens, it closes, it answers no HTTP, it says nothing, it wants a
