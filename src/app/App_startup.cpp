@@ -374,14 +374,24 @@ void RunStartupStep(const std::function<void()>& step) {
   }
 }
 
-// Runs `work` once no search or download of the user is under way, or once it has waited this long.
-void AfterUserWork(std::function<void()> work, QElapsedTimer waited = QElapsedTimer()) {
+// Runs `work` once no search or download of the user has been under way for a moment (the caller that
+// asked for it reads its answer then: whether the lyrics are ready, their text), or once it has waited
+// this long.
+void AfterUserWork(std::function<void()> work, QElapsedTimer waited = QElapsedTimer(),
+                   QElapsedTimer idle = QElapsedTimer()) {
   constexpr int kLongestWaitMs = 500;
+  constexpr int kQuietMs = 15;
   constexpr int kRecheckMs = 2;
   if (!waited.isValid()) waited.start();
-  if (UserWorkUnderway() && waited.elapsed() < kLongestWaitMs && !App::QuitRequested) {
-    QTimer::singleShot(kRecheckMs, qApp,
-                       [work = std::move(work), waited]() mutable { AfterUserWork(std::move(work), waited); });
+  if (UserWorkUnderway())
+    idle.invalidate();
+  else if (!idle.isValid())
+    idle.start();
+  const bool quiet = idle.isValid() && idle.elapsed() >= kQuietMs;
+  if (!quiet && waited.elapsed() < kLongestWaitMs && !App::QuitRequested) {
+    QTimer::singleShot(kRecheckMs, qApp, [work = std::move(work), waited, idle]() mutable {
+      AfterUserWork(std::move(work), waited, idle);
+    });
     return;
   }
   work();
