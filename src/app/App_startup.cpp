@@ -2,6 +2,7 @@
 // A quit requested by any step ends it on the spot.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoopLocker>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include "controls/LyricsField.h"
 #include "diagnostics/winDebug.h"
 #include "diagnostics/winExceptionError.h"
+#include "download/LyricsDownloader.h"
 #include "net/SpawnedChild.h"
 #include "platform/CursorBlink.h"
 #include "platform/ResidentMemory.h"
@@ -288,11 +290,14 @@ class AfterFirstPaint : public QObject {
   std::function<void()> work_;
 };
 
-// Whether a search or a download is under way: the warm-up then waits for it rather than delay it.
+// Whether a search or a download is under way or about to start: the warm-up then waits for it rather
+// than delay it.
 bool UserWorkUnderway() {
   const winSearch* search = winSearch::existing();
   const winMain* main = winMain::existing();
-  return (search && search->IsSearching()) || (main && main->IsDownloadInProgress());
+  const LyricsDownloader* downloader = LyricsDownloader::Current();
+  return winSearch::SearchWaitsForWindow() || (search && search->IsSearching()) ||
+         (main && main->IsDownloadInProgress()) || (downloader && !downloader->DownloadQueue.isEmpty());
 }
 
 // Runs the steps one per event-loop turn, so that a call arriving meanwhile waits for one step at most;
@@ -339,11 +344,76 @@ void WarmFirstUses() {
   });
 }
 
-// The search window shown again or following the player is built at once; a hidden one once the main
-// window is drawn, unless a call that needs it built it before.
-void BuildSearchWindow() {
+// The preferences applied to the windows, which builds the main window, and the search window shown
+// again or following the player built at once; a hidden one is built once the main window is drawn,
+// unless a call that needs it built it before.
+void BuildWindows() {
+  modPrefs::PostProcess();
   if (modPrefs::system_searchWindowVisible || modPrefs::system_iTunesSync) winSearch::instance();
+}
+
+void ShowWindows() {
   new AfterFirstPaint(winMain::instance(), WarmFirstUses);
+  App::ShowMainWindow();
+  winSearch::ShowHeld();
+  if (SearchWindowLink* search = SearchWindowLink::Instance()) search->Refresh();
+  QVMenu::instance()->EnableItems(QVMenu::FrontWindow());
+}
+
+// A step of the start-up run from the event loop: a failure ends the program as one of the start-up does.
+void RunStartupStep(const std::function<void()>& step) {
+  if (App::QuitRequested) return;
+  try {
+    step();
+  } catch (const std::exception& error) {
+    App::Event_UnhandledException(error);
+    App::Quit();
+  } catch (...) {
+    App::Event_UnhandledException(RuntimeException(QStringLiteral("an exception of an unknown type")));
+    App::Quit();
+  }
+}
+
+// Runs `work` once no search or download of the user has been under way for a moment (the caller that
+// asked for it reads its answer then: whether the lyrics are ready, their text), or once it has waited
+// this long.
+void AfterUserWork(std::function<void()> work, QElapsedTimer waited = QElapsedTimer(),
+                   QElapsedTimer idle = QElapsedTimer()) {
+  constexpr int kLongestWaitMs = 500;
+  constexpr int kQuietMs = 15;
+  constexpr int kRecheckMs = 2;
+  if (!waited.isValid()) waited.start();
+  if (UserWorkUnderway())
+    idle.invalidate();
+  else if (!idle.isValid())
+    idle.start();
+  const bool quiet = idle.isValid() && idle.elapsed() >= kQuietMs;
+  if (!quiet && waited.elapsed() < kLongestWaitMs && !App::QuitRequested) {
+    QTimer::singleShot(kRecheckMs, qApp, [work = std::move(work), waited, idle]() mutable {
+      AfterUserWork(std::move(work), waited, idle);
+    });
+    return;
+  }
+  work();
+}
+
+// A script waited for the start (one that started the program to ask it something) and has had its
+// answers: what it asks next, right after the first answer, goes out before the windows' work. The
+// windows are built after a moment for that, and shown and drawn once its search or download is done.
+void BuildWindowsAfterTheCalls() {
+  constexpr int kNextCallMs = 15;
+  winSearch::HoldShow = true;
+  // Nothing ends the program for want of a window before they are shown; a quit meanwhile lets go.
+  static std::unique_ptr<QEventLoopLocker> holdOpen;
+  holdOpen = std::make_unique<QEventLoopLocker>();
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { holdOpen.reset(); });
+  QTimer::singleShot(kNextCallMs, qApp, [] {
+    RunStartupStep(BuildWindows);
+    AfterUserWork([] {
+      RunStartupStep(ShowWindows);
+      holdOpen.reset();
+    });
+  });
 }
 
 void RunStartup() {
@@ -420,12 +490,12 @@ void RunStartup() {
   modPrefs::system_version = modVersion::IVersion();
 
   winSearch::RegisterAccessor();
-  modPrefs::PostProcess();
-  BuildSearchWindow();
-  App::ShowMainWindow();
-  if (SearchWindowLink* search = SearchWindowLink::Instance()) search->Refresh();
-  QVMenu::instance()->EnableItems(QVMenu::FrontWindow());
+  // The start-up has done what answering needs; the calls that waited for it are answered before the
+  // windows are made, so that a search among them goes out first.
   App::AcceptAppleEvent = true;
+  if (QVXService::AnswerWaitingCalls() > 0) return BuildWindowsAfterTheCalls();
+  BuildWindows();
+  ShowWindows();
 }
 
 }  // namespace

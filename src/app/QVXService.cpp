@@ -24,6 +24,8 @@ QVXService::StartupWait gWait = QVXService::StartupWait::Nothing;
 // The bus's refusal of the name, and the name given back at quit.
 QString gNameRefusal;
 std::optional<QDBusPendingCall> gLetGo;
+// Calls handed to the suite so far.
+qint64 gDispatched = 0;
 
 QString Explanation(const QString& reason) {
   if (reason == QLatin1String("NotStarted")) return QVXService::NotStartedExplanation();
@@ -112,12 +114,15 @@ bool QVXService::Claim() {
   return service->Register(platform::SessionBus(), true);
 }
 
-void QVXService::AnswerWaitingCalls() {
+qint64 QVXService::AnswerWaitingCalls() {
   // Each call reaches the service as a queued call of its own.
+  const qint64 before = gDispatched;
   if (gClaimed) QCoreApplication::sendPostedEvents(gClaimed, QEvent::MetaCall);
+  return gDispatched - before;
 }
 
 bool QVXService::Dispatch(AppleEvent& event, const QString& eventID) {
+  ++gDispatched;
   std::exception_ptr failure;
   bool handled = false;
   try {

@@ -30,8 +30,8 @@ class QVXService : public QObject, protected QDBusContext {
   // begins (right after the single-instance lock); it answers NotStarted until the start-up has ended.
   static bool Claim();
   // Answers at once the calls that came while the start-up ran; the windows' first paint would come
-  // before them otherwise.
-  static void AnswerWaitingCalls();
+  // before them otherwise. The number of calls answered.
+  static qint64 AnswerWaitingCalls();
   // Why Claim could not take the name (another process owns it); empty when it did, or when there is no
   // bus to take it on.
   static QString NameRefusal();

@@ -72,6 +72,7 @@ bool SearchSession::AnyChosen() {
 qint64 SearchSession::Start(const SearchQuery& query) {
   query_ = query;
   pending_ = true;
+  failed_ = 0;
   for (QVSearchSocket* socket : sockets_) {
     socket->Done = true;
     socket->Unreachable = false;
@@ -186,6 +187,8 @@ void SearchSession::ParseResult(qsizetype index, const QByteArray& content) {
 
 void SearchSession::ErrorEnd(qsizetype index, qint64 code, bool* handled) {
   const SearchEngine::ErrorRule rule = EngineAt(index).OnError(code);
+  // A rule that takes the failure silently for an answer (no hits) leaves the site asked.
+  if (pending_ && (!rule.silent || rule.reauthenticate)) ++failed_;
   EngineFinished(index);
   if (rule.reauthenticate) Q_EMIT ReauthenticationRequested();
   *handled = rule.silent;

@@ -41,6 +41,9 @@ class SearchSession : public QObject {
   void SearchDone();
   // An engine of the last search got no answer from its site.
   bool AnyUnreachable() const;
+  // The engines of the last search whose site could not be asked: a request of theirs failed. A site
+  // that answered with nothing is not one, nor is an engine a cancel ended.
+  qint64 FailedCount() const { return failed_; }
 
   // Grades one page of hits against the keywords; hits that are no web page are dropped. With the
   // top-rank preference on, the page ends at its first hit of rank 5, which is returned as taken.
@@ -83,6 +86,7 @@ class SearchSession : public QObject {
   bool starting_ = false;
   // The search has not been completed or cancelled yet: it is completed once.
   bool pending_ = false;
+  qint64 failed_ = 0;
   // A result page of the search was big: what reading it left in the heap goes back to the system
   // once the search is over.
   bool bigPage_ = false;

@@ -778,6 +778,42 @@ TEST_F(ProgramTest, AScriptStartsTheProgramAndItsRequestIsCarriedOutOnceTheStart
   EXPECT_FALSE(NameOnBus());
 }
 
+// A script's search starts the program through the bus: the search is carried out as the start-up ends,
+// before the windows are made, and its one hit is downloaded and shown as a search in a running program
+// shows it.
+TEST_F(ProgramTest, AScriptsSearchStartsTheProgramAndItsHitIsShown) {
+  testsupport::HttpFixtureServer site;
+  WriteUserPrefs([&site] {
+    modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
+    modPrefs::search_useExtraEngine = false;
+    modPrefs::other_disableAutoExecOnUnknownSite = false;
+  });
+  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  site.Route("/quavero/2.3/search",
+             testsupport::HttpReply::Page("<TITLE>Rain</TITLE><ARTIST>" + U("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+                                          site.Url(QStringLiteral("/rain.html")).toUtf8() + "</URL><!-- Result -->"));
+  site.Route("/rain.html", testsupport::HttpReply::Page(
+                               "<html><head><title>Rain</title></head><body><div>rain falls</div></body></html>"));
+  const QProcessEnvironment env = Environment();
+  QString command = QStringLiteral("exec env");
+  for (const char* name :
+       {"HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "QUAVERO_SERVICES"})
+    command += u' ' + QString::fromLatin1(name) + u'=' + env.value(QString::fromLatin1(name));
+  bus_.AddActivatableService(kName, command + u' ' + QStringLiteral(QV_PROGRAM_PATH));
+
+  const Result asked = Send(QStringLiteral("Search"), {QStringLiteral("string:Rain"), QStringLiteral("string:ABC"),
+                                                       QStringLiteral("string:"), QStringLiteral("string:")});
+  EXPECT_EQ(asked.exitCode, 0) << asked.err.toStdString();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Rain"; }, kStartUpMs));
+  EXPECT_EQ(site.Requests().size(), 2);
+  const QDBusReply<uint> owner = bus_.Connection().interface()->servicePid(kName);
+  ASSERT_TRUE(owner.isValid());
+  ASSERT_EQ(::kill(static_cast<pid_t>(owner.value()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 30000));
+}
+
 // Cooperation remembered from the last run, or switched on by a script, with the player installed for
 // D-Bus activation but not running: the player is launched, and followed once it comes onto the bus,
 // at once or seconds later, with no "not started" box; cooperation stays on.

@@ -18,6 +18,7 @@
 #include "SuiteCalls.h"
 #include "app/App.h"
 #include "controls/LyricsField.h"
+#include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "diagnostics/winDebug.h"
 #include "net/ChildEnvironment.h"
@@ -26,10 +27,13 @@
 #include "platform/KeyboardState.h"
 #include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
+#include "sites/SiteHosts.h"
 #include "support/AudioFixtures.h"
 #include "support/CutOffWrite.h"
 #include "support/DialogScript.h"
+#include "support/Fixtures.h"
 #include "support/FreshState.h"
+#include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
@@ -228,6 +232,49 @@ TEST_F(StartupTest, AHiddenSearchWindowIsBuiltByTheFirstCallThatNeedsIt) {
   EXPECT_EQ(reply.exitCode, 0) << reply.err.toStdString();
   ASSERT_TRUE(testsupport::WaitUntil([] { return winSearch::existing() && winSearch::existing()->isVisible(); }));
   EXPECT_EQ(winSearch::existing()->FieldTitle()->text(), QStringLiteral("タイトル"));
+  delete winSearch::existing();
+  App::Event_Close();
+}
+
+// A search asked for on the bus with two sites, one of which fails: the search's closing count says
+// that a site could not be asked, where "0 件" alone would pass for nothing found.
+TEST_F(StartupTest, TheClosingCountOfASearchNamesTheSitesThatCouldNotBeAsked) {
+  testsupport::HttpFixtureServer sites;
+  sites.Route("/searchkasi.php",
+              testsupport::HttpReply::Page(testsupport::ReadFixture(QStringLiteral("search/utamap_none.html"))));
+  sites.Route("/search/", testsupport::HttpReply::Status(503));
+  for (const QLatin1StringView host : {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost})
+    SiteHosts::SetTestOrigin(host, sites.Url(QString()));
+  WritePrefs([](QString& text) {
+    for (const char* site : {"search_useKashiGet", "search_useExtraEngine", "search_useMirel"})
+      SetLine(text, QString::fromLatin1(site), QStringLiteral("False"));
+    for (const char* site : {"search_useUtamap", "search_useUtanet"})
+      SetLine(text, QString::fromLatin1(site), QStringLiteral("True"));
+  });
+  App::Event_Open();
+  ASSERT_TRUE(App::AcceptAppleEvent);
+
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(QStringLiteral("歌ネット の検索中に HTTP 503 エラーが発生しました。"), QStringLiteral("OK"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+  const apptest::Result reply = apptest::RunToEnd(
+      QStringLiteral("dbus-send"),
+      apptest::DbusSendArguments(QStringLiteral("Search"), {QStringLiteral("string:さくら"), QStringLiteral("string:"),
+                                                            QStringLiteral("string:"), QStringLiteral("string:")}),
+      env);
+  EXPECT_EQ(reply.exitCode, 0) << reply.err.toStdString();
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return winSearch::existing() && sites.Requests().size() == 2 && !winSearch::existing()->IsSearching(); }));
+  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件（1 サイトに接続できませんでした）"));
+  // The next search, whose sites both answer, says the plain count again.
+  sites.Route("/search/", testsupport::HttpReply::Status(404));  // Uta-Net's "nothing found"
+  winSearch::existing()->PushSearchButton();
+  ASSERT_TRUE(testsupport::WaitUntil([] { return !winSearch::existing()->IsSearching(); }));
+  EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件"));
+  for (const QLatin1StringView host : {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost})
+    SiteHosts::SetTestOrigin(host, QString());
   delete winSearch::existing();
   App::Event_Close();
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,6 +31,7 @@
 #include "platform/ScreenSet.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "search/SearchWindowLink.h"
 #include "sites/Lyrics.h"
 #include "sites/SiteHosts.h"
 #include "support/DialogScript.h"
@@ -183,6 +186,87 @@ TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
   EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
 }
 
+// The closing count says how many sites could not be asked; a site that answered with nothing (Uta-Net's
+// 404 is its "nothing found") is not one of them. The first case's window is kept as a picture.
+TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeAsked) {
+  modPrefs::search_useUtamap = modPrefs::search_useUtanet = true;
+  const HttpReply none = HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html")));
+  const HttpReply hits =
+      HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS");
+  const HttpReply failed = HttpReply::Status(503);
+  const struct {
+    const char* name;
+    HttpReply utamap, utanet;
+    int boxes;
+    QString count;
+  } cases[] = {
+      {"one of two fails", none, failed, 1, U("0 件（1 サイトに接続できませんでした）")},
+      {"hits beside a failure", hits, failed, 1, U("10 件（1 サイトに接続できませんでした）")},
+      {"both fail alike", failed, failed, 2, U("0 件（2 サイトに接続できませんでした）")},
+      {"nothing found on either", none, HttpReply::Status(404), 0, U("0 件")},
+  };
+  Keywords(U("さくら"));
+  window->show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route("/searchkasi.php", c.utamap);
+    server.Route("/search/", c.utanet);
+    for (int i = 0; i < c.boxes; ++i) dialogs.Expect(U(" の検索中に HTTP 503 エラーが発生しました。"));
+    ASSERT_TRUE(SearchToEnd());
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_EQ(window->ResultCount()->Text(), c.count);
+    if (&c == &cases[0]) {
+      const QString root = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output"));
+      QDir().mkpath(root + QStringLiteral("/search"));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+      EXPECT_TRUE(window->grab().save(root + QStringLiteral("/search/failed-site-count.png")));
+    }
+  }
+  // A filter shows its count of the hits shown beside it.
+  server.Route("/searchkasi.php", hits);
+  server.Route("/search/", failed);
+  dialogs.Expect(U(" の検索中に HTTP 503 エラーが発生しました。"));
+  ASSERT_TRUE(SearchToEnd());
+  window->FilterSelect()->setCurrentIndex(1);
+  EXPECT_TRUE(window->ResultCount()->Text().endsWith(U(" / 10 件（1 サイトに接続できませんでした）")))
+      << window->ResultCount()->Text().toStdString();
+}
+
+// A search asked for from outside while the window is not built (as the program starts): its requests
+// go out in the call, the window built next takes the running search over with the keywords in its
+// fields, and a window whose showing is held appears only when the start-up shows its windows.
+TEST_F(SearchWindowTest, ASearchAskedForBeforeTheWindowIsBuiltGoesOutFirstAndTheWindowTakesItOver) {
+  modPrefs::search_useUtamap = true;
+  server.Route("/searchkasi.php",
+               HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS"));
+  delete winSearch::existing();
+  winSearch::RegisterAccessor();
+  winSearch::HoldShow = true;
+  // A second request before the window is there replaces the first.
+  SearchWindowLink::Instance()->Search(U("ゆき"), QString(), QString(), QString());
+  SearchWindowLink::Instance()->Search(U("さくら"), QString(), QString(), QString());
+  EXPECT_EQ(winSearch::existing(), nullptr);
+  EXPECT_TRUE(winSearch::SearchWaitsForWindow());
+  ASSERT_TRUE(WaitUntil([] { return winSearch::existing() && !winSearch::existing()->IsSearching(); }));
+  window = winSearch::existing();
+  EXPECT_FALSE(winSearch::SearchWaitsForWindow());
+  EXPECT_EQ(window->FieldTitle()->text(), U("さくら"));
+  EXPECT_EQ(window->SearchResultsList()->CountAllResults, 10);
+  EXPECT_EQ(main->StatusLine(), U("検索: 10 件見つかりました"));
+  EXPECT_EQ(window->ResultCount()->Text(), U("10 件"));
+  // The second request's keywords were searched through every page; the first went no further.
+  const QStringList targets = Targets();
+  EXPECT_EQ(targets.filter(QStringLiteral("word=%83T%83N%83%89")).size(), 5);
+  EXPECT_LE(targets.filter(QStringLiteral("word=%83%86%83L")).size(), 1);
+  EXPECT_FALSE(window->isVisible());
+  winSearch::ShowHeld();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(winSearch::HoldShow);
+}
+
+// However the proxy fails (nothing listens, it closes, it answers no HTTP, it says nothing, it wants a
+// password), the http and the https engine alike name the proxy and its settings as a download does,
+// and neither blames the site it never reached.
 // However the proxy fails (nothing listens, it closes, it answers no HTTP, it is an SSH server, it
 // says nothing, it wants a password), the http and the https engine alike name the proxy and its
 // settings as a download does, and neither blames the site it never reached.

@@ -50,6 +50,7 @@ winSearch::winSearch(QWidget* parent) : QMainWindow(parent) {
   };
   ApplyPrefs();
   RestoreState();
+  TakeOverEarlySearch();
 }
 
 winSearch::~winSearch() {

@@ -171,6 +171,17 @@ class winSearch : public QMainWindow, public MenuHandler {
   // Fills the keyword fields given and searches (cancelling a running search first), then shows the
   // window when it is hidden. The D-Bus search request.
   void SearchFor(const QString& title, const QString& artist, const QString& lyrics, const QString& tv);
+  // The D-Bus search request while the window is not built yet: the session's requests go out at once,
+  // before any window work, and the window built next takes the running search over, with these
+  // keywords in its fields. False when no search was started (no site chosen, none fits the keywords):
+  // the window's own Search button then says why.
+  static bool SearchBeforeBuilt(const QString& title, const QString& artist, const QString& lyrics, const QString& tv);
+  // A search SearchBeforeBuilt started waits for the window to take it over.
+  static bool SearchWaitsForWindow();
+  // While set, a window built for a search asked for from outside is not shown yet: the start-up
+  // shows its windows once that search's work is done, and ShowHeld then shows it.
+  static bool HoldShow;
+  static void ShowHeld();
   // The close button and File > Close: only hides the window. At quit: stores the state and closes.
   void CloseForQuit();
   // Applies the preferences that touch this window: engine tool tip, field hints.
@@ -229,6 +240,18 @@ class winSearch : public QMainWindow, public MenuHandler {
   TogglePushButton* syncButton_ = nullptr;
   QCheckBox* autoSkipMode_ = nullptr;
   SearchSession* session_ = nullptr;
+  // The session SearchBeforeBuilt started, with its keywords, until a window takes it over.
+  struct EarlySearch {
+    QPointer<SearchSession> session;
+    qint64 started = 0;
+    QString title, artist, lyrics, tv;
+  };
+  static EarlySearch& Early();
+  // Takes over the session SearchBeforeBuilt started, if any; as the window is built.
+  void TakeOverEarlySearch();
+  // Engines the taken-over session started; the next press of Search goes on with it.
+  qint64 takenOverStarted_ = 0;
+  bool showHeld_ = false;
 
   // --- frame, list commands, cooperation ---
   void LayoutControls();

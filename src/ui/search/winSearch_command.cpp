@@ -63,7 +63,13 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
   queryTV = keyword(fieldTV_);
 
   // The requests go out first; the window's own changes are made while the answers are on their way.
-  const qint64 started = session_->Start(Query());
+  // A search started before the window was built goes on, unless its keywords are not these.
+  qint64 started = std::exchange(takenOverStarted_, 0);
+  if (started > 0 && !session_->Query().Same(Query())) {
+    session_->Cancel();
+    started = 0;
+  }
+  if (started == 0) started = session_->Start(Query());
   SearchStatusChanged(true);
   if (started > 0) {
     if (modPrefs::search_autoCancelFilter) filterSelect_->setCurrentIndex(0);

@@ -43,6 +43,12 @@ class SearchLink : public SearchWindowLink {
     QTimer::singleShot(0, winSearch::instance(), [on] { winSearch::instance()->iTunesCooperation(on); });
   }
   void Search(const QString& title, const QString& artist, const QString& lyrics, const QString& tv) override {
+    // With no window built yet (the program has just started), the requests go out in the call and the
+    // window, built in the next turn, takes the search over.
+    if (winSearch::SearchBeforeBuilt(title, artist, lyrics, tv)) {
+      QTimer::singleShot(0, qApp, [] { winSearch::instance(); });
+      return;
+    }
     // The window is built in the turn that searches, not in the call: its reply does not wait for it.
     QTimer::singleShot(0, qApp, [=] { winSearch::instance()->SearchFor(title, artist, lyrics, tv); });
   }
@@ -175,5 +181,5 @@ void winSearch::SearchFor(const QString& title, const QString& artist, const QSt
   fieldTV_->SetText(tv);
   if (IsSearching()) PushSearchButton();
   PushSearchButton();
-  if (!isVisible()) show();
+  if (!isVisible() && !showHeld_) show();
 }

@@ -104,6 +104,8 @@ void winSearch::UpdateResultCount() {
     text += QStringLiteral(" (★の曲をダウンロードするため検索を終えました)");
   else if (searchCanceled)
     text += QStringLiteral(" (検索を中断しました)");
+  else if (const qint64 failed = session_->FailedCount(); failed > 0)
+    text += QStringLiteral("（") + QString::number(failed) + QStringLiteral(" サイトに接続できませんでした）");
   resultCount_->SetText(text);
 }
 
