@@ -264,9 +264,6 @@ TEST_F(SearchWindowTest, ASearchAskedForBeforeTheWindowIsBuiltGoesOutFirstAndThe
   EXPECT_FALSE(winSearch::HoldShow);
 }
 
-// However the proxy fails (nothing listens, it closes, it answers no HTTP, it says nothing, it wants a
-// password), the http and the https engine alike name the proxy and its settings as a download does,
-// and neither blames the site it never reached.
 // However the proxy fails (nothing listens, it closes, it answers no HTTP, it is an SSH server, it
 // says nothing, it wants a password), the http and the https engine alike name the proxy and its
 // settings as a download does, and neither blames the site it never reached.
