@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
+#include "search/FoldedPage.h"
 #include "util/modStr.h"
 
 namespace EngineText {
@@ -13,25 +15,49 @@ QString PercentEncode(const QByteArray& bytes) {
   return QString::fromLatin1(bytes.toPercentEncoding());
 }
 
+namespace {
+// The unit of an ASCII needle least met in a page, to look for first: not a letter, and not a unit of
+// mark-up or a blank; punctuation before digits and references. -1 when the needle has none.
+qsizetype RareUnit(QByteArrayView needle) {
+  qsizetype fallback = -1;
+  for (qsizetype i = 0; i < needle.size(); ++i) {
+    const char c = needle[i];
+    if (std::isalpha(static_cast<unsigned char>(c)) || std::strchr("<>/\"= \t\r\n", c)) continue;
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '&' && c != ';' && c != '#') return i;
+    if (fallback < 0) fallback = i;
+  }
+  return fallback;
+}
+}  // namespace
+
 qsizetype IndexOfCI(QByteArrayView bytes, QByteArrayView needle, qsizetype from) {
-  if (needle.isEmpty() || from < 0 || needle.size() > bytes.size() - from) return -1;
-  // The search runs on a character that has no other case, and the needle is compared where it occurs.
-  qsizetype k = 0;
-  while (k < needle.size() && std::isalpha(static_cast<unsigned char>(needle[k]))) ++k;
+  const qsizetype m = needle.size();
+  if (m == 0 || from < 0 || m > bytes.size() - from) return -1;
   const char* const begin = bytes.data();
-  if (k == needle.size()) {
-    for (qsizetype at = from; at + needle.size() <= bytes.size(); ++at)
-      if (qstrnicmp(begin + at, needle.data(), needle.size()) == 0) return at;
+  // A needle with a unit that has no other case is looked for by it and compared where it occurs.
+  if (const qsizetype k = RareUnit(needle); k >= 0) {
+    const char* const last = begin + bytes.size() - m + k;
+    for (const char* p = begin + from + k; p <= last; ++p) {
+      p = static_cast<const char*>(std::memchr(p, needle[k], last - p + 1));
+      if (!p) return -1;
+      if (qstrnicmp(p - k, needle.data(), m) == 0) return p - k - begin;
+    }
     return -1;
   }
-  const char* const last = begin + bytes.size() - needle.size() + k;
-  for (const char* p = begin + from + k; p <= last;) {
-    p = static_cast<const char*>(std::memchr(p, needle[k], last - p + 1));
-    if (!p) return -1;
-    if (qstrnicmp(p - k, needle.data(), needle.size()) == 0) return p - k - begin;
-    ++p;
+  // Otherwise the bytes are lowered a chunk at a time, each reaching a needle's length into the next,
+  // and searched by the library.
+  std::string lowered(needle.data(), m);
+  FoldAscii(lowered.data(), m);
+  constexpr qsizetype kChunk = 64 * 1024;
+  std::string chunk;
+  for (qsizetype at = from;; at += kChunk) {
+    const qsizetype size = std::min(bytes.size() - at, kChunk + m - 1);
+    chunk.assign(begin + at, size);
+    FoldAscii(chunk.data(), size);
+    if (const void* found = memmem(chunk.data(), size, lowered.data(), m))
+      return at + (static_cast<const char*>(found) - chunk.data());
+    if (at + size == bytes.size()) return -1;
   }
-  return -1;
 }
 
 std::string_view Between(std::string_view bytes, std::string_view start, std::string_view end) {

@@ -142,7 +142,10 @@ qsizetype ReadRows(const QByteArray& table, bool decoded, EnginePage& page) {
     const std::string_view piece = rows.Piece(rows.Between(row, start, end));
     // Without references the tags are taken off the bytes.
     if (!decoded && piece.find('&') == std::string_view::npos) return EngineText::Latin1WithoutTags(piece).trimmed();
-    return modStr::RemoveHTMLTags(text(piece)).trimmed();
+    // The tags go after the references, in place: what they took is given back, as each hit is kept.
+    QString clean = modStr::RemoveHTMLTags(text(piece)).trimmed();
+    clean.squeeze();
+    return clean;
   };
   const URL base(QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/');
   return rows.ForEachEnded(rows.All(), kRowEnd, [&](EngineText::FoldedBytes::Span row) {
