@@ -13,6 +13,8 @@
 #include "search/LyricsSearchResult.h"
 #include "search/SearchQuery.h"
 
+class QTimer;
+
 class QVSearchSocket;
 class SearchEngine;
 
@@ -83,8 +85,9 @@ class SearchSession : public QObject {
   bool starting_ = false;
   // The search has not been completed or cancelled yet: it is completed once.
   bool pending_ = false;
-  // A result page of the search was big: what reading it left in the heap goes back to the system
-  // once the search is over.
+  // A result page was big: what reading it left in the heap goes back to the system once the program
+  // has gone some seconds without a search, so that searches made one after another reuse it.
   bool bigPage_ = false;
+  QTimer* idle_ = nullptr;
   void GiveBackMemory();
 };
