@@ -230,7 +230,8 @@ def memory_table(tree, runs):
             % (spread(program, "%.1f"), spread(floor, "%.1f")) +
             "a new program each run and page, ten searches of the English site a second apart, each with a 3 MB "
             "result page (10,000 hits); peaks are VmHWM since the start, once that search's lyrics are shown; "
-            "resident memory 3 s and 8 s after the tenth (the heap goes back after 5 s without a search)\n\n"
+            "resident memory 3 s and 8 s after the tenth, the second once the program has gone a while without a "
+            "search\n\n"
             "| page | before the searches MiB | peak, first MiB | peak, second MiB | peak, tenth MiB | 3 s after MiB "
             "| 8 s after MiB | first search ms | second ms | tenth ms |\n|---|---|---|---|---|---|---|---|---|---|\n" + rows)
 

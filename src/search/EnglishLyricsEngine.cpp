@@ -23,10 +23,13 @@ namespace {
 constexpr std::string_view kTableStart = "<table cellpadding=2 cellspacing=0 border=0 width=\"100%\">";
 constexpr std::string_view kTableEnd = "</table></td><td width=\"160\">";
 constexpr std::string_view kRowEnd = "<br></td></tr>";
-
-// The markers a row is cut at, in lower case as they are looked for.
-constexpr std::string_view kRowMarkers[] = {kRowEnd,   "<a href=\"", "\">",    "<b>",  "</b>",
-                                            "artist:", "</a>",       "album:", "</tr>"};
+// Around a row's link, title, artist and album.
+constexpr std::string_view kLink[] = {"<a href=\"", "\">"};
+constexpr std::string_view kTitle[] = {"<b>", "</b>"};
+constexpr std::string_view kArtist[] = {"artist:", "</a>"};
+constexpr std::string_view kAlbum[] = {"album:", "</tr>"};
+constexpr std::string_view kRowMarkers[] = {kRowEnd,    kLink[0],   kLink[1],  kTitle[0], kTitle[1],
+                                            kArtist[0], kArtist[1], kAlbum[0], kAlbum[1]};
 
 // The named references that yield a character of a marker.
 constexpr std::pair<std::string_view, char> kMarkerRefs[] = {{"nbsp", ' '}, {"quot", '"'}, {"gt", '>'}, {"lt", '<'}};
@@ -38,9 +41,10 @@ char Folded(char c) {
   return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
 }
 
-// Whether the text beside a character of a marker, at `at` in the table, may make that marker whole once
-// the character stands there: at `before` and after `after`, tabs and returns skipped, the table reads
-// what the marker holds before and after it. Another reference beside it may yield anything, so it may.
+// Whether the text beside a reference that yields `c`, one of a marker's characters, may make that marker
+// whole once `c` stands in its place: up to `before` and from `after`, tabs and returns skipped, the table
+// reads what the marker holds before and after `c`. Another reference beside it may yield anything, so
+// it may.
 bool MayCompleteMarker(std::string_view table, size_t before, size_t after, char c) {
   for (const std::string_view marker : kRowMarkers) {
     for (size_t k = 0; k < marker.size(); ++k) {
@@ -150,10 +154,10 @@ qsizetype ReadRows(const QByteArray& table, bool decoded, EnginePage& page) {
   const URL base(QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/');
   return rows.ForEachEnded(rows.All(), kRowEnd, [&](EngineText::FoldedBytes::Span row) {
     auto hit = LyricsSearchResultRef::create(kName);
-    hit->URL = FullHTTPSocket::ResolveURL(base, text(rows.Piece(rows.Between(row, "<a href=\"", "\">"))));
-    hit->Title = field(row, "<b>", "</b>");
-    hit->Artist = field(row, "artist:", "</a>");
-    hit->TV = QStringLiteral("Album: ") + field(row, "album:", "</tr>");
+    hit->URL = FullHTTPSocket::ResolveURL(base, text(rows.Piece(rows.Between(row, kLink[0], kLink[1]))));
+    hit->Title = field(row, kTitle[0], kTitle[1]);
+    hit->Artist = field(row, kArtist[0], kArtist[1]);
+    hit->TV = QStringLiteral("Album: ") + field(row, kAlbum[0], kAlbum[1]);
     page.hits.append(hit);
   });
 }
