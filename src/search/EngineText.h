@@ -2,7 +2,7 @@
 
 // The text helpers of the engines' requests and result pages: keywords encoded for an address, and the
 // pieces of a page's bytes found, cleaned and decoded. Markers are ASCII and found with letter case
-// ignored; a long page is searched in place, never copied or lowered whole.
+// ignored; a long page is searched in place and read a slice at a time, never copied or lowered whole.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -44,5 +44,38 @@ inline QString Latin1(std::string_view piece) {
 inline QString Text(std::u16string_view piece) {
   return piece.data() ? QString(reinterpret_cast<const QChar*>(piece.data()), qsizetype(piece.size())) : QString();
 }
+
+// How much of a long page is read at a time where it is read in slices.
+constexpr size_t kSliceBytes = 128 * 1024;
+
+// A text read a slice at a time with its tabs and returns taken out, so that a long table is never
+// copied whole: each slice is appended, mended by `mend` where one is given, to what the reader was left
+// of the slices before. A marker or a record that a slice cuts is whole once the next one is appended.
+class SlicesWithoutTabReturn {
+ public:
+  using Mend = void (*)(char* from, const char* end);
+  explicit SlicesWithoutTabReturn(std::string_view text, Mend mend = nullptr) : text_(text), mend_(mend) {}
+  // Appends the next slice to what is kept; false once the whole text has been.
+  bool Next() {
+    if (AtEnd()) return false;
+    const std::string_view slice = text_.substr(at_, kSliceBytes);
+    at_ += slice.size();
+    const qsizetype had = kept_.size();
+    AppendWithoutTabReturn(QByteArrayView(slice.data(), qsizetype(slice.size())), kept_);
+    if (mend_) mend_(kept_.data() + had, kept_.constEnd());
+    return true;
+  }
+  // Whether the last slice is in what is kept.
+  bool AtEnd() const { return at_ >= text_.size(); }
+  const QByteArray& Kept() const { return kept_; }
+  // What is kept less its first `count` bytes, once they have been read.
+  void Drop(qsizetype count) { kept_.remove(0, count); }
+
+ private:
+  std::string_view text_;
+  Mend mend_;
+  size_t at_ = 0;
+  QByteArray kept_;
+};
 
 }  // namespace EngineText
