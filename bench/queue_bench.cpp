@@ -91,9 +91,8 @@ struct Bus {
 enum class Engine { AnimeSong, English };
 
 // An English result page of `rows` rows, the one that matches last ("Huge" by "ABC", or "Bare" without
-// references) addressed to `winner`; with
-// `references`, its rows carry them as the site's own do: blanks between fields, "&amp;" in titles and a
-// numeric reference or two.
+// references) addressed to `winner`; with `references`, its rows carry them as the site's own do: blanks
+// between fields, "&amp;" in titles and a numeric reference.
 QByteArray EnglishPage(int rows, const QByteArray& winner, bool references) {
   QByteArray page = "<html><body><table><tr><td><table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\n";
   const QByteArray blank = references ? "&nbsp;" : " ";
@@ -452,7 +451,7 @@ void BM_FirstSearch(benchmark::State& state) {
 BENCHMARK(BM_FirstSearch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A new program (given its first second) searching the English site for a result page of 10,000 rows
-// (page 1: with references as the site writes them; 0: without any), ten times a second apart, as a
+// (references 1: with them as the site writes them; 0: without any), ten times a second apart, as a
 // user searches one song after another: its resident memory before, its peak (since the start) once the
 // first, the second and the tenth search's lyrics are shown, each one's time, the first one's CPU time,
 // and its resident memory 3 s and 8 s after the last, once it has gone a while without a search.
