@@ -20,7 +20,8 @@ Tables:
   startup   start to the first call answered, against a bare Qt window (startup_bench)
   idle      CPU share and wake-ups of the idle program (idle_cpu.sh)
   memory    resident memory one second after start, against a bare Qt window (startup_bench), and the
-            program's peak and resident memory around one search with a 3 MB result page (queue_bench)
+            program's peaks and resident memory around ten searches with a 3 MB result page, with
+            references in its rows and without (queue_bench)
 
 The Python floors run under /usr/bin/python3, the interpreter scripts/setup installs (QV_FLOOR_PYTHON
 names another); the heading says which. Every table gives the floor's own time beside the ratio, and the heading gives what a process start
@@ -150,7 +151,10 @@ def program_env(tree):
 def queue_table(tree, runs, rounds):
     cases = [("search", "search (1 hit) to winner shown"), ("search_1000_hits", "search, 1,000 hits (300 KB)"),
              ("search_10000_hits", "search, 10,000 hits (3 MB)"),
-             ("search_10000_hits_english", "search, English site, 10,000 hits (3 MB, ISO-8859-1)"),
+             ("search_10000_hits_english", "search, English site, 10,000 hits with references (3 MB, ISO-8859-1)"),
+             ("search_10000_hits_english_first", "the same, the program's first search of it"),
+             ("search_10000_hits_english_second", "the same, its second"),
+             ("search_10000_hits_english_tenth", "the same, its tenth"),
              ("two_documents", "two-document download"), ("one_document", "one-document download")]
     figures = {}
     for _ in range(runs):
@@ -221,16 +225,23 @@ def memory_table(tree, runs):
         program.append(b["program_rss_MB"])
         floor.append(b["floor_rss_MB"])
     big = {}
+    keys = ("rss_before_MB", "peak_MB", "peak_after_second_MB", "peak_after_tenth_MB", "rss_after_MB", "rss_idle_MB",
+            "search_ms", "second_search_ms", "tenth_search_ms")
     for _ in range(runs):
-        b = bench_json(os.path.join(tree, "bench", "queue_bench"), "BigPageMemory", env=program_env(tree))[0]
-        for key in ("rss_before_MB", "peak_MB", "rss_after_MB"):
-            big.setdefault(key, []).append(b[key])
+        for b in bench_json(os.path.join(tree, "bench", "queue_bench"), "BigPageMemory", env=program_env(tree)):
+            references = b["name"].split("references:")[1].split("/")[0] == "1"
+            for key in keys:
+                big.setdefault((references, key), []).append(b[key])
+    rows = "".join("| %s | %s |\n" % (label, " | ".join(spread(big.get((references, key), []), "%.1f") for key in keys))
+                   for references, label in ((False, "without references"), (True, "with references")))
     return ("| resident memory 1 s after start | program MiB | bare Qt window MiB |\n|---|---|---|\n| | %s | %s |\n\n"
             % (spread(program, "%.1f"), spread(floor, "%.1f")) +
-            "a new program each run, one search of the English site with a 3 MB result page (10,000 hits)\n\n"
-            "| before the search MiB | peak since the start MiB | 3 s after the lyrics are shown MiB |\n|---|---|---|\n"
-            "| %s | %s | %s |\n" % (spread(big["rss_before_MB"], "%.1f"), spread(big["peak_MB"], "%.1f"),
-                                    spread(big["rss_after_MB"], "%.1f")))
+            "a new program each run and page, ten searches of the English site a second apart, each with a 3 MB "
+            "result page (10,000 hits); peaks are VmHWM since the start, once that search's lyrics are shown; "
+            "resident memory 3 s and 8 s after the tenth, the second once the program has gone a while without a "
+            "search\n\n"
+            "| page | before the searches MiB | peak, first MiB | peak, second MiB | peak, tenth MiB | 3 s after MiB "
+            "| 8 s after MiB | first search ms | second ms | tenth ms |\n|---|---|---|---|---|---|---|---|---|---|\n" + rows)
 
 
 def main():

@@ -5,10 +5,13 @@
 //     site, against one;
 //   - a keyword search (the anime-song engine) to its winner's lyrics shown, against a curl run for the
 //     search and one for the winner's page (the first search after the start apart), and the same with a
-//     result page of 1,000 hits in about 300 KB, and of 10,000 hits in about 3 MB;
+//     result page of 1,000 hits in about 300 KB, and of 10,000 hits in about 3 MB; the English site's
+//     result page of 10,000 rows with references in every row, in a program of its own, whose first,
+//     second and tenth search are also given apart;
 //   - the first search after the start, sent when the program first answers, or a set time later
 //     (QV_BENCH_FIRST_DELAY_MS, BM_FirstSearch: a new program each run);
-//   - the program's resident memory once it has done each of those once;
+//   - the program's resident memory once it has done each of those once, and around ten searches of the
+//     English site's big page, with references and without (BM_BigPageMemory: a new program each);
 //   - how long a bus call waits for its answer while a page whose lyrics are one 1 MB line of words, or
 //     one word of 32 Ki or 1 Mi letters, is shown.
 // Each curl is started as a shell script starts it, in rounds alternating with the program's.
@@ -87,20 +90,25 @@ struct Bus {
 // result page of 10,000 rows (about 3 MB in ISO-8859-1) is the big page of the English case.
 enum class Engine { AnimeSong, English };
 
-// An English result page of `rows` rows, the one that matches last, addressed to `winner`.
-QByteArray EnglishPage(int rows, const QByteArray& winner) {
+// An English result page of `rows` rows, the one that matches last ("Huge" by "ABC", or "Bare" without
+// references) addressed to `winner`; with `references`, its rows carry them as the site's own do: blanks
+// between fields, "&amp;" in titles and a numeric reference.
+QByteArray EnglishPage(int rows, const QByteArray& winner, bool references) {
   QByteArray page = "<html><body><table><tr><td><table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\n";
-  const auto row = [&page](const QByteArray& href, const QByteArray& title, const QByteArray& artist) {
-    page += "<tr><td><a href=\"" + href + "\"><b>" + title + "</b></a></td></tr>\n<tr><td>Artist: <a href=\"/artist/" +
-            artist.toLower().replace(' ', '_') + "/\">" + artist + "</a></td></tr>\n<tr><td>Album: <a href=\"/album/" +
-            "1/\">First Album</a></td></tr><tr><td><br></td></tr>\n";
+  const QByteArray blank = references ? "&nbsp;" : " ";
+  const auto row = [&](const QByteArray& href, const QByteArray& title, const QByteArray& artist) {
+    page += "<tr><td><a href=\"" + href + "\"><b>" + title + "</b></a>" + blank +
+            "</td></tr>\n<tr><td>Artist:" + blank + "<a href=\"/artist/" + artist.toLower().replace(' ', '_') + "/\">" +
+            artist + "</a></td></tr>\n<tr><td>Album:" + blank + "<a href=\"/album/1/\">First Album" +
+            (references ? " &#8217;99" : " '99") + "</a></td></tr><tr><td><br></td></tr>\n";
   };
   for (int i = 0; i < rows - 1; ++i) {
     const QByteArray n = QByteArray::number(i);
-    row("/display/" + n + "/Band/Many_Days.html", "Many Days of Rain over the Quiet Town " + n,
+    row("/display/" + n + "/Band/Many_Days.html",
+        "Many Days of Rain " + QByteArray(references ? "&amp;" : "and") + " the Quiet Town " + n,
         "The Long Named Orchestra " + n);
   }
-  row(winner, "Huge", "ABC");
+  row(winner, references ? "Huge" : "Bare", "ABC");
   return page + "</table></td><td width=\"160\">side</td></tr></table></body></html>";
 }
 
@@ -135,12 +143,16 @@ struct Program {
     server.Route("/quavero/2.3/search", [one, many, huge](const testsupport::HttpRequest& r) {
       return HttpReply::Page(r.Path().contains("Huge") ? huge : r.Path().contains("Many") ? many : one);
     });
-    const QByteArray englishHuge = EnglishPage(10000, server.Url(QStringLiteral("/many.html")).toUtf8());
+    // "Huge" on the English site: 10,000 rows in about 3 MB, with references as the site writes them;
+    // "Bare": the same without any.
+    const QByteArray englishHuge = EnglishPage(10000, server.Url(QStringLiteral("/many.html")).toUtf8(), true);
+    const QByteArray englishBare = EnglishPage(10000, server.Url(QStringLiteral("/many.html")).toUtf8(), false);
     englishHugeBytes = englishHuge.size();
-    server.Route("/", [englishHuge](const testsupport::HttpRequest& r) {
-      return HttpReply::Page(
-          r.Path().contains("word=Huge") ? englishHuge : QByteArray("No songs in our database matched"),
-          "text/html; charset=iso-8859-1");
+    server.Route("/", [englishHuge, englishBare](const testsupport::HttpRequest& r) {
+      return HttpReply::Page(r.Path().contains("word=Huge")   ? englishHuge
+                             : r.Path().contains("word=Bare") ? englishBare
+                                                              : QByteArray("No songs in our database matched"),
+                             "text/html; charset=iso-8859-1");
     });
     server.Route("/many.html", HttpReply::Page("<html><head><title>Many</title></head><body><div>many days<br>"
                                                "of rain</div></body></html>"));
@@ -319,6 +331,13 @@ struct Case {
     state.counters[name + "_bare_curls_ms"] = Median(bareMs);
     state.counters[name + "_x_bare"] = Median(ratio);
   }
+  // The figures of one round alone (0 for the first).
+  void ReportRound(benchmark::State& state, const std::string& name, size_t round) const {
+    if (round >= programMs.size()) return;
+    state.counters[name + "_ms"] = programMs[round];
+    state.counters[name + "_bare_curls_ms"] = bareMs[round];
+    state.counters[name + "_x_bare"] = ratio[round];
+  }
 };
 
 // The program and its bare fetches in alternation, round after round (QV_BENCH_ROUNDS, 15), so that both
@@ -383,6 +402,10 @@ void BM_ProgramAgainstBareCurls(benchmark::State& state) {
   hugeHits.Report(state, "search_10000_hits");
   state.counters["search_10000_hits_page_kb"] = double(p.hugeBytes) / 1024;
   englishHuge.Report(state, "search_10000_hits_english");
+  // Its program makes no other search: the first round's is the first in the program, and so on.
+  englishHuge.ReportRound(state, "search_10000_hits_english_first", 0);
+  englishHuge.ReportRound(state, "search_10000_hits_english_second", 1);
+  englishHuge.ReportRound(state, "search_10000_hits_english_tenth", 9);
   state.counters["search_10000_hits_english_page_kb"] = double(e.englishHugeBytes) / 1024;
   two.Report(state, "two_documents");
   oneDocument.Report(state, "one_document");
@@ -427,26 +450,42 @@ void BM_FirstSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstSearch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The resident memory of a new program (given its first second) before one search of the English
-// site with a result page of 10,000 rows, its peak (since the start) once the lyrics are shown, and its
-// resident memory 3 s after; with the search's time and the program's CPU time for it.
+// A new program (given its first second) searching the English site for a result page of 10,000 rows
+// (references 1: with them as the site writes them; 0: without any), ten times a second apart, as a
+// user searches one song after another: its resident memory before, its peak (since the start) once the
+// first, the second and the tenth search's lyrics are shown, each one's time, the first one's CPU time,
+// and its resident memory 3 s and 8 s after the last, once it has gone a while without a search.
 void BM_BigPageMemory(benchmark::State& state) {
-  static Program p(Engine::English);
-  const QVariantList keywords{QStringLiteral("Huge"), QStringLiteral("ABC"), QString(), QString()};
+  Program p(Engine::English);
+  const QVariantList keywords{state.range(0) ? QStringLiteral("Huge") : QStringLiteral("Bare"), QStringLiteral("ABC"),
+                              QString(), QString()};
+  const qint64 pid = p.process.processId();
+  const auto peak = [pid] { return benchfigures::StatusKb(pid, "VmHWM:") / 1024; };
+  const auto search = [&] { return TimedMs([&] { p.RunToShown(QStringLiteral("Search"), keywords, "/many.html"); }); };
   for (auto _ : state) {
     Program::Spin(1000);
-    const double before = p.ResidentMB();
-    const double cpuBefore = benchfigures::CpuMs(p.process.processId());
-    state.counters["search_ms"] = TimedMs([&] { p.RunToShown(QStringLiteral("Search"), keywords, "/many.html"); });
-    state.counters["search_cpu_ms"] = benchfigures::CpuMs(p.process.processId()) - cpuBefore;
-    const double peak = benchfigures::StatusKb(p.process.processId(), "VmHWM:") / 1024;
+    state.counters["rss_before_MB"] = p.ResidentMB();
+    const double cpuBefore = benchfigures::CpuMs(pid);
+    state.counters["search_ms"] = search();
+    state.counters["search_cpu_ms"] = benchfigures::CpuMs(pid) - cpuBefore;
+    state.counters["peak_MB"] = peak();
+    for (int n = 2; n <= 10; ++n) {
+      Program::Spin(1000);
+      const double ms = search();
+      if (n == 2) {
+        state.counters["second_search_ms"] = ms;
+        state.counters["peak_after_second_MB"] = peak();
+      }
+      if (n == 10) state.counters["tenth_search_ms"] = ms;
+    }
+    state.counters["peak_after_tenth_MB"] = peak();
     Program::Spin(3000);
-    state.counters["rss_before_MB"] = before;
-    state.counters["peak_MB"] = peak;
     state.counters["rss_after_MB"] = p.ResidentMB();
+    Program::Spin(5000);
+    state.counters["rss_idle_MB"] = p.ResidentMB();
   }
 }
-BENCHMARK(BM_BigPageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigPageMemory)->ArgName("references")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // From queueing the page until a second after its lyrics are shown, the longest wait for the answer
 // of a bus call made every 10 ms. Pages: 0, one 1 MB line of words; 1 and 2, one word of 32 Ki and of

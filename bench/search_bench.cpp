@@ -1,4 +1,5 @@
-// Reading a search engine's result page of 200 KB in the site's own encoding, and grading 1,000 hits.
+// Reading a search engine's result page of 200 KB in the site's own encoding, and grading 1,000 hits;
+// the English, KashiGet and Uta-Net pages also at about 3 MB, with the memory their reading takes.
 //
 //   ./scripts/build --bench
 //   build-bench/bench/search_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
@@ -6,11 +7,16 @@
 // compares the two.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
+#include "BenchFigures.h"
 #include "search/SearchEngines.h"
 #include "search/SearchRank.h"
 #include "util/TextCodec.h"
@@ -19,12 +25,14 @@
 namespace {
 
 constexpr qsizetype kPageBytes = 200 * 1024;
+// The pages of the big-page figures: about 3 MB.
+qsizetype pageBytes = kPageBytes;
 
-// head, then rows made by row(i) until the page holds about kPageBytes, then tail; in `encoding`.
+// head, then rows made by row(i) until the page holds about pageBytes, then tail; in `encoding`.
 QByteArray Page(const QString& head, const std::function<QString(int)>& row, const QString& tail,
                 const char* encoding) {
   QString text = head;
-  for (int i = 0; TextCodec::Encode(text, encoding).size() < kPageBytes - 4096; ++i)
+  for (int i = 0; TextCodec::Encode(text, encoding).size() < pageBytes - 4096; ++i)
     for (int k = 0; k < 50; ++k) text += row(i * 50 + k);
   return TextCodec::Encode(text + tail, encoding);
 }
@@ -65,11 +73,11 @@ QByteArray UtaNetPage() {
                      "<tbody class=\"songlist-table-body\">\n"),
       [](int i) -> QString {
         return QStringLiteral("<tr><td class=\"sp-w-100\"><a href=\"/song/") + N(i) +
-               QStringLiteral("/\"><span class=\"songlist-title\">恋 &amp; 愛") + N(i) +
+               QStringLiteral("/\"><span class=\"songlist-title\">恋 &amp; 愛&nbsp;") + N(i) +
                QStringLiteral(
                    "</span></a><span class=\"d-block\">歌手</span></td><td><a href=\"/artist/1/\">"
-                   "歌手Ａ</a></td><td>作詞Ａ</td><td>作曲Ａ</td><td>00:00</td><td>"
-                   "<span>はじまりの言葉</span></td></tr>\n");
+                   "歌手&#65313;</a></td><td>作詞Ａ</td><td>作曲Ａ</td><td>00:00</td><td>"
+                   "<span>はじまりの言葉&hellip;</span></td></tr>\n");
       },
       QStringLiteral("</tbody></table></body></html>"), TextCodec::kUTF8);
 }
@@ -81,8 +89,9 @@ QByteArray EnglishLyricsPage() {
         return QStringLiteral("<tr><td><a href=\"/display/") + N(i) +
                QStringLiteral("/Band_B/Song.html\"><b>Don\u0092t Stop &amp; Go ") + N(i) +
                QStringLiteral(
-                   "</b></a></td></tr>\n<tr><td>Artist: <a href=\"/artist/1/\">Band B</a></td></tr>\n"
-                   "<tr><td>Album: <a href=\"/album/1/\">First Album</a></td></tr><tr><td><br></td></tr>\n");
+                   "</b></a>&nbsp;</td></tr>\n<tr><td>Artist:&nbsp;<a href=\"/artist/1/\">Band B</a></td></tr>\n"
+                   "<tr><td>Album:&nbsp;<a href=\"/album/1/\">First Album &#8217;99</a></td></tr>"
+                   "<tr><td><br></td></tr>\n");
       },
       QStringLiteral("</table></td><td width=\"160\">side</td></tr></table>More Songs &gt;&gt;&gt;</body></html>"),
       TextCodec::kLatin1);
@@ -93,9 +102,9 @@ QByteArray KashiGetPage() {
       QStringLiteral("<html><body><div id=\"search-result\"><ul><li>"),
       [](int i) -> QString {
         return QStringLiteral("<a class=\"lyric-anchor\" href=\"/lyric/") + N(i) +
-               QStringLiteral("/\"><h2 class=\"title\">星 &amp; 月") + N(i) +
+               QStringLiteral("/\"><h2 class=\"title\">星 &amp; 月&nbsp;") + N(i) +
                QStringLiteral(
-                   "</h2><p class=\"artist\">歌手Ａ</p><div class=\"begin\"><strong>夜空に</strong>"
+                   "</h2><p class=\"artist\">歌手&#65313;</p><div class=\"begin\"><strong>夜空に&hellip;</strong>"
                    "</div><div class=\"by\"><p><span>作詞：</span><em>詩人</em><em></em></p>"
                    "<p><span>作曲：</span><em>曲家</em><em></em></p></div></a></li><li>");
       },
@@ -150,6 +159,30 @@ void BM_EnginePage(benchmark::State& state, const EnginePageCase& c) {
   ParseLoop(state, page, c.parse);
 }
 
+// A result page of about 3 MB with references in every row, as the sites write them: the time to read
+// it, and how far above what it started from the resident memory rose while it was read and its hits
+// held (the peak is set back to the resident memory before each read).
+void BM_BigEnginePage(benchmark::State& state, const EnginePageCase& c) {
+  pageBytes = 3 * 1024 * 1024;
+  const QByteArray page = c.page();
+  pageBytes = kPageBytes;
+  double risen = 0;
+  qsizetype hits = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    clear.close();
+    const double before = benchfigures::StatusKb(getpid(), "VmRSS:");
+    hits = c.parse(page);
+    risen = std::max(risen, benchfigures::StatusKb(getpid(), "VmHWM:") - before);
+  }
+  state.counters["hits"] = double(hits);
+  state.counters["page_kb"] = double(page.size()) / 1024;
+  state.counters["peak_above_start_kb"] = risen;
+  state.SetBytesProcessed(state.iterations() * page.size());
+}
+
 // 1,000 hits of every kind of match against a title and an artist keyword.
 void BM_Rank1000Hits(benchmark::State& state) {
   const SearchQuery query{QStringLiteral("Rain〜Drops"), QString::fromUtf8("歌手Ａ"), QString(), QString()};
@@ -195,6 +228,11 @@ int main(int argc, char** argv) {
   for (const EnginePageCase& c : kPages)
     benchmark::RegisterBenchmark((std::string("BM_EnginePage/") + c.name).c_str(), BM_EnginePage, c)
         ->Unit(benchmark::kMicrosecond);
+  for (const EnginePageCase& c : kPages)
+    if (std::string_view(c.name) == "english" || std::string_view(c.name) == "kashiget" ||
+        std::string_view(c.name) == "utanet")
+      benchmark::RegisterBenchmark((std::string("BM_BigEnginePage/") + c.name).c_str(), BM_BigEnginePage, c)
+          ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

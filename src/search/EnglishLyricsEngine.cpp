@@ -2,11 +2,14 @@
 // hits a page addressed by their offset.
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "net/FullHTTPSocket.h"
 #include "net/URL.h"
 #include "prefs/modPrefs.h"
+#include "search/EngineText.h"
 #include "search/FoldedPage.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
@@ -20,19 +23,107 @@ namespace {
 constexpr std::string_view kTableStart = "<table cellpadding=2 cellspacing=0 border=0 width=\"100%\">";
 constexpr std::string_view kTableEnd = "</table></td><td width=\"160\">";
 constexpr std::string_view kRowEnd = "<br></td></tr>";
+// Around a row's link, title, artist and album.
+constexpr std::string_view kLink[] = {"<a href=\"", "\">"};
+constexpr std::string_view kTitle[] = {"<b>", "</b>"};
+constexpr std::string_view kArtist[] = {"artist:", "</a>"};
+constexpr std::string_view kAlbum[] = {"album:", "</tr>"};
+constexpr std::string_view kRowMarkers[] = {kRowEnd,    kLink[0],   kLink[1],  kTitle[0], kTitle[1],
+                                            kArtist[0], kArtist[1], kAlbum[0], kAlbum[1]};
 
-// Whether decoding the references of the table piece by piece gives what decoding it whole and then
-// cutting gives: no reference may yield a character of a marker ('<', '>', '"', blank) or be numeric.
-// The table is given as it stands in the page: a reference with a tab or a return just after its '&'
-// may read otherwise once they are gone, and counts as one that does not stay.
+// The named references that yield a character of a marker.
+constexpr std::pair<std::string_view, char> kMarkerRefs[] = {{"nbsp", ' '}, {"quot", '"'}, {"gt", '>'}, {"lt", '<'}};
+
+bool IsTabReturn(char c) {
+  return c == '\t' || c == '\r' || c == '\n';
+}
+char Folded(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
+}
+
+// Whether the text beside a reference that yields `c`, one of a marker's characters, may make that marker
+// whole once `c` stands in its place: up to `before` and from `after`, tabs and returns skipped, the table
+// reads what the marker holds before and after `c`. Another reference beside it may yield anything, so
+// it may.
+bool MayCompleteMarker(std::string_view table, size_t before, size_t after, char c) {
+  for (const std::string_view marker : kRowMarkers) {
+    for (size_t k = 0; k < marker.size(); ++k) {
+      if (marker[k] != c) continue;
+      bool may = true;
+      size_t at = before;
+      for (size_t i = k; may && i-- > 0;) {
+        while (at > 0 && IsTabReturn(table[at - 1])) --at;
+        if (at == 0) {
+          may = false;
+        } else if (table[--at] == ';') {
+          break;
+        } else {
+          may = Folded(table[at]) == marker[i];
+        }
+      }
+      at = after;
+      for (size_t i = k + 1; may && i < marker.size(); ++i) {
+        while (at < table.size() && IsTabReturn(table[at])) ++at;
+        if (at == table.size()) {
+          may = false;
+        } else if (table[at] == '&') {
+          break;
+        } else {
+          may = Folded(table[at++]) == marker[i];
+        }
+      }
+      if (may) return true;
+    }
+  }
+  return false;
+}
+
+// Whether decoding the references of the table field by field gives what decoding it whole and then
+// cutting gives. A reference never takes in a character of a marker, so it differs only where one
+// yields a character of a marker that the text beside it makes whole ("<a&nbsp;href", "&lt;b>"), or
+// one that may form a further numeric reference with what follows. The table is given as it stands in
+// the page: a reference that a tab or a return cuts may read otherwise once they are gone, and counts
+// as one that does not stay.
 bool RefsStayInFields(std::string_view table) {
-  constexpr size_t kLongestName = 5;
   for (size_t amp = table.find('&'); amp != std::string_view::npos; amp = table.find('&', amp + 1)) {
-    const std::string_view ref = table.substr(amp + 1);
-    if (ref.substr(0, kLongestName).find_first_of("\t\r\n") != std::string_view::npos) return false;
-    if (ref.starts_with('#')) return false;
-    for (const std::string_view name : {"quot;", "gt;", "lt;", "nbsp;"})
-      if (ref.size() >= name.size() && qstrnicmp(ref.data(), name.data(), name.size()) == 0) return false;
+    size_t end = amp + 1;
+    bool cut = false;
+    for (; end < table.size(); ++end) {
+      const char c = table[end];
+      if (IsTabReturn(c))
+        cut = true;
+      else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '#')
+        break;
+    }
+    if (end == table.size() || table[end] != ';') continue;
+    if (cut) return false;
+    const std::string_view name = table.substr(amp + 1, end - amp - 1);
+    char yields = 0;
+    if (name.starts_with('#')) {
+      const bool hex = name.size() > 1 && Folded(name[1]) == 'x';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      const size_t most = hex ? 4 : 5;
+      char32_t value = 0;
+      bool number = !digits.empty() && digits.size() <= most;
+      for (const char d : digits) {
+        const int v = std::isdigit(static_cast<unsigned char>(d))           ? d - '0'
+                      : hex && std::isxdigit(static_cast<unsigned char>(d)) ? Folded(d) - 'a' + 10
+                                                                            : -1;
+        number = number && v >= 0;
+        value = value * (hex ? 16 : 10) + std::max(v, 0);
+      }
+      // What is not a reference stays as it stands; past ASCII no character is one of a marker's.
+      if (!number || value == 0 || value >= 0x80) continue;
+      yields = Folded(char(value));
+      if (yields == '&' || yields == '#' || yields == ';' || std::isxdigit(static_cast<unsigned char>(yields)) ||
+          yields == 'x')
+        return false;
+    } else {
+      for (const auto& [ref, c] : kMarkerRefs)
+        if (name.size() == ref.size() && qstrnicmp(name.data(), ref.data(), name.size()) == 0) yields = c;
+      if (!yields) continue;
+    }
+    if (MayCompleteMarker(table, amp, end + 1, yields)) return false;
   }
   return true;
 }
@@ -55,15 +146,18 @@ qsizetype ReadRows(const QByteArray& table, bool decoded, EnginePage& page) {
     const std::string_view piece = rows.Piece(rows.Between(row, start, end));
     // Without references the tags are taken off the bytes.
     if (!decoded && piece.find('&') == std::string_view::npos) return EngineText::Latin1WithoutTags(piece).trimmed();
-    return modStr::RemoveHTMLTags(text(piece)).trimmed();
+    // The tags go after the references, in place: what they took is given back, as each hit is kept.
+    QString clean = modStr::RemoveHTMLTags(text(piece)).trimmed();
+    clean.squeeze();
+    return clean;
   };
   const URL base(QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/');
   return rows.ForEachEnded(rows.All(), kRowEnd, [&](EngineText::FoldedBytes::Span row) {
     auto hit = LyricsSearchResultRef::create(kName);
-    hit->URL = FullHTTPSocket::ResolveURL(base, text(rows.Piece(rows.Between(row, "<a href=\"", "\">"))));
-    hit->Title = field(row, "<b>", "</b>");
-    hit->Artist = field(row, "artist:", "</a>");
-    hit->TV = QStringLiteral("Album: ") + field(row, "album:", "</tr>");
+    hit->URL = FullHTTPSocket::ResolveURL(base, text(rows.Piece(rows.Between(row, kLink[0], kLink[1]))));
+    hit->Title = field(row, kTitle[0], kTitle[1]);
+    hit->Artist = field(row, kArtist[0], kArtist[1]);
+    hit->TV = QStringLiteral("Album: ") + field(row, kAlbum[0], kAlbum[1]);
     page.hits.append(hit);
   });
 }
@@ -87,16 +181,13 @@ EnginePage ParsePage(const QByteArray& body) {
   EnginePage page;
   // ISO Latin-1 and ASCII markers: the page is read on its bytes and only the fields are decoded, so a
   // long page is never held as text.
-  std::string_view table;
-  {
-    const EngineText::FoldedBytes whole(body);
-    if (whole.Contains(whole.All(), "no songs in our database matched")) {
-      page.noHits = true;
-      return page;
-    }
-    page.hasNext = whole.Contains(whole.All(), "more songs &gt;&gt;&gt;");
-    table = whole.Piece(whole.Between(whole.All(), kTableStart, kTableEnd));
+  if (EngineText::ContainsCI(body, "no songs in our database matched")) {
+    page.noHits = true;
+    return page;
   }
+  page.hasNext = EngineText::ContainsCI(body, "more songs &gt;&gt;&gt;");
+  const std::string_view table =
+      EngineText::Between(std::string_view(body.constData(), body.size()), kTableStart, kTableEnd);
   page.formatChanged = table.find_first_not_of("\t\r\n") == std::string_view::npos;
   if (!RefsStayInFields(table)) {
     // A reference could make or break a marker: the table is decoded whole first, as UTF-8 to keep what
@@ -109,13 +200,8 @@ EnginePage ParsePage(const QByteArray& body) {
   // Otherwise the rows are read a slice of the table at a time, without its tabs and returns, so a long
   // table is never copied whole. What follows the last row end of a slice goes on with the next one;
   // what follows the last of the table is not a row.
-  QByteArray rest;
-  for (size_t at = 0; at < table.size(); at += EngineText::kSliceBytes) {
-    const qsizetype had = rest.size();
-    EngineText::AppendWithoutTabReturn(table.substr(at, EngineText::kSliceBytes), rest);
-    MendQuotes(rest.data() + had, rest.constEnd());
-    rest.remove(0, ReadRows(rest, false, page));
-  }
+  for (EngineText::SlicesWithoutTabReturn slices(table, MendQuotes); slices.Next();)
+    slices.Drop(ReadRows(slices.Kept(), false, page));
   return page;
 }
 

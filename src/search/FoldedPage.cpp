@@ -1,108 +1,10 @@
 #include "search/FoldedPage.h"
 
-#include <QVarLengthArray>
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "util/modStr.h"
-
 namespace EngineText {
-
-QByteArray WellFormedUtf8(const QByteArray& bytes) {
-  // QString::fromUtf8 drops a leading BOM and reads each invalid sequence as U+FFFD: its own encoding of
-  // the result is the form whose pieces decode alike.
-  if (bytes.startsWith("\xEF\xBB\xBF") || !bytes.isValidUtf8()) return QString::fromUtf8(bytes).toUtf8();
-  return bytes;
-}
-
-QByteArray WithoutTabReturn(QByteArrayView bytes) {
-  QByteArray out;
-  AppendWithoutTabReturn(bytes, out);
-  return out;
-}
-
-void AppendWithoutTabReturn(QByteArrayView bytes, QByteArray& out) {
-  // The runs between the removed bytes are copied whole; each kind is looked for with memchr, which
-  // steps over a long run far faster than a test of every byte.
-  const char* const begin = bytes.data();
-  const char* const end = begin + bytes.size();
-  const auto next = [end](const char* from, char c) {
-    const void* at = from < end ? std::memchr(from, c, end - from) : nullptr;
-    return at ? static_cast<const char*>(at) : end;
-  };
-  const char* tab = next(begin, '\t');
-  const char* lf = next(begin, '\n');
-  const char* cr = next(begin, '\r');
-  const qsizetype had = out.size();
-  out.resize(had + bytes.size());
-  char* const start = out.data() + had;
-  char* w = start;
-  for (const char* from = begin;;) {
-    const char* const cut = std::min({tab, lf, cr});
-    w = std::copy(from, cut, w);
-    if (cut == end) break;
-    from = cut + 1;
-    if (cut == tab) tab = next(from, '\t');
-    if (cut == lf) lf = next(from, '\n');
-    if (cut == cr) cr = next(from, '\r');
-  }
-  out.truncate(had + (w - start));
-}
-
-namespace {
-using Buffer = QVarLengthArray<char, 512>;
-
-// Every run from `open` to the next `close` that begins at least minInner bytes after it, removed; as
-// modStr::RemoveHTMLTags does on text, whose markers are ASCII.
-void Strip(Buffer& text, std::string_view open, std::string_view close, size_t minInner) {
-  const std::string_view in(text.data(), text.size());
-  size_t from = 0, w = 0;
-  for (;;) {
-    const size_t b = in.find(open, from);
-    if (b == std::string_view::npos) break;
-    const size_t e = in.find(close, b + open.size() + minInner);
-    if (e == std::string_view::npos) break;
-    std::memmove(text.data() + w, text.data() + from, b - from);
-    w += b - from;
-    from = e + close.size();
-  }
-  if (from == 0) return;
-  std::memmove(text.data() + w, text.data() + from, text.size() - from);
-  text.resize(w + text.size() - from);
-}
-}  // namespace
-
-QString Utf8(std::string_view piece) {
-  if (!piece.data()) return QString();
-  // QString::fromUtf8 drops a BOM at the start: in a piece of a page it is a character of the page.
-  constexpr std::string_view kBom = "\xEF\xBB\xBF";
-  if (!piece.starts_with(kBom)) return QString::fromUtf8(piece.data(), qsizetype(piece.size()));
-  return QChar(0xFEFF) + Utf8(piece.substr(kBom.size()));
-}
-
-namespace {
-// The piece without its tags and comments, decoded by `decode`.
-template <typename Decode>
-QString WithoutTags(std::string_view piece, Decode decode) {
-  if (piece.find('<') == std::string_view::npos) return decode(piece);
-  Buffer bytes(piece.begin(), piece.end());
-  // A comment needs a "!": without one the walk for comments is spared.
-  if (piece.find('!') != std::string_view::npos) Strip(bytes, "<!--", "-->", 0);
-  Strip(bytes, "<", ">", 1);
-  return decode(std::string_view(bytes.data(), bytes.size()));
-}
-}  // namespace
-
-QString CleanUtf8(std::string_view piece) {
-  if (!piece.data()) return QString();
-  const QString text = WithoutTags(piece, Utf8);
-  return text.contains(u'&') ? modStr::DecodeHTMLCharRef(text) : text;
-}
-
-QString Latin1WithoutTags(std::string_view piece) {
-  return piece.data() ? WithoutTags(piece, Latin1) : QString();
-}
 
 namespace {
 // Lowers the ASCII letters of units eight bytes at a time, by `lower` on each word, and the rest one by one.

@@ -19,14 +19,9 @@
 #include <string_view>
 #include <vector>
 
-namespace EngineText {
+#include "search/EngineText.h"
 
-// Bytes read as QString::fromUtf8 reads them, in a form where every piece between two ASCII bytes
-// decodes to what the whole decodes to at that place: invalid sequences carry U+FFFD, no leading BOM.
-QByteArray WellFormedUtf8(const QByteArray& bytes);
-// The bytes without tabs, line feeds and carriage returns.
-QByteArray WithoutTabReturn(QByteArrayView bytes);
-void AppendWithoutTabReturn(QByteArrayView bytes, QByteArray& out);
+namespace EngineText {
 
 // ASCII letters lowered in place, every other unit kept.
 void FoldAscii(char* units, qsizetype size);
@@ -225,9 +220,6 @@ class FoldedPage {
 using FoldedBytes = FoldedPage<char>;
 using FoldedText = FoldedPage<char16_t>;
 
-// How much of a long page is folded at a time where it is read in slices.
-constexpr size_t kSliceBytes = 128 * 1024;
-
 // Calls `record` with each piece of the text that the separator ends, in order, as FoldedPage's
 // ForEachEnded does, but folds a slice of the text at a time: a long page is never copied whole. The
 // record is given with the slice it lies in; what follows the last separator is not a record.
@@ -250,20 +242,6 @@ void ForEachEndedInSlices(std::string_view text, std::string_view separator, Rec
       reach = kSliceBytes;
     }
   }
-}
-
-// A piece decoded: null for a null piece.
-QString Utf8(std::string_view piece);
-// The same as modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(Utf8(piece))) for a piece of well-formed
-// UTF-8: the tags are ASCII and removed from the bytes, and references are decoded only where there are any.
-QString CleanUtf8(std::string_view piece);
-// The same as modStr::RemoveHTMLTags(Latin1(piece)).
-QString Latin1WithoutTags(std::string_view piece);
-inline QString Latin1(std::string_view piece) {
-  return piece.data() ? QString::fromLatin1(piece.data(), qsizetype(piece.size())) : QString();
-}
-inline QString Text(std::u16string_view piece) {
-  return piece.data() ? QString(reinterpret_cast<const QChar*>(piece.data()), qsizetype(piece.size())) : QString();
 }
 
 }  // namespace EngineText

@@ -3,6 +3,7 @@
 #include "net/FullHTTPSocket.h"
 #include "net/URL.h"
 #include "prefs/modPrefs.h"
+#include "search/EngineText.h"
 #include "search/FoldedPage.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
@@ -36,17 +37,11 @@ EnginePage ParsePage(const QByteArray& body) {
     return page;
   }
   page.hasNext = text.contains("次のページ");
-  QByteArray blockBytes;
-  {
-    const EngineText::FoldedBytes whole(text);
-    blockBytes =
-        EngineText::WithoutTabReturn(whole.Piece(whole.Between(whole.All(), "<div id=\"search-result\">", "</ul>")));
-  }
-  if (blockBytes.isEmpty()) return page;
-  const EngineText::FoldedBytes block(blockBytes);
+  const std::string_view block =
+      EngineText::Between(std::string_view(text.constData(), text.size()), "<div id=\"search-result\">", "</ul>");
+  if (block.find_first_not_of("\t\r\n") == std::string_view::npos) return page;
   const URL base(QStringLiteral("http://") + SiteHosts::kKashiGetLyricHost + u'/');
-  // Each hit is read where it lies in the block.
-  block.ForEachField(block.All(), "</li><li>", [&](Span piece) {
+  const auto readHit = [&](const EngineText::FoldedBytes& block, Span piece) {
     auto hit = LyricsSearchResultRef::create(kName);
     hit->URL = FullHTTPSocket::ResolveURL(
         base, EngineText::Utf8(block.Piece(block.Between(piece, "<a class=\"lyric-anchor\" href=\"", "\">"))));
@@ -65,7 +60,15 @@ EnginePage ParsePage(const QByteArray& body) {
         hit->Composer = name;
     });
     page.hits.append(hit);
-  });
+  };
+  // Each hit is read where it lies in the block, taken a slice at a time without its tabs and returns;
+  // what follows the last boundary is a hit too.
+  for (EngineText::SlicesWithoutTabReturn slices(block); slices.Next();) {
+    const EngineText::FoldedBytes kept(slices.Kept());
+    const qsizetype rest = kept.ForEachEnded(kept.All(), "</li><li>", [&](Span piece) { readHit(kept, piece); });
+    if (slices.AtEnd()) readHit(kept, {rest, kept.All().hi});
+    slices.Drop(rest);
+  }
   return page;
 }
 

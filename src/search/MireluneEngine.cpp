@@ -1,6 +1,7 @@
 // The maker's anime-song search service: one request with every keyword, one answer with every hit.
 
 #include "prefs/modPrefs.h"
+#include "search/EngineText.h"
 #include "search/FoldedPage.h"
 #include "search/MakerServices.h"
 #include "search/SearchEngine.h"

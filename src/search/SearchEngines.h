@@ -87,13 +87,3 @@ namespace Sing365Engine {
 inline const QString kName = QStringLiteral("Sing365");
 const SearchEngine& Engine();
 }  // namespace Sing365Engine
-
-namespace EngineText {
-// The percent-encoded form of bytes as one URL query component (letters, digits and "-._~" stay).
-QString PercentEncode(const QByteArray& bytes);
-// The text up to the first occurrence of end (letter case ignored); the whole text when it has none.
-QString CutAt(const QString& text, const QString& end);
-QStringView CutAt(QStringView text, QStringView end);
-// Whether the bytes hold the ASCII needle, letter case ignored, without a lowered copy of them.
-bool ContainsCI(QByteArrayView bytes, QByteArrayView needle);
-}  // namespace EngineText

@@ -2,7 +2,6 @@
 
 #include <QTimer>
 #include <algorithm>
-#include <utility>
 
 #include "net/QVSearchSocket.h"
 #include "platform/ResidentMemory.h"
@@ -19,7 +18,14 @@ const SearchEngine& EngineAt(qsizetype index) {
 }
 }  // namespace
 
-SearchSession::SearchSession(QObject* parent) : QObject(parent) {
+SearchSession::SearchSession(QObject* parent) : QObject(parent), idle_(new QTimer(this)) {
+  constexpr int kIdleMs = 5000;
+  idle_->setSingleShot(true);
+  idle_->setInterval(kIdleMs);
+  connect(idle_, &QTimer::timeout, this, [this] {
+    bigPage_ = false;
+    ResidentMemory::TrimHeap();
+  });
   for (qsizetype i = 0; i < SearchEngine::All().size(); ++i) {
     auto* socket = new QVSearchSocket(this);
     socket->setObjectName(EngineAt(i).SocketName());
@@ -71,6 +77,7 @@ bool SearchSession::AnyChosen() {
 
 qint64 SearchSession::Start(const SearchQuery& query) {
   query_ = query;
+  idle_->stop();
   pending_ = true;
   failed_ = 0;
   for (QVSearchSocket* socket : sockets_) {
@@ -99,10 +106,7 @@ void SearchSession::Cancel() {
 }
 
 void SearchSession::GiveBackMemory() {
-  if (!std::exchange(bigPage_, false)) return;
-  // A moment after the end, once the download the search queued has started.
-  constexpr int kAfterEndMs = 500;
-  QTimer::singleShot(kAfterEndMs, this, [] { ResidentMemory::TrimHeap(); });
+  if (bigPage_) idle_->start();
 }
 
 void SearchSession::SearchDone() {

@@ -13,6 +13,8 @@
 #include "search/LyricsSearchResult.h"
 #include "search/SearchQuery.h"
 
+class QTimer;
+
 class QVSearchSocket;
 class SearchEngine;
 
@@ -87,8 +89,9 @@ class SearchSession : public QObject {
   // The search has not been completed or cancelled yet: it is completed once.
   bool pending_ = false;
   qint64 failed_ = 0;
-  // A result page of the search was big: what reading it left in the heap goes back to the system
-  // once the search is over.
+  // A result page was big: what reading it left in the heap goes back to the system once the program
+  // has gone some seconds without a search, so that searches made one after another reuse it.
   bool bigPage_ = false;
+  QTimer* idle_ = nullptr;
   void GiveBackMemory();
 };

@@ -3,6 +3,7 @@
 #include "net/FullHTTPSocket.h"
 #include "net/URL.h"
 #include "prefs/modPrefs.h"
+#include "search/EngineText.h"
 #include "search/FoldedPage.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"

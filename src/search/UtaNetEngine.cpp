@@ -1,6 +1,9 @@
 // Uta-Net: a title search, one page in UTF-8; every hit is a song page of the same site.
 
+#include <algorithm>
+
 #include "prefs/modPrefs.h"
+#include "search/EngineText.h"
 #include "search/FoldedPage.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
@@ -23,15 +26,12 @@ EnginePage ParsePage(const QByteArray& body) {
     page.noHits = true;
     return page;
   }
-  const QByteArray rowBytes = EngineText::WithoutTabReturn(text);
-  const EngineText::FoldedBytes rows(rowBytes);
-  const auto table = rows.Between(rows.All(), "<tbody class=\"songlist-table-body\">", "</tbody>");
   const QString songs = QStringLiteral("https://") + SiteHosts::kUtaNetHost + QStringLiteral("/song/");
-  // Each row is read where it lies; what follows the last row end is not a row.
-  rows.ForEachEnded(table, "</tr>", [&](EngineText::FoldedBytes::Span row) {
-    EngineText::FoldedBytes::Span cells[6];
+  using Span = EngineText::FoldedBytes::Span;
+  const auto readRow = [&](const EngineText::FoldedBytes& rows, Span row) {
+    Span cells[6];
     qsizetype k = 0;
-    rows.ForEachField(row, "</td>", [&](EngineText::FoldedBytes::Span cell) {
+    rows.ForEachField(row, "</td>", [&](Span cell) {
       if (k < 6) cells[k++] = cell;
     });
     auto hit = LyricsSearchResultRef::create(kName);
@@ -42,7 +42,38 @@ EnginePage ParsePage(const QByteArray& body) {
     hit->Composer = EngineText::CleanUtf8(rows.Piece(cells[3]));
     hit->LyricsSummary = EngineText::CleanUtf8(rows.Piece(cells[5]));
     page.hits.append(hit);
-  });
+  };
+  // The page is read a slice at a time without its tabs and returns. The table starts after its start
+  // marker and ends at its end marker or at a start marker again, whichever comes first; each row is
+  // read where it lies, and what follows the last row end is not a row.
+  constexpr std::string_view kStart = "<tbody class=\"songlist-table-body\">";
+  constexpr std::string_view kEnd = "</tbody>";
+  bool inTable = false;
+  for (EngineText::SlicesWithoutTabReturn slices(std::string_view(text.constData(), text.size())); slices.Next();) {
+    const EngineText::FoldedBytes kept(slices.Kept());
+    const Span all = kept.All();
+    qsizetype from = 0;
+    if (!inTable) {
+      const qsizetype start = kept.Find(all, kStart, 0);
+      if (start < 0) {
+        // A start marker that this slice cuts is found with the next one.
+        slices.Drop(std::max<qsizetype>(0, all.hi - qsizetype(kStart.size()) + 1));
+        continue;
+      }
+      inTable = true;
+      from = start + kStart.size();
+    }
+    const qsizetype stop = kept.Find(all, kEnd, from);
+    const qsizetype reach = stop < 0 ? all.hi : std::min(all.hi, qsizetype(stop + kEnd.size() - 1 + kStart.size()));
+    const qsizetype again = kept.Find({all.lo, reach}, kStart, from);
+    const qsizetype end = again >= 0 ? again : stop;
+    if (end >= 0) {
+      kept.ForEachEnded({from, end}, "</tr>", [&](Span row) { readRow(kept, row); });
+      break;
+    }
+    // Neither marker lies before the last row end: no marker holds "</tr>".
+    slices.Drop(kept.ForEachEnded({from, all.hi}, "</tr>", [&](Span row) { readRow(kept, row); }));
+  }
   return page;
 }
 

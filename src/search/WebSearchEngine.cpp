@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "prefs/modPrefs.h"
+#include "search/EngineText.h"
 #include "search/FoldedPage.h"
 #include "search/MakerServices.h"
 #include "search/SearchEngine.h"

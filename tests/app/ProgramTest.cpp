@@ -228,6 +228,53 @@ TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) 
   quit();
 }
 
+// A search of the English site whose result page carries references in every row, as the site writes
+// them: the row that matches is found by its decoded title and artist, and its link, "&amp;" decoded,
+// is the page fetched and shown.
+TEST_F(ProgramTest, AnEnglishResultPageWithReferencesInEveryRowLeadsToItsWinner) {
+  testsupport::HttpFixtureServer site;
+  const QByteArray winner = site.Url(QStringLiteral("/rain.html")).toUtf8() + "?a=1&amp;b=2";
+  const QByteArray page =
+      "<html><table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\n"
+      "<tr><td><a href=\"/display/1/x.html\"><b>Rain &#39;n&#39; Sun</b></a>&nbsp;</td></tr>\n"
+      "<tr><td>Artist:&nbsp;<a href=\"/artist/b/\">Band&nbsp;B &#12354;</a></td></tr><tr><td><br></td></tr>\n"
+      "<tr><td><a href=\"" +
+      winner +
+      "\"><b>Rain &amp; Snow&nbsp;</b></a>&nbsp;</td></tr>\n"
+      "<tr><td>Artist:&nbsp;<a href=\"/artist/a/\">Band&nbsp;A</a></td></tr>\n"
+      "<tr><td>Album:&nbsp;<a href=\"/album/1/\">First &amp; Last</a></td></tr><tr><td><br></td></tr>\n"
+      "</table></td><td width=\"160\">";
+  site.Route("/", [page](const testsupport::HttpRequest& r) {
+    return testsupport::HttpReply::Page(
+        r.Path().contains("word=Rain") ? page : QByteArray("No songs in our database matched"),
+        "text/html; charset=iso-8859-1");
+  });
+  site.Route("/rain.html", testsupport::HttpReply::Page("<html><head><title>Rain and Snow</title></head><body><div>"
+                                                        "rain and snow</div></body></html>"));
+  WriteUserPrefs([&site] {
+    modPrefs::connection_proxyEnabled = true;  // the English site is the fixture server
+    modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+    modPrefs::connection_proxyPort = site.Port();
+    modPrefs::search_useLyricsSearchEngine = true;
+    modPrefs::search_useMirel = false;
+    modPrefs::search_useExtraEngine = false;
+    modPrefs::other_disableAutoExecOnUnknownSite = false;
+  });
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  ASSERT_EQ(Send(QStringLiteral("Search"), {QStringLiteral("string:Rain & Snow"), QStringLiteral("string:Band A"),
+                                            QStringLiteral("string:"), QStringLiteral("string:")})
+                .exitCode,
+            0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Rain and Snow"; }, 30000));
+  const auto fetched = [&] {
+    for (const testsupport::HttpRequest& r : site.Requests())
+      if (r.target.endsWith("/rain.html?a=1&b=2")) return true;
+    return false;
+  };
+  EXPECT_TRUE(fetched());
+}
+
 TEST_F(ProgramTest, ASignalQuitsWithoutAskingWithDownloadsWaitingAnErrorBoxOpenOrASearchRunning) {
   testsupport::HttpFixtureServer site;
   site.Route("/slow.html", testsupport::HttpReply::Page("<html><body>late</body></html>").Delay(120000));

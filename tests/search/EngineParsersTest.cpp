@@ -298,6 +298,84 @@ TEST(EnglishLyricsEngineTest, LongTableReadWhole) {
   }
 }
 
+// References as result pages write them, in every row: blanks between fields, "&amp;" in titles and
+// links, numeric references for Japanese, full-width and Latin text, and names in capitals. They are
+// decoded field by field, and the rows read as they did when the table was decoded whole first.
+TEST(EnglishLyricsEngineTest, ReferencesInEveryRow) {
+  const EnginePage page = EnglishLyricsEngine::ParsePage(
+      "<html><table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\r\n"
+      "<tr><td><a href=\"/display/1/Tom_&amp;_Jerry.html\"><b>Tom\t&amp; Jerry&nbsp;</b></a>&nbsp;</td></tr>\r\n"
+      "<tr><td>Artist:&nbsp;<a href=\"/artist/1/\">The&nbsp;Band &#39;n&#x27; Co</a></td></tr>\r\n"
+      "<tr><td>Album:&nbsp;<a href=\"/album/1/\">&quot;Heroes&quot; &copy; 1977</a></td></tr><tr><td><br></td></tr>\n"
+      "<tr><td><a href=\"/display/2/x.html\"><b>&#12354;&#12356; &#65313;&#65314; I &lt;3 U &gt; 2</b></a></td></tr>\n"
+      "<tr><td>Artist: <a href=\"/a/2/\">Caf\xe9 &#233;t\xe9 &#82;ock &hellip;</a></td></tr>\n"
+      "<tr><td>Album:&nbsp;&nbsp;</td></tr><tr><td><br></td></tr>\n"
+      "<tr><td><a href=\"/display/3/y.html\"><b>Don\x92t&#8217;s &AMP; &NBSP;x</b></a></td></tr>\n"
+      "<tr><td>Artist: <a>R&B &amp;amp; &#xFF21;&#x3042;</a></td></tr><tr><td><br></td></tr>\n"
+      "rest</table></td><td width=\"160\">More Songs &gt;&gt;&gt;</html>");
+  const QString source = QStringLiteral("Lyrics Search Engine");
+  ASSERT_EQ(page.hits.size(), 3);
+  ExpectHit(page.hits[0], source,
+            {QStringLiteral("Tom& Jerry"), QStringLiteral("The Band 'n' Co"), QString(), QString(), QString(),
+             QStringLiteral("Album: \"Heroes\" \u00A9 1977"),
+             QStringLiteral("http://lyrics.astraweb.com/display/1/Tom_&_Jerry.html")});
+  // "<3 U >" reads as a tag, as it did once decoded with the whole table.
+  ExpectHit(page.hits[1], source,
+            {U("あい ＡＢ I  2"), U("Café été Rock …"), QString(), QString(), QString(), QStringLiteral("Album: "),
+             QStringLiteral("http://lyrics.astraweb.com/display/2/x.html")});
+  ExpectHit(page.hits[2], source,
+            {U("Don't’s &  x"), U("R&B &amp; Ａあ"), QString(), QString(), QString(), QStringLiteral("Album: "),
+             QStringLiteral("http://lyrics.astraweb.com/display/3/y.html")});
+  EXPECT_TRUE(page.hasNext);
+}
+
+// The KashiGet and Uta-Net tables are read a slice at a time too: hits that a slice cuts, markers split
+// by returns, references, Japanese and full-width text in every hit, and a hit longer than a slice read
+// as in a short table; what follows the table is no hit.
+TEST(EnginePagesTest, LongTablesReadInSlices) {
+  constexpr int kHits = 3000;
+  const auto title = [](int i) -> QString {
+    return U("星 &amp; 月&nbsp;") + QString::number(i) + QString(i % 89, u'ａ') +
+           (i == 1500 ? QString(200000, u'b') : QString());
+  };
+  const auto decoded = [](int i) -> QString {
+    return U("星 & 月 ") + QString::number(i) + QString(i % 89, u'ａ') +
+           (i == 1500 ? QString(200000, u'b') : QString());
+  };
+  QString kashiget = QStringLiteral("<div id=\"search-result\"><ul><li>");
+  QString utanet = QStringLiteral("<p>x</p><tbody class=\"songlist-table-body\">");
+  for (int i = 0; i < kHits; ++i) {
+    const QString n = QString::number(i);
+    const QString split(i % 7, u'\n');
+    kashiget += QStringLiteral("<a class=\"lyric-anchor\" href=\"/lyric/") + n +
+                QStringLiteral("/\"><h2 class=\"title\">") + title(i) +
+                QStringLiteral("</h2><p class=\"artist\">歌手&#65313;") + n +
+                QStringLiteral("</p><div class=\"by\"><p><span>作詞：</span><em>詩人</em><em></em></p></div></a></l") +
+                split + QStringLiteral("i><li>");
+    utanet += QStringLiteral("<tr><td><a href=\"/song/") + n + QStringLiteral("/\"><span>") + title(i) +
+              QStringLiteral("</span></a></td><td>歌手&#65313;") + n +
+              QStringLiteral("</td><td>作詞</td><td>作曲</td><td>0</td><td>言葉</td></t") + split +
+              QStringLiteral("r>\r\n");
+  }
+  kashiget += QStringLiteral("<h2 class=\"title\">last</h2></li></ul><ul><li><h2 class=\"title\">none</h2>");
+  utanet += QStringLiteral("<tr><td>cut off</td></tbody><tr><td>none</td></tr>");
+  const EnginePage kashigetPage = KashiGetEngine::ParsePage(kashiget.toUtf8());
+  const EnginePage utanetPage = UtaNetEngine::ParsePage(utanet.toUtf8());
+  ASSERT_EQ(kashigetPage.hits.size(), kHits + 1);
+  ASSERT_EQ(utanetPage.hits.size(), kHits);
+  for (int i = 0; i < kHits; ++i) {
+    SCOPED_TRACE(i);
+    const QString n = QString::number(i);
+    ExpectHit(kashigetPage.hits[i], U("歌詞GET"),
+              {decoded(i), U("歌手Ａ") + n, U("詩人"), QString(), QString(), QString(),
+               QStringLiteral("http://www.kget.jp/lyric/") + n + u'/'});
+    ExpectHit(utanetPage.hits[i], U("歌ネット"),
+              {decoded(i), U("歌手Ａ") + n, U("作詞"), U("作曲"), U("言葉"), QString(),
+               QStringLiteral("https://www.uta-net.com/song/") + n});
+  }
+  EXPECT_EQ(kashigetPage.hits.last()->Title, QStringLiteral("last"));
+}
+
 // A long answer is read in slices: records that a slice cuts, a separator cut by a slice's end, and a
 // record longer than a slice read as in a short answer.
 TEST(MireluneEngineTest, LongAnswerReadWhole) {
