@@ -176,7 +176,9 @@ struct Examined {
 };
 
 // Whether the bytes of a piece the sums could not place are each the old one or the new one, told by
-// intact bytes of both versions; a byte that neither intact version holds is the user's.
+// intact bytes of both versions; a byte that neither intact version holds is the user's. Past the old
+// end a zero is the write's too: a power cut can leave the grown size on the disk while a page written
+// there never landed, and the file reads zeros where it did not.
 bool Possible(const QByteArray& here, qint64 k, const Grid& g, Sources* sources) {
   const qint64 lo = g.OldLength(k);
   const qint64 ln = g.NewLength(k);
@@ -186,6 +188,7 @@ bool Possible(const QByteArray& here, qint64 k, const Grid& g, Sources* sources)
   const bool gotNew = ln > 0 && sources->New(k, &fresh);
   for (qsizetype i = 0; i < here.size(); ++i) {
     if ((i < lo && gotOld && here.at(i) == old.at(i)) || (i < ln && gotNew && here.at(i) == fresh.at(i))) continue;
+    if (i >= lo && here.at(i) == 0) continue;
     // Neither, where a version's bytes are not all known: no witness says it is not the write's.
     if ((i < lo && !gotOld) || (i < ln && !gotNew)) continue;
     return false;

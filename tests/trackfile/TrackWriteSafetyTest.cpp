@@ -330,6 +330,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     AllToOtherInodes,  // a disk copied back: every file another inode, the same bytes
     Moved,
     FolderGone,
+    // A power cut: a page of the growth past the old end, its size already on the disk, did not land (it
+    // reads as zeros); every other byte is the old one or the new one at its place.
+    PageNotLanded,
   };
   enum class Damage {
     None,
@@ -371,6 +374,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"copied to another name, another inode", grown, 1, After::RenamedToAnotherInode, Damage::None, Then::Finished},
       {"every file copied back to another inode", grown, old.size() / 2, After::AllToOtherInodes, Damage::None,
        Then::Finished},
+      {"a page past the old end not landed", grown, 1, After::PageNotLanded, Damage::None, Then::Finished},
       {"moved to another folder", grown, 1, After::Moved, Damage::None, Then::Kept},
       {"its folder gone (a disk not there)", grown, 1, After::FolderGone, Damage::None, Then::Kept},
       // One file damaged or lost: the others mend the track.
@@ -448,6 +452,16 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case After::FolderGone:
         ASSERT_TRUE(QDir(cut.folder).rename(cut.folder, cut.folder + QStringLiteral(" (unmounted)")));
         break;
+      case After::PageNotLanded: {
+        const qint64 page = (w.oldSize + 4095) / 4096 * 4096;
+        ASSERT_EQ(cut.cut.size(), w.newSize);
+        ASSERT_LE(page + 4096, w.newSize);
+        const QByteArray zeros(4096, '\0');
+        const int fd = ::open(QFile::encodeName(cut.track).constData(), O_RDWR);
+        ASSERT_EQ(::pwrite(fd, zeros.constData(), zeros.size(), page), zeros.size());
+        ::close(fd);
+        break;
+      }
     }
     if (!users.isEmpty() && row.after != After::EditedInsideTheWrittenPiece) {
       // As cp does it: the same file, truncated and written anew.
