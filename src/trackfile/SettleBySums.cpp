@@ -243,6 +243,7 @@ int Bring(int track, const InPlace& w, Sources* sources, const Examined& examine
   // In the order that reads each byte the track holds before it is written over, as memmove does: a
   // growing track is finished from its end and undone from its start, a shrinking one the other way.
   const bool fromTheEnd = fresh == (w.newSize > w.oldSize);
+  const qint64 size = fresh ? w.newSize : w.oldSize;
   sources->Track(track);
   QByteArray piece;
   for (const bool write : {false, true}) {
@@ -257,8 +258,11 @@ int Bring(int track, const InPlace& w, Sources* sources, const Examined& examine
         if (const int error = bytes::WriteAt(track, piece.constData(), piece.size(), g.At(k))) return error;
     }
     if (!whole) return ENOENT;
+    // A track that grows has the room for it before a byte is written: a full disk leaves it as it was.
+    if (const qint64 now = bytes::SizeOf(track); !write && now >= 0)
+      if (const int error = bytes::Reserve(track, now, size - now)) return error;
   }
-  if (::ftruncate(track, fresh ? w.newSize : w.oldSize) != 0) return errno;
+  if (::ftruncate(track, size) != 0) return errno;
   return bytes::Sync(track);
 }
 

@@ -667,6 +667,42 @@ TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
   }
 }
 
+// A disk that is full as a cut-off write is settled: the settling writes nothing it cannot finish, so
+// that a track still whole in its old version stays so, and the write is finished once there is room.
+TEST_F(CutOffWriteTest, AFullDiskWhileSettlingLeavesAWholeTrackAsItWas) {
+  if (!Administrator()) GTEST_SKIP() << "a small disk of its own needs the administrator";
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  const QString disk = Folder(QStringLiteral("disk"));
+  SmallDisk small(disk, "8m");
+  ASSERT_TRUE(small.Mounted());
+  const QString track = WriteFile(disk, QStringLiteral("song.mp3"), old);
+  const QString link = disk + QStringLiteral("/song.link");
+  ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
+  ASSERT_TRUE(testsupport::CutOffWriteInPlace(track, grown, 1));
+  {
+    // Cut before any byte changed, on a file system that kept no room for the growth.
+    QFile file(track);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(old), old.size());
+    ASSERT_TRUE(file.resize(old.size()));
+  }
+  const QStringList kept = JournalFiles(Journal());
+  small.Fill();
+  const trackfile::Leftovers full = trackfile::RecoverLeftovers();
+  EXPECT_TRUE(full.finished.isEmpty());
+  EXPECT_EQ(full.keptForLater, 1);
+  EXPECT_TRUE(ReadFile(track) == old);
+  EXPECT_EQ(JournalFiles(Journal()), kept);
+  EXPECT_EQ(QDir(disk).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).size(), 1);
+
+  small.Empty();
+  EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{track});
+  EXPECT_TRUE(ReadFile(track) == grown);
+  EXPECT_EQ(Stat(link).st_ino, Stat(track).st_ino);
+  EXPECT_TRUE(JournalFiles(Journal()).isEmpty());
+}
+
 // A track kept because it could not be found is told again when it comes back but cannot be mended;
 // a track deleted after the kill lets its undo file and new version go when the user says so; an older
 // run's entry, without sums, is still settled by its bytes.
