@@ -330,9 +330,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     AllToOtherInodes,  // a disk copied back: every file another inode, the same bytes
     Moved,
     FolderGone,
-    // A power cut: a page of the growth past the old end, its size already on the disk, did not land (it
-    // reads as zeros); every other byte is the old one or the new one at its place.
-    PageNotLanded,
+    // A power cut: every other page written did not land. Each reads as the track held it before: the old
+    // bytes, or past the old end, the grown size already on the disk, zeros.
+    PagesNotLanded,
   };
   enum class Damage {
     None,
@@ -341,8 +341,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     UndoOldByteCut,  // ... with a piece of the track written in part
     UndoCut,         // cut to half
     UndoGone,
-    NewByte,     // a byte of the new version, where the track still holds the old ones
-    NewByteCut,  // ... in the piece the cut fell into, which only the new version holds whole
+    NewByte,      // a byte of the new version, where the track still holds the old ones
+    NewByteCut,   // ... in the piece the cut fell into, which only the new version holds whole
+    NewByteNext,  // ... in the piece the write would have written after that one, which the track holds old
     NewCut,
     NewGone,
     EntryByte,
@@ -365,6 +366,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"shrinking", old.mid(300), 1, After::Nothing, Damage::None, Then::Finished},
       {"same size", sameSize, 0, After::Nothing, Damage::None, Then::Finished},
       {"cut inside a piece", grown, 1, After::InsideAPiece, Damage::None, Then::Finished},
+      {"cut inside a piece, shrinking", old.mid(300), 1, After::InsideAPiece, Damage::None, Then::Finished},
       {"another recording copied over it", grown, 1, After::CopiedOver, Damage::None, Then::LeftAlone},
       {"a larger one copied over it", grown, 1, After::CopiedOverLarger, Damage::None, Then::LeftAlone},
       {"its title edited in place", grown, 1, After::EditedInPlace, Damage::None, Then::LeftAlone},
@@ -374,7 +376,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"copied to another name, another inode", grown, 1, After::RenamedToAnotherInode, Damage::None, Then::Finished},
       {"every file copied back to another inode", grown, old.size() / 2, After::AllToOtherInodes, Damage::None,
        Then::Finished},
-      {"a page past the old end not landed", grown, 1, After::PageNotLanded, Damage::None, Then::Finished},
+      {"a power cut, pages not landed", grown, old.size() / 2, After::PagesNotLanded, Damage::None, Then::Finished},
+      {"a power cut, pages not landed, shrinking", old.mid(300), old.size() / 2, After::PagesNotLanded, Damage::None,
+       Then::Finished},
       {"moved to another folder", grown, 1, After::Moved, Damage::None, Then::Kept},
       {"its folder gone (a disk not there)", grown, 1, After::FolderGone, Damage::None, Then::Kept},
       // One file damaged or lost: the others mend the track.
@@ -388,6 +392,11 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"the undo file removed", grown, old.size() / 2, After::Nothing, Damage::UndoGone, Then::Finished},
       {"a byte of the new version changed", grown, 1, After::Nothing, Damage::NewByte, Then::Finished},
       {"the new version cut", grown, old.size() / 2, After::Nothing, Damage::NewCut, Then::Finished},
+      // Past the piece a kill cut into, the track holds the moved audio old, at its old place.
+      {"a piece written in part, the new version damaged in the next", grown, 1, After::InsideAPiece,
+       Damage::NewByteNext, Then::Finished},
+      {"a piece written in part, the new version damaged in the next, shrinking", old.mid(300), 1, After::InsideAPiece,
+       Damage::NewByteNext, Then::Finished},
       {"the new version removed", grown, old.size() / 2, After::Nothing, Damage::NewGone, Then::Finished},
       {"a byte of the entry changed", grown, old.size() / 2, After::Nothing, Damage::EntryByte, Then::Finished},
       {"the entry removed", grown, old.size() / 2, After::Nothing, Damage::EntryGone, Then::Finished},
@@ -452,14 +461,14 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case After::FolderGone:
         ASSERT_TRUE(QDir(cut.folder).rename(cut.folder, cut.folder + QStringLiteral(" (unmounted)")));
         break;
-      case After::PageNotLanded: {
-        const qint64 page = (w.oldSize + 4095) / 4096 * 4096;
-        ASSERT_EQ(cut.cut.size(), w.newSize);
-        ASSERT_LE(page + 4096, w.newSize);
-        const QByteArray zeros(4096, '\0');
-        const int fd = ::open(QFile::encodeName(cut.track).constData(), O_RDWR);
-        ASSERT_EQ(::pwrite(fd, zeros.constData(), zeros.size(), page), zeros.size());
-        ::close(fd);
+      case After::PagesNotLanded: {
+        ASSERT_EQ(cut.cut.size(), qMax(w.oldSize, w.newSize));
+        QByteArray landed = cut.cut;
+        for (qint64 page = 0; page < landed.size(); page += 2 * 4096)
+          for (qint64 at = page; at < qMin<qint64>(page + 4096, landed.size()); ++at)
+            landed[at] = at < old.size() ? old.at(at) : '\0';
+        ASSERT_TRUE(landed.mid(old.size()).count('\0') > 0 || w.newSize <= w.oldSize);
+        WriteFile(cut.folder, QStringLiteral("song.mp3"), landed);
         break;
       }
     }
@@ -479,6 +488,12 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case Damage::UndoGone: ASSERT_TRUE(QFile::remove(w.undo)); break;
       case Damage::NewByte:
       case Damage::NewByteCut: ChangeByte(w.newVersion, into + w.sums.piece / 2); break;
+      case Damage::NewByteNext: {
+        const qint64 next = w.newSize > w.oldSize ? into - w.sums.piece : into + w.sums.piece;
+        ASSERT_TRUE(next >= w.prefix && next < w.newSize);
+        ChangeByte(w.newVersion, next + qMin(w.sums.piece, w.newSize - next) / 2);
+        break;
+      }
       case Damage::NewCut: ASSERT_TRUE(QFile::resize(w.newVersion, w.newSize / 2)); break;
       case Damage::NewGone: ASSERT_TRUE(QFile::remove(w.newVersion)); break;
       case Damage::EntryByte: ChangeByte(cut.entry, QFileInfo(cut.entry).size() / 3); break;
