@@ -682,6 +682,27 @@ TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
   }
 }
 
+// A settling cut off in its turn, inside the first piece it writes, is settled at the next start like
+// any cut-off write: the track is finished from the files that can mend it.
+TEST_F(CutOffWriteTest, ASettlingCutOffInItsTurnIsFinishedAtTheNextStart) {
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  CutWrite cut;
+  ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("settling cut"), old, grown, 1, &cut));
+  // Cut before any byte changed: the settling grows the track from its end, and is ended as it writes
+  // past the old end.
+  WriteFile(cut.folder, QStringLiteral("song.mp3"), old);
+  ASSERT_EQ(InChild([] { return trackfile::RecoverLeftovers().finished.isEmpty() ? 1 : 0; }, false, old.size()),
+            -SIGXFSZ);
+  const QByteArray torn = ReadFile(cut.track);
+  ASSERT_FALSE(torn == old);
+  ASSERT_FALSE(torn == grown);
+  EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{cut.track});
+  EXPECT_TRUE(ReadFile(cut.track) == grown);
+  EXPECT_EQ(Stat(cut.link).st_ino, Stat(cut.track).st_ino);
+  EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
+}
+
 // A disk that is full as a cut-off write is settled: the settling writes nothing it cannot finish, so
 // that a track still whole in its old version stays so, and the write is finished once there is room.
 TEST_F(CutOffWriteTest, AFullDiskWhileSettlingLeavesAWholeTrackAsItWas) {
