@@ -333,6 +333,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     // A power cut: every other page written did not land. Each reads as the track held it before: the old
     // bytes, or past the old end, the grown size already on the disk, zeros.
     PagesNotLanded,
+    AllPagesNotLanded,  // ... of a write cut only as it was synced, its size (a shrinking one's too) on the disk
   };
   enum class Damage {
     None,
@@ -378,6 +379,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
        Then::Finished},
       {"a power cut, pages not landed", grown, old.size() / 2, After::PagesNotLanded, Damage::None, Then::Finished},
       {"a power cut, pages not landed, shrinking", old.mid(300), old.size() / 2, After::PagesNotLanded, Damage::None,
+       Then::Finished},
+      {"a power cut as the whole write was synced", grown, 1, After::AllPagesNotLanded, Damage::None, Then::Finished},
+      {"a power cut as the whole write was synced, shrinking", old.mid(300), 1, After::AllPagesNotLanded, Damage::None,
        Then::Finished},
       {"moved to another folder", grown, 1, After::Moved, Damage::None, Then::Kept},
       {"its folder gone (a disk not there)", grown, 1, After::FolderGone, Damage::None, Then::Kept},
@@ -461,9 +465,10 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case After::FolderGone:
         ASSERT_TRUE(QDir(cut.folder).rename(cut.folder, cut.folder + QStringLiteral(" (unmounted)")));
         break;
-      case After::PagesNotLanded: {
+      case After::PagesNotLanded:
+      case After::AllPagesNotLanded: {
         ASSERT_EQ(cut.cut.size(), qMax(w.oldSize, w.newSize));
-        QByteArray landed = cut.cut;
+        QByteArray landed = row.after == After::PagesNotLanded ? cut.cut : row.newVersion;
         for (qint64 page = 0; page < landed.size(); page += 2 * 4096)
           for (qint64 at = page; at < qMin<qint64>(page + 4096, landed.size()); ++at)
             landed[at] = at < old.size() ? old.at(at) : '\0';
