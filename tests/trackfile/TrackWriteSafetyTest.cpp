@@ -657,6 +657,7 @@ TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
     const char* name;
     Damage damage;
     bool finished;
+    QByteArray fresh = QByteArray();  // the new version; none: `grown`
   } rows[] = {
       {"all intact", Damage::None, true},
       {"the new version removed: the undo file alone", Damage::NewGone, true},
@@ -665,12 +666,17 @@ TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
       // The old audio that the next piece to write takes is in the undo file alone: in the track it lies
       // partly under the piece written.
       {"the new version removed, the undo file damaged in the next piece to write", Damage::NewGoneUndoNext, false},
+      {"shrinking, all intact", Damage::None, true, old.mid(300)},
+      {"shrinking, the new version removed", Damage::NewGone, true, old.mid(300)},
+      // Written from its start as a shrinking track is now: the old audio still to move is in the track.
+      {"shrinking, the new version removed, the undo file damaged in the tail still to write", Damage::NewGoneUndoTail,
+       true, old.mid(300)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const CutWrite cut = LeftByThePreviousVersion(Folder(QStringLiteral("previous/") + QString::fromLatin1(row.name)),
                                                   dir_.filePath(QStringLiteral("link-") + QString::number(++links_)),
-                                                  Journal(), old, grown);
+                                                  Journal(), old, row.fresh.isEmpty() ? grown : row.fresh);
     std::optional<journal::InPlace> read;
     for (const journal::Entry& entry : journal::EndedRunsEntries())
       if (entry.inPlace && entry.inPlace->track == cut.track) read = entry.inPlace;
@@ -681,7 +687,7 @@ TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
     if (row.damage == Damage::NewGoneUndoNext) ChangeByte(cut.write.undo, cut.write.sums.piece + 100);
     const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
     EXPECT_EQ(row.finished ? settled.finished : settled.undone, QStringList{cut.track});
-    EXPECT_TRUE(ReadFile(cut.track) == (row.finished ? grown : old));
+    EXPECT_TRUE(ReadFile(cut.track) == (!row.finished ? old : row.fresh.isEmpty() ? grown : row.fresh));
     EXPECT_EQ(Stat(cut.link).st_ino, Stat(cut.track).st_ino);
     EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
   }
