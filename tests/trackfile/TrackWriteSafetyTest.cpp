@@ -317,6 +317,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   QByteArray sameSize = old;  // the lyrics fit the tag's padding: the audio is never moved
   sameSize.replace(sameSize.indexOf("Singer"), 6, "Dancer");
   const QByteArray other = Mp3(1200).replace("Song", "Tune");  // another recording, of the same size
+  // Bytes changed over most of the track, its size the same: a change of many pieces that moves nothing.
+  QByteArray sameSizeWide = old;
+  for (qsizetype i = 1000; i < sameSizeWide.size() - 1000; ++i) sameSizeWide[i] = char(sameSizeWide.at(i) ^ 0x55);
   enum class After {
     Nothing,
     Untouched,     // killed before any byte of the track changed
@@ -366,6 +369,13 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"growing, cut at its middle", grown, old.size() / 2, After::Nothing, Damage::None, Then::Finished},
       {"shrinking", old.mid(300), 1, After::Nothing, Damage::None, Then::Finished},
       {"same size", sameSize, 0, After::Nothing, Damage::None, Then::Finished},
+      // Where nothing moves, the undo file holds both versions of every piece, the new version the new one.
+      {"same size, cut inside a piece, the new version damaged there", sameSizeWide, 1, After::InsideAPiece,
+       Damage::NewByteCut, Then::Finished},
+      {"same size, cut inside a piece, the undo file removed", sameSizeWide, 1, After::InsideAPiece, Damage::UndoGone,
+       Then::Finished},
+      {"same size, the new version removed", sameSizeWide, old.size() / 2, After::Nothing, Damage::NewGone,
+       Then::Finished},
       {"cut inside a piece", grown, 1, After::InsideAPiece, Damage::None, Then::Finished},
       {"cut inside a piece, shrinking", old.mid(300), 1, After::InsideAPiece, Damage::None, Then::Finished},
       {"another recording copied over it", grown, 1, After::CopiedOver, Damage::None, Then::LeftAlone},
