@@ -294,8 +294,13 @@ State Consider(int dir, const QByteArray& name, const QString& path, const InPla
   Examined e;
   int rank = -1;
   sources->Track(fd);
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Examine(fd, w, sources, &e) == 0)
-    rank = Rank(e, st, w, path == w.track);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // A file that could not be read whole (its disk failing, gone) is not known to be anything.
+    if (Examine(fd, w, sources, &e) == 0)
+      rank = Rank(e, st, w, path == w.track);
+    else
+      e.state = State::Unknown;
+  }
   sources->Track(-1);
   if (rank > best->rank) {
     if (best->fd >= 0) ::close(best->fd);
