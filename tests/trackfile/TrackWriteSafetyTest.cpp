@@ -322,6 +322,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   QByteArray sameSize = old;  // the lyrics fit the tag's padding: the audio is never moved
   sameSize.replace(sameSize.indexOf("Singer"), 6, "Dancer");
   const QByteArray other = Mp3(1200).replace("Song", "Tune");  // another recording, of the same size
+  // A tag grown by more than a piece: the moved audio's old and new places never share a piece.
+  const QByteArray grownFar =
+      Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics.repeated(16))}}, 0) + MpegAudio().repeated(1200);
   // Bytes changed over most of the track, its size the same: a change of many pieces that moves nothing.
   QByteArray sameSizeWide = old;
   for (qsizetype i = 1000; i < sameSizeWide.size() - 1000; ++i) sameSizeWide[i] = char(sameSizeWide.at(i) ^ 0x55);
@@ -431,6 +434,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       // the new version: with that damaged too, the track is kept and the user told.
       {"a byte of the new version changed in the piece the cut fell into", grown, 1, After::InsideAPiece,
        Damage::NewByteCut, Then::Damaged},
+      // ... unless the tag grew by more than a piece: the audio is still whole at its old place.
+      {"grown by more than a piece, the new version damaged in the piece the cut fell into", grownFar, 1,
+       After::InsideAPiece, Damage::NewByteCut, Then::Finished},
       {"the new version removed, the undo file damaged at both ends, a piece written in part", grown, old.size() / 2,
        After::InsideAPiece, Damage::NewGoneUndoTwoBytes, Then::Damaged},
       {"the entry's own sum changed, the undo file cut", grown, old.size() / 2, After::Nothing, Damage::EntrySumUndoCut,
