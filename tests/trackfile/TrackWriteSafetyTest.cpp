@@ -715,24 +715,40 @@ TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
 }
 
 // A settling cut off in its turn, inside the first piece it writes, is settled at the next start like
-// any cut-off write: the track is finished from the files that can mend it.
-TEST_F(CutOffWriteTest, ASettlingCutOffInItsTurnIsFinishedAtTheNextStart) {
+// any cut-off write: the track is finished from the new version. Without that, the moved audio of that
+// piece was whole only at its old place in the track, which the cut piece overlaps: kept, and the user
+// told, never taken for the user's.
+TEST_F(CutOffWriteTest, ASettlingCutOffInItsTurnIsSettledAtTheNextStart) {
   const QByteArray old = Mp3(1200);
   const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
-  CutWrite cut;
-  ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("settling cut"), old, grown, 1, &cut));
-  // Cut before any byte changed: the settling grows the track from its end, and is ended as it writes
-  // past the old end.
-  WriteFile(cut.folder, QStringLiteral("song.mp3"), old);
-  ASSERT_EQ(InChild([] { return trackfile::RecoverLeftovers().finished.isEmpty() ? 1 : 0; }, false, old.size()),
-            -SIGXFSZ);
-  const QByteArray torn = ReadFile(cut.track);
-  ASSERT_FALSE(torn == old);
-  ASSERT_FALSE(torn == grown);
-  EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{cut.track});
-  EXPECT_TRUE(ReadFile(cut.track) == grown);
-  EXPECT_EQ(Stat(cut.link).st_ino, Stat(cut.track).st_ino);
-  EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
+  for (const bool newGone : {false, true}) {
+    SCOPED_TRACE(newGone ? "the new version removed" : "all intact");
+    CutWrite cut;
+    ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("settling cut %1").arg(newGone), old, grown, 1, &cut));
+    // Cut before any byte changed: the settling grows the track from its end, and is ended as it writes
+    // past the old end.
+    WriteFile(cut.folder, QStringLiteral("song.mp3"), old);
+    if (newGone) ASSERT_TRUE(QFile::remove(cut.write.newVersion));
+    ASSERT_EQ(InChild([] { return trackfile::RecoverLeftovers().finished.isEmpty() ? 1 : 0; }, false, old.size()),
+              -SIGXFSZ);
+    const QByteArray torn = ReadFile(cut.track);
+    ASSERT_FALSE(torn == old);
+    ASSERT_FALSE(torn == grown);
+    const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+    if (!newGone) {
+      EXPECT_EQ(settled.finished, QStringList{cut.track});
+      EXPECT_TRUE(ReadFile(cut.track) == grown);
+      EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
+    } else {
+      ASSERT_EQ(settled.damaged.size(), 1);
+      EXPECT_EQ(settled.damaged.at(0).why, trackfile::Leftovers::Damaged::Why::Damaged);
+      EXPECT_TRUE(ReadFile(cut.track) == torn);
+      EXPECT_TRUE(QFileInfo::exists(cut.write.undo));
+      trackfile::Told(settled);
+      Clear(cut);
+    }
+    EXPECT_EQ(Stat(cut.link).st_ino, Stat(cut.track).st_ino);
+  }
 }
 
 // A track whose disk fails its reads as the cut-off write is settled (a bad sector, a disk unplugged): it
