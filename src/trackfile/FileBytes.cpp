@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -15,6 +16,9 @@ namespace trackfile::FileBytes {
 namespace {
 
 std::atomic<quint64> gHeartbeat{0};
+
+// Room left on the disk beyond what a file grows by, for the file system's own blocks.
+constexpr qint64 kSpareSpace = 1 << 20;
 
 qint64 BlockSize(int fd) {
   struct stat st {};
@@ -295,6 +299,14 @@ int Sync(int fd) {
   if (::fsync(fd) == 0) return 0;
   // A folder on a file system that does not sync folders.
   return errno == EINVAL ? 0 : errno;
+}
+
+int Reserve(int fd, qint64 from, qint64 length) {
+  if (length <= 0) return 0;
+  struct statvfs vfs {};
+  if (::fstatvfs(fd, &vfs) == 0 && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < length + kSpareSpace) return ENOSPC;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, length) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  return 0;
 }
 
 qint64 SizeOf(int fd) {

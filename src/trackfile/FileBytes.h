@@ -53,6 +53,10 @@ quint64 Heartbeat();
 // Flushes the file, or a folder's entries, to the disk; a file's pages are waited for a piece at a time.
 int Sync(int fd);
 
+// Room on the disk for the file to grow by `length` bytes past `from`, kept for it where the file system
+// can (its size stays): ENOSPC, before anything is written, when the disk has not that and a little more.
+int Reserve(int fd, qint64 from, qint64 length);
+
 // The size of the file, or -1 with errno set.
 qint64 SizeOf(int fd);
 

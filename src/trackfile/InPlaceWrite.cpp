@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -24,9 +23,6 @@ namespace trackfile::InPlaceWrite {
 namespace {
 
 namespace bytes = FileBytes;
-
-// Room left on the disk beyond what a growing track takes, for the file system's own blocks.
-constexpr qint64 kSpareSpace = 1 << 20;
 
 // A write that changes a track now, and a quit that asks it to stop.
 std::mutex gMutex;
@@ -171,13 +167,7 @@ int KeepBytes(int track, int newVersion, int undo, const Plan& plan, PieceSums::
 
 // The disk holds what the track grows by, and keeps it for the write where the file system can.
 int Reserve(int track, const Plan& plan) {
-  const qint64 growth = plan.newSize - plan.oldSize;
-  if (growth <= 0) return 0;
-  struct statvfs vfs {};
-  if (::fstatvfs(track, &vfs) == 0 && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < growth + kSpareSpace) return ENOSPC;
-  if (::fallocate(track, FALLOC_FL_KEEP_SIZE, plan.oldSize, growth) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-    return errno;
-  return 0;
+  return bytes::Reserve(track, plan.oldSize, plan.newSize - plan.oldSize);
 }
 
 struct Identity {

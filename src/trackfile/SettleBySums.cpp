@@ -176,7 +176,9 @@ struct Examined {
 };
 
 // Whether the bytes of a piece the sums could not place are each the old one or the new one, told by
-// intact bytes of both versions; a byte that neither intact version holds is the user's.
+// intact bytes of both versions; a byte that neither intact version holds is the user's. Past the old
+// end a zero is the write's too: a power cut can leave the grown size on the disk while a page written
+// there never landed, and the file reads zeros where it did not.
 bool Possible(const QByteArray& here, qint64 k, const Grid& g, Sources* sources) {
   const qint64 lo = g.OldLength(k);
   const qint64 ln = g.NewLength(k);
@@ -186,6 +188,7 @@ bool Possible(const QByteArray& here, qint64 k, const Grid& g, Sources* sources)
   const bool gotNew = ln > 0 && sources->New(k, &fresh);
   for (qsizetype i = 0; i < here.size(); ++i) {
     if ((i < lo && gotOld && here.at(i) == old.at(i)) || (i < ln && gotNew && here.at(i) == fresh.at(i))) continue;
+    if (i >= lo && here.at(i) == 0) continue;
     // Neither, where a version's bytes are not all known: no witness says it is not the write's.
     if ((i < lo && !gotOld) || (i < ln && !gotNew)) continue;
     return false;
@@ -240,6 +243,7 @@ int Bring(int track, const InPlace& w, Sources* sources, const Examined& examine
   // In the order that reads each byte the track holds before it is written over, as memmove does: a
   // growing track is finished from its end and undone from its start, a shrinking one the other way.
   const bool fromTheEnd = fresh == (w.newSize > w.oldSize);
+  const qint64 size = fresh ? w.newSize : w.oldSize;
   sources->Track(track);
   QByteArray piece;
   for (const bool write : {false, true}) {
@@ -254,8 +258,11 @@ int Bring(int track, const InPlace& w, Sources* sources, const Examined& examine
         if (const int error = bytes::WriteAt(track, piece.constData(), piece.size(), g.At(k))) return error;
     }
     if (!whole) return ENOENT;
+    // A track that grows has the room for it before a byte is written: a full disk leaves it as it was.
+    if (const qint64 now = bytes::SizeOf(track); !write && now >= 0)
+      if (const int error = bytes::Reserve(track, now, size - now)) return error;
   }
-  if (::ftruncate(track, fresh ? w.newSize : w.oldSize) != 0) return errno;
+  if (::ftruncate(track, size) != 0) return errno;
   return bytes::Sync(track);
 }
 
@@ -287,8 +294,13 @@ State Consider(int dir, const QByteArray& name, const QString& path, const InPla
   Examined e;
   int rank = -1;
   sources->Track(fd);
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Examine(fd, w, sources, &e) == 0)
-    rank = Rank(e, st, w, path == w.track);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // A file that could not be read whole (its disk failing, gone) is not known to be anything.
+    if (Examine(fd, w, sources, &e) == 0)
+      rank = Rank(e, st, w, path == w.track);
+    else
+      e.state = State::Unknown;
+  }
   sources->Track(-1);
   if (rank > best->rank) {
     if (best->fd >= 0) ::close(best->fd);

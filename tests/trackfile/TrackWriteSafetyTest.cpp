@@ -6,9 +6,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -317,6 +322,12 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   QByteArray sameSize = old;  // the lyrics fit the tag's padding: the audio is never moved
   sameSize.replace(sameSize.indexOf("Singer"), 6, "Dancer");
   const QByteArray other = Mp3(1200).replace("Song", "Tune");  // another recording, of the same size
+  // A tag grown by more than a piece: the moved audio's old and new places never share a piece.
+  const QByteArray grownFar =
+      Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics.repeated(16))}}, 0) + MpegAudio().repeated(1200);
+  // Bytes changed over most of the track, its size the same: a change of many pieces that moves nothing.
+  QByteArray sameSizeWide = old;
+  for (qsizetype i = 1000; i < sameSizeWide.size() - 1000; ++i) sameSizeWide[i] = char(sameSizeWide.at(i) ^ 0x55);
   enum class After {
     Nothing,
     Untouched,     // killed before any byte of the track changed
@@ -330,6 +341,10 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     AllToOtherInodes,  // a disk copied back: every file another inode, the same bytes
     Moved,
     FolderGone,
+    // A power cut: every other page written did not land. Each reads as the track held it before: the old
+    // bytes, or past the old end, the grown size already on the disk, zeros.
+    PagesNotLanded,
+    AllPagesNotLanded,  // ... of a write cut only as it was synced, its size (a shrinking one's too) on the disk
   };
   enum class Damage {
     None,
@@ -338,8 +353,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     UndoOldByteCut,  // ... with a piece of the track written in part
     UndoCut,         // cut to half
     UndoGone,
-    NewByte,     // a byte of the new version, where the track still holds the old ones
-    NewByteCut,  // ... in the piece the cut fell into, which only the new version holds whole
+    NewByte,      // a byte of the new version, where the track still holds the old ones
+    NewByteCut,   // ... in the piece the cut fell into, which only the new version holds whole
+    NewByteNext,  // ... in the piece the write would have written after that one, which the track holds old
     NewCut,
     NewGone,
     EntryByte,
@@ -361,7 +377,15 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"growing, cut at its middle", grown, old.size() / 2, After::Nothing, Damage::None, Then::Finished},
       {"shrinking", old.mid(300), 1, After::Nothing, Damage::None, Then::Finished},
       {"same size", sameSize, 0, After::Nothing, Damage::None, Then::Finished},
+      // Where nothing moves, the undo file holds both versions of every piece, the new version the new one.
+      {"same size, cut inside a piece, the new version damaged there", sameSizeWide, 1, After::InsideAPiece,
+       Damage::NewByteCut, Then::Finished},
+      {"same size, cut inside a piece, the undo file removed", sameSizeWide, 1, After::InsideAPiece, Damage::UndoGone,
+       Then::Finished},
+      {"same size, the new version removed", sameSizeWide, old.size() / 2, After::Nothing, Damage::NewGone,
+       Then::Finished},
       {"cut inside a piece", grown, 1, After::InsideAPiece, Damage::None, Then::Finished},
+      {"cut inside a piece, shrinking", old.mid(300), 1, After::InsideAPiece, Damage::None, Then::Finished},
       {"another recording copied over it", grown, 1, After::CopiedOver, Damage::None, Then::LeftAlone},
       {"a larger one copied over it", grown, 1, After::CopiedOverLarger, Damage::None, Then::LeftAlone},
       {"its title edited in place", grown, 1, After::EditedInPlace, Damage::None, Then::LeftAlone},
@@ -370,6 +394,12 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"renamed in its folder", grown, 1, After::Renamed, Damage::None, Then::Finished},
       {"copied to another name, another inode", grown, 1, After::RenamedToAnotherInode, Damage::None, Then::Finished},
       {"every file copied back to another inode", grown, old.size() / 2, After::AllToOtherInodes, Damage::None,
+       Then::Finished},
+      {"a power cut, pages not landed", grown, old.size() / 2, After::PagesNotLanded, Damage::None, Then::Finished},
+      {"a power cut, pages not landed, shrinking", old.mid(300), old.size() / 2, After::PagesNotLanded, Damage::None,
+       Then::Finished},
+      {"a power cut as the whole write was synced", grown, 1, After::AllPagesNotLanded, Damage::None, Then::Finished},
+      {"a power cut as the whole write was synced, shrinking", old.mid(300), 1, After::AllPagesNotLanded, Damage::None,
        Then::Finished},
       {"moved to another folder", grown, 1, After::Moved, Damage::None, Then::Kept},
       {"its folder gone (a disk not there)", grown, 1, After::FolderGone, Damage::None, Then::Kept},
@@ -384,6 +414,11 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"the undo file removed", grown, old.size() / 2, After::Nothing, Damage::UndoGone, Then::Finished},
       {"a byte of the new version changed", grown, 1, After::Nothing, Damage::NewByte, Then::Finished},
       {"the new version cut", grown, old.size() / 2, After::Nothing, Damage::NewCut, Then::Finished},
+      // Past the piece a kill cut into, the track holds the moved audio old, at its old place.
+      {"a piece written in part, the new version damaged in the next", grown, 1, After::InsideAPiece,
+       Damage::NewByteNext, Then::Finished},
+      {"a piece written in part, the new version damaged in the next, shrinking", old.mid(300), 1, After::InsideAPiece,
+       Damage::NewByteNext, Then::Finished},
       {"the new version removed", grown, old.size() / 2, After::Nothing, Damage::NewGone, Then::Finished},
       {"a byte of the entry changed", grown, old.size() / 2, After::Nothing, Damage::EntryByte, Then::Finished},
       {"the entry removed", grown, old.size() / 2, After::Nothing, Damage::EntryGone, Then::Finished},
@@ -399,6 +434,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       // the new version: with that damaged too, the track is kept and the user told.
       {"a byte of the new version changed in the piece the cut fell into", grown, 1, After::InsideAPiece,
        Damage::NewByteCut, Then::Damaged},
+      // ... unless the tag grew by more than a piece: the audio is still whole at its old place.
+      {"grown by more than a piece, the new version damaged in the piece the cut fell into", grownFar, 1,
+       After::InsideAPiece, Damage::NewByteCut, Then::Finished},
       {"the new version removed, the undo file damaged at both ends, a piece written in part", grown, old.size() / 2,
        After::InsideAPiece, Damage::NewGoneUndoTwoBytes, Then::Damaged},
       {"the entry's own sum changed, the undo file cut", grown, old.size() / 2, After::Nothing, Damage::EntrySumUndoCut,
@@ -448,6 +486,17 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case After::FolderGone:
         ASSERT_TRUE(QDir(cut.folder).rename(cut.folder, cut.folder + QStringLiteral(" (unmounted)")));
         break;
+      case After::PagesNotLanded:
+      case After::AllPagesNotLanded: {
+        ASSERT_EQ(cut.cut.size(), qMax(w.oldSize, w.newSize));
+        QByteArray landed = row.after == After::PagesNotLanded ? cut.cut : row.newVersion;
+        for (qint64 page = 0; page < landed.size(); page += 2 * 4096)
+          for (qint64 at = page; at < qMin<qint64>(page + 4096, landed.size()); ++at)
+            landed[at] = at < old.size() ? old.at(at) : '\0';
+        ASSERT_TRUE(landed.mid(old.size()).count('\0') > 0 || w.newSize <= w.oldSize);
+        WriteFile(cut.folder, QStringLiteral("song.mp3"), landed);
+        break;
+      }
     }
     if (!users.isEmpty() && row.after != After::EditedInsideTheWrittenPiece) {
       // As cp does it: the same file, truncated and written anew.
@@ -465,6 +514,12 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case Damage::UndoGone: ASSERT_TRUE(QFile::remove(w.undo)); break;
       case Damage::NewByte:
       case Damage::NewByteCut: ChangeByte(w.newVersion, into + w.sums.piece / 2); break;
+      case Damage::NewByteNext: {
+        const qint64 next = w.newSize > w.oldSize ? into - w.sums.piece : into + w.sums.piece;
+        ASSERT_TRUE(next >= w.prefix && next < w.newSize);
+        ChangeByte(w.newVersion, next + qMin(w.sums.piece, w.newSize - next) / 2);
+        break;
+      }
       case Damage::NewCut: ASSERT_TRUE(QFile::resize(w.newVersion, w.newSize / 2)); break;
       case Damage::NewGone: ASSERT_TRUE(QFile::remove(w.newVersion)); break;
       case Damage::EntryByte: ChangeByte(cut.entry, QFileInfo(cut.entry).size() / 3); break;
@@ -623,6 +678,7 @@ TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
     const char* name;
     Damage damage;
     bool finished;
+    QByteArray fresh = QByteArray();  // the new version; none: `grown`
   } rows[] = {
       {"all intact", Damage::None, true},
       {"the new version removed: the undo file alone", Damage::NewGone, true},
@@ -631,12 +687,17 @@ TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
       // The old audio that the next piece to write takes is in the undo file alone: in the track it lies
       // partly under the piece written.
       {"the new version removed, the undo file damaged in the next piece to write", Damage::NewGoneUndoNext, false},
+      {"shrinking, all intact", Damage::None, true, old.mid(300)},
+      {"shrinking, the new version removed", Damage::NewGone, true, old.mid(300)},
+      // Written from its start as a shrinking track is now: the old audio still to move is in the track.
+      {"shrinking, the new version removed, the undo file damaged in the tail still to write", Damage::NewGoneUndoTail,
+       true, old.mid(300)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const CutWrite cut = LeftByThePreviousVersion(Folder(QStringLiteral("previous/") + QString::fromLatin1(row.name)),
                                                   dir_.filePath(QStringLiteral("link-") + QString::number(++links_)),
-                                                  Journal(), old, grown);
+                                                  Journal(), old, row.fresh.isEmpty() ? grown : row.fresh);
     std::optional<journal::InPlace> read;
     for (const journal::Entry& entry : journal::EndedRunsEntries())
       if (entry.inPlace && entry.inPlace->track == cut.track) read = entry.inPlace;
@@ -647,10 +708,117 @@ TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
     if (row.damage == Damage::NewGoneUndoNext) ChangeByte(cut.write.undo, cut.write.sums.piece + 100);
     const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
     EXPECT_EQ(row.finished ? settled.finished : settled.undone, QStringList{cut.track});
-    EXPECT_TRUE(ReadFile(cut.track) == (row.finished ? grown : old));
+    EXPECT_TRUE(ReadFile(cut.track) == (!row.finished ? old : row.fresh.isEmpty() ? grown : row.fresh));
     EXPECT_EQ(Stat(cut.link).st_ino, Stat(cut.track).st_ino);
     EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
   }
+}
+
+// A settling cut off in its turn, inside the first piece it writes, is settled at the next start like
+// any cut-off write: the track is finished from the new version. Without that, the moved audio of that
+// piece was whole only at its old place in the track, which the cut piece overlaps: kept, and the user
+// told, never taken for the user's.
+TEST_F(CutOffWriteTest, ASettlingCutOffInItsTurnIsSettledAtTheNextStart) {
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  for (const bool newGone : {false, true}) {
+    SCOPED_TRACE(newGone ? "the new version removed" : "all intact");
+    CutWrite cut;
+    ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("settling cut %1").arg(newGone), old, grown, 1, &cut));
+    // Cut before any byte changed: the settling grows the track from its end, and is ended as it writes
+    // past the old end.
+    WriteFile(cut.folder, QStringLiteral("song.mp3"), old);
+    if (newGone) ASSERT_TRUE(QFile::remove(cut.write.newVersion));
+    ASSERT_EQ(InChild([] { return trackfile::RecoverLeftovers().finished.isEmpty() ? 1 : 0; }, false, old.size()),
+              -SIGXFSZ);
+    const QByteArray torn = ReadFile(cut.track);
+    ASSERT_FALSE(torn == old);
+    ASSERT_FALSE(torn == grown);
+    const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+    if (!newGone) {
+      EXPECT_EQ(settled.finished, QStringList{cut.track});
+      EXPECT_TRUE(ReadFile(cut.track) == grown);
+      EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
+    } else {
+      ASSERT_EQ(settled.damaged.size(), 1);
+      EXPECT_EQ(settled.damaged.at(0).why, trackfile::Leftovers::Damaged::Why::Damaged);
+      EXPECT_TRUE(ReadFile(cut.track) == torn);
+      EXPECT_TRUE(QFileInfo::exists(cut.write.undo));
+      trackfile::Told(settled);
+      Clear(cut);
+    }
+    EXPECT_EQ(Stat(cut.link).st_ino, Stat(cut.track).st_ino);
+  }
+}
+
+// A track whose disk fails its reads as the cut-off write is settled (a bad sector, a disk unplugged): it
+// is kept for later, not taken for one the user changed, and what can mend it stays once the user is told.
+TEST_F(CutOffWriteTest, ATrackThatCannotBeReadIsKeptWithWhatCanMendIt) {
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  CutWrite cut;
+  ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("unreadable"), old, grown, old.size() / 2, &cut));
+  // The first read of the track, that of the bytes before the change, fails as a failing disk's does.
+  const qint64 head = cut.write.prefix;
+  ASSERT_GT(head, 0);
+  const int code = InChild([&] {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pread64, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(head), 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{sizeof filter / sizeof *filter, filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      return 100;
+    const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+    trackfile::Told(settled);
+    return settled.leftAlone.isEmpty() && settled.finished.isEmpty() && settled.keptForLater == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(QFileInfo::exists(cut.write.undo) && QFileInfo::exists(cut.write.newVersion));
+  EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{cut.track});
+  EXPECT_TRUE(ReadFile(cut.track) == grown);
+}
+
+// A disk that is full as a cut-off write is settled: the settling writes nothing it cannot finish, so
+// that a track still whole in its old version stays so, and the write is finished once there is room.
+TEST_F(CutOffWriteTest, AFullDiskWhileSettlingLeavesAWholeTrackAsItWas) {
+  if (!Administrator()) GTEST_SKIP() << "a small disk of its own needs the administrator";
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  const QString disk = Folder(QStringLiteral("disk"));
+  SmallDisk small(disk, "8m");
+  ASSERT_TRUE(small.Mounted());
+  const QString track = WriteFile(disk, QStringLiteral("song.mp3"), old);
+  const QString link = disk + QStringLiteral("/song.link");
+  ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
+  ASSERT_TRUE(testsupport::CutOffWriteInPlace(track, grown, 1));
+  {
+    // Cut before any byte changed, on a file system that kept no room for the growth.
+    QFile file(track);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(old), old.size());
+    ASSERT_TRUE(file.resize(old.size()));
+  }
+  const QStringList kept = JournalFiles(Journal());
+  small.Fill();
+  const trackfile::Leftovers full = trackfile::RecoverLeftovers();
+  EXPECT_TRUE(full.finished.isEmpty());
+  EXPECT_EQ(full.keptForLater, 1);
+  EXPECT_TRUE(ReadFile(track) == old);
+  EXPECT_EQ(JournalFiles(Journal()), kept);
+  EXPECT_EQ(QDir(disk).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).size(), 1);
+
+  small.Empty();
+  EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{track});
+  EXPECT_TRUE(ReadFile(track) == grown);
+  EXPECT_EQ(Stat(link).st_ino, Stat(track).st_ino);
+  EXPECT_TRUE(JournalFiles(Journal()).isEmpty());
 }
 
 // A track kept because it could not be found is told again when it comes back but cannot be mended;
