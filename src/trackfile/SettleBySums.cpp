@@ -235,8 +235,13 @@ State Consider(int dir, const QByteArray& name, const QString& path, const InPla
   struct stat st {};
   Examined e;
   int rank = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Examine(fd, w, sources, &e) == 0)
-    rank = Rank(e, st, w, path == w.track);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // A file that could not be read whole (its disk failing, gone) is not known to be anything.
+    if (Examine(fd, w, sources, &e) == 0)
+      rank = Rank(e, st, w, path == w.track);
+    else
+      e.state = State::Unknown;
+  }
   if (rank > best->rank) {
     if (best->fd >= 0) ::close(best->fd);
     *best = {fd, path, e, rank, best->others};

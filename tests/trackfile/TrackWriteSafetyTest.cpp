@@ -6,9 +6,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -528,6 +533,40 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
     trackfile::InPlaceWrite::ObservePieces(nullptr);
   }
+}
+
+// A track whose disk fails its reads as the cut-off write is settled (a bad sector, a disk unplugged): it
+// is kept for later, not taken for one the user changed, and what can mend it stays once the user is told.
+TEST_F(CutOffWriteTest, ATrackThatCannotBeReadIsKeptWithWhatCanMendIt) {
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  CutWrite cut;
+  ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("unreadable"), old, grown, old.size() / 2, &cut));
+  // The first read of the track, that of the bytes before the change, fails as a failing disk's does.
+  const qint64 head = cut.write.prefix;
+  ASSERT_GT(head, 0);
+  const int code = InChild([&] {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pread64, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(head), 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{sizeof filter / sizeof *filter, filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      return 100;
+    const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+    trackfile::Told(settled);
+    return settled.leftAlone.isEmpty() && settled.finished.isEmpty() && settled.keptForLater == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(QFileInfo::exists(cut.write.undo) && QFileInfo::exists(cut.write.newVersion));
+  EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{cut.track});
+  EXPECT_TRUE(ReadFile(cut.track) == grown);
 }
 
 // A track kept because it could not be found is told again when it comes back but cannot be mended;
