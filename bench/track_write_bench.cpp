@@ -11,9 +11,7 @@
 //     long a menu takes to open (Alt+F in the window), and how long Ctrl+Q takes to give the bus name back
 //     and to end the program;
 //   - whether the track afterwards is the old one or the new one, whole (its audio compared byte for
-//     byte), and keeps its second hard link;
-//   - the most disk the write's own copies (its new version beside the track, its undo file in the data
-//     folder) took at one moment, looked at every 10 ms: what a write needs free beyond the track.
+//     byte), and keeps its second hard link.
 // Each case runs QV_BENCH_ROUNDS times (3); medians with their spread.
 //
 //   ./scripts/build && cmake --build build --target track_write_bench   (with -DQV_BUILD_BENCH=ON)
@@ -36,7 +34,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,7 +101,6 @@ struct Figures {
   double sigtermMs = -1;
   double nameGoneMs = -1;  // the quit until the bus name was given back
   double menuMs = -1;      // Alt+F until a menu showed (a file that hangs)
-  double copiesMb = 0;     // the most the write's copies took on the disk at once
   bool prefsWritten = false;
   QString atQuit;
   QString outcome;
@@ -207,7 +203,6 @@ class Run {
       if (inPlace && inPlaceAt < 0 && InPlaceRecorded()) inPlaceAt = clock.elapsed();
       if (sigtermAfterMs >= 0 && !inPlace && clock.elapsed() >= sigtermAfterMs) break;
       if (inPlaceAt >= 0 && clock.elapsed() >= inPlaceAt + sigtermAfterMs) break;
-      f.copiesMb = std::max(f.copiesMb, CopiesMb());
       if (kind_ != Kind::Hanging && kind_ != Kind::HangingMount && Written()) {
         f.writeMs = static_cast<double>(clock.elapsed());
         break;
@@ -309,18 +304,6 @@ class Run {
         QDir::Files);
   }
   bool InPlaceRecorded() const { return !JournalEntries(QStringLiteral("*.inplace")).isEmpty(); }
-  // The disk the write's copies take now, in MB: what is allocated to them, beside the track and in the
-  // data folder.
-  double CopiesMb() const {
-    qint64 blocks = 0;
-    for (const QString& folder :
-         {QFileInfo(track_).path(), home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal"))}) {
-      const QDir dir(folder);
-      for (const QString& name : dir.entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden))
-        blocks += StatOf(dir.filePath(name)).st_blocks;
-    }
-    return static_cast<double>(blocks) * 512 / (1 << 20);
-  }
   // The track holds the lyrics and nothing of the write is left about.
   bool Written() {
     return JournalEntries().isEmpty() &&
@@ -436,13 +419,13 @@ int main(int argc, char** argv) {
       {"FUSE server stopped: 3 s, then Ctrl+Q", Kind::HangingMount, -1, false, Door::CtrlQ},
   };
   std::printf("track %lld MB, %d rounds; medians (min-max)\n", static_cast<long long>(megabytes), rounds);
-  std::printf("%-42s %-20s %-20s %-20s %-20s %-20s %-20s %-8s %s\n", "case", "longest gap ms", "write ms", "quit ms",
-              "name gone ms", "menu ms", "copies at most MB", "prefs", "track at the quit -> after the next start");
+  std::printf("%-42s %-20s %-20s %-20s %-20s %-20s %-8s %s\n", "case", "longest gap ms", "write ms", "quit ms",
+              "name gone ms", "menu ms", "prefs", "track at the quit -> after the next start");
   const QString only = qEnvironmentVariable("QV_BENCH_CASES");
   for (const auto& c : cases) {
     if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only)) continue;
     if ((c.door == Door::CtrlQ || c.kind == Kind::HangingMount) && gDisplay.isEmpty()) continue;
-    std::vector<double> gaps, writes, terms, names, menus, copies;
+    std::vector<double> gaps, writes, terms, names, menus;
     QStringList outcomes;
     bool prefs = true;
     for (int round = 0; round < rounds; ++round) {
@@ -454,14 +437,12 @@ int main(int argc, char** argv) {
       terms.push_back(f.sigtermMs);
       names.push_back(f.nameGoneMs);
       if (c.kind == Kind::HangingMount) menus.push_back(f.menuMs);
-      copies.push_back(f.copiesMb);
       prefs = prefs && f.prefsWritten;
       outcomes << f.atQuit + QStringLiteral(" -> ") + f.outcome;
     }
-    std::printf("%-42s %-20s %-20s %-20s %-20s %-20s %-20s %-8s %s\n", c.name, qPrintable(Spread(gaps)),
+    std::printf("%-42s %-20s %-20s %-20s %-20s %-20s %-8s %s\n", c.name, qPrintable(Spread(gaps)),
                 qPrintable(Spread(writes)), qPrintable(Spread(terms)), qPrintable(Spread(names)),
-                qPrintable(Spread(menus)), qPrintable(Spread(copies)), prefs ? "written" : "LOST",
-                qPrintable(outcomes.join(QStringLiteral("; "))));
+                qPrintable(Spread(menus)), prefs ? "written" : "LOST", qPrintable(outcomes.join(QStringLiteral("; "))));
     std::fflush(stdout);
   }
   if (display.state() != QProcess::NotRunning) {

@@ -46,14 +46,11 @@ int Record(const QString& copyPath, quint64 device, quint64 inode, QString* entr
 QString PathOf(int folder);
 
 // An in-place write about to change a track, recorded once everything to finish it and to undo it is
-// on the disk. The write changes `undoOld` old bytes from `prefix` on (up to the shared end when the size
-// stays, to the old end when it changes). The undo file holds the first `undoKept` of them, then the new
-// bytes between the shared start and end (`redo` of them; -1 in entries of older runs, which had none),
-// then the record itself (JournalText::UndoTrailer). Where the size changes, the old bytes past those kept
-// are the shared end, which the new version holds too, at its own place: this version keeps only the old
-// bytes between the shared ends, so that a write costs one copy of what it moves; records of the version
-// before kept every old byte (`undoKept` equal to `undoOld`). From that version on the record holds the
-// sums of both versions' pieces and a sum of its own text; older runs' records have neither.
+// on the disk. The undo file holds the old bytes from `prefix` on (`undoOld` of them: up to the shared
+// end when the size stays, to the old end when it changes), then the new bytes between the shared start
+// and end (`redo` of them; -1 in entries of older runs, which had none), then, from this version on, the
+// record itself (JournalText::UndoTrailer). From this version on the record holds the sums of both
+// versions' pieces and a sum of its own text; older runs' records have neither.
 struct InPlace {
   QString track;  // the track's path
   quint64 trackDevice = 0;
@@ -69,16 +66,12 @@ struct InPlace {
   quint64 undoDevice = 0;
   quint64 undoInode = 0;
   qint64 undoOld = 0;
-  qint64 undoKept = -1;  // -1: as many as `undoOld`
   qint64 redo = -1;
   PieceSums::Sums sums;  // none (`piece` 0) in records of older runs
   QString told;          // what the user was last told of the track (a notice's key); empty: nothing
   // Where the write ends in the track, and where the old bytes the undo file keeps end.
   qint64 NewEnd() const { return oldSize == newSize ? newSize - suffix : newSize; }
   qint64 OldEnd() const { return prefix + undoOld; }
-  // How many old bytes the undo file holds, and how far the new version's place lies past the old one's.
-  qint64 Kept() const { return undoKept >= 0 ? undoKept : undoOld; }
-  qint64 Shift() const { return newSize - oldSize; }
 };
 int RecordInPlace(const InPlace& write, QString* entry);
 // Rewrites the entry whole with `write` (the user told, say).

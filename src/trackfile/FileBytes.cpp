@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -16,9 +15,6 @@ namespace trackfile::FileBytes {
 namespace {
 
 std::atomic<quint64> gHeartbeat{0};
-
-// Room left on the disk beyond what a file grows by, for the file system's own blocks.
-constexpr qint64 kSpareSpace = 1 << 20;
 
 qint64 BlockSize(int fd) {
   struct stat st {};
@@ -179,31 +175,6 @@ int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffse
   return 0;
 }
 
-int Scan(int fd, qint64 offset, qint64 length, const std::function<void(const char*, qint64)>& seen) {
-  const qint64 size = SizeOf(fd);
-  if (size < 0) return errno;
-  if (size < offset + length) return ENODATA;
-  QByteArray buffer(kChunk, Qt::Uninitialized);
-  const qint64 end = offset + length;
-  for (qint64 pos = offset; pos < end;) {
-    const qint64 data = NextData(fd, pos, end);
-    if (data > pos) {
-      seen(nullptr, data - pos);
-      pos = data;
-      continue;
-    }
-    const qint64 hole = NextHole(fd, pos, end);
-    while (pos < hole) {
-      qint64 got = 0;
-      if (const int error = ReadAt(fd, buffer.data(), std::min(hole - pos, kChunk), pos, &got)) return error;
-      if (got == 0) return ENODATA;
-      seen(buffer.constData(), got);
-      pos += got;
-    }
-  }
-  return 0;
-}
-
 bool HasHoles(int fd) {
   const qint64 size = SizeOf(fd);
   return size > 0 && NextHole(fd, 0, size) < size;
@@ -299,14 +270,6 @@ int Sync(int fd) {
   if (::fsync(fd) == 0) return 0;
   // A folder on a file system that does not sync folders.
   return errno == EINVAL ? 0 : errno;
-}
-
-int Reserve(int fd, qint64 from, qint64 length) {
-  if (length <= 0) return 0;
-  struct statvfs vfs {};
-  if (::fstatvfs(fd, &vfs) == 0 && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < length + kSpareSpace) return ENOSPC;
-  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, length) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-  return 0;
 }
 
 qint64 SizeOf(int fd) {

@@ -33,10 +33,6 @@ struct Progress {
 int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch,
               Progress* progress = nullptr);
 
-// Each run of `length` bytes of `fd` from `offset`, in order, as CopyRange's `seen` has them (a hole as
-// null `data`); ENODATA when the file ends first.
-int Scan(int fd, qint64 offset, qint64 length, const std::function<void(const char* data, qint64 size)>& seen);
-
 // Whether the file has holes: a copy of it should keep them.
 bool HasHoles(int fd);
 // Turns every whole block of zeros into a hole: for a copy of a sparse file that another writer has
@@ -52,10 +48,6 @@ int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64*
 quint64 Heartbeat();
 // Flushes the file, or a folder's entries, to the disk; a file's pages are waited for a piece at a time.
 int Sync(int fd);
-
-// Room on the disk for the file to grow by `length` bytes past `from`, kept for it where the file system
-// can (its size stays): ENOSPC, before anything is written, when the disk has not that and a little more.
-int Reserve(int fd, qint64 from, qint64 length);
 
 // The size of the file, or -1 with errno set.
 qint64 SizeOf(int fd);

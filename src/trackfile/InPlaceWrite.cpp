@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -24,12 +25,15 @@ namespace {
 
 namespace bytes = FileBytes;
 
+// Room left on the disk beyond what a growing track takes, for the file system's own blocks.
+constexpr qint64 kSpareSpace = 1 << 20;
+
 // A write that changes a track now, and a quit that asks it to stop.
 std::mutex gMutex;
 std::condition_variable gChanged;
 bool gChanging = false;
 std::atomic<bool> gStop{false};
-std::function<void(qint64, qint64)> gObserver;
+std::function<void(qint64)> gObserver;
 
 struct Plan {
   qint64 oldSize = 0;
@@ -39,66 +43,23 @@ struct Plan {
   // Where the write ends in the track: the shared end stays where it is while the size stays; else
   // the whole tail moves.
   qint64 End() const { return oldSize == newSize ? newSize - suffix : newSize; }
-  // How many old bytes from `prefix` on the write changes.
+  // How many old bytes from `prefix` on the write changes, and so the undo file keeps.
   qint64 UndoOld() const { return oldSize == newSize ? oldSize - suffix - prefix : oldSize - prefix; }
-  // How many of them the undo file keeps: those between the shared ends. The rest, where the size changes,
-  // is the shared end, which the new version holds at its own place.
-  qint64 Kept() const { return oldSize - suffix - prefix; }
   qint64 Redo() const { return newSize - suffix - prefix; }
-  qint64 Shift() const { return newSize - oldSize; }
-  // A growing track is written from its end, as memmove does: whenever the write stops between two
-  // chunks, each old byte it moves is still at its old place or already at its new one, so that the track
-  // itself is a witness of both versions beside the new version.
-  bool FromTheEnd() const { return newSize > oldSize; }
 };
 
 // The track does not hold what was just written into it: another program wrote into it meanwhile.
 constexpr int kNotAsWritten = -1;
 
-// A large write is flushed as it goes, so that no single sync has much to do (see FileBytes::CopyRange).
-constexpr qint64 kFlushWindow = 16 << 20;
-
 int Truncate(int fd, qint64 size) {
   return ::ftruncate(fd, size) == 0 ? 0 : errno;
 }
 
-// The new version's bytes over [from, to) of the track, a chunk at a time on a grid from the shared
-// start, in the plan's order; `progress->done` counts the bytes written, and a stop ends it between two
-// chunks with ECANCELED.
-int CopyInOrder(int track, int newVersion, const Plan& plan, qint64 from, qint64 to, bytes::Progress* progress) {
-  progress->done = 0;
-  if (to <= from) return 0;
-  const qint64 first = (from - plan.prefix) / bytes::kChunk;
-  const qint64 last = (to - 1 - plan.prefix) / bytes::kChunk;
-  qint64 unflushed = 0;
-  for (qint64 i = 0; i <= last - first; ++i) {
-    if (progress->stop && progress->stop->load()) return ECANCELED;
-    const qint64 j = plan.FromTheEnd() ? last - i : first + i;
-    const qint64 at = std::max(from, plan.prefix + j * bytes::kChunk);
-    const qint64 end = std::min(to, plan.prefix + (j + 1) * bytes::kChunk);
-    if (const int error = bytes::CopyRange(newVersion, at, end - at, track, at, true)) return error;
-    progress->done += end - at;
-    if (progress->piece) progress->piece(progress->done);
-    if (gObserver) gObserver(at, end);
-    if ((unflushed += end - at) >= kFlushWindow) {
-      unflushed = 0;
-      if (::fdatasync(track) != 0 && errno != EINVAL) return errno;
-    }
-  }
-  return 0;
-}
-
-// What is left to write of [prefix, End) once `done` bytes of it are written, and what is written.
-std::pair<qint64, qint64> Left(const Plan& plan, qint64 done) {
-  return plan.FromTheEnd() ? std::pair{plan.prefix, plan.End() - done} : std::pair{plan.prefix + done, plan.End()};
-}
-std::pair<qint64, qint64> Written(const Plan& plan, qint64 done) {
-  return plan.FromTheEnd() ? std::pair{plan.End() - done, plan.End()} : std::pair{plan.prefix, plan.prefix + done};
-}
-
-// The new version over the track in [from, to), then its size, checked whole.
-int Forward(int track, int newVersion, const Plan& plan, qint64 from, qint64 to, bytes::Progress* progress) {
-  if (const int error = CopyInOrder(track, newVersion, plan, from, to, progress)) return error;
+// The new version over the track, from where the two first differ to where the write ends.
+int Forward(int track, int newVersion, const Plan& plan, bytes::Progress* progress) {
+  if (const int error =
+          bytes::CopyRange(newVersion, plan.prefix, plan.End() - plan.prefix, track, plan.prefix, true, progress))
+    return error;
   if (plan.newSize < plan.oldSize)
     if (const int error = Truncate(track, plan.newSize)) return error;
   if (const int error = bytes::Sync(track)) return error;
@@ -107,57 +68,38 @@ int Forward(int track, int newVersion, const Plan& plan, qint64 from, qint64 to,
   return same && bytes::SizeOf(track) == plan.newSize ? 0 : kNotAsWritten;
 }
 
-// Where the old bytes of [from, to) are: those between the shared ends in the undo file, the shared end
-// in the new version at its place there.
-struct OldRuns {
-  qint64 keptFrom, keptTo, sharedFrom, sharedTo;
-};
-OldRuns OldIn(const Plan& plan, qint64 from, qint64 to) {
-  const qint64 end = std::max(from, std::min(to, plan.prefix + plan.UndoOld()));
-  const qint64 keptEnd = std::clamp(plan.prefix + plan.Kept(), from, end);
-  return {from, keptEnd, keptEnd, end};
-}
-
-// The old bytes back over [from, to) of what the write changed, and the old size.
-int Back(int track, int undo, int newVersion, const Plan& plan, qint64 from, qint64 to) {
-  const OldRuns r = OldIn(plan, from, to);
-  if (const int error =
-          bytes::CopyRange(undo, r.keptFrom - plan.prefix, r.keptTo - r.keptFrom, track, r.keptFrom, true))
-    return error;
-  if (const int error = bytes::CopyRange(newVersion, r.sharedFrom + plan.Shift(), r.sharedTo - r.sharedFrom, track,
-                                         r.sharedFrom, true))
-    return error;
+// The old bytes back over the first `length` bytes the write changed, and the old size.
+int Back(int track, int undo, const Plan& plan, qint64 length) {
+  if (const int error = bytes::CopyRange(undo, 0, length, track, plan.prefix, true)) return error;
   if (const int error = Truncate(track, plan.oldSize)) return error;
   if (const int error = bytes::Sync(track)) return error;
   bool same = false;
-  if (const int error =
-          bytes::SameBytes(track, r.keptFrom, undo, r.keptFrom - plan.prefix, r.keptTo - r.keptFrom, &same))
-    return error;
-  if (!same) return kNotAsWritten;
-  if (const int error = bytes::SameBytes(track, r.sharedFrom, newVersion, r.sharedFrom + plan.Shift(),
-                                         r.sharedTo - r.sharedFrom, &same))
-    return error;
+  if (const int error = bytes::SameBytes(track, plan.prefix, undo, 0, length, &same)) return error;
   return same ? 0 : kNotAsWritten;
 }
 
-// The old bytes between the shared ends and the new ones the change writes, into the undo file, with the
-// sums of both versions' pieces over all that the write changes; then the sums of what it never touches.
+// The bytes the change replaces and the ones it writes, into the undo file, with the sums of both
+// versions' pieces taken as they pass; then the sums of what the write never touches.
 int KeepBytes(int track, int newVersion, int undo, const Plan& plan, PieceSums::Sums* sums) {
   sums->piece = PieceSums::PieceSize(std::max(plan.UndoOld(), plan.End() - plan.prefix));
   PieceSums::Stream old(sums->piece);
   PieceSums::Stream fresh(sums->piece);
   bytes::Progress redo;
   redo.seen = [&](const char* data, qint64 size) { fresh.Add(data, size); };
-  if (const int error = bytes::CopyRange(newVersion, plan.prefix, plan.Redo(), undo, plan.Kept(), false, &redo))
+  // The new bytes first: where the size changes, the new version ends with the old one's tail, which the
+  // old bytes bring last.
+  if (const int error = bytes::CopyRange(newVersion, plan.prefix, plan.Redo(), undo, plan.UndoOld(), false, &redo))
     return error;
-  if (const int error =
-          bytes::Scan(newVersion, plan.prefix + plan.Redo(), plan.End() - plan.prefix - plan.Redo(), redo.seen))
-    return error;
+  const qint64 tail = plan.oldSize == plan.newSize ? plan.oldSize : plan.oldSize - plan.suffix;
+  qint64 at = plan.prefix;
   bytes::Progress kept;
-  kept.seen = [&](const char* data, qint64 size) { old.Add(data, size); };
-  if (const int error = bytes::CopyRange(track, plan.prefix, plan.Kept(), undo, 0, false, &kept)) return error;
-  if (const int error = bytes::Scan(track, plan.prefix + plan.Kept(), plan.UndoOld() - plan.Kept(), kept.seen))
-    return error;
+  kept.seen = [&](const char* data, qint64 size) {
+    old.Add(data, size);
+    const qint64 skip = std::clamp(tail - at, qint64(0), size);
+    if (skip < size) fresh.Add(data ? data + skip : nullptr, size - skip);
+    at += size;
+  };
+  if (const int error = bytes::CopyRange(track, plan.prefix, plan.UndoOld(), undo, 0, false, &kept)) return error;
   sums->old = old.Finish();
   sums->fresh = fresh.Finish();
   if (const int error = PieceSums::OfRange(track, 0, plan.prefix, &sums->head)) return error;
@@ -167,7 +109,13 @@ int KeepBytes(int track, int newVersion, int undo, const Plan& plan, PieceSums::
 
 // The disk holds what the track grows by, and keeps it for the write where the file system can.
 int Reserve(int track, const Plan& plan) {
-  return bytes::Reserve(track, plan.oldSize, plan.newSize - plan.oldSize);
+  const qint64 growth = plan.newSize - plan.oldSize;
+  if (growth <= 0) return 0;
+  struct statvfs vfs {};
+  if (::fstatvfs(track, &vfs) == 0 && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < growth + kSpareSpace) return ENOSPC;
+  if (::fallocate(track, FALLOC_FL_KEEP_SIZE, plan.oldSize, growth) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+    return errno;
+  return 0;
 }
 
 struct Identity {
@@ -206,21 +154,23 @@ Outcome Change(int track, int newVersion, int undo, const Plan& plan, const stru
   Outcome outcome;
   bytes::Progress progress;
   progress.stop = &gStop;
-  outcome.error = Forward(track, newVersion, plan, plan.prefix, plan.End(), &progress);
+  if (gObserver) progress.piece = [&plan](qint64 done) { gObserver(plan.prefix + done); };
+  outcome.error = Forward(track, newVersion, plan, &progress);
   outcome.changed = outcome.error == kNotAsWritten;
-  const qint64 done = progress.done;
-  if (outcome.error == ECANCELED && plan.End() - plan.prefix - done <= done) {
-    bytes::Progress rest;
-    const auto [from, to] = Left(plan, done);
-    outcome.error = Forward(track, newVersion, plan, from, to, &rest);
-    if (!outcome.error) return outcome;
+  if (outcome.error == ECANCELED) {
+    const qint64 left = plan.End() - plan.prefix - progress.done;
+    if (left <= progress.done) {
+      bytes::Progress rest;
+      outcome.error =
+          Forward(track, newVersion, {plan.oldSize, plan.newSize, plan.prefix + progress.done, plan.suffix}, &rest);
+      if (!outcome.error) return outcome;
+    }
   }
   if (outcome.error) {
-    // Only what was copied needs putting back when the copy was stopped between its chunks; after any
-    // other error the whole range is, since a chunk may have been written in part.
-    const auto [from, to] =
-        outcome.error == ECANCELED ? Written(plan, done) : std::pair{plan.prefix, plan.prefix + plan.UndoOld()};
-    const int back = Back(track, undo, newVersion, plan, from, to);
+    // Only what was copied needs putting back when the copy was stopped between its pieces; after any
+    // other error the whole range is, since a piece may have been written in part.
+    const qint64 length = outcome.error == ECANCELED ? std::min(progress.done, plan.UndoOld()) : plan.UndoOld();
+    const int back = Back(track, undo, plan, length);
     if (back == 0) {
       const struct timespec times[2] = {before.st_atim, before.st_mtim};
       ::futimens(track, times);
@@ -243,10 +193,9 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   if (const int error = bytes::CommonEnds(track, plan.oldSize, newVersion, plan.newSize, &plan.prefix, &plan.suffix))
     return {error, false};
 
-  // The old bytes between the shared ends and the new ones the change writes, kept where the journal can
-  // find them, with the sums of both versions and the record itself. With the new version (which holds
-  // the shared end) or with the track's own intact pieces, the next start can finish or undo the write,
-  // whatever becomes of the entry.
+  // The bytes the change replaces and the ones it writes, kept where the journal can find them, with the
+  // sums of both versions and the record itself: with them alone the next start can finish or undo the
+  // write, whatever becomes of the new version or of the entry.
   const int folder = ::open(QFile::encodeName(undoFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return {errno, false, false, false, true};
   int error = 0;
@@ -271,10 +220,9 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
     record.undoDevice = undoId.device;
     record.undoInode = undoId.inode;
     record.undoOld = plan.UndoOld();
-    record.undoKept = plan.Kept();
     record.redo = plan.Redo();
     const QByteArray trailer = JournalText::UndoTrailer(record);
-    error = bytes::WriteAt(undo.fd, trailer.constData(), trailer.size(), plan.Kept() + plan.Redo());
+    error = bytes::WriteAt(undo.fd, trailer.constData(), trailer.size(), plan.UndoOld() + plan.Redo());
   }
   if (!error) error = bytes::Sync(undo.fd);
   // Up to here every failure is the undo file's, in the undo folder.
@@ -307,7 +255,7 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   return outcome;
 }
 
-void ObservePieces(std::function<void(qint64, qint64)> observer) {
+void ObservePieces(std::function<void(qint64)> observer) {
   gObserver = std::move(observer);
 }
 

@@ -2,11 +2,11 @@
 
 // A track changed where it is: for a file with a second hard link, in a folder this user may not
 // write, or one whose owner or attributes a new file could not be given. Nothing of the track is
-// touched before the undo file (the old bytes between the shared ends, and the new ones) is on the disk
-// and the journal records the write; the moved shared end is kept once, by the new version. A write cut off by a full
-// disk or an I/O error is undone at once; one stopped by a quit is finished or undone, whichever is shorter; one cut
-// off by a kill, a crash or a power cut is settled at the next start (RecoverLeftovers), as is one whose disk went
-// away, as soon as it is back.
+// touched before the undo file (the old bytes the write changes, and the new ones) is on the disk and
+// the journal records the write. A write cut off by a full disk or an I/O error is undone at once; one
+// stopped by a quit is finished or undone, whichever is shorter; one cut off by a kill, a crash or a
+// power cut is settled at the next start (RecoverLeftovers), as is one whose disk went away, as soon as it
+// is back.
 
 #include <QString>
 #include <QStringList>
@@ -29,9 +29,8 @@ struct Outcome {
 // put back as it was, its times included.
 Outcome Write(int track, const QString& trackPath, int newVersion, const QString& newPath, const QString& undoFolder);
 
-// Called with the track's range [from, to) each time a piece of the write is in it (tests cut a write
-// there). A growing track is written from its end, any other from the shared start.
-void ObservePieces(std::function<void(qint64 from, qint64 to)> observer);
+// Called with the track's offset each time a piece of the write is in it (tests cut a write there).
+void ObservePieces(std::function<void(qint64 offset)> observer);
 
 // Asks a write under way to stop: one that changes a track now finishes or undoes itself, whichever is
 // shorter; one that has not begun to never begins. True when a track is being changed at this moment.

@@ -87,8 +87,7 @@ std::optional<QString> ToldLine(const QByteArray& line) {
   return QString::fromLatin1(key);
 }
 
-// "inplace", "track", "new" and "undo" lines; then "layout" (the old bytes changed, the new ones, and
-// how many of the old ones the undo file holds where that is fewer than all); from this
+// "inplace", "track", "new" and "undo" lines; then "layout" (what the undo file holds); from this
 // version on "sums", "old" and "fresh" (the pieces' sums) and "check" (the sum of all the lines before);
 // last "told" once the user was told. Older runs wrote four to six lines, without sums or check.
 std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
@@ -130,19 +129,14 @@ std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
   qsizetype next = 4;
   if (lines.size() > next && lines.at(next).startsWith("layout ")) {
     const QList<QByteArray> layout = lines.at(next++).split(' ');
-    if (layout.size() != 3 && layout.size() != 4) return std::nullopt;
+    if (layout.size() != 3) return std::nullopt;
     bool undoOk = false;
     bool redoOk = false;
-    bool keptOk = true;
     w.undoOld = layout.at(1).toLongLong(&undoOk);
     w.redo = layout.at(2).toLongLong(&redoOk);
     const qint64 middle = w.oldSize - w.suffix - w.prefix;
-    if (layout.size() == 4) w.undoKept = layout.at(3).toLongLong(&keptOk);
-    if (!undoOk || !redoOk || !keptOk || (w.undoOld != middle && w.undoOld != w.oldSize - w.prefix) ||
+    if (!undoOk || !redoOk || (w.undoOld != middle && w.undoOld != w.oldSize - w.prefix) ||
         w.redo != w.newSize - w.suffix - w.prefix)
-      return std::nullopt;
-    // Only the old bytes between the shared ends, of a write that moves the shared end.
-    if (layout.size() == 4 && (w.undoKept != middle || w.undoOld != w.oldSize - w.prefix || w.undoKept == w.undoOld))
       return std::nullopt;
   }
   if (lines.size() >= next + 4 && lines.at(next).startsWith("sums ")) {
@@ -165,9 +159,7 @@ QByteArray InPlaceText(const InPlace& w, bool withTold) {
   QByteArray text = "inplace " + Hex(w.track) + "\ntrack " + n(w.trackDevice) + ' ' + n(w.trackInode) + ' ' +
                     n(w.oldSize) + ' ' + n(w.newSize) + ' ' + n(w.prefix) + ' ' + n(w.suffix) + "\nnew " +
                     Hex(w.newVersion) + ' ' + n(w.newDevice) + ' ' + n(w.newInode) + "\nundo " + Hex(w.undo) + ' ' +
-                    n(w.undoDevice) + ' ' + n(w.undoInode) + "\nlayout " + n(w.undoOld) + ' ' + n(w.redo);
-  if (w.Kept() != w.undoOld) text += ' ' + n(w.Kept());
-  text += '\n';
+                    n(w.undoDevice) + ' ' + n(w.undoInode) + "\nlayout " + n(w.undoOld) + ' ' + n(w.redo) + '\n';
   if (w.sums.piece > 0) {
     text += "sums " + n(w.sums.piece) + ' ' + PieceSums::Hex(w.sums.head) + ' ' + PieceSums::Hex(w.sums.tail) + "\nold";
     for (const quint64 sum : w.sums.old) text += ' ' + PieceSums::Hex(sum);
@@ -239,7 +231,7 @@ std::optional<InPlace> ReadUndoTrailer(int undo) {
   text.chop(1);
   const std::optional<InPlace> w = ParseInPlace(text.split('\n'));
   // The data before it are as long as the record says.
-  if (!w || w->sums.piece == 0 || size - end - length != w->Kept() + w->redo) return std::nullopt;
+  if (!w || w->sums.piece == 0 || size - end - length != w->undoOld + w->redo) return std::nullopt;
   return w;
 }
 

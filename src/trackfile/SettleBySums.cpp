@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <optional>
 
 #include "trackfile/FileBytes.h"
 #include "trackfile/JournalText.h"
@@ -66,10 +65,8 @@ bool ReadRuns(int fd, std::initializer_list<std::pair<qint64, qint64>> runs, QBy
   return true;
 }
 
-// The undo file and the new version at their recorded paths, and the track itself, trusted in nothing
-// but the pieces that sum as the record says. A piece is made of two parts: the bytes of its own version
-// (between the shared ends) and the shared end, which each version holds at its own place; each part is
-// taken from whichever witness holds it, and only a whole piece that sums right is used.
+// The undo file and the new version at their recorded paths, trusted in nothing but the pieces that sum
+// as the record says.
 class Sources {
  public:
   explicit Sources(const InPlace& w)
@@ -81,33 +78,34 @@ class Sources {
   Sources(const Sources&) = delete;
   Sources& operator=(const Sources&) = delete;
 
-  // The file being examined or mended, whose intact bytes of either version count too; -1: none.
-  void Track(int fd) { track_ = fd; }
-
-  // The old version's piece `k`: what lies between the shared ends from the undo file; the shared end,
-  // where the undo file does not keep it, from the new version or the track, at either place.
+  // The old version's piece `k`, from the undo file; false when it holds no intact copy.
   bool Old(qint64 k, QByteArray* out) {
     const Grid g{w_};
-    const qint64 at = g.At(k);
-    const qint64 end = at + g.OldLength(k);
-    const qint64 shared = std::clamp(w_.prefix + w_.Kept(), at, end);
-    const qint64 shift = w_.Shift();
-    return Find(k, false, {Witness{undo_, w_.prefix, &undoFailed_}}, at, shared,
-                {Witness{fresh_, -shift, &freshFailed_}, Witness{track_, -shift}, Witness{track_, 0}}, end, out);
+    const bool intact = ReadRuns(undo_, {{k * w_.sums.piece, g.OldLength(k)}}, out) &&
+                        PieceSums::Of(out->constData(), out->size()) == w_.sums.old.at(k);
+    undoFailed_ = undoFailed_ || !intact;
+    return intact;
   }
-  // The new version's piece `k`: its new bytes from the undo file or the new version; the shared end
-  // from the undo file (where it keeps the old one whole), the new version, or the track at either place.
+  // The new version's piece `k`, from the undo file's new bytes (and, past them, the old tail it ends
+  // with), else from the new version.
   bool New(qint64 k, QByteArray* out) {
     const Grid g{w_};
     const qint64 at = g.At(k);
     const qint64 end = at + g.NewLength(k);
-    const qint64 shared = std::clamp(w_.prefix + w_.redo, at, end);
-    const qint64 shift = w_.Shift();
-    QList<Witness> tail;
-    if (w_.Kept() == w_.undoOld) tail << Witness{undo_, w_.prefix + shift, &undoFailed_};
-    tail << Witness{fresh_, 0, &freshFailed_} << Witness{track_, shift} << Witness{track_, 0};
-    return Find(k, true, {Witness{undo_, w_.prefix - w_.Kept(), &undoFailed_}, Witness{fresh_, 0, &freshFailed_}}, at,
-                shared, tail, end, out);
+    const qint64 redoEnd = w_.prefix + w_.redo;
+    const qint64 beforeTail = std::min(end, redoEnd) - at;
+    const bool fromUndo =
+        ReadRuns(
+            undo_,
+            {{w_.undoOld + at - w_.prefix, std::max<qint64>(beforeTail, 0)},
+             {w_.undoOld - w_.suffix + std::max<qint64>(at - redoEnd, 0), end - std::max(at, std::min(end, redoEnd))}},
+            out) &&
+        Holds(*out, k);
+    undoFailed_ = undoFailed_ || !fromUndo;
+    if (fromUndo) return true;
+    const bool fromFresh = ReadRuns(fresh_, {{at, end - at}}, out) && Holds(*out, k);
+    freshFailed_ = freshFailed_ || !fromFresh;
+    return fromFresh;
   }
   // The files that failed where a piece of them was needed.
   QStringList Failed() const {
@@ -118,52 +116,12 @@ class Sources {
   }
 
  private:
-  // A file that holds the byte of place p of the piece's version at p - `less`.
-  struct Witness {
-    int fd = -1;
-    qint64 less = 0;
-    bool* failed = nullptr;
-  };
-
-  // The piece `k` of one version, its own part [at, shared) from one of `own`, its shared end
-  // [shared, end) from one of `tail`: the first pair that sums right. Where none does, each file that was
-  // asked counts as failed.
-  bool Find(qint64 k, bool fresh, const QList<Witness>& own, qint64 at, qint64 shared, const QList<Witness>& tail,
-            qint64 end, QByteArray* out) {
-    const quint64 sum = fresh ? w_.sums.fresh.at(k) : w_.sums.old.at(k);
-    // Each witness of the shared end is read once, when it is first needed.
-    QList<std::optional<QByteArray>> tails(tail.size());
-    const auto tailOf = [&](qsizetype i) -> const std::optional<QByteArray>& {
-      if (!tails.at(i)) {
-        QByteArray part;
-        tails[i] = ReadRuns(tail.at(i).fd, {{shared - tail.at(i).less, end - shared}}, &part) ? part : QByteArray();
-        if (tails.at(i)->size() != end - shared) tails[i] = QByteArray();
-      }
-      return tails.at(i);
-    };
-    for (const Witness& o : own) {
-      QByteArray head;
-      if (!ReadRuns(o.fd, {{at - o.less, shared - at}}, &head)) continue;
-      // A part of no bytes needs no witness: one try of it is enough.
-      for (qsizetype i = 0; i < (end > shared ? tail.size() : 1); ++i) {
-        if (end > shared && tailOf(i)->isEmpty()) continue;
-        *out = head + (end > shared ? *tailOf(i) : QByteArray());
-        if (PieceSums::Of(out->constData(), out->size()) == sum) return true;
-      }
-      if (shared == at) break;
-    }
-    const auto asked = [](const Witness& w) {
-      if (w.failed) *w.failed = true;
-    };
-    if (shared > at) std::for_each(own.begin(), own.end(), asked);
-    if (end > shared) std::for_each(tail.begin(), tail.end(), asked);
-    return false;
+  bool Holds(const QByteArray& piece, qint64 k) const {
+    return PieceSums::Of(piece.constData(), piece.size()) == w_.sums.fresh.at(k);
   }
-
   const InPlace& w_;
   int undo_;
   int fresh_;
-  int track_ = -1;
   bool undoFailed_ = false;
   bool freshFailed_ = false;
 };
@@ -176,9 +134,7 @@ struct Examined {
 };
 
 // Whether the bytes of a piece the sums could not place are each the old one or the new one, told by
-// intact bytes of both versions; a byte that neither intact version holds is the user's. Past the old
-// end a zero is the write's too: a power cut can leave the grown size on the disk while a page written
-// there never landed, and the file reads zeros where it did not.
+// intact bytes of both versions; a byte that neither intact version holds is the user's.
 bool Possible(const QByteArray& here, qint64 k, const Grid& g, Sources* sources) {
   const qint64 lo = g.OldLength(k);
   const qint64 ln = g.NewLength(k);
@@ -188,7 +144,6 @@ bool Possible(const QByteArray& here, qint64 k, const Grid& g, Sources* sources)
   const bool gotNew = ln > 0 && sources->New(k, &fresh);
   for (qsizetype i = 0; i < here.size(); ++i) {
     if ((i < lo && gotOld && here.at(i) == old.at(i)) || (i < ln && gotNew && here.at(i) == fresh.at(i))) continue;
-    if (i >= lo && here.at(i) == 0) continue;
     // Neither, where a version's bytes are not all known: no witness says it is not the write's.
     if ((i < lo && !gotOld) || (i < ln && !gotNew)) continue;
     return false;
@@ -234,35 +189,22 @@ int Examine(int track, const InPlace& w, Sources* sources, Examined* out) {
   return 0;
 }
 
-// Writes one version over every piece of the track that does not hold it yet, from intact pieces only
-// (the track's own among them), then gives the track that version's size. Every piece needed is found
-// intact before anything is written: ENOENT when one is not.
+// Writes one version over every piece of the track that does not hold it yet, from intact pieces only,
+// then gives the track that version's size. Every piece needed is found intact before anything is
+// written: ENOENT when one is not.
 int Bring(int track, const InPlace& w, Sources* sources, const Examined& examined, bool fresh) {
   const Grid g{w};
   const QList<bool>& held = fresh ? examined.newHeld : examined.oldHeld;
-  // In the order that reads each byte the track holds before it is written over, as memmove does: a
-  // growing track is finished from its end and undone from its start, a shrinking one the other way.
-  const bool fromTheEnd = fresh == (w.newSize > w.oldSize);
-  const qint64 size = fresh ? w.newSize : w.oldSize;
-  sources->Track(track);
   QByteArray piece;
   for (const bool write : {false, true}) {
-    // The look goes through every piece, so that each damaged file is known.
-    bool whole = true;
-    for (qint64 i = 0; i < g.Count(); ++i) {
-      const qint64 k = fromTheEnd ? g.Count() - 1 - i : i;
+    for (qint64 k = 0; k < g.Count(); ++k) {
       if (held.at(k)) continue;
-      whole = (fresh ? sources->New(k, &piece) : sources->Old(k, &piece)) && whole;
-      if (!whole && write) return EIO;
+      if (!(fresh ? sources->New(k, &piece) : sources->Old(k, &piece))) return write ? EIO : ENOENT;
       if (write)
         if (const int error = bytes::WriteAt(track, piece.constData(), piece.size(), g.At(k))) return error;
     }
-    if (!whole) return ENOENT;
-    // A track that grows has the room for it before a byte is written: a full disk leaves it as it was.
-    if (const qint64 now = bytes::SizeOf(track); !write && now >= 0)
-      if (const int error = bytes::Reserve(track, now, size - now)) return error;
   }
-  if (::ftruncate(track, size) != 0) return errno;
+  if (::ftruncate(track, fresh ? w.newSize : w.oldSize) != 0) return errno;
   return bytes::Sync(track);
 }
 
@@ -293,7 +235,6 @@ State Consider(int dir, const QByteArray& name, const QString& path, const InPla
   struct stat st {};
   Examined e;
   int rank = -1;
-  sources->Track(fd);
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     // A file that could not be read whole (its disk failing, gone) is not known to be anything.
     if (Examine(fd, w, sources, &e) == 0)
@@ -301,7 +242,6 @@ State Consider(int dir, const QByteArray& name, const QString& path, const InPla
     else
       e.state = State::Unknown;
   }
-  sources->Track(-1);
   if (rank > best->rank) {
     if (best->fd >= 0) ::close(best->fd);
     *best = {fd, path, e, rank, best->others};
@@ -373,7 +313,6 @@ InPlaceWrite::Settled Settle(const InPlace& w) {
   const int rw = state == State::New ? -1 : ForWriting(track);
   const auto done = [&](State expected, Verdict verdict) {
     Examined after;
-    sources.Track(rw);
     if (Examine(rw, w, &sources, &after) == 0 && after.state == expected) settled.verdict = verdict;
   };
   if (state == State::New) {

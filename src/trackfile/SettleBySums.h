@@ -3,12 +3,10 @@
 // Settling a write in place whose record holds the sums of both versions' pieces: no single file decides.
 // Each piece of the undo file and of the new version is used only where it sums to what the record says;
 // a piece of the track is old or new by its sum, and "changed since" only where intact bytes of both
-// versions show that it is neither (past the old end, zeros a power cut left are the write's); a track
-// that cannot be read is kept for later. The track is known by these bytes, wherever its disk comes back:
-// the file at the recorded path, or one in the recorded folder, whose bytes are this write's. It is
-// finished from whichever intact source holds each piece, or, where only the old bytes are intact,
-// undone, the room for its growth taken first; where nothing intact is left, the files found damaged are
-// named.
+// versions show that it is neither. The track is known by these bytes, wherever its disk comes back: the
+// file at the recorded path, or one in the recorded folder, whose bytes are this write's. It is finished
+// from whichever intact source holds each piece, or, where only the old bytes are intact, undone; where
+// nothing intact is left, the files found damaged are named.
 
 #include "trackfile/CopyJournal.h"
 #include "trackfile/InPlaceWrite.h"

@@ -17,16 +17,14 @@
 //     recorded copy; the next start removes it, and only that very file.
 //  4a. Where the copy can be given all that the track carries (one link, owner, group, mode, extended
 //     attributes, ACL), it is renamed over the track. The rename is atomic: the old file or the new one.
-//  4b. Otherwise the track changes in place. First the undo file (in the journal's folder) takes the old
-//     bytes between the shared start and end and the new bytes there, and ends with the write's record;
-//     the moved shared end (the audio) is not copied again, since the new version holds it. The sums of
-//     both versions' pieces over all the write changes are taken as the bytes pass; synced; the space the
-//     growth needs is reserved; then the journal records the write (sizes, the shared start and end, the
-//     pieces' sums, the track's path), with a sum of its own text. Only then are the track's bytes
-//     written, from where the versions first differ: the changed range alone when the size stays, the
-//     whole moved tail when it changes, a growing track from its end (as memmove does, so that between
-//     two chunks each moved byte is in the track at its old place or its new one). Cut here: the track
-//     is mixed; each of its bytes is the old one or the new one at its place.
+//  4b. Otherwise the track changes in place. First the undo file (in the journal's folder) takes every
+//     old byte the write will change and the new bytes of the changed range, the sums of both versions'
+//     pieces taken as they pass, and ends with the write's record; synced; the space the growth needs is
+//     reserved; then the journal records the write (sizes, the shared start and end, the pieces' sums,
+//     the track's path), with a sum of its own text. Only then are the track's bytes written, from where
+//     the versions first differ: the changed range alone when the size stays, the whole moved tail when
+//     it changes. Cut here: the track is mixed; each of its bytes is the old one or the new one at its
+//     place.
 //  5. The track's audio is compared with the original again, the entry dropped, the copies removed. A copy
 //     that cannot be removed (its share gone) stays recorded until a later settling removes it.
 //
@@ -40,7 +38,7 @@
 //  4a  ReplaceTrack.cpp's Rename: ReadAttributes and GiveAttributes, OpenTrack::Moved, renameat
 //  4b  ReplaceTrack.cpp's InPlace, then InPlaceWrite::Write: KeepBytes (the undo file, PieceSums::Stream),
 //      JournalText::UndoTrailer, FileBytes::Sync, Reserve, CopyJournal::RecordInPlace; then Change:
-//      Forward (CopyInOrder into the track), or Back from the undo file and the new version on a failure
+//      Forward (FileBytes::CopyRange into the track), or Back from the undo file on a failure
 //  5   Forward's FileBytes::SameBytes; TagLibLyricsStore::Write reads the lyrics back from the track;
 //      CopyJournal::Forget and RemoveCopy drop the entry and the copies
 //
@@ -55,9 +53,8 @@
 // Each copy entry goes with CopyJournal::RemoveRecordedCopy, then CopyJournal::ForgetEndedRuns. Once the
 // box of what it found was shown, App calls Told, or LetGo where the user let a deleted track's files go.
 //
-// No single file decides: a piece of the undo file, the new version or the track (at either place of the
-// moved audio) is used only where it sums to what the record says, and a piece of the track is old or
-// new by its sum. The track, known by these
+// No single file decides: a piece of the undo file or the new version is used only where it sums to
+// what the record says, and a piece of the track is old or new by its sum. The track, known by these
 // bytes at its recorded path or in its folder, whatever its device and inode now, is finished from
 // whichever intact file holds each piece, or undone where only the old bytes are intact; anything else
 // (another file copied over it, a tag editor's change) is the user's: left exactly as it is. An entry

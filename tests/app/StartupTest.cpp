@@ -739,23 +739,13 @@ void OlderRunsCutOffWrite(const QString& journal, const QString& track, const QB
 
 // A write in place into `track` (of a song made of `sound`) cut off by a kill once its first megabyte was
 // written, as this version records it: the undo file in the journal, the new version beside the track.
-// With `torn`, a third of the next megabyte is written too, as a kill inside a write leaves it: the track's
-// own bytes cannot stand in for that piece.
-trackfile::CopyJournal::InPlace CutOffWrite(const QString& journal, const QString& track, char sound,
-                                            bool torn = false) {
+trackfile::CopyJournal::InPlace CutOffWrite(const QString& journal, const QString& track, char sound) {
   QByteArray old(3 << 20, Qt::Uninitialized);
   for (qsizetype i = 0; i < old.size(); ++i) old[i] = char(i * 31 + i / 4099 + sound);
   const QByteArray fresh = "the new song's tag" + old.mid(10);
   testsupport::audio::WriteFile(QFileInfo(track).path(), QFileInfo(track).fileName(), old);
   EXPECT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
   EXPECT_TRUE(testsupport::CutOffWriteInPlace(track, fresh, 1));
-  if (torn) {
-    // The track grows: it is written from its end, the next piece below the last one written.
-    const qint64 next = (fresh.size() - 1) / (1 << 20) * (1 << 20) - (1 << 20);
-    QFile file(track);
-    EXPECT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(next));
-    file.write(fresh.mid(next, (1 << 20) / 3));
-  }
   trackfile::CopyJournal::InPlace written;
   for (const trackfile::CopyJournal::Entry& entry : trackfile::CopyJournal::EndedRunsEntries())
     if (entry.inPlace && entry.inPlace->track == track) written = *entry.inPlace;
@@ -868,13 +858,13 @@ TEST_F(StartupTest, TheBoxOfADeletedTrackLetsItsLeftoversGoAndNamesTheFilesFound
   const QString deleted = QDir(music).filePath(QStringLiteral("deleted.mp3"));
   const QString damaged = QDir(music).filePath(QStringLiteral("damaged.mp3"));
   const trackfile::CopyJournal::InPlace gone = CutOffWrite(journal, deleted, 'd');
-  const trackfile::CopyJournal::InPlace hurt = CutOffWrite(journal, damaged, 'h', true);
+  const trackfile::CopyJournal::InPlace hurt = CutOffWrite(journal, damaged, 'h');
   ASSERT_FALSE(gone.undo.isEmpty() || hurt.undo.isEmpty());
   ASSERT_TRUE(QFile::remove(deleted));
   // Neither the new bytes still to write nor the old ones to put back are intact anywhere.
   ASSERT_TRUE(QFile::remove(hurt.newVersion));
-  ChangeByte(hurt.undo, hurt.Kept() / 2);
-  ChangeByte(hurt.undo, hurt.Kept() + hurt.redo / 2);
+  ChangeByte(hurt.undo, 100);
+  ChangeByte(hurt.undo, hurt.undoOld - 100);
   const QByteArray mixed = testsupport::audio::ReadFile(damaged);
 
   testsupport::DialogScript dialogs;

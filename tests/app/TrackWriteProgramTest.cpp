@@ -227,18 +227,15 @@ void ChangeByte(const QString& path, qint64 offset) {
   ASSERT_TRUE(file.putChar(char(byte ^ 0x20)));
 }
 
-// The undo file's layout, as the entry gives it: its old bytes (the third number where it keeps fewer than
-// the write changes), then its new ones.
+// The undo file's layout, as the entry gives it: its old bytes, then its new ones.
 struct Layout {
   qint64 old = 0;
   qint64 fresh = 0;
 };
 Layout LayoutOf(const QString& entry) {
   for (const QByteArray& line : audio::ReadFile(entry).split('\n'))
-    if (line.startsWith("layout ")) {
-      const QList<QByteArray> fields = line.split(' ');
-      return {fields.value(fields.size() > 3 ? 3 : 1).toLongLong(), fields.value(2).toLongLong()};
-    }
+    if (line.startsWith("layout "))
+      return {line.split(' ').value(1).toLongLong(), line.split(' ').value(2).toLongLong()};
   return {};
 }
 

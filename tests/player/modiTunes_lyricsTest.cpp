@@ -443,8 +443,8 @@ TEST_F(LyricsTest, AFailedWriteIntoARealFileIsToldByItsOwnCause) {
                                                      32) +
                           testsupport::audio::MpegAudio().repeated(800);  // 2 MB
   // The track with a second link: written in place.
-  const auto linked = [&](const QString& name, const QByteArray& bytes = QByteArray()) {
-    const QString path = testsupport::audio::WriteFile(songs, name, bytes.isEmpty() ? song : bytes);
+  const auto linked = [&](const QString& name) {
+    const QString path = testsupport::audio::WriteFile(songs, name, song);
     EXPECT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".link").constData()), 0);
     return path;
   };
@@ -459,9 +459,9 @@ TEST_F(LyricsTest, AFailedWriteIntoARealFileIsToldByItsOwnCause) {
     SCOPED_TRACE("another program writes into the track meanwhile");
     const QString track = linked(QStringLiteral("raced.mp3"));
     play(track);
-    trackfile::InPlaceWrite::ObservePieces([&](qint64, qint64 to) {
+    trackfile::InPlaceWrite::ObservePieces([&](qint64 offset) {
       QFile other(track);
-      if (other.open(QIODevice::ReadWrite) && other.seek(to - 1)) other.putChar('?');
+      if (other.open(QIODevice::ReadWrite) && other.seek(offset - 1)) other.putChar('?');
     });
     dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
     EXPECT_EQ(Set(), kNotSet + U(u8"（書き込み中に曲のファイルが変更されました）"));
@@ -496,15 +496,7 @@ TEST_F(LyricsTest, AFailedWriteIntoARealFileIsToldByItsOwnCause) {
     const QString journal = QDir(data).filePath(QStringLiteral("journal"));
     ASSERT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
     small.Fill(64 * 1024);
-    // A long subtitle in the tag: the undo file keeps the old tag, more than the data folder's disk holds
-    // (the audio that moves is kept by the new version, beside the track).
-    const QByteArray sung =
-        testsupport::audio::Id3Tag(3,
-                                   {{"TIT2", testsupport::audio::Id3Text(QStringLiteral("Song"))},
-                                    {"TIT3", testsupport::audio::Id3Text(QStringLiteral("long ago ").repeated(20000))}},
-                                   32) +
-        testsupport::audio::MpegAudio().repeated(800);
-    const QString track = linked(QStringLiteral("kept.mp3"), sung);
+    const QString track = linked(QStringLiteral("kept.mp3"));
     play(track);
     dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
     const QString status = Set();
@@ -513,7 +505,7 @@ TEST_F(LyricsTest, AFailedWriteIntoARealFileIsToldByItsOwnCause) {
     const QString text = dialogs_.Shown().last().Text();
     EXPECT_TRUE(text.contains(U(u8"次のフォルダのあるディスクの空き容量が足りません：") + journal))
         << text.toStdString();
-    EXPECT_TRUE(ReadFile(track) == sung);
+    EXPECT_TRUE(ReadFile(track) == song);
   }
   modiTunes::SetPlatform(nullptr, nullptr);
 }

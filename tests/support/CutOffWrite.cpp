@@ -27,9 +27,8 @@ bool CutOffWriteInPlace(const QString& track, const QByteArray& newVersion, qint
   }
   const pid_t pid = ::fork();
   if (pid == 0) {
-    qint64 written = 0;
-    trackfile::InPlaceWrite::ObservePieces([&](qint64 from, qint64 to) {
-      if ((written += to - from) >= killAt) ::raise(SIGKILL);
+    trackfile::InPlaceWrite::ObservePieces([&](qint64 offset) {
+      if (offset >= killAt) ::raise(SIGKILL);
     });
     const int fd = ::open(QFile::encodeName(track).constData(), O_RDWR);
     ::_exit(trackfile::InPlaceWrite::Write(fd, track, fresh.fd, fresh.path, trackfile::JournalFolder()).error);

@@ -10,8 +10,7 @@
 namespace testsupport {
 
 // Writes `newVersion` in place into the track at `track` (a second link keeps it from being replaced), in
-// a child process killed once `killAt` bytes of the track are written (a growing track is written from its
-// end, any other from the shared start), through the journal folder the
+// a child process killed once the track's offset `killAt` is written, through the journal folder the
 // process has set (trackfile::SetJournalFolder). Then the journal's entries bear an ended run's name.
 // False when the child did not end by the kill.
 bool CutOffWriteInPlace(const QString& track, const QByteArray& newVersion, qint64 killAt);

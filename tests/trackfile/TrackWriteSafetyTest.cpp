@@ -24,8 +24,6 @@
 #include <QUrl>
 #include <cstring>
 #include <functional>
-#include <optional>
-#include <tuple>
 
 #include "support/AudioFixtures.h"
 #include "support/CutOffWrite.h"
@@ -36,8 +34,6 @@
 #include "trackfile/FileAttributes.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/InPlaceWrite.h"
-#include "trackfile/JournalText.h"
-#include "trackfile/PieceSums.h"
 #include "trackfile/ReplaceTrack.h"
 #include "trackfile/TrackFile.h"
 
@@ -269,7 +265,7 @@ void NewInode(const QString& path) {
 class CutOffWriteTest : public TrackWriteSafetyTest {
  protected:
   // Writes `newVersion` in place into a track `old` in the folder music/`name`, killing the writer once
-  // `killAt` bytes of the track are written, and leaves it all as an ended run's.
+  // the track's offset `killAt` is written, and leaves it all as an ended run's.
   void CutOff(const QString& name, const QByteArray& old, const QByteArray& newVersion, qint64 killAt, CutWrite* out) {
     out->folder = Folder(QStringLiteral("music/") + name);
     out->track = WriteFile(out->folder, QStringLiteral("song.mp3"), old);
@@ -291,22 +287,6 @@ class CutOffWriteTest : public TrackWriteSafetyTest {
     for (const QString& name : JournalFiles(Journal())) QFile::remove(QDir(Journal()).filePath(name));
     for (const QString& name : Left(cut.folder)) QFile::remove(QDir(cut.folder).filePath(name));
   }
-  // Where the track is written next once `killAt` bytes of the write are in it: the start of the piece
-  // after the last one written (a growing track is written from its end, any other from its start).
-  static qint64 NextPiece(const journal::InPlace& w, qint64 killAt) {
-    const qint64 piece = w.sums.piece;
-    const qint64 written = qMax<qint64>(killAt, 1);
-    if (w.newSize <= w.oldSize) return w.prefix + (written + piece - 1) / piece * piece;
-    return w.prefix + ((w.NewEnd() - w.prefix - written) / piece - 1) * piece;
-  }
-  // A third of the next piece written, as a kill within a write may leave it.
-  static void WriteIntoNextPiece(const CutWrite& cut, const QByteArray& newVersion, qint64 killAt) {
-    const qint64 into = NextPiece(cut.write, killAt);
-    const int fd = ::open(QFile::encodeName(cut.track).constData(), O_RDWR);
-    const QByteArray part = newVersion.mid(into, cut.write.sums.piece / 3);
-    ASSERT_EQ(::pwrite(fd, part.constData(), part.size(), into), part.size());
-    ::close(fd);
-  }
   int links_ = 0;
 };
 
@@ -322,16 +302,10 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   QByteArray sameSize = old;  // the lyrics fit the tag's padding: the audio is never moved
   sameSize.replace(sameSize.indexOf("Singer"), 6, "Dancer");
   const QByteArray other = Mp3(1200).replace("Song", "Tune");  // another recording, of the same size
-  // A tag grown by more than a piece: the moved audio's old and new places never share a piece.
-  const QByteArray grownFar =
-      Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics.repeated(16))}}, 0) + MpegAudio().repeated(1200);
-  // Bytes changed over most of the track, its size the same: a change of many pieces that moves nothing.
-  QByteArray sameSizeWide = old;
-  for (qsizetype i = 1000; i < sameSizeWide.size() - 1000; ++i) sameSizeWide[i] = char(sameSizeWide.at(i) ^ 0x55);
   enum class After {
     Nothing,
     Untouched,     // killed before any byte of the track changed
-    InsideAPiece,  // a piece written in part, as a kill within a write leaves it: the track cannot stand in there
+    InsideAPiece,  // a piece written in part, as a kill within a write leaves it
     CopiedOver,
     CopiedOverLarger,
     EditedInPlace,
@@ -341,27 +315,21 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     AllToOtherInodes,  // a disk copied back: every file another inode, the same bytes
     Moved,
     FolderGone,
-    // A power cut: every other page written did not land. Each reads as the track held it before: the old
-    // bytes, or past the old end, the grown size already on the disk, zeros.
-    PagesNotLanded,
-    AllPagesNotLanded,  // ... of a write cut only as it was synced, its size (a shrinking one's too) on the disk
   };
   enum class Damage {
     None,
     UndoNewByte,     // a byte of the undo file's new bytes
-    UndoOldByte,     // a byte of its old bytes (between the shared ends), where the track still holds them
-    UndoOldByteCut,  // ... with a piece of the track written in part
+    UndoOldByte,     // a byte of its old bytes, where the track still holds the old ones
+    UndoOldByteCut,  // a byte of its old bytes, in the piece the cut fell into
     UndoCut,         // cut to half
     UndoGone,
-    NewByte,      // a byte of the new version, where the track still holds the old ones
-    NewByteCut,   // ... in the piece the cut fell into, which only the new version holds whole
-    NewByteNext,  // ... in the piece the write would have written after that one, which the track holds old
+    NewByte,  // a byte of the new version, where the track still holds the old ones
     NewCut,
     NewGone,
     EntryByte,
     EntryGone,
-    NewGoneUndoNewByte,   // the new version removed, and the undo file's new bytes damaged
-    NewGoneUndoTwoBytes,  // ... and its old bytes too
+    NewGoneUndoTailByte,  // the new version removed, and the undo file damaged where the tail is still old
+    NewGoneUndoTwoBytes,  // ... and where the track holds the new bytes
     EntrySumUndoCut,      // the entry's own sum changed, and the undo file cut: no whole record is left
   };
   enum class Then { Finished, Undone, LeftAlone, Kept, Damaged, Record };
@@ -377,15 +345,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"growing, cut at its middle", grown, old.size() / 2, After::Nothing, Damage::None, Then::Finished},
       {"shrinking", old.mid(300), 1, After::Nothing, Damage::None, Then::Finished},
       {"same size", sameSize, 0, After::Nothing, Damage::None, Then::Finished},
-      // Where nothing moves, the undo file holds both versions of every piece, the new version the new one.
-      {"same size, cut inside a piece, the new version damaged there", sameSizeWide, 1, After::InsideAPiece,
-       Damage::NewByteCut, Then::Finished},
-      {"same size, cut inside a piece, the undo file removed", sameSizeWide, 1, After::InsideAPiece, Damage::UndoGone,
-       Then::Finished},
-      {"same size, the new version removed", sameSizeWide, old.size() / 2, After::Nothing, Damage::NewGone,
-       Then::Finished},
       {"cut inside a piece", grown, 1, After::InsideAPiece, Damage::None, Then::Finished},
-      {"cut inside a piece, shrinking", old.mid(300), 1, After::InsideAPiece, Damage::None, Then::Finished},
       {"another recording copied over it", grown, 1, After::CopiedOver, Damage::None, Then::LeftAlone},
       {"a larger one copied over it", grown, 1, After::CopiedOverLarger, Damage::None, Then::LeftAlone},
       {"its title edited in place", grown, 1, After::EditedInPlace, Damage::None, Then::LeftAlone},
@@ -395,12 +355,6 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"copied to another name, another inode", grown, 1, After::RenamedToAnotherInode, Damage::None, Then::Finished},
       {"every file copied back to another inode", grown, old.size() / 2, After::AllToOtherInodes, Damage::None,
        Then::Finished},
-      {"a power cut, pages not landed", grown, old.size() / 2, After::PagesNotLanded, Damage::None, Then::Finished},
-      {"a power cut, pages not landed, shrinking", old.mid(300), old.size() / 2, After::PagesNotLanded, Damage::None,
-       Then::Finished},
-      {"a power cut as the whole write was synced", grown, 1, After::AllPagesNotLanded, Damage::None, Then::Finished},
-      {"a power cut as the whole write was synced, shrinking", old.mid(300), 1, After::AllPagesNotLanded, Damage::None,
-       Then::Finished},
       {"moved to another folder", grown, 1, After::Moved, Damage::None, Then::Kept},
       {"its folder gone (a disk not there)", grown, 1, After::FolderGone, Damage::None, Then::Kept},
       // One file damaged or lost: the others mend the track.
@@ -408,37 +362,20 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
        Then::Finished},
       {"a byte of the undo file's old bytes changed", grown, old.size() / 2, After::Nothing, Damage::UndoOldByte,
        Then::Finished},
-      {"the undo file's old bytes changed, a piece written in part", grown, 1, After::InsideAPiece,
-       Damage::UndoOldByteCut, Then::Finished},
+      {"the undo file's old bytes changed in the piece cut into", grown, 1, After::InsideAPiece, Damage::UndoOldByteCut,
+       Then::Finished},
       {"the undo file cut to half", grown, old.size() / 2, After::Nothing, Damage::UndoCut, Then::Finished},
       {"the undo file removed", grown, old.size() / 2, After::Nothing, Damage::UndoGone, Then::Finished},
       {"a byte of the new version changed", grown, 1, After::Nothing, Damage::NewByte, Then::Finished},
       {"the new version cut", grown, old.size() / 2, After::Nothing, Damage::NewCut, Then::Finished},
-      // Past the piece a kill cut into, the track holds the moved audio old, at its old place.
-      {"a piece written in part, the new version damaged in the next", grown, 1, After::InsideAPiece,
-       Damage::NewByteNext, Then::Finished},
-      {"a piece written in part, the new version damaged in the next, shrinking", old.mid(300), 1, After::InsideAPiece,
-       Damage::NewByteNext, Then::Finished},
       {"the new version removed", grown, old.size() / 2, After::Nothing, Damage::NewGone, Then::Finished},
       {"a byte of the entry changed", grown, old.size() / 2, After::Nothing, Damage::EntryByte, Then::Finished},
       {"the entry removed", grown, old.size() / 2, After::Nothing, Damage::EntryGone, Then::Finished},
-      // A piece of the track is old or new by its sum wherever it lies: the moved audio is whole in the
-      // track at its old place or at its new one while the write is cut between two pieces.
-      {"the new version cut, shrinking", old.mid(300), old.size() / 2, After::Nothing, Damage::NewCut, Then::Finished},
-      {"the new version removed, the undo file damaged at both ends", grown, old.size() / 2, After::Nothing,
-       Damage::NewGoneUndoTwoBytes, Then::Undone},
       // Two: what is left intact decides.
-      {"the new version removed, the undo file's new bytes damaged", grown, old.size() / 2, After::Nothing,
-       Damage::NewGoneUndoNewByte, Then::Undone},
-      // The one piece the kill cut into holds neither version whole, and the audio it moves is whole only in
-      // the new version: with that damaged too, the track is kept and the user told.
-      {"a byte of the new version changed in the piece the cut fell into", grown, 1, After::InsideAPiece,
-       Damage::NewByteCut, Then::Damaged},
-      // ... unless the tag grew by more than a piece: the audio is still whole at its old place.
-      {"grown by more than a piece, the new version damaged in the piece the cut fell into", grownFar, 1,
-       After::InsideAPiece, Damage::NewByteCut, Then::Finished},
-      {"the new version removed, the undo file damaged at both ends, a piece written in part", grown, old.size() / 2,
-       After::InsideAPiece, Damage::NewGoneUndoTwoBytes, Then::Damaged},
+      {"the new version removed, the undo file damaged in the tail still to write", grown, old.size() / 2,
+       After::Nothing, Damage::NewGoneUndoTailByte, Then::Undone},
+      {"the new version removed, the undo file damaged at both ends", grown, old.size() / 2, After::Nothing,
+       Damage::NewGoneUndoTwoBytes, Then::Damaged},
       {"the entry's own sum changed, the undo file cut", grown, old.size() / 2, After::Nothing, Damage::EntrySumUndoCut,
        Then::Record},
   };
@@ -447,7 +384,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     CutWrite cut;
     ASSERT_NO_FATAL_FAILURE(CutOff(QString::fromLatin1(row.name), old, row.newVersion, row.killAt, &cut));
     const journal::InPlace& w = cut.write;
-    const qint64 into = NextPiece(w, row.killAt);
+    // Where the track is written next: the end of the last piece written.
+    const qint64 into = w.prefix + (qMax<qint64>(row.killAt, 1) + w.sums.piece - 1) / w.sums.piece * w.sums.piece;
 
     QString now = cut.track;
     QByteArray users;  // what the user made of the track, which must stay
@@ -462,7 +400,11 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       }
       case After::InsideAPiece:
       case After::EditedInsideTheWrittenPiece: {
-        ASSERT_NO_FATAL_FAILURE(WriteIntoNextPiece(cut, row.newVersion, row.killAt));
+        // A third of the next piece written, as a kill within a write may leave it.
+        const int fd = ::open(QFile::encodeName(cut.track).constData(), O_RDWR);
+        const QByteArray part = row.newVersion.mid(into, w.sums.piece / 3);
+        ASSERT_EQ(::pwrite(fd, part.constData(), part.size(), into), part.size());
+        ::close(fd);
         if (row.after == After::EditedInsideTheWrittenPiece) ChangeByte(cut.track, into + 10);
         if (row.after == After::EditedInsideTheWrittenPiece) users = ReadFile(cut.track);
         break;
@@ -486,17 +428,6 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case After::FolderGone:
         ASSERT_TRUE(QDir(cut.folder).rename(cut.folder, cut.folder + QStringLiteral(" (unmounted)")));
         break;
-      case After::PagesNotLanded:
-      case After::AllPagesNotLanded: {
-        ASSERT_EQ(cut.cut.size(), qMax(w.oldSize, w.newSize));
-        QByteArray landed = row.after == After::PagesNotLanded ? cut.cut : row.newVersion;
-        for (qint64 page = 0; page < landed.size(); page += 2 * 4096)
-          for (qint64 at = page; at < qMin<qint64>(page + 4096, landed.size()); ++at)
-            landed[at] = at < old.size() ? old.at(at) : '\0';
-        ASSERT_TRUE(landed.mid(old.size()).count('\0') > 0 || w.newSize <= w.oldSize);
-        WriteFile(cut.folder, QStringLiteral("song.mp3"), landed);
-        break;
-      }
     }
     if (!users.isEmpty() && row.after != After::EditedInsideTheWrittenPiece) {
       // As cp does it: the same file, truncated and written anew.
@@ -507,36 +438,32 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     const QByteArray before = ReadFile(cut.link);
     switch (row.damage) {
       case Damage::None: break;
-      case Damage::UndoNewByte: ChangeByte(w.undo, w.Kept() + w.redo / 2); break;
-      case Damage::UndoOldByte:
-      case Damage::UndoOldByteCut: ChangeByte(w.undo, w.Kept() - 100); break;
+      case Damage::UndoNewByte: ChangeByte(w.undo, w.undoOld + w.redo / 2); break;
+      case Damage::UndoOldByte: ChangeByte(w.undo, w.undoOld - 100); break;
+      case Damage::UndoOldByteCut: ChangeByte(w.undo, into - w.prefix + 100); break;
       case Damage::UndoCut: ASSERT_TRUE(QFile::resize(w.undo, QFileInfo(w.undo).size() / 2)); break;
       case Damage::UndoGone: ASSERT_TRUE(QFile::remove(w.undo)); break;
-      case Damage::NewByte:
-      case Damage::NewByteCut: ChangeByte(w.newVersion, into + w.sums.piece / 2); break;
-      case Damage::NewByteNext: {
-        const qint64 next = w.newSize > w.oldSize ? into - w.sums.piece : into + w.sums.piece;
-        ASSERT_TRUE(next >= w.prefix && next < w.newSize);
-        ChangeByte(w.newVersion, next + qMin(w.sums.piece, w.newSize - next) / 2);
-        break;
-      }
+      case Damage::NewByte: ChangeByte(w.newVersion, w.newSize - 100); break;
       case Damage::NewCut: ASSERT_TRUE(QFile::resize(w.newVersion, w.newSize / 2)); break;
       case Damage::NewGone: ASSERT_TRUE(QFile::remove(w.newVersion)); break;
       case Damage::EntryByte: ChangeByte(cut.entry, QFileInfo(cut.entry).size() / 3); break;
       case Damage::EntryGone: ASSERT_TRUE(QFile::remove(cut.entry)); break;
-      case Damage::NewGoneUndoNewByte:
+      case Damage::NewGoneUndoTailByte:
       case Damage::NewGoneUndoTwoBytes:
         ASSERT_TRUE(QFile::remove(w.newVersion));
-        ChangeByte(w.undo, w.Kept() + w.redo / 2);
-        if (row.damage == Damage::NewGoneUndoTwoBytes) ChangeByte(w.undo, w.Kept() / 2);
+        ChangeByte(w.undo, w.undoOld - 100);
+        if (row.damage == Damage::NewGoneUndoTwoBytes) ChangeByte(w.undo, 100);
         break;
       case Damage::EntrySumUndoCut: {
-        // Another digit of the sum (an upper-case one would read as the same sum).
-        QByteArray text = ReadFile(cut.entry);
-        const qsizetype digit = text.indexOf("\ncheck ") + 8;
-        text[digit] = text.at(digit) == '0' ? '1' : '0';
-        WriteFile(QFileInfo(cut.entry).path(), QFileInfo(cut.entry).fileName(), text);
-        ASSERT_TRUE(QFile::resize(w.undo, w.Kept()));
+        // A digit of the check line made another digit: a letter's case alone would read as the same sum.
+        const int fd = ::open(QFile::encodeName(cut.entry).constData(), O_RDWR);
+        const qint64 at = QFileInfo(cut.entry).size() - 5;
+        char digit = 0;
+        ASSERT_EQ(::pread(fd, &digit, 1, at), 1);
+        digit = digit == '0' ? '1' : '0';
+        ASSERT_EQ(::pwrite(fd, &digit, 1, at), 1);
+        ::close(fd);
+        ASSERT_TRUE(QFile::resize(w.undo, w.undoOld));
         break;
       }
     }
@@ -568,9 +495,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         break;
     }
     if (row.then == Then::Damaged) {
-      const QStringList files =
-          row.damage == Damage::NewByteCut ? QStringList{w.newVersion} : QStringList{w.undo, w.newVersion};
-      EXPECT_EQ(settled.damaged.at(0).files, files);
+      EXPECT_EQ(settled.damaged.at(0).files, (QStringList{w.undo, w.newVersion}));
     }
     if (row.then == Then::Record) {
       EXPECT_EQ(settled.damaged.at(0).files, QStringList{cut.entry});
@@ -610,147 +535,6 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   }
 }
 
-// What the version before this one left of a write in place killed once its first piece was in the
-// track: an undo file that keeps every old byte the write moves (and the new ones, and its record), the
-// new version beside the track, the entry with the pieces' sums; the track written from its start.
-CutWrite LeftByThePreviousVersion(const QString& folder, const QString& link, const QString& journalFolder,
-                                  const QByteArray& old, const QByteArray& fresh) {
-  CutWrite cut;
-  cut.folder = folder;
-  cut.link = link;
-  qint64 prefix = 0;
-  while (old.at(prefix) == fresh.at(prefix)) ++prefix;
-  qint64 suffix = 0;
-  while (suffix < qMin(old.size(), fresh.size()) - prefix &&
-         old.at(old.size() - 1 - suffix) == fresh.at(fresh.size() - 1 - suffix))
-    ++suffix;
-  journal::InPlace& w = cut.write;
-  w.oldSize = old.size();
-  w.newSize = fresh.size();
-  w.prefix = prefix;
-  w.suffix = suffix;
-  w.undoOld = w.oldSize - prefix;
-  w.redo = w.newSize - suffix - prefix;
-  w.sums.piece = trackfile::PieceSums::PieceSize(qMax(w.undoOld, w.newSize - prefix));
-  for (const auto& [bytes, sums] : {std::pair{&old, &w.sums.old}, std::pair{&fresh, &w.sums.fresh}}) {
-    trackfile::PieceSums::Stream stream(w.sums.piece);
-    stream.Add(bytes->constData() + prefix, bytes->size() - prefix);
-    *sums = stream.Finish();
-  }
-  w.sums.head = trackfile::PieceSums::Of(old.constData(), prefix);
-  cut.cut = fresh.left(prefix + w.sums.piece) + old.mid(prefix + w.sums.piece);
-  cut.track = WriteFile(folder, QStringLiteral("song.mp3"), cut.cut);
-  EXPECT_EQ(::link(QFile::encodeName(cut.track).constData(), QFile::encodeName(link).constData()), 0);
-  const struct stat track = Stat(cut.track);
-  w.track = cut.track;
-  w.trackDevice = track.st_dev;
-  w.trackInode = track.st_ino;
-  const int here = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-  const int there = ::open(QFile::encodeName(journalFolder).constData(), O_RDONLY | O_DIRECTORY);
-  int error = 0;
-  journal::Copy made = journal::MakeCopy(here, QStringLiteral(".mp3"), &error);
-  journal::Copy undo = journal::MakeCopy(there, QStringLiteral(".undo"), &error);
-  EXPECT_EQ(trackfile::FileBytes::WriteAt(made.fd, fresh.constData(), fresh.size(), 0), 0);
-  w.newVersion = made.path;
-  w.undo = undo.path;
-  for (const auto& [fd, device, inode] :
-       {std::tuple{made.fd, &w.newDevice, &w.newInode}, std::tuple{undo.fd, &w.undoDevice, &w.undoInode}}) {
-    struct stat st {};
-    ::fstat(fd, &st);
-    *device = st.st_dev;
-    *inode = st.st_ino;
-  }
-  const QByteArray kept = old.mid(prefix) + fresh.mid(prefix, w.redo) + trackfile::JournalText::UndoTrailer(w);
-  EXPECT_EQ(trackfile::FileBytes::WriteAt(undo.fd, kept.constData(), kept.size(), 0), 0);
-  EXPECT_EQ(journal::RecordInPlace(w, &cut.entry), 0);
-  for (const int fd : {made.fd, undo.fd, here, there}) ::close(fd);
-  testsupport::AsAnEarlierRun(journalFolder);
-  return cut;
-}
-
-// A write that the version before this one cut off, its undo file keeping every old byte, is settled as
-// it was: finished from whichever file holds each piece intact, or undone where only the old ones are.
-TEST_F(CutOffWriteTest, AWriteThePreviousVersionCutOffIsSettledAsItWas) {
-  const QByteArray old = Mp3(1200);
-  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
-  enum class Damage { None, NewGone, NewGoneUndoTail, NewGoneUndoNext };
-  const struct {
-    const char* name;
-    Damage damage;
-    bool finished;
-    QByteArray fresh = QByteArray();  // the new version; none: `grown`
-  } rows[] = {
-      {"all intact", Damage::None, true},
-      {"the new version removed: the undo file alone", Damage::NewGone, true},
-      // The track still holds the old tail at its place: that stands in for the damaged piece.
-      {"the new version removed, the undo file damaged in the tail still to write", Damage::NewGoneUndoTail, true},
-      // The old audio that the next piece to write takes is in the undo file alone: in the track it lies
-      // partly under the piece written.
-      {"the new version removed, the undo file damaged in the next piece to write", Damage::NewGoneUndoNext, false},
-      {"shrinking, all intact", Damage::None, true, old.mid(300)},
-      {"shrinking, the new version removed", Damage::NewGone, true, old.mid(300)},
-      // Written from its start as a shrinking track is now: the old audio still to move is in the track.
-      {"shrinking, the new version removed, the undo file damaged in the tail still to write", Damage::NewGoneUndoTail,
-       true, old.mid(300)},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const CutWrite cut = LeftByThePreviousVersion(Folder(QStringLiteral("previous/") + QString::fromLatin1(row.name)),
-                                                  dir_.filePath(QStringLiteral("link-") + QString::number(++links_)),
-                                                  Journal(), old, row.fresh.isEmpty() ? grown : row.fresh);
-    std::optional<journal::InPlace> read;
-    for (const journal::Entry& entry : journal::EndedRunsEntries())
-      if (entry.inPlace && entry.inPlace->track == cut.track) read = entry.inPlace;
-    ASSERT_TRUE(read && read->sums == cut.write.sums);
-    EXPECT_EQ(read->Kept(), read->undoOld);
-    if (row.damage != Damage::None) ASSERT_TRUE(QFile::remove(cut.write.newVersion));
-    if (row.damage == Damage::NewGoneUndoTail) ChangeByte(cut.write.undo, cut.write.undoOld - 100);
-    if (row.damage == Damage::NewGoneUndoNext) ChangeByte(cut.write.undo, cut.write.sums.piece + 100);
-    const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
-    EXPECT_EQ(row.finished ? settled.finished : settled.undone, QStringList{cut.track});
-    EXPECT_TRUE(ReadFile(cut.track) == (!row.finished ? old : row.fresh.isEmpty() ? grown : row.fresh));
-    EXPECT_EQ(Stat(cut.link).st_ino, Stat(cut.track).st_ino);
-    EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
-  }
-}
-
-// A settling cut off in its turn, inside the first piece it writes, is settled at the next start like
-// any cut-off write: the track is finished from the new version. Without that, the moved audio of that
-// piece was whole only at its old place in the track, which the cut piece overlaps: kept, and the user
-// told, never taken for the user's.
-TEST_F(CutOffWriteTest, ASettlingCutOffInItsTurnIsSettledAtTheNextStart) {
-  const QByteArray old = Mp3(1200);
-  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
-  for (const bool newGone : {false, true}) {
-    SCOPED_TRACE(newGone ? "the new version removed" : "all intact");
-    CutWrite cut;
-    ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("settling cut %1").arg(newGone), old, grown, 1, &cut));
-    // Cut before any byte changed: the settling grows the track from its end, and is ended as it writes
-    // past the old end.
-    WriteFile(cut.folder, QStringLiteral("song.mp3"), old);
-    if (newGone) ASSERT_TRUE(QFile::remove(cut.write.newVersion));
-    ASSERT_EQ(InChild([] { return trackfile::RecoverLeftovers().finished.isEmpty() ? 1 : 0; }, false, old.size()),
-              -SIGXFSZ);
-    const QByteArray torn = ReadFile(cut.track);
-    ASSERT_FALSE(torn == old);
-    ASSERT_FALSE(torn == grown);
-    const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
-    if (!newGone) {
-      EXPECT_EQ(settled.finished, QStringList{cut.track});
-      EXPECT_TRUE(ReadFile(cut.track) == grown);
-      EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
-    } else {
-      ASSERT_EQ(settled.damaged.size(), 1);
-      EXPECT_EQ(settled.damaged.at(0).why, trackfile::Leftovers::Damaged::Why::Damaged);
-      EXPECT_TRUE(ReadFile(cut.track) == torn);
-      EXPECT_TRUE(QFileInfo::exists(cut.write.undo));
-      trackfile::Told(settled);
-      Clear(cut);
-    }
-    EXPECT_EQ(Stat(cut.link).st_ino, Stat(cut.track).st_ino);
-  }
-}
-
 // A track whose disk fails its reads as the cut-off write is settled (a bad sector, a disk unplugged): it
 // is kept for later, not taken for one the user changed, and what can mend it stays once the user is told.
 TEST_F(CutOffWriteTest, ATrackThatCannotBeReadIsKeptWithWhatCanMendIt) {
@@ -785,42 +569,6 @@ TEST_F(CutOffWriteTest, ATrackThatCannotBeReadIsKeptWithWhatCanMendIt) {
   EXPECT_TRUE(ReadFile(cut.track) == grown);
 }
 
-// A disk that is full as a cut-off write is settled: the settling writes nothing it cannot finish, so
-// that a track still whole in its old version stays so, and the write is finished once there is room.
-TEST_F(CutOffWriteTest, AFullDiskWhileSettlingLeavesAWholeTrackAsItWas) {
-  if (!Administrator()) GTEST_SKIP() << "a small disk of its own needs the administrator";
-  const QByteArray old = Mp3(1200);
-  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
-  const QString disk = Folder(QStringLiteral("disk"));
-  SmallDisk small(disk, "8m");
-  ASSERT_TRUE(small.Mounted());
-  const QString track = WriteFile(disk, QStringLiteral("song.mp3"), old);
-  const QString link = disk + QStringLiteral("/song.link");
-  ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
-  ASSERT_TRUE(testsupport::CutOffWriteInPlace(track, grown, 1));
-  {
-    // Cut before any byte changed, on a file system that kept no room for the growth.
-    QFile file(track);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_EQ(file.write(old), old.size());
-    ASSERT_TRUE(file.resize(old.size()));
-  }
-  const QStringList kept = JournalFiles(Journal());
-  small.Fill();
-  const trackfile::Leftovers full = trackfile::RecoverLeftovers();
-  EXPECT_TRUE(full.finished.isEmpty());
-  EXPECT_EQ(full.keptForLater, 1);
-  EXPECT_TRUE(ReadFile(track) == old);
-  EXPECT_EQ(JournalFiles(Journal()), kept);
-  EXPECT_EQ(QDir(disk).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).size(), 1);
-
-  small.Empty();
-  EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{track});
-  EXPECT_TRUE(ReadFile(track) == grown);
-  EXPECT_EQ(Stat(link).st_ino, Stat(track).st_ino);
-  EXPECT_TRUE(JournalFiles(Journal()).isEmpty());
-}
-
 // A track kept because it could not be found is told again when it comes back but cannot be mended;
 // a track deleted after the kill lets its undo file and new version go when the user says so; an older
 // run's entry, without sums, is still settled by its bytes.
@@ -840,8 +588,7 @@ TEST_F(CutOffWriteTest, AKeptTrackIsToldAgainForAnotherReasonAndLetGoWhenDeleted
   // Back, but meanwhile what could mend it was lost: told anew, with the files.
   ASSERT_TRUE(QFile::rename(aside, moved.track));
   ASSERT_TRUE(QFile::remove(moved.write.newVersion));
-  ASSERT_TRUE(QFile::resize(moved.write.undo, moved.write.Kept() / 2));
-  ASSERT_NO_FATAL_FAILURE(WriteIntoNextPiece(moved, grown, old.size() / 2));
+  ASSERT_TRUE(QFile::resize(moved.write.undo, moved.write.undoOld / 2));
   settled = trackfile::RecoverLeftovers();
   ASSERT_EQ(settled.damaged.size(), 1);
   EXPECT_EQ(settled.damaged.at(0).why, Why::Damaged);
