@@ -206,7 +206,7 @@ void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address
     running_ = nullptr;
     const bool headersSeen = headersSeen_;
     const QUrl url = reply->request().url();
-    const Outcome outcome = Finish(reply);
+    Outcome outcome = Finish(reply);
     if (!outcome.answered) {
       if (!ProbeProxy(url, outcome.error)) HandleError(outcome.error);
       return;
@@ -214,7 +214,11 @@ void HTTPSecureSocket::StartAsync(const QByteArray& verb, const QString& address
     const qint64 status = status_;
     const InternetHeaders headers = headers_;
     switch (mode) {
-      case Mode::Memory: HandlePageReceived(address, status, headers, outcome.body); break;
+      case Mode::Memory:
+        delivered_ = std::move(outcome.body);
+        HandlePageReceived(address, status, headers, delivered_);
+        ReleasePage();
+        break;
       case Mode::HeadersOnly:
         if (!headersSeen) HandleHeadersReceived(headers, status);
         break;

@@ -103,6 +103,10 @@ class HTTPSecureSocket : public QObject {
   // The socket error code for a Qt failure without an HTTP answer; viaProxy: the request went to a proxy.
   static qint64 SocketErrorCode(QNetworkReply::NetworkError error, bool viaProxy = false);
 
+  // Lets go of the page being handed to HandlePageReceived: a handler that has read it gives its memory
+  // to what it does next. The content it was given is empty from then on.
+  void ReleasePage() { delivered_ = QByteArray(); }
+
  protected:
   // Handlers of what the connection reports; the layers above take them.
   virtual void HandleHeadersReceived(const InternetHeaders& headers, qint64 status);
@@ -157,6 +161,7 @@ class HTTPSecureSocket : public QObject {
   QTimer* limit_;
   QTimer* connectLimit_;
   QByteArray body_;          // of the running request, as far as it has come
+  QByteArray delivered_;     // the page HandlePageReceived is reading, until ReleasePage or its end
   QPointer<QObject> probe_;  // the proxy being asked
   QString proxyAnswer_;
   bool headersSeen_ = false;

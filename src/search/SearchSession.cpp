@@ -168,6 +168,8 @@ void SearchSession::ParseResult(qsizetype index, const QByteArray& content) {
   const SearchEngine::Answer answer = engine.Parse(content);
   constexpr qsizetype kBigPageBytes = 1024 * 1024;
   if (content.size() >= kBigPageBytes) bigPage_ = true;
+  // Read: the rows listed next take the page's room.
+  socket->ReleasePage();
   for (const QString& message : answer.errors) DebugLog::Event(QStringLiteral("Error"), message);
   if (answer.reauthenticate) Q_EMIT ReauthenticationRequested();
   if (answer.page.noHits) {
