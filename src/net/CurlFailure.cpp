@@ -24,13 +24,6 @@ ProxyCause Cause(qint64 code) {
 }
 }  // namespace
 
-QString Report(const QByteArray& words) {
-  constexpr qsizetype kMost = 1000;
-  QString report = QString::fromUtf8(words.left(kMost * 4)).trimmed();
-  if (report.size() > kMost) report = report.left(kMost) + QStringLiteral("…");
-  return report;
-}
-
 ProxyCause OfProxy(qint64 exitCode, const QString& report, const ProxySettings& proxy) {
   static const QRegularExpression tunnel(QStringLiteral("CONNECT tunnel failed, response (\\d+)"));
   if (const QRegularExpressionMatch refused = tunnel.match(report); refused.hasMatch()) {

@@ -5,15 +5,11 @@
 // error code that the program's own sockets give it, so that one proxy reads alike on every path.
 // Where curl's exit code and report do not say what the proxy did, the proxy is to be asked.
 
-#include <QByteArray>
 #include <QString>
 
 #include "net/ChildEnvironment.h"
 
 namespace CurlFailure {
-
-// curl's own words on its error output (QVCurl::OwnWords, without the report line), made short.
-QString Report(const QByteArray& words);
 
 struct ProxyCause {
   // A proxy cause of SocketError, or 407 when the proxy asks for a user name and password; 0: curl

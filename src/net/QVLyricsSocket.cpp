@@ -178,7 +178,7 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
       Fail(CommandErrorHeadline(exitCode), DialogText(output));
       return;
     }
-    const QString report = CurlFailure::Report(curl->OwnWords());
+    const QString report = DialogText(curl->OwnWords());
     if (fetchProxy_.inUse) {
       const CurlFailure::ProxyCause cause = CurlFailure::OfProxy(exitCode, report, fetchProxy_);
       if (cause.ask) {
