@@ -89,14 +89,38 @@ QString DamagedText(const trackfile::Leftovers::Damaged& damaged) {
   using Why = trackfile::Leftovers::Damaged::Why;
   const QString track = damaged.track.isEmpty() ? QStringLiteral("（記録からは読み取れません）")
                                                 : QDir::toNativeSeparators(damaged.track);
+  const QString cut = QStringLiteral("次の曲は書き込みの途中で中断され、音声が壊れている可能性があります。");
+  const QString kept =
+      QStringLiteral("修復に使うファイルは次の場所に残してあります：") + Paths({damaged.undo, damaged.newVersion});
   switch (damaged.why) {
     case Why::Missing:
-      return QStringLiteral(
-                 "次の曲は書き込みの途中で中断され、音声が壊れている可能性があります。曲が見つからないか、今は書"
-                 "き込めないため、修復できませんでした：") +
-             modStr::NL + track + modStr::NL + QStringLiteral("修復に使うファイルは次の場所に残してあります：") +
-             Paths({damaged.undo, damaged.newVersion}) + modStr::NL +
+      return cut + QStringLiteral("曲が見つからないため、修復できませんでした：") + modStr::NL + track + modStr::NL +
+             kept + modStr::NL +
              QStringLiteral("曲を元の場所に戻すか、曲のあるディスクを接続すると、書き込みを完了するか取り消します。");
+    case Why::Unwritable:
+      return cut + QStringLiteral("曲は見つかりましたが、今は読み書きできないため、修復できませんでした（") +
+             QString::fromLocal8Bit(std::strerror(damaged.error)) + QStringLiteral("）：") + modStr::NL + track +
+             modStr::NL + kept + modStr::NL +
+             QStringLiteral(
+                 "曲のあるディスクに書き込めるようになると（読み取り専用でなくなるなど）、書き込みを完了す"
+                 "るか取り消します。");
+    case Why::Unsearched:
+      return cut +
+             QStringLiteral(
+                 "曲のフォルダにあるファイルが多く、すべては確かめられなかったため、中断された曲を見つけ"
+                 "られず、修復していません：") +
+             modStr::NL + track + modStr::NL + kept + modStr::NL +
+             QStringLiteral("中断された曲の名前を変えた場合は、元の名前に戻すと、書き込みを完了するか取り消します。");
+    case Why::Unsure:
+      return QStringLiteral(
+                 "次の曲が、中断された書き込みの後にほかのプログラムで変更されたのか、書き込みの途中のま"
+                 "まなのかを判断できませんでした：") +
+             modStr::NL + track + modStr::NL +
+             (damaged.files.isEmpty()
+                  ? QStringLiteral("この書き込みは以前のバージョンのQuaveroが記録したもので、修復に使うファイルが壊"
+                                   "れているのか、曲が変更されたのかを見分けられません。")
+                  : QStringLiteral("判断に使うファイルが壊れているか見つかりません：") + Paths(damaged.files)) +
+             modStr::NL + QStringLiteral("曲はそのままにしてあります。") + kept;
     case Why::Damaged:
       return QStringLiteral("次の曲は書き込みの途中で中断され、音声が壊れています：") + modStr::NL + track +
              modStr::NL + QStringLiteral("修復に使うファイルが壊れているか見つからないため、修復できませんでした：") +
@@ -106,17 +130,15 @@ QString DamagedText(const trackfile::Leftovers::Damaged& damaged) {
                  "戻してください。");
     case Why::Record:
       return QStringLiteral("次の曲への中断された書き込みの記録が壊れているため、修復できませんでした：") + modStr::NL +
-             track + modStr::NL + QStringLiteral("壊れていた記録：") + Paths(damaged.files) + modStr::NL +
-             QStringLiteral("修復に使うファイルは次の場所に残してあります：") +
-             Paths({damaged.undo, damaged.newVersion});
+             track + modStr::NL + QStringLiteral("壊れていた記録：") + Paths(damaged.files) + modStr::NL + kept;
   }
   return QString();
 }
 
 // Tracks that a cut-off write left, which were left alone or could not be mended: the user is told
 // once which, and why, and where what can mend a damaged one lies; where a track was not found (deleted,
-// say), the box lets the user remove what was kept to mend it. Only once the box has been shown is the
-// journal told so.
+// say), the box lets the user remove what was kept to mend it. Only once the user has closed the box is
+// the journal told so.
 void TellLeftovers(const trackfile::Leftovers& leftovers) {
   if (leftovers.leftAlone.isEmpty() && leftovers.damaged.isEmpty()) return;
   QString explanation;
@@ -145,6 +167,8 @@ void TellLeftovers(const trackfile::Leftovers& leftovers) {
     } else {
       modMsg::SimpleNotification(title, explanation);
     }
+    // A quit closed the box: nobody saw it, and the next start says it again.
+    if (App::QuitRequested) return;
     trackfile::RunWork([leftovers, letGo] { letGo ? trackfile::LetGo(leftovers) : trackfile::Told(leftovers); }, qApp,
                        [] {});
   };

@@ -1,8 +1,9 @@
 // Settling what writes into tracks left in the journal: at the start, what ended runs left; while the
 // program runs, after a disk comes and goes, this run's own too. A write in place that was cut off is
 // finished or undone only onto the very bytes it left; a track that is anything else was changed by
-// someone after the cut and is theirs. Nothing that could still mend a track is removed, and nothing is
-// marked told before the user has seen it (Told).
+// someone after the cut and is theirs, and what a settling found of it holds for every later one. Nothing
+// that could still mend a track is removed, a record and the files it names go together (the record
+// marked done first), and nothing is marked told before the user has seen it (Told).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@ namespace trackfile {
 namespace {
 
 using CopyJournal::InPlace;
+using JournalRecord::kDone;
+using JournalRecord::kTheirs;
 using Damaged = Leftovers::Damaged;
 using Verdict = InPlaceWrite::Settled::Verdict;
 
@@ -42,6 +45,9 @@ bool Waiting(const QString& entry) {
 QString KeyOf(Damaged::Why why) {
   switch (why) {
     case Damaged::Why::Missing: return QStringLiteral("missing");
+    case Damaged::Why::Unwritable: return QStringLiteral("unwritable");
+    case Damaged::Why::Unsearched: return QStringLiteral("unsearched");
+    case Damaged::Why::Unsure: return QStringLiteral("unsure");
     case Damaged::Why::Damaged: return QStringLiteral("damaged");
     case Damaged::Why::Record: return QStringLiteral("record");
   }
@@ -57,9 +63,20 @@ CopyEntries CopiesOf(const QList<CopyJournal::Entry>& entries) {
   return copies;
 }
 
-// A recorded write settled by the sums its record holds, or, recorded by an older run, by its bytes.
+// Why a track that could not be settled now is kept, as the user is told.
+Damaged::Why WhyOf(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Unwritable: return Damaged::Why::Unwritable;
+    case Verdict::Unsearched: return Damaged::Why::Unsearched;
+    case Verdict::Unsure: return Damaged::Why::Unsure;
+    case Verdict::Damaged: return Damaged::Why::Damaged;
+    default: return Damaged::Why::Missing;
+  }
+}
+
+// A recorded write settled by the sums a summed record holds, or, a bare record, by its bytes.
 InPlaceWrite::Settled SettleWrite(const InPlace& w) {
-  return w.sums.piece > 0 ? SettleBySums::Settle(w) : SettleByBytes::Settle(w);
+  return w.Summed() ? SettleBySums::Settle(w) : SettleByBytes::Settle(w);
 }
 
 // The record an undo file at `path` ends with, when it is whole.
@@ -72,9 +89,21 @@ std::optional<InPlace> TrailerAt(const QString& path) {
   return trailer;
 }
 
+// What is left of a summed record that lost its tail at a line end reads as a bare record: the record its
+// undo file ends with, when that is this write's, settles it whatever the entry says.
+std::optional<InPlace> SummedFromUndo(const InPlace& w) {
+  if (w.Summed()) return std::nullopt;
+  std::optional<InPlace> trailer = TrailerAt(w.undo);
+  if (!trailer || trailer->undo != w.undo || trailer->track != w.track) return std::nullopt;
+  trailer->found = w.found;
+  trailer->told = w.told;
+  return trailer;
+}
+
 // Removes the undo file and the new version of a write done with, where each is the very file recorded
-// or, on a disk that came back under other numbers, holds what the record says; and their records.
-void RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* removed) {
+// or, on a disk that came back under other numbers, holds what the record says; and their records. True
+// once neither is at its path any more.
+bool RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* removed) {
   const auto same = [](int fd, quint64 device, quint64 inode) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
@@ -87,9 +116,24 @@ void RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* remov
       w.newVersion,
       [&](int fd) { return same(fd, w.newDevice, w.newInode) || (sums && SettleBySums::IsNewVersion(fd, w)); },
       removed);
-  for (const auto& [path, gone] : {std::pair{w.undo, undoGone}, std::pair{w.newVersion, freshGone}})
-    if (gone && !QFileInfo::exists(path))
+  bool all = true;
+  for (const auto& [path, gone] : {std::pair{w.undo, undoGone}, std::pair{w.newVersion, freshGone}}) {
+    const bool there = !gone || QFileInfo::exists(path);
+    if (!there)
       for (const QString& entry : copies.value(QFile::encodeName(path))) CopyJournal::Forget(entry);
+    all = all && !there;
+  }
+  return all;
+}
+
+// The write is done with: its entry is marked so first, so that a cut while its files go leaves a record
+// that only has them removed, never one that settles the track again; the entry goes once they have.
+void LetFilesGo(const QString& entry, InPlace w, const CopyEntries& copies, QStringList* removed) {
+  if (!entry.isEmpty() && w.found != kDone) {
+    w.found = kDone;
+    if (CopyJournal::Rewrite(entry, w) != 0) return;
+  }
+  if (RemoveFiles(w, copies, removed)) CopyJournal::Forget(entry);
 }
 
 struct Pass {
@@ -102,8 +146,25 @@ struct Pass {
   void Keep(const InPlace& w) { keep << QFile::encodeName(w.newVersion) << QFile::encodeName(w.undo); }
 
   // Settles one recorded write; `entry` empty for one read off its undo file, whose entry was lost.
-  void Settle(QString entry, const InPlace& w, bool orphan) {
+  void Settle(QString entry, InPlace w, bool orphan) {
     settledUndos << w.undo;
+    if (const std::optional<InPlace> summed = SummedFromUndo(w)) {
+      w = *summed;
+      if (!entry.isEmpty()) CopyJournal::Rewrite(entry, w);
+    }
+    if (w.found == kDone) {
+      LetFilesGo(entry, w, copies, &out.removed);
+      return;
+    }
+    // Found to be the user's by an earlier settling: left so, whatever became of a witness since.
+    if (w.found == kTheirs) {
+      Keep(w);
+      if (!Waiting(entry)) {
+        out.leftAlone << w.track;
+        out.leftAloneEntries << entry;
+      }
+      return;
+    }
     // A track found but that nothing intact can mend is looked at again at the next start, not each time
     // a disk comes or goes.
     if (thisRun && w.told == KeyOf(Damaged::Why::Damaged)) {
@@ -115,25 +176,27 @@ struct Pass {
     if (settled.Done() && settled.verdict != Verdict::LeftAlone) {
       if (settled.verdict == Verdict::Finished) out.finished << settled.track;
       if (settled.verdict == Verdict::Undone) out.undone << settled.track;
-      CopyJournal::Forget(entry);
-      RemoveFiles(w, copies, &out.removed);
+      LetFilesGo(entry, w, copies, &out.removed);
       return;
     }
     // What the user is still to see keeps its record: one read off the undo file gets a new one.
     if (entry.isEmpty() && CopyJournal::RecordInPlace(w, &entry) != 0) entry.clear();
     Keep(w);
     if (settled.verdict == Verdict::LeftAlone) {
+      // What this settling found holds for the next ones.
+      w.found = kTheirs;
+      if (!entry.isEmpty()) CopyJournal::Rewrite(entry, w);
       if (Waiting(entry)) return;
       out.leftAlone << settled.track;
       out.leftAloneEntries << entry;
       return;
     }
     ++out.keptForLater;
-    const Damaged::Why why = settled.verdict == Verdict::Damaged ? Damaged::Why::Damaged : Damaged::Why::Missing;
+    const Damaged::Why why = WhyOf(settled.verdict);
     // A write of this run that its disk cut off was told of by its own box.
     const bool own = thisRun && !orphan && QFileInfo(entry).fileName().startsWith(CopyJournal::RunId());
     if (w.told == KeyOf(why) || Waiting(entry) || (own && why == Damaged::Why::Missing)) return;
-    out.damaged.append({settled.track, w.undo, w.newVersion, why, settled.damaged, entry});
+    out.damaged.append({settled.track, w.undo, w.newVersion, why, settled.damaged, entry, settled.error});
   }
 
   // An entry whose own sum does not hold is trusted in nothing: its undo file, when it ends with its
@@ -227,9 +290,7 @@ void Told(const Leftovers& leftovers) {
   QStringList removed;
   for (const QString& path : leftovers.leftAloneEntries) {
     const std::optional<CopyJournal::Entry> entry = CopyJournal::ReadEntry(path);
-    if (!entry || !entry->inPlace) continue;
-    RemoveFiles(*entry->inPlace, copies, &removed);
-    CopyJournal::Forget(path);
+    if (entry && entry->inPlace) LetFilesGo(path, *entry->inPlace, copies, &removed);
   }
   const std::lock_guard<std::mutex> lock(gMutex);
   for (const Damaged& d : leftovers.damaged) gWaiting.remove(d.entry);
@@ -247,15 +308,15 @@ void LetGo(const Leftovers& leftovers) {
       rest.damaged << d;
       continue;
     }
-    // A track that came back meanwhile is settled as usual; else what could mend it goes.
+    // A track that came back meanwhile is settled as usual, and kept where it cannot be now; else what
+    // could mend it goes.
     const InPlace& w = *entry->inPlace;
     const InPlaceWrite::Settled settled = SettleWrite(w);
-    if (settled.verdict == Verdict::LeftAlone || settled.verdict == Verdict::Damaged) {
+    if (settled.verdict != Verdict::Missing && !(settled.Done() && settled.verdict != Verdict::LeftAlone)) {
       rest.damaged << d;
       continue;
     }
-    RemoveFiles(w, copies, &removed);
-    CopyJournal::Forget(d.entry);
+    LetFilesGo(d.entry, w, copies, &removed);
     const std::lock_guard<std::mutex> lock(gMutex);
     gWaiting.remove(d.entry);
   }

@@ -248,14 +248,18 @@ struct Leftovers {
   QStringList removed;    // copies removed
   QStringList finished;   // tracks whose cut-off write was finished
   QStringList undone;     // tracks whose cut-off write was undone (only its old bytes were intact)
-  QStringList leftAlone;  // tracks changed since the cut (another file, another size, other bytes): untouched
+  QStringList leftAlone;  // tracks changed since the cut (another file, another tag, other bytes): untouched
   // Tracks that may be half written and could not be mended now, with the files that can mend them; kept
-  // for a later settling, and told once for each reason.
+  // for a later settling, and told once for each reason: a reason that holds now is told again.
   struct Damaged {
     enum class Why {
-      Missing,  // not found (moved elsewhere, deleted, its disk not there), or not writable now
-      Damaged,  // found, but what could mend it was found damaged or gone (`files`)
-      Record,   // the journal's record of the write is damaged (`files`), and its undo file cannot stand in
+      Missing,     // not found (moved elsewhere, deleted, its disk not there)
+      Unwritable,  // found, but it cannot be read or written now (`error`: a disk back read-only, say)
+      Unsearched,  // not among the files of its folder that were looked at, and the folder holds more
+      Unsure,      // found, but whether it was changed since cannot be told: what would tell (`files`) is
+                   // damaged or gone, or, a bare record, has no sums to tell damage from a change
+      Damaged,     // found, but what could mend it was found damaged or gone (`files`)
+      Record,      // the journal's record of the write is damaged (`files`), and its undo file cannot stand in
     };
     QString track;
     QString undo;
@@ -263,6 +267,7 @@ struct Leftovers {
     Why why = Why::Missing;
     QStringList files;
     QString entry;  // the journal's entry
+    int error = 0;  // with Unwritable: the system's error
   };
   QList<Damaged> damaged;
   QStringList leftAloneEntries;  // the entries of the tracks left alone, kept until the user is told

@@ -82,6 +82,14 @@ class TrackWriteProgramTest : public ProgramTest {
         << JournalEntries().join(u' ').toStdString();
   }
   // The journal records a write in place (not while its entry is still being written).
+  // The journal's entries and the files they name, the runs' locks aside, with what beside the track is kept.
+  QStringList JournalFiles() const {
+    QStringList files = QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden);
+    files.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".lock")); });
+    files += QDir(home_.filePath(QStringLiteral("music")))
+                 .entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+    return files;
+  }
   bool InPlaceRecorded() const {
     return !QDir(home_.filePath(kJournal)).entryList({QStringLiteral("*.inplace")}, QDir::Files).isEmpty();
   }
@@ -184,35 +192,73 @@ TEST_F(TrackWriteProgramTest, AWriteInPlaceCutByAKillOrAQuitLeavesTheTrackWhole)
   EXPECT_GT(cutInPlace, 0);
 }
 
-// A write in place killed, then, before the next start, another recording copied over the track (as cp
-// does it: the same file, written anew): the next start leaves the user's file exactly as it is. What the
-// write left goes only once the user has seen the box that says so: a kill while the box waits leaves
-// the notice, and all the record, to the next start.
-TEST_F(TrackWriteProgramTest, AFileCopiedOverATrackAfterAKillIsLeftAsTheUserMadeIt) {
+// A write in place killed, then, before the next start, the user's own change of the track: another copy
+// of the same song copied over it (as cp does it: the same file, written anew, its own tag and the size the
+// track had before), another song, or its tag edited in place. The next start leaves the user's file exactly
+// as it is and keeps the write's record until its box is answered; a start that ends before (a quit, a
+// kill) leaves that finding to the next, which says it again and still leaves the file alone.
+TEST_F(TrackWriteProgramTest, AFileTheUserPutOverATrackAfterAKillIsLeftAsTheUserMadeItAtEveryStart) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
-  const QByteArray old = Song(24000);  // 60 MB
-  const QString track = LinkedTrack(old);
-  const QString music = QFileInfo(track).path();
-  StartAndPlay(player, track);
-  QueueThePage();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
-  QTest::qWait(40);
-  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
-  ASSERT_TRUE(program_.waitForFinished(30000));
-  const bool cut = InPlaceRecorded();
-
-  const QByteArray users = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Morning"))}}, 0) +
-                           audio::MpegAudio().repeated(1600);  // another song, 4 MB
-  audio::WriteFile(music, QStringLiteral("Night.mp3"), users);
-  for (int start = 0; start < 2; ++start) {
+  const QByteArray old = Song(16000);  // 40 MB
+  const QByteArray sameSong =
+      audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Nacht"))}}, 0) + audio::MpegAudio().repeated(16000);
+  ASSERT_EQ(sameSong.size(), old.size());
+  const QByteArray otherSong = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Morning"))}}, 0) +
+                               audio::MpegAudio().repeated(1600);  // 4 MB
+  const struct {
+    const char* name;
+    QByteArray users;  // empty: the tag edited where it is
+    int endedBy;
+  } rows[] = {
+      {"the same song copied over, the start quit", sameSong, SIGTERM},
+      {"the same song copied over, the start killed", sameSong, SIGKILL},
+      {"another song copied over, the start quit", otherSong, SIGTERM},
+      {"the tag edited in place, the start quit", QByteArray(), SIGTERM},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QString track;
+    for (int attempt = 0; attempt < 3 && !InPlaceRecorded(); ++attempt) {
+      track = LinkedTrack(old);
+      ASSERT_NO_FATAL_FAILURE(KillWhileWritingInPlace(player, track));
+    }
+    ASSERT_TRUE(InPlaceRecorded());
+    QByteArray users = row.users;
+    if (users.isEmpty()) {
+      users = audio::ReadFile(track);
+      users.replace(users.indexOf("Night"), 5, "Nacht");
+    }
+    {
+      // As cp does it, and as a tag editor writes a tag where it is.
+      QFile file(track);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite | (row.users.isEmpty() ? QIODevice::NotOpen : QIODevice::Truncate)));
+      ASSERT_EQ(file.write(users), users.size());
+    }
+    const QStringList kept = JournalFiles();
+    // The first start finds the user's file and shows its box; nobody answers it before the start ends.
     Start(program_);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-    // Nothing to see but what does not happen: the settling has a moment to run.
-    QTest::qWait(2000);
+    QTest::qWait(3000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), row.endedBy), 0);
+    ASSERT_TRUE(program_.waitForFinished(30000));
     EXPECT_TRUE(audio::ReadFile(track) == users);
-    EXPECT_EQ(InPlaceRecorded(), cut);
-    Stop();
+    EXPECT_EQ(JournalFiles(), kept);
+    // The next start leaves it alone too, and so does the one after.
+    for (int start = 0; start < 2; ++start) {
+      Start(program_);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+      QTest::qWait(3000);
+      EXPECT_TRUE(audio::ReadFile(track) == users) << start;
+      EXPECT_EQ(JournalFiles(), kept) << start;
+      Stop();
+    }
+    // A row's leftovers are not the next row's.
+    for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
+      QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
+    for (const QString& name :
+         QDir(QFileInfo(track).path()).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden))
+      QFile::remove(QDir(QFileInfo(track).path()).filePath(name));
   }
 }
 
