@@ -175,6 +175,28 @@ void TellLeftovers(const trackfile::Leftovers& leftovers) {
   if (App::AcceptAppleEvent) ShowLeftoversNotices();
 }
 
+// Writes whose tracks could not be read back (their disk gone), looked at again once the disk is back:
+// lyrics that are there are said on the status line, lyrics that are not in a box.
+void TellRechecked(const trackfile::Leftovers& leftovers) {
+  for (const QString& track : leftovers.landed) {
+    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("The lyrics written are in the track: ") + track);
+    if (winMain* main = winMain::existing())
+      main->ChangeStatus(QStringLiteral("ディスクが再び使えるようになり、") + QDir::toNativeSeparators(track) +
+                         QStringLiteral(" に歌詞が設定されていることを確かめました"));
+  }
+  for (const QString& track : leftovers.notLanded) {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("The lyrics written are not in the track: ") + track);
+    gLeftoversNotices << [track] {
+      modMsg::SimpleError(QStringLiteral("曲に歌詞は設定されていませんでした。"),
+                          QStringLiteral("書き込みの後に読み直せなかった次の曲を、ディスクが再び使えるようになった"
+                                         "ので確かめましたが、歌詞は設定されていませんでした：") +
+                              modStr::NL + QDir::toNativeSeparators(track) + modStr::NL +
+                              QStringLiteral("もう一度歌詞を適用してください。"));
+    };
+  }
+  if (!leftovers.notLanded.isEmpty() && App::AcceptAppleEvent) ShowLeftoversNotices();
+}
+
 // What a settling of the journal did, in the debug log, and what the user must know, told.
 void NoteLeftovers(const trackfile::Leftovers& leftovers) {
   const auto note = [](const QString& what, qsizetype count) {
@@ -186,6 +208,7 @@ void NoteLeftovers(const trackfile::Leftovers& leftovers) {
   note(QStringLiteral("Tracks a cut-off write may have damaged, kept for later: "), leftovers.damaged.size());
   note(QStringLiteral("Copies of tracks left behind removed: "), leftovers.removed.size());
   TellLeftovers(leftovers);
+  TellRechecked(leftovers);
 }
 
 // Writes into tracks are recorded in the journal from here on. What runs that have ended left (copies,

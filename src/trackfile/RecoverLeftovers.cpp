@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QUrl>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -134,6 +136,32 @@ void LetFilesGo(const QString& entry, InPlace w, const CopyEntries& copies, QStr
     if (CopyJournal::Rewrite(entry, w) != 0) return;
   }
   if (RemoveFiles(w, copies, removed)) CopyJournal::Forget(entry);
+}
+
+// Writes that went to their end into tracks that could not be read back, by address, with their lyrics.
+std::mutex gUnconfirmedMutex;
+QList<std::pair<QString, QString>> gUnconfirmed;
+
+// Each of those tracks that can be read now is told with the lyrics or without; the rest wait.
+void Recheck(Leftovers* out) {
+  QList<std::pair<QString, QString>> writes;
+  {
+    const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);
+    writes.swap(gUnconfirmed);
+  }
+  QList<std::pair<QString, QString>> waiting;
+  for (const auto& [url, lyrics] : writes) {
+    const TrackFileLyrics now = TagLibLyricsStore().Read(url);
+    if (now.because == NoLyricsBecause::Missing || now.because == NoLyricsBecause::Unreadable) {
+      waiting << std::pair{url, lyrics};
+      continue;
+    }
+    (now.canCarry && now.lyrics == lyrics ? out->landed : out->notLanded) << QUrl(url).toLocalFile();
+  }
+  const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);
+  for (const auto& write : waiting)
+    if (std::none_of(gUnconfirmed.begin(), gUnconfirmed.end(), [&](const auto& w) { return w.first == write.first; }))
+      gUnconfirmed << write;
 }
 
 struct Pass {
@@ -268,10 +296,17 @@ Leftovers RecoverLeftovers(bool thisRun) {
       ++pass.out.keptForLater;
   }
   CopyJournal::ForgetEndedRuns();
+  Recheck(&pass.out);
   const std::lock_guard<std::mutex> lock(gMutex);
   for (const Damaged& d : pass.out.damaged) gWaiting << d.entry;
   for (const QString& entry : pass.out.leftAloneEntries) gWaiting << entry;
   return pass.out;
+}
+
+void RecheckWhenBack(const QString& url, const QString& lyrics) {
+  const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);
+  gUnconfirmed.removeIf([&](const auto& write) { return write.first == url; });
+  gUnconfirmed << std::pair{url, lyrics};
 }
 
 void Told(const Leftovers& leftovers) {

@@ -156,6 +156,8 @@ enum class WriteFailure {
   Changed,       // the file was changed, moved or removed while it was written
   Journal,       // the write could not be recorded in the journal first
   NotWhole,      // the new version did not read back whole: the lyrics, or the audio, not as they must be
+  Unconfirmed,   // written to its end, but the track could not be read back where it is (its disk
+                 // unmounted meanwhile, say): it may hold the lyrics; looked at again when a disk comes back
   Unreadable,    // the file could not be read (`error` names why): its disk or its share gone, say
   System,        // another error of the system (`error` names it)
 };
@@ -271,7 +273,11 @@ struct Leftovers {
   };
   QList<Damaged> damaged;
   QStringList leftAloneEntries;  // the entries of the tracks left alone, kept until the user is told
-  int keptForLater = 0;          // entries kept for a later settling (damaged ones included)
+  // Tracks of writes that could not be read back (RecheckWhenBack), readable again: with the lyrics, or
+  // without them.
+  QStringList landed;
+  QStringList notLanded;
+  int keptForLater = 0;  // entries kept for a later settling (damaged ones included)
 };
 
 // Settles what runs that have ended left in the journal, and with `thisRun` what this run's writes left
@@ -285,6 +291,9 @@ void Told(const Leftovers& leftovers);
 // undo files and new versions are removed with their entries, unless a track has come back meanwhile;
 // then the rest is marked told. On the thread of the file work.
 void LetGo(const Leftovers& leftovers);
+// A write that went to its end into the file at the address, whose track could not be read back there:
+// each settling while the program runs looks at it again, and tells what it holds once it can be read.
+void RecheckWhenBack(const QString& url, const QString& lyrics);
 // From now on, each time a file system is mounted or unmounted, the journal is settled again on the thread
 // of the file work (RecoverLeftovers with this run's writes), and `settled` runs on the thread of
 // `context` with what that did: a track whose disk comes back is mended while the program runs.

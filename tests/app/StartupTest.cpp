@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <cstring>
 #include <functional>
 
 #include "SuiteCalls.h"
@@ -36,6 +38,7 @@
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
+#include "support/SmallDisk.h"
 #include "support/Wait.h"
 #include "support/WindowScript.h"
 #include "trackfile/CopyJournal.h"
@@ -888,4 +891,56 @@ TEST_F(StartupTest, TheBoxOfADeletedTrackLetsItsLeftoversGoAndNamesTheFilesFound
   // Told once.
   ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
   EXPECT_EQ(InPlaceEntries(journal).size(), 1);
+}
+
+// A track not found at one start, back at the next on a disk that cannot be written now (read-only, as a
+// pulled stick's file system comes back): each start tells the cause that holds then, each once, and the
+// second box offers no removal of what can mend it, the track being there. Once the disk can be written, a
+// start mends it without a word.
+TEST_F(StartupTest, EachStartTellsTheCauseThatHoldsNowOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk of its own needs the administrator";
+  WritePrefs();
+  const QString journal = App::StateFolder + QStringLiteral("/journal");
+  const QString stick = home_.filePath(QStringLiteral("stick"));
+  testsupport::SmallDisk disk(stick, "64m");
+  ASSERT_TRUE(disk.Mounted());
+  const QString track = QDir(stick).filePath(QStringLiteral("song.mp3"));
+  const trackfile::CopyJournal::InPlace cut = CutOffWrite(journal, track, 's');
+  ASSERT_FALSE(cut.undo.isEmpty());
+  const QString aside = QDir(stick).filePath(QStringLiteral("elsewhere/song.mp3"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(aside).path()) && QFile::rename(track, aside));
+  const auto start = [&](const QString& told, const QString& answer) {
+    if (winMain* main = winMain::existing()) main->hide();
+    App::QVX.reset();
+    App::AcceptAppleEvent = false;
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"中断された歌詞の書き込みを修復できなかった曲があります。"), answer);
+    App::Event_Open();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
+    const testsupport::ShownDialog box = dialogs.Shown().value(0);
+    EXPECT_TRUE(box.Text().contains(told)) << box.Text().toStdString();
+    return box;
+  };
+  start(U(u8"曲が見つからないため、修復できませんでした"), U(u8"残しておく"));
+
+  ASSERT_TRUE(QFile::rename(aside, track));
+  const auto remount = [&](unsigned long flags) {
+    return ::mount("tmpfs", QFile::encodeName(stick).constData(), "tmpfs", MS_REMOUNT | flags, "size=64m") == 0;
+  };
+  ASSERT_TRUE(remount(MS_RDONLY));
+  const QByteArray mixed = testsupport::audio::ReadFile(track);
+  const testsupport::ShownDialog box =
+      start(U(u8"曲は見つかりましたが、今は読み書きできないため、修復できませんでした（") +
+                QString::fromLocal8Bit(std::strerror(EROFS)),
+            QString());
+  EXPECT_FALSE(box.captions.contains(U(u8"修復用のファイルを削除")));
+  EXPECT_TRUE(box.Text().contains(QDir::toNativeSeparators(track))) << box.Text().toStdString();
+  EXPECT_TRUE(testsupport::audio::ReadFile(track) == mixed);
+  ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
+
+  ASSERT_TRUE(remount(0));
+  ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
+  EXPECT_TRUE(InPlaceEntries(journal).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(cut.undo) || QFileInfo::exists(cut.newVersion));
 }
