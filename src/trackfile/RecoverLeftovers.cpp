@@ -224,7 +224,9 @@ struct Pass {
     // A write of this run that its disk cut off was told of by its own box.
     const bool own = thisRun && !orphan && QFileInfo(entry).fileName().startsWith(CopyJournal::RunId());
     if (w.told == KeyOf(why) || Waiting(entry) || (own && why == Damaged::Why::Missing)) return;
-    out.damaged.append({settled.track, w.undo, w.newVersion, why, settled.damaged, entry, settled.error});
+    // Only files still there are named as kept.
+    const auto there = [](const QString& path) { return QFileInfo::exists(path) ? path : QString(); };
+    out.damaged.append({settled.track, there(w.undo), there(w.newVersion), why, settled.damaged, entry, settled.error});
   }
 
   // An entry whose own sum does not hold is trusted in nothing: its undo file, when it ends with its

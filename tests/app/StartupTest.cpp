@@ -31,6 +31,7 @@
 #include "prefs/modPrefs.h"
 #include "sites/SiteHosts.h"
 #include "support/AudioFixtures.h"
+#include "support/BoxPicture.h"
 #include "support/CutOffWrite.h"
 #include "support/DialogScript.h"
 #include "support/Fixtures.h"
@@ -943,4 +944,31 @@ TEST_F(StartupTest, EachStartTellsTheCauseThatHoldsNowOnce) {
   ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
   EXPECT_TRUE(InPlaceEntries(journal).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(cut.undo) || QFileInfo::exists(cut.newVersion));
+}
+
+// The box of tracks kept for causes of their own (one on a disk that cannot be written now, one whose
+// witness is gone, so that whether the user changed it cannot be told), as the real message box shows it,
+// kept under the build tree's test-output/app for a person to look at.
+TEST_F(StartupTest, TheBoxOfTracksKeptSaysWhyForEach) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk of its own needs the administrator";
+  WritePrefs();
+  const QString journal = App::StateFolder + QStringLiteral("/journal");
+  const QString stick = home_.filePath(QStringLiteral("stick"));
+  testsupport::SmallDisk disk(stick, "64m");
+  ASSERT_TRUE(disk.Mounted());
+  const QString readOnly = QDir(stick).filePath(QStringLiteral("夜の歌.mp3"));
+  ASSERT_FALSE(CutOffWrite(journal, readOnly, 'r').undo.isEmpty());
+  ASSERT_EQ(::mount("tmpfs", QFile::encodeName(stick).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64m"), 0);
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const QString changed = QDir(music).filePath(QStringLiteral("朝の歌.mp3"));
+  const trackfile::CopyJournal::InPlace cut = CutOffWrite(journal, changed, 'c');
+  ASSERT_TRUE(QFile::remove(cut.undo));
+  ChangeByte(changed, 10);
+  testsupport::BoxPicture box(QStringLiteral("app"), QStringLiteral("tracks-kept-for-each-cause.png"));
+  App::Event_Open();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !box.Text().isEmpty(); }, 30000));
+  EXPECT_TRUE(box.Text().contains(U(u8"今は読み書きできないため"))) << box.Text().toStdString();
+  EXPECT_TRUE(box.Text().contains(U(u8"判断できませんでした"))) << box.Text().toStdString();
+  EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
 }
