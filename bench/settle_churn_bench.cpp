@@ -3,7 +3,8 @@
 // journal again. Measured from outside on the program as a user starts it, on a private bus: its CPU time
 // (the kernel's per-thread run time) over QV_BENCH_SECONDS (30) of a tmpfs mounted and unmounted every
 // QV_BENCH_CHURN_MS (500), once the start-up's own settling has ended; beside it the same churn with an
-// empty journal (the floor). Each case runs QV_BENCH_ROUNDS times (3); medians with their spread.
+// empty journal (the floor). Each case runs QV_BENCH_ROUNDS times (3); medians with their spread, and the
+// CPU the start-up's own settling took.
 //
 //   ./scripts/build --bench && build-bench/bench/settle_churn_bench      (as the administrator: mounts)
 //   QV_BENCH_PROGRAM replaces the program measured (an older build, say); QV_BENCH_TRACK_MB the size of the
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -89,9 +91,24 @@ void ClearLibrary(const QString& folder) {
     QFile::remove(QDir(folder).filePath(name));
 }
 
-// The program's CPU time, in ms, over the churn.
-double Round(const QString& program, bool kept, const QString& library, const QByteArray& old,
-             const QByteArray& fresh, int seconds, int churnMs) {
+// The CPU time of the whole process so far, in ms, threads that have ended included (utime and stime of
+// /proc/PID/stat, in clock ticks): the file work runs on threads that end when it does.
+double ProcessCpuMs(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray stat = f.readAll();
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  return (fields.value(11).toDouble() + fields.value(12).toDouble()) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+struct Cpu {
+  double start = 0;  // from the start to the end of its settling
+  double churn = 0;  // over the mounts and unmounts
+};
+
+// The program's CPU time, in ms, through its start and over the churn.
+Cpu Round(const QString& program, bool kept, const QString& library, const QByteArray& old, const QByteArray& fresh,
+          int seconds, int churnMs) {
   QTemporaryDir home;
   benchfigures::PrepareHome(home.path(), QByteArray());
   if (kept) CutOffAndMoveAway(home.path(), library, old, fresh);
@@ -107,12 +124,13 @@ double Round(const QString& program, bool kept, const QString& library, const QB
          started.elapsed() < 60000)
     Spin(50);
   // The start-up's own settling has ended once the program rests for a second.
-  for (double before = -1, now = benchfigures::CpuMs(p.processId()); now - before > 20;
-       before = now, now = benchfigures::CpuMs(p.processId()))
+  for (double before = -1, now = ProcessCpuMs(p.processId()); now - before > 20;
+       before = now, now = ProcessCpuMs(p.processId()))
     Spin(1000);
   const QString point = home.filePath(QStringLiteral("churn"));
   QDir().mkpath(point);
-  const double cpuBefore = benchfigures::CpuMs(p.processId());
+  Cpu cpu;
+  cpu.start = ProcessCpuMs(p.processId());
   QElapsedTimer churn;
   churn.start();
   while (churn.elapsed() < seconds * 1000) {
@@ -121,7 +139,7 @@ double Round(const QString& program, bool kept, const QString& library, const QB
     ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
     Spin(churnMs / 2);
   }
-  const double cpu = benchfigures::CpuMs(p.processId()) - cpuBefore;
+  cpu.churn = ProcessCpuMs(p.processId()) - cpu.start;
   p.kill();
   p.waitForFinished(10000);
   if (kept) ClearLibrary(library);
@@ -137,7 +155,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString program = qEnvironmentVariableIsSet("QV_BENCH_PROGRAM") ? qEnvironmentVariable("QV_BENCH_PROGRAM")
-                                                                         : QStringLiteral(QV_PROGRAM_PATH);
+                                                                        : QStringLiteral(QV_PROGRAM_PATH);
   const int rounds = Setting("QV_BENCH_ROUNDS", 3);
   const int seconds = Setting("QV_BENCH_SECONDS", 30);
   const int churnMs = Setting("QV_BENCH_CHURN_MS", 500);
@@ -145,19 +163,29 @@ int main(int argc, char** argv) {
   const int copies = Setting("QV_BENCH_COPIES", 40);
   QTemporaryDir scratch;
   const QString library = qEnvironmentVariableIsSet("QV_BENCH_LIBRARY") ? qEnvironmentVariable("QV_BENCH_LIBRARY")
-                                                                         : scratch.filePath(QStringLiteral("library"));
+                                                                        : scratch.filePath(QStringLiteral("library"));
   const QByteArray old = Song(megabytes, "TIT2 Night");
   const QByteArray fresh = Song(megabytes, "TIT2 Night USLT words of the night");
   MakeLibrary(library, old, copies);
-  std::printf("%s\n%d s of a mount and an unmount every %d ms; %d copies of %d MB; %d rounds; CPU ms, median "
-              "(min-max)\n",
-              qPrintable(program), seconds, churnMs, copies, megabytes, rounds);
+  std::printf(
+      "%s\n%d s of a mount and an unmount every %d ms; %d copies of %d MB; %d rounds; CPU ms, median "
+      "(min-max)\n",
+      qPrintable(program), seconds, churnMs, copies, megabytes, rounds);
+  std::printf("%-44s %-22s %s\n", "", "start", "churn");
+  const auto figure = [](std::vector<double> v) {
+    return QString::asprintf("%.0f (%.0f-%.0f)", benchfigures::Median(v), *std::min_element(v.begin(), v.end()),
+                             *std::max_element(v.begin(), v.end()));
+  };
   for (const bool kept : {false, true}) {
-    std::vector<double> cpu;
-    for (int r = 0; r < rounds; ++r) cpu.push_back(Round(program, kept, library, old, fresh, seconds, churnMs));
-    std::printf("%-52s %8.0f (%.0f-%.0f)\n", kept ? "a write kept, its folder with the copies" : "empty journal",
-                benchfigures::Median(cpu), *std::min_element(cpu.begin(), cpu.end()),
-                *std::max_element(cpu.begin(), cpu.end()));
+    std::vector<double> start;
+    std::vector<double> churn;
+    for (int r = 0; r < rounds; ++r) {
+      const Cpu cpu = Round(program, kept, library, old, fresh, seconds, churnMs);
+      start.push_back(cpu.start);
+      churn.push_back(cpu.churn);
+    }
+    std::printf("%-44s %-22s %s\n", kept ? "a write kept, its folder with the copies" : "empty journal",
+                qPrintable(figure(start)), qPrintable(figure(churn)));
     std::fflush(stdout);
   }
   return 0;

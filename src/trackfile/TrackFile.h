@@ -39,31 +39,42 @@
 //  4b  ReplaceTrack.cpp's InPlace, then InPlaceWrite::Write: KeepBytes (the undo file, PieceSums::Stream),
 //      JournalText::UndoTrailer, FileBytes::Sync, Reserve, CopyJournal::RecordInPlace; then Change:
 //      Forward (FileBytes::CopyRange into the track), or Back from the undo file on a failure
-//  5   Forward's FileBytes::SameBytes; TagLibLyricsStore::Write reads the lyrics back from the track;
+//  5   Forward's FileBytes::SameBytes; TagLibLyricsStore::Write reads the lyrics back from the track
+//      (where its path no longer leads to it: WriteFailure::Unconfirmed, RecheckWhenBack);
 //      CopyJournal::Forget and RemoveCopy drop the entry and the copies
 //
 // The settling of what writes left. App's StartCopyJournal calls SetJournalFolder (this run's lock),
 // then RecoverLeftovers through RunWork; SettleWhenMountsChange calls RecoverLeftovers(true) again each
 // time a disk is mounted or unmounted, so that a track whose disk comes back is mended while the
 // program runs. RecoverLeftovers takes the entries CopyJournal::EndedRunsEntries reads (this run's too
-// with `thisRun`; an in-place entry holds only when its own sum does, JournalText::CheckHolds). Each
-// in-place write, by its entry or, where that is damaged or lost, by the record its undo file ends with
-// (JournalText::ReadUndoTrailer), is settled by SettleBySums::Settle, an older run's by
-// SettleByBytes::Settle; a write settled has its files removed (RemoveFiles, CopyJournal::RemoveCopyAt).
-// Each copy entry goes with CopyJournal::RemoveRecordedCopy, then CopyJournal::ForgetEndedRuns. Once the
-// box of what it found was shown, App calls Told, or LetGo where the user let a deleted track's files go.
+// with `thisRun`; an entry of a summed record holds only when its own sum does, JournalText::CheckHolds).
+// Each in-place write, by its entry or, where that is damaged, lost, or cut short so that it reads as a
+// bare record, by the summed record its undo file ends with (JournalText::ReadUndoTrailer), is settled by
+// SettleBySums::Settle, a bare record's by SettleByBytes::Settle (the two kinds: JournalRecord.h); what
+// each file was found to hold is remembered while it stays as it was (ExaminedFiles), so that a mount
+// change reads only what changed. A write settled has its entry marked done (JournalRecord::kDone), then
+// its files removed (LetFilesGo, CopyJournal::RemoveCopyAt), then its entry; a track found to be the
+// user's has that marked (kTheirs) and kept so by every later settling. Each copy entry goes with
+// CopyJournal::RemoveRecordedCopy, then CopyJournal::ForgetEndedRuns. Once the user has closed the box of
+// what it found (a quit that closes it does not count), App calls Told, or LetGo where the user let a
+// deleted track's files go. A write whose track could not be read back where it is (RecheckWhenBack) is
+// read again by each settling while the program runs (Leftovers::landed, notLanded).
 //
 // No single file decides: a piece of the undo file or the new version is used only where it sums to
-// what the record says, and a piece of the track is old or new by its sum. The track, known by these
-// bytes at its recorded path or in its folder, whatever its device and inode now, is finished from
+// what the record says, and a piece of the track is old or new by its sum; a byte is the user's only
+// where intact bytes of both versions say it is neither, and where one is damaged or gone, it cannot be
+// told. The track, known by these bytes at its recorded path or in its folder, whatever its device and
+// inode now, shorter than both versions too (a file system that lost its data), is finished from
 // whichever intact file holds each piece, or undone where only the old bytes are intact; anything else
 // (another file copied over it, a tag editor's change) is the user's: left exactly as it is. An entry
 // whose own sum fails is trusted in nothing: the record its undo file ends with stands in for it, and
 // an undo file whose entry was lost settles by that record. A track that cannot be found (moved
-// elsewhere, deleted, its disk not there), or that nothing intact is left to mend, keeps its entry and
-// the files that can mend it. What the user must know is told once for each reason, and marked so only
-// once the box was seen. Older runs' entries, without sums, are settled as they always were: by the
-// identity of their files and the track's bytes. What a living run holds is left to it.
+// elsewhere, deleted, its disk not there, not among as many files of its folder as are looked at), that
+// cannot be written now, whose bytes cannot be told, or that nothing intact is left to mend, keeps its
+// entry and the files that can mend it. What the user must know is told once for each reason, and marked
+// so only once the box was seen; a reason that holds later is told again. A bare record is settled by the
+// identity of its files and the track's bytes; a byte that neither of its files holds keeps them, and is
+// told. What a living run holds is left to it.
 //
 // The quit. Every quit (the menu, its key, the main window's close, a termination signal, the session's
 // end) takes App::QuitWithoutAsking: QVXService::LetGo and the single-instance lock given back first,

@@ -776,6 +776,11 @@ void StartSayingNothing() {
   EXPECT_TRUE(quiet.Shown().isEmpty());
 }
 
+// The small disk at `disk` mounted again with `flags` (MS_RDONLY: read-only).
+bool Remount(const QString& disk, unsigned long flags) {
+  return ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_REMOUNT | flags, "size=64m") == 0;
+}
+
 QStringList InPlaceEntries(const QString& journal) {
   return QDir(journal).entryList({QStringLiteral("*.inplace")}, QDir::Files);
 }
@@ -926,10 +931,7 @@ TEST_F(StartupTest, EachStartTellsTheCauseThatHoldsNowOnce) {
   start(U(u8"曲が見つからないため、修復できませんでした"), U(u8"残しておく"));
 
   ASSERT_TRUE(QFile::rename(aside, track));
-  const auto remount = [&](unsigned long flags) {
-    return ::mount("tmpfs", QFile::encodeName(stick).constData(), "tmpfs", MS_REMOUNT | flags, "size=64m") == 0;
-  };
-  ASSERT_TRUE(remount(MS_RDONLY));
+  ASSERT_TRUE(Remount(stick, MS_RDONLY));
   const QByteArray mixed = testsupport::audio::ReadFile(track);
   const testsupport::ShownDialog box =
       start(U(u8"曲は見つかりましたが、今は読み書きできないため、修復できませんでした（") +
@@ -940,7 +942,7 @@ TEST_F(StartupTest, EachStartTellsTheCauseThatHoldsNowOnce) {
   EXPECT_TRUE(testsupport::audio::ReadFile(track) == mixed);
   ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
 
-  ASSERT_TRUE(remount(0));
+  ASSERT_TRUE(Remount(stick, 0));
   ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
   EXPECT_TRUE(InPlaceEntries(journal).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(cut.undo) || QFileInfo::exists(cut.newVersion));
@@ -958,7 +960,7 @@ TEST_F(StartupTest, TheBoxOfTracksKeptSaysWhyForEach) {
   ASSERT_TRUE(disk.Mounted());
   const QString readOnly = QDir(stick).filePath(QStringLiteral("夜の歌.mp3"));
   ASSERT_FALSE(CutOffWrite(journal, readOnly, 'r').undo.isEmpty());
-  ASSERT_EQ(::mount("tmpfs", QFile::encodeName(stick).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64m"), 0);
+  ASSERT_TRUE(Remount(stick, MS_RDONLY));
   const QString music = home_.filePath(QStringLiteral("music"));
   ASSERT_TRUE(QDir().mkpath(music));
   const QString changed = QDir(music).filePath(QStringLiteral("朝の歌.mp3"));

@@ -75,6 +75,15 @@ class TrackWriteProgramTest : public ProgramTest {
     ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
     ASSERT_TRUE(program_.waitForFinished(60000));
   }
+  // The same, into the song `old` as music/Night.mp3 (in `track`): a write that ended before the kill has
+  // nothing to mend, and is cut again.
+  void CutWhileWritingInPlace(testsupport::FakeMprisPlayer& player, const QByteArray& old, QString* track) {
+    for (int attempt = 0; attempt < 3 && !InPlaceRecorded(); ++attempt) {
+      *track = LinkedTrack(old);
+      ASSERT_NO_FATAL_FAILURE(KillWhileWritingInPlace(player, *track));
+    }
+    ASSERT_TRUE(InPlaceRecorded());
+  }
   // The next start settles all that the killed run left.
   void StartAndSettle() {
     Start(program_);
@@ -220,11 +229,7 @@ TEST_F(TrackWriteProgramTest, AFileTheUserPutOverATrackAfterAKillIsLeftAsTheUser
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     QString track;
-    for (int attempt = 0; attempt < 3 && !InPlaceRecorded(); ++attempt) {
-      track = LinkedTrack(old);
-      ASSERT_NO_FATAL_FAILURE(KillWhileWritingInPlace(player, track));
-    }
-    ASSERT_TRUE(InPlaceRecorded());
+    ASSERT_NO_FATAL_FAILURE(CutWhileWritingInPlace(player, old, &track));
     QByteArray users = row.users;
     if (users.isEmpty()) {
       users = audio::ReadFile(track);
@@ -343,13 +348,8 @@ TEST_F(TrackWriteProgramTest, AWriteCutByAKillIsMendedWhateverSingleFileIsDamage
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    // A write that ended before the kill has nothing to mend: it is cut again.
     QString track;
-    for (int attempt = 0; attempt < 3 && !InPlaceRecorded(); ++attempt) {
-      track = LinkedTrack(old);
-      ASSERT_NO_FATAL_FAILURE(KillWhileWritingInPlace(player, track));
-    }
-    ASSERT_TRUE(InPlaceRecorded());
+    ASSERT_NO_FATAL_FAILURE(CutWhileWritingInPlace(player, old, &track));
     ASSERT_NO_FATAL_FAILURE(row.damage(one(journal, QStringLiteral(".quavero-*.undo")),
                                        one(music, QStringLiteral(".quavero-*.mp3")),
                                        one(journal, QStringLiteral("*.inplace")), track));
