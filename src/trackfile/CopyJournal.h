@@ -69,7 +69,8 @@ struct Entry {
   // An entry of a summed record whose own sum does not hold: what it seems to say (the fields that could be
   // read), to be trusted in nothing.
   std::optional<InPlace> damaged;
-  QString told;  // with `damaged`: what the user was told of it
+  QString told;   // with `damaged`: what the user was told of it
+  QString found;  // with `damaged`: kTheirs where an earlier settling found the track the user's
 };
 // The entries of runs that have ended (no living run holds their lock), and with `thisRun` this run's
 // too, at most a bounded number at a time; in-place writes first. Entries of ended runs cut short before

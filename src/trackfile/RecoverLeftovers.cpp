@@ -236,6 +236,7 @@ struct Pass {
     std::optional<InPlace> trailer = TrailerAt(seeming.undo);
     if (trailer && trailer->undo == seeming.undo) {
       trailer->told = entry.told;
+      trailer->found = entry.found;
       CopyJournal::Rewrite(entry.path, *trailer);
       Settle(entry.path, *trailer, false);
       return;
