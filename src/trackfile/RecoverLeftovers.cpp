@@ -104,7 +104,7 @@ std::optional<InPlace> SummedFromUndo(const InPlace& w) {
 
 // Removes the undo file and the new version of a write done with, where each is the very file recorded
 // or, on a disk that came back under other numbers, holds what the record says; and their records. True
-// once neither is at its path any more.
+// once neither of them is left (what else stands at their paths is not theirs to remove).
 bool RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* removed) {
   const auto same = [](int fd, quint64 device, quint64 inode) {
     struct stat st {};
@@ -118,14 +118,10 @@ bool RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* remov
       w.newVersion,
       [&](int fd) { return same(fd, w.newDevice, w.newInode) || (sums && SettleBySums::IsNewVersion(fd, w)); },
       removed);
-  bool all = true;
-  for (const auto& [path, gone] : {std::pair{w.undo, undoGone}, std::pair{w.newVersion, freshGone}}) {
-    const bool there = !gone || QFileInfo::exists(path);
-    if (!there)
+  for (const auto& [path, gone] : {std::pair{w.undo, undoGone}, std::pair{w.newVersion, freshGone}})
+    if (gone && !QFileInfo::exists(path))
       for (const QString& entry : copies.value(QFile::encodeName(path))) CopyJournal::Forget(entry);
-    all = all && !there;
-  }
-  return all;
+  return undoGone && freshGone;
 }
 
 // The write is done with: its entry is marked so first, so that a cut while its files go leaves a record
