@@ -30,6 +30,7 @@
 #include "support/DialogScript.h"
 #include "support/FakeBusService.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
 #include "support/LaunchablePlayer.h"
 #include "support/PrivateBus.h"
@@ -146,26 +147,51 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
 }
 
-// A page of a site the program does not know, with Latin letters only (no kana to tell misread UTF-8
-// by) and its charset declared only as pages since HTML5 declare it, queued as a script queues it.
-TEST_F(ProgramTest, APageDeclaringItsCharsetAsHTML5PagesDoShowsAsWritten) {
+// Pages of a site the program does not know, with Latin letters only (no kana to tell misread UTF-8
+// by), queued as a script queues them: one declaring its charset as pages since HTML5 do, Western
+// pages in the http-equiv form of the pages before them (ISO-8859-1, whose curly quotes are
+// windows-1252's, as browsers read it), alone or with the server's Content-Type saying it too.
+TEST_F(ProgramTest, PagesShowAsWrittenInTheCharsetTheyOrTheirServerDeclare) {
   testsupport::HttpFixtureServer site;
   site.Route("/english.html",
              testsupport::HttpReply::Page(U(u8"<html><head><meta charset=\"utf-8\"><title>Don’t Stop</title></head>"
                                             u8"<body><p>Don’t stop me now — I’m having a good time</p></body></html>")
                                               .toUtf8(),
                                           "text/html"));
+  const QByteArray western = testsupport::ReadFixture(QStringLiteral("sites/unknown/western_http_equiv.html"));
+  // Each page its own title, so that each one's arrival shows.
+  const auto titled = [&](const QByteArray& title, const QByteArray& charset) {
+    const QByteArray newTitle = "vu" + title + "</title>";
+    return QByteArray(western).replace("vu</title>", newTitle).replace("iso-8859-1", charset);
+  };
+  site.Route("/western.html", testsupport::HttpReply::Page(western, "text/html"));
+  site.Route("/western-told.html",
+             testsupport::HttpReply::Page(titled(" (told)", "iso-8859-1"), "text/html; charset=ISO-8859-1"));
+  site.Route("/windows.html", testsupport::HttpReply::Page(titled(" (1252)", "windows-1252"), "text/html"));
+  const QString words = U(u8"Über the bridge, a “quoted” naïve song\nÇa va, Zoë – it’s fine");
+  const struct {
+    const char* path;
+    QString title, lyrics;
+  } pages[] = {
+      {"/english.html", U(u8"Don’t Stop"), U(u8"Don’t stop me now — I’m having a good time")},
+      {"/western.html", U(u8"Café déjà vu"), words},
+      {"/western-told.html", U(u8"Café déjà vu (told)"), words},
+      {"/windows.html", U(u8"Café déjà vu (1252)"), words},
+  };
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  const Result queued =
-      Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/english.html"))});
-  ASSERT_EQ(queued.exitCode, 0) << queued.err.toStdString();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == U(u8"Don’t Stop"); }, 30000))
-      << ShownTitle().toStdString();
-  const Result lyrics =
-      Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
-                                             QStringLiteral("boolean:true"), QStringLiteral("boolean:false")});
-  EXPECT_EQ(lyrics.out, U(u8"Don’t stop me now — I’m having a good time"));
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.path);
+    const Result queued =
+        Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QString::fromLatin1(page.path))});
+    ASSERT_EQ(queued.exitCode, 0) << queued.err.toStdString();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == page.title; }, 30000))
+        << ShownTitle().toStdString();
+    const Result lyrics =
+        Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
+                                               QStringLiteral("boolean:true"), QStringLiteral("boolean:false")});
+    EXPECT_EQ(lyrics.out, page.lyrics);
+  }
 }
 
 TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) {
