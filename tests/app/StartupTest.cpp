@@ -236,8 +236,9 @@ TEST_F(StartupTest, AHiddenSearchWindowIsBuiltByTheFirstCallThatNeedsIt) {
   App::Event_Close();
 }
 
-// A search asked for on the bus with two sites, one of which fails: the search's closing count says
-// that a site could not be asked, where "0 件" alone would pass for nothing found.
+// A search asked for on the bus with two sites, one of which fails: the search's closing count and the
+// main window's status line say that a site could not be searched, where "0 件" and "not found" alone
+// would pass for nothing found.
 TEST_F(StartupTest, TheClosingCountOfASearchNamesTheSitesThatCouldNotBeAsked) {
   testsupport::HttpFixtureServer sites;
   sites.Route("/searchkasi.php",
@@ -267,12 +268,15 @@ TEST_F(StartupTest, TheClosingCountOfASearchNamesTheSitesThatCouldNotBeAsked) {
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return winSearch::existing() && sites.Requests().size() == 2 && !winSearch::existing()->IsSearching(); }));
   EXPECT_EQ(dialogs.Pending(), 0);
-  EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件（1 サイトに接続できませんでした）"));
+  EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件（1 サイトを検索できませんでした）"));
+  // The main window does not take the failure for nothing found.
+  EXPECT_EQ(winMain::instance()->StatusLine(), QStringLiteral("検索: 失敗しました（1 サイトを検索できませんでした）"));
   // The next search, whose sites both answer, says the plain count again.
   sites.Route("/search/", testsupport::HttpReply::Status(404));  // Uta-Net's "nothing found"
   winSearch::existing()->PushSearchButton();
   ASSERT_TRUE(testsupport::WaitUntil([] { return !winSearch::existing()->IsSearching(); }));
   EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件"));
+  EXPECT_EQ(winMain::instance()->StatusLine(), QStringLiteral("検索: 見つかりませんでした"));
   for (const QLatin1StringView host : {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost})
     SiteHosts::SetTestOrigin(host, QString());
   delete winSearch::existing();
