@@ -3,10 +3,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
 #include "net/ProxyFailureText.h"
 #include "net/SiteFailureText.h"
+#include "net/SocketError.h"
 #include "util/modStr.h"
 
 namespace CurlFailure {

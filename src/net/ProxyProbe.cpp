@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "net/HTTPSecureSocket.h"
+#include "net/SocketError.h"
 
 ProxyProbe::ProxyProbe(const QString& proxyHost, quint16 proxyPort, const QUrl& site, const QByteArray& authorization,
                        int limitMs, qint64 fallback, QObject* parent)
