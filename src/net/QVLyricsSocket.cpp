@@ -77,9 +77,10 @@ QVLyricsSocket::~QVLyricsSocket() {
 }
 
 QStringList QVLyricsSocket::CurlArguments(const QString& address, const QString* body) {
+  // No curl configuration file of the user's (it may name another proxy) has a say: it must come first.
   // "[1-3]" and "{a,b}" in an address are the site's own characters, never a list of addresses to fetch.
-  QStringList args = {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--globoff"),
-                      QStringLiteral("--max-time"), QString::number(timeLimit)};
+  QStringList args = {QStringLiteral("--disable"), QStringLiteral("--silent"),   QStringLiteral("--show-error"),
+                      QStringLiteral("--globoff"), QStringLiteral("--max-time"), QString::number(timeLimit)};
   args << NetworkPolicy::CurlArguments();
   // The final status and Content-Type go to the error output, so the page on the output stays untouched.
   args << QVCurl::ReportArguments();

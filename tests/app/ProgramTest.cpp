@@ -194,6 +194,61 @@ TEST_F(ProgramTest, PagesShowAsWrittenInTheCharsetTheyOrTheirServerDeclare) {
   }
 }
 
+// A proxy the desktop's environment names (stale: the user's proxy preference says otherwise, in every
+// spelling curl and Python read) is never taken: with the preference off the page and the search go
+// straight to the site, with it on through the configured proxy only, which also takes a site the
+// desktop's no_proxy would let pass.
+TEST_F(ProgramTest, OnlyTheProxyOfThePreferencesIsTakenNeverTheDesktopsStaleOne) {
+  testsupport::HttpFixtureServer site, stale, configured;
+  const auto serve = [&](testsupport::HttpFixtureServer& server) {
+    server.Route("/song.html", testsupport::HttpReply::Page(
+                                   "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+    server.Route("/quavero/2.3/search", testsupport::HttpReply::Page(""));
+  };
+  for (testsupport::HttpFixtureServer* server : {&site, &stale, &configured}) serve(*server);
+  const QString staleURL = QStringLiteral("http://") + stale.HostAndPort();
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    desktop_.insert(QString::fromLatin1(name), staleURL);
+  desktop_.insert(QStringLiteral("no_proxy"), QStringLiteral("lyrics.example.test"));
+  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  const auto requested = [](const testsupport::HttpFixtureServer& server, const QByteArray& path) {
+    for (const testsupport::HttpRequest& r : server.Requests())
+      if (r.Path().startsWith(path)) return true;
+    return false;
+  };
+  for (const bool proxy : {false, true}) {
+    SCOPED_TRACE(proxy ? "the proxy preference on" : "the proxy preference off");
+    WriteUserPrefs([&] {
+      modPrefs::search_useMirel = true;  // the anime-song engine is the fixture site
+      modPrefs::search_useExtraEngine = false;
+      modPrefs::connection_proxyEnabled = proxy;
+      modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+      modPrefs::connection_proxyPort = configured.Port();
+    });
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    // Through the proxy, a site its name alone would not reach.
+    const QString page =
+        proxy ? QStringLiteral("http://lyrics.example.test/song.html") : site.Url(QStringLiteral("/song.html"));
+    ASSERT_EQ(Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + page}).exitCode, 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == QStringLiteral("Night"); }, 30000));
+    ASSERT_EQ(Send(QStringLiteral("Search"), {QStringLiteral("string:Rain"), QStringLiteral("string:ABC"),
+                                              QStringLiteral("string:"), QStringLiteral("string:")})
+                  .exitCode,
+              0);
+    testsupport::HttpFixtureServer& route = proxy ? configured : site;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return requested(route, "/quavero/2.3/search"); }, 30000));
+    EXPECT_TRUE(requested(route, "/song.html"));
+    if (proxy) EXPECT_EQ(configured.Requests().first().target, page.toLatin1());
+    EXPECT_TRUE(stale.Requests().isEmpty()) << stale.Requests().first().target.toStdString();
+    program_.terminate();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+    for (testsupport::HttpFixtureServer* server : {&site, &stale, &configured}) server->ClearRequests();
+  }
+}
+
 TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) {
   testsupport::HttpFixtureServer service;
   const QByteArray versionPath = "/quavero/version/04/";

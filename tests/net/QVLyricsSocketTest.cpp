@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "net/QVLyricsSocket.h"
 #include "net/QVPython.h"
@@ -201,6 +202,49 @@ TEST_F(LyricsSocketTest, HelperFetchesThroughTheProxyAndAnswersJSON) {
   EXPECT_EQ(answer.value(QStringLiteral("title")).toString(), QStringLiteral("Lanterns (Live)"));
   EXPECT_EQ(answer.value(QStringLiteral("artist")).toString(), QStringLiteral("Pale Harbor & The Tides"));
   EXPECT_EQ(server.Requests().last().target, address.toLatin1());
+}
+
+// A proxy the desktop's environment names, its no_proxy exceptions and a curl configuration file of the
+// user's never reach curl or the helper: with the preference off curl goes to the site itself, with it
+// on both go through the configured proxy.
+TEST_F(LyricsSocketTest, TheChildrenTakeTheConfiguredProxyNeverTheDesktops) {
+  HttpFixtureServer stale;
+  const char* desktop[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+  const QByteArray staleURL = "http://" + stale.HostAndPort().toLatin1();
+  for (const char* name : desktop) qputenv(name, staleURL);
+  qputenv("no_proxy", "genius.com,lyrics.example.org");
+  QTemporaryDir curlHome;
+  QFile curlrc(curlHome.filePath(QStringLiteral(".curlrc")));
+  ASSERT_TRUE(curlrc.open(QIODevice::WriteOnly));
+  curlrc.write("proxy = \"" + staleURL + "\"\n");
+  curlrc.close();
+  qputenv("CURL_HOME", curlHome.path().toLocal8Bit());
+  for (HttpFixtureServer* s : {&server, &stale}) {
+    s->Route("/page", HttpReply::Page("the page"));
+    s->Route("/Pale-harbor-lanterns-lyrics", HttpReply::Page(ReadFixture(QStringLiteral("helper/genius_song.html"))));
+  }
+  const auto fetched = [&](const std::function<void()>& fetch) {
+    events.clear();
+    page.clear();
+    fetch();
+    return WaitForEnd() && events.size() == 1 && events[0].startsWith(u"page ");
+  };
+  EXPECT_TRUE(fetched([&] { socket.GetWithCurl(server.Url(QStringLiteral("/page"))); }));
+  EXPECT_EQ(page, QByteArray("the page"));
+  ASSERT_FALSE(server.Requests().isEmpty());
+  EXPECT_EQ(server.Requests().last().target, QByteArray("/page"));
+
+  UseProxy(server, "u", "p");
+  EXPECT_TRUE(fetched([&] { socket.GetWithCurl(QStringLiteral("http://lyrics.example.org/page")); }));
+  EXPECT_EQ(server.Requests().last().target, QByteArray("http://lyrics.example.org/page"));
+  const QString genius = QStringLiteral("http://genius.com/Pale-harbor-lanterns-lyrics");
+  EXPECT_TRUE(fetched([&] { socket.GetWithPython(genius, QStringLiteral("genius")); }))
+      << dialogs.Shown().value(0).Text().toStdString();
+  EXPECT_EQ(server.Requests().last().target, genius.toLatin1());
+  EXPECT_TRUE(stale.Requests().isEmpty()) << stale.Requests().first().target.toStdString();
+  for (const char* name : desktop) qunsetenv(name);
+  qunsetenv("no_proxy");
+  qunsetenv("CURL_HOME");
 }
 
 TEST_F(LyricsSocketTest, HelperFailureShowsItsMessage) {
