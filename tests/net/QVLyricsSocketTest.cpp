@@ -256,6 +256,24 @@ TEST_F(LyricsSocketTest, HelperFailureShowsItsMessage) {
   EXPECT_TRUE(dialogs.Shown()[0].Text().contains(U("ページを取得できませんでした（HTTP 404）。")));
 }
 
+// A helper that ends without a word (Python itself failed, or the helper was killed) still has a
+// sentence in the user's language, with the last line Python wrote as the detail.
+TEST_F(LyricsSocketTest, AHelperThatSaysNothingIsStillExplained) {
+  QTemporaryDir package;
+  ASSERT_TRUE(
+      testsupport::WriteHelperPackage(package.path(),
+                                      "import sys\nsys.stderr.write('Traceback (most recent call last):\\n  File x\\n"
+                                      "ImportError: cannot import name site\\n')\nsys.exit(1)\n"));
+  QVPython::OverridePackageLocation(package.path());
+  dialogs.Expect(U("歌詞のダウンロード中にコマンド実行エラー 1 が発生しました。"));
+  socket.GetWithPython(QStringLiteral("https://genius.com/x-lyrics"), QStringLiteral("genius"));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(
+      dialogs.Shown()[0].message.section(u'\n', 2),
+      U("歌詞サイト“genius.com”からページを取得できませんでした。歌詞取得ヘルパーが理由を伝えずに終了しました。\n\n"
+        "（詳細：ImportError: cannot import name site）"));
+}
+
 TEST_F(LyricsSocketTest, HelperOutputThatIsNotTheAnswerEndsAsAnError) {
   QTemporaryDir package;
   ASSERT_TRUE(testsupport::WriteHelperPackage(
