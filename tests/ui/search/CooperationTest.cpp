@@ -453,7 +453,7 @@ TEST_F(CooperationTest, OfflineOneBoxStandsForEveryEngineAndTrackWhileItIsOpen) 
     EXPECT_TRUE(searchedAndFailed(QStringLiteral("Snow")));
     play(QStringLiteral("Wind"), 3);
     EXPECT_TRUE(searchedAndFailed(QStringLiteral("Wind")));
-    EXPECT_EQ(main->StatusLine(), U("検索: 検索サイトに接続できませんでした"));
+    EXPECT_EQ(main->StatusLine(), U("検索: 失敗しました（2 サイトに接続できませんでした）"));
     EXPECT_EQ(boxes.shown.size(), 1);
   };
   play(QStringLiteral("Rain"), 1);
