@@ -309,9 +309,6 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
   const QByteArray mp3 = Id3Tag(4, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
   const QString readOnly = WriteFile(dir_.path(), "ro.mp3", mp3);
   QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-  QByteArray v22 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 16) + MpegAudio();
-  v22[3] = 2;
-  const QString old = WriteFile(dir_.path(), "v22.mp3", v22);
   const QString wave = WriteFile(dir_.path(), "w.wav", QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0'));
   // Its only block after the stream information is padding, marked last.
   QByteArray uncommented = OggFlacCommentLast({{"TITLE", "Song"}});
@@ -333,7 +330,6 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
       {"other host", "file://server/music/a.mp3", "a file on another host", B::NotLocal},
       {"missing file", UrlOf(dir_.path() + "/none.mp3"), "the file does not exist", B::Missing},
       {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file", B::Unreadable},
-      {"ID3v2.2", UrlOf(old), "ID3v2 tag of a version that cannot be kept", B::Tag},
       {"format without lyrics", UrlOf(wave), "a format without a lyrics field", B::Format},
       {"Ogg FLAC without a comment", UrlOf(oggFlac), "Ogg FLAC file without a comment block", B::Tag},
   };
@@ -346,18 +342,42 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
     EXPECT_EQ(store_.Write(row.url, kNewLyrics).reason, row.reason);
   }
   EXPECT_EQ(ReadFile(readOnly), mp3);
-  EXPECT_EQ(ReadFile(old), v22);
   EXPECT_EQ(ReadFile(oggFlac), uncommented);
 }
 
-TEST(Id3v2SpliceTest, RejectsTagsItCannotKeepIntact) {
+// The forms that only wrap a tag's frames come off; the frames stay byte for byte.
+TEST(Id3v2SpliceTest, TakesOffUnsynchronisationExtendedHeadersAndFooters) {
+  const QList<Id3Frame> frames{{"TIT2", Id3Text(QStringLiteral("Night"), 1)},
+                               {"PRIV", QByteArray("owner\0\xff\xe0\xff\x00\xff", 11)},
+                               Id3Compressed(3, "TPE1", Id3Text("Artist"))};
+  const QByteArray plain = Id3Tag(3, frames, 8);
+  const auto frameBytes = [](const Id3v2Splice::RawTag& tag) {
+    QList<QByteArray> out;
+    for (const auto& f : tag.frames) out << tag.Frame(f);
+    return out;
+  };
+  const auto expected = Id3v2Splice::Parse(plain, nullptr);
+  ASSERT_TRUE(expected);
+  for (const QByteArray& wrapped :
+       {Unsynchronised(plain), WithExtendedHeader(plain), WithExtendedHeader(Unsynchronised(plain))}) {
+    const auto tag = Id3v2Splice::Parse(wrapped, nullptr);
+    ASSERT_TRUE(tag);
+    EXPECT_TRUE(tag->unwrapped);
+    EXPECT_EQ(tag->flags, 0);
+    EXPECT_EQ(tag->totalSize, wrapped.size());
+    EXPECT_TRUE(frameBytes(*tag) == frameBytes(*expected));
+  }
+  // ID3v2.4 unsynchronises each frame: decoded, and its flag cleared.
+  QByteArray v24 = Id3Tag(4, {{"PRIV", QByteArray("owner\0\xff\x00\xe0", 9), 0x0002}}, 0);
+  const auto tag = Id3v2Splice::Parse(v24, nullptr);
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->Frame(tag->frames.at(0)).mid(8), QByteArray("\0\0owner\0\xff\xe0", 10));
+}
+
+TEST(Id3v2SpliceTest, RejectsFramesThatDoNotAddUp) {
   QByteArray tag = Id3Tag(4, {{"TIT2", Id3Text("Song")}}, 8);
   QString why;
   ASSERT_TRUE(Id3v2Splice::Parse(tag, &why));
-
-  QByteArray unsynchronised = tag;
-  unsynchronised[5] = '\x80';
-  EXPECT_FALSE(Id3v2Splice::Parse(unsynchronised, &why));
 
   QByteArray overrun = tag;
   overrun[17] = 0x7f;  // frame size past the end of the tag
