@@ -24,9 +24,9 @@ struct Block {
 struct Layout {
   qint64 start = 0;  // of the stream mark "fLaC"
   QList<Block> blocks;
-  qint64 audio = 0;     // where the first frame begins
-  QString damage;       // why the metadata cannot be followed, in the user's language; empty when it can
-  bool noAudio = false;  // with `damage`: the metadata ends the file, no frame follows
+  qint64 audio = 0;       // where the first frame begins
+  QString damage;         // why the metadata cannot be followed, in the user's language; empty when it can
+  bool noAudio = false;   // with `damage`: the metadata ends the file, no frame follows
   bool tooLarge = false;  // with `damage`: the metadata runs past what is read of a file
   bool Readable() const { return damage.isEmpty(); }
 };

@@ -275,8 +275,8 @@ QByteArray WithLyrics(const Layout& layout, const QByteArray& moovBytes, const Q
     // What is missing is made at the end of the innermost box there is.
     QByteArray made = Box("ilst", item);
     if (found < 2)
-      made = Box("meta", QByteArray(4, '\0') +
-                             Box("hdlr", QByteArray(8, '\0') + "mdirappl" + QByteArray(9, '\0')) + made);
+      made =
+          Box("meta", QByteArray(4, '\0') + Box("hdlr", QByteArray(8, '\0') + "mdirappl" + QByteArray(9, '\0')) + made);
     if (found < 1) made = Box("udta", made);
     const Span& inner = holders.last();
     b.insert(inner.End(), made);

@@ -14,15 +14,15 @@
 namespace trackfile::Mp4Items {
 
 struct Layout {
-  qint64 moov = -1;      // where the movie box starts
-  qint64 moovSize = 0;   // its whole size
-  qint64 after = 0;      // where the box after it starts (the file's size when none)
-  qint64 afterFree = 0;  // the size of a free box right after the movie box; 0 for none
+  qint64 moov = -1;        // where the movie box starts
+  qint64 moovSize = 0;     // its whole size
+  qint64 after = 0;        // where the box after it starts (the file's size when none)
+  qint64 afterFree = 0;    // the size of a free box right after the movie box; 0 for none
   bool mediaData = false;  // a media data box follows the movie box
   bool fragments = false;  // the file has movie fragments
   QString damage;          // why the file's boxes cannot be followed, in the user's language; empty when they can
   bool noAudio = false;    // with `damage`: the file has no media data box
-  bool tooLarge = false;  // with `damage`: the metadata runs past what is read of a file
+  bool tooLarge = false;   // with `damage`: the metadata runs past what is read of a file
   bool Readable() const { return damage.isEmpty(); }
 };
 

@@ -20,9 +20,9 @@ namespace trackfile {
 using TagProperties = QMap<QString, QStringList>;
 
 struct TagField {
-  QString tag;       // its tag kind ("ID3v2", "FLAC comment block 2"...)
-  QString name;      // its name in that kind (a frame's ID and what tells frames of one ID apart)
-  QByteArray value;  // what readers take from it
+  QString tag;          // its tag kind ("ID3v2", "FLAC comment block 2"...)
+  QString name;         // its name in that kind (a frame's ID and what tells frames of one ID apart)
+  QByteArray value;     // what readers take from it
   bool lyrics = false;  // the field a write changes
   bool operator==(const TagField&) const = default;
 };

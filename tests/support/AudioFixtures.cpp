@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 
 namespace testsupport::audio {
 
@@ -510,7 +511,7 @@ QByteArray MakeShape(Shape shape) {
           Atom("xid ", Atom("data", BigEndian32(1) + BigEndian32(0) + QByteArray("Label:isrc:XX0000000001") +
                                         QByteArray(3, '\0')));
       // Free space behind the items, and a private box of another program's beside the tag.
-      return Mp4File(Udta(items, Atom("free", QByteArray(64, '\0')),
+      return Mp4File(Udta(items, Atom("free", QByteArray(512, '\0')),
                           Atom("Xtra", BigEndian32(0x20) + QByteArray("private bytes\0\xff\x01", 16))),
                      Filler(16, 7));
     }
@@ -603,6 +604,22 @@ QList<QByteArray> OggPackets(const QByteArray& stream) {
     pos = body;
   }
   return packets;
+}
+
+QStringList OtherReadersTags(const QString& path) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("quiet"),
+                                          QStringLiteral("-show_entries"), QStringLiteral("format_tags:stream_tags"),
+                                          QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
+  if (!probe.waitForFinished(30000)) {
+    ADD_FAILURE() << "ffprobe did not run on " << path.toStdString();
+    return {};
+  }
+  QStringList tags;
+  for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+    if (!line.contains(QStringLiteral("lyrics"), Qt::CaseInsensitive)) tags.append(line);
+  tags.sort();
+  return tags;
 }
 
 QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes) {

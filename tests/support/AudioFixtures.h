@@ -93,6 +93,10 @@ void SetOggChecksum(QByteArray& stream, qint64 pageAt);
 // The packets of an Ogg stream, in order.
 QList<QByteArray> OggPackets(const QByteArray& stream);
 
+// The tags another reader (ffprobe) shows for the file, "key=value" sorted, the lyrics left out; empty when
+// it shows none. A failure of the test when ffprobe cannot be run.
+QStringList OtherReadersTags(const QString& path);
+
 // Writes the bytes to dir/name and answers the path.
 QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
