@@ -517,6 +517,10 @@ To grant the automation permission:
         <translation>ファイルの構造をたどれません</translation>
     </message>
     <message>
+        <source>unreadable ID3v2 tag</source>
+        <translation>ID3v2タグを読み取れません</translation>
+    </message>
+    <message>
         <source>the tag reader stops at the ID3v2 frame %1 and drops the frames after it</source>
         <translation>ID3v2タグのフレーム %1 から先が読み取れません</translation>
     </message>
