@@ -289,7 +289,8 @@ TEST_F(CooperationTest, AFilesOwnProblemIsNamedOnTheStatusLineWithoutABox) {
     bool skip;  // itunes_skipUnsupportedSongs
     QString said;
   } rows[] = {
-      {Shape::SpeexTwoStreams, true, U("検索: Rain には歌詞を設定できません（曲のファイルに複数のストリームがあります）")},
+      {Shape::SpeexTwoStreams, true,
+       U("検索: Rain には歌詞を設定できません（曲のファイルに複数のストリームがあります）")},
       {Shape::Mp4NoMediaData, true, U("検索: Rain には歌詞を設定できません（曲のファイルに音声データがありません）")},
       // What names the problem is in the user's language: English here.
       {Shape::FlacUnparsable, true,
