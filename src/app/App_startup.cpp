@@ -21,6 +21,7 @@
 #include "diagnostics/winDebug.h"
 #include "diagnostics/winExceptionError.h"
 #include "download/LyricsDownloader.h"
+#include "net/ProxySettings.h"
 #include "net/SpawnedChild.h"
 #include "platform/CursorBlink.h"
 #include "platform/ResidentMemory.h"
@@ -280,8 +281,7 @@ bool ConfirmPreferencesReset() {
 }
 
 void ApplyProxy() {
-  if (!modPrefs::connection_proxyEnabled) return;
-  if (App::Launch.ShiftDown()) {
+  if (modPrefs::connection_proxyEnabled && App::Launch.ShiftDown()) {
     modPrefs::x_runtimeProxyEnabled = false;
     // Name the door that was used: the switch when it was given, else the key.
     const QString cause = App::Launch.noProxySwitch ? QStringLiteral("--no-proxy を付けてQuaveroが起動されました。")
@@ -289,8 +289,10 @@ void ApplyProxy() {
     modMsg::SimpleNotification(QStringLiteral("プロキシが一時的に無効に設定されました。"),
                                cause + QStringLiteral("プロキシを有効にするにはQuaveroを再起動してください。"));
   }
-  // Otherwise each child process gets the proxy in an environment of its own (net/ChildEnvironment):
-  // the program's environment, and with it the credentials, stays untouched.
+  // Each child process gets the proxy, or none, in an environment of its own (net/ChildEnvironment): the
+  // program's environment, and with it the credentials, stays untouched. Qt's requests that name no
+  // proxy of their own take the same one, never the desktop's.
+  ProxySettings::RouteQtRequests();
 }
 
 void ReportUpdate() {

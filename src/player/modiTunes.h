@@ -102,7 +102,8 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
                   const iTunesStatus* fetchedFor = nullptr, const LyricsTarget::Song* onlySong = nullptr,
                   bool byCooperation = false, const std::function<void(const QString&)>& status = {});
 // Why a track cannot carry lyrics, in parentheses, for the end of a status line; empty when it can.
-QString CannotCarryReason(trackfile::NoLyricsBecause because);
+// `detail` (iTunesStatus::CannotCarryDetail) names what in the file keeps them out.
+QString CannotCarryReason(trackfile::NoLyricsBecause because, const QString& detail = QString());
 
 // --- what the search window offers; it installs these when it is built ---
 

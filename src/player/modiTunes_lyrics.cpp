@@ -18,7 +18,7 @@
 
 namespace modiTunes {
 
-QString CannotCarryReason(trackfile::NoLyricsBecause because) {
+QString CannotCarryReason(trackfile::NoLyricsBecause because, const QString& detail) {
   using B = trackfile::NoLyricsBecause;
   switch (because) {
     case B::NotLocal: return QStringLiteral("（このコンピュータ上のファイルではありません）");
@@ -26,9 +26,16 @@ QString CannotCarryReason(trackfile::NoLyricsBecause because) {
     case B::Unreadable: return QStringLiteral("（曲のファイルを読み込めません）");
     case B::ReadOnly: return QStringLiteral("（曲のファイルは読み込み専用です）");
     case B::Format: return QStringLiteral("（この形式のファイルには保存できません）");
-    case B::Tag: return QStringLiteral("（曲のファイルのタグを書き換えられません）");
+    case B::Tag:
+      return detail.isEmpty() ? QStringLiteral("（曲のファイルのタグを書き換えられません）")
+                              : QStringLiteral("（曲のファイルのタグを書き換えられません：") + detail + u'）';
     case B::Mismatch: return QStringLiteral("（曲のファイルの先頭が形式と一致しません）");
     case B::Reading: return QStringLiteral("（曲のファイルを読み込み中です）");
+    case B::Damaged:
+      return detail.isEmpty() ? QStringLiteral("（曲のファイルの構造が壊れているため読み込めません）")
+                              : QStringLiteral("（曲のファイルの構造が壊れているため読み込めません：") + detail + u'）';
+    case B::Streams: return QStringLiteral("（曲のファイルに複数のストリームがあります）");
+    case B::NoAudio: return QStringLiteral("（曲のファイルに音声データがありません）");
     case B::Nothing: break;
   }
   return QString();
@@ -57,9 +64,11 @@ QString Quoted(const QString& text) {
   return QStringLiteral("“") + modStr::GetFirstLine(text) + QStringLiteral("...”");
 }
 
-// What the user is told about a track that cannot carry lyrics: the reason found for this track.
-QString CannotCarryExplanation(trackfile::NoLyricsBecause because) {
+// What the user is told about a track that cannot carry lyrics: the reason found for this track, and
+// what in the file keeps them out where that is known.
+QString CannotCarryExplanation(trackfile::NoLyricsBecause because, const QString& detail) {
   using B = trackfile::NoLyricsBecause;
+  const QString named = detail.isEmpty() ? QString() : modStr::NL + detail + u'。';
   switch (because) {
     case B::NotLocal:
       return QStringLiteral(
@@ -69,9 +78,13 @@ QString CannotCarryExplanation(trackfile::NoLyricsBecause because) {
     case B::Unreadable: return QStringLiteral("曲のファイルを読み込めません。");
     case B::ReadOnly: return QStringLiteral("曲のファイルは読み込み専用です。");
     case B::Format: return QStringLiteral("この形式のファイルには歌詞を保存できません。");
-    case B::Tag: return QStringLiteral("曲のファイルのタグは、内容を損なわずに書き換えることができません。");
+    case B::Tag: return QStringLiteral("曲のファイルのタグは、内容を損なわずに書き換えることができません。") + named;
     case B::Mismatch: return QStringLiteral("曲のファイルの先頭が、ファイル名の示す形式のものではありません。");
     case B::Reading: return QStringLiteral("曲のファイルを読み込み中です。");
+    case B::Damaged: return QStringLiteral("曲のファイルの構造が壊れているため、読み込めません。") + named;
+    case B::Streams:
+      return QStringLiteral("曲のファイルには複数のストリームが含まれているため、歌詞を保存できません。") + named;
+    case B::NoAudio: return QStringLiteral("曲のファイルに音声データがありません。") + named;
     case B::Nothing: break;
   }
   return QString();
@@ -104,9 +117,10 @@ QString OtherPlayer(const iTunesStatus& target, bool manual) {
 // cooperation, shows the box.
 QString CannotCarry(const iTunesStatus& track, bool manual, bool byCooperation) {
   if (!manual && byCooperation)
-    return track.Title + QStringLiteral(" には歌詞を設定できません") + CannotCarryReason(track.CannotCarryBecause);
+    return track.Title + QStringLiteral(" には歌詞を設定できません") +
+           CannotCarryReason(track.CannotCarryBecause, track.CannotCarryDetail);
   modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》には歌詞が設定できません。"),
-                      CannotCarryExplanation(track.CannotCarryBecause));
+                      CannotCarryExplanation(track.CannotCarryBecause, track.CannotCarryDetail));
   return kNotSet;
 }
 
@@ -266,6 +280,7 @@ QString WriteFailed(const detail::FileWrite& write, const iTunesStatus& track, b
   if (result.failure == F::CannotCarry) {
     iTunesStatus refused = track;
     refused.CannotCarryBecause = result.because;
+    refused.CannotCarryDetail = result.reason;
     return CannotCarry(refused, manual, byCooperation);
   }
   QString explanation = FailureExplanation(result);

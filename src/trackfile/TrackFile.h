@@ -13,8 +13,8 @@
 //     name, the copy is made, and the same entry takes its identity. Cut here: at most an empty copy that
 //     its entry names; the next start removes it.
 //  3. The complete new version is written into the copy (beside the track, or in the journal's folder),
-//     synced, its lyrics read back and its audio compared byte for byte with the track's. Cut here: a
-//     recorded copy; the next start removes it, and only that very file.
+//     synced, its lyrics read back, its audio compared byte for byte with the track's, and every other tag
+//     field by field. Cut here: a recorded copy; the next start removes it, and only that very file.
 //  4a. Where the copy can be given all that the track carries (one link, owner, group, mode, extended
 //     attributes, ACL), it is renamed over the track. The rename is atomic: the old file or the new one.
 //  4b. Otherwise the track changes in place. First the undo file (in the journal's folder) takes every
@@ -33,8 +33,11 @@
 //
 //  1   OpenTrack::Open; TagLibLyricsStore::Write compares the identity and reads the tags (ReadLocal)
 //  2   ReplaceTrack: StagingFolder, then CopyJournal::MakeCopy (the entry, the empty copy, its identity)
-//  3   TagLibLyricsStore.cpp's FillAndCheck: the new tag (NewMpegTag, Id3v2Splice::Splice) or SaveTag,
-//      FileBytes::CopyRange and FileBytes::Sync, ReadLocal of the copy, CompareAudioPayload
+//  1   also ReadTagView (TagFields.h): every tag the track carries, and what a new tag carries over (Carried)
+//  3   TagLibLyricsStore.cpp's FillAndCheck: the new head (NewMpegTag with Id3v2Splice::Splice or the tag
+//      library's render; NewHead with FlacBlocks::WithLyrics or Mp4Items::WithLyrics) and the track's other
+//      bytes, or SaveTag; FileBytes::CopyRange and FileBytes::Sync, ReadLocal of the copy,
+//      CompareAudioPayload, ReadTagView of the copy and TagsNotKept
 //  4a  ReplaceTrack.cpp's Rename: ReadAttributes and GiveAttributes, OpenTrack::Moved, renameat
 //  4b  ReplaceTrack.cpp's InPlace, then InPlaceWrite::Write: KeepBytes (the undo file, PieceSums::Stream),
 //      JournalText::UndoTrailer, FileBytes::Sync, Reserve, CopyJournal::RecordInPlace; then Change:
@@ -131,15 +134,19 @@ enum class NoLyricsBecause {
   Unreadable,  // not a regular file that can be read
   ReadOnly,
   Format,    // a file of a format without a lyrics field, or no audio file at all
-  Tag,       // a tag that cannot be changed without losing what it holds
+  Tag,       // a tag that cannot be changed without losing what it holds (`reason` says which)
   Mismatch,  // the file's start does not show the kind its name claims
   Reading,   // not known yet: the file is being read
+  Damaged,   // the file's structure is damaged: it cannot be read as its kind (`reason` says where)
+  Streams,   // the file holds several streams side by side
+  NoAudio,   // the file holds no audio data
 };
 
 struct TrackFileLyrics {
   bool canCarry = false;  // lyrics can be written into this track's file
   QString lyrics;         // the lyrics the file holds; empty when none
-  QString reason;         // why the track cannot carry lyrics (for the log)
+  QString reason;         // why the track cannot carry lyrics, in the user's language (the log, and the
+                          // user with Tag, Damaged, Streams and NoAudio)
   NoLyricsBecause because = NoLyricsBecause::NotLocal;
   int error = 0;  // with Unreadable: the system's error that kept the file from being read, when one did
 };
@@ -175,8 +182,8 @@ enum class WriteFailure {
 
 struct WriteResult {
   WriteFailure failure = WriteFailure::None;
-  int error = 0;                                       // the system's error number behind the failure, when one is
-  QString reason;                                      // for the log, in English
+  int error = 0;   // the system's error number behind the failure, when one is
+  QString reason;  // for the log, in English; with CannotCarry in the user's language, as TrackFileLyrics's
   NoLyricsBecause because = NoLyricsBecause::Nothing;  // with CannotCarry
   bool unfinished = false;     // the track was left part-way changed: finished when its disk answers again
   QString folder = QString();  // with DiskFull: a folder on the disk that is full
@@ -198,8 +205,10 @@ class TrackLyricsStore {
 
 // Through TagLib, opened only on a file whose start shows the kind its name claims, and reading a
 // bounded amount of it: ID3v2 USLT (MP3), Xiph LYRICS (FLAC, Ogg), MP4 ©lyr, APE LYRICS (APE, WavPack) and
-// ASF WM/Lyrics. Only the lyrics change: the file keeps its tags, their versions and its audio, and what
-// it carries besides its bytes (owner, group, mode, extended attributes, hard links, holes).
+// ASF WM/Lyrics. Only the lyrics change: the file keeps its tags, their versions (but ID3v2.2, written as
+// ID3v2.4, and the unsynchronisation, extended header and footer of an ID3v2 tag, which are dropped) and
+// its audio, and what it carries besides its bytes (owner, group, mode, extended attributes, hard links,
+// holes); a new tag carries the fields readers took from the file's other tags.
 class TagLibLyricsStore : public TrackLyricsStore {
  public:
   TrackFileLyrics Read(const QString& url) override;

@@ -9,6 +9,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -155,6 +156,7 @@ class ProgramTest : public ::testing::Test {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("QUAVERO_SERVICES"));
     if (!servicesFile_.isEmpty()) env.insert(QStringLiteral("QUAVERO_SERVICES"), servicesFile_);
+    for (auto it = desktop_.cbegin(); it != desktop_.cend(); ++it) env.insert(it.key(), it.value());
     return env;
   }
   QString PrefsFile() const { return home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero")); }
@@ -193,7 +195,8 @@ class ProgramTest : public ::testing::Test {
   }
 
   QTemporaryDir home_;
-  QString servicesFile_;  // the program's service settings; empty: the built-in ones
+  QString servicesFile_;            // the program's service settings; empty: the built-in ones
+  QMap<QString, QString> desktop_;  // what the user's desktop sets in the environment beside
   testsupport::PrivateBus bus_;
   QProcess program_;
   QProcess second_;

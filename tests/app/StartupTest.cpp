@@ -10,10 +10,13 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QUrl>
 #include <cstring>
 #include <functional>
 
@@ -189,8 +192,8 @@ TEST_F(StartupTest, TheStartUpSubscribesTheWindowsToThePreferencesAndItsNoticeMa
     SetLine(text, QStringLiteral("view_toolbarVisible"), QStringLiteral("False"));
   });
   App::Event_Open();
-  EXPECT_EQ(modPrefs::Subscribers(), (QStringList{QStringLiteral("main window"), QStringLiteral("Search menu"),
-                                                  QStringLiteral("search window")}));
+  EXPECT_EQ(modPrefs::Subscribers(), (QStringList{QStringLiteral("main window"), QStringLiteral("network route"),
+                                                  QStringLiteral("Search menu"), QStringLiteral("search window")}));
   winMain* main = winMain::existing();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->MainLyrics()->TextSize(), 19);
@@ -240,8 +243,9 @@ TEST_F(StartupTest, AHiddenSearchWindowIsBuiltByTheFirstCallThatNeedsIt) {
   App::Event_Close();
 }
 
-// A search asked for on the bus with two sites, one of which fails: the search's closing count says
-// that a site could not be asked, where "0 件" alone would pass for nothing found.
+// A search asked for on the bus with two sites, one of which fails: the search's closing count and the
+// main window's status line say that a site could not be searched, where "0 件" and "not found" alone
+// would pass for nothing found.
 TEST_F(StartupTest, TheClosingCountOfASearchNamesTheSitesThatCouldNotBeAsked) {
   testsupport::HttpFixtureServer sites;
   sites.Route("/searchkasi.php",
@@ -271,12 +275,15 @@ TEST_F(StartupTest, TheClosingCountOfASearchNamesTheSitesThatCouldNotBeAsked) {
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return winSearch::existing() && sites.Requests().size() == 2 && !winSearch::existing()->IsSearching(); }));
   EXPECT_EQ(dialogs.Pending(), 0);
-  EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件（1 サイトに接続できませんでした）"));
+  EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件（1 サイトを検索できませんでした）"));
+  // The main window does not take the failure for nothing found.
+  EXPECT_EQ(winMain::instance()->StatusLine(), QStringLiteral("検索: 失敗しました（1 サイトを検索できませんでした）"));
   // The next search, whose sites both answer, says the plain count again.
   sites.Route("/search/", testsupport::HttpReply::Status(404));  // Uta-Net's "nothing found"
   winSearch::existing()->PushSearchButton();
   ASSERT_TRUE(testsupport::WaitUntil([] { return !winSearch::existing()->IsSearching(); }));
   EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件"));
+  EXPECT_EQ(winMain::instance()->StatusLine(), QStringLiteral("検索: 見つかりませんでした"));
   for (const QLatin1StringView host : {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost})
     SiteHosts::SetTestOrigin(host, QString());
   delete winSearch::existing();
@@ -467,8 +474,11 @@ TEST_F(StartupTest, AFileOfAnotherPlatformIsReported) {
   }
 }
 
+// With Shift (or --no-proxy) no request of the run uses a proxy, neither the preferences' nor one the
+// desktop's environment names: the children get none, nor does a Qt request that names none.
 TEST_F(StartupTest, ShiftTurnsTheProxyOffForTheRun) {
   const QByteArray inherited = qgetenv("http_proxy");
+  qputenv("http_proxy", "http://stale.proxy.test:3128");
   for (bool proxy : {false, true}) {
     modPrefs::connection_proxyEnabled = proxy;
     modPrefs::connection_proxyHost = QStringLiteral("proxy.example.test");
@@ -480,9 +490,12 @@ TEST_F(StartupTest, ShiftTurnsTheProxyOffForTheRun) {
     if (proxy) dialogs.Expect(U(u8"プロキシが一時的に無効に設定されました。"));
     App::Event_Open();
     EXPECT_EQ(modPrefs::x_runtimeProxyEnabled, !proxy);
-    if (proxy) {
-      EXPECT_EQ(ChildEnvironment::Build().value(QStringLiteral("http_proxy")), QString::fromLocal8Bit(inherited));
-    }
+    EXPECT_FALSE(ChildEnvironment::Build().contains(QStringLiteral("http_proxy")));
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+    EXPECT_EQ(QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(QStringLiteral("http://site.test/"))))
+                  .value(0)
+                  .type(),
+              QNetworkProxy::NoProxy);
   }
   // Without Shift the children get the proxy in their own environment; the program's stays as it was.
   App::QVX.reset();
@@ -492,7 +505,13 @@ TEST_F(StartupTest, ShiftTurnsTheProxyOffForTheRun) {
   EXPECT_TRUE(modPrefs::x_runtimeProxyEnabled);
   EXPECT_EQ(ChildEnvironment::Build().value(QStringLiteral("https_proxy")),
             QStringLiteral("http://proxy.example.test:80"));
-  EXPECT_EQ(qgetenv("http_proxy"), inherited);
+  EXPECT_EQ(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("proxy.example.test"));
+  EXPECT_EQ(qgetenv("http_proxy"), QByteArray("http://stale.proxy.test:3128"));
+  if (inherited.isNull())
+    qunsetenv("http_proxy");
+  else
+    qputenv("http_proxy", inherited);
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
 TEST_F(StartupTest, TheProxyNoticeNamesTheDoorThatTurnedItOff) {

@@ -666,6 +666,65 @@ TEST_F(TrackWriteProgramTest, SomethingElseWhereTheJournalGoesIsMovedAsideWithAN
   EXPECT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
 }
 
+// Cooperation, switched on by the player script, over files in the shapes other programs leave: each
+// file either takes the lyrics with every tag another reader (ffprobe) showed, or is left byte for byte
+// as it was, its problem found as its tags were read (no search is made for it), and the program goes on
+// answering.
+TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEveryTagOrNamesTheirProblem) {
+  CooperationSearchingThrough(site_);
+  site_.Route("/quavero/2.3/search",
+              testsupport::HttpReply::Page("<TITLE>Night</TITLE><ARTIST>" + QString::fromUtf8("歌：").toUtf8() +
+                                           "Artist</ARTIST><URL>" + site_.Url(QStringLiteral("/song.html")).toUtf8() +
+                                           "</URL><!-- Result -->"));
+  const auto searches = [&] {
+    qint64 n = 0;
+    for (const auto& request : site_.Requests()) n += request.target.startsWith("/quavero/2.3/search");
+    return n;
+  };
+  const QString script = QFileInfo(QStringLiteral(QV_PROGRAM_PATH))
+                             .dir()
+                             .filePath(QStringLiteral("share/quavero/Music Scripts/Quavero/quavero-cooperation.sh"));
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const struct {
+    audio::Shape shape;
+    bool written;
+  } rows[] = {
+      {audio::Shape::Id3v1Only, true},         {audio::Shape::Id3v22Convertible, true},
+      {audio::Shape::Unsynchronised, true},    {audio::Shape::FlacTwoCommentBlocks, true},
+      {audio::Shape::Mp4PaddedItems, true},    {audio::Shape::Id3v22, false},
+      {audio::Shape::FlacShortComment, false}, {audio::Shape::SpeexTwoStreams, false},
+      {audio::Shape::Mp4BoxPastEnd, false},
+  };
+  for (const auto& row : rows) {
+    const audio::ShapedFile file = audio::Shaped(row.shape);
+    SCOPED_TRACE(file.name);
+    const QString track = audio::WriteFile(home_.path(), QString::fromLatin1(file.fileName), file.bytes);
+    const QStringList seen = audio::OtherReadersTags(track);
+    const qint64 searched = searches();
+    player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    const apptest::Result answer = Run(script, {QStringLiteral("on")});
+    EXPECT_EQ(answer.exitCode, 0) << answer.err.toStdString();
+    EXPECT_TRUE(answer.out.isEmpty() && answer.err.isEmpty());
+    if (row.written) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
+      const QStringList now = audio::OtherReadersTags(track);
+      if (row.shape != audio::Shape::Unsynchronised)  // another reader misreads the unsynchronised original
+        for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+      EXPECT_EQ(searches() - searched, 1);
+    } else {
+      QTest::qWait(4000);  // its read, and a search that must not come
+      EXPECT_TRUE(audio::ReadFile(track) == file.bytes);
+      EXPECT_EQ(searches(), searched);
+    }
+    EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+    EXPECT_TRUE(JournalEntries().isEmpty());
+    Stop();
+  }
+}
+
 // What the track carries besides its bytes stays through a download's write: its extended attributes
 // (a file manager's rating and tags), its access list, and its holes.
 TEST_F(TrackWriteProgramTest, TheWrittenTrackKeepsItsAttributesAndHoles) {

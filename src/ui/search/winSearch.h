@@ -227,6 +227,8 @@ class winSearch : public QMainWindow, public MenuHandler {
   void CancelSearch();
   void OpenWebSearch();
   void CompleteSearch();
+  // How many sites of the last search failed, in the words that fit every one of their failures.
+  QString FailedSitesNote() const;
 
   QVSearchField* fieldTitle_ = nullptr;
   QVSearchField* fieldArtist_ = nullptr;
