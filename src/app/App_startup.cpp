@@ -290,14 +290,15 @@ class AfterFirstPaint : public QObject {
   std::function<void()> work_;
 };
 
-// Whether a search or a download is under way or about to start: the warm-up then waits for it rather
-// than delay it.
+// Whether a search or a download is under way or about to start, or a script has just had an answer and
+// may ask next at once: the warm-up then waits for it rather than delay it.
 bool UserWorkUnderway() {
+  constexpr qint64 kNextCallMs = 15;
   const winSearch* search = winSearch::existing();
-  const winMain* main = winMain::existing();
   const LyricsDownloader* downloader = LyricsDownloader::Current();
-  return winSearch::SearchWaitsForWindow() || (search && search->IsSearching()) ||
-         (main && main->IsDownloadInProgress()) || (downloader && !downloader->DownloadQueue.isEmpty());
+  return winSearch::SearchRunsBeforeBuilt() || (search && search->IsSearching()) ||
+         (downloader && (downloader->DownloadInProgress || !downloader->DownloadQueue.isEmpty())) ||
+         QVXService::CalledWithin(kNextCallMs);
 }
 
 // Runs the steps one per event-loop turn, so that a call arriving meanwhile waits for one step at most;
@@ -399,20 +400,17 @@ void AfterUserWork(std::function<void()> work, QElapsedTimer waited = QElapsedTi
 
 // A script waited for the start (one that started the program to ask it something) and has had its
 // answers: what it asks next, right after the first answer, goes out before the windows' work. The
-// windows are built after a moment for that, and shown and drawn once its search or download is done.
+// windows are built, shown and drawn once its search or download is done (neither needs a window).
 void BuildWindowsAfterTheCalls() {
-  constexpr int kNextCallMs = 15;
   winSearch::HoldShow = true;
   // Nothing ends the program for want of a window before they are shown; a quit meanwhile lets go.
   static std::unique_ptr<QEventLoopLocker> holdOpen;
   holdOpen = std::make_unique<QEventLoopLocker>();
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { holdOpen.reset(); });
-  QTimer::singleShot(kNextCallMs, qApp, [] {
+  AfterUserWork([] {
     RunStartupStep(BuildWindows);
-    AfterUserWork([] {
-      RunStartupStep(ShowWindows);
-      holdOpen.reset();
-    });
+    RunStartupStep(ShowWindows);
+    holdOpen.reset();
   });
 }
 
@@ -426,8 +424,10 @@ void RunStartup() {
   modiTunes::Initialize();
   winDebug::InstallAsLogSink();
   winExceptionError::RegisterAsProblemReportOpener();
-  // The search window reaches the main window through its host, whichever of them opens first.
+  // The search window reaches the main window through its host, whichever of them opens first, and the
+  // downloader its outputs.
   MainSearchHost::Register();
+  winMain::RegisterOutputs();
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
   CursorBlink::StopWhenIdle();
@@ -490,6 +490,9 @@ void RunStartup() {
   modPrefs::system_version = modVersion::IVersion();
 
   winSearch::RegisterAccessor();
+  // The program's downloader, with the final preferences: a search's hit or a caller's page is downloaded
+  // whether or not the main window, which shows it, is built yet.
+  winMain::KeepReportsUntilOpen(new LyricsDownloader(qApp));
   // The start-up has done what answering needs; the calls that waited for it are answered before the
   // windows are made, so that a search among them goes out first.
   App::AcceptAppleEvent = true;

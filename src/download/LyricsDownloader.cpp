@@ -112,6 +112,7 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   modQV::GetSiteByPageURL(url, siteId, siteName);
   DownloadInProgress = true;
   ++downloadSerial_;
+  finishing_ = false;
 
   record_->Reset();
   LastURL = url;
@@ -186,9 +187,13 @@ void LyricsDownloader::FinishDownload() {
   const qint64 serial = downloadSerial_;
   // A page whose layout changed yields no lyrics: what was found of it shows, and nothing acts on it.
   const bool found = record_->Ready && !record_->LyricsText.trimmed().isEmpty();
+  finishing_ = true;
   Q_EMIT Finished(found);
+  // Shown (a fault there ended the download), the page is acted on as the preferences say.
+  if (!Abandoned(serial)) DownloadCompleted(*record_);
   // A Stop during an action's dialog ended this download already; a newer one may run by now.
   if (Abandoned(serial)) return;
+  finishing_ = false;
   downloadTrack_.reset();
   DownloadInProgress = false;
   StartNextSoon();
@@ -204,6 +209,7 @@ void LyricsDownloader::lyricsDownload_ErrorEnd() {
 
 void LyricsDownloader::EndDownloadWithError() {
   ++downloadSerial_;
+  finishing_ = false;
   downloadTrack_.reset();
   LastURL.clear();
   Q_EMIT Failed();
@@ -234,6 +240,7 @@ void LyricsDownloader::StopLoading(bool wholeQueue) {
   }
   Abandon();
   ++downloadSerial_;
+  finishing_ = false;
   downloadTrack_.reset();
   LastURL.clear();
   Q_EMIT Stopped(wholeQueue);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The main window: it shows the lyrics its download driver (a LyricsDownloader it owns, the program's
-// one) fetches, runs the actions that follow a download, and carries the output commands (copy, save,
-// iPod note, the player, print). One instance, created hidden on first use.
+// The main window: it shows the lyrics the program's download driver (the LyricsDownloader the start-up
+// made, or one of its own) fetches, and carries the output commands (copy, save, iPod note, the player,
+// print), which the downloader also has run after a download (DownloadOutputs). One instance, created
+// hidden on first use; built while a download runs or after one, it shows it as if it had been there.
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "controls/ProgressWheel.h"
+#include "download/DownloadOutputs.h"
 #include "ui/menus/MenuHandler.h"
 
 class InternetHeaders;
@@ -28,7 +30,7 @@ namespace LyricsTarget {
 struct Plan;
 }  // namespace LyricsTarget
 
-class winMain : public QMainWindow, public MenuHandler {
+class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   Q_OBJECT
  private:
   // Made first: the download state below is the downloader's own.
@@ -39,14 +41,17 @@ class winMain : public QMainWindow, public MenuHandler {
   static winMain* instance();
   // The instance when there is one; never creates it.
   static winMain* existing();
+  // Registers the main window (created on first use) as the outputs of the actions after a download;
+  // the start-up and the main window, when it is created, both do.
+  static void RegisterOutputs();
+  // Until the window is built, what the program's downloader reports goes into the status line's text
+  // the window opens with (StatusBeforeOpen).
+  static void KeepReportsUntilOpen(LyricsDownloader* downloader);
   ~winMain() override;
 
   // The address of the download started last, fragment included; empty after a failure or a stop.
   // This and the download state below are the downloader's own, reached by reference.
   QString& LastURL;
-
-  // Plays the completion sound; false when the sound is not available. Empty: not available.
-  static std::function<bool()> DownloadCompleteSound;
 
   // --- controls ---
   LyricsField* MainLyrics() const { return mainLyrics_; }
@@ -72,6 +77,8 @@ class winMain : public QMainWindow, public MenuHandler {
   // shown: the address on the clipboard at that moment counts as already seen by the clipboard watcher.
   // Once the watcher has looked at the clipboard, or the preferences keep it off, this does nothing.
   void MarkClipboardSeen();
+  // Set when such a page came before the window was built: the window marks the clipboard as it opens.
+  static bool MarkClipboardSeenAtOpen;
   // Queues a page found for one track of the player: an automatic write goes only into that track.
   void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack);
   // Downloads the last address again when Shift is held or nothing is shown; else renders the record again.
@@ -84,6 +91,8 @@ class winMain : public QMainWindow, public MenuHandler {
   void ChangeStatus();
   void ChangeStatus(const QString& text);
   QString StatusLine() const;
+  // The status line's text written while the window was not built yet: it shows as the window opens.
+  static QString StatusBeforeOpen;
   void ChangeDownloadUI(bool downloading);
 
   // --- preferences ---
@@ -94,14 +103,17 @@ class winMain : public QMainWindow, public MenuHandler {
   static void ListenToPrefs();
 
   // --- output commands ---
-  void DoCopy();
+  void DoCopy() override;
   // manual: the user gave the command (false: the automatic action after a download).
   void DoiTunes(bool manual);
+  // After a download, as `plan` says: into `fetchedFor` (else the track playing), only when the lyrics
+  // are its song where the plan says so.
+  void DoiTunes(const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan) override;
   // saveAs: ask for the place in a save dialog.
-  void DoSave(bool saveAs);
-  void DoiPod();
+  void DoSave(bool saveAs) override;
+  void DoiPod() override;
   // preview: lay the pages out as pictures for the print preview instead of printing.
-  void DoPrint(bool preview);
+  void DoPrint(bool preview) override;
 
  protected:
   explicit winMain(QWidget* parent = nullptr);
@@ -115,6 +127,7 @@ class winMain : public QMainWindow, public MenuHandler {
   void pageDownload_ErrorEnd();
   void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
   void lyricsDownload_ErrorEnd();
+  // The actions after a download, for the record on display: handed to the downloader, which decides.
   void DownloadCompleted();
   // Stops the running download (only that one while Shift is held, else the whole queue as well).
   void StopLoading();
@@ -138,8 +151,14 @@ class winMain : public QMainWindow, public MenuHandler {
   void FinishDownload(bool found);
   void DownloadFailed();
   void DownloadStopped(bool wholeQueue);
-  // After a download, as `plan` says: into `fetchedFor` (else the track playing), only when the lyrics
-  // are its song where the plan says so.
+  // The downloaded record in the view: rendered when ready, else what was found of it.
+  void ShowDownloadedRecord();
+  // The download running or ended before the window was built, shown as it would have been.
+  void ShowDownloaderState();
+  // The status line's texts of the download's steps.
+  static QString DownloadingText(qint64 waiting);
+  static QString FinishedText(bool found);
+  static QString StoppedText(bool wholeQueue);
   void DoiTunes(bool manual, const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan);
 
   static QPointer<winMain> instance_;

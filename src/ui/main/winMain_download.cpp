@@ -1,7 +1,8 @@
-// The download queue as the window shows it: the downloader does the work, the window shows what it
-// reports (the view, the status line, the busy state) and runs the actions that follow a download.
-// The handlers keep their names and hand on to the downloader.
+// The download queue as the window shows it: the downloader does the work and decides what follows it,
+// the window shows what it reports (the view, the status line, the busy state). The handlers keep their
+// names and hand on to the downloader.
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <exception>
 #include <utility>
@@ -89,26 +90,28 @@ void winMain::PrepareLyricsViews() {
 }
 
 void winMain::FinishDownload(bool found) {
-  // The actions run inside the download: a fault in one ends it as an error.
-  const qint64 serial = downloader_->Serial();
+  // Shown inside the download: a fault here ends it as an error, and no action follows.
   try {
-    mainLyrics_->LyricsData = downloader_->Record();
-    const Lyrics& record = *mainLyrics_->LyricsData;
-    if (record.Ready) {
-      mainLyrics_->ShowLyrics();
-    } else {
-      QStringList parsed;
-      for (const QString& part : {record.Title, record.Credit})
-        if (!part.trimmed().isEmpty()) parsed.append(part);
-      mainLyrics_->ShowPlainText(parsed.join(modStr::NL + modStr::NL));
-    }
+    ShowDownloadedRecord();
     update();
-    ChangeStatus(found ? QStringLiteral("ダウンロードしました") : QStringLiteral("歌詞が見つかりませんでした"));
+    ChangeStatus(FinishedText(found));
     ChangeDownloadUI(false);
-    if (found) DownloadCompleted();
   } catch (const std::exception& e) {
-    downloader_->Fault(e, serial);
+    downloader_->Fault(e, downloader_->Serial());
   }
+}
+
+void winMain::ShowDownloadedRecord() {
+  mainLyrics_->LyricsData = downloader_->Record();
+  const Lyrics& record = *mainLyrics_->LyricsData;
+  if (record.Ready) {
+    mainLyrics_->ShowLyrics();
+    return;
+  }
+  QStringList parsed;
+  for (const QString& part : {record.Title, record.Credit})
+    if (!part.trimmed().isEmpty()) parsed.append(part);
+  mainLyrics_->ShowPlainText(parsed.join(modStr::NL + modStr::NL));
 }
 
 void winMain::DownloadFailed() {
@@ -117,8 +120,35 @@ void winMain::DownloadFailed() {
 }
 
 void winMain::DownloadStopped(bool wholeQueue) {
-  ChangeStatus(wholeQueue ? QStringLiteral("すべて中止しました") : QStringLiteral("中止しました"));
+  ChangeStatus(StoppedText(wholeQueue));
   ChangeDownloadUI(false);
+}
+
+void winMain::ShowDownloaderState() {
+  // Running: its page is on the way. Ended with a page (being acted on, perhaps): its record shows.
+  // Its status line's text is the one the window opened with.
+  if (DownloadInProgress && !downloader_->Finishing()) {
+    mainLyrics_->LyricsData = downloader_->Record();
+    mainLyrics_->setPlainText(QString());
+    ChangeDownloadUI(true);
+    if (!lyricsViewsPrepared_) QTimer::singleShot(0, this, &winMain::PrepareLyricsViews);
+  } else if (!LastURL.isEmpty()) {
+    ShowDownloadedRecord();
+  }
+}
+
+void winMain::KeepReportsUntilOpen(LyricsDownloader* downloader) {
+  const auto keep = [](const QString& text) {
+    if (!existing()) StatusBeforeOpen = text;
+  };
+  const auto downloading = [downloader, keep] {
+    if (downloader->DownloadInProgress) keep(DownloadingText(downloader->DownloadQueue.size()));
+  };
+  connect(downloader, &LyricsDownloader::Queued, qApp, downloading);
+  connect(downloader, &LyricsDownloader::Started, qApp, downloading);
+  connect(downloader, &LyricsDownloader::Finished, qApp, [keep](bool found) { keep(FinishedText(found)); });
+  connect(downloader, &LyricsDownloader::Failed, qApp, [keep] { keep(QStringLiteral("エラーが発生しました")); });
+  connect(downloader, &LyricsDownloader::Stopped, qApp, [keep](bool whole) { keep(StoppedText(whole)); });
 }
 
 void winMain::ReloadLyrics() {

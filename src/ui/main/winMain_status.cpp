@@ -15,12 +15,21 @@ void winMain::ChangeStatus(const QString& text) {
 }
 
 void winMain::ChangeStatus() {
-  if (!DownloadInProgress) return;
-  const qint64 waiting = DownloadQueue.size();
+  if (DownloadInProgress) ChangeStatus(DownloadingText(DownloadQueue.size()));
+}
+
+QString winMain::DownloadingText(qint64 waiting) {
   if (waiting >= 1)
-    ChangeStatus(QStringLiteral("ダウンロード中... (残り ") + QString::number(waiting) + QStringLiteral(" 件)"));
-  else
-    ChangeStatus(QStringLiteral("ダウンロード中..."));
+    return QStringLiteral("ダウンロード中... (残り ") + QString::number(waiting) + QStringLiteral(" 件)");
+  return QStringLiteral("ダウンロード中...");
+}
+
+QString winMain::FinishedText(bool found) {
+  return found ? QStringLiteral("ダウンロードしました") : QStringLiteral("歌詞が見つかりませんでした");
+}
+
+QString winMain::StoppedText(bool wholeQueue) {
+  return wholeQueue ? QStringLiteral("すべて中止しました") : QStringLiteral("中止しました");
 }
 
 void winMain::ChangeDownloadUI(bool downloading) {
