@@ -8,7 +8,8 @@
 // of the window that shows the lyrics carry them out (DownloadOutputs). A stopped download is abandoned:
 // nothing of it arrives or acts afterwards.
 //
-// The program has one, the main window's; the bus reaches it through Current().
+// The program has one, made by the start-up before any window; the windows and the bus reach it through
+// Current().
 
 #include <QElapsedTimer>
 #include <QList>

@@ -2,7 +2,7 @@
 // the window shows what it reports (the view, the status line, the busy state). The handlers keep their
 // names and hand on to the downloader.
 
-#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <exception>
 #include <utility>
@@ -15,6 +15,13 @@
 #include "ui/main/winMain.h"
 #include "util/TextCodec.h"
 #include "util/modStr.h"
+
+namespace {
+
+// Takes the downloader's reports until the window is built; the window then takes them itself.
+QPointer<QObject> gReportsKeeper;
+
+}  // namespace
 
 void winMain::BindDownloader() {
   connect(downloader_, &LyricsDownloader::Queued, this, [this] { ChangeStatus(); });
@@ -125,6 +132,7 @@ void winMain::DownloadStopped(bool wholeQueue) {
 }
 
 void winMain::ShowDownloaderState() {
+  delete gReportsKeeper.data();
   // Running: its page is on the way. Ended with a page (being acted on, perhaps): its record shows.
   // Its status line's text is the one the window opened with.
   if (DownloadInProgress && !downloader_->Finishing()) {
@@ -138,17 +146,18 @@ void winMain::ShowDownloaderState() {
 }
 
 void winMain::KeepReportsUntilOpen(LyricsDownloader* downloader) {
-  const auto keep = [](const QString& text) {
-    if (!existing()) StatusBeforeOpen = text;
-  };
+  delete gReportsKeeper.data();
+  gReportsKeeper = new QObject(downloader);
+  const auto keep = [](const QString& text) { StatusBeforeOpen = text; };
   const auto downloading = [downloader, keep] {
     if (downloader->DownloadInProgress) keep(DownloadingText(downloader->DownloadQueue.size()));
   };
-  connect(downloader, &LyricsDownloader::Queued, qApp, downloading);
-  connect(downloader, &LyricsDownloader::Started, qApp, downloading);
-  connect(downloader, &LyricsDownloader::Finished, qApp, [keep](bool found) { keep(FinishedText(found)); });
-  connect(downloader, &LyricsDownloader::Failed, qApp, [keep] { keep(QStringLiteral("エラーが発生しました")); });
-  connect(downloader, &LyricsDownloader::Stopped, qApp, [keep](bool whole) { keep(StoppedText(whole)); });
+  QObject* keeper = gReportsKeeper;
+  connect(downloader, &LyricsDownloader::Queued, keeper, downloading);
+  connect(downloader, &LyricsDownloader::Started, keeper, downloading);
+  connect(downloader, &LyricsDownloader::Finished, keeper, [keep](bool found) { keep(FinishedText(found)); });
+  connect(downloader, &LyricsDownloader::Failed, keeper, [keep] { keep(QStringLiteral("エラーが発生しました")); });
+  connect(downloader, &LyricsDownloader::Stopped, keeper, [keep](bool whole) { keep(StoppedText(whole)); });
 }
 
 void winMain::ReloadLyrics() {

@@ -173,6 +173,7 @@ TEST_F(DownloadQueueTest, AWindowBuiltAfterTheDownloaderWorkedShowsWhatItDid) {
   EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
   window_.reset();
 
+  winMain::KeepReportsUntilOpen(&downloader);
   downloader.AddQueue(PageUrl());
   ASSERT_TRUE(WaitRequests(3));
   window_ = std::make_unique<TestWindow>();
