@@ -7,7 +7,6 @@
 #include "controls/LyricsField.h"
 #include "controls/MetalFloor.h"
 #include "platform/FrontWindow.h"
-#include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
 
 void winMain::ChangeStatus(const QString& text) {
@@ -55,8 +54,10 @@ void winMain::ChangeDownloadUI(bool downloading) {
     enable(5, ready);
     enable(7, downloading);
   }
-  // Every switch between downloading and idle applies the preferences again.
-  modPrefs::PostProcess();
+  // Every switch between downloading and idle applies the preferences to this window again, so that the
+  // view's font and alignment follow the record just downloaded or reset (fixed width or not). The other
+  // windows and the menus already show the preferences as they are: every change to them announces itself.
+  ApplyPrefs();
 }
 
 void winMain::RefreshProgressUI() {
