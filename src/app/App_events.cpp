@@ -41,10 +41,7 @@ bool Download(AppleEvent& event) {
   if (!IsWebAddress(url))
     return Refuse(event, QStringLiteral("BadAddress"), QStringLiteral("not an http or https address."));
   // An address already on the clipboard as the program starts is not fetched after the caller's page.
-  if (winMain* main = winMain::existing())
-    main->MarkClipboardSeen();
-  else
-    winMain::MarkClipboardSeenAtOpen = true;
+  winMain::MarkClipboardSeen();
   // Straight to the program's queue: the main window, built or not, shows the download.
   LyricsDownloader* downloader = LyricsDownloader::Current();
   if (!downloader) downloader = winMain::instance()->Downloader();

@@ -127,7 +127,7 @@ void LyricsDownloader::DownloadURL(const QString& url) {
     // Unknown when the file does not answer at once: the write then has nothing to hold it to.
     if (const auto look = trackfile::LookAtFile(downloadTrack_->Url)) downloadTrack_->File = look->identity;
   }
-  Q_EMIT Started(url);
+  Q_EMIT Started(url, record_);
 
   if (modQV::FetchPlanFor(siteId).HeadersFirst) {
     // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
@@ -188,7 +188,7 @@ void LyricsDownloader::FinishDownload() {
   // A page whose layout changed yields no lyrics: what was found of it shows, and nothing acts on it.
   const bool found = record_->Ready && !record_->LyricsText.trimmed().isEmpty();
   finishing_ = true;
-  Q_EMIT Finished(found);
+  Q_EMIT Finished(found, record_);
   // Shown (a fault there ended the download), the page is acted on as the preferences say.
   if (!Abandoned(serial)) DownloadCompleted(*record_);
   // A Stop during an action's dialog ended this download already; a newer one may run by now.

@@ -98,11 +98,11 @@ class LyricsDownloader : public QObject {
  Q_SIGNALS:
   // An address was queued: the count of waiting addresses changed.
   void Queued();
-  // A download began; the record has been emptied, Track() and FoundForTrack() tell whom it is for.
-  void Started(const QString& url);
+  // A download began; its record has been emptied, Track() and FoundForTrack() tell whom it is for.
+  void Started(const QString& url, const std::shared_ptr<Lyrics>& record);
   // The record is complete; found: it holds lyrics (a page whose layout changed yields none). The
   // actions follow once every receiver has returned; the download counts as running until they end.
-  void Finished(bool found);
+  void Finished(bool found, const std::shared_ptr<Lyrics>& record);
   // The running download ended with an error (already shown to the user).
   void Failed();
   // A stop ended the running download; wholeQueue: the waiting addresses went as well.

@@ -10,7 +10,7 @@
 
 QPointer<winMain> winMain::instance_;
 QString winMain::StatusBeforeOpen;
-bool winMain::MarkClipboardSeenAtOpen = false;
+bool winMain::clipboardSeenAtOpen_ = false;
 
 winMain* winMain::instance() {
   if (!instance_) new winMain();
@@ -49,7 +49,7 @@ winMain::winMain(QWidget* parent)
   CreateControls();
   Event_Open();
   ShowDownloaderState();
-  if (std::exchange(MarkClipboardSeenAtOpen, false)) MarkClipboardSeen();
+  if (std::exchange(clipboardSeenAtOpen_, false)) MarkClipboardSeen();
 }
 
 winMain::~winMain() {

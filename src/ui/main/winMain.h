@@ -19,6 +19,7 @@
 
 class InternetHeaders;
 class LyricsDownloader;
+class Lyrics;
 class LyricsField;
 class QTimer;
 class QToolBar;
@@ -74,11 +75,10 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   // Appends a lyrics-page address; only http and https addresses are taken.
   void AddQueue(const QString& url);
   // A page a caller (a script, the bus) hands over while the program starts is the one that stays
-  // shown: the address on the clipboard at that moment counts as already seen by the clipboard watcher.
-  // Once the watcher has looked at the clipboard, or the preferences keep it off, this does nothing.
-  void MarkClipboardSeen();
-  // Set when such a page came before the window was built: the window marks the clipboard as it opens.
-  static bool MarkClipboardSeenAtOpen;
+  // shown: the address on the clipboard at that moment counts as already seen by the clipboard watcher;
+  // before the window is built, as it opens. Once the watcher has looked at the clipboard, or the
+  // preferences keep it off, this does nothing.
+  static void MarkClipboardSeen();
   // Queues a page found for one track of the player: an automatic write goes only into that track.
   void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack);
   // Downloads the last address again when Shift is held or nothing is shown; else renders the record again.
@@ -147,12 +147,12 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
  private:
   // What the downloader reports, shown: a download began, ended with or without lyrics, failed, stopped.
   void BindDownloader();
-  void DownloadStarted();
-  void FinishDownload(bool found);
+  void DownloadStarted(const QString& url, const std::shared_ptr<Lyrics>& record);
+  void FinishDownload(bool found, const std::shared_ptr<Lyrics>& record);
   void DownloadFailed();
   void DownloadStopped(bool wholeQueue);
   // The downloaded record in the view: rendered when ready, else what was found of it.
-  void ShowDownloadedRecord();
+  void ShowDownloadedRecord(const std::shared_ptr<Lyrics>& record);
   // The download running or ended before the window was built, shown as it would have been.
   void ShowDownloaderState();
   // The status line's texts of the download's steps.
@@ -277,6 +277,8 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   class ControlLocks* locks_ = nullptr;
   class ControlLocks* panelLocks_ = nullptr;
   bool lyricsViewsPrepared_ = false;
+  // A caller's page came before the window was built: the clipboard counts as seen as it opens.
+  static bool clipboardSeenAtOpen_;
   class RectangleControl* searchRecommendationPanel_ = nullptr;
   class QPushButton* searchRecommendationExecute_ = nullptr;
   class QPushButton* searchRecommendationHide_ = nullptr;

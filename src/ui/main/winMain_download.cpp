@@ -77,10 +77,10 @@ void winMain::lyricsDownload_ErrorEnd() {
   downloader_->lyricsDownload_ErrorEnd();
 }
 
-void winMain::DownloadStarted() {
+void winMain::DownloadStarted(const QString&, const std::shared_ptr<Lyrics>& record) {
   mainLyrics_->setPlainText(QString());
   // The view shows the record being filled, whatever another window put there meanwhile.
-  mainLyrics_->LyricsData = downloader_->Record();
+  mainLyrics_->LyricsData = record;
   ChangeStatus();
   ChangeDownloadUI(true);
   // A download that comes before the start-up's warm-up has readied the views does it while its page is
@@ -96,10 +96,10 @@ void winMain::PrepareLyricsViews() {
   winFloatingLyrics::instance()->MainLyricsView()->PrepareFonts();
 }
 
-void winMain::FinishDownload(bool found) {
+void winMain::FinishDownload(bool found, const std::shared_ptr<Lyrics>& record) {
   // Shown inside the download: a fault here ends it as an error, and no action follows.
   try {
-    ShowDownloadedRecord();
+    ShowDownloadedRecord(record);
     update();
     ChangeStatus(FinishedText(found));
     ChangeDownloadUI(false);
@@ -108,15 +108,14 @@ void winMain::FinishDownload(bool found) {
   }
 }
 
-void winMain::ShowDownloadedRecord() {
-  mainLyrics_->LyricsData = downloader_->Record();
-  const Lyrics& record = *mainLyrics_->LyricsData;
-  if (record.Ready) {
+void winMain::ShowDownloadedRecord(const std::shared_ptr<Lyrics>& record) {
+  mainLyrics_->LyricsData = record;
+  if (record->Ready) {
     mainLyrics_->ShowLyrics();
     return;
   }
   QStringList parsed;
-  for (const QString& part : {record.Title, record.Credit})
+  for (const QString& part : {record->Title, record->Credit})
     if (!part.trimmed().isEmpty()) parsed.append(part);
   mainLyrics_->ShowPlainText(parsed.join(modStr::NL + modStr::NL));
 }
@@ -141,7 +140,7 @@ void winMain::ShowDownloaderState() {
     ChangeDownloadUI(true);
     if (!lyricsViewsPrepared_) QTimer::singleShot(0, this, &winMain::PrepareLyricsViews);
   } else if (!LastURL.isEmpty()) {
-    ShowDownloadedRecord();
+    ShowDownloadedRecord(downloader_->Record());
   }
 }
 
