@@ -43,9 +43,7 @@ bool Download(AppleEvent& event) {
   // An address already on the clipboard as the program starts is not fetched after the caller's page.
   winMain::MarkClipboardSeen();
   // Straight to the program's queue: the main window, built or not, shows the download.
-  LyricsDownloader* downloader = LyricsDownloader::Current();
-  if (!downloader) downloader = winMain::instance()->Downloader();
-  downloader->AddQueue(url);
+  winMain::ProgramDownloader()->AddQueue(url);
   return true;
 }
 

@@ -290,15 +290,14 @@ class AfterFirstPaint : public QObject {
   std::function<void()> work_;
 };
 
-// Whether a search or a download is under way or about to start, or a script has just had an answer and
-// may ask next at once: the warm-up then waits for it rather than delay it.
-bool UserWorkUnderway() {
-  constexpr qint64 kNextCallMs = 15;
+// Whether a search or a download is under way or about to start, or a script had an answer less than
+// `nextCallMs` ago and may be about to ask next: the windows' work then waits for it rather than delay it.
+bool UserWorkUnderway(qint64 nextCallMs) {
   const winSearch* search = winSearch::existing();
   const LyricsDownloader* downloader = LyricsDownloader::Current();
   return winSearch::SearchRunsBeforeBuilt() || (search && search->IsSearching()) ||
          (downloader && (downloader->DownloadInProgress || !downloader->DownloadQueue.isEmpty())) ||
-         QVXService::CalledWithin(kNextCallMs);
+         QVXService::CalledWithin(nextCallMs);
 }
 
 // Runs the steps one per event-loop turn, so that a call arriving meanwhile waits for one step at most;
@@ -306,8 +305,11 @@ bool UserWorkUnderway() {
 void RunInTurns(std::vector<std::function<void()>> steps) {
   if (steps.empty() || App::QuitRequested) return;
   constexpr int kRecheckMs = 50;
-  QTimer::singleShot(UserWorkUnderway() ? kRecheckMs : 0, qApp, [steps = std::move(steps)]() mutable {
-    if (UserWorkUnderway()) return RunInTurns(std::move(steps));
+  // A script's next call may come a while after its answer on a busy machine; each step is a window's
+  // worth of work.
+  constexpr qint64 kNextCallMs = 100;
+  QTimer::singleShot(UserWorkUnderway(kNextCallMs) ? kRecheckMs : 0, qApp, [steps = std::move(steps)]() mutable {
+    if (UserWorkUnderway(kNextCallMs)) return RunInTurns(std::move(steps));
     const std::function<void()> step = std::move(steps.front());
     steps.erase(steps.begin());
     step();
@@ -384,7 +386,7 @@ void AfterUserWork(std::function<void()> work, QElapsedTimer waited = QElapsedTi
   constexpr int kQuietMs = 15;
   constexpr int kRecheckMs = 2;
   if (!waited.isValid()) waited.start();
-  if (UserWorkUnderway())
+  if (UserWorkUnderway(kQuietMs))
     idle.invalidate();
   else if (!idle.isValid())
     idle.start();
@@ -490,9 +492,6 @@ void RunStartup() {
   modPrefs::system_version = modVersion::IVersion();
 
   winSearch::RegisterAccessor();
-  // The program's downloader, with the final preferences: a search's hit or a caller's page is downloaded
-  // whether or not the main window, which shows it, is built yet.
-  winMain::KeepReportsUntilOpen(new LyricsDownloader(qApp));
   // The start-up has done what answering needs; the calls that waited for it are answered before the
   // windows are made, so that a search among them goes out first.
   App::AcceptAppleEvent = true;

@@ -8,8 +8,8 @@
 // of the window that shows the lyrics carry them out (DownloadOutputs). A stopped download is abandoned:
 // nothing of it arrives or acts afterwards.
 //
-// The program has one, made by the start-up before any window; the windows and the bus reach it through
-// Current().
+// The program has one: the main window's, or one made before the window is built for a caller's page or a
+// search's hit, which the window takes over; the windows and the bus reach it through Current().
 
 #include <QElapsedTimer>
 #include <QList>
@@ -37,8 +37,7 @@ class LyricsDownloader : public QObject {
   explicit LyricsDownloader(QObject* parent = nullptr);
   ~LyricsDownloader() override;
 
-  // The program's downloader, made by the start-up before any window (a window made without one makes
-  // its own); none before.
+  // The program's downloader: the first one made, while it lives; none before.
   static LyricsDownloader* Current();
 
   // Appends a lyrics-page address, found for no track or for one track of the player (an automatic

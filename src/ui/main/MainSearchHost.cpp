@@ -19,10 +19,7 @@ class Host : public SearchWindowHost {
   }
   // The program's downloader takes the address whether or not the window is built yet.
   void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack) override {
-    if (LyricsDownloader* downloader = LyricsDownloader::Current())
-      downloader->AddQueue(url, forTrack);
-    else
-      winMain::instance()->AddQueue(url, forTrack);
+    winMain::ProgramDownloader()->AddQueue(url, forTrack);
   }
   void ShowPlayerLyrics(const std::shared_ptr<Lyrics>& record) override {
     winMain* main = winMain::instance();

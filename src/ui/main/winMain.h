@@ -1,9 +1,10 @@
 #pragma once
 
-// The main window: it shows the lyrics the program's download driver (the LyricsDownloader the start-up
-// made, or one of its own) fetches, and carries the output commands (copy, save, iPod note, the player,
-// print), which the downloader also has run after a download (DownloadOutputs). One instance, created
-// hidden on first use; built while a download runs or after one, it shows it as if it had been there.
+// The main window: it shows the lyrics the program's download driver (a LyricsDownloader of its own, or
+// the one made for a page before the window was built) fetches, and carries the output commands (copy,
+// save, iPod note, the player, print), which the downloader also has run after a download
+// (DownloadOutputs). One instance, created hidden on first use; built while a download runs or after one,
+// it shows it as if it had been there.
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -45,8 +46,12 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   // Registers the main window (created on first use) as the outputs of the actions after a download;
   // the start-up and the main window, when it is created, both do.
   static void RegisterOutputs();
-  // Until the window is built, what the program's downloader reports goes into the status line's text
-  // the window opens with (StatusBeforeOpen).
+  // The program's downloader: the main window's, or, before the window is built, one made on first use
+  // (the window takes it over when it is built), so that a caller's page or a search's hit is downloaded
+  // without waiting for the window.
+  static LyricsDownloader* ProgramDownloader();
+  // Until the window is built, what `downloader` reports goes into the status line's text the window
+  // opens with (StatusBeforeOpen).
   static void KeepReportsUntilOpen(LyricsDownloader* downloader);
   ~winMain() override;
 
