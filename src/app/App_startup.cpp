@@ -292,14 +292,14 @@ class AfterFirstPaint : public QObject {
   std::function<void()> work_;
 };
 
-// Whether a search or a download is under way or about to start: the warm-up then waits for it rather
-// than delay it.
-bool UserWorkUnderway() {
+// Whether a search or a download is under way or about to start, or a script had an answer less than
+// `nextCallMs` ago and may be about to ask next: the windows' work then waits for it rather than delay it.
+bool UserWorkUnderway(qint64 nextCallMs) {
   const winSearch* search = winSearch::existing();
-  const winMain* main = winMain::existing();
   const LyricsDownloader* downloader = LyricsDownloader::Current();
-  return winSearch::SearchWaitsForWindow() || (search && search->IsSearching()) ||
-         (main && main->IsDownloadInProgress()) || (downloader && !downloader->DownloadQueue.isEmpty());
+  return winSearch::SearchRunsBeforeBuilt() || (search && search->IsSearching()) ||
+         (downloader && (downloader->DownloadInProgress || !downloader->DownloadQueue.isEmpty())) ||
+         QVXService::CalledWithin(nextCallMs);
 }
 
 // Runs the steps one per event-loop turn, so that a call arriving meanwhile waits for one step at most;
@@ -307,8 +307,11 @@ bool UserWorkUnderway() {
 void RunInTurns(std::vector<std::function<void()>> steps) {
   if (steps.empty() || App::QuitRequested) return;
   constexpr int kRecheckMs = 50;
-  QTimer::singleShot(UserWorkUnderway() ? kRecheckMs : 0, qApp, [steps = std::move(steps)]() mutable {
-    if (UserWorkUnderway()) return RunInTurns(std::move(steps));
+  // A script's next call may come a while after its answer on a busy machine; each step is a window's
+  // worth of work.
+  constexpr qint64 kNextCallMs = 100;
+  QTimer::singleShot(UserWorkUnderway(kNextCallMs) ? kRecheckMs : 0, qApp, [steps = std::move(steps)]() mutable {
+    if (UserWorkUnderway(kNextCallMs)) return RunInTurns(std::move(steps));
     const std::function<void()> step = std::move(steps.front());
     steps.erase(steps.begin());
     step();
@@ -385,7 +388,7 @@ void AfterUserWork(std::function<void()> work, QElapsedTimer waited = QElapsedTi
   constexpr int kQuietMs = 15;
   constexpr int kRecheckMs = 2;
   if (!waited.isValid()) waited.start();
-  if (UserWorkUnderway())
+  if (UserWorkUnderway(kQuietMs))
     idle.invalidate();
   else if (!idle.isValid())
     idle.start();
@@ -401,20 +404,17 @@ void AfterUserWork(std::function<void()> work, QElapsedTimer waited = QElapsedTi
 
 // A script waited for the start (one that started the program to ask it something) and has had its
 // answers: what it asks next, right after the first answer, goes out before the windows' work. The
-// windows are built after a moment for that, and shown and drawn once its search or download is done.
+// windows are built, shown and drawn once its search or download is done (neither needs a window).
 void BuildWindowsAfterTheCalls() {
-  constexpr int kNextCallMs = 15;
   winSearch::HoldShow = true;
   // Nothing ends the program for want of a window before they are shown; a quit meanwhile lets go.
   static std::unique_ptr<QEventLoopLocker> holdOpen;
   holdOpen = std::make_unique<QEventLoopLocker>();
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { holdOpen.reset(); });
-  QTimer::singleShot(kNextCallMs, qApp, [] {
+  AfterUserWork([] {
     RunStartupStep(BuildWindows);
-    AfterUserWork([] {
-      RunStartupStep(ShowWindows);
-      holdOpen.reset();
-    });
+    RunStartupStep(ShowWindows);
+    holdOpen.reset();
   });
 }
 
@@ -428,8 +428,10 @@ void RunStartup() {
   modiTunes::Initialize();
   winDebug::InstallAsLogSink();
   winExceptionError::RegisterAsProblemReportOpener();
-  // The search window reaches the main window through its host, whichever of them opens first.
+  // The search window reaches the main window through its host, whichever of them opens first, and the
+  // downloader its outputs.
   MainSearchHost::Register();
+  winMain::RegisterOutputs();
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
   CursorBlink::StopWhenIdle();
