@@ -87,17 +87,17 @@ class ProgramTest : public ::testing::Test {
         0);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return site.Requests().size() > before; }, 30000));
   }
-  // A user whose cooperation searches the playing track and writes the lyrics found without asking,
-  // with the anime-song engine served by `site`.
-  void CooperationSearchingThrough(const testsupport::HttpFixtureServer& site) {
-    WriteUserPrefs([] {
+  // A user whose cooperation searches the playing track and writes the lyrics found without asking (and,
+  // `continuous`, then moves the player on), with the anime-song engine served by `site`.
+  void CooperationSearchingThrough(const testsupport::HttpFixtureServer& site, bool continuous = false) {
+    WriteUserPrefs([continuous] {
       modPrefs::itunes_autoExecSync = true;
       modPrefs::itunes_confirmBeforeApplying = false;
       modPrefs::other_disableAutoExecOnUnknownSite = false;
       modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
       modPrefs::search_useExtraEngine = false;
       modPrefs::system_iTunesSyncSearchEnable = true;
-      modPrefs::system_iTunesSyncAutoSkipMode = false;
+      modPrefs::system_iTunesSyncAutoSkipMode = continuous;
     });
     servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
     testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
