@@ -53,7 +53,7 @@ class FailingStore : public trackfile::TagLibLyricsStore {
   trackfile::WriteResult Write(const QString&, const QString&, const trackfile::FileIdentity&) override {
     return failure;
   }
-  bool OnNetwork(const QString&) override { return network; }
+  bool OnNetwork(const QString&, const trackfile::FileIdentity&) override { return network; }
 };
 
 class LyricsTest : public PlayerTest {
@@ -423,9 +423,9 @@ TEST_F(LyricsTest, AFailedWriteOnNetworkStorageAdvisesPausingPlayback) {
 class BeforeTheWriteStore : public trackfile::TagLibLyricsStore {
  public:
   std::function<void()> before;
-  bool OnNetwork(const QString& url) override {
+  bool OnNetwork(const QString& url, const trackfile::FileIdentity& identity) override {
     if (before) std::exchange(before, nullptr)();
-    return TagLibLyricsStore::OnNetwork(url);
+    return TagLibLyricsStore::OnNetwork(url, identity);
   }
 };
 
