@@ -183,19 +183,6 @@ class Run {
   QProcess process_;
 };
 
-QString Spread(const std::vector<double>& v) {
-  if (v.empty()) return QStringLiteral("-");
-  if (*std::min_element(v.begin(), v.end()) < 0) {
-    QStringList each;
-    for (const double x : v) each << (x < 0 ? QStringLiteral("never (30 s)") : QString::number(x, 'f', 0));
-    return each.join(u'/');
-  }
-  return QStringLiteral("%1 (%2-%3)")
-      .arg(benchfigures::Median(v), 0, 'f', 0)
-      .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 0)
-      .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,8 +217,10 @@ int main(int argc, char** argv) {
         set.push_back(f.setMs);
       }
     }
-    std::printf("%-52s %-22s %-22s %-22s %s\n", c.name, qPrintable(Spread(set)), qPrintable(Spread(before)),
-                qPrintable(Spread(after)), qPrintable(Spread(cpu)));
+    std::printf("%-52s %-22s %-22s %-22s %s\n", c.name,
+                qPrintable(benchfigures::Spread(set, QStringLiteral("never (30 s)"))),
+                qPrintable(benchfigures::Spread(before)), qPrintable(benchfigures::Spread(after)),
+                qPrintable(benchfigures::Spread(cpu)));
     std::fflush(stdout);
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <algorithm>
@@ -21,7 +22,8 @@ using CopyJournal::InPlace;
 // The record an undo file at `path` ends with, when it is whole and names that very file; the settling
 // takes such a record for the entry that is damaged or lost.
 std::optional<InPlace> OwnTrailer(const QString& path) {
-  if (path.isEmpty()) return std::nullopt;
+  // Undo files lie in the journal's folder; a path a damaged record names elsewhere is not opened here.
+  if (path.isEmpty() || !path.startsWith(QDir::cleanPath(JournalFolder()) + u'/')) return std::nullopt;
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::optional<InPlace> trailer = JournalText::ReadUndoTrailer(fd);

@@ -67,6 +67,7 @@ enum WriteState : int { kWaiting, kBegun, kGivenUp };
 // or the caller gives it up, never both.
 struct Write {
   std::atomic<int> state{kWaiting};
+  std::atomic<bool> ended{false};  // its work is over: its end is on the way to the caller
   WriteResult result;
   FileSystem fs = 0;
   QString file;
@@ -110,6 +111,8 @@ void Watch(const std::shared_ptr<Write>& w) {
     const std::lock_guard<std::mutex> lock(gMutex);
     still = Still(w->fs, &file);
   }
+  // Work after it on its file system that stands still is none of its own.
+  if (w->ended) still.reset();
   if (!still || *still < w->stallMs) {
     w->watch->start(int(std::max<qint64>(1, w->stallMs - still.value_or(0))));
     return;
@@ -200,9 +203,11 @@ std::optional<bool> WriteTrack(TrackLyricsStore& store, const QString& url, cons
   const bool started = RunWork(
       w->fs, w->file,
       [w, writer, url, lyrics, expected] {
-        if (!Begin(*w)) return;
-        w->result = writer->Write(url, lyrics, expected);
-        End(*w);
+        if (Begin(*w)) {
+          w->result = writer->Write(url, lyrics, expected);
+          End(*w);
+        }
+        w->ended = true;
       },
       context,
       [w] {
@@ -236,6 +241,7 @@ std::optional<bool> WriteTrack(TrackLyricsStore& store, const QString& url, cons
 }
 
 QString HangingWork(const QString& url, const FileIdentity& identity, int stallMs) {
+  if (LocalTrack::PathOfUrl(url).isEmpty()) return QString();
   const FileSystem fs = FileSystemOf(url, identity);
   QString file;
   const std::lock_guard<std::mutex> lock(gMutex);

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
-#include <QStandardPaths>
 
 #include "ProgramFixture.h"
 #include "support/CutOffWrite.h"
@@ -95,64 +94,22 @@ TEST_F(HangingFileProgramTest, ASignalGivesTheBusNameBackAtOnceAndANewStartHasTh
 // The menu's quit key, typed into the real window while the write waits on the file, quits: the window
 // takes keys while a file hangs, and the quit waits for the file no longer than a few seconds.
 TEST_F(HangingFileProgramTest, CtrlQInTheWindowQuitsWhileTheFileHangs) {
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-  if (xvfb.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "no Xvfb or xdotool here";
+  const apptest::OwnDisplay display;
+  if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
   testsupport::FuseMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")));
   if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
-  // A display of the test's own, gone with the test whatever becomes of it.
-  QProcess display;
-  struct Ends {
-    QProcess& p;
-    ~Ends() {
-      p.kill();
-      p.waitForFinished(10000);
-    }
-  } ends{display};
-  display.setProcessChannelMode(QProcess::SeparateChannels);
-  display.start(xvfb,
-                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
-  ASSERT_TRUE(display.waitForStarted(10000));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return display.canReadLine(); }, 30000));
-  const QString name = QStringLiteral(":") + QString::fromLatin1(display.readLine().trimmed());
-  QProcessEnvironment env = Environment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("DISPLAY"), name);
-  // The keyboard library of the X connection reads a name past its end, which strict string checks take
-  // for the program's fault.
-  env.insert(QStringLiteral("ASAN_OPTIONS"),
-             env.value(QStringLiteral("ASAN_OPTIONS"))
-                 .replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0")));
-  const auto tool = [&](const QStringList& arguments) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(xdotool, arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-  };
-
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
-  program_.setProcessEnvironment(env);
+  program_.setProcessEnvironment(display.On(Environment()));
   program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
   ASSERT_TRUE(program_.waitForStarted(10000));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  QString window;
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        window = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                       QStringLiteral("^Quavero")})
-                     .section(u'\n', 0, 0);
-        return !window.isEmpty();
-      },
-      30000));
+  const QString window = display.MainWindow();
+  ASSERT_FALSE(window.isEmpty());
   WriteWhileTheFileHangs(nas, player);
 
-  tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-  tool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+q")});
-  tool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+  display.Quit(window);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 15000));
   nas.Answer();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));

@@ -372,27 +372,42 @@ QStringList Copies(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
 }
 
-// A quit (SIGTERM: the session's end, Ctrl+Q and the menu take the same road) while the new version of a
-// track with one link is made beside it: the copy is the program's own, and it goes with its record before
-// the program ends; the track is as it was.
+// A quit while the new version of a track with one link is made beside it, by a signal (the session's end)
+// and by Ctrl+Q typed into the real window: the copy is the program's own, and it goes with its record
+// before the program ends; the track is as it was.
 TEST_F(TrackWriteProgramTest, AQuitWhileTheNewVersionIsMadeRemovesIt) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
   const QByteArray old = Song(120000);  // 300 MB
   const QString music = home_.filePath(QStringLiteral("music"));
   ASSERT_TRUE(QDir().mkpath(music));
-  const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
-  StartAndPlay(player, track);
-  QueueThePage();
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] { return !Copies(music).isEmpty() && QFileInfo(QDir(music).filePath(Copies(music).at(0))).size() > 0; },
-      60000));
-  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
-  ASSERT_TRUE(program_.waitForFinished(30000));
-  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
-  EXPECT_TRUE(Copies(music).isEmpty()) << Copies(music).join(u' ').toStdString();
-  EXPECT_TRUE(JournalEntries().isEmpty()) << JournalEntries().join(u' ').toStdString();
-  EXPECT_TRUE(audio::ReadFile(track) == old);
+  const apptest::OwnDisplay display;
+  for (const bool key : {false, true}) {
+    SCOPED_TRACE(key ? "Ctrl+Q" : "SIGTERM");
+    if (key && !display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
+    const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
+    program_.setProcessEnvironment(key ? display.On(Environment()) : Environment());
+    program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    ASSERT_TRUE(program_.waitForStarted(10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    const QString window = key ? display.MainWindow() : QString();
+    if (key) ASSERT_FALSE(window.isEmpty());
+    Play(player, Metadata(track, QStringLiteral("Night")));
+    QueueThePage();
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return !Copies(music).isEmpty() && QFileInfo(QDir(music).filePath(Copies(music).at(0))).size() > 0; },
+        60000));
+    if (key)
+      display.Quit(window);
+    else
+      ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program_.waitForFinished(30000));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(Copies(music).isEmpty()) << Copies(music).join(u' ').toStdString();
+    EXPECT_TRUE(JournalEntries().isEmpty()) << JournalEntries().join(u' ').toStdString();
+    EXPECT_TRUE(audio::ReadFile(track) == old);
+  }
 }
 
 // A write by the copy way into a track on a share whose server dies while the copy is made, the share
