@@ -14,7 +14,8 @@
 //     its entry names; the next start removes it.
 //  3. The complete new version is written into the copy (beside the track, or in the journal's folder),
 //     synced, its lyrics read back and its audio compared byte for byte with the track's. Cut here: a
-//     recorded copy; the next start removes it, and only that very file.
+//     recorded copy; the next start removes it, and only that very file. A quit stops it at its next piece
+//     and removes it with its record.
 //  4a. Where the copy can be given all that the track carries (one link, owner, group, mode, extended
 //     attributes, ACL), it is renamed over the track. The rename is atomic: the old file or the new one.
 //  4b. Otherwise the track changes in place. First the undo file (in the journal's folder) takes every
@@ -26,7 +27,8 @@
 //     it changes. Cut here: the track is mixed; each of its bytes is the old one or the new one at its
 //     place.
 //  5. The track's audio is compared with the original again, the entry dropped, the copies removed. A copy
-//     that cannot be removed (its share gone) stays recorded until a later settling removes it.
+//     that cannot be removed (its share gone) stays recorded until a later settling removes it, also while
+//     its share is not mounted at all.
 //
 // Who does each step. TagLibLyricsStore::Write runs them in this order, on the file work of the track's
 // file system (WriteTrack, RunWork); each function is named with its class or unit.
