@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -114,29 +115,53 @@ QString DamagedText(const trackfile::Leftovers::Damaged& damaged) {
   return QString();
 }
 
+// Whether the track is not at its path now: looked at off this thread (its disk may hang), and taken as
+// there when the look does not answer.
+bool NotAtItsPath(const QString& track) {
+  if (track.isEmpty()) return false;
+  const std::optional<trackfile::FileLook> look = trackfile::LookAtFile(QUrl::fromLocalFile(track).toString());
+  return look && look->refused && look->refused->because == trackfile::NoLyricsBecause::Missing;
+}
+
 // Tracks that a cut-off write left, which were left alone or could not be mended: the user is told
-// once which, and why, and where what can mend a damaged one lies; where a track was not found (deleted,
-// say), the box lets the user remove what was kept to mend it. Only once the box has been shown is the
-// journal told so.
+// once which, and why, and where what can mend a damaged one lies; where a track is not at its path (deleted,
+// say), the box lets the user remove what was kept to mend it. Files found where the journal keeps its
+// own, and none of its, are named where they were put. Only once the box has been shown is the journal
+// told so.
 void TellLeftovers(const trackfile::Leftovers& leftovers) {
-  if (leftovers.leftAlone.isEmpty() && leftovers.damaged.isEmpty()) return;
+  if (leftovers.leftAlone.isEmpty() && leftovers.damaged.isEmpty() && leftovers.movedAside.isEmpty()) return;
   QString explanation;
   if (!leftovers.leftAlone.isEmpty()) {
     explanation += QStringLiteral("次の曲は、書き込みが中断された後に別の内容に変わっていたため、そのままにしました：");
     for (const QString& track : leftovers.leftAlone) explanation += modStr::NL + QDir::toNativeSeparators(track);
   }
-  bool missing = false;
   for (const trackfile::Leftovers::Damaged& damaged : leftovers.damaged) {
     if (!explanation.isEmpty()) explanation += modStr::NL + modStr::NL;
     explanation += DamagedText(damaged);
-    missing = missing || damaged.why == trackfile::Leftovers::Damaged::Why::Missing;
   }
-  const QString title = leftovers.damaged.isEmpty()
-                            ? QStringLiteral("中断された歌詞の書き込みを完了しなかった曲があります。")
-                            : QStringLiteral("中断された歌詞の書き込みを修復できなかった曲があります。");
-  gLeftoversNotices << [title, explanation, missing, leftovers] {
+  if (!leftovers.movedAside.isEmpty()) {
+    if (!explanation.isEmpty()) explanation += modStr::NL + modStr::NL;
+    explanation += QStringLiteral(
+                       "書き込みの記録用のフォルダに、Quaveroが作ったものではないファイルがあったため、"
+                       "削除せずに次の場所へ移しました：") +
+                   Paths(leftovers.movedAside);
+  }
+  const QString title =
+      !leftovers.damaged.isEmpty() ? QStringLiteral("中断された歌詞の書き込みを修復できなかった曲があります。")
+      : !leftovers.leftAlone.isEmpty() ? QStringLiteral("中断された歌詞の書き込みを完了しなかった曲があります。")
+                                       : QStringLiteral("歌詞の書き込みの記録用のフォルダを整理しました。");
+  gLeftoversNotices << [title, explanation, leftovers] {
+    // Only a track that is not at its path may have been deleted: the user may let its files go. One that
+    // is there but cannot be written now has nothing else to mend it.
+    trackfile::Leftovers gone;
+    trackfile::Leftovers rest = leftovers;
+    gone.fileSystem = leftovers.fileSystem;
+    rest.damaged.clear();
+    for (const trackfile::Leftovers::Damaged& damaged : leftovers.damaged)
+      (damaged.why == trackfile::Leftovers::Damaged::Why::Missing && NotAtItsPath(damaged.track) ? gone : rest).damaged
+          << damaged;
     bool letGo = false;
-    if (missing) {
+    if (!gone.damaged.isEmpty()) {
       letGo = modMsg::ChoiceConfirmation(
           title,
           explanation + modStr::NL + modStr::NL +
@@ -146,8 +171,14 @@ void TellLeftovers(const trackfile::Leftovers& leftovers) {
     } else {
       modMsg::SimpleNotification(title, explanation);
     }
-    trackfile::RunWork([leftovers, letGo] { letGo ? trackfile::LetGo(leftovers) : trackfile::Told(leftovers); }, qApp,
-                       [] {});
+    trackfile::RunWork(
+        leftovers.fileSystem, QString(),
+        [leftovers, gone, rest, letGo] {
+          if (!letGo) return trackfile::Told(leftovers);
+          trackfile::LetGo(gone);
+          trackfile::Told(rest);
+        },
+        qApp, [] {});
   };
   if (App::AcceptAppleEvent) ShowLeftoversNotices();
 }
@@ -166,9 +197,10 @@ void NoteLeftovers(const trackfile::Leftovers& leftovers) {
 }
 
 // Writes into tracks are recorded in the journal from here on. What runs that have ended left (copies,
-// writes in place cut off) is settled off the main thread (the files may be many and large), before any
-// write of this run; what a living run holds (one sharing the data folder) is left to it. Then, each time
-// a disk comes or goes, what is kept is settled again, this run's writes that a disk cut off included.
+// writes in place cut off) is settled off the main thread (the files may be many and large), each disk's
+// before any write of this run into it, and a disk that hangs holding only its own; what a living run
+// holds (one sharing the data folder) is left to it. Then, each time a disk comes or goes, what is kept is
+// settled again, this run's writes that a disk cut off included.
 trackfile::FolderCheck StartCopyJournal() {
   QString state = App::StateFolder;
   if (state.isEmpty()) state = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -176,10 +208,7 @@ trackfile::FolderCheck StartCopyJournal() {
   const trackfile::FolderCheck check = trackfile::SetJournalFolder(QDir(state).filePath(QStringLiteral("journal")));
   if (check.state == trackfile::FolderState::Unusable) return check;
   gLeftoversNotices.clear();
-  auto leftovers = std::make_shared<trackfile::Leftovers>();
-  trackfile::RunWork([leftovers] { *leftovers = trackfile::RecoverLeftovers(); }, qApp,
-                     [leftovers] { NoteLeftovers(*leftovers); });
-  trackfile::SettleWhenMountsChange(qApp, NoteLeftovers);
+  trackfile::SettleLeftovers(qApp, NoteLeftovers);
   return check;
 }
 

@@ -369,6 +369,85 @@ TEST_F(TrackWriteProgramTest, AWriteWhoseShareWentAwayIsMendedWhenItComesBackWhi
   Stop();
 }
 
+// The hidden copies of tracks in a folder.
+QStringList Copies(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+}
+
+// A quit while the new version of a track with one link is made beside it, by a signal (the session's end)
+// and by Ctrl+Q typed into the real window: the copy is the program's own, and it goes with its record
+// before the program ends; the track is as it was.
+TEST_F(TrackWriteProgramTest, AQuitWhileTheNewVersionIsMadeRemovesIt) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = Song(120000);  // 300 MB
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const apptest::OwnDisplay display;
+  for (const bool key : {false, true}) {
+    SCOPED_TRACE(key ? "Ctrl+Q" : "SIGTERM");
+    if (key && !display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
+    const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
+    program_.setProcessEnvironment(key ? display.On(Environment()) : Environment());
+    program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    ASSERT_TRUE(program_.waitForStarted(10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    const QString window = key ? display.MainWindow() : QString();
+    if (key) ASSERT_FALSE(window.isEmpty());
+    Play(player, Metadata(track, QStringLiteral("Night")));
+    QueueThePage();
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return !Copies(music).isEmpty() && QFileInfo(QDir(music).filePath(Copies(music).at(0))).size() > 0; },
+        60000));
+    if (key)
+      display.Quit(window);
+    else
+      ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program_.waitForFinished(30000));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(Copies(music).isEmpty()) << Copies(music).join(u' ').toStdString();
+    EXPECT_TRUE(JournalEntries().isEmpty()) << JournalEntries().join(u' ').toStdString();
+    EXPECT_TRUE(audio::ReadFile(track) == old);
+  }
+}
+
+// A write by the copy way into a track on a share whose server dies while the copy is made, the share
+// then unmounted (its mount point an empty folder) and mounted again, and the program started again: the
+// partial copy stays recorded while the share is away and goes once it is back; nothing is left.
+TEST_F(TrackWriteProgramTest, ACopyLeftOnAShareWhoseServerDiedGoesOnceTheShareIsBack) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a FUSE mount needs the administrator";
+  const QString backing = home_.filePath(QStringLiteral("served"));
+  const QString music = home_.filePath(QStringLiteral("share"));
+  testsupport::FuseMount share(backing, music);
+  if (!share.Mounted()) GTEST_SKIP() << "no FUSE (bindfs) here";
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  audio::WriteFile(backing, QStringLiteral("Night.mp3"), Song(40000));  // 100 MB, written through FUSE
+  StartAndPlay(player, QDir(music).filePath(QStringLiteral("Night.mp3")));
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return !Copies(backing).isEmpty() && QFileInfo(QDir(backing).filePath(Copies(backing).at(0))).size() > 0; },
+      60000));
+  share.Cut();
+  QTest::qWait(2000);
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+  EXPECT_EQ(Copies(backing).size(), 1);
+  EXPECT_EQ(JournalEntries().size(), 1);
+  // Unmounted while the program runs: the journal is settled again, and the record stays.
+  share.Away();
+  QTest::qWait(2000);
+  EXPECT_EQ(JournalEntries().size(), 1);
+  Stop();
+
+  ASSERT_TRUE(share.Back());
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty() && Copies(backing).isEmpty(); }, 60000))
+      << JournalEntries().join(u' ').toStdString() << Copies(backing).join(u' ').toStdString();
+  Stop();
+}
+
 // Two runs of one user that share the data folder but not the runtime folder (two sessions, say): the
 // second's start leaves alone what the first is writing, and the first's write ends as it should.
 TEST_F(TrackWriteProgramTest, ASecondRunOnTheSameDataFolderLeavesTheFirstsWriteAlone) {

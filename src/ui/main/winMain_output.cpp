@@ -42,7 +42,8 @@ void winMain::DoiTunes(bool manual, const iTunesStatus* fetchedFor, const Lyrics
   }
   const Lyrics& record = *mainLyrics_->LyricsData;
   const LyricsTarget::Song song = LyricsTarget::SongOf(record);
-  ChangeStatus(modiTunes::SetLyrics(text, record.Title, record.Artist, manual, fetchedFor,
-                                    plan.sameSongOnly ? &song : nullptr, plan.byCooperation,
-                                    [this](const QString& meanwhile) { ChangeStatus(meanwhile); }));
+  // The status line takes the answer when it is known, which may be inside a dialog the user opened while
+  // the track's file was written: the call returns only once that dialog has closed.
+  modiTunes::SetLyrics(text, record.Title, record.Artist, manual, fetchedFor, plan.sameSongOnly ? &song : nullptr,
+                       plan.byCooperation, [this](const QString& said) { ChangeStatus(said); });
 }

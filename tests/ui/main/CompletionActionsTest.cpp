@@ -306,7 +306,7 @@ class GatedStore : public trackfile::TagLibLyricsStore {
     gate.acquire();
     return TagLibLyricsStore::Write(url, lyrics, expected);
   }
-  bool OnNetwork(const QString&) override { return network; }
+  bool OnNetwork(const QString&, const trackfile::FileIdentity&) override { return network; }
   QSemaphore gate;
   bool network = false;
 };
