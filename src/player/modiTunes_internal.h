@@ -35,7 +35,7 @@ struct FileWrite {
   // ended there, and the write, when it had `begun`, goes on by itself; one that had not never begins.
   bool noAnswer = false;
   bool begun = false;
-  QString hanging;  // with noAnswer: the file that does not answer, the track's or another on its disk
+  QString hanging = QString();  // with noAnswer: the file that does not answer, the track's or another on its disk
 };
 // Writes the lyrics into the file off the main thread, after the work before it on the file's disk (never
 // behind another disk's), and hands `ended` how it went, once, through the event loop whatever loop runs

@@ -2,8 +2,10 @@
 
 #include <errno.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
@@ -423,10 +425,6 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   // Every command of this write goes to the player of the track written into; paused by the program,
   // it stays the one followed until it is resumed.
   const QString player = current->Player.isEmpty() ? PlayerBusName : current->Player;
-  if (pausing) {
-    detail::Hold(player);
-    detail::SendCommand(QStringLiteral("PlayPause"), 1, player);
-  }
   // The file work runs off the main thread; the program goes on answering, and the window stays the user's.
   struct Tail {
     bool over = false;
@@ -458,17 +456,30 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
     tail->answer = answer;
     ended(answer);
   };
-  detail::WriteTrackFile(
-      track.Url, event.Text(QStringLiteral("data")).value_or(QString()), target.File, end,
-      [tail, status] {
-        if (!status) return;
-        status(QStringLiteral("ネットワーク上の曲のファイルへの書き込みを待っています..."));
-        tail->waitTold = true;
-      },
-      [status, title = track.Title](const trackfile::WriteResult& result) {
-        // A write that did not answer ends after all: the status line says how, with no box long after.
-        if (status) status(EndedLate(result, title));
-      });
+  // The write begins once the player has answered the pause, or its time to answer has passed: a player
+  // that reads the file while it plays has stopped reading it by then.
+  const auto begun = std::make_shared<bool>(false);
+  const auto begin = [=, text = event.Text(QStringLiteral("data")).value_or(QString()), file = target.File] {
+    if (std::exchange(*begun, true) || tail->over || platform::QuitRequested) return;
+    detail::WriteTrackFile(
+        track.Url, text, file, end,
+        [tail, status] {
+          if (!status) return;
+          status(QStringLiteral("ネットワーク上の曲のファイルへの書き込みを待っています..."));
+          tail->waitTold = true;
+        },
+        [status, title = track.Title](const trackfile::WriteResult& result) {
+          // A write that did not answer ends after all: the status line says how, with no box long after.
+          if (status) status(EndedLate(result, title));
+        });
+  };
+  if (pausing) {
+    detail::Hold(player);
+    detail::SendCommand(QStringLiteral("PlayPause"), 1, player, begin);
+    QTimer::singleShot(int(2 * Timings.callLimitMs), QCoreApplication::instance(), begin);
+  } else {
+    begin();
+  }
   // A quit cut the wait short: nobody is told; the write goes on until the program ends.
   if (!detail::Await([&] { return tail->over; }))
     end({{trackfile::WriteFailure::System, ECANCELED, QStringLiteral("the program quit during the write")}});
