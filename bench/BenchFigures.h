@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <vector>
 
@@ -19,6 +20,21 @@ inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Each round's figures as one cell: the median and the lowest and highest, or where a round did not come
+// within its limit (a figure below 0), each round, `over` for those.
+inline QString Spread(const std::vector<double>& v, const QString& over = QStringLiteral("over")) {
+  if (v.empty()) return QStringLiteral("-");
+  if (*std::min_element(v.begin(), v.end()) < 0) {
+    QStringList each;
+    for (const double x : v) each << (x < 0 ? over : QString::number(x, 'f', 0));
+    return each.join(u'/');
+  }
+  return QStringLiteral("%1 (%2-%3)")
+      .arg(Median(v), 0, 'f', 0)
+      .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 0)
+      .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 0);
 }
 
 // A figure in kB from /proc/PID/status (VmRSS now, VmHWM the peak); 0 when the process is gone.

@@ -20,9 +20,12 @@
 
 #include "trackfile/CopyJournal.h"
 #include "trackfile/JournalText.h"
+#include "trackfile/LeftoversByFileSystem.h"
+#include "trackfile/MountTable.h"
 #include "trackfile/SettleByBytes.h"
 #include "trackfile/SettleBySums.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/TrackWork.h"
 
 namespace trackfile {
 
@@ -34,9 +37,10 @@ using JournalRecord::kTheirs;
 using Damaged = Leftovers::Damaged;
 using Verdict = InPlaceWrite::Settled::Verdict;
 
-// Entries whose notice waits for its box: settled again meanwhile, never told twice.
+// Entries whose notice waits for its box: settled again meanwhile, never told twice. Each with the file
+// system settled (0: all at once).
 std::mutex gMutex;
-QSet<QString> gWaiting;
+QHash<QString, FileSystem> gWaiting;
 
 bool Waiting(const QString& entry) {
   const std::lock_guard<std::mutex> lock(gMutex);
@@ -103,9 +107,10 @@ std::optional<InPlace> SummedFromUndo(const InPlace& w) {
 }
 
 // Removes the undo file and the new version of a write done with, where each is the very file recorded
-// or, on a disk that came back under other numbers, holds what the record says; and their records. True
-// once neither of them is left (what else stands at their paths is not theirs to remove).
-bool RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* removed) {
+// or, on a disk that came back under other numbers, holds what the record says; and their records. A file
+// in the journal's folder that is neither goes out of it (`movedAside`). True once neither of them is left
+// (what else stands at their paths is not theirs to remove).
+bool RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* removed, QStringList* movedAside) {
   const auto same = [](int fd, quint64 device, quint64 inode) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
@@ -113,11 +118,11 @@ bool RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* remov
   const bool sums = w.sums.piece > 0;
   const bool undoGone = CopyJournal::RemoveCopyAt(
       w.undo, [&](int fd) { return same(fd, w.undoDevice, w.undoInode) || (sums && SettleBySums::IsUndoFile(fd, w)); },
-      removed);
+      removed, movedAside);
   const bool freshGone = CopyJournal::RemoveCopyAt(
       w.newVersion,
-      [&](int fd) { return same(fd, w.newDevice, w.newInode) || (sums && SettleBySums::IsNewVersion(fd, w)); },
-      removed);
+      [&](int fd) { return same(fd, w.newDevice, w.newInode) || (sums && SettleBySums::IsNewVersion(fd, w)); }, removed,
+      movedAside);
   for (const auto& [path, gone] : {std::pair{w.undo, undoGone}, std::pair{w.newVersion, freshGone}})
     if (gone && !QFileInfo::exists(path))
       for (const QString& entry : copies.value(QFile::encodeName(path))) CopyJournal::Forget(entry);
@@ -126,27 +131,34 @@ bool RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* remov
 
 // The write is done with: its entry is marked so first, so that a cut while its files go leaves a record
 // that only has them removed, never one that settles the track again; the entry goes once they have.
-void LetFilesGo(const QString& entry, InPlace w, const CopyEntries& copies, QStringList* removed) {
+void LetFilesGo(const QString& entry, InPlace w, const CopyEntries& copies, QStringList* removed,
+                QStringList* movedAside = nullptr) {
   if (!entry.isEmpty() && w.found != kDone) {
     w.found = kDone;
     if (CopyJournal::Rewrite(entry, w) != 0) return;
   }
-  if (RemoveFiles(w, copies, removed)) CopyJournal::Forget(entry);
+  if (RemoveFiles(w, copies, removed, movedAside)) CopyJournal::Forget(entry);
 }
 
 // Writes that went to their end into tracks that could not be read back, by address, with their lyrics.
 std::mutex gUnconfirmedMutex;
 QList<std::pair<QString, QString>> gUnconfirmed;
 
-// Each of those tracks that can be read now is told with the lyrics or without; the rest wait.
-void Recheck(Leftovers* out) {
+// Each of those tracks on `only` now (all, without it) that can be read is told with the lyrics or without;
+// the rest wait. Another disk's are left to its own settling: it may hang.
+void Recheck(Leftovers* out, std::optional<FileSystem> only) {
   QList<std::pair<QString, QString>> writes;
   {
     const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);
     writes.swap(gUnconfirmed);
   }
+  const MountTable::Snapshot mounts;
   QList<std::pair<QString, QString>> waiting;
   for (const auto& [url, lyrics] : writes) {
+    if (only && mounts.DeviceAt(QUrl(url).toLocalFile()) != *only) {
+      waiting << std::pair{url, lyrics};
+      continue;
+    }
     const TrackFileLyrics now = TagLibLyricsStore().Read(url);
     if (now.because == NoLyricsBecause::Missing || now.because == NoLyricsBecause::Unreadable) {
       waiting << std::pair{url, lyrics};
@@ -171,13 +183,14 @@ struct Pass {
 
   // Settles one recorded write; `entry` empty for one read off its undo file, whose entry was lost.
   void Settle(QString entry, InPlace w, bool orphan) {
+    TrackWork::WorkingOn(w.track);
     settledUndos << w.undo;
     if (const std::optional<InPlace> summed = SummedFromUndo(w)) {
       w = *summed;
       if (!entry.isEmpty()) CopyJournal::Rewrite(entry, w);
     }
     if (w.found == kDone) {
-      LetFilesGo(entry, w, copies, &out.removed);
+      LetFilesGo(entry, w, copies, &out.removed, &out.movedAside);
       return;
     }
     // Found to be the user's by an earlier settling: left so, whatever became of a witness since.
@@ -200,7 +213,7 @@ struct Pass {
     if (settled.Done() && settled.verdict != Verdict::LeftAlone) {
       if (settled.verdict == Verdict::Finished) out.finished << settled.track;
       if (settled.verdict == Verdict::Undone) out.undone << settled.track;
-      LetFilesGo(entry, w, copies, &out.removed);
+      LetFilesGo(entry, w, copies, &out.removed, &out.movedAside);
       return;
     }
     // What the user is still to see keeps its record: one read off the undo file gets a new one.
@@ -263,15 +276,17 @@ struct Pass {
 
 }  // namespace
 
-Leftovers RecoverLeftovers(bool thisRun) {
+Leftovers RecoverLeftovers(bool thisRun, std::optional<FileSystem> only) {
   // A start's settling comes before any notice of this run's is shown.
   if (!thisRun) {
     const std::lock_guard<std::mutex> lock(gMutex);
-    gWaiting.clear();
+    gWaiting.removeIf([&](const auto& waiting) { return !only || waiting.value() == *only; });
   }
   Pass pass;
   pass.thisRun = thisRun;
-  const QList<CopyJournal::Entry> entries = CopyJournal::EndedRunsEntries(thisRun);
+  pass.out.fileSystem = only.value_or(0);
+  QList<CopyJournal::Entry> entries = CopyJournal::EndedRunsEntries(thisRun);
+  if (only) entries = LeftoversByFileSystem::On(*only, entries);
   pass.copies = CopiesOf(entries);
   QList<CopyJournal::Entry> damaged;
   for (const CopyJournal::Entry& entry : entries) {
@@ -289,18 +304,36 @@ Leftovers RecoverLeftovers(bool thisRun) {
     if (entry.copy && entry.copy->made) pass.SettleOrphan(entry, damaged);
   for (const CopyJournal::Entry& entry : entries) {
     if (!entry.copy || pass.keep.contains(entry.copy->path)) continue;
-    if (CopyJournal::RemoveRecordedCopy(*entry.copy, &pass.out.removed))
+    TrackWork::WorkingOn(QFile::decodeName(entry.copy->path));
+    if (CopyJournal::RemoveRecordedCopy(*entry.copy, &pass.out.removed, &pass.out.movedAside))
       CopyJournal::Forget(entry.path);
     else
       ++pass.out.keptForLater;
   }
   CopyJournal::ForgetEndedRuns();
-  Recheck(&pass.out);
+  Recheck(&pass.out, only);
   const std::lock_guard<std::mutex> lock(gMutex);
-  for (const Damaged& d : pass.out.damaged) gWaiting << d.entry;
-  for (const QString& entry : pass.out.leftAloneEntries) gWaiting << entry;
+  for (const Damaged& d : pass.out.damaged) gWaiting.insert(d.entry, pass.out.fileSystem);
+  for (const QString& entry : pass.out.leftAloneEntries) gWaiting.insert(entry, pass.out.fileSystem);
   return pass.out;
 }
+
+namespace LeftoversByFileSystem {
+
+QList<std::pair<FileSystem, QString>> Rechecks() {
+  const MountTable::Snapshot mounts;
+  QList<std::pair<FileSystem, QString>> lanes;
+  const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);
+  for (const auto& write : std::as_const(gUnconfirmed)) {
+    const QString track = QUrl(write.first).toLocalFile();
+    const FileSystem fs = mounts.DeviceAt(track);
+    if (std::none_of(lanes.cbegin(), lanes.cend(), [&](const auto& lane) { return lane.first == fs; }))
+      lanes << std::pair{fs, track};
+  }
+  return lanes;
+}
+
+}  // namespace LeftoversByFileSystem
 
 void RecheckWhenBack(const QString& url, const QString& lyrics) {
   const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);

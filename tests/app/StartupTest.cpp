@@ -993,3 +993,101 @@ TEST_F(StartupTest, TheBoxOfTracksKeptSaysWhyForEach) {
   EXPECT_TRUE(box.Text().contains(U(u8"判断できませんでした"))) << box.Text().toStdString();
   EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
 }
+
+// Tracks a cut-off write left that cannot be mended now: one at its path on a disk that came back
+// read-only, whose kept files are its only mend, and one deleted. A box of the first alone offers nothing to
+// remove; a box with the second offers to remove what was kept, and removing takes only the deleted track's
+// files.
+TEST_F(StartupTest, OnlyWhatWasKeptForATrackThatIsNotAtItsPathIsOfferedForRemoval) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk of its own needs the administrator";
+  WritePrefs();
+  const QString journal = App::StateFolder + QStringLiteral("/journal");
+  const QString disk = home_.filePath(QStringLiteral("disk"));
+  testsupport::SmallDisk small(disk, "40m");
+  ASSERT_TRUE(small.Mounted());
+  const auto readOnly = [&](bool on) {
+    ASSERT_EQ(
+        ::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT | (on ? MS_RDONLY : 0UL), nullptr),
+        0);
+  };
+  const trackfile::CopyJournal::InPlace stuck = CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("a.mp3")), 'a');
+  readOnly(true);
+  {
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"中断された歌詞の書き込みを修復できなかった曲があります。"));
+    App::Event_Open();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+    EXPECT_EQ(dialogs.Shown().at(0).captions.size(), 1);
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
+  }
+
+  readOnly(false);
+  const trackfile::CopyJournal::InPlace second =
+      CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("b.mp3")), 'b');
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const trackfile::CopyJournal::InPlace gone = CutOffWrite(journal, QDir(music).filePath(QStringLiteral("c.mp3")), 'c');
+  ASSERT_TRUE(QFile::remove(gone.track));
+  readOnly(true);
+  if (winMain* main = winMain::existing()) main->hide();
+  App::QVX.reset();
+  App::AcceptAppleEvent = false;
+  // Each disk is settled apart, in either order; the removal is taken wherever it is offered.
+  class Boxes : public testsupport::DialogScript {
+   public:
+    QString ShowDialog(const modMsg::MessageDialog& dialog) override {
+      const QString remove = U(u8"修復用のファイルを削除");
+      const bool offered = dialog.action.caption == remove || dialog.alternate.caption == remove;
+      Expect(dialog.title, offered ? remove : QString());
+      return DialogScript::ShowDialog(dialog);
+    }
+    qint64 ShowPlainBox(const modMsg::PlainBox& box) override {
+      Expect(box.title);
+      return DialogScript::ShowPlainBox(box);
+    }
+  } dialogs;
+  App::Event_Open();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Shown().size() == 2; }, 30000));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
+  QStringList offered;
+  for (const testsupport::ShownDialog& box : dialogs.Shown())
+    if (box.captions.contains(U(u8"修復用のファイルを削除"))) offered << box.Text();
+  ASSERT_EQ(offered.size(), 1);
+  EXPECT_TRUE(offered.at(0).contains(QDir::toNativeSeparators(gone.track))) << offered.at(0).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(gone.undo));
+  EXPECT_FALSE(QFileInfo::exists(gone.newVersion));
+  for (const QString& kept : {stuck.undo, stuck.newVersion, second.undo, second.newVersion})
+    EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+  readOnly(false);
+}
+
+// A file of the user's where the journal keeps a cut-off write's undo file: the start finishes the track
+// from its intact new version, and never removes that file but moves it out of the journal's folder, and
+// the box says where it went.
+TEST_F(StartupTest, AFileThatIsNotTheProgramsWhereAnUndoFileGoesIsMovedOutAndNamed) {
+  WritePrefs();
+  const QString journal = App::StateFolder + QStringLiteral("/journal");
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const trackfile::CopyJournal::InPlace w = CutOffWrite(journal, QDir(music).filePath(QStringLiteral("song.mp3")), 'u');
+  const QByteArray fresh = testsupport::audio::ReadFile(w.newVersion);
+  // Another file, made while the undo file still is, put in its place.
+  const QString notes = testsupport::audio::WriteFile(journal, QStringLiteral("notes"), "the user's own notes");
+  ASSERT_EQ(::rename(QFile::encodeName(notes).constData(), QFile::encodeName(w.undo).constData()), 0);
+
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"歌詞の書き込みの記録用のフォルダを整理しました。"));
+  App::Event_Open();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+  const QString told = dialogs.Shown().at(0).Text();
+  const QDir aside(journal + QStringLiteral("-foreign"));
+  const QStringList moved = aside.entryList({QFileInfo(w.undo).fileName().mid(1) + u'*'}, QDir::Files);
+  ASSERT_EQ(moved.size(), 1);
+  const QString where = aside.filePath(moved.at(0));
+  EXPECT_TRUE(told.contains(U(u8"Quaveroが作ったものではないファイル"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(where))) << told.toStdString();
+  EXPECT_TRUE(testsupport::audio::ReadFile(where) == "the user's own notes");
+  EXPECT_FALSE(QFileInfo::exists(w.undo));
+  EXPECT_TRUE(testsupport::audio::ReadFile(w.track) == fresh);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).isEmpty(); }, 30000));
+}

@@ -22,6 +22,7 @@
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
+#include "download/LyricsDownloader.h"
 #include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
 #include "net/ProxyFailureText.h"
@@ -1012,4 +1013,52 @@ TEST_F(SearchWindowTest, TheRankHeadingStaysAscendingAndTheClearHitIsTakenByRank
   ASSERT_TRUE(SearchToEnd());
   EXPECT_EQ(ranks(), QStringList({QStringLiteral("C"), QStringLiteral("A")}));
   EXPECT_EQ(main->PendingDownloads().mid(before), QStringList({QStringLiteral("https://a.test/A")}));
+}
+
+// A search asked for before the window is built, with a ★ hit among its first answers and a clear winner
+// at its end: each is downloaded at once, with no window built for the search while the page comes.
+// Built afterwards, the window shows the search as it ended, fetches nothing again and leaves the status
+// line on the download.
+TEST_F(SearchWindowTest, ASearchAskedForBeforeTheWindowIsBuiltDownloadsItsHitWithoutTheWindow) {
+  testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
+  modPrefs::search_useMirel = true;
+  const auto hit = [this](const char* title) -> QByteArray {
+    return "<TITLE>" + QByteArray(title) + "</TITLE><ARTIST>" + U("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+           server.Url(QStringLiteral("/rain.html")).toUtf8() + "</URL><!-- Result -->";
+  };
+  server.Route("/rain.html", HttpReply::Page("<html><head><title>Rain</title></head><body><div>rain falls<br>"
+                                             "on the town</div></body></html>"));
+  main->QueueProcessor()->start();
+  winSearch::RegisterAccessor();
+  for (const bool topRank : {true, false}) {
+    SCOPED_TRACE(topRank);
+    modPrefs::search_autoSelectMaxRank = topRank;
+    // Ranked 5 by both keywords; without the top rank it is the one clear winner at the end.
+    server.Route("/quavero/2.3/search", HttpReply::Page(hit("Rain")));
+    delete winSearch::existing();
+    winSearch::HoldShow = true;
+    server.ClearRequests();
+    main->MainLyrics()->LyricsData->Reset();
+    bool windowWhileDownloading = true;
+    const QMetaObject::Connection watch = QObject::connect(main->Downloader(), &LyricsDownloader::Started, main, [&] {
+      windowWhileDownloading = winSearch::existing() != nullptr;
+    });
+    SearchWindowLink::Instance()->Search(QStringLiteral("Rain"), QStringLiteral("ABC"), QString(), QString());
+    ASSERT_TRUE(WaitUntil([this] { return main->MainLyrics()->LyricsData->Ready; }, 20000));
+    QObject::disconnect(watch);
+    EXPECT_FALSE(windowWhileDownloading);
+    EXPECT_EQ(main->StatusLine(), U("ダウンロードしました"));
+    winSearch::ShowHeld();
+    window = winSearch::existing();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->IsSearching());
+    EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+    EXPECT_EQ(window->ResultCount()->Text(),
+              topRank ? U("1 件 (★の曲をダウンロードするため検索を終えました)") : U("1 件"));
+    EXPECT_EQ(main->StatusLine(), U("ダウンロードしました"));
+    // Past the time the window is built at the latest for a search asked for before it.
+    QTest::qWait(600);
+    EXPECT_EQ(Targets().filter(QStringLiteral("/rain.html")).size(), 1);
+  }
 }

@@ -90,11 +90,15 @@ void winSearch::SearchStatusChanged(bool searching) {
     searchBtn_->setText(QStringLiteral("検索"));
     searchBtn_->setShortcut(QKeySequence());
     searchBtn_->setDefault(true);
-    if (modPrefs::other_accessibility && (!SearchCompleteSound || !SearchCompleteSound()))
-      DebugLog::Event(QStringLiteral("Error"),
-                      QStringLiteral("search complete sound is not availbale on this environment"));
+    PlaySearchCompleteSound();
   }
   UpdateResultCount();
+}
+
+void winSearch::PlaySearchCompleteSound() {
+  if (modPrefs::other_accessibility && (!SearchCompleteSound || !SearchCompleteSound()))
+    DebugLog::Event(QStringLiteral("Error"),
+                    QStringLiteral("search complete sound is not availbale on this environment"));
 }
 
 void winSearch::UpdateResultCount() {
