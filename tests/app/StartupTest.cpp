@@ -967,8 +967,8 @@ TEST_F(StartupTest, EachStartTellsTheCauseThatHoldsNowOnce) {
   EXPECT_FALSE(QFileInfo::exists(cut.undo) || QFileInfo::exists(cut.newVersion));
 }
 
-// The box of tracks kept for causes of their own (one on a disk that cannot be written now, one whose
-// witness is gone, so that whether the user changed it cannot be told), as the real message box shows it,
+// The boxes of tracks kept for causes of their own (one on a disk that cannot be written now, one whose
+// witness is gone, so that whether the user changed it cannot be told), as the real message box shows them,
 // kept under the build tree's test-output/app for a person to look at.
 TEST_F(StartupTest, TheBoxOfTracksKeptSaysWhyForEach) {
   if (::geteuid() != 0) GTEST_SKIP() << "a disk of its own needs the administrator";
@@ -988,9 +988,13 @@ TEST_F(StartupTest, TheBoxOfTracksKeptSaysWhyForEach) {
   ChangeByte(changed, 10);
   testsupport::BoxPicture box(QStringLiteral("app"), QStringLiteral("tracks-kept-for-each-cause.png"));
   App::Event_Open();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return !box.Text().isEmpty(); }, 30000));
-  EXPECT_TRUE(box.Text().contains(U(u8"今は読み書きできないため"))) << box.Text().toStdString();
-  EXPECT_TRUE(box.Text().contains(U(u8"判断できませんでした"))) << box.Text().toStdString();
+  // Each disk's settling tells its own: two boxes, in either order.
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return box.Text().contains(U(u8"今は読み書きできないため")) && box.Text().contains(U(u8"判断できませんでした"));
+      },
+      30000))
+      << box.Text().toStdString();
   EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
 }
 
