@@ -91,14 +91,38 @@ QString DamagedText(const trackfile::Leftovers::Damaged& damaged) {
   using Why = trackfile::Leftovers::Damaged::Why;
   const QString track = damaged.track.isEmpty() ? QStringLiteral("（記録からは読み取れません）")
                                                 : QDir::toNativeSeparators(damaged.track);
+  const QString cut = QStringLiteral("次の曲は書き込みの途中で中断され、音声が壊れている可能性があります。");
+  const QString kept =
+      QStringLiteral("修復に使うファイルは次の場所に残してあります：") + Paths({damaged.undo, damaged.newVersion});
   switch (damaged.why) {
     case Why::Missing:
-      return QStringLiteral(
-                 "次の曲は書き込みの途中で中断され、音声が壊れている可能性があります。曲が見つからないか、今は書"
-                 "き込めないため、修復できませんでした：") +
-             modStr::NL + track + modStr::NL + QStringLiteral("修復に使うファイルは次の場所に残してあります：") +
-             Paths({damaged.undo, damaged.newVersion}) + modStr::NL +
+      return cut + QStringLiteral("曲が見つからないため、修復できませんでした：") + modStr::NL + track + modStr::NL +
+             kept + modStr::NL +
              QStringLiteral("曲を元の場所に戻すか、曲のあるディスクを接続すると、書き込みを完了するか取り消します。");
+    case Why::Unwritable:
+      return cut + QStringLiteral("曲は見つかりましたが、今は読み書きできないため、修復できませんでした（") +
+             QString::fromLocal8Bit(std::strerror(damaged.error)) + QStringLiteral("）：") + modStr::NL + track +
+             modStr::NL + kept + modStr::NL +
+             QStringLiteral(
+                 "曲のあるディスクに書き込めるようになると（読み取り専用でなくなるなど）、書き込みを完了す"
+                 "るか取り消します。");
+    case Why::Unsearched:
+      return cut +
+             QStringLiteral(
+                 "曲のフォルダにあるファイルが多く、すべては確かめられなかったため、中断された曲を見つけ"
+                 "られず、修復していません：") +
+             modStr::NL + track + modStr::NL + kept + modStr::NL +
+             QStringLiteral("中断された曲の名前を変えた場合は、元の名前に戻すと、書き込みを完了するか取り消します。");
+    case Why::Unsure:
+      return QStringLiteral(
+                 "次の曲が、中断された書き込みの後にほかのプログラムで変更されたのか、書き込みの途中のま"
+                 "まなのかを判断できませんでした：") +
+             modStr::NL + track + modStr::NL +
+             (damaged.files.isEmpty()
+                  ? QStringLiteral("この書き込みは以前のバージョンのQuaveroが記録したもので、修復に使うファイルが壊"
+                                   "れているのか、曲が変更されたのかを見分けられません。")
+                  : QStringLiteral("判断に使うファイルが壊れているか見つかりません：") + Paths(damaged.files)) +
+             modStr::NL + QStringLiteral("曲はそのままにしてあります。") + kept;
     case Why::Damaged:
       return QStringLiteral("次の曲は書き込みの途中で中断され、音声が壊れています：") + modStr::NL + track +
              modStr::NL + QStringLiteral("修復に使うファイルが壊れているか見つからないため、修復できませんでした：") +
@@ -108,9 +132,7 @@ QString DamagedText(const trackfile::Leftovers::Damaged& damaged) {
                  "戻してください。");
     case Why::Record:
       return QStringLiteral("次の曲への中断された書き込みの記録が壊れているため、修復できませんでした：") + modStr::NL +
-             track + modStr::NL + QStringLiteral("壊れていた記録：") + Paths(damaged.files) + modStr::NL +
-             QStringLiteral("修復に使うファイルは次の場所に残してあります：") +
-             Paths({damaged.undo, damaged.newVersion});
+             track + modStr::NL + QStringLiteral("壊れていた記録：") + Paths(damaged.files) + modStr::NL + kept;
   }
   return QString();
 }
@@ -126,8 +148,8 @@ bool NotAtItsPath(const QString& track) {
 // Tracks that a cut-off write left, which were left alone or could not be mended: the user is told
 // once which, and why, and where what can mend a damaged one lies; where a track is not at its path (deleted,
 // say), the box lets the user remove what was kept to mend it. Files found where the journal keeps its
-// own, and none of its, are named where they were put. Only once the box has been shown is the journal
-// told so.
+// own, and none of its, are named where they were put. Only once the user has closed the box is the
+// journal told so.
 void TellLeftovers(const trackfile::Leftovers& leftovers) {
   if (leftovers.leftAlone.isEmpty() && leftovers.damaged.isEmpty() && leftovers.movedAside.isEmpty()) return;
   QString explanation;
@@ -171,6 +193,8 @@ void TellLeftovers(const trackfile::Leftovers& leftovers) {
     } else {
       modMsg::SimpleNotification(title, explanation);
     }
+    // A quit closed the box: nobody saw it, and the next start says it again.
+    if (App::QuitRequested) return;
     trackfile::RunWork(
         leftovers.fileSystem, QString(),
         [leftovers, gone, rest, letGo] {
@@ -181,6 +205,28 @@ void TellLeftovers(const trackfile::Leftovers& leftovers) {
         qApp, [] {});
   };
   if (App::AcceptAppleEvent) ShowLeftoversNotices();
+}
+
+// Writes whose tracks could not be read back (their disk gone), looked at again once the disk is back:
+// lyrics that are there are said on the status line, lyrics that are not in a box.
+void TellRechecked(const trackfile::Leftovers& leftovers) {
+  for (const QString& track : leftovers.landed) {
+    App::DebugEvent(QStringLiteral("Checkpoint"), QStringLiteral("The lyrics written are in the track: ") + track);
+    if (winMain* main = winMain::existing())
+      main->ChangeStatus(QStringLiteral("ディスクが再び使えるようになり、") + QDir::toNativeSeparators(track) +
+                         QStringLiteral(" に歌詞が設定されていることを確かめました"));
+  }
+  for (const QString& track : leftovers.notLanded) {
+    App::DebugEvent(QStringLiteral("Error"), QStringLiteral("The lyrics written are not in the track: ") + track);
+    gLeftoversNotices << [track] {
+      modMsg::SimpleError(QStringLiteral("曲に歌詞は設定されていませんでした。"),
+                          QStringLiteral("書き込みの後に読み直せなかった次の曲を、ディスクが再び使えるようになった"
+                                         "ので確かめましたが、歌詞は設定されていませんでした：") +
+                              modStr::NL + QDir::toNativeSeparators(track) + modStr::NL +
+                              QStringLiteral("もう一度歌詞を適用してください。"));
+    };
+  }
+  if (!leftovers.notLanded.isEmpty() && App::AcceptAppleEvent) ShowLeftoversNotices();
 }
 
 // What a settling of the journal did, in the debug log, and what the user must know, told.
@@ -194,6 +240,7 @@ void NoteLeftovers(const trackfile::Leftovers& leftovers) {
   note(QStringLiteral("Tracks a cut-off write may have damaged, kept for later: "), leftovers.damaged.size());
   note(QStringLiteral("Copies of tracks left behind removed: "), leftovers.removed.size());
   TellLeftovers(leftovers);
+  TellRechecked(leftovers);
 }
 
 // Writes into tracks are recorded in the journal from here on. What runs that have ended left (copies,

@@ -177,6 +177,7 @@ QString FailureCause(const trackfile::WriteResult& result) {
     case F::Changed: return QStringLiteral("書き込み中に曲のファイルが変更されました");
     case F::Journal: return QStringLiteral("書き込みの記録を作成できません");
     case F::NotWhole: return QStringLiteral("書き込んだ内容を確認できません");
+    case F::Unconfirmed: return QStringLiteral("書き込みは終わりましたが、曲のファイルを読み直せません");
     case F::Unreadable: return QStringLiteral("曲のファイルを読み込めません");
     case F::System: return QString::fromLocal8Bit(std::strerror(result.error));
     case F::None:
@@ -227,6 +228,15 @@ QString FailureExplanation(const trackfile::WriteResult& result) {
             QDir::toNativeSeparators(trackfile::JournalFolder()) + QStringLiteral("）：") + system;
       break;
     case F::NotWhole: why = QStringLiteral("書き込んだ内容が正しいことを確認できませんでした。"); break;
+    case F::Unconfirmed:
+      // The write went to its end: the track may hold the lyrics where its path no longer leads.
+      return QStringLiteral(
+                 "書き込みは最後まで行われましたが、その後に曲のファイルを読み直せなかったため（ディスクが取り"
+                 "外されたなど）、歌詞が設定されたかどうかを確認できませんでした。") +
+             modStr::NL +
+             QStringLiteral(
+                 "歌詞は設定されている可能性があります。曲のファイルのあるディスクがQuaveroの実行中に再び"
+                 "使えるようになると、もう一度確かめます。");
     case F::Unreadable: why = QStringLiteral("曲のファイルを読み込めませんでした：") + system; break;
     case F::System: why = QStringLiteral("曲のファイルに書き込めませんでした：") + system; break;
     case F::None:
@@ -307,6 +317,12 @@ QString WriteFailed(const detail::FileWrite& write, const iTunesStatus& track, b
   }
   QString explanation = FailureExplanation(result);
   if (AdviceFits(write)) explanation += modStr::NL + NetworkAdvice();
+  if (result.failure == F::Unconfirmed) {
+    modMsg::SimpleError(
+        QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できたか確認できませんでした。"),
+        explanation);
+    return QStringLiteral("歌詞を設定できたか確認できませんでした（") + FailureCause(result) + QStringLiteral("）");
+  }
   modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できませんでした。"),
                       explanation);
   return kNotSet + QStringLiteral("（") + FailureCause(result) + QStringLiteral("）");
@@ -317,6 +333,11 @@ QString EndedLate(const trackfile::WriteResult& result, const QString& title) {
   if (result.Written())
     return QStringLiteral("応答しなかった曲のファイルへの書き込みが終わり、《") + title +
            QStringLiteral("》に歌詞を設定しました");
+  if (result.failure == trackfile::WriteFailure::Unconfirmed)
+    return QStringLiteral("応答しなかった《") + title +
+           QStringLiteral(
+               "》のファイルへの書き込みは終わりましたが、曲のファイルを読み直せないため、歌詞が設定された"
+               "かは確認できていません（ディスクが再び使えるようになったときに確かめます）");
   return QStringLiteral("応答しなかった《") + title + QStringLiteral("》のファイルへの書き込みは失敗しました（") +
          (result.unfinished ? QStringLiteral("次にQuaveroを起動したときに完了します")
                             : QStringLiteral("曲のファイルは元のままです")) +

@@ -339,6 +339,8 @@ Entry ParseEntry(int dir, const QByteArray& name) {
   } else {
     entry.damaged = Seeming(*lines);
     entry.told = ToldLine(lines->last()).value_or(QString());
+    for (const QByteArray& line : *lines)
+      if (line == "found " + JournalRecord::kTheirs.toLatin1()) entry.found = JournalRecord::kTheirs;
   }
   return entry;
 }

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "trackfile/PieceSums.h"
+#include "trackfile/JournalRecord.h"
 
 namespace trackfile::CopyJournal {
 
@@ -45,36 +45,13 @@ int Record(const QString& copyPath, quint64 device, quint64 inode, QString* entr
 // The path an open folder has now, no link on the way; empty when it has none.
 QString PathOf(int folder);
 
-// An in-place write about to change a track, recorded once everything to finish it and to undo it is
-// on the disk. The undo file holds the old bytes from `prefix` on (`undoOld` of them: up to the shared
-// end when the size stays, to the old end when it changes), then the new bytes between the shared start
-// and end (`redo` of them; -1 in entries of older runs, which had none), then, from this version on, the
-// record itself (JournalText::UndoTrailer). From this version on the record holds the sums of both
-// versions' pieces and a sum of its own text; older runs' records have neither.
-struct InPlace {
-  QString track;  // the track's path
-  quint64 trackDevice = 0;
-  quint64 trackInode = 0;
-  qint64 oldSize = 0;
-  qint64 newSize = 0;
-  qint64 prefix = 0;   // the bytes both versions share at their start: never written
-  qint64 suffix = 0;   // ... at their end
-  QString newVersion;  // the whole new version, a recorded copy
-  quint64 newDevice = 0;
-  quint64 newInode = 0;
-  QString undo;  // a recorded copy
-  quint64 undoDevice = 0;
-  quint64 undoInode = 0;
-  qint64 undoOld = 0;
-  qint64 redo = -1;
-  PieceSums::Sums sums;  // none (`piece` 0) in records of older runs
-  QString told;          // what the user was last told of the track (a notice's key); empty: nothing
-  // Where the write ends in the track, and where the old bytes the undo file keeps end.
-  qint64 NewEnd() const { return oldSize == newSize ? newSize - suffix : newSize; }
-  qint64 OldEnd() const { return prefix + undoOld; }
-};
+// The journal's records (JournalRecord.h) are CopyJournal's.
+using JournalRecord::CopyRecord;
+using JournalRecord::InPlace;
+
+// Records an in-place write (a summed record) in an entry of its own.
 int RecordInPlace(const InPlace& write, QString* entry);
-// Rewrites the entry whole with `write` (the user told, say).
+// Rewrites the entry whole with `write` (what was found, what the user was told).
 int Rewrite(const QString& entry, const InPlace& write);
 // Adds that the user was told `told` to an entry that cannot be trusted, leaving its text as it is.
 int MarkDamagedTold(const QString& entry, const QString& told);
@@ -85,20 +62,15 @@ void Forget(const QString& entry);
 
 // --- what runs that have ended left ---
 
-struct CopyRecord {
-  QByteArray path;
-  bool made = false;  // false: recorded before its copy was made
-  quint64 device = 0;
-  quint64 inode = 0;
-};
 struct Entry {
   QString path;  // the entry itself
   std::optional<CopyRecord> copy;
   std::optional<InPlace> inPlace;  // neither: not a whole entry of this program's
-  // An in-place entry whose own sum does not hold: what it seems to say (the fields that could be read),
-  // to be trusted in nothing.
+  // An entry of a summed record whose own sum does not hold: what it seems to say (the fields that could be
+  // read), to be trusted in nothing.
   std::optional<InPlace> damaged;
-  QString told;  // with `damaged`: what the user was told of it
+  QString told;   // with `damaged`: what the user was told of it
+  QString found;  // with `damaged`: kTheirs where an earlier settling found the track the user's
 };
 // The entries of runs that have ended (no living run holds their lock), and with `thisRun` this run's
 // too, at most a bounded number at a time; in-place writes first. Entries of ended runs cut short before

@@ -47,25 +47,33 @@ bool Changing();
 enum class State {
   Old,      // the old version, whole
   New,      // the new version, whole
-  Mixed,    // each byte the old one or the new one at its place, and its size one of theirs or between
+  Mixed,    // each byte present the old one or the new one at its place; its size one of theirs, between
+            // them, or less (a file system that lost the track's end)
   Other,    // anything else: someone changed it after the cut
-  Unknown,  // the files to tell by are gone
+  Unknown,  // cannot be told: a file to tell by is gone or damaged where it is needed
 };
 
 // What settling a recorded write found, and did.
 struct Settled {
   enum class Verdict {
-    Finished,   // the track is the new version now
-    Undone,     // the track is the old version again
-    Whole,      // the old version, whole, and nothing to finish it with: nothing to do
-    LeftAlone,  // changed since the cut: the user's, untouched
-    Missing,    // not found (moved elsewhere, its disk not there), or not writable now
-    Damaged,    // found, but nothing intact is left that can mend it
+    Finished,    // the track is the new version now
+    Undone,      // the track is the old version again
+    Whole,       // the old version, whole, and nothing to finish it with: nothing to do
+    LeftAlone,   // changed since the cut: the user's, untouched
+    Missing,     // not found (moved elsewhere, deleted, its disk not there)
+    Unwritable,  // found, but it cannot be read or written now (`error`: a disk back read-only, say)
+    Unsearched,  // not found among the files of its folder looked at; the folder holds more than were
+    Unsure,      // found, but whether it was changed since cannot be told (`damaged`: what would tell)
+    Damaged,     // found, but nothing intact is left that can mend it
   };
   Verdict verdict = Verdict::Missing;
   QString track;        // where the track is, or was recorded
-  QStringList damaged;  // with Damaged: the files that were found damaged or gone
-  bool Done() const { return verdict != Verdict::Missing && verdict != Verdict::Damaged; }
+  QStringList damaged;  // with Damaged and Unsure: the files that were found damaged or gone
+  int error = 0;        // with Unwritable: why
+  bool Done() const {
+    return verdict == Verdict::Finished || verdict == Verdict::Undone || verdict == Verdict::Whole ||
+           verdict == Verdict::LeftAlone;
+  }
 };
 
 }  // namespace trackfile::InPlaceWrite

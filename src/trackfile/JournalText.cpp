@@ -8,8 +8,8 @@
 
 namespace trackfile::JournalText {
 
-using CopyJournal::CopyRecord;
-using CopyJournal::InPlace;
+using JournalRecord::CopyRecord;
+using JournalRecord::InPlace;
 
 namespace {
 
@@ -76,8 +76,8 @@ std::optional<CopyRecord> ParseCopy(const QList<QByteArray>& lines) {
   return record;
 }
 
-// What the user was told, as "told" and its key; a bare "told" is an older run's, which told only of
-// tracks it could not find.
+// What the user was told, as "told" and its key; a bare "told", as the earliest bare records have it,
+// told only of tracks that could not be found.
 std::optional<QString> ToldLine(const QByteArray& line) {
   if (line == "told") return QStringLiteral("missing");
   if (!line.startsWith("told ")) return std::nullopt;
@@ -87,11 +87,12 @@ std::optional<QString> ToldLine(const QByteArray& line) {
   return QString::fromLatin1(key);
 }
 
-// "inplace", "track", "new" and "undo" lines; then "layout" (what the undo file holds); from this
-// version on "sums", "old" and "fresh" (the pieces' sums) and "check" (the sum of all the lines before);
-// last "told" once the user was told. Older runs wrote four to six lines, without sums or check.
+// "inplace", "track", "new" and "undo" lines; then "layout" (what the undo file holds); in a summed
+// record "sums", "old" and "fresh" (the pieces' sums) and "check" (the sum of all the lines before); then
+// "found" once a settling found what holds for the next, and "told" once the user was told. A bare record
+// has four to six lines before "found".
 std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
-  if (lines.size() < 4 || lines.size() > 10) return std::nullopt;
+  if (lines.size() < 4 || lines.size() > 11) return std::nullopt;
   const QList<QByteArray> head = lines.at(0).split(' ');
   const QList<QByteArray> track = lines.at(1).split(' ');
   const QList<QByteArray> fresh = lines.at(2).split(' ');
@@ -124,7 +125,7 @@ std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
   w.undo = QFile::decodeName(*undoPath);
   w.undoDevice = undoId->device;
   w.undoInode = undoId->inode;
-  // Entries of older runs: the undo file held the old bytes between the shared ends alone.
+  // The earliest bare records: the undo file held the old bytes between the shared ends alone.
   w.undoOld = w.oldSize - w.suffix - w.prefix;
   qsizetype next = 4;
   if (lines.size() > next && lines.at(next).startsWith("layout ")) {
@@ -144,6 +145,11 @@ std::optional<InPlace> ParseInPlace(const QList<QByteArray>& lines) {
     if (!sums || w.redo < 0 || !lines.at(next + 3).startsWith("check ")) return std::nullopt;
     w.sums = *sums;
     next += 4;
+  }
+  if (lines.size() > next && lines.at(next).startsWith("found ")) {
+    const QByteArray found = lines.at(next++).mid(6);
+    if (found != JournalRecord::kTheirs.toLatin1() && found != JournalRecord::kDone.toLatin1()) return std::nullopt;
+    w.found = QString::fromLatin1(found);
   }
   if (lines.size() > next) {
     const std::optional<QString> told = ToldLine(lines.at(next++));
@@ -168,14 +174,21 @@ QByteArray InPlaceText(const InPlace& w, bool withTold) {
     text += '\n';
     text += "check " + PieceSums::Hex(PieceSums::Of(text.constData(), text.size())) + '\n';
   }
+  if (withTold && !w.found.isEmpty()) text += "found " + w.found.toLatin1() + '\n';
   if (withTold && !w.told.isEmpty()) text += "told " + w.told.toLatin1() + '\n';
   return text;
 }
 
-// Whether the entry is of this version's kind (more lines than older runs wrote, or sums), and then
-// whether its text up to its "check" line sums to what that line says.
+// Whether the entry is a summed record's (more lines than a bare record has, or sums), and then whether
+// its text up to its "check" line sums to what that line says.
 bool Summed(const QList<QByteArray>& lines) {
-  return lines.size() > 6 || (lines.size() > 5 && lines.at(5).startsWith("sums"));
+  // A bare record has at most the four lines, "layout", "found" and "told".
+  if (lines.size() > 7) return true;
+  for (const QByteArray& line : lines) {
+    const QByteArray word = line.left(line.indexOf(' '));
+    if (word == "sums" || word == "old" || word == "fresh" || word == "check") return true;
+  }
+  return false;
 }
 bool CheckHolds(const QByteArray& text) {
   const qsizetype at = text.startsWith("check ") ? 0 : text.indexOf("\ncheck ");

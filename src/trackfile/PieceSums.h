@@ -14,7 +14,7 @@ namespace trackfile::PieceSums {
 
 // The sums of a write, on a grid of pieces that starts where the two versions first differ.
 struct Sums {
-  qint64 piece = 0;      // bytes per piece; 0: none recorded (entries of older runs)
+  qint64 piece = 0;      // bytes per piece; 0: none recorded (a bare record, JournalRecord.h)
   quint64 head = 0;      // the bytes before the changed range, which the write never touches
   quint64 tail = 0;      // while the size stays, the shared end, which the write never touches; else 0
   QList<quint64> old;    // the old version's pieces, over the old bytes the undo file keeps

@@ -1,5 +1,5 @@
-// Settling an older run's write in place, whose record holds no sums: its files are known by the
-// identity the record gives them, and the track's bytes are compared with theirs.
+// Settling a write in place of a bare record, which holds no sums: its files are known by the identity the
+// record gives them, and the track's bytes are compared with theirs.
 
 #include "trackfile/SettleByBytes.h"
 
@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "trackfile/ExaminedFiles.h"
 #include "trackfile/FileBytes.h"
 
 namespace trackfile::SettleByBytes {
@@ -25,11 +27,13 @@ namespace {
 namespace bytes = FileBytes;
 using CopyJournal::InPlace;
 
-// The files of the record, open (-1 for one that is gone or is not the file recorded).
+// The files of the record, open (-1 for one that is gone or is not the file recorded), and how long the
+// track is now: what it lost at its end (a file system that lost its data) is not there to keep.
 struct Recorded {
   const InPlace& write;
   int undo = -1;
   int fresh = -1;
+  qint64 trackSize = 0;
 };
 
 int Truncate(int fd, qint64 size) {
@@ -42,37 +46,43 @@ struct Piece {
   qint64 at = 0;  // where the byte is in its file
 };
 
+// Bytes the track still holds, where only the track holds them; missing where it lost them.
+Piece Kept(const Recorded& r, qint64 p) {
+  return {p < r.trackSize ? From::Unchanged : From::Missing};
+}
+
 // Where the old version's byte at `p` is to be read.
 Piece OldAt(const Recorded& r, qint64 p) {
   const CopyJournal::InPlace& w = r.write;
   if (p >= w.oldSize) return {};
-  if (p < w.prefix) return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Unchanged};
+  if (p < w.prefix) return r.fresh >= 0 ? Piece{From::Fresh, p} : Kept(r, p);
   if (p < w.prefix + w.undoOld) return r.undo >= 0 ? Piece{From::Undo, p - w.prefix} : Piece{From::Missing};
   // The shared end, which the undo file holds only when the size changes.
   if (r.fresh >= 0) return {From::Fresh, p - w.oldSize + w.newSize};
-  return {w.oldSize == w.newSize ? From::Unchanged : From::Missing};
+  return w.oldSize == w.newSize ? Kept(r, p) : Piece{From::Missing};
 }
 
 Piece NewAt(const Recorded& r, qint64 p) {
   const CopyJournal::InPlace& w = r.write;
   if (p >= w.newSize) return {};
-  if (p < w.prefix) return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Unchanged};
+  if (p < w.prefix) return r.fresh >= 0 ? Piece{From::Fresh, p} : Kept(r, p);
   const qint64 tail = w.newSize - w.suffix;
   if (p < tail) {
     if (w.redo >= 0 && r.undo >= 0) return {From::Undo, w.undoOld + p - w.prefix};
     return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Missing};
   }
-  if (w.oldSize == w.newSize) return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Unchanged};
+  if (w.oldSize == w.newSize) return r.fresh >= 0 ? Piece{From::Fresh, p} : Kept(r, p);
   if (w.undoOld == w.oldSize - w.prefix && r.undo >= 0)
     return {From::Undo, w.oldSize - w.suffix - w.prefix + (p - tail)};
   return r.fresh >= 0 ? Piece{From::Fresh, p} : Piece{From::Missing};
 }
 
 // The next place after `p` where either version's source changes.
-qint64 NextBoundary(const CopyJournal::InPlace& w, qint64 p) {
+qint64 NextBoundary(const Recorded& r, qint64 p) {
+  const CopyJournal::InPlace& w = r.write;
   qint64 next = std::max(w.oldSize, w.newSize);
   for (const qint64 b :
-       {w.prefix, w.prefix + w.undoOld, w.oldSize - w.suffix, w.newSize - w.suffix, w.oldSize, w.newSize})
+       {w.prefix, w.prefix + w.undoOld, w.oldSize - w.suffix, w.newSize - w.suffix, w.oldSize, w.newSize, r.trackSize})
     if (b > p) next = std::min(next, b);
   return next;
 }
@@ -84,11 +94,17 @@ int ReadPiece(const Recorded& r, const Piece& piece, char* out, qint64 n) {
   return got == n ? 0 : ENODATA;
 }
 
-// Writes one version's bytes over [from, to) of the track; ENOENT where they are gone.
+// Writes one version's bytes over [from, to) of the track; ENOENT, with nothing written, where some of
+// them are gone.
 int WriteVersion(int track, const Recorded& r, bool fresh, qint64 from, qint64 to) {
+  for (qint64 p = from; p < to;) {
+    const Piece piece = fresh ? NewAt(r, p) : OldAt(r, p);
+    if (piece.from == From::Missing || piece.from == From::Beyond) return ENOENT;
+    p += std::min(to - p, NextBoundary(r, p) - p);
+  }
   QByteArray buffer(bytes::kChunk, Qt::Uninitialized);
   for (qint64 p = from; p < to;) {
-    const qint64 n = std::min({to - p, bytes::kChunk, NextBoundary(r.write, p) - p});
+    const qint64 n = std::min({to - p, bytes::kChunk, NextBoundary(r, p) - p});
     const Piece piece = fresh ? NewAt(r, p) : OldAt(r, p);
     if (piece.from == From::Missing || piece.from == From::Beyond) return ENOENT;
     if (piece.from != From::Unchanged) {
@@ -104,23 +120,27 @@ int Examine(int track, const Recorded& r, InPlaceWrite::State* state) {
   const CopyJournal::InPlace& w = r.write;
   const qint64 size = bytes::SizeOf(track);
   if (size < 0) return errno;
-  if (size < std::min(w.oldSize, w.newSize) || size > std::max(w.oldSize, w.newSize)) {
+  // The write never makes a track longer than both versions; a file system that loses data may make it
+  // shorter than both.
+  if (size > std::max(w.oldSize, w.newSize)) {
     *state = InPlaceWrite::State::Other;
     return 0;
   }
   bool old = size == w.oldSize;
   bool fresh = size == w.newSize;
   bool unknown = false;  // a byte neither version vouches for, where one of them could not be read
+  bool neither = false;  // a byte that both files say is neither version's
   QByteArray here(bytes::kChunk, Qt::Uninitialized);
   QByteArray then(bytes::kChunk, Qt::Uninitialized);
   QByteArray now(bytes::kChunk, Qt::Uninitialized);
+  const Recorded whole{r.write, r.undo, r.fresh, size};
   for (qint64 p = 0; p < size;) {
-    const qint64 n = std::min({size - p, bytes::kChunk, NextBoundary(w, p) - p});
+    const qint64 n = std::min({size - p, bytes::kChunk, NextBoundary(whole, p) - p});
     qint64 got = 0;
     if (const int error = bytes::ReadAt(track, here.data(), n, p, &got)) return error;
     if (got != n) return ENODATA;
-    const Piece o = OldAt(r, p);
-    const Piece f = NewAt(r, p);
+    const Piece o = OldAt(whole, p);
+    const Piece f = NewAt(whole, p);
     const bool readOld = o.from == From::Undo || o.from == From::Fresh;
     const bool readNew = f.from == From::Undo || f.from == From::Fresh;
     if (readOld)
@@ -144,36 +164,32 @@ int Examine(int track, const Recorded& r, InPlaceWrite::State* state) {
       old = old && isOld;
       fresh = fresh && isNew;
       if (!isOld && !isNew) {
-        if (o.from == From::Missing || f.from == From::Missing) {
+        if (o.from == From::Missing || f.from == From::Missing)
           unknown = true;
-          continue;
-        }
-        *state = InPlaceWrite::State::Other;
-        return 0;
+        else
+          neither = true;
       }
     }
     p += n;
   }
-  *state = old       ? InPlaceWrite::State::Old
-           : fresh   ? InPlaceWrite::State::New
-           : unknown ? InPlaceWrite::State::Unknown
-                     : InPlaceWrite::State::Mixed;
+  // Without sums a damaged byte of the undo file or the new version looks just as a change of the user's
+  // does: neither can be told.
+  *state = old                  ? InPlaceWrite::State::Old
+           : fresh              ? InPlaceWrite::State::New
+           : unknown || neither ? InPlaceWrite::State::Unknown
+                                : InPlaceWrite::State::Mixed;
   return 0;
 }
 
-int Finish(int track, const Recorded& r) {
+// The track made one version whole: from where the versions first differ to where the write ends, and
+// over what both share where the track lost its end.
+int Bring(int track, const Recorded& r, bool fresh) {
   const CopyJournal::InPlace& w = r.write;
-  const qint64 end = w.oldSize == w.newSize ? w.newSize - w.suffix : w.newSize;
-  if (const int error = WriteVersion(track, r, true, w.prefix, end)) return error;
-  if (const int error = Truncate(track, w.newSize)) return error;
-  return bytes::Sync(track);
-}
-
-int Undo(int track, const Recorded& r) {
-  const CopyJournal::InPlace& w = r.write;
-  const qint64 end = w.oldSize == w.newSize ? w.oldSize - w.suffix : w.oldSize;
-  if (const int error = WriteVersion(track, r, false, w.prefix, end)) return error;
-  if (const int error = Truncate(track, w.oldSize)) return error;
+  const qint64 size = fresh ? w.newSize : w.oldSize;
+  const qint64 from = r.trackSize < w.prefix ? 0 : w.prefix;
+  const qint64 to = w.oldSize == w.newSize && r.trackSize >= w.newSize ? size - w.suffix : size;
+  if (const int error = WriteVersion(track, r, fresh, from, to)) return error;
+  if (const int error = Truncate(track, size)) return error;
   return bytes::Sync(track);
 }
 
@@ -194,10 +210,10 @@ struct Found {
 };
 
 // The track by its identity: at its path, else under another name in its folder (a library that renamed
-// it). Not found when it has gone elsewhere, or its disk is not there.
+// it). Not found when it has gone elsewhere, or its disk is not there. Opened to be read.
 Found FindTrack(const InPlace& w) {
   Found found;
-  found.fd = OpenRecorded(w.track, w.trackDevice, w.trackInode, O_RDWR);
+  found.fd = OpenRecorded(w.track, w.trackDevice, w.trackInode, O_RDONLY);
   if (found.fd >= 0) {
     found.path = w.track;
     return found;
@@ -216,7 +232,7 @@ Found FindTrack(const InPlace& w) {
     if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         quint64(st.st_dev) != w.trackDevice || quint64(st.st_ino) != w.trackInode)
       continue;
-    const int fd = ::openat(dir, e->d_name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::openat(dir, e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     found.fd = fd;
     found.path = QDir(folder).filePath(QFile::decodeName(e->d_name));
@@ -224,6 +240,12 @@ Found FindTrack(const InPlace& w) {
   if (d) ::closedir(d);
   ::close(dir);
   return found;
+}
+
+std::optional<ExaminedFiles::Stamp> StampOfFd(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+  return ExaminedFiles::StampOf(st);
 }
 
 }  // namespace
@@ -238,35 +260,68 @@ InPlaceWrite::Settled Settle(const InPlace& w) {
     ::close(fresh);
     fresh = -1;
   }
-  const Recorded recorded{w, undo, fresh};
   const Found track = FindTrack(w);
   InPlaceWrite::Settled settled;
   settled.track = track.path.isEmpty() ? w.track : track.path;
-  State state = State::Unknown;
-  if (track.fd >= 0 && Examine(track.fd, recorded, &state) == 0) {
-    switch (state) {
-      case State::Other: settled.verdict = Verdict::LeftAlone; break;
-      case State::New: settled.verdict = Verdict::Finished; break;
-      case State::Old:
-        // Cut before it changed anything: finished all the same while its new version is there.
-        if (fresh < 0) {
-          settled.verdict = Verdict::Whole;
-          break;
-        }
-        [[fallthrough]];
-      case State::Mixed: {
-        // Finished where the new version is still there, else undone from the undo file.
-        const bool forward = fresh >= 0;
-        const int error = forward ? Finish(track.fd, recorded) : Undo(track.fd, recorded);
-        State after = State::Unknown;
-        if (!error && Examine(track.fd, recorded, &after) == 0 && after == (forward ? State::New : State::Old))
-          settled.verdict = forward ? Verdict::Finished : Verdict::Undone;
-        break;
-      }
-      case State::Unknown: break;
+  const std::optional<ExaminedFiles::Stamp> stamp = StampOfFd(track.fd);
+  const Recorded recorded{w, undo, fresh, stamp ? stamp->size : 0};
+  // What the track was found to hold, while it and the files stay as they were.
+  const quint64 key = ExaminedFiles::WriteKey(w, StampOfFd(undo), StampOfFd(fresh));
+  ExaminedFiles::Examined examined;
+  int error = track.fd < 0 ? ENOENT : 0;
+  if (const auto kept = stamp ? ExaminedFiles::Recall(key, *stamp) : std::nullopt) {
+    examined = *kept;
+  } else if (track.fd >= 0) {
+    const qint64 since = ExaminedFiles::NowNs();
+    error = Examine(track.fd, recorded, &examined.state);
+    if (!error) ExaminedFiles::Remember(key, *stamp, examined, since);
+  }
+  const State state = examined.state;
+  const auto missing = [&] {
+    QStringList files;
+    if (undo < 0) files << w.undo;
+    if (fresh < 0) files << w.newVersion;
+    return files;
+  };
+  int rw = -1;
+  if (error) {
+    if (track.fd >= 0) {
+      settled.verdict = Verdict::Unwritable;
+      settled.error = error;
+    }
+  } else if (state == State::Other) {
+    settled.verdict = Verdict::LeftAlone;
+  } else if (state == State::Unknown) {
+    settled.verdict = Verdict::Unsure;
+    settled.damaged = missing();
+  } else if (state == State::New) {
+    settled.verdict = Verdict::Finished;
+  } else if (state == State::Old && fresh < 0) {
+    // Cut before it changed anything, and nothing to finish it with.
+    settled.verdict = Verdict::Whole;
+  } else if ((rw = ::open(QFile::encodeName(settled.track).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)) <
+                 0 ||
+             !(StampOfFd(rw) == stamp)) {
+    settled.verdict = Verdict::Unwritable;
+    settled.error = rw < 0 ? errno : ESTALE;
+  } else {
+    // Finished where the new version is still there (also one cut before it changed anything), else
+    // undone from the undo file.
+    const bool forward = fresh >= 0;
+    error = Bring(rw, recorded, forward);
+    State after = State::Unknown;
+    if (error == ENOENT) {
+      settled.verdict = Verdict::Damaged;
+      settled.damaged = missing();
+    } else if (!error && (error = Examine(rw, Recorded{w, undo, fresh, bytes::SizeOf(rw)}, &after)) == 0 &&
+               after == (forward ? State::New : State::Old)) {
+      settled.verdict = forward ? Verdict::Finished : Verdict::Undone;
+    } else {
+      settled.verdict = Verdict::Unwritable;
+      settled.error = error ? error : EIO;
     }
   }
-  for (const int fd : {undo, fresh, track.fd})
+  for (const int fd : {undo, fresh, track.fd, rw})
     if (fd >= 0) ::close(fd);
   return settled;
 }

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <vector>
 
+#include "trackfile/ExaminedFiles.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/JournalText.h"
 #include "trackfile/PieceSums.h"
@@ -20,13 +22,16 @@ namespace trackfile::SettleBySums {
 
 namespace {
 
-namespace bytes = FileBytes;
 using CopyJournal::InPlace;
+using ExaminedFiles::Examined;
+using ExaminedFiles::Stamp;
 using InPlaceWrite::State;
 using Verdict = InPlaceWrite::Settled::Verdict;
 
-// A folder is looked through for the track this far at most: its names, and the files of a fitting size
-// whose bytes are read.
+// A folder is looked through for the track this far at most: the names it lists, the names looked at
+// (their kind, size and times), and the files of a fitting size read in one settling. A search that stops
+// at one of these has not shown that the track is not there.
+constexpr int kNamesListed = 1 << 20;
 constexpr int kNamesLookedAt = 20000;
 constexpr int kFilesRead = 32;
 
@@ -50,19 +55,29 @@ int OpenFile(const QString& path, int flags) {
   return fd;
 }
 
-// Reads runs of a file, one after the other, into `out`; false when one cannot be read whole.
-bool ReadRuns(int fd, std::initializer_list<std::pair<qint64, qint64>> runs, QByteArray* out) {
+// Reads runs of a file, one after the other, into `out`. With `whole`, false when one cannot be read
+// whole; else `out` ends where the first run that could not be read whole ends.
+using Runs = std::vector<std::pair<qint64, qint64>>;  // offset and length
+bool ReadRuns(int fd, const Runs& runs, QByteArray* out, bool whole = true) {
   qint64 length = 0;
   for (const auto& run : runs) length += run.second;
   out->resize(length);
   qint64 at = 0;
   for (const auto& [offset, size] : runs) {
     qint64 got = 0;
-    if (size > 0 && (fd < 0 || bytes::ReadAt(fd, out->data() + at, size, offset, &got) != 0 || got != size))
+    if (size > 0 && (fd < 0 || FileBytes::ReadAt(fd, out->data() + at, size, offset, &got) != 0 || got != size)) {
+      out->resize(whole ? 0 : at + (fd < 0 ? 0 : got));
       return false;
+    }
     at += size;
   }
   return true;
+}
+
+std::optional<Stamp> StampOfFd(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+  return ExaminedFiles::StampOf(st);
 }
 
 // The undo file and the new version at their recorded paths, trusted in nothing but the pieces that sum
@@ -78,34 +93,59 @@ class Sources {
   Sources(const Sources&) = delete;
   Sources& operator=(const Sources&) = delete;
 
+  // The record and these files as they stand, as one key (ExaminedFiles).
+  quint64 Key() const { return ExaminedFiles::WriteKey(w_, StampOfFd(undo_), StampOfFd(fresh_)); }
+  // When the undo file was last written: near when the write began to change the track.
+  std::optional<qint64> UndoWritten() const {
+    const std::optional<Stamp> stamp = StampOfFd(undo_);
+    return stamp ? std::optional<qint64>(stamp->modifiedNs) : std::nullopt;
+  }
+
   // The old version's piece `k`, from the undo file; false when it holds no intact copy.
   bool Old(qint64 k, QByteArray* out) {
-    const Grid g{w_};
-    const bool intact = ReadRuns(undo_, {{k * w_.sums.piece, g.OldLength(k)}}, out) &&
-                        PieceSums::Of(out->constData(), out->size()) == w_.sums.old.at(k);
+    const bool intact = ReadRuns(undo_, OldRuns(k), out) && Sums(*out, w_.sums.old.at(k));
     undoFailed_ = undoFailed_ || !intact;
     return intact;
   }
   // The new version's piece `k`, from the undo file's new bytes (and, past them, the old tail it ends
   // with), else from the new version.
   bool New(qint64 k, QByteArray* out) {
-    const Grid g{w_};
-    const qint64 at = g.At(k);
-    const qint64 end = at + g.NewLength(k);
-    const qint64 redoEnd = w_.prefix + w_.redo;
-    const qint64 beforeTail = std::min(end, redoEnd) - at;
-    const bool fromUndo =
-        ReadRuns(
-            undo_,
-            {{w_.undoOld + at - w_.prefix, std::max<qint64>(beforeTail, 0)},
-             {w_.undoOld - w_.suffix + std::max<qint64>(at - redoEnd, 0), end - std::max(at, std::min(end, redoEnd))}},
-            out) &&
-        Holds(*out, k);
+    const bool fromUndo = ReadRuns(undo_, NewRunsInUndo(k), out) && Sums(*out, w_.sums.fresh.at(k));
     undoFailed_ = undoFailed_ || !fromUndo;
     if (fromUndo) return true;
-    const bool fromFresh = ReadRuns(fresh_, {{at, end - at}}, out) && Holds(*out, k);
+    const Grid g{w_};
+    const bool fromFresh = ReadRuns(fresh_, {{g.At(k), g.NewLength(k)}}, out) && Sums(*out, w_.sums.fresh.at(k));
     freshFailed_ = freshFailed_ || !fromFresh;
     return fromFresh;
+  }
+  // What the files that should hold a version's piece `k` hold there, damaged as they may be, each as
+  // far as it can be read: bytes to compare with, not to write.
+  QList<QByteArray> Stored(qint64 k, bool fresh) {
+    QList<QByteArray> stored;
+    QByteArray bytes;
+    const Grid g{w_};
+    if (!fresh) {
+      ReadRuns(undo_, OldRuns(k), &bytes, false);
+      stored << bytes;
+      return stored;
+    }
+    ReadRuns(undo_, NewRunsInUndo(k), &bytes, false);
+    stored << bytes;
+    ReadRuns(fresh_, {{g.At(k), g.NewLength(k)}}, &bytes, false);
+    stored << bytes;
+    return stored;
+  }
+  // The bytes both versions share at their start, and while the size stays at their end, from the new
+  // version, where they sum as recorded.
+  bool Head(QByteArray* out) {
+    const bool intact = ReadRuns(fresh_, {{0, w_.prefix}}, out) && Sums(*out, w_.sums.head);
+    freshFailed_ = freshFailed_ || !intact;
+    return intact;
+  }
+  bool Tail(QByteArray* out) {
+    const bool intact = ReadRuns(fresh_, {{w_.NewEnd(), w_.suffix}}, out) && Sums(*out, w_.sums.tail);
+    freshFailed_ = freshFailed_ || !intact;
+    return intact;
   }
   // The files that failed where a piece of them was needed.
   QStringList Failed() const {
@@ -116,9 +156,23 @@ class Sources {
   }
 
  private:
-  bool Holds(const QByteArray& piece, qint64 k) const {
-    return PieceSums::Of(piece.constData(), piece.size()) == w_.sums.fresh.at(k);
+  static bool Sums(const QByteArray& bytes, quint64 sum) {
+    return PieceSums::Of(bytes.constData(), bytes.size()) == sum;
   }
+  Runs OldRuns(qint64 k) const {
+    const Grid g{w_};
+    return {{k * w_.sums.piece, g.OldLength(k)}};
+  }
+  // In the undo file: the new bytes, then, past them, the old tail the new version ends with.
+  Runs NewRunsInUndo(qint64 k) const {
+    const Grid g{w_};
+    const qint64 at = g.At(k);
+    const qint64 end = at + g.NewLength(k);
+    const qint64 redoEnd = w_.prefix + w_.redo;
+    return {{w_.undoOld + at - w_.prefix, std::max<qint64>(std::min(end, redoEnd) - at, 0)},
+            {w_.undoOld - w_.suffix + std::max<qint64>(at - redoEnd, 0), end - std::max(at, std::min(end, redoEnd))}};
+  }
+
   const InPlace& w_;
   int undo_;
   int fresh_;
@@ -126,44 +180,65 @@ class Sources {
   bool freshFailed_ = false;
 };
 
-// What the track holds, piece by piece: where each version is whole already.
-struct Examined {
-  State state = State::Unknown;
-  QList<bool> newHeld;
-  QList<bool> oldHeld;
-};
+enum class Fits { Yes, No, CannotTell };
 
-// Whether the bytes of a piece the sums could not place are each the old one or the new one, told by
-// intact bytes of both versions; a byte that neither intact version holds is the user's.
-bool Possible(const QByteArray& here, qint64 k, const Grid& g, Sources* sources) {
+// Whether the bytes of a piece the sums could not place are each the old one or the new one at its place.
+// Only intact bytes of both versions show that a byte is neither; where a version's piece is damaged or
+// gone, a byte that is not the other version's may be its own: it fits where the damaged files still hold
+// it, and otherwise cannot be told.
+Fits Compare(const QByteArray& here, qint64 k, const Grid& g, Sources* sources) {
   const qint64 lo = g.OldLength(k);
   const qint64 ln = g.NewLength(k);
   QByteArray old;
   QByteArray fresh;
-  const bool gotOld = lo > 0 && sources->Old(k, &old);
-  const bool gotNew = ln > 0 && sources->New(k, &fresh);
+  const bool oldKnown = lo == 0 || sources->Old(k, &old);
+  const bool newKnown = ln == 0 || sources->New(k, &fresh);
+  const QList<QByteArray> oldStored = oldKnown ? QList<QByteArray>() : sources->Stored(k, false);
+  const QList<QByteArray> newStored = newKnown ? QList<QByteArray>() : sources->Stored(k, true);
+  const auto held = [](const QList<QByteArray>& stored, qsizetype i, char byte) {
+    return std::any_of(stored.begin(), stored.end(),
+                       [&](const QByteArray& s) { return i < s.size() && s.at(i) == byte; });
+  };
+  bool untold = false;
   for (qsizetype i = 0; i < here.size(); ++i) {
-    if ((i < lo && gotOld && here.at(i) == old.at(i)) || (i < ln && gotNew && here.at(i) == fresh.at(i))) continue;
-    // Neither, where a version's bytes are not all known: no witness says it is not the write's.
-    if ((i < lo && !gotOld) || (i < ln && !gotNew)) continue;
-    return false;
+    const char byte = here.at(i);
+    const bool isOld = i < lo && (oldKnown ? old.at(i) == byte : held(oldStored, i, byte));
+    const bool isNew = i < ln && (newKnown ? fresh.at(i) == byte : held(newStored, i, byte));
+    if (isOld || isNew) continue;
+    if ((i < lo && !oldKnown) || (i < ln && !newKnown))
+      untold = true;
+    else
+      return Fits::No;
   }
-  return true;
+  return untold ? Fits::CannotTell : Fits::Yes;
 }
 
 int Examine(int track, const InPlace& w, Sources* sources, Examined* out) {
   const Grid g{w};
   *out = Examined();
-  const qint64 size = bytes::SizeOf(track);
+  const qint64 size = FileBytes::SizeOf(track);
   if (size < 0) return errno;
+  out->size = size;
   out->state = State::Other;
-  if (size < std::min(w.oldSize, w.newSize) || size > std::max(w.oldSize, w.newSize)) return 0;
-  quint64 sum = 0;
-  if (const int error = PieceSums::OfRange(track, 0, w.prefix, &sum)) return error;
-  if (sum != w.sums.head) return 0;
+  // The write never makes a track longer than both versions; a file system that loses data may make it
+  // shorter than both.
+  if (size > std::max(w.oldSize, w.newSize)) return 0;
+  bool untold = false;
+  QByteArray here;
+  if (size >= w.prefix) {
+    quint64 sum = 0;
+    if (const int error = PieceSums::OfRange(track, 0, w.prefix, &sum)) return error;
+    if (sum != w.sums.head) return 0;
+  } else if (size > 0) {
+    QByteArray head;
+    if (!ReadRuns(track, {{0, size}}, &here)) return EIO;
+    if (!sources->Head(&head))
+      untold = true;
+    else if (here != head.left(size))
+      return 0;
+  }
   bool allNew = size == w.newSize;
   bool allOld = size == w.oldSize;
-  QByteArray here;
   for (qint64 k = 0; k < g.Count(); ++k) {
     const qint64 lo = g.OldLength(k);
     const qint64 ln = g.NewLength(k);
@@ -174,125 +249,217 @@ int Examine(int track, const InPlace& w, Sources* sources, Examined* out) {
     const bool newHeld = ln == 0 || (have >= ln && asNew == w.sums.fresh.at(k));
     const bool oldHeld = lo == 0 || (have >= lo && asOld == w.sums.old.at(k));
     const bool placed = have == 0 || (have == ln && newHeld) || (have == lo && oldHeld);
-    if (!placed && !Possible(here, k, g, sources)) return 0;
+    if (!placed) {
+      const Fits fits = Compare(here, k, g, sources);
+      if (fits == Fits::No) return 0;
+      untold = untold || fits == Fits::CannotTell;
+    }
     out->newHeld << newHeld;
     out->oldHeld << oldHeld;
     allNew = allNew && newHeld;
     allOld = allOld && oldHeld;
   }
   // While the size stays, the shared end is never written: anything else there is the user's.
-  if (w.oldSize == w.newSize) {
+  if (w.oldSize == w.newSize && size >= w.newSize) {
+    quint64 sum = 0;
     if (const int error = PieceSums::OfRange(track, w.NewEnd(), w.suffix, &sum)) return error;
     if (sum != w.sums.tail) return 0;
+  } else if (w.oldSize == w.newSize && size > w.NewEnd()) {
+    QByteArray tail;
+    if (!ReadRuns(track, {{w.NewEnd(), size - w.NewEnd()}}, &here)) return EIO;
+    if (!sources->Tail(&tail))
+      untold = true;
+    else if (here != tail.left(here.size()))
+      return 0;
+  }
+  if (untold) {
+    out->state = State::Unknown;
+    out->failed = sources->Failed();
+    return 0;
   }
   out->state = allNew ? State::New : allOld ? State::Old : State::Mixed;
   return 0;
 }
 
 // Writes one version over every piece of the track that does not hold it yet, from intact pieces only,
-// then gives the track that version's size. Every piece needed is found intact before anything is
-// written: ENOENT when one is not.
+// and where the track lost its end, over what both versions share; then gives the track that version's
+// size. Every piece needed is found intact before anything is written: ENOENT when one is not.
 int Bring(int track, const InPlace& w, Sources* sources, const Examined& examined, bool fresh) {
   const Grid g{w};
   const QList<bool>& held = fresh ? examined.newHeld : examined.oldHeld;
+  const bool head = examined.size < w.prefix;
+  const bool tail = w.oldSize == w.newSize && examined.size < w.newSize;
   QByteArray piece;
   for (const bool write : {false, true}) {
+    const auto put = [&](qint64 at) {
+      return write ? FileBytes::WriteAt(track, piece.constData(), piece.size(), at) : 0;
+    };
+    if (head) {
+      if (!sources->Head(&piece)) return write ? EIO : ENOENT;
+      if (const int error = put(0)) return error;
+    }
     for (qint64 k = 0; k < g.Count(); ++k) {
       if (held.at(k)) continue;
       if (!(fresh ? sources->New(k, &piece) : sources->Old(k, &piece))) return write ? EIO : ENOENT;
-      if (write)
-        if (const int error = bytes::WriteAt(track, piece.constData(), piece.size(), g.At(k))) return error;
+      if (const int error = put(g.At(k))) return error;
+    }
+    if (tail) {
+      if (!sources->Tail(&piece)) return write ? EIO : ENOENT;
+      if (const int error = put(w.NewEnd())) return error;
     }
   }
   if (::ftruncate(track, fresh ? w.newSize : w.oldSize) != 0) return errno;
-  return bytes::Sync(track);
+  return FileBytes::Sync(track);
 }
 
-struct Found {
-  int fd = -1;
+// A file looked at as the track might be.
+struct Candidate {
   QString path;
+  Stamp stamp;
   Examined examined;
-  int rank = -1;        // how surely it is the track (Rank)
-  bool others = false;  // the file at the recorded path holds what the write cannot have left
+  int rank = -1;  // how surely it is the track (Rank); -1: not the track
+  int error = 0;  // it could not be read
 };
 
-// How surely a file is the track: one that holds the bytes of a cut, or is the file recorded, surely; at
-// the recorded path, one whole in either version; elsewhere in the folder such a file may be another copy
-// of the song, and is not taken.
-int Rank(const Examined& e, const struct stat& st, const InPlace& w, bool atPath) {
+// How surely a file is the track: the file recorded, or one that holds the bytes of a cut, surely; at the
+// recorded path, one whole in either version, or one that lost its end; elsewhere in the folder a whole
+// file may be another copy of the song, and is not taken.
+int Rank(const Examined& e, const Stamp& stamp, const InPlace& w, bool atPath) {
   if (e.state == State::Other || e.state == State::Unknown) return -1;
-  if (e.state == State::Mixed || (quint64(st.st_dev) == w.trackDevice && quint64(st.st_ino) == w.trackInode)) return 3;
+  if (stamp.device == w.trackDevice && stamp.inode == w.trackInode) return 3;
+  if (e.state == State::Mixed && e.size < std::min(w.oldSize, w.newSize))
+    return atPath || stamp.inode == w.trackInode ? 2 : -1;
+  if (e.state == State::Mixed) return 3;
   if (!atPath) return -1;
   return e.state == State::New ? 1 : 0;
 }
 
-// Takes the file `name` in `dir` as the track when it ranks above what was found; answers what it holds
-// (Unknown when it cannot be read).
-State Consider(int dir, const QByteArray& name, const QString& path, const InPlace& w, Sources* sources, Found* best) {
-  // Read only: a file in the folder is written into only once it is known to be the track.
-  const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return State::Unknown;
-  struct stat st {};
-  Examined e;
-  int rank = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    // A file that could not be read whole (its disk failing, gone) is not known to be anything.
-    if (Examine(fd, w, sources, &e) == 0)
-      rank = Rank(e, st, w, path == w.track);
-    else
-      e.state = State::Unknown;
-  }
-  if (rank > best->rank) {
-    if (best->fd >= 0) ::close(best->fd);
-    *best = {fd, path, e, rank, best->others};
+struct Search {
+  const InPlace& w;
+  Sources* sources;
+  quint64 key;
+  int budget = kFilesRead;  // files still to be read in this settling
+  bool stopped = false;     // a bound kept a file from being looked at
+};
+
+// What the file `name` in `dir` holds: remembered when it has not changed since it was read, else read
+// (read only: a file in the folder is written into only once it is known to be the track).
+Candidate Consider(Search* search, int dir, const QByteArray& name, const QString& path, const struct stat& st) {
+  Candidate c;
+  c.path = path;
+  c.stamp = ExaminedFiles::StampOf(st);
+  if (const std::optional<Examined> kept = ExaminedFiles::Recall(search->key, c.stamp)) {
+    c.examined = *kept;
+  } else if (search->budget <= 0) {
+    search->stopped = true;
+    return c;
   } else {
+    --search->budget;
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat opened {};
+    if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      c.error = fd < 0 ? errno : 0;
+      if (fd >= 0) ::close(fd);
+      return c;
+    }
+    c.stamp = ExaminedFiles::StampOf(opened);
+    const qint64 since = ExaminedFiles::NowNs();
+    // A file that could not be read whole (its disk failing, gone) is not known to be anything.
+    c.error = Examine(fd, search->w, search->sources, &c.examined);
     ::close(fd);
+    if (c.error) return c;
+    ExaminedFiles::Remember(search->key, c.stamp, c.examined, since);
   }
-  return e.state;
+  c.rank = Rank(c.examined, c.stamp, search->w, path == search->w.track);
+  return c;
 }
 
+struct Found {
+  Candidate best;
+  Candidate atPath;
+  bool stopped = false;  // the search stopped at a bound before it had looked at every file that fits
+  bool untold = false;   // a file it looked at may be the track: what would tell is damaged or gone
+};
+
 // The track, known by the bytes the write left: the file at the recorded path, else one in the recorded
-// folder (renamed by a library, say), of a fitting size and this write's bytes.
+// folder (renamed by a library, say), of a fitting size and this write's bytes. A file of the recorded
+// inode (a rename keeps it) is looked at first, then those nearest in time to the write.
 Found FindTrack(const InPlace& w, Sources* sources) {
-  Found best;
+  Found found;
+  Search search{w, sources, sources->Key()};
   const QFileInfo recorded(w.track);
   const QString folder = recorded.absolutePath();
   const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return best;
+  if (dir < 0) return found;
   const QByteArray own = QFile::encodeName(recorded.fileName());
-  best.others = Consider(dir, own, w.track, w, sources, &best) == State::Other;
   struct stat st {};
-  const int listed = best.rank == 3 ? -1 : ::dup(dir);
+  if (::fstatat(dir, own.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISREG(st.st_mode)) found.atPath = Consider(&search, dir, own, w.track, st);
+    found.best = found.atPath;
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    found.atPath.error = errno;
+  }
+  const auto untold = [](const Candidate& c) {
+    return c.examined.state == State::Unknown && c.error == 0 && !c.examined.failed.isEmpty();
+  };
+  found.untold = untold(found.atPath);
+  QList<QByteArray> sameInode;
+  QList<std::pair<qint64, QByteArray>> fitting;  // how far from the write in time, and the name
+  const int listed = found.best.rank == 3 ? -1 : ::dup(dir);
   DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
   if (!d && listed >= 0) ::close(listed);
+  const std::optional<qint64> written = sources->UndoWritten();
   int names = 0;
-  int read = 0;
-  while (d && best.rank < 3 && ++names <= kNamesLookedAt && read < kFilesRead) {
+  int looked = 0;
+  while (d) {
     const dirent* e = ::readdir(d);
     if (!e) break;
+    if (++names > kNamesListed) {
+      found.stopped = true;
+      break;
+    }
     const QByteArray name(e->d_name);
     // The write's own copies have its bytes too.
     if (name == own || name.startsWith(".quavero-") || name == "." || name == "..") continue;
+    if (quint64(e->d_ino) == w.trackInode) {
+      sameInode << name;
+      continue;
+    }
+    if (++looked > kNamesLookedAt) {
+      found.stopped = true;
+      continue;
+    }
     if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size < std::min(w.oldSize, w.newSize) || st.st_size > std::max(w.oldSize, w.newSize))
       continue;
-    ++read;
-    Consider(dir, name, QDir(folder).filePath(QFile::decodeName(name)), w, sources, &best);
+    const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    fitting.append({written ? std::abs(modified - *written) : 0, name});
   }
   if (d) ::closedir(d);
+  std::stable_sort(fitting.begin(), fitting.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<QByteArray> order = sameInode;
+  for (const auto& [distance, name] : fitting) order << name;
+  for (const QByteArray& name : order) {
+    if (found.best.rank == 3) break;
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    Candidate c = Consider(&search, dir, name, QDir(folder).filePath(QFile::decodeName(name)), st);
+    found.untold = found.untold || untold(c);
+    if (c.rank > found.best.rank) found.best = c;
+  }
+  found.stopped = found.stopped || search.stopped;
   ::close(dir);
-  return best;
+  return found;
 }
 
-// The file found, opened again to be written into, when it is still the very file examined; -1 when not.
-int ForWriting(const Found& found) {
+// The file found, opened to be written into, when it is still the very file examined; -1 with errno when
+// it cannot be opened so (a disk back read-only, say), or with ESTALE when it changed since.
+int ForWriting(const Candidate& found) {
   const int fd = ::open(QFile::encodeName(found.path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  struct stat examined {};
+  if (fd < 0) return -1;
   struct stat now {};
-  if (fd >= 0 && ::fstat(found.fd, &examined) == 0 && ::fstat(fd, &now) == 0 && examined.st_dev == now.st_dev &&
-      examined.st_ino == now.st_ino)
-    return fd;
-  if (fd >= 0) ::close(fd);
+  if (::fstat(fd, &now) == 0 && ExaminedFiles::StampOf(now) == found.stamp) return fd;
+  ::close(fd);
+  errno = ESTALE;
   return -1;
 }
 
@@ -300,41 +467,67 @@ int ForWriting(const Found& found) {
 
 InPlaceWrite::Settled Settle(const InPlace& w) {
   Sources sources(w);
-  Found track = FindTrack(w, &sources);
+  const Found found = FindTrack(w, &sources);
+  const Candidate& track = found.best;
   InPlaceWrite::Settled settled;
-  settled.track = track.fd >= 0 ? track.path : w.track;
-  if (track.fd < 0) {
-    // Something else at the recorded path, and nothing of the write's in its folder: the user's file.
-    if (track.others) settled.verdict = Verdict::LeftAlone;
+  settled.track = track.rank >= 0 ? track.path : w.track;
+  // A search that stopped at a bound has not shown that the track is not in the folder, nor has one that
+  // met a file that may be it: whatever is at the recorded path does not stand for it.
+  if (track.rank < 0 || (track.rank < 3 && (found.stopped || found.untold))) {
+    if (found.stopped) {
+      settled.verdict = Verdict::Unsearched;
+    } else if (found.untold) {
+      settled.verdict = Verdict::Unsure;
+      settled.damaged = sources.Failed();
+    } else if (found.atPath.examined.state == State::Other && !found.atPath.error) {
+      settled.verdict = Verdict::LeftAlone;  // something else at the recorded path, nothing of the write's
+    } else if (found.atPath.error && found.atPath.error != ENOENT) {
+      settled.verdict = Verdict::Unwritable;
+      settled.error = found.atPath.error;
+    }
     return settled;
   }
   const State state = track.examined.state;
-  // Not writable now: kept for later.
-  const int rw = state == State::New ? -1 : ForWriting(track);
-  const auto done = [&](State expected, Verdict verdict) {
-    Examined after;
-    if (Examine(rw, w, &sources, &after) == 0 && after.state == expected) settled.verdict = verdict;
-  };
   if (state == State::New) {
     settled.verdict = Verdict::Finished;
-  } else if (rw >= 0 && state == State::Old) {
+    return settled;
+  }
+  const int rw = ForWriting(track);
+  if (rw < 0) {
+    settled.verdict = Verdict::Unwritable;
+    settled.error = errno;
+    return settled;
+  }
+  const auto mended = [&](int error, State expected, Verdict verdict) {
+    Examined after;
+    if (error == 0) error = Examine(rw, w, &sources, &after);
+    if (error == 0 && after.state == expected) {
+      settled.verdict = verdict;
+    } else {
+      settled.verdict = Verdict::Unwritable;
+      settled.error = error ? error : EIO;
+    }
+  };
+  if (state == State::Old) {
     // Cut before it changed anything: finished all the same where the new version is intact.
     const int error = Bring(rw, w, &sources, track.examined, true);
-    if (error == 0) done(State::New, Verdict::Finished);
-    if (error == ENOENT) settled.verdict = Verdict::Whole;
-  } else if (rw >= 0 && state == State::Mixed) {
-    int error = Bring(rw, w, &sources, track.examined, true);
-    if (error == 0) {
-      done(State::New, Verdict::Finished);
-    } else if (error == ENOENT && (error = Bring(rw, w, &sources, track.examined, false)) == 0) {
-      done(State::Old, Verdict::Undone);
-    } else if (error == ENOENT) {
+    if (error == ENOENT)
+      settled.verdict = Verdict::Whole;
+    else
+      mended(error, State::New, Verdict::Finished);
+  } else {
+    const int forward = Bring(rw, w, &sources, track.examined, true);
+    const int back = forward == ENOENT ? Bring(rw, w, &sources, track.examined, false) : 0;
+    if (forward != ENOENT) {
+      mended(forward, State::New, Verdict::Finished);
+    } else if (back != ENOENT) {
+      mended(back, State::Old, Verdict::Undone);
+    } else {
       settled.verdict = Verdict::Damaged;
       settled.damaged = sources.Failed();
     }
   }
-  for (const int fd : {rw, track.fd})
-    if (fd >= 0) ::close(fd);
+  ::close(rw);
   return settled;
 }
 
@@ -344,7 +537,7 @@ bool IsUndoFile(int fd, const InPlace& w) {
 }
 
 bool IsNewVersion(int fd, const InPlace& w) {
-  if (bytes::SizeOf(fd) != w.newSize) return false;
+  if (FileBytes::SizeOf(fd) != w.newSize) return false;
   const Grid g{w};
   QByteArray piece;
   for (qint64 k = 0; k < w.sums.fresh.size(); ++k)

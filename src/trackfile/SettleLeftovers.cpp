@@ -48,8 +48,12 @@ class Settler : public QObject {
         LeftoversByFileSystem::FileSystems(CopyJournal::EndedRunsEntries(thisRun));
     const QString journal = JournalFolder();
     const FileSystem own = MountTable::Snapshot().DeviceAt(journal);
-    if (!thisRun && std::none_of(lanes.cbegin(), lanes.cend(), [&](const auto& lane) { return lane.first == own; }))
-      lanes.prepend({own, journal});
+    const auto named = [&](FileSystem fs) {
+      return std::any_of(lanes.cbegin(), lanes.cend(), [&](const auto& lane) { return lane.first == fs; });
+    };
+    if (!thisRun && !named(own)) lanes.prepend({own, journal});
+    for (const auto& lane : LeftoversByFileSystem::Rechecks())
+      if (!named(lane.first)) lanes << lane;
     for (const auto& [fs, file] : lanes) Run(fs, file, thisRun);
   }
 

@@ -627,9 +627,18 @@ WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, 
   WriteResult result = ReplaceTrack(track, [&](int copy, const QString&) { return FillAndCheck(track, plan, copy); });
   if (!result.Written()) return result;
   const TrackFileLyrics after = Read(url);
-  if (!after.canCarry || after.lyrics != lyrics)
-    return {WriteFailure::NotWhole, 0, QStringLiteral("the lyrics did not read back from the track")};
-  return result;
+  if (after.canCarry && after.lyrics == lyrics) return result;
+  // The write went to its end through the open folder; where the path no longer leads to the file written
+  // (its disk unmounted meanwhile), or it cannot be read, the track may hold the lyrics all the same.
+  struct stat written {};
+  struct stat there {};
+  if (after.because == NoLyricsBecause::Missing || after.because == NoLyricsBecause::Unreadable ||
+      ::fstatat(track.Folder(), QFile::encodeName(track.Name()).constData(), &written, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::stat(QFile::encodeName(path).constData(), &there) != 0 || !SameFile(written, there)) {
+    RecheckWhenBack(url, lyrics);
+    return {WriteFailure::Unconfirmed, after.error, QStringLiteral("the track could not be read back where it is")};
+  }
+  return {WriteFailure::NotWhole, 0, QStringLiteral("the lyrics did not read back from the track")};
 }
 
 }  // namespace trackfile

@@ -44,7 +44,8 @@
 //  4b  ReplaceTrack.cpp's InPlace, then InPlaceWrite::Write: KeepBytes (the undo file, PieceSums::Stream),
 //      JournalText::UndoTrailer, FileBytes::Sync, Reserve, CopyJournal::RecordInPlace; then Change:
 //      Forward (FileBytes::CopyRange into the track), or Back from the undo file on a failure
-//  5   Forward's FileBytes::SameBytes; TagLibLyricsStore::Write reads the lyrics back from the track;
+//  5   Forward's FileBytes::SameBytes; TagLibLyricsStore::Write reads the lyrics back from the track
+//      (where its path no longer leads to it: WriteFailure::Unconfirmed, RecheckWhenBack);
 //      CopyJournal::Forget and RemoveCopy drop the entry and the copies
 //
 // The settling of what writes left. App's StartCopyJournal calls SetJournalFolder (this run's lock),
@@ -52,26 +53,36 @@
 // journal names (LeftoversByFileSystem), and again, with this run's writes, each time a disk is mounted or
 // unmounted, so that a track whose disk comes back is mended while the program runs. RecoverLeftovers
 // takes the entries CopyJournal::EndedRunsEntries reads (this run's too with `thisRun`, but those that
-// work still running holds; an in-place entry holds only when its own sum does, JournalText::CheckHolds). Each
-// in-place write, by its entry or, where that is damaged or lost, by the record its undo file ends with
-// (JournalText::ReadUndoTrailer), is settled by SettleBySums::Settle, an older run's by
-// SettleByBytes::Settle; a write settled has its files removed (RemoveFiles, CopyJournal::RemoveCopyAt).
-// Each copy entry goes with CopyJournal::RemoveRecordedCopy, then CopyJournal::ForgetEndedRuns; a file in
-// the journal's folder that is none of the program's is moved out of it, never removed. Once the box of
-// what it found was shown, App calls Told, or LetGo where the user let the files of a track that is not at
-// its path go.
+// work still running holds; an entry of a summed record holds only when its own sum does,
+// JournalText::CheckHolds). Each in-place write, by its entry or, where that is damaged, lost, or cut short
+// so that it reads as a bare record, by the summed record its undo file ends with
+// (JournalText::ReadUndoTrailer), is settled by SettleBySums::Settle, a bare record's by
+// SettleByBytes::Settle (the two kinds: JournalRecord.h); what each file was found to hold is remembered
+// while it stays as it was (ExaminedFiles), so that a mount change reads only what changed. A write settled
+// has its entry marked done (JournalRecord::kDone), then its files removed (LetFilesGo,
+// CopyJournal::RemoveCopyAt), then its entry; a track found to be the user's has that marked (kTheirs) and
+// kept so by every later settling. Each copy entry goes with CopyJournal::RemoveRecordedCopy, then
+// CopyJournal::ForgetEndedRuns; a file in the journal's folder that is none of the program's is moved out of
+// it, never removed. Once the user has closed the box of what it found (a quit that closes it does not
+// count), App calls Told, or LetGo where the user let the files of a track that is not at its path go. A
+// write whose track could not be read back where it is (RecheckWhenBack) is read again by each settling of
+// the disk it lies on while the program runs (Leftovers::landed, notLanded).
 //
 // No single file decides: a piece of the undo file or the new version is used only where it sums to
-// what the record says, and a piece of the track is old or new by its sum. The track, known by these
-// bytes at its recorded path or in its folder, whatever its device and inode now, is finished from
+// what the record says, and a piece of the track is old or new by its sum; a byte is the user's only
+// where intact bytes of both versions say it is neither, and where one is damaged or gone, it cannot be
+// told. The track, known by these bytes at its recorded path or in its folder, whatever its device and
+// inode now, shorter than both versions too (a file system that lost its data), is finished from
 // whichever intact file holds each piece, or undone where only the old bytes are intact; anything else
 // (another file copied over it, a tag editor's change) is the user's: left exactly as it is. An entry
 // whose own sum fails is trusted in nothing: the record its undo file ends with stands in for it, and
 // an undo file whose entry was lost settles by that record. A track that cannot be found (moved
-// elsewhere, deleted, its disk not there), or that nothing intact is left to mend, keeps its entry and
-// the files that can mend it. What the user must know is told once for each reason, and marked so only
-// once the box was seen. Older runs' entries, without sums, are settled as they always were: by the
-// identity of their files and the track's bytes. What a living run holds is left to it.
+// elsewhere, deleted, its disk not there, not among as many files of its folder as are looked at), that
+// cannot be written now, whose bytes cannot be told, or that nothing intact is left to mend, keeps its
+// entry and the files that can mend it. What the user must know is told once for each reason, and marked
+// so only once the box was seen; a reason that holds later is told again. A bare record is settled by the
+// identity of its files and the track's bytes; a byte that neither of its files holds keeps them, and is
+// told. What a living run holds is left to it.
 //
 // The file work. Each file system has a lane of its own (RunWork): its work runs one at a time, in the
 // order asked for, and never waits for another file system's, so that a share that hangs holds only the
@@ -180,6 +191,8 @@ enum class WriteFailure {
   Changed,       // the file was changed, moved or removed while it was written
   Journal,       // the write could not be recorded in the journal first
   NotWhole,      // the new version did not read back whole: the lyrics, or the audio, not as they must be
+  Unconfirmed,   // written to its end, but the track could not be read back where it is (its disk
+                 // unmounted meanwhile, say): it may hold the lyrics; looked at again when a disk comes back
   Unreadable,    // the file could not be read (`error` names why): its disk or its share gone, say
   System,        // another error of the system (`error` names it)
 };
@@ -277,14 +290,18 @@ struct Leftovers {
   QStringList removed;    // copies removed
   QStringList finished;   // tracks whose cut-off write was finished
   QStringList undone;     // tracks whose cut-off write was undone (only its old bytes were intact)
-  QStringList leftAlone;  // tracks changed since the cut (another file, another size, other bytes): untouched
+  QStringList leftAlone;  // tracks changed since the cut (another file, another tag, other bytes): untouched
   // Tracks that may be half written and could not be mended now, with the files that can mend them; kept
-  // for a later settling, and told once for each reason.
+  // for a later settling, and told once for each reason: a reason that holds now is told again.
   struct Damaged {
     enum class Why {
-      Missing,  // not found (moved elsewhere, deleted, its disk not there), or not writable now
-      Damaged,  // found, but what could mend it was found damaged or gone (`files`)
-      Record,   // the journal's record of the write is damaged (`files`), and its undo file cannot stand in
+      Missing,     // not found (moved elsewhere, deleted, its disk not there)
+      Unwritable,  // found, but it cannot be read or written now (`error`: a disk back read-only, say)
+      Unsearched,  // not among the files of its folder that were looked at, and the folder holds more
+      Unsure,      // found, but whether it was changed since cannot be told: what would tell (`files`) is
+                   // damaged or gone, or, a bare record, has no sums to tell damage from a change
+      Damaged,     // found, but what could mend it was found damaged or gone (`files`)
+      Record,      // the journal's record of the write is damaged (`files`), and its undo file cannot stand in
     };
     QString track;
     QString undo;
@@ -292,10 +309,15 @@ struct Leftovers {
     Why why = Why::Missing;
     QStringList files;
     QString entry;  // the journal's entry
+    int error = 0;  // with Unwritable: the system's error
   };
   QList<Damaged> damaged;
   QStringList leftAloneEntries;  // the entries of the tracks left alone, kept until the user is told
-  int keptForLater = 0;          // entries kept for a later settling (damaged ones included)
+  // Tracks of writes that could not be read back (RecheckWhenBack), readable again: with the lyrics, or
+  // without them.
+  QStringList landed;
+  QStringList notLanded;
+  int keptForLater = 0;  // entries kept for a later settling (damaged ones included)
   // Files that stood where the journal's undo files go but were none of this program's: moved out of
   // the journal's folder to these paths, never removed.
   QStringList movedAside;
@@ -315,6 +337,10 @@ void Told(const Leftovers& leftovers);
 // undo files and new versions are removed with their entries, unless a track has come back meanwhile;
 // then the rest is marked told. On the file work of `leftovers.fileSystem`.
 void LetGo(const Leftovers& leftovers);
+// A write that went to its end into the file at the address, whose track could not be read back there:
+// each settling of the disk it lies on while the program runs looks at it again, and tells what it holds
+// once it can be read.
+void RecheckWhenBack(const QString& url, const QString& lyrics);
 // Settles what ended runs left now, each file system's on its file work apart (RecoverLeftovers with
 // `only`), and from then on, each time a file system is mounted or unmounted, what the journal keeps
 // again, this run's writes included: a track whose disk comes back is mended while the program runs.

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
+#include <cstring>
 #include <functional>
 
 #include "SuiteCalls.h"
@@ -33,6 +34,7 @@
 #include "prefs/modPrefs.h"
 #include "sites/SiteHosts.h"
 #include "support/AudioFixtures.h"
+#include "support/BoxPicture.h"
 #include "support/CutOffWrite.h"
 #include "support/DialogScript.h"
 #include "support/Fixtures.h"
@@ -793,6 +795,11 @@ void StartSayingNothing() {
   EXPECT_TRUE(quiet.Shown().isEmpty());
 }
 
+// The small disk at `disk` mounted again with `flags` (MS_RDONLY: read-only).
+bool Remount(const QString& disk, unsigned long flags) {
+  return ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_REMOUNT | flags, "size=64m") == 0;
+}
+
 QStringList InPlaceEntries(const QString& journal) {
   return QDir(journal).entryList({QStringLiteral("*.inplace")}, QDir::Files);
 }
@@ -909,6 +916,86 @@ TEST_F(StartupTest, TheBoxOfADeletedTrackLetsItsLeftoversGoAndNamesTheFilesFound
   // Told once.
   ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
   EXPECT_EQ(InPlaceEntries(journal).size(), 1);
+}
+
+// A track not found at one start, back at the next on a disk that cannot be written now (read-only, as a
+// pulled stick's file system comes back): each start tells the cause that holds then, each once, and the
+// second box offers no removal of what can mend it, the track being there. Once the disk can be written, a
+// start mends it without a word.
+TEST_F(StartupTest, EachStartTellsTheCauseThatHoldsNowOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk of its own needs the administrator";
+  WritePrefs();
+  const QString journal = App::StateFolder + QStringLiteral("/journal");
+  const QString stick = home_.filePath(QStringLiteral("stick"));
+  testsupport::SmallDisk disk(stick, "64m");
+  ASSERT_TRUE(disk.Mounted());
+  const QString track = QDir(stick).filePath(QStringLiteral("song.mp3"));
+  const trackfile::CopyJournal::InPlace cut = CutOffWrite(journal, track, 's');
+  ASSERT_FALSE(cut.undo.isEmpty());
+  const QString aside = QDir(stick).filePath(QStringLiteral("elsewhere/song.mp3"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(aside).path()) && QFile::rename(track, aside));
+  const auto start = [&](const QString& told, const QString& answer) {
+    if (winMain* main = winMain::existing()) main->hide();
+    App::QVX.reset();
+    App::AcceptAppleEvent = false;
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"中断された歌詞の書き込みを修復できなかった曲があります。"), answer);
+    App::Event_Open();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
+    const testsupport::ShownDialog box = dialogs.Shown().value(0);
+    EXPECT_TRUE(box.Text().contains(told)) << box.Text().toStdString();
+    return box;
+  };
+  start(U(u8"曲が見つからないため、修復できませんでした"), U(u8"残しておく"));
+
+  ASSERT_TRUE(QFile::rename(aside, track));
+  ASSERT_TRUE(Remount(stick, MS_RDONLY));
+  const QByteArray mixed = testsupport::audio::ReadFile(track);
+  const testsupport::ShownDialog box =
+      start(U(u8"曲は見つかりましたが、今は読み書きできないため、修復できませんでした（") +
+                QString::fromLocal8Bit(std::strerror(EROFS)),
+            QString());
+  EXPECT_FALSE(box.captions.contains(U(u8"修復用のファイルを削除")));
+  EXPECT_TRUE(box.Text().contains(QDir::toNativeSeparators(track))) << box.Text().toStdString();
+  EXPECT_TRUE(testsupport::audio::ReadFile(track) == mixed);
+  ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
+
+  ASSERT_TRUE(Remount(stick, 0));
+  ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
+  EXPECT_TRUE(InPlaceEntries(journal).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(cut.undo) || QFileInfo::exists(cut.newVersion));
+}
+
+// The boxes of tracks kept for causes of their own (one on a disk that cannot be written now, one whose
+// witness is gone, so that whether the user changed it cannot be told), as the real message box shows them,
+// kept under the build tree's test-output/app for a person to look at.
+TEST_F(StartupTest, TheBoxOfTracksKeptSaysWhyForEach) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk of its own needs the administrator";
+  WritePrefs();
+  const QString journal = App::StateFolder + QStringLiteral("/journal");
+  const QString stick = home_.filePath(QStringLiteral("stick"));
+  testsupport::SmallDisk disk(stick, "64m");
+  ASSERT_TRUE(disk.Mounted());
+  const QString readOnly = QDir(stick).filePath(QStringLiteral("夜の歌.mp3"));
+  ASSERT_FALSE(CutOffWrite(journal, readOnly, 'r').undo.isEmpty());
+  ASSERT_TRUE(Remount(stick, MS_RDONLY));
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const QString changed = QDir(music).filePath(QStringLiteral("朝の歌.mp3"));
+  const trackfile::CopyJournal::InPlace cut = CutOffWrite(journal, changed, 'c');
+  ASSERT_TRUE(QFile::remove(cut.undo));
+  ChangeByte(changed, 10);
+  testsupport::BoxPicture box(QStringLiteral("app"), QStringLiteral("tracks-kept-for-each-cause.png"));
+  App::Event_Open();
+  // Each disk's settling tells its own: two boxes, in either order.
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return box.Text().contains(U(u8"今は読み書きできないため")) && box.Text().contains(U(u8"判断できませんでした"));
+      },
+      30000))
+      << box.Text().toStdString();
+  EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
 }
 
 // Tracks a cut-off write left that cannot be mended now: one at its path on a disk that came back

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "ProgramFixture.h"
+#include "support/CutOffWrite.h"
 #include "support/FuseMount.h"
 #include "support/SmallDisk.h"
 #include "trackfile/AudioPayload.h"
@@ -76,6 +77,15 @@ class TrackWriteProgramTest : public ProgramTest {
     ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
     ASSERT_TRUE(program_.waitForFinished(60000));
   }
+  // The same, into the song `old` as music/Night.mp3 (in `track`): a write that ended before the kill has
+  // nothing to mend, and is cut again.
+  void CutWhileWritingInPlace(testsupport::FakeMprisPlayer& player, const QByteArray& old, QString* track) {
+    for (int attempt = 0; attempt < 3 && !InPlaceRecorded(); ++attempt) {
+      *track = LinkedTrack(old);
+      ASSERT_NO_FATAL_FAILURE(KillWhileWritingInPlace(player, *track));
+    }
+    ASSERT_TRUE(InPlaceRecorded());
+  }
   // The next start settles all that the killed run left.
   void StartAndSettle() {
     Start(program_);
@@ -84,6 +94,14 @@ class TrackWriteProgramTest : public ProgramTest {
         << JournalEntries().join(u' ').toStdString();
   }
   // The journal records a write in place (not while its entry is still being written).
+  // The journal's entries and the files they name, the runs' locks aside, with what beside the track is kept.
+  QStringList JournalFiles() const {
+    QStringList files = QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden);
+    files.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".lock")); });
+    files += QDir(home_.filePath(QStringLiteral("music")))
+                 .entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+    return files;
+  }
   bool InPlaceRecorded() const {
     return !QDir(home_.filePath(kJournal)).entryList({QStringLiteral("*.inplace")}, QDir::Files).isEmpty();
   }
@@ -186,35 +204,69 @@ TEST_F(TrackWriteProgramTest, AWriteInPlaceCutByAKillOrAQuitLeavesTheTrackWhole)
   EXPECT_GT(cutInPlace, 0);
 }
 
-// A write in place killed, then, before the next start, another recording copied over the track (as cp
-// does it: the same file, written anew): the next start leaves the user's file exactly as it is. What the
-// write left goes only once the user has seen the box that says so: a kill while the box waits leaves
-// the notice, and all the record, to the next start.
-TEST_F(TrackWriteProgramTest, AFileCopiedOverATrackAfterAKillIsLeftAsTheUserMadeIt) {
+// A write in place killed, then, before the next start, the user's own change of the track: another copy
+// of the same song copied over it (as cp does it: the same file, written anew, its own tag and the size the
+// track had before), another song, or its tag edited in place. The next start leaves the user's file exactly
+// as it is and keeps the write's record until its box is answered; a start that ends before (a quit, a
+// kill) leaves that finding to the next, which says it again and still leaves the file alone.
+TEST_F(TrackWriteProgramTest, AFileTheUserPutOverATrackAfterAKillIsLeftAsTheUserMadeItAtEveryStart) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
-  const QByteArray old = Song(24000);  // 60 MB
-  const QString track = LinkedTrack(old);
-  const QString music = QFileInfo(track).path();
-  StartAndPlay(player, track);
-  QueueThePage();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
-  QTest::qWait(40);
-  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
-  ASSERT_TRUE(program_.waitForFinished(30000));
-  const bool cut = InPlaceRecorded();
-
-  const QByteArray users = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Morning"))}}, 0) +
-                           audio::MpegAudio().repeated(1600);  // another song, 4 MB
-  audio::WriteFile(music, QStringLiteral("Night.mp3"), users);
-  for (int start = 0; start < 2; ++start) {
+  const QByteArray old = Song(16000);  // 40 MB
+  const QByteArray sameSong =
+      audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Nacht"))}}, 0) + audio::MpegAudio().repeated(16000);
+  ASSERT_EQ(sameSong.size(), old.size());
+  const QByteArray otherSong = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Morning"))}}, 0) +
+                               audio::MpegAudio().repeated(1600);  // 4 MB
+  const struct {
+    const char* name;
+    QByteArray users;  // empty: the tag edited where it is
+    int endedBy;
+  } rows[] = {
+      {"the same song copied over, the start quit", sameSong, SIGTERM},
+      {"the same song copied over, the start killed", sameSong, SIGKILL},
+      {"another song copied over, the start quit", otherSong, SIGTERM},
+      {"the tag edited in place, the start quit", QByteArray(), SIGTERM},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QString track;
+    ASSERT_NO_FATAL_FAILURE(CutWhileWritingInPlace(player, old, &track));
+    QByteArray users = row.users;
+    if (users.isEmpty()) {
+      users = audio::ReadFile(track);
+      users.replace(users.indexOf("Night"), 5, "Nacht");
+    }
+    {
+      // As cp does it, and as a tag editor writes a tag where it is.
+      QFile file(track);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite | (row.users.isEmpty() ? QIODevice::NotOpen : QIODevice::Truncate)));
+      ASSERT_EQ(file.write(users), users.size());
+    }
+    const QStringList kept = JournalFiles();
+    // The first start finds the user's file and shows its box; nobody answers it before the start ends.
     Start(program_);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-    // Nothing to see but what does not happen: the settling has a moment to run.
-    QTest::qWait(2000);
+    QTest::qWait(3000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), row.endedBy), 0);
+    ASSERT_TRUE(program_.waitForFinished(30000));
     EXPECT_TRUE(audio::ReadFile(track) == users);
-    EXPECT_EQ(InPlaceRecorded(), cut);
-    Stop();
+    EXPECT_EQ(JournalFiles(), kept);
+    // The next start leaves it alone too, and so does the one after.
+    for (int start = 0; start < 2; ++start) {
+      Start(program_);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+      QTest::qWait(3000);
+      EXPECT_TRUE(audio::ReadFile(track) == users) << start;
+      EXPECT_EQ(JournalFiles(), kept) << start;
+      Stop();
+    }
+    // A row's leftovers are not the next row's.
+    for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
+      QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
+    for (const QString& name :
+         QDir(QFileInfo(track).path()).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden))
+      QFile::remove(QDir(QFileInfo(track).path()).filePath(name));
   }
 }
 
@@ -242,7 +294,10 @@ Layout LayoutOf(const QString& entry) {
 }
 
 // A write in place killed while it changed the track, then one file of those that can mend it damaged,
-// cut or removed: the next start finishes the write from what is intact, and leaves nothing behind.
+// cut or removed, the entry cut short at a line end with a byte of the undo file damaged besides (the
+// undo file's own record decides), or the track's data lost to 0 B or to half (as a file system does on a
+// stick pulled mid-write): the next start finishes the write from what is intact, and leaves nothing
+// behind.
 TEST_F(TrackWriteProgramTest, AWriteCutByAKillIsMendedWhateverSingleFileIsDamaged) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
@@ -253,41 +308,53 @@ TEST_F(TrackWriteProgramTest, AWriteCutByAKillIsMendedWhateverSingleFileIsDamage
     return QDir(folder).filePath(
         QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden).value(0, QStringLiteral("none")));
   };
+  using Damage =
+      std::function<void(const QString& undo, const QString& fresh, const QString& entry, const QString& track)>;
   const struct {
     const char* name;
-    std::function<void(const QString& undo, const QString& fresh, const QString& entry)> damage;
+    Damage damage;
   } rows[] = {
       {"a byte of the undo file's new bytes",
-       [](const QString& undo, const QString&, const QString& entry) {
+       [](const QString& undo, const QString&, const QString& entry, const QString&) {
          ChangeByte(undo, LayoutOf(entry).old + LayoutOf(entry).fresh / 2);
        }},
       {"a byte of the undo file's old bytes, where the track is still old",
-       [](const QString& undo, const QString&, const QString& entry) { ChangeByte(undo, LayoutOf(entry).old - 10); }},
+       [](const QString& undo, const QString&, const QString& entry, const QString&) {
+         ChangeByte(undo, LayoutOf(entry).old - 10);
+       }},
       {"the undo file cut to half",
-       [](const QString& undo, const QString&, const QString&) {
+       [](const QString& undo, const QString&, const QString&, const QString&) {
          ASSERT_TRUE(QFile::resize(undo, QFileInfo(undo).size() / 2));
        }},
       {"the new version removed",
-       [](const QString&, const QString& fresh, const QString&) { ASSERT_TRUE(QFile::remove(fresh)); }},
-      {"a byte of the new version",
-       [](const QString&, const QString& fresh, const QString&) { ChangeByte(fresh, QFileInfo(fresh).size() - 10); }},
-      {"a byte of the entry",
-       [](const QString&, const QString&, const QString& entry) { ChangeByte(entry, QFileInfo(entry).size() / 3); }},
+       [](const QString&, const QString& fresh, const QString&, const QString&) { ASSERT_TRUE(QFile::remove(fresh)); }},
+      {"a byte of the new version", [](const QString&, const QString& fresh, const QString&,
+                                       const QString&) { ChangeByte(fresh, QFileInfo(fresh).size() - 10); }},
+      {"a byte of the entry", [](const QString&, const QString&, const QString& entry,
+                                 const QString&) { ChangeByte(entry, QFileInfo(entry).size() / 3); }},
       {"the entry removed",
-       [](const QString&, const QString&, const QString& entry) { ASSERT_TRUE(QFile::remove(entry)); }},
+       [](const QString&, const QString&, const QString& entry, const QString&) { ASSERT_TRUE(QFile::remove(entry)); }},
+      {"the entry cut after its layout line, and a byte of the undo file's old bytes",
+       [](const QString& undo, const QString&, const QString& entry, const QString&) {
+         const Layout layout = LayoutOf(entry);
+         const QList<QByteArray> lines = audio::ReadFile(entry).split('\n');
+         audio::WriteFile(QFileInfo(entry).path(), QFileInfo(entry).fileName(), lines.mid(0, 5).join('\n') + '\n');
+         ChangeByte(undo, layout.old - 10);
+       }},
+      {"the track's data lost to 0 B", [](const QString&, const QString&, const QString&,
+                                          const QString& track) { ASSERT_TRUE(QFile::resize(track, 0)); }},
+      {"the track's data lost to half",
+       [](const QString&, const QString&, const QString&, const QString& track) {
+         ASSERT_TRUE(QFile::resize(track, QFileInfo(track).size() / 2));
+       }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    // A write that ended before the kill has nothing to mend: it is cut again.
     QString track;
-    for (int attempt = 0; attempt < 3 && !InPlaceRecorded(); ++attempt) {
-      track = LinkedTrack(old);
-      ASSERT_NO_FATAL_FAILURE(KillWhileWritingInPlace(player, track));
-    }
-    ASSERT_TRUE(InPlaceRecorded());
+    ASSERT_NO_FATAL_FAILURE(CutWhileWritingInPlace(player, old, &track));
     ASSERT_NO_FATAL_FAILURE(row.damage(one(journal, QStringLiteral(".quavero-*.undo")),
                                        one(music, QStringLiteral(".quavero-*.mp3")),
-                                       one(journal, QStringLiteral("*.inplace"))));
+                                       one(journal, QStringLiteral("*.inplace")), track));
 
     StartAndSettle();
     EXPECT_TRUE(WholeWithTheLyrics(track, old));
@@ -336,37 +403,124 @@ TEST_F(TrackWriteProgramTest, ATrackOnADiskThatComesBackAsAnotherIsMendedAtTheNe
 }
 
 // A share that goes away while a track on it is written in place (its server gone: the write fails, and
-// the track cannot be put back) and comes back while the program runs: the track is mended then, without
-// a new start, and nothing is left behind.
+// the track cannot be put back) and comes back while the program runs, with the track as the cut left it
+// or with its data lost to 0 B (a stick pulled mid-write and plugged in again): the track is mended then,
+// without a new start, and nothing is left behind.
 TEST_F(TrackWriteProgramTest, AWriteWhoseShareWentAwayIsMendedWhenItComesBackWhileTheProgramRuns) {
   if (::geteuid() != 0) GTEST_SKIP() << "a FUSE mount needs the administrator";
-  const QString backing = home_.filePath(QStringLiteral("served"));
-  const QString music = home_.filePath(QStringLiteral("share"));
-  testsupport::FuseMount share(backing, music);
-  if (!share.Mounted()) GTEST_SKIP() << "no FUSE (bindfs) here";
-  testsupport::FakeMprisPlayer player(bus_);
-  ASSERT_TRUE(player.IsUp());
-  const QByteArray old = Song(40000);  // 100 MB, written through FUSE
-  LinkedTrack(old, backing);
-  const QString track = QDir(music).filePath(QStringLiteral("Night.mp3"));
-  StartAndPlay(player, track);
-  QueueThePage();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
-  share.Cut();
-  // The write fails on the lost share and leaves its record; the program goes on answering.
-  QTest::qWait(2000);
-  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
-  EXPECT_TRUE(InPlaceRecorded());
-  const bool mixed = !WholeWithTheLyrics(QDir(backing).filePath(QStringLiteral("Night.mp3")), old);
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "its data lost to 0 B" : "as the cut left it");
+    const QString backing = home_.filePath(QStringLiteral("served"));
+    const QString music = home_.filePath(QStringLiteral("share"));
+    testsupport::FuseMount share(backing, music);
+    if (!share.Mounted()) GTEST_SKIP() << "no FUSE (bindfs) here";
+    testsupport::FakeMprisPlayer player(bus_);
+    ASSERT_TRUE(player.IsUp());
+    const QByteArray old = Song(40000);  // 100 MB, written through FUSE
+    LinkedTrack(old, backing);
+    const QString track = QDir(music).filePath(QStringLiteral("Night.mp3"));
+    StartAndPlay(player, track);
+    QueueThePage();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
+    share.Cut();
+    // The write fails on the lost share and leaves its record; the program goes on answering.
+    QTest::qWait(2000);
+    EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+    EXPECT_TRUE(InPlaceRecorded());
+    const QString served = QDir(backing).filePath(QStringLiteral("Night.mp3"));
+    EXPECT_FALSE(WholeWithTheLyrics(served, old));
+    if (lost) ASSERT_TRUE(QFile::resize(served, 0));
 
-  ASSERT_TRUE(share.Remount());
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
-      << JournalEntries().join(u' ').toStdString();
-  EXPECT_TRUE(WholeWithTheLyrics(track, old));
-  EXPECT_TRUE(QDir(backing).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
-  EXPECT_TRUE(mixed);
-  EXPECT_EQ(program_.state(), QProcess::Running);
-  Stop();
+    ASSERT_TRUE(share.Remount());
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
+        << JournalEntries().join(u' ').toStdString();
+    EXPECT_TRUE(WholeWithTheLyrics(track, old));
+    EXPECT_TRUE(QDir(backing).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(program_.state(), QProcess::Running);
+    Stop();
+  }
+}
+
+// Sets a file's times to `seconds` since the epoch.
+void SetTimes(const QString& path, qint64 seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// A write in place cut off by a kill, the track then renamed in its folder and the user's copy of the old
+// song put at its path. Renamed among 30,000 other files, the start finds the track and mends it. Copied
+// to another name (another inode) among 40 copies of the song, more than a settling reads: the start
+// writes into nothing and keeps what can mend the track; the next settling, when a disk comes or goes,
+// reads on from where it stopped and mends it. The user's copy at the path is never written.
+TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopyAtItsPath) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk that comes and goes needs the administrator";
+  const QByteArray old = Song(1200);  // 3 MB
+  const QByteArray fresh = audio::Id3Tag(3,
+                                         {{"TIT2", audio::Id3Text(QStringLiteral("Night"))},
+                                          {"USLT", audio::Id3Lyrics(QStringLiteral("words of the night"))}},
+                                         0) +
+                           audio::MpegAudio().repeated(1200);
+  const struct {
+    const char* name;
+    bool sameInode;
+    int others;   // small files besides
+    int fitting;  // copies of the old song besides
+  } rows[] = {
+      {"renamed, among 30,000 other files", true, 30000, 0},
+      {"copied to another name, among 40 copies of the song", false, 0, 40},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString music = home_.filePath(QStringLiteral("music-") + QString::number(row.fitting));
+    ASSERT_TRUE(QDir().mkpath(music));
+    const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
+    ASSERT_TRUE(QDir().mkpath(home_.filePath(QStringLiteral("links"))));
+    const QString link = home_.filePath(QStringLiteral("links/Night-") + QString::number(row.fitting));
+    ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(trackfile::SetJournalFolder(home_.filePath(kJournal)).state, trackfile::FolderState::Ready);
+    ASSERT_TRUE(testsupport::CutOffWriteInPlace(track, fresh, old.size() / 2));
+    trackfile::SetJournalFolder(QString());
+    const QString undo = QDir(home_.filePath(kJournal))
+                             .entryInfoList({QStringLiteral(".quavero-*.undo")}, QDir::Files | QDir::Hidden)
+                             .value(0)
+                             .filePath();
+    const QString renamed = QDir(music).filePath(QStringLiteral("01 Night.mp3"));
+    ASSERT_TRUE(QFile::rename(track, renamed));
+    if (!row.sameInode) {
+      const QByteArray bytes = audio::ReadFile(renamed);
+      ASSERT_TRUE(QFile::remove(renamed));
+      audio::WriteFile(music, QStringLiteral("01 Night.mp3"), bytes);
+    }
+    const QByteArray cut = audio::ReadFile(renamed);
+    audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
+    for (int i = 0; i < row.others; ++i) audio::WriteFile(music, QStringLiteral("f%1").arg(i), "x");
+    // The copies as near in time to the write as can be, the track a day away: it is read last.
+    const qint64 written = QFileInfo(undo).lastModified().toSecsSinceEpoch();
+    for (int i = 0; i < row.fitting; ++i)
+      SetTimes(audio::WriteFile(music, QStringLiteral("copy %1.mp3").arg(i), old), written);
+    if (!row.sameInode) SetTimes(renamed, written - 86400);
+    QTest::qWait(1100);
+
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    if (row.sameInode) {
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000));
+      EXPECT_TRUE(audio::ReadFile(renamed) == fresh);
+    } else {
+      QTest::qWait(3000);
+      EXPECT_TRUE(audio::ReadFile(renamed) == cut);
+      EXPECT_FALSE(JournalEntries().isEmpty());
+      EXPECT_TRUE(audio::ReadFile(track) == old);
+      // A disk comes and goes.
+      { testsupport::SmallDisk other(home_.filePath(QStringLiteral("other-disk")), "1m"); }
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
+          << JournalEntries().join(u' ').toStdString();
+      EXPECT_TRUE(audio::ReadFile(renamed) == fresh);
+    }
+    EXPECT_TRUE(audio::ReadFile(track) == old);
+    EXPECT_TRUE(QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    Stop();
+  }
 }
 
 // The hidden copies of tracks in a folder.

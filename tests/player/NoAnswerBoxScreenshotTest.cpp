@@ -1,5 +1,8 @@
-// The box that tells of a track's file that does not answer, as the real message box shows it, kept under
-// the build tree's test-output/player for a person to look at.
+// The boxes that tell of a track's file that does not answer, and of a write whose track could not be read
+// back, as the real message box shows them, kept under the build tree's test-output/player for a person to
+// look at.
+
+#include <errno.h>
 
 #include <atomic>
 #include <chrono>
@@ -35,6 +38,29 @@ TEST_F(PlayerTest, TheBoxOfAFileThatDoesNotAnswer) {
   EXPECT_TRUE(box.Text().startsWith(U(u8"《夜の歌》のファイルが応答していません。"))) << box.Text().toStdString();
   store.released = true;
   EXPECT_TRUE(QTest::qWaitFor([] { return !trackfile::WorkBusy(); }, 10000));
+  modiTunes::SetPlatform(nullptr, nullptr);
+}
+
+// A store whose write went to its end into a track that could not be read back where it was.
+class UnconfirmedStore : public trackfile::TagLibLyricsStore {
+ public:
+  trackfile::WriteResult Write(const QString&, const QString&, const trackfile::FileIdentity&) override {
+    return {trackfile::WriteFailure::Unconfirmed, ENOENT, QStringLiteral("the track could not be read back")};
+  }
+};
+
+TEST_F(PlayerTest, TheBoxOfAWriteWhoseTrackCouldNotBeReadBack) {
+  testsupport::FakeMprisPlayer player(bus_);
+  player.SetTrack("Playing", Track(U(u8"夜の歌"), "Singer", Mp3("song.mp3")));
+  modPrefs::itunes_confirmBeforeApplying = false;
+  UnconfirmedStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  testsupport::BoxPicture box(QStringLiteral("player"), QStringLiteral("write-not-read-back.png"));
+  Refresh();
+  EXPECT_TRUE(modiTunes::SetLyrics(U(u8"新しい歌"), "Title", "Artist", true)
+                  .startsWith(U(u8"歌詞を設定できたか確認できませんでした")));
+  EXPECT_TRUE(box.Text().startsWith(U(u8"《夜の歌》に歌詞を設定できたか確認できませんでした。")))
+      << box.Text().toStdString();
   modiTunes::SetPlatform(nullptr, nullptr);
 }
 

@@ -2,6 +2,7 @@
 // the lyrics going only into the track they are meant for.
 
 #include <errno.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QDialog>
@@ -507,6 +508,53 @@ TEST_F(LyricsTest, AFailedWriteIntoARealFileIsToldByItsOwnCause) {
         << text.toStdString();
     EXPECT_TRUE(ReadFile(track) == song);
   }
+  modiTunes::SetPlatform(nullptr, nullptr);
+}
+
+// A write that goes on to its end while the track's disk is lazily unmounted (the desktop's eject, say):
+// the track cannot be read back where it was, so the box says only what is known, that the lyrics may be
+// there and are looked at again; once the disk is back the next settling finds them there.
+TEST_F(LyricsTest, AWriteThatCannotBeReadBackSaysItMayHaveLandedAndIsLookedAtAgain) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a mount of its own needs the administrator";
+  modPrefs::itunes_confirmBeforeApplying = false;
+  trackfile::TagLibLyricsStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  const QString served = dir_.filePath(QStringLiteral("served"));
+  const QString disk = dir_.filePath(QStringLiteral("disk"));
+  ASSERT_TRUE(QDir().mkpath(served) && QDir().mkpath(disk));
+  const auto mount = [&] {
+    return ::mount(QFile::encodeName(served).constData(), QFile::encodeName(disk).constData(), nullptr, MS_BIND,
+                   nullptr) == 0;
+  };
+  ASSERT_TRUE(mount());
+  const QByteArray song = testsupport::audio::Id3Tag(3, {{"TIT2", testsupport::audio::Id3Text(QStringLiteral("Song"))}},
+                                                     32) +
+                          testsupport::audio::MpegAudio().repeated(800);  // 2 MB
+  const QString track = testsupport::audio::WriteFile(disk, QStringLiteral("song.mp3"), song);
+  // A second link: the track changes where it is, through the files the write holds open.
+  ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(track + ".link").constData()), 0);
+  player_->SetTrack("Playing", Track(U(u8"夜の歌"), "Singer", QUrl::fromLocalFile(track).toString(), "/t/ejected"));
+  Poll();
+  trackfile::InPlaceWrite::ObservePieces([&](qint64) { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+  dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できたか確認できませんでした。"));
+  EXPECT_EQ(Set(),
+            U(u8"歌詞を設定できたか確認できませんでした（書き込みは終わりましたが、曲のファイルを読み直せません）"));
+  trackfile::InPlaceWrite::ObservePieces(nullptr);
+  const QString text = dialogs_.Shown().last().Text();
+  EXPECT_TRUE(text.contains(U(u8"歌詞は設定されている可能性があります。"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(U(u8"もう一度確かめます。"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(U(u8"元のまま"))) << text.toStdString();
+  const QString writtenThere = QUrl::fromLocalFile(QDir(served).filePath(QStringLiteral("song.mp3"))).toString();
+  EXPECT_EQ(trackfile::TagLibLyricsStore().Read(writtenThere).lyrics, kLyrics);
+
+  // Not back yet: nothing to say. Back: the lyrics are there.
+  EXPECT_TRUE(trackfile::RecoverLeftovers(true).landed.isEmpty());
+  ASSERT_TRUE(mount());
+  const trackfile::Leftovers back = trackfile::RecoverLeftovers(true);
+  EXPECT_EQ(back.landed, QStringList{track});
+  EXPECT_TRUE(back.notLanded.isEmpty());
+  EXPECT_TRUE(trackfile::RecoverLeftovers(true).landed.isEmpty());
+  ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
   modiTunes::SetPlatform(nullptr, nullptr);
 }
 

@@ -5,6 +5,7 @@
 // hold Japanese words together on a line) and its picture saved as test-output/<folder>/<file>, and
 // is then accepted.
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -19,7 +20,8 @@ class BoxPicture {
   BoxPicture(const BoxPicture&) = delete;
   BoxPicture& operator=(const BoxPicture&) = delete;
 
-  // The box's text, and its explanation on a line of its own when it has one; empty until it came.
+  // The box's text, and its explanation on a line of its own when it has one; empty until it came. With
+  // more boxes, each one's after a blank line.
   QString Text() const { return text_; }
 
  private:
@@ -27,6 +29,8 @@ class BoxPicture {
   modMsg::Presenter* previous_;
   QTimer look_;
   QString text_;
+  QPointer<QObject> last_;  // the box taken last, while it lives
+  int boxes_ = 0;
 };
 
 }  // namespace testsupport

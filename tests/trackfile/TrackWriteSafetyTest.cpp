@@ -10,6 +10,7 @@
 #include <linux/seccomp.h>
 #include <signal.h>
 #include <stddef.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,9 +19,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <cstring>
 #include <functional>
@@ -319,6 +322,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     AllToOtherInodes,  // a disk copied back: every file another inode, the same bytes
     Moved,
     FolderGone,
+    LostToNothing,  // its file system lost the track's data: 0 B, as a stick pulled mid-write leaves it
+    LostToHalf,
   };
   enum class Damage {
     None,
@@ -335,8 +340,11 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     NewGoneUndoTailByte,  // the new version removed, and the undo file damaged where the tail is still old
     NewGoneUndoTwoBytes,  // ... and where the track holds the new bytes
     EntrySumUndoCut,      // the entry's own sum changed, and the undo file cut: no whole record is left
+    EntryCutUndoOldByte,  // the entry cut at a line end after "layout" (it reads as a bare record), and a byte
+                          // of the undo file's old bytes changed where the track still holds them
+    BareUndoOldByte,      // the record a bare one (no sums, no record in the undo file), and the same byte
   };
-  enum class Then { Finished, Undone, LeftAlone, Kept, Damaged, Record };
+  enum class Then { Finished, Undone, LeftAlone, Kept, Damaged, Record, Unsure };
   const struct {
     const char* name;
     QByteArray newVersion;
@@ -344,6 +352,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     After after;
     Damage damage;
     Then then;
+    bool undoNamed = true;  // with Damaged: the undo file is among the files named damaged (the new version always)
   } rows[] = {
       {"growing, cut early", grown, 1, After::Nothing, Damage::None, Then::Finished},
       {"growing, cut at its middle", grown, old.size() / 2, After::Nothing, Damage::None, Then::Finished},
@@ -382,6 +391,24 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
        Damage::NewGoneUndoTwoBytes, Then::Damaged},
       {"the entry's own sum changed, the undo file cut", grown, old.size() / 2, After::Nothing, Damage::EntrySumUndoCut,
        Then::Record},
+      // A witness gone: what it alone could tell is not taken for the write's.
+      {"another recording copied over it, the undo file removed", grown, 1, After::CopiedOver, Damage::UndoGone,
+       Then::Unsure},
+      {"its title edited in place, the undo file removed", grown, 1, After::EditedInPlace, Damage::UndoGone,
+       Then::Unsure},
+      // Shorter than both versions, its bytes the write's: mended, or kept as damaged.
+      {"lost to 0 B", grown, old.size() / 2, After::LostToNothing, Damage::None, Then::Finished},
+      {"lost to half", grown, old.size() / 2, After::LostToHalf, Damage::None, Then::Finished},
+      {"same size, lost to half", sameSize, 0, After::LostToHalf, Damage::None, Then::Finished},
+      {"lost to half, the new version removed", grown, old.size() / 2, After::LostToHalf, Damage::NewGone,
+       Then::Finished},
+      {"lost to 0 B, the new version removed", grown, old.size() / 2, After::LostToNothing, Damage::NewGone,
+       Then::Damaged, false},
+      // A short record: the undo file's own record decides; a bare record cannot tell damage from a change.
+      {"the entry cut after its layout, a byte of the undo file's old bytes changed", grown, old.size() / 2,
+       After::Nothing, Damage::EntryCutUndoOldByte, Then::Finished},
+      {"a bare record, a byte of the undo file's old bytes changed", grown, old.size() / 2, After::Nothing,
+       Damage::BareUndoOldByte, Then::Unsure},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -432,6 +459,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case After::FolderGone:
         ASSERT_TRUE(QDir(cut.folder).rename(cut.folder, cut.folder + QStringLiteral(" (unmounted)")));
         break;
+      case After::LostToNothing: ASSERT_TRUE(QFile::resize(cut.track, 0)); break;
+      case After::LostToHalf: ASSERT_TRUE(QFile::resize(cut.track, cut.cut.size() / 2)); break;
     }
     if (!users.isEmpty() && row.after != After::EditedInsideTheWrittenPiece) {
       // As cp does it: the same file, truncated and written anew.
@@ -470,6 +499,15 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         ASSERT_TRUE(QFile::resize(w.undo, w.undoOld));
         break;
       }
+      case Damage::EntryCutUndoOldByte:
+      case Damage::BareUndoOldByte: {
+        const QList<QByteArray> lines = ReadFile(cut.entry).split('\n');
+        ASSERT_TRUE(lines.value(4).startsWith("layout "));
+        WriteFile(QFileInfo(cut.entry).path(), QFileInfo(cut.entry).fileName(), lines.mid(0, 5).join('\n') + '\n');
+        if (row.damage == Damage::BareUndoOldByte) ASSERT_TRUE(QFile::resize(w.undo, w.undoOld + w.redo));
+        ChangeByte(w.undo, w.undoOld - 100);
+        break;
+      }
     }
 
     const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
@@ -489,17 +527,24 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case Then::Kept:
       case Then::Damaged:
       case Then::Record:
+      case Then::Unsure:
         ASSERT_EQ(settled.damaged.size(), 1);
         EXPECT_EQ(settled.damaged.at(0).track, cut.track);
         EXPECT_EQ(settled.damaged.at(0).why, row.then == Then::Kept      ? trackfile::Leftovers::Damaged::Why::Missing
                                              : row.then == Then::Damaged ? trackfile::Leftovers::Damaged::Why::Damaged
+                                             : row.then == Then::Unsure  ? trackfile::Leftovers::Damaged::Why::Unsure
                                                                          : trackfile::Leftovers::Damaged::Why::Record);
-        EXPECT_TRUE(ReadFile(settled.damaged.at(0).undo).size() > 0);
+        EXPECT_TRUE(row.damage == Damage::UndoGone || ReadFile(settled.damaged.at(0).undo).size() > 0);
+        EXPECT_TRUE(settled.leftAlone.isEmpty() && settled.finished.isEmpty());
         EXPECT_TRUE(ReadFile(cut.link) == before);  // untouched meanwhile
         break;
     }
     if (row.then == Then::Damaged) {
-      EXPECT_EQ(settled.damaged.at(0).files, (QStringList{w.undo, w.newVersion}));
+      EXPECT_EQ(settled.damaged.at(0).files,
+                (row.undoNamed ? QStringList{w.undo, w.newVersion} : QStringList{w.newVersion}));
+    }
+    if (row.then == Then::Unsure) {
+      EXPECT_EQ(settled.damaged.at(0).files, (row.damage == Damage::UndoGone ? QStringList{w.undo} : QStringList()));
     }
     if (row.then == Then::Record) {
       EXPECT_EQ(settled.damaged.at(0).files, QStringList{cut.entry});
@@ -514,7 +559,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       EXPECT_FALSE(Left(cut.folder).isEmpty());
     }
     trackfile::Told(settled);
-    if (row.then == Then::Kept || row.then == Then::Damaged || row.then == Then::Record) {
+    if (row.then == Then::Kept || row.then == Then::Damaged || row.then == Then::Record || row.then == Then::Unsure) {
       const trackfile::Leftovers again = trackfile::RecoverLeftovers();
       EXPECT_TRUE(again.damaged.isEmpty());
       EXPECT_EQ(again.keptForLater, 1);
@@ -530,7 +575,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{cut.track});
       EXPECT_TRUE(ReadFile(cut.track) == row.newVersion);
     }
-    if (row.then == Then::Damaged || row.then == Then::Record) {
+    if (row.then == Then::Damaged || row.then == Then::Record || row.then == Then::Unsure) {
       EXPECT_TRUE(ReadFile(now) == before);
       Clear(cut);
     }
@@ -630,6 +675,110 @@ TEST_F(CutOffWriteTest, AKeptTrackIsToldAgainForAnotherReasonAndLetGoWhenDeleted
   ASSERT_TRUE(QDir().rename(elsewhere, away.folder));
   trackfile::RecoverLeftovers();
   EXPECT_TRUE(Left(away.folder).isEmpty()) << Left(away.folder).join(u' ').toStdString();
+}
+
+// Sets a file's times to `seconds` since the epoch.
+void SetTimes(const QString& path, qint64 seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// The track renamed after the kill, and the user's byte-identical copy of the old song put at its path.
+// Renamed (the same inode) among 30,000 other files, the track is found and mended, the copy left as it is.
+// Copied to another name (another inode) among more copies of a fitting size than one settling reads, it is
+// not shown to be gone: nothing is written, what can mend it is kept and the user told; the copies read are
+// remembered while they stay as they were, so the next settling reads on and finds it.
+TEST_F(CutOffWriteTest, ASearchStoppedAtItsBoundWritesNothingAndGoesOnWhereItStopped) {
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  const struct {
+    const char* name;
+    bool sameInode;
+    int others;   // small files besides
+    int fitting;  // copies of the old song besides
+  } rows[] = {
+      {"renamed, among 30,000 other files", true, 30000, 0},
+      {"copied to another name, among 40 copies of the song", false, 0, 40},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CutWrite cut;
+    ASSERT_NO_FATAL_FAILURE(CutOff(QString::fromLatin1(row.name), old, grown, old.size() / 2, &cut));
+    const QString renamed = QDir(cut.folder).filePath(QStringLiteral("01 song.mp3"));
+    ASSERT_TRUE(QFile::rename(cut.track, renamed));
+    if (!row.sameInode) NewInode(renamed);
+    WriteFile(cut.folder, QStringLiteral("song.mp3"), old);
+    for (int i = 0; i < row.others; ++i) WriteFile(cut.folder, QStringLiteral("f%1").arg(i), "x");
+    // The copies as near in time to the write as can be, the track a day away: it is read last.
+    const qint64 written = QFileInfo(cut.write.undo).lastModified().toSecsSinceEpoch();
+    for (int i = 0; i < row.fitting; ++i)
+      SetTimes(WriteFile(cut.folder, QStringLiteral("copy %1.mp3").arg(i), old), written);
+    if (!row.sameInode) SetTimes(renamed, written - 86400);
+    // What is read is remembered only once it has not changed for a second.
+    if (row.fitting > 0) QTest::qWait(1100);
+
+    trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+    EXPECT_TRUE(ReadFile(cut.track) == old);  // the user's copy, never written
+    if (row.sameInode) {
+      EXPECT_EQ(settled.finished, QStringList{renamed});
+      EXPECT_TRUE(ReadFile(renamed) == grown);
+      EXPECT_TRUE(Left(cut.folder).isEmpty());
+      continue;
+    }
+    ASSERT_EQ(settled.damaged.size(), 1);
+    EXPECT_EQ(settled.damaged.at(0).why, trackfile::Leftovers::Damaged::Why::Unsearched);
+    EXPECT_TRUE(settled.finished.isEmpty() && settled.leftAlone.isEmpty());
+    EXPECT_TRUE(ReadFile(renamed) == cut.cut);
+    trackfile::Told(settled);
+    settled = trackfile::RecoverLeftovers();
+    EXPECT_EQ(settled.finished, QStringList{renamed});
+    EXPECT_TRUE(ReadFile(renamed) == grown);
+    EXPECT_TRUE(ReadFile(cut.track) == old);
+    EXPECT_TRUE(Left(cut.folder).isEmpty()) << Left(cut.folder).join(u' ').toStdString();
+  }
+}
+
+// A track told as not found that comes back on a disk that cannot be written now (read-only, as a pulled
+// stick's file system comes back) is told again, for that cause, and once only; once the disk can be
+// written, the track is mended.
+TEST_F(CutOffWriteTest, ATrackBackOnADiskThatCannotBeWrittenIsToldAgainForThatCause) {
+  if (!Administrator()) GTEST_SKIP() << "a disk of its own needs the administrator";
+  const QByteArray old = Mp3(1200);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + MpegAudio().repeated(1200);
+  using Why = trackfile::Leftovers::Damaged::Why;
+  const QString stick = dir_.filePath(QStringLiteral("stick"));
+  SmallDisk disk(stick, "64m");
+  ASSERT_TRUE(disk.Mounted());
+  const QString track = WriteFile(stick, QStringLiteral("song.mp3"), old);
+  // A second link, in another folder: the track is written in place.
+  ASSERT_TRUE(QDir().mkpath(stick + QStringLiteral("/links")));
+  ASSERT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(stick + "/links/song.mp3").constData()), 0);
+  ASSERT_TRUE(testsupport::CutOffWriteInPlace(track, grown, old.size() / 2));
+  const QByteArray cut = ReadFile(track);
+  const QString aside = stick + QStringLiteral("/elsewhere/song.mp3");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(aside).path()) && QFile::rename(track, aside));
+  trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+  ASSERT_EQ(settled.damaged.size(), 1);
+  EXPECT_EQ(settled.damaged.at(0).why, Why::Missing);
+  trackfile::Told(settled);
+
+  ASSERT_TRUE(QFile::rename(aside, track));
+  const auto remount = [&](unsigned long flags) {
+    return ::mount("tmpfs", QFile::encodeName(stick).constData(), "tmpfs", MS_REMOUNT | flags, "size=64m") == 0;
+  };
+  ASSERT_TRUE(remount(MS_RDONLY));
+  settled = trackfile::RecoverLeftovers();
+  ASSERT_EQ(settled.damaged.size(), 1);
+  EXPECT_EQ(settled.damaged.at(0).why, Why::Unwritable);
+  EXPECT_EQ(settled.damaged.at(0).error, EROFS);
+  EXPECT_TRUE(ReadFile(track) == cut);
+  trackfile::Told(settled);
+  EXPECT_TRUE(trackfile::RecoverLeftovers().damaged.isEmpty());
+
+  ASSERT_TRUE(remount(0));
+  EXPECT_EQ(trackfile::RecoverLeftovers().finished, QStringList{track});
+  EXPECT_TRUE(ReadFile(track) == grown);
+  EXPECT_TRUE(JournalFiles(Journal()).isEmpty()) << JournalFiles(Journal()).join(u' ').toStdString();
 }
 
 // What the track carries besides its bytes stays: extended attributes (a file manager's rating, tags and
