@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "search/FoldedPage.h"
+#include "search/AsciiCase.h"
 #include "util/modStr.h"
 
 namespace EngineText {
@@ -47,13 +47,13 @@ qsizetype IndexOfCI(QByteArrayView bytes, QByteArrayView needle, qsizetype from)
   // Otherwise the bytes are lowered a chunk at a time, each reaching a needle's length into the next,
   // and searched by the library.
   std::string lowered(needle.data(), m);
-  FoldAscii(lowered.data(), m);
+  AsciiCase::Lower(lowered.data(), m);
   constexpr qsizetype kChunk = 64 * 1024;
   std::string chunk;
   for (qsizetype at = from;; at += kChunk) {
     const qsizetype size = std::min(bytes.size() - at, kChunk + m - 1);
     chunk.assign(begin + at, size);
-    FoldAscii(chunk.data(), size);
+    AsciiCase::Lower(chunk.data(), size);
     if (const void* found = memmem(chunk.data(), size, lowered.data(), m))
       return at + (static_cast<const char*>(found) - chunk.data());
     if (at + size == bytes.size()) return -1;

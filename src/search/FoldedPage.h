@@ -19,13 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "search/AsciiCase.h"
 #include "search/EngineText.h"
 
 namespace EngineText {
-
-// ASCII letters lowered in place, every other unit kept.
-void FoldAscii(char* units, qsizetype size);
-void FoldAscii(char16_t* units, qsizetype size);
 
 // Appends where each '<' lies.
 void ListTags(const char* units, qsizetype size, std::vector<qsizetype>& out);
@@ -43,7 +40,7 @@ class FoldedPage {
   };
 
   // The page must outlive this.
-  explicit FoldedPage(View page) : page_(page), folded_(page) { FoldAscii(folded_.data(), folded_.size()); }
+  explicit FoldedPage(View page) : page_(page), folded_(page) { AsciiCase::Lower(folded_.data(), folded_.size()); }
   explicit FoldedPage(QByteArrayView page) requires(sizeof(Char) == 1) : FoldedPage(View(page.data(), page.size())) {}
   explicit FoldedPage(QStringView page) requires(sizeof(Char) == 2)
       : FoldedPage(View(reinterpret_cast<const Char*>(page.utf16()), page.size())) {}

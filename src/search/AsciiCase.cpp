@@ -1,0 +1,52 @@
+#include "search/AsciiCase.h"
+
+#include <cstring>
+
+namespace AsciiCase {
+
+namespace {
+// Lowers the ASCII letters of units eight bytes at a time, by `lower` on each word, and the rest one by one.
+template <typename Unit, typename LowerWord>
+void LowerWords(Unit* units, qsizetype size, LowerWord lower) {
+  constexpr qsizetype kPerWord = 8 / sizeof(Unit);
+  qsizetype i = 0;
+  for (; i + kPerWord <= size; i += kPerWord) {
+    quint64 x;
+    std::memcpy(&x, units + i, 8);
+    x = lower(x);
+    std::memcpy(units + i, &x, 8);
+  }
+  for (; i < size; ++i)
+    if (units[i] >= 'A' && units[i] <= 'Z') units[i] |= 0x20;
+}
+}  // namespace
+
+void Lower(char* units, qsizetype size) {
+  // A byte whose top bit is clear and whose low seven bits lie in 'A'..'Z' gets bit 5 set; the sums
+  // cannot carry into a neighbouring byte, as each byte is at most 0x7F before them.
+  LowerWords(units, size, [](quint64 x) {
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    const quint64 low = x & ~kHigh;
+    const quint64 atLeastA = low + (0x80 - 'A') * kOnes;
+    const quint64 aboveZ = low + (0x7F - 'Z') * kOnes;
+    return x | (~x & (atLeastA ^ aboveZ) & kHigh) >> 2;
+  });
+}
+
+void Lower(char16_t* units, qsizetype size) {
+  // Four units at a time, as with bytes: a unit below 0x80 whose value lies in 'A'..'Z' gets bit 5 set.
+  // No sum carries into the next unit: each is at most 0x7FFF before it.
+  LowerWords(units, size, [](quint64 x) {
+    constexpr quint64 kOnes = 0x0001000100010001ULL;
+    constexpr quint64 kHigh = 0x8000800080008000ULL;
+    const quint64 above7F = x & (0xFF80 * kOnes);
+    const quint64 notAscii = (above7F | ((above7F & ~kHigh) + 0x7FFF * kOnes)) & kHigh;
+    const quint64 low = x & (0x7F * kOnes);
+    const quint64 atLeastA = low + (0x8000 - 'A') * kOnes;
+    const quint64 aboveZ = low + (0x8000 - 'Z' - 1) * kOnes;
+    return x | ((atLeastA ^ aboveZ) & ~notAscii & kHigh) >> 10;
+  });
+}
+
+}  // namespace AsciiCase
