@@ -241,7 +241,9 @@ TEST_F(ProgramTest, OnlyTheProxyOfThePreferencesIsTakenNeverTheDesktopsStaleOne)
     testsupport::HttpFixtureServer& route = proxy ? configured : site;
     EXPECT_TRUE(testsupport::WaitUntil([&] { return requested(route, "/quavero/2.3/search"); }, 30000));
     EXPECT_TRUE(requested(route, "/song.html"));
-    if (proxy) EXPECT_EQ(configured.Requests().first().target, page.toLatin1());
+    if (proxy) {
+      EXPECT_EQ(configured.Requests().first().target, page.toLatin1());
+    }
     EXPECT_TRUE(stale.Requests().isEmpty()) << stale.Requests().first().target.toStdString();
     program_.terminate();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));

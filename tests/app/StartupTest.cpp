@@ -76,6 +76,13 @@ class StartupTest : public ::testing::Test {
   }
   void TearDown() override {
     if (winMain* main = winMain::existing()) main->hide();
+    // Settlings still under way (a disk of the test unmounted starts one) end, and give their answers, while
+    // this test's journal is the one: none reaches the next test's box.
+    App::AcceptAppleEvent = false;
+    for (int pass = 0; pass < 2; ++pass) {
+      testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000);
+      QTest::qWait(50);
+    }
     App::QVX.reset();
     App::LockFolder.clear();
     App::StateFolder.clear();
@@ -661,7 +668,9 @@ TEST_F(StartupTest, APreferencesFileThatIsNoRegularFileOfSaneSizeIsKeptAsideAndT
     ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &kept), 0);
     EXPECT_EQ(kept.st_ino, before.st_ino);
     EXPECT_EQ(kept.st_mode, before.st_mode);
-    if (!dialogs.Shown().isEmpty()) EXPECT_TRUE(dialogs.Shown().at(0).Text().contains(aside));
+    if (!dialogs.Shown().isEmpty()) {
+      EXPECT_TRUE(dialogs.Shown().at(0).Text().contains(aside));
+    }
     EXPECT_TRUE(QFileInfo(prefsFile_).isFile() && !QFileInfo(prefsFile_).isSymLink());
     EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nview_fontSize\t12\n")));
     EXPECT_TRUE(PrefsText().contains(QStringLiteral("\nsystem_licence\tTrue\n")));
@@ -1010,9 +1019,9 @@ TEST_F(StartupTest, OnlyWhatWasKeptForATrackThatIsNotAtItsPathIsOfferedForRemova
   testsupport::SmallDisk small(disk, "40m");
   ASSERT_TRUE(small.Mounted());
   const auto readOnly = [&](bool on) {
-    ASSERT_EQ(
-        ::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT | (on ? MS_RDONLY : 0UL), nullptr),
-        0);
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(disk).constData(), nullptr,
+                      MS_REMOUNT | (on ? static_cast<unsigned long>(MS_RDONLY) : 0UL), nullptr),
+              0);
   };
   const trackfile::CopyJournal::InPlace stuck = CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("a.mp3")), 'a');
   readOnly(true);

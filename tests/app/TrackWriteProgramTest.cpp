@@ -429,7 +429,9 @@ TEST_F(TrackWriteProgramTest, AWriteWhoseShareWentAwayIsMendedWhenItComesBackWhi
     EXPECT_TRUE(InPlaceRecorded());
     const QString served = QDir(backing).filePath(QStringLiteral("Night.mp3"));
     EXPECT_FALSE(WholeWithTheLyrics(served, old));
-    if (lost) ASSERT_TRUE(QFile::resize(served, 0));
+    if (lost) {
+      ASSERT_TRUE(QFile::resize(served, 0));
+    }
 
     ASSERT_TRUE(share.Remount());
     EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
@@ -548,7 +550,9 @@ TEST_F(TrackWriteProgramTest, AQuitWhileTheNewVersionIsMadeRemovesIt) {
     ASSERT_TRUE(program_.waitForStarted(10000));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
     const QString window = key ? display.MainWindow() : QString();
-    if (key) ASSERT_FALSE(window.isEmpty());
+    if (key) {
+      ASSERT_FALSE(window.isEmpty());
+    }
     Play(player, Metadata(track, QStringLiteral("Night")));
     QueueThePage();
     ASSERT_TRUE(testsupport::WaitUntil(
@@ -794,8 +798,9 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
     if (row.written) {
       ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
       const QStringList now = audio::OtherReadersTags(track);
-      if (row.shape != audio::Shape::Unsynchronised)  // another reader misreads the unsynchronised original
+      if (row.shape != audio::Shape::Unsynchronised) {  // another reader misreads the unsynchronised original
         for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+      }
       EXPECT_EQ(searches() - searched, 1);
     } else {
       QTest::qWait(4000);  // its read, and a search that must not come

@@ -48,8 +48,9 @@ void AsAnEarlierRun(const QString& journal) {
   QDir folder(journal);
   const QString run = trackfile::CopyJournal::RunId();
   for (const QString& entry : folder.entryList(QDir::Files))
-    if (entry.startsWith(run) && !entry.endsWith(QStringLiteral(".lock")))
+    if (entry.startsWith(run) && !entry.endsWith(QStringLiteral(".lock"))) {
       EXPECT_TRUE(folder.rename(entry, ended + entry.mid(run.size())));
+    }
 }
 
 }  // namespace testsupport

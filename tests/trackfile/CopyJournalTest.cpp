@@ -48,7 +48,9 @@ class CopyJournalTest : public ::testing::Test {
   // with none, as an older version recorded a copy before making it.
   void EarlierEntry(const QString& copy, bool identity = true) {
     struct stat st {};
-    if (identity) ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &st), 0);
+    if (identity) {
+      ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &st), 0);
+    }
     const QString name = kEarlierRun + u'-' + QString::number(++earlier_) + QStringLiteral(".copy");
     WriteFile(Journal(), name,
               "copy " + QFile::encodeName(copy).toHex() + '\n' +

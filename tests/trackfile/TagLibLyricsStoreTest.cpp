@@ -492,7 +492,9 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
     for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
     if (file.bytes.startsWith("ID3")) {
       const QList<QByteArray> was = FramesBesideTheLyrics(file.bytes), written = FramesBesideTheLyrics(ReadFile(path));
-      if (row.shape != Shape::Id3v22Convertible) EXPECT_TRUE(written == was);
+      if (row.shape != Shape::Id3v22Convertible) {
+        EXPECT_TRUE(written == was);
+      }
       EXPECT_EQ(ReadFile(path).at(5), '\0');  // no unsynchronisation, extended header or footer
     }
     if (row.kept) row.kept(file.bytes, path);

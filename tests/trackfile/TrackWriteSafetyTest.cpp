@@ -152,8 +152,9 @@ TEST_F(TrackWriteSafetyTest, AFullDiskLeavesTheTrackAsItWasAndSaysSo) {
     SmallDisk small(disk, "6m");
     ASSERT_TRUE(small.Mounted());
     const QString path = WriteFile(disk, QString::fromLatin1(row.file), row.bytes);
-    if (row.secondLink)
+    if (row.secondLink) {
       ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".link").constData()), 0);
+    }
     small.Fill(64 * 1024);
     const trackfile::WriteResult result = store_.Write(UrlOf(path), kLongLyrics);
     EXPECT_EQ(result.failure, WriteFailure::DiskFull) << result.reason.toStdString();
@@ -165,7 +166,9 @@ TEST_F(TrackWriteSafetyTest, AFullDiskLeavesTheTrackAsItWasAndSaysSo) {
     const trackfile::WriteResult again = store_.Write(UrlOf(path), kLongLyrics);
     EXPECT_TRUE(again.Written()) << again.reason.toStdString();
     EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kLongLyrics);
-    if (row.secondLink) EXPECT_EQ(Stat(path).st_ino, Stat(path + ".link").st_ino);
+    if (row.secondLink) {
+      EXPECT_EQ(Stat(path).st_ino, Stat(path + ".link").st_ino);
+    }
   }
 }
 
@@ -504,7 +507,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         const QList<QByteArray> lines = ReadFile(cut.entry).split('\n');
         ASSERT_TRUE(lines.value(4).startsWith("layout "));
         WriteFile(QFileInfo(cut.entry).path(), QFileInfo(cut.entry).fileName(), lines.mid(0, 5).join('\n') + '\n');
-        if (row.damage == Damage::BareUndoOldByte) ASSERT_TRUE(QFile::resize(w.undo, w.undoOld + w.redo));
+        if (row.damage == Damage::BareUndoOldByte) {
+          ASSERT_TRUE(QFile::resize(w.undo, w.undoOld + w.redo));
+        }
         ChangeByte(w.undo, w.undoOld - 100);
         break;
       }

@@ -189,8 +189,9 @@ TEST_F(VersionCheckTest, MessageThenProviderNoticeThenTheUpdateWindow) {
             U(u8"Quavero 2.6が利用可能です（現在お使いのバージョンは2.5.5.4です）。今すぐダウンロードしますか？"));
   ASSERT_EQ(service.RequestsFor(kChangesPath), 1);
   for (const testsupport::HttpRequest& request : service.server.Requests())
-    if (request.Path().startsWith(kChangesPath))
+    if (request.Path().startsWith(kChangesPath)) {
       EXPECT_EQ(request.Path(), kChangesPath + "?" + modVersion::SystemURLArgument.toUtf8());
+    }
 
   const QString folder = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath());
   QDir().mkpath(folder);

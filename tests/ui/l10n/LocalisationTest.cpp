@@ -519,9 +519,10 @@ TEST(JapaneseTableTest, HoldsWhatTheCodeAsksForAndNothingElse) {
       QStringLiteral("[\\x{3000}-\\x{30FF}\\x{4E00}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
   for (auto it = asked.cbegin(); it != asked.cend(); ++it)
     for (const QString& source : it.value())
-      if (!source.contains(japanese))
+      if (!source.contains(japanese)) {
         EXPECT_TRUE(held.value(it.key()).contains(source))
             << "no Japanese for what the code asks: " << it.key().toStdString() << " / " << source.toStdString();
+      }
 }
 
 TEST_F(LocalisationTest, QtsOwnButtonsAndDialogsSpeakTheSameLanguage) {

@@ -53,7 +53,9 @@ const State kStates[] = {
        item->setEnabled(true);
        QWidget* button = ButtonOf(w, item);
        QTest::mouseMove(button, button->rect().center());
-       if (button->isVisible()) EXPECT_TRUE(button->underMouse());
+       if (button->isVisible()) {
+         EXPECT_TRUE(button->underMouse());
+       }
      },
      [](winMain* w, QAction*) { QTest::mouseMove(w, QPoint(w->width() - 2, w->height() - 2)); }},
     {"pressed",

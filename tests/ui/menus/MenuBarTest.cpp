@@ -245,7 +245,9 @@ TEST_F(MenuBarTest, EveryItemIsBuiltWithItsCaptionShortcutAndIndex) {
     EXPECT_EQ(item->data().isValid() ? item->data().toLongLong() : -1, row.index);
     EXPECT_EQ(item->property("AutoEnabled").toBool(), row.autoEnabled);
     // Only the preferences tick items, and only the Search menu's.
-    if (row.name != std::string("SearchSelection")) EXPECT_FALSE(item->isChecked());
+    if (row.name != std::string("SearchSelection")) {
+      EXPECT_FALSE(item->isChecked());
+    }
   }
   // The bar and the table of names agree: every item bears a name of the table; a name of kind Item
   // is borne by one item, a Shared one by several, a Command by none.

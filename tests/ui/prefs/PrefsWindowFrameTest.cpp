@@ -81,7 +81,9 @@ TEST_F(PrefsWindowTest, OkRefusesEachFaultWithItsMessageAndStaysOpen) {
     ASSERT_FALSE(Closed());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->PrefsTab()->Value(), f.tab);
-    if (f.focus) EXPECT_EQ(QApplication::focusWidget(), w->Control(QLatin1String(f.focus)));
+    if (f.focus) {
+      EXPECT_EQ(QApplication::focusWidget(), w->Control(QLatin1String(f.focus)));
+    }
     // Nothing was stored.
     EXPECT_FALSE(modPrefs::connection_proxyEnabled);
     EXPECT_FALSE(QFile::exists(PrefsFile()));

@@ -410,7 +410,7 @@ TEST_F(ResultListTest, StripClicksStepThroughTheHints) {
     QTest::qWait(1);
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, 12));
   };
-  QTest::qWaitForWindowExposed(window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   EXPECT_EQ(strip->Text(), winSearch::InitialMessage1());
   click();
   EXPECT_EQ(strip->Text(), winSearch::InitialMessage2());
