@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include "PlayerTest.h"
 #include "platform/DesktopPlayers.h"
@@ -193,17 +194,21 @@ TEST_F(RealPlayersTest, RealVlcsTwoNamesAreOnePlayerThroughItsTrackChanges) {
   modiTunes::Listen(true);
   ASSERT_TRUE(QTest::qWaitFor([] { return modiTunes::iTunesControllable; }, 10000));
   const QString owner = modiTunes::PlayerOwner;
-  for (int next = 0; next < 20; ++next) {
-    SCOPED_TRACE(next);
-    QDBusMessage step =
-        QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                       QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Next"));
-    bus_.Connection().call(step, QDBus::Block, 5000);
-    for (int poll = 0; poll < 3; ++poll) {
-      Poll();
-      EXPECT_EQ(modiTunes::PlayerOwner, owner);
-    }
+  // Each Next sent as the player's own controls would, while the poll runs and every change the player
+  // announces is asked about at once: the moment one name says Stopped is seen as it comes.
+  QStringList followed;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (followed.isEmpty() || followed.last() != modiTunes::PlayerOwner) followed << modiTunes::PlayerOwner;
+  });
+  look.start(1);
+  for (int next = 0; next < 30; ++next) {
+    bus_.Connection().send(QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                          QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                                          QStringLiteral("Next")));
+    QTest::qWait(250);
   }
+  EXPECT_EQ(followed, QStringList{owner});
   EXPECT_FALSE(App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("Following")))
       << App::DebugEventBuffer.join(u'\n').toStdString();
   EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("VLC media player"));

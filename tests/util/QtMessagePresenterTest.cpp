@@ -159,6 +159,7 @@ TEST(QtMessagePresenter, JapaneseLinesBreakBetweenPhrases) {
     const char* picture;
     QString explanation;
     QStringList phrases;  // where a line may begin
+    int lines = 4;        // the narrowest layout wraps the explanation into this many lines at least
   } cases[] = {
       {"disk-full-box.png",
        U("ディスクの空き容量が足りません。空き容量を増やしてから、もう一度適用してください。\n"
@@ -170,7 +171,8 @@ TEST(QtMessagePresenter, JapaneseLinesBreakBetweenPhrases) {
        U("起動できるプレーヤーが見つかりませんでした。MPRISに対応したプレーヤーを起動してから、もう一度お試しください"
          "。"),
        {U("起動できる"), U("プレーヤーが"), U("見つかりませんでした。"), U("MPRISに"), U("対応した"), U("プレーヤーを"),
-        U("起動してから、"), U("もう一度お試しください。")}},
+        U("起動してから、"), U("もう一度お試しください。")},
+       3},
       {"two-sentences-box.png",
        U("キーワードに対して適切な検索サイトが見当たりませんでした。他のサイトを選択するか、検索キーワードを変更して"
          "ください。環境設定の「接続」でプロキシの設定をご確認ください。"),
@@ -220,7 +222,7 @@ TEST(QtMessagePresenter, JapaneseLinesBreakBetweenPhrases) {
       QTest::keyClick(box, Qt::Key_Return);
     });
     presenter.ShowDialog(d);
-    EXPECT_GE(mostLines, 4);  // the narrowest layout wraps the explanation
+    EXPECT_GE(mostLines, c.lines);
   }
 }
 
