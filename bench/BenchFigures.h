@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <vector>
 
@@ -19,6 +20,18 @@ inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Runs in ms as one cell: the median with the lowest and highest run; where a run saw nothing (-1), each
+// run as it went, "-" for those.
+inline QString Spread(const std::vector<double>& runs) {
+  if (std::any_of(runs.begin(), runs.end(), [](double r) { return r < 0; })) {
+    QStringList each;
+    for (double x : runs) each << (x < 0 ? QStringLiteral("-") : QString::number(x, 'f', 0));
+    return each.join(QStringLiteral(" / "));
+  }
+  const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
+  return QStringLiteral("%1 (%2-%3)").arg(Median(runs), 0, 'f', 0).arg(*low, 0, 'f', 0).arg(*high, 0, 'f', 0);
 }
 
 // A figure in kB from /proc/PID/status (VmRSS now, VmHWM the peak); 0 when the process is gone.

@@ -1,12 +1,12 @@
 #include "platform/DesktopPlayers.h"
 
+#include "platform/ChildSpawn.h"
 #include "platform/StartupNotice.h"
 
 // GIO's headers name members "signals": the Qt keywords are off in this program.
 #include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <systemd/sd-journal.h>
@@ -221,16 +221,6 @@ QStringList Arguments(GDesktopAppInfo* app, const QString& file, QString* error)
   return List(argv);
 }
 
-// A null-terminated array of C strings kept alive by its owner.
-struct CStrings {
-  explicit CStrings(const QList<QByteArray>& strings) : bytes(strings) {
-    for (const QByteArray& s : bytes) pointers.push_back(const_cast<char*>(s.constData()));
-    pointers.push_back(nullptr);
-  }
-  QList<QByteArray> bytes;
-  std::vector<char*> pointers;
-};
-
 // A descriptor moved above the ones a child is given, so that no two of them meet; closed on exec.
 int High(int fd) {
   if (fd < 0) return fd;
@@ -253,41 +243,13 @@ int ProcessDescriptor(pid_t pid) {
 // number) and no other, in `folder`. Answers the process, or 0 with the system's error number.
 pid_t Spawn(const QByteArray& program, const QList<QByteArray>& arguments, const QList<QByteArray>& environment,
             const QList<std::pair<int, int>>& given, const QByteArray& folder, int* error) {
-  CStrings args(arguments);
-  CStrings env(environment);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  int top = 2;
-  for (const auto& [from, to] : given) {
-    if (from >= 0)
-      posix_spawn_file_actions_adddup2(&actions, from, to);
-    else
-      posix_spawn_file_actions_addopen(&actions, to, "/dev/null", to == 0 ? O_RDONLY : O_WRONLY, 0);
-    top = std::max(top, to);
-  }
-  if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-  posix_spawn_file_actions_addclosefrom_np(&actions, top + 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t all;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-  pid_t pid = 0;
-  const int spawned =
-      ::posix_spawn(&pid, program.constData(), &actions, &attributes, args.pointers.data(), env.pointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) {
-    if (error) *error = spawned;
-    return 0;
-  }
-  return pid;
+  SpawnOptions options;
+  options.descriptors = given;
+  options.closeOthers = true;
+  options.folder = folder;
+  options.ownSession = true;
+  options.everySignalDefault = true;
+  return platform::Spawn(program, arguments, environment, options, error);
 }
 
 // Where a player's output goes once nobody hears it: the user's journal, under the program's name, where

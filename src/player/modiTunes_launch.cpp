@@ -316,6 +316,8 @@ void Execute() {
   // The player is on its way from here: the bus is asked which one to start before it is started.
   gLaunch.active = true;
   gLaunch.came = false;
+  gLaunch.current = {};  // until one is started, no player that comes is taken for it
+  gLaunch.rest.clear();
   gLaunch.before.clear();
   const quint64 attempt = ++gLaunch.attempt;
   players.Players([attempt, generation](bool, const QList<platform::BusPlayer>& running) {

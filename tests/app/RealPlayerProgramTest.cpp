@@ -63,15 +63,18 @@ class RealPlayerProgramTest : public ProgramTest {
       QTest::qWait(300);
     }
   }
-  // The window of that title shown on the display; empty while there is none.
-  QString Window(const QString& title) const {
+  // Whether a window of that title is shown on the display (its names compared here: xdotool's own
+  // search does not match every language's letters).
+  bool Shown(const QString& title) const {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title});
+    tool.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"), QStringLiteral("for w in $(xdotool search --onlyvisible --name .); do "
+                                                     "xdotool getwindowname $w; done")});
     tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n').contains(title);
   }
   QByteArray StopProgram() {
     program_.terminate();
@@ -104,8 +107,9 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
   ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
   // VLC was started first, and its end is told in a box while mpv is started in its place.
   if (root)
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return !Window(U(u8"VLC media playerを起動できませんでした")).isEmpty(); },
-                                       30000));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return Shown(testsupport::RealPlayers::Title(QStringLiteral("vlc")) + U(u8"を起動できませんでした")); },
+        30000));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
   PlayInMpv(song);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Night Song"; }, 30000));

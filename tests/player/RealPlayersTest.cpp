@@ -74,13 +74,16 @@ TEST_F(RealPlayersTest, VlcStartedAsRootQuitsAtOnceIsToldWithItsWordsAndMpvIsFol
   const auto defaults = platform::DesktopPlayers::OverrideDefaults(QStringList{"vlc"});
   modiTunes::Timings.launchLimitMs = modiTunes::Timings.launchLimitMaxMs = 60000;  // a word that waited fails
   Start();
-  dialogs_.Expect(U(u8"VLC media playerは起動してすぐに終了しました（終了コード 1）。"));
+  // The players by the names their entries give them in the desktop's language.
+  const QString vlc = players_.Title("vlc");
+  const QString mpv = players_.Title("mpv");
+  dialogs_.Expect(vlc + U(u8"は起動してすぐに終了しました（終了コード 1）。"));
   modiTunes::Listen(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 20000));
   const QString explanation = dialogs_.Shown().value(0).explanation;
-  EXPECT_TRUE(explanation.startsWith(U(u8"VLC media playerの出力:\nVLC is not supposed to be run as root. Sorry.\n")))
+  EXPECT_TRUE(explanation.startsWith(vlc + U(u8"の出力:\nVLC is not supposed to be run as root. Sorry.\n")))
       << explanation.toStdString();
-  EXPECT_TRUE(explanation.endsWith(U(u8"代わりにmpv Media Playerを起動します。"))) << explanation.toStdString();
+  EXPECT_TRUE(explanation.endsWith(U(u8"代わりに") + mpv + U(u8"を起動します。"))) << explanation.toStdString();
 
   ASSERT_TRUE(
       QTest::qWaitFor([] { return modiTunes::iTunesControllable && modiTunes::ProductName() == u"mpv"; }, 30000));
@@ -114,14 +117,12 @@ TEST_F(RealPlayersTest, APlayerThatNeverComesOntoTheBusIsToldWithWhatItLacks) {
   const struct {
     const char* program;
     const char* entry;
-    const char8_t* told;
-    const char8_t* lacks;
+    const char8_t* package;
+    const char8_t* plugin;
   } rows[] = {
-      {"mpv", "mpv", u8"mpv Media Playerは起動していますが、MPRISに対応していないため連携できません。",
-       u8"mpv Media PlayerをMPRISに対応させるには、パッケージ“mpv-mpris”をインストールしてください。"},
-      {"quodlibet", "io.github.quodlibet.QuodLibet",
-       u8"Quod Libetは起動していますが、MPRISに対応していないため連携できません。",
-       u8"Quod LibetをMPRISに対応させるには、Quod Libetのプラグイン“MPRIS D-Bus Support”を有効にしてください。"},
+      {"mpv", "mpv", u8"パッケージ“mpv-mpris”をインストールしてください。", nullptr},
+      {"quodlibet", "io.github.quodlibet.QuodLibet", nullptr,
+       u8"のプラグイン“MPRIS D-Bus Support”を有効にしてください。"},
   };
   players_.Mpv(false);
   players_.UseAsOwnEnvironment(bus_.Address());
@@ -136,11 +137,13 @@ TEST_F(RealPlayersTest, APlayerThatNeverComesOntoTheBusIsToldWithWhatItLacks) {
     modiTunes::Reset();
     testsupport::ApplicationsFolder apps;
     ASSERT_TRUE(players_.CopyEntry(QString::fromLatin1(row.entry), apps.Path()));
+    const QString player = players_.Title(QString::fromLatin1(row.entry));
     Start();
-    dialogs_.Expect(U(row.told));
+    dialogs_.Expect(player + U(u8"は起動していますが、MPRISに対応していないため連携できません。"));
     modiTunes::Listen(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 40000));
-    EXPECT_EQ(dialogs_.Shown().last().explanation, U(row.lacks));
+    EXPECT_EQ(dialogs_.Shown().last().explanation,
+              player + U(u8"をMPRISに対応させるには、") + (row.package ? U(row.package) : player + U(row.plugin)));
     EXPECT_FALSE(modiTunes::Launching());
     EXPECT_TRUE(players_.AnyRunning());
     modiTunes::Listen(false);

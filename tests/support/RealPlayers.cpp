@@ -1,5 +1,7 @@
 #include "support/RealPlayers.h"
 
+// GIO's headers name members "signals": the Qt keywords are off in this program.
+#include <gio/gdesktopappinfo.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -130,6 +132,16 @@ bool RealPlayers::CopyEntry(const QString& name, const QString& folder) {
   const QString to = folder + u'/' + name + QStringLiteral(".desktop");
   QFile::remove(to);
   return QFile::copy(from, to);
+}
+
+QString RealPlayers::Title(const QString& name) {
+  const QByteArray file =
+      QFile::encodeName(QStringLiteral("/usr/share/applications/") + name + QStringLiteral(".desktop"));
+  GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(file.constData());
+  if (!app) return name;
+  const QString title = QString::fromUtf8(g_app_info_get_name(G_APP_INFO(app)));
+  g_object_unref(app);
+  return title;
 }
 
 std::optional<RealPlayers::User> RealPlayers::OtherUser() {

@@ -49,6 +49,8 @@ class RealPlayers {
   void Vlc(const QString& home);
   // The machine's desktop entry `name`, copied unchanged into `folder`.
   static bool CopyEntry(const QString& name, const QString& folder);
+  // The name that entry gives its player in the desktop's language now ("VLC media player").
+  static QString Title(const QString& name);
 
   // A user other than root for a player that refuses root: a system user, made once, when this runs as
   // root; none otherwise (the test's own user runs it). Its home for players lies in the test's home.
