@@ -70,14 +70,22 @@ class Screen {
     free(reply);
     return name;
   }
-  // A top-level window of that name; 0 when none is there.
-  xcb_window_t Find(const QString& name) {
+  bool Shown(xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return shown;
+  }
+  // A top-level window of that name (with `part`, a shown one whose name holds it); 0 when none is there.
+  xcb_window_t Find(const QString& name, bool part = false) {
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
     xcb_window_t found = 0;
     if (tree) {
       const xcb_window_t* children = xcb_query_tree_children(tree);
       for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
-        if (Name(children[i]) == name) found = children[i];
+        if (part ? Name(children[i]).contains(name) && Shown(children[i]) : Name(children[i]) == name)
+          found = children[i];
     }
     free(tree);
     return found;
@@ -216,7 +224,9 @@ double Floor(const Case& c) {
     run->waitForFinished(int(kGiveUpMs));
     took = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   } else {
-    took = screen.UntilMapped(clock, {QStringLiteral("mpv")});
+    // Its window may take its name only after it is mapped: the first shown window that bears it.
+    while (!screen.Find(QStringLiteral("mpv"), true) && clock.elapsed() < kGiveUpMs) usleep(500);
+    took = clock.elapsed() < kGiveUpMs ? static_cast<double>(clock.nsecsElapsed()) / 1e6 : -1;
   }
   players.EndAll();
   return took;
