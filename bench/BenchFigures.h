@@ -22,16 +22,19 @@ inline double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Runs in ms as one cell: the median with the lowest and highest run; where a run saw nothing (-1), each
-// run as it went, "-" for those.
-inline QString Spread(const std::vector<double>& runs) {
-  if (std::any_of(runs.begin(), runs.end(), [](double r) { return r < 0; })) {
+// Each round's figures as one cell: the median and the lowest and highest, or where a round did not come
+// within its limit (a figure below 0), each round, `over` for those.
+inline QString Spread(const std::vector<double>& v, const QString& over = QStringLiteral("over")) {
+  if (v.empty()) return QStringLiteral("-");
+  if (*std::min_element(v.begin(), v.end()) < 0) {
     QStringList each;
-    for (double x : runs) each << (x < 0 ? QStringLiteral("-") : QString::number(x, 'f', 0));
-    return each.join(QStringLiteral(" / "));
+    for (const double x : v) each << (x < 0 ? over : QString::number(x, 'f', 0));
+    return each.join(u'/');
   }
-  const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
-  return QStringLiteral("%1 (%2-%3)").arg(Median(runs), 0, 'f', 0).arg(*low, 0, 'f', 0).arg(*high, 0, 'f', 0);
+  return QStringLiteral("%1 (%2-%3)")
+      .arg(Median(v), 0, 'f', 0)
+      .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 0)
+      .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 0);
 }
 
 // A figure in kB from /proc/PID/status (VmRSS now, VmHWM the peak); 0 when the process is gone.

@@ -364,20 +364,6 @@ class Run {
   QProcess process_;
 };
 
-QString Spread(const std::vector<double>& v) {
-  if (v.empty()) return QStringLiteral("-");
-  // Each round, where one did not come within its limit ("over").
-  if (*std::min_element(v.begin(), v.end()) < 0) {
-    QStringList each;
-    for (const double x : v) each << (x < 0 ? QStringLiteral("over") : QString::number(x, 'f', 0));
-    return each.join(u'/');
-  }
-  return QStringLiteral("%1 (%2-%3)")
-      .arg(benchfigures::Median(v), 0, 'f', 0)
-      .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 0)
-      .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -440,9 +426,10 @@ int main(int argc, char** argv) {
       prefs = prefs && f.prefsWritten;
       outcomes << f.atQuit + QStringLiteral(" -> ") + f.outcome;
     }
-    std::printf("%-42s %-20s %-20s %-20s %-20s %-20s %-8s %s\n", c.name, qPrintable(Spread(gaps)),
-                qPrintable(Spread(writes)), qPrintable(Spread(terms)), qPrintable(Spread(names)),
-                qPrintable(Spread(menus)), prefs ? "written" : "LOST", qPrintable(outcomes.join(QStringLiteral("; "))));
+    std::printf("%-42s %-20s %-20s %-20s %-20s %-20s %-8s %s\n", c.name, qPrintable(benchfigures::Spread(gaps)),
+                qPrintable(benchfigures::Spread(writes)), qPrintable(benchfigures::Spread(terms)),
+                qPrintable(benchfigures::Spread(names)), qPrintable(benchfigures::Spread(menus)),
+                prefs ? "written" : "LOST", qPrintable(outcomes.join(QStringLiteral("; "))));
     std::fflush(stdout);
   }
   if (display.state() != QProcess::NotRunning) {

@@ -41,11 +41,9 @@ bool Download(AppleEvent& event) {
   if (!IsWebAddress(url))
     return Refuse(event, QStringLiteral("BadAddress"), QStringLiteral("not an http or https address."));
   // An address already on the clipboard as the program starts is not fetched after the caller's page.
-  if (winMain* main = winMain::existing()) main->MarkClipboardSeen();
-  // Straight to the queue; the main window, which shows the download, makes the program's downloader.
-  LyricsDownloader* downloader = LyricsDownloader::Current();
-  if (!downloader) downloader = winMain::instance()->Downloader();
-  downloader->AddQueue(url);
+  winMain::MarkClipboardSeen();
+  // Straight to the program's queue: the main window, built or not, shows the download.
+  winMain::ProgramDownloader()->AddQueue(url);
   return true;
 }
 
@@ -71,7 +69,11 @@ bool Cooperation(AppleEvent& event, bool enabled) {
   return true;
 }
 
+// The record the main window shows, or, before it is built, the one the program's downloader holds for
+// it to show.
 const Lyrics& LyricsOnDisplay() {
+  if (!winMain::existing())
+    if (const LyricsDownloader* downloader = LyricsDownloader::Current()) return *downloader->Record();
   return *winMain::instance()->MainLyrics()->LyricsData;
 }
 

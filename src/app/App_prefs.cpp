@@ -4,6 +4,7 @@
 #include <QMenuBar>
 
 #include "app/App.h"
+#include "net/ProxySettings.h"
 #include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
 #include "search/SearchWindowLink.h"
@@ -33,6 +34,8 @@ void TickSearchSites() {
 
 void App::ListenToPrefs() {
   winMain::ListenToPrefs();
+  // A proxy changed with the preferences' OK is the route of Qt's next request that names none of its own.
+  modPrefs::Subscribe(QStringLiteral("network route"), ProxySettings::RouteQtRequests);
   modPrefs::Subscribe(QStringLiteral("Search menu"), TickSearchSites);
   // The search window's tool tips, hints and placeholders follow; a window not built yet is left unbuilt.
   modPrefs::Subscribe(QStringLiteral("search window"), [] {

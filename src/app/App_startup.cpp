@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "diagnostics/winDebug.h"
 #include "diagnostics/winExceptionError.h"
 #include "download/LyricsDownloader.h"
+#include "net/ProxySettings.h"
 #include "net/SpawnedChild.h"
 #include "platform/CursorBlink.h"
 #include "platform/ResidentMemory.h"
@@ -113,29 +115,53 @@ QString DamagedText(const trackfile::Leftovers::Damaged& damaged) {
   return QString();
 }
 
+// Whether the track is not at its path now: looked at off this thread (its disk may hang), and taken as
+// there when the look does not answer.
+bool NotAtItsPath(const QString& track) {
+  if (track.isEmpty()) return false;
+  const std::optional<trackfile::FileLook> look = trackfile::LookAtFile(QUrl::fromLocalFile(track).toString());
+  return look && look->refused && look->refused->because == trackfile::NoLyricsBecause::Missing;
+}
+
 // Tracks that a cut-off write left, which were left alone or could not be mended: the user is told
-// once which, and why, and where what can mend a damaged one lies; where a track was not found (deleted,
-// say), the box lets the user remove what was kept to mend it. Only once the box has been shown is the
-// journal told so.
+// once which, and why, and where what can mend a damaged one lies; where a track is not at its path (deleted,
+// say), the box lets the user remove what was kept to mend it. Files found where the journal keeps its
+// own, and none of its, are named where they were put. Only once the box has been shown is the journal
+// told so.
 void TellLeftovers(const trackfile::Leftovers& leftovers) {
-  if (leftovers.leftAlone.isEmpty() && leftovers.damaged.isEmpty()) return;
+  if (leftovers.leftAlone.isEmpty() && leftovers.damaged.isEmpty() && leftovers.movedAside.isEmpty()) return;
   QString explanation;
   if (!leftovers.leftAlone.isEmpty()) {
     explanation += QStringLiteral("次の曲は、書き込みが中断された後に別の内容に変わっていたため、そのままにしました：");
     for (const QString& track : leftovers.leftAlone) explanation += modStr::NL + QDir::toNativeSeparators(track);
   }
-  bool missing = false;
   for (const trackfile::Leftovers::Damaged& damaged : leftovers.damaged) {
     if (!explanation.isEmpty()) explanation += modStr::NL + modStr::NL;
     explanation += DamagedText(damaged);
-    missing = missing || damaged.why == trackfile::Leftovers::Damaged::Why::Missing;
   }
-  const QString title = leftovers.damaged.isEmpty()
-                            ? QStringLiteral("中断された歌詞の書き込みを完了しなかった曲があります。")
-                            : QStringLiteral("中断された歌詞の書き込みを修復できなかった曲があります。");
-  gLeftoversNotices << [title, explanation, missing, leftovers] {
+  if (!leftovers.movedAside.isEmpty()) {
+    if (!explanation.isEmpty()) explanation += modStr::NL + modStr::NL;
+    explanation += QStringLiteral(
+                       "書き込みの記録用のフォルダに、Quaveroが作ったものではないファイルがあったため、"
+                       "削除せずに次の場所へ移しました：") +
+                   Paths(leftovers.movedAside);
+  }
+  const QString title =
+      !leftovers.damaged.isEmpty() ? QStringLiteral("中断された歌詞の書き込みを修復できなかった曲があります。")
+      : !leftovers.leftAlone.isEmpty() ? QStringLiteral("中断された歌詞の書き込みを完了しなかった曲があります。")
+                                       : QStringLiteral("歌詞の書き込みの記録用のフォルダを整理しました。");
+  gLeftoversNotices << [title, explanation, leftovers] {
+    // Only a track that is not at its path may have been deleted: the user may let its files go. One that
+    // is there but cannot be written now has nothing else to mend it.
+    trackfile::Leftovers gone;
+    trackfile::Leftovers rest = leftovers;
+    gone.fileSystem = leftovers.fileSystem;
+    rest.damaged.clear();
+    for (const trackfile::Leftovers::Damaged& damaged : leftovers.damaged)
+      (damaged.why == trackfile::Leftovers::Damaged::Why::Missing && NotAtItsPath(damaged.track) ? gone : rest).damaged
+          << damaged;
     bool letGo = false;
-    if (missing) {
+    if (!gone.damaged.isEmpty()) {
       letGo = modMsg::ChoiceConfirmation(
           title,
           explanation + modStr::NL + modStr::NL +
@@ -145,8 +171,14 @@ void TellLeftovers(const trackfile::Leftovers& leftovers) {
     } else {
       modMsg::SimpleNotification(title, explanation);
     }
-    trackfile::RunWork([leftovers, letGo] { letGo ? trackfile::LetGo(leftovers) : trackfile::Told(leftovers); }, qApp,
-                       [] {});
+    trackfile::RunWork(
+        leftovers.fileSystem, QString(),
+        [leftovers, gone, rest, letGo] {
+          if (!letGo) return trackfile::Told(leftovers);
+          trackfile::LetGo(gone);
+          trackfile::Told(rest);
+        },
+        qApp, [] {});
   };
   if (App::AcceptAppleEvent) ShowLeftoversNotices();
 }
@@ -165,9 +197,10 @@ void NoteLeftovers(const trackfile::Leftovers& leftovers) {
 }
 
 // Writes into tracks are recorded in the journal from here on. What runs that have ended left (copies,
-// writes in place cut off) is settled off the main thread (the files may be many and large), before any
-// write of this run; what a living run holds (one sharing the data folder) is left to it. Then, each time
-// a disk comes or goes, what is kept is settled again, this run's writes that a disk cut off included.
+// writes in place cut off) is settled off the main thread (the files may be many and large), each disk's
+// before any write of this run into it, and a disk that hangs holding only its own; what a living run
+// holds (one sharing the data folder) is left to it. Then, each time a disk comes or goes, what is kept is
+// settled again, this run's writes that a disk cut off included.
 trackfile::FolderCheck StartCopyJournal() {
   QString state = App::StateFolder;
   if (state.isEmpty()) state = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -175,10 +208,7 @@ trackfile::FolderCheck StartCopyJournal() {
   const trackfile::FolderCheck check = trackfile::SetJournalFolder(QDir(state).filePath(QStringLiteral("journal")));
   if (check.state == trackfile::FolderState::Unusable) return check;
   gLeftoversNotices.clear();
-  auto leftovers = std::make_shared<trackfile::Leftovers>();
-  trackfile::RunWork([leftovers] { *leftovers = trackfile::RecoverLeftovers(); }, qApp,
-                     [leftovers] { NoteLeftovers(*leftovers); });
-  trackfile::SettleWhenMountsChange(qApp, NoteLeftovers);
+  trackfile::SettleLeftovers(qApp, NoteLeftovers);
   return check;
 }
 
@@ -233,8 +263,7 @@ bool ConfirmPreferencesReset() {
 }
 
 void ApplyProxy() {
-  if (!modPrefs::connection_proxyEnabled) return;
-  if (App::Launch.ShiftDown()) {
+  if (modPrefs::connection_proxyEnabled && App::Launch.ShiftDown()) {
     modPrefs::x_runtimeProxyEnabled = false;
     // Name the door that was used: the switch when it was given, else the key.
     const QString cause = App::Launch.noProxySwitch ? QStringLiteral("--no-proxy を付けてQuaveroが起動されました。")
@@ -242,8 +271,10 @@ void ApplyProxy() {
     modMsg::SimpleNotification(QStringLiteral("プロキシが一時的に無効に設定されました。"),
                                cause + QStringLiteral("プロキシを有効にするにはQuaveroを再起動してください。"));
   }
-  // Otherwise each child process gets the proxy in an environment of its own (net/ChildEnvironment):
-  // the program's environment, and with it the credentials, stays untouched.
+  // Each child process gets the proxy, or none, in an environment of its own (net/ChildEnvironment): the
+  // program's environment, and with it the credentials, stays untouched. Qt's requests that name no
+  // proxy of their own take the same one, never the desktop's.
+  ProxySettings::RouteQtRequests();
 }
 
 void ReportUpdate() {
@@ -290,14 +321,14 @@ class AfterFirstPaint : public QObject {
   std::function<void()> work_;
 };
 
-// Whether a search or a download is under way or about to start: the warm-up then waits for it rather
-// than delay it.
-bool UserWorkUnderway() {
+// Whether a search or a download is under way or about to start, or a script had an answer less than
+// `nextCallMs` ago and may be about to ask next: the windows' work then waits for it rather than delay it.
+bool UserWorkUnderway(qint64 nextCallMs) {
   const winSearch* search = winSearch::existing();
-  const winMain* main = winMain::existing();
   const LyricsDownloader* downloader = LyricsDownloader::Current();
-  return winSearch::SearchWaitsForWindow() || (search && search->IsSearching()) ||
-         (main && main->IsDownloadInProgress()) || (downloader && !downloader->DownloadQueue.isEmpty());
+  return winSearch::SearchRunsBeforeBuilt() || (search && search->IsSearching()) ||
+         (downloader && (downloader->DownloadInProgress || !downloader->DownloadQueue.isEmpty())) ||
+         QVXService::CalledWithin(nextCallMs);
 }
 
 // Runs the steps one per event-loop turn, so that a call arriving meanwhile waits for one step at most;
@@ -305,8 +336,11 @@ bool UserWorkUnderway() {
 void RunInTurns(std::vector<std::function<void()>> steps) {
   if (steps.empty() || App::QuitRequested) return;
   constexpr int kRecheckMs = 50;
-  QTimer::singleShot(UserWorkUnderway() ? kRecheckMs : 0, qApp, [steps = std::move(steps)]() mutable {
-    if (UserWorkUnderway()) return RunInTurns(std::move(steps));
+  // A script's next call may come a while after its answer on a busy machine; each step is a window's
+  // worth of work.
+  constexpr qint64 kNextCallMs = 100;
+  QTimer::singleShot(UserWorkUnderway(kNextCallMs) ? kRecheckMs : 0, qApp, [steps = std::move(steps)]() mutable {
+    if (UserWorkUnderway(kNextCallMs)) return RunInTurns(std::move(steps));
     const std::function<void()> step = std::move(steps.front());
     steps.erase(steps.begin());
     step();
@@ -383,7 +417,7 @@ void AfterUserWork(std::function<void()> work, QElapsedTimer waited = QElapsedTi
   constexpr int kQuietMs = 15;
   constexpr int kRecheckMs = 2;
   if (!waited.isValid()) waited.start();
-  if (UserWorkUnderway())
+  if (UserWorkUnderway(kQuietMs))
     idle.invalidate();
   else if (!idle.isValid())
     idle.start();
@@ -399,20 +433,17 @@ void AfterUserWork(std::function<void()> work, QElapsedTimer waited = QElapsedTi
 
 // A script waited for the start (one that started the program to ask it something) and has had its
 // answers: what it asks next, right after the first answer, goes out before the windows' work. The
-// windows are built after a moment for that, and shown and drawn once its search or download is done.
+// windows are built, shown and drawn once its search or download is done (neither needs a window).
 void BuildWindowsAfterTheCalls() {
-  constexpr int kNextCallMs = 15;
   winSearch::HoldShow = true;
   // Nothing ends the program for want of a window before they are shown; a quit meanwhile lets go.
   static std::unique_ptr<QEventLoopLocker> holdOpen;
   holdOpen = std::make_unique<QEventLoopLocker>();
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { holdOpen.reset(); });
-  QTimer::singleShot(kNextCallMs, qApp, [] {
+  AfterUserWork([] {
     RunStartupStep(BuildWindows);
-    AfterUserWork([] {
-      RunStartupStep(ShowWindows);
-      holdOpen.reset();
-    });
+    RunStartupStep(ShowWindows);
+    holdOpen.reset();
   });
 }
 
@@ -426,8 +457,10 @@ void RunStartup() {
   modiTunes::Initialize();
   winDebug::InstallAsLogSink();
   winExceptionError::RegisterAsProblemReportOpener();
-  // The search window reaches the main window through its host, whichever of them opens first.
+  // The search window reaches the main window through its host, whichever of them opens first, and the
+  // downloader its outputs.
   MainSearchHost::Register();
+  winMain::RegisterOutputs();
   App::setQuitOnLastWindowClosed(true);
   modIO::DisableAutomaticTabbing();
   CursorBlink::StopWhenIdle();

@@ -13,6 +13,7 @@
 #include "app/App.h"
 #include "app/QVXService.h"
 #include "app/Translations.h"
+#include "download/LyricsDownloader.h"
 #include "platform/DeferredStyleIcons.h"
 #include "platform/QVFileTypes.h"
 #include "platform/QuitSignals.h"
@@ -73,7 +74,7 @@ std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
   platform::QuitOnTerminationSignals([] { App::QuitWithoutAsking(); });
   // The main window's close is a quit like the others.
   winMain::QuitApplication = [] { App::QuitWithoutAsking(); };
-  winMain::DownloadCompleteSound = [] {
+  LyricsDownloader::CompletionSound = [] {
     QVSound* sound = download_complete_sound();
     if (sound) sound->Play();
     return sound != nullptr;

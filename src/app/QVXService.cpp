@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 #include <exception>
 #include <optional>
@@ -24,8 +25,9 @@ QVXService::StartupWait gWait = QVXService::StartupWait::Nothing;
 // The bus's refusal of the name, and the name given back at quit.
 QString gNameRefusal;
 std::optional<QDBusPendingCall> gLetGo;
-// Calls handed to the suite so far.
+// Calls handed to the suite so far, and since when the last one was.
 qint64 gDispatched = 0;
+QElapsedTimer gLastCall;
 
 QString Explanation(const QString& reason) {
   if (reason == QLatin1String("NotStarted")) return QVXService::NotStartedExplanation();
@@ -121,8 +123,13 @@ qint64 QVXService::AnswerWaitingCalls() {
   return gDispatched - before;
 }
 
+bool QVXService::CalledWithin(qint64 ms) {
+  return gLastCall.isValid() && !gLastCall.hasExpired(ms);
+}
+
 bool QVXService::Dispatch(AppleEvent& event, const QString& eventID) {
   ++gDispatched;
+  gLastCall.start();
   std::exception_ptr failure;
   bool handled = false;
   try {

@@ -32,6 +32,9 @@ class QVXService : public QObject, protected QDBusContext {
   // Answers at once the calls that came while the start-up ran; the windows' first paint would come
   // before them otherwise. The number of calls answered.
   static qint64 AnswerWaitingCalls();
+  // Whether a call of the suite was handled less than `ms` ago: a script that has just had an answer
+  // may ask its next question at once.
+  static bool CalledWithin(qint64 ms);
   // Why Claim could not take the name (another process owns it); empty when it did, or when there is no
   // bus to take it on.
   static QString NameRefusal();

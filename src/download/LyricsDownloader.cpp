@@ -112,6 +112,7 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   modQV::GetSiteByPageURL(url, siteId, siteName);
   DownloadInProgress = true;
   ++downloadSerial_;
+  finishing_ = false;
 
   record_->Reset();
   LastURL = url;
@@ -126,7 +127,7 @@ void LyricsDownloader::DownloadURL(const QString& url) {
     // Unknown when the file does not answer at once: the write then has nothing to hold it to.
     if (const auto look = trackfile::LookAtFile(downloadTrack_->Url)) downloadTrack_->File = look->identity;
   }
-  Q_EMIT Started(url);
+  Q_EMIT Started(url, record_);
 
   if (modQV::FetchPlanFor(siteId).HeadersFirst) {
     // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
@@ -186,9 +187,13 @@ void LyricsDownloader::FinishDownload() {
   const qint64 serial = downloadSerial_;
   // A page whose layout changed yields no lyrics: what was found of it shows, and nothing acts on it.
   const bool found = record_->Ready && !record_->LyricsText.trimmed().isEmpty();
-  Q_EMIT Finished(found);
+  finishing_ = true;
+  Q_EMIT Finished(found, record_);
+  // Shown (a fault there ended the download), the page is acted on as the preferences say.
+  if (!Abandoned(serial)) DownloadCompleted(*record_);
   // A Stop during an action's dialog ended this download already; a newer one may run by now.
   if (Abandoned(serial)) return;
+  finishing_ = false;
   downloadTrack_.reset();
   DownloadInProgress = false;
   StartNextSoon();
@@ -204,6 +209,7 @@ void LyricsDownloader::lyricsDownload_ErrorEnd() {
 
 void LyricsDownloader::EndDownloadWithError() {
   ++downloadSerial_;
+  finishing_ = false;
   downloadTrack_.reset();
   LastURL.clear();
   Q_EMIT Failed();
@@ -234,6 +240,7 @@ void LyricsDownloader::StopLoading(bool wholeQueue) {
   }
   Abandon();
   ++downloadSerial_;
+  finishing_ = false;
   downloadTrack_.reset();
   LastURL.clear();
   Q_EMIT Stopped(wholeQueue);

@@ -1,12 +1,15 @@
 #pragma once
 
 // The download queue and the two-phase download: one address at a time, from the queue to a filled
-// Lyrics record. It owns the queue (each address with the player's track it was found for, if any),
-// the two page sockets, the header request one site needs first, the queue's timer and the record
-// being filled, and reports what happens by signals; a window shows it and runs the actions that
-// follow a download. A stopped download is abandoned: nothing of it arrives or acts afterwards.
+// Lyrics record, and the actions that follow it. It owns the queue (each address with the player's track
+// it was found for, if any), the two page sockets, the header request one site needs first, the queue's
+// timer and the record being filled, and reports what happens by signals, which a window shows. Once a
+// download has ended with a page it decides whether any action follows and which, and has the outputs
+// of the window that shows the lyrics carry them out (DownloadOutputs). A stopped download is abandoned:
+// nothing of it arrives or acts afterwards.
 //
-// The program has one, the main window's; the bus reaches it through Current().
+// The program has one: the main window's, or one made before the window is built for a caller's page or a
+// search's hit, which the window takes over; the windows and the bus reach it through Current().
 
 #include <QElapsedTimer>
 #include <QList>
@@ -34,7 +37,7 @@ class LyricsDownloader : public QObject {
   explicit LyricsDownloader(QObject* parent = nullptr);
   ~LyricsDownloader() override;
 
-  // The program's downloader; none before the main window is made.
+  // The program's downloader: the first one made, while it lives; none before.
   static LyricsDownloader* Current();
 
   // Appends a lyrics-page address, found for no track or for one track of the player (an automatic
@@ -47,10 +50,21 @@ class LyricsDownloader : public QObject {
   // Drops the running download without a word; for a window that closes.
   void Abandon();
 
-  // A fault in a step of the download started as `serial` (a page parser, an action a window runs on
-  // Finished): that download ends as an error, unless it is gone already, the user is told, and the
-  // queue goes on. A receiver of Finished catches its own faults and hands them here.
+  // A fault in a step of the download started as `serial` (a page parser, the window showing what
+  // Finished reports, an action): that download ends as an error, unless it is gone already, the user is
+  // told, and the queue goes on. A receiver of Finished catches its own faults and hands them here.
   void Fault(const std::exception& error, qint64 serial);
+
+  // The actions that follow a download that ended with a page, run once its receivers of Finished have
+  // shown it: those the preferences choose, in this order and each at most once, through the outputs
+  // of DownloadOutputs: copy, save, iPod note, the player's track, print; then the completion sound when
+  // the accessibility preference asks for it. `record`: the record on display. No action runs for a
+  // record without lyrics, nor for a page of a site the program does not know while the preference
+  // turns them off there (the sound still plays). A stop or a quit while an action waits ends the rest,
+  // the sound included. The download counts as running until it returns.
+  void DownloadCompleted(const Lyrics& record);
+  // Plays the completion sound; false when it is not available. Empty: not available.
+  static std::function<bool()> CompletionSound;
 
   // --- state ---
   // The address of the download started last, fragment included; empty after a failure or a stop.
@@ -62,6 +76,8 @@ class LyricsDownloader : public QObject {
   // Counts downloads started and stopped: a step that waited can tell that its download is gone.
   qint64 Serial() const { return downloadSerial_; }
   bool Abandoned(qint64 serial) const { return serial != downloadSerial_; }
+  // The running download has its page and is being shown or acted on (Finished and the actions).
+  bool Finishing() const { return finishing_; }
   // The running download was queued for a track of the player (not by address or keyword search).
   bool FoundForTrack() const { return downloadFoundForTrack_; }
   // The track an automatic write of the running download goes into; none when no write is wanted.
@@ -81,11 +97,11 @@ class LyricsDownloader : public QObject {
  Q_SIGNALS:
   // An address was queued: the count of waiting addresses changed.
   void Queued();
-  // A download began; the record has been emptied, Track() and FoundForTrack() tell whom it is for.
-  void Started(const QString& url);
+  // A download began; its record has been emptied, Track() and FoundForTrack() tell whom it is for.
+  void Started(const QString& url, const std::shared_ptr<Lyrics>& record);
   // The record is complete; found: it holds lyrics (a page whose layout changed yields none). The
-  // download counts as running until every receiver has returned.
-  void Finished(bool found);
+  // actions follow once every receiver has returned; the download counts as running until they end.
+  void Finished(bool found, const std::shared_ptr<Lyrics>& record);
   // The running download ended with an error (already shown to the user).
   void Failed();
   // A stop ended the running download; wholeQueue: the waiting addresses went as well.
@@ -114,6 +130,7 @@ class LyricsDownloader : public QObject {
   YahooHeaderPrefetch* headerPrefetch_ = nullptr;
   std::shared_ptr<Lyrics> record_;
   qint64 downloadSerial_ = 0;
+  bool finishing_ = false;
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.
   std::shared_ptr<iTunesStatus> downloadTrack_;
   bool downloadFoundForTrack_ = false;

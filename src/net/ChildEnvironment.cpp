@@ -18,6 +18,10 @@ QString ProxyURL(const ProxySettings& proxy) {
 
 QProcessEnvironment Build(const ProxySettings& proxy) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // curl and Python read every one of these, in small letters or capitals; a stale one would send a
+  // child where no other request goes, and no_proxy would let a site pass the configured proxy.
+  for (const QString& name : env.keys())
+    if (name.endsWith(QLatin1String("_proxy"), Qt::CaseInsensitive)) env.remove(name);
   if (proxy.inUse) {
     const QString url = ProxyURL(proxy);
     env.insert(QStringLiteral("http_proxy"), url);

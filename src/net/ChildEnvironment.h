@@ -1,23 +1,15 @@
 #pragma once
 
-// The environment of the page-fetch child processes: the program's own environment plus, when the
-// proxy preference is in use, "http_proxy" and "https_proxy" naming it. Each child gets its own copy;
-// the program's environment is never changed.
+// The environment of the page-fetch child processes: the program's own environment without any proxy
+// the desktop's environment names (http_proxy, https_proxy, all_proxy, no_proxy and the like, in either
+// spelling), plus, when the proxy preference is in use, "http_proxy" and "https_proxy" naming it. So a
+// child goes the route every other request of the program goes. Each child gets its own copy; the
+// program's environment is never changed.
 
 #include <QProcessEnvironment>
 #include <QString>
 
-struct ProxySettings {
-  bool inUse = false;
-  QString host;
-  qint64 port = 80;
-  QString user;
-  QString password;
-
-  // The proxy as the preferences give it for this run (off when Shift was held at start-up). The
-  // port is read as 80 when out of range; the preference itself is left alone.
-  static ProxySettings FromPreferences();
-};
+#include "net/ProxySettings.h"
 
 namespace ChildEnvironment {
 

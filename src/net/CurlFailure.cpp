@@ -3,10 +3,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
 #include "net/ProxyFailureText.h"
 #include "net/SiteFailureText.h"
+#include "net/SocketError.h"
 #include "util/modStr.h"
 
 namespace CurlFailure {
@@ -87,12 +87,14 @@ QString Sentence(qint64 exitCode, const QString& report, const QString& address,
       // Nothing at all came back through the proxy: it is the proxy that did not answer.
       if (proxy.inUse && NothingCameBack(report)) return ProxyFailureText::NoAnswer(name, site);
       return SiteFailureText::NoAnswer(site);
+    case 137: return SiteFailureText::NoAnswer(site);  // ended at the program's own time limit
     case 47: return QStringLiteral("リダイレクトの数が多すぎます。Web サイトで問題が発生してる可能性があります。");
+    case 18: return SiteFailureText::CutOff(site);  // the answer ended before the length it promised
     case 52:
     case 55:
     case 56:
       if (proxy.inUse) return ProxyFailureText::Closed(name, QStringLiteral("“") + host + QStringLiteral("”"));
-      return site + QStringLiteral("との通信が途中で切れました。");
+      return SiteFailureText::CutOff(site);
     case 35:
     case 51:
     case 53:
@@ -112,7 +114,7 @@ QString Sentence(qint64 exitCode, const QString& report, const QString& address,
         return SiteFailureText::SecureChannel(site) + modStr::NL + modStr::NL + ProxyFailureText::MayRewrite(name);
       return SiteFailureText::SecureChannel(site);
     case 63: return NetworkPolicy::TooLargeMessage();
-    default: return QString();
+    default: return SiteFailureText::NotFetched(site);
   }
 }
 

@@ -23,7 +23,8 @@ ProxyCause OfProxy(qint64 exitCode, const QString& report, const ProxySettings& 
 
 // The sentence for a proxy cause (not 407, which is the HTTP status's to explain).
 QString ProxySentence(qint64 code, const QString& answer, const QString& address, const ProxySettings& proxy);
-// The sentence for any other failure; empty when there is nothing to add to curl's report.
+// The sentence for any other failure, in the user's language: what curl's exit code means, or for a
+// code outside those known here, that the page could not be fetched. curl's own report may follow it.
 QString Sentence(qint64 exitCode, const QString& report, const QString& address, const ProxySettings& proxy);
 
 }  // namespace CurlFailure

@@ -1,10 +1,11 @@
 #include "net/ProxyProbe.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 
-#include "net/HTTPSecureSocket.h"
+#include "net/SocketError.h"
 
 ProxyProbe::ProxyProbe(const QString& proxyHost, quint16 proxyPort, const QUrl& site, const QByteArray& authorization,
                        int limitMs, qint64 fallback, QObject* parent)
@@ -17,6 +18,8 @@ ProxyProbe::ProxyProbe(const QString& proxyHost, quint16 proxyPort, const QUrl& 
   QByteArray request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
   if (!authorization.isEmpty()) request += "Proxy-Authorization: " + authorization + "\r\n";
   request += "\r\n";
+  // The proxy itself is asked, never through another one the desktop names.
+  socket_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
   connect(socket_, &QTcpSocket::connected, this, [this, request] { socket_->write(request); });
   connect(socket_, &QTcpSocket::readyRead, this, [this] {
     line_ += socket_->read(std::max<qint64>(0, kMost - line_.size()));

@@ -1,4 +1,8 @@
-#include "net/ChildEnvironment.h"
+#include "net/ProxySettings.h"
+
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+
 #include "prefs/modPrefs.h"
 
 ProxySettings ProxySettings::FromPreferences() {
@@ -13,4 +17,15 @@ ProxySettings ProxySettings::FromPreferences() {
   modPrefs::LoadStoredPassword();
   proxy.password = modPrefs::connection_proxyPassword;
   return proxy;
+}
+
+void ProxySettings::RouteQtRequests() {
+  QNetworkProxyFactory::setUseSystemConfiguration(false);
+  const ProxySettings proxy = FromPreferences();
+  if (!proxy.inUse) {
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    return;
+  }
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host,
+                                                   static_cast<quint16>(proxy.port), proxy.user, proxy.password));
 }

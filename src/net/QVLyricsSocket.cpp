@@ -11,6 +11,7 @@
 #include "net/ProxyProbe.h"
 #include "net/QVCurl.h"
 #include "net/QVPython.h"
+#include "net/SiteFailureText.h"
 #include "util/DebugLog.h"
 #include "util/WebAddress.h"
 #include "util/modMsg.h"
@@ -32,6 +33,12 @@ QString CommandErrorHeadline(qint64 exitCode) {
 
 QString SocketErrorHeadline(qint64 code) {
   return QStringLiteral("ソケットエラー（") + QString::number(code) + QStringLiteral("）が発生しました。");
+}
+
+// A sentence with the words of the program that failed, when it had any, as a detail behind it.
+QString WithDetail(const QString& sentence, const QString& detail) {
+  if (detail.isEmpty()) return sentence;
+  return sentence + modStr::NL + modStr::NL + QStringLiteral("（詳細：") + detail + u'）';
 }
 
 QString HTTPErrorHeadline(qint64 status) {
@@ -77,9 +84,10 @@ QVLyricsSocket::~QVLyricsSocket() {
 }
 
 QStringList QVLyricsSocket::CurlArguments(const QString& address, const QString* body) {
+  // No curl configuration file of the user's (it may name another proxy) has a say: it must come first.
   // "[1-3]" and "{a,b}" in an address are the site's own characters, never a list of addresses to fetch.
-  QStringList args = {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--globoff"),
-                      QStringLiteral("--max-time"), QString::number(timeLimit)};
+  QStringList args = {QStringLiteral("--disable"), QStringLiteral("--silent"),   QStringLiteral("--show-error"),
+                      QStringLiteral("--globoff"), QStringLiteral("--max-time"), QString::number(timeLimit)};
   args << NetworkPolicy::CurlArguments();
   // The final status and Content-Type go to the error output, so the page on the output stays untouched.
   args << QVCurl::ReportArguments();
@@ -162,20 +170,23 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
   if (exitCode != 0) {
     // What curl wrote so far is part of a page; its own report says what went wrong.
     const bool curlFailed = curl && exitCode != 127;
-    if (qobject_cast<QVPython*>(runner) && fetchProxy_.inUse) {
+    auto* helper = qobject_cast<QVPython*>(runner);
+    const QString said =
+        helper ? HelperFailure(exitCode, DialogText(output), helper->ErrorOutput()) : DialogText(output);
+    if (helper && fetchProxy_.inUse) {
       if (exitCode == kHelperProxyAuth) {
-        FailByProxy(407, QString(), exitCode, DialogText(output));
+        FailByProxy(407, QString(), exitCode, said);
         return;
       }
       // The helper words a failure on the way for a site it could not reach; whether the proxy stood
       // in the way, the proxy itself tells.
       if (exitCode == kHelperFailed || exitCode >= 128) {
-        AskProxy(exitCode, DialogText(output), false);
+        AskProxy(exitCode, said, false);
         return;
       }
     }
     if (!curlFailed) {
-      Fail(CommandErrorHeadline(exitCode), DialogText(output));
+      Fail(CommandErrorHeadline(exitCode), said);
       return;
     }
     const QString report = DialogText(curl->OwnWords());
@@ -213,9 +224,21 @@ void QVLyricsSocket::CommandCompletedCallback(QVCommand* runner, qint64 exitCode
 }
 
 void QVLyricsSocket::FailCommand(qint64 exitCode, const QString& report) {
-  const QString sentence = CurlFailure::Sentence(exitCode, report, LastCommandURL, fetchProxy_);
+  // The user's sentence first; curl's own English words, where it had any, are the detail behind it.
   Fail(CommandErrorHeadline(exitCode),
-       sentence.isEmpty() ? report : sentence + modStr::NL + modStr::NL + QStringLiteral("（詳細：") + report + u'）');
+       WithDetail(CurlFailure::Sentence(exitCode, report, LastCommandURL, fetchProxy_), report));
+}
+
+QString QVLyricsSocket::HelperFailure(qint64 exitCode, const QString& said, const QByteArray& errorOutput) const {
+  if (!said.isEmpty()) return said;  // the helper's own sentence
+  // It ended without a word: ended at the time limit, killed, or Python itself failed (whose last line of
+  // error output names why).
+  const QString site = SiteFailureText::SiteName(QUrl(LastCommandURL).host());
+  const QString sentence = exitCode == 137 ? SiteFailureText::NoAnswer(site)
+                                           : SiteFailureText::NotFetched(site) +
+                                                 QStringLiteral("歌詞取得ヘルパーが理由を伝えずに終了しました。");
+  const QStringList lines = DialogText(errorOutput).split(u'\n', Qt::SkipEmptyParts);
+  return WithDetail(sentence, lines.isEmpty() ? QString() : lines.last().trimmed());
 }
 
 void QVLyricsSocket::AskProxy(qint64 exitCode, const QString& report, bool fromCurl) {

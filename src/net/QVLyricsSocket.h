@@ -58,6 +58,8 @@ class QVLyricsSocket : public QVHTTPSocket {
   void Fail(const QString& headline, const QString& explanation);
   // curl failed: with curl's exit code and what it said.
   void FailCommand(qint64 exitCode, const QString& report);
+  // The explanation of a failed helper: its own sentence, or ours when it said nothing.
+  QString HelperFailure(qint64 exitCode, const QString& said, const QByteArray& errorOutput) const;
   // The fetch failed through the proxy without saying how: the proxy is asked, then the failure is
   // reported, as the proxy's or else as curl's (fromCurl) or the helper's.
   void AskProxy(qint64 exitCode, const QString& report, bool fromCurl);

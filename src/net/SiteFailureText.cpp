@@ -26,4 +26,12 @@ QString SecureChannel(const QString& site) {
                     "通信が途中で書き換えられている可能性があります。");
 }
 
+QString CutOff(const QString& site) {
+  return site + QStringLiteral("との通信が途中で切れました。");
+}
+
+QString NotFetched(const QString& site) {
+  return site + QStringLiteral("からページを取得できませんでした。");
+}
+
 }  // namespace SiteFailureText

@@ -18,5 +18,9 @@ QString Unreachable(const QString& site);
 QString NoAnswer(const QString& site);
 // No secure connection (TLS) could be set up.
 QString SecureChannel(const QString& site);
+// The transfer was cut before the page was whole.
+QString CutOff(const QString& site);
+// Any other failure to fetch the page, for which the fetcher's own words follow as a detail.
+QString NotFetched(const QString& site);
 
 }  // namespace SiteFailureText

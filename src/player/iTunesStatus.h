@@ -23,6 +23,9 @@ class iTunesStatus {
   // Why the track cannot carry lyrics while LyricsAvailable is false; Reading while its file is being
   // read off the main thread, when neither is known yet.
   trackfile::NoLyricsBecause CannotCarryBecause = trackfile::NoLyricsBecause::NotLocal;
+  // What in the file keeps lyrics out, in the user's language, where the reason names it (a tag, a damaged
+  // structure); else empty.
+  QString CannotCarryDetail;
   // The file at Url when lyrics began to be fetched for this track; a write goes only into that very
   // file. Unknown: not recorded, nothing to compare.
   trackfile::FileIdentity File;

@@ -102,13 +102,17 @@ void TogglePlayPause();
 // (LyricsTarget decides all of this). Not `manual` (after a download), a track that ended, whose file
 // was replaced or that is another song is reported in the answer alone, with no box; so is a track
 // that cannot carry lyrics when the write is the one `byCooperation` decided on (LyricsTarget::Plan).
-// `status`, when given, takes what the caller's status line says while the write waits long on a file on
-// another computer.
+// `status`, when given, takes what the caller's status line says: the answer, as soon as it is known (a
+// write into the file ends from whatever event loop runs then, a dialog the user opened meanwhile
+// included, and playback resumes there), and, before it, that the write waits long on a file on another
+// computer; after it, how a write whose file did not answer ended later. The call returns once the
+// answer is known and every event loop opened inside it has ended.
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
                   const iTunesStatus* fetchedFor = nullptr, const LyricsTarget::Song* onlySong = nullptr,
                   bool byCooperation = false, const std::function<void(const QString&)>& status = {});
 // Why a track cannot carry lyrics, in parentheses, for the end of a status line; empty when it can.
-QString CannotCarryReason(trackfile::NoLyricsBecause because);
+// `detail` (iTunesStatus::CannotCarryDetail) names what in the file keeps them out.
+QString CannotCarryReason(trackfile::NoLyricsBecause because, const QString& detail = QString());
 
 // --- what the search window offers; it installs these when it is built ---
 

@@ -9,8 +9,9 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
-#include <atomic>
+#include <memory>
 #include <utility>
 
 #include "platform/QuitSignals.h"
@@ -80,9 +81,6 @@ bool detail::Await(const std::function<bool()>& done) {
 
 namespace {
 
-// Writes whose wait ended without an answer from their file and that have not ended since.
-int gStillWaiting = 0;
-
 // A write that did not answer has ended after all: the log tells how.
 void EndedLate(const QString& url, const trackfile::WriteResult& result) {
   if (result.Written()) {
@@ -100,80 +98,41 @@ void EndedLate(const QString& url, const trackfile::WriteResult& result) {
 
 }  // namespace
 
-bool detail::WriteStillWaiting() {
-  return gStillWaiting > 0;
-}
-
-detail::FileWrite detail::WriteTrackFile(const QString& url, const QString& lyrics,
-                                         const trackfile::FileIdentity& expected, const std::function<void()>& slow,
-                                         const std::function<void(const trackfile::WriteResult&)>& late) {
-  struct Shared {
-    bool done = false;
-    bool detached = false;             // the caller went on without its end
-    std::atomic<bool> givenUp{false};  // the file did not answer
-    std::atomic<bool> begun{false};
-    std::atomic<int> network{-1};  // not known yet
-    trackfile::WriteResult result;
-    QString url;
-    std::function<void(const trackfile::WriteResult&)> late;
-  };
-  const auto shared = std::make_shared<Shared>();
-  shared->url = url;
-  shared->late = late;
-  trackfile::TrackLyricsStore* store = &Files();
-  const bool started = trackfile::RunWork(
-      [shared, store, url, lyrics, expected] {
-        // Given up on before it began (it waited behind work that hangs): it never begins.
-        if (shared->givenUp) return;
-        shared->begun = true;
-        shared->network = store->OnNetwork(url) ? 1 : 0;
-        shared->result = store->Write(url, lyrics, expected);
+bool detail::WriteTrackFile(const QString& url, const QString& lyrics, const trackfile::FileIdentity& expected,
+                            const std::function<void(const FileWrite&)>& ended, const std::function<void()>& slow,
+                            const std::function<void(const trackfile::WriteResult&)>& late) {
+  // The track file answers once: the write done, or nothing of it (nor of the work it waits behind on its
+  // disk) moved for the time the user is told of. The status line's word on a slow share is this side's.
+  const QPointer<QTimer> slowTimer = new QTimer(QCoreApplication::instance());
+  const std::optional<bool> network = trackfile::WriteTrack(
+      Files(), url, lyrics, expected, int(Timings.fileNoAnswerMs), QCoreApplication::instance(),
+      [ended, slowTimer](const trackfile::WriteAnswer& answer) {
+        if (slowTimer) slowTimer->deleteLater();
+        FileWrite write{answer.result, answer.network};
+        if (!answer.done) {
+          write.result = {trackfile::WriteFailure::System, ETIMEDOUT,
+                          QStringLiteral("the track's file does not answer")};
+          write.noAnswer = true;
+          write.begun = answer.begun;
+          write.hanging = answer.hanging;
+        }
+        ended(write);
       },
-      QCoreApplication::instance(),
-      [shared] {
-        shared->done = true;
-        if (!shared->detached) return;
-        --gStillWaiting;
-        EndedLate(shared->url, shared->result);
-        if (shared->late && !platform::QuitRequested) shared->late(shared->result);
+      [url, late](const trackfile::WriteResult& result) {
+        EndedLate(url, result);
+        if (late && !platform::QuitRequested) late(result);
       });
-  if (!started) return {{trackfile::WriteFailure::System, EAGAIN, QStringLiteral("no thread for the write")}};
-  // Looked at now and then while the write runs: whether its file is on another computer is known once
-  // the write has begun, and whether it still moves by the work's heartbeat.
-  QElapsedTimer running;
-  running.start();
-  QElapsedTimer still;
-  still.start();
-  quint64 beat = trackfile::WorkHeartbeat();
-  bool slowTold = false;
-  QTimer watch;
-  watch.setInterval(100);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (const quint64 now = trackfile::WorkHeartbeat(); now != beat) {
-      beat = now;
-      still.restart();
-    }
-    if (still.elapsed() >= Timings.fileNoAnswerMs) shared->givenUp = true;
-    if (!slowTold && shared->network == 1 && running.elapsed() >= Timings.slowNetworkWriteMs) {
-      slowTold = true;
-      if (slow) slow();
-    }
-  });
-  watch.start();
-  const bool ended = Await([&] { return shared->done || shared->givenUp; });
-  const bool network = shared->network == 1;
-  if (ended && !shared->done) {
-    shared->detached = shared->begun;
-    if (shared->detached) ++gStillWaiting;
-    FileWrite write{{trackfile::WriteFailure::System, ETIMEDOUT, QStringLiteral("the track's file does not answer")},
-                    network};
-    write.noAnswer = true;
-    write.begun = shared->begun;
-    return write;
+  if (!network) {
+    delete slowTimer;
+    ended({{trackfile::WriteFailure::System, EAGAIN, QStringLiteral("no thread for the write")}});
+    return false;
   }
-  if (!ended)
-    return {{trackfile::WriteFailure::System, ECANCELED, QStringLiteral("the program quit during the write")}, network};
-  return {shared->result, network};
+  if (*network && slow && slowTimer) {
+    slowTimer->setSingleShot(true);
+    QObject::connect(slowTimer, &QTimer::timeout, slow);
+    slowTimer->start(int(Timings.slowNetworkWriteMs));
+  }
+  return true;
 }
 
 }  // namespace modiTunes

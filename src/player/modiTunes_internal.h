@@ -35,16 +35,16 @@ struct FileWrite {
   // ended there, and the write, when it had `begun`, goes on by itself; one that had not never begins.
   bool noAnswer = false;
   bool begun = false;
+  QString hanging = QString();  // with noAnswer: the file that does not answer, the track's or another on its disk
 };
-// Writes the lyrics into the file off the main thread, after any write before it, waiting as Await
-// waits. A write into a file on another computer that has run Timings.slowNetworkWriteMs calls `slow`
-// once, while it goes on. A quit meanwhile answers a failure, and the write goes on until the program
-// ends. A write that ends after its wait did (noAnswer) is logged and handed to `late`.
-FileWrite WriteTrackFile(const QString& url, const QString& lyrics, const trackfile::FileIdentity& expected,
-                         const std::function<void()>& slow = {},
-                         const std::function<void(const trackfile::WriteResult&)>& late = {});
-// Whether a write whose wait ended without an answer from its file still runs.
-bool WriteStillWaiting();
+// Writes the lyrics into the file off the main thread, after the work before it on the file's disk (never
+// behind another disk's), and hands `ended` how it went, once, through the event loop whatever loop runs
+// it: done, or no answer for Timings.fileNoAnswerMs. A write into a file on another computer that runs
+// Timings.slowNetworkWriteMs calls `slow` once, while it goes on. A write that ends after its answer did
+// (noAnswer) is logged and handed to `late`. False when it could not start (`ended` has run already).
+bool WriteTrackFile(const QString& url, const QString& lyrics, const trackfile::FileIdentity& expected,
+                    const std::function<void(const FileWrite&)>& ended, const std::function<void()>& slow = {},
+                    const std::function<void(const trackfile::WriteResult&)>& late = {});
 // The answer of the last probe; the poll reads the player's state and track from it.
 extern platform::PlayerReply LastReply;
 // Sends a playback command `times` times without waiting, to `player` (empty: the player in use); a

@@ -1,9 +1,16 @@
 // Writing lyrics into the current track, after the checks and the questions the preferences ask for.
 
+#include <errno.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/QuitSignals.h"
 #include "player/LyricsTarget.h"
@@ -18,7 +25,7 @@
 
 namespace modiTunes {
 
-QString CannotCarryReason(trackfile::NoLyricsBecause because) {
+QString CannotCarryReason(trackfile::NoLyricsBecause because, const QString& detail) {
   using B = trackfile::NoLyricsBecause;
   switch (because) {
     case B::NotLocal: return QStringLiteral("（このコンピュータ上のファイルではありません）");
@@ -26,9 +33,16 @@ QString CannotCarryReason(trackfile::NoLyricsBecause because) {
     case B::Unreadable: return QStringLiteral("（曲のファイルを読み込めません）");
     case B::ReadOnly: return QStringLiteral("（曲のファイルは読み込み専用です）");
     case B::Format: return QStringLiteral("（この形式のファイルには保存できません）");
-    case B::Tag: return QStringLiteral("（曲のファイルのタグを書き換えられません）");
+    case B::Tag:
+      return detail.isEmpty() ? QStringLiteral("（曲のファイルのタグを書き換えられません）")
+                              : QStringLiteral("（曲のファイルのタグを書き換えられません：") + detail + u'）';
     case B::Mismatch: return QStringLiteral("（曲のファイルの先頭が形式と一致しません）");
     case B::Reading: return QStringLiteral("（曲のファイルを読み込み中です）");
+    case B::Damaged:
+      return detail.isEmpty() ? QStringLiteral("（曲のファイルの構造が壊れているため読み込めません）")
+                              : QStringLiteral("（曲のファイルの構造が壊れているため読み込めません：") + detail + u'）';
+    case B::Streams: return QStringLiteral("（曲のファイルに複数のストリームがあります）");
+    case B::NoAudio: return QStringLiteral("（曲のファイルに音声データがありません）");
     case B::Nothing: break;
   }
   return QString();
@@ -57,9 +71,11 @@ QString Quoted(const QString& text) {
   return QStringLiteral("“") + modStr::GetFirstLine(text) + QStringLiteral("...”");
 }
 
-// What the user is told about a track that cannot carry lyrics: the reason found for this track.
-QString CannotCarryExplanation(trackfile::NoLyricsBecause because) {
+// What the user is told about a track that cannot carry lyrics: the reason found for this track, and
+// what in the file keeps them out where that is known.
+QString CannotCarryExplanation(trackfile::NoLyricsBecause because, const QString& detail) {
   using B = trackfile::NoLyricsBecause;
+  const QString named = detail.isEmpty() ? QString() : modStr::NL + detail + u'。';
   switch (because) {
     case B::NotLocal:
       return QStringLiteral(
@@ -69,9 +85,13 @@ QString CannotCarryExplanation(trackfile::NoLyricsBecause because) {
     case B::Unreadable: return QStringLiteral("曲のファイルを読み込めません。");
     case B::ReadOnly: return QStringLiteral("曲のファイルは読み込み専用です。");
     case B::Format: return QStringLiteral("この形式のファイルには歌詞を保存できません。");
-    case B::Tag: return QStringLiteral("曲のファイルのタグは、内容を損なわずに書き換えることができません。");
+    case B::Tag: return QStringLiteral("曲のファイルのタグは、内容を損なわずに書き換えることができません。") + named;
     case B::Mismatch: return QStringLiteral("曲のファイルの先頭が、ファイル名の示す形式のものではありません。");
     case B::Reading: return QStringLiteral("曲のファイルを読み込み中です。");
+    case B::Damaged: return QStringLiteral("曲のファイルの構造が壊れているため、読み込めません。") + named;
+    case B::Streams:
+      return QStringLiteral("曲のファイルには複数のストリームが含まれているため、歌詞を保存できません。") + named;
+    case B::NoAudio: return QStringLiteral("曲のファイルに音声データがありません。") + named;
     case B::Nothing: break;
   }
   return QString();
@@ -104,9 +124,10 @@ QString OtherPlayer(const iTunesStatus& target, bool manual) {
 // cooperation, shows the box.
 QString CannotCarry(const iTunesStatus& track, bool manual, bool byCooperation) {
   if (!manual && byCooperation)
-    return track.Title + QStringLiteral(" には歌詞を設定できません") + CannotCarryReason(track.CannotCarryBecause);
+    return track.Title + QStringLiteral(" には歌詞を設定できません") +
+           CannotCarryReason(track.CannotCarryBecause, track.CannotCarryDetail);
   modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》には歌詞が設定できません。"),
-                      CannotCarryExplanation(track.CannotCarryBecause));
+                      CannotCarryExplanation(track.CannotCarryBecause, track.CannotCarryDetail));
   return kNotSet;
 }
 
@@ -220,29 +241,54 @@ QString FailureExplanation(const trackfile::WriteResult& result) {
 
 // The track's file has not answered for Timings.fileNoAnswerMs (a file server gone). A write that has
 // begun goes on by itself and ends whole, when the file answers or at the next start; one that has not
-// begun (the file did not answer its read) never does.
+// begun (the file did not answer its read, or it waited behind another file's work on the same disk that
+// does not answer, which the box names) never does.
 QString FileNotAnswering(const detail::FileWrite& write, const iTunesStatus& track) {
+  const qint64 seconds = std::max<qint64>(1, (Timings.fileNoAnswerMs + 999) / 1000);
+  const QString advice = write.network && !modPrefs::itunes_pauseBeforeApply ? modStr::NL + NetworkAdvice() : QString();
+  const QString check =
+      QStringLiteral("ファイルのあるディスクやネットワーク上の場所（NAS など）に接続できるか確認してください。");
+  if (!write.begun && !write.hanging.isEmpty() && write.hanging != QUrl(track.Url).toLocalFile()) {
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: the work of another file on the track's disk "
+                                                            "does not answer (") +
+                                                 write.hanging + QStringLiteral("); nothing was written: ") +
+                                                 track.Url);
+    const QString hanging = QDir::toNativeSeparators(write.hanging);
+    modMsg::SimpleError(
+        QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できませんでした。"),
+        QStringLiteral("同じディスクにある次のファイルが") + QString::number(seconds) +
+            QStringLiteral("秒以上応答していないため、曲のファイルへの書き込みを始められませんでした：") + modStr::NL +
+            hanging + modStr::NL + check + modStr::NL + QStringLiteral("曲のファイルは元のままです。") + advice);
+    return kNotSet + QStringLiteral("（同じディスクの ") + hanging + QStringLiteral(" が応答していません）");
+  }
   DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: the track's file does not answer") +
                                                (write.begun ? QStringLiteral("; the write goes on: ")
                                                             : QStringLiteral("; nothing was written: ")) +
                                                track.Url);
-  const qint64 seconds = std::max<qint64>(1, (Timings.fileNoAnswerMs + 999) / 1000);
   const QString outcome =
       write.begun
           ? QStringLiteral(
                 "書き込みは、ファイルが応答したとき、または次にQuaveroを起動したときに、完了するか元に戻されます。")
           : QStringLiteral("曲のファイルは元のままです。");
-  QString explanation = QStringLiteral("曲のファイルが") + QString::number(seconds) +
-                        QStringLiteral(
-                            "秒以上応答していません。ファイルのあるディスクやネットワーク上の場所（NAS "
-                            "など）に接続できるか確認してください。") +
-                        modStr::NL + outcome;
-  if (write.network && !modPrefs::itunes_pauseBeforeApply) explanation += modStr::NL + NetworkAdvice();
+  const QString explanation = QStringLiteral("曲のファイルが") + QString::number(seconds) +
+                              QStringLiteral("秒以上応答していません。") + check + modStr::NL + outcome + advice;
   modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》のファイルが応答していません。"),
                       explanation);
   return kNotSet + (write.begun ? QStringLiteral("（曲のファイルが応答していません。書き込みは、応答したときか次の起動"
                                                  "時に完了するか元に戻されます）")
                                 : QStringLiteral("（曲のファイルが応答していません）"));
+}
+
+// The track's disk holds work that has not moved for Timings.fileNoAnswerMs (a write cut off by a file
+// server gone, or the settling of one): a write would only wait behind it. The status line says so, and
+// names the file when it is another than the track's; nothing is asked, paused or written.
+QString DiskHangs(const QString& hanging, const iTunesStatus& track) {
+  DebugLog::Event(QStringLiteral("Error"),
+                  QStringLiteral("SetLyrics: a file on the track's disk does not answer: ") + hanging);
+  if (hanging == QUrl(track.Url).toLocalFile())
+    return QStringLiteral("応答しない曲のファイルへの書き込みが終わっていないため、歌詞を設定できませんでした");
+  return QStringLiteral("同じディスクの応答しないファイル（") + QDir::toNativeSeparators(hanging) +
+         QStringLiteral("）の処理が終わっていないため、歌詞を設定できませんでした");
 }
 
 // A write that did not happen: the track turned out to be another file or one that cannot carry
@@ -256,6 +302,7 @@ QString WriteFailed(const detail::FileWrite& write, const iTunesStatus& track, b
   if (result.failure == F::CannotCarry) {
     iTunesStatus refused = track;
     refused.CannotCarryBecause = result.because;
+    refused.CannotCarryDetail = result.reason;
     return CannotCarry(refused, manual, byCooperation);
   }
   QString explanation = FailureExplanation(result);
@@ -276,10 +323,12 @@ QString EndedLate(const trackfile::WriteResult& result, const QString& title) {
          QStringLiteral("）");
 }
 
-// Steps after listening has been switched on; answers the status text.
+// Steps after listening has been switched on; answers the status text. A write into the file hands its
+// answer to `ended` as soon as the file work ends, from whatever event loop runs then (a box or a file
+// dialog the user opened meanwhile), and resumes playback there: only the return waits for that loop.
 QString Write(const QString& lyrics, const QString& title, const QString& artist, bool manual,
               const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation,
-              const std::function<void(const QString&)>& status) {
+              const std::function<void(const QString&)>& status, const std::function<void(const QString&)>& ended) {
   if (!iTunesExecuted) {
     modMsg::iTunesNotStarted();
     return kNotSet;
@@ -309,6 +358,9 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   // A write asked for by a download reports its refusal on the status line.
   if (const QString refused = Refused(LyricsTarget::Decide(request, *seen), request, *seen, manual); !refused.isEmpty())
     return refused;
+  if (const QString hanging = trackfile::HangingWork(seen->Url, seen->File, int(Timings.fileNoAnswerMs));
+      !hanging.isEmpty())
+    return DiskHangs(hanging, *seen);
 
   bool overwriteQuestion = false;
   if (!seen->Lyrics.isEmpty()) {
@@ -364,45 +416,74 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
       !refused.isEmpty())
     return refused;
 
+  if (const QString hanging = trackfile::HangingWork(current->Url, current->File, int(Timings.fileNoAnswerMs));
+      !hanging.isEmpty())
+    return DiskHangs(hanging, *current);
+
   modAE::EventRecord event;
   modAE::SetRawData(event, QStringLiteral("data"), QStringLiteral("utxt"), modAE::StringToUTXT(lyrics));
   // Every command of this write goes to the player of the track written into; paused by the program,
   // it stays the one followed until it is resumed.
   const QString player = current->Player.isEmpty() ? PlayerBusName : current->Player;
+  // The file work runs off the main thread; the program goes on answering, and the window stays the user's.
+  struct Tail {
+    bool over = false;
+    bool waitTold = false;
+    QString answer;
+  };
+  const auto tail = std::make_shared<Tail>();
+  const iTunesStatus track = *current;
+  const bool cooperation = request.byCooperation;
+  const auto end = [tail, track, lyrics, player, pausing, manual, cooperation, status,
+                    ended](const detail::FileWrite& write) {
+    if (std::exchange(tail->over, true)) return;
+    // The wait has ended: the status line no longer says it waits while a box tells how the write went.
+    if (tail->waitTold && status) status(QString());
+    const trackfile::WriteResult& result = write.result;
+    QString answer;
+    if (write.noAnswer && !platform::QuitRequested) {
+      answer = FileNotAnswering(write, track);
+    } else if (result.Written()) {
+      // Only the record of the track written into: the player may have moved on during a long write.
+      if (Listening && Status && Status->ID == track.ID && Status->Url == track.Url) Status->Lyrics = lyrics;
+      if (ContinuousMode()) PlayerControl(1, player);
+      answer = QStringLiteral("歌詞を設定しました");
+    } else {
+      DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + result.reason);
+      answer = WriteFailed(write, track, manual, cooperation);
+    }
+    if (pausing) detail::SendCommand(QStringLiteral("PlayPause"), 1, player, [] { detail::Release(); });
+    tail->answer = answer;
+    ended(answer);
+  };
+  // The write begins once the player has answered the pause, or its time to answer has passed: a player
+  // that reads the file while it plays has stopped reading it by then.
+  const auto begun = std::make_shared<bool>(false);
+  const auto begin = [=, text = event.Text(QStringLiteral("data")).value_or(QString()), file = target.File] {
+    if (std::exchange(*begun, true) || tail->over || platform::QuitRequested) return;
+    detail::WriteTrackFile(
+        track.Url, text, file, end,
+        [tail, status] {
+          if (!status) return;
+          status(QStringLiteral("ネットワーク上の曲のファイルへの書き込みを待っています..."));
+          tail->waitTold = true;
+        },
+        [status, title = track.Title](const trackfile::WriteResult& result) {
+          // A write that did not answer ends after all: the status line says how, with no box long after.
+          if (status) status(EndedLate(result, title));
+        });
+  };
   if (pausing) {
     detail::Hold(player);
-    detail::SendCommand(QStringLiteral("PlayPause"), 1, player);
-  }
-  // The file work runs off the main thread; the program goes on answering, and the window stays the user's.
-  bool waitTold = false;
-  const detail::FileWrite write = detail::WriteTrackFile(
-      current->Url, event.Text(QStringLiteral("data")).value_or(QString()), target.File,
-      [&] {
-        if (!status) return;
-        status(QStringLiteral("ネットワーク上の曲のファイルへの書き込みを待っています..."));
-        waitTold = true;
-      },
-      [status, title = current->Title](const trackfile::WriteResult& result) {
-        // A write that did not answer ends after all: the status line says how, with no box long after.
-        if (status) status(EndedLate(result, title));
-      });
-  // The wait has ended: the status line no longer says it waits while a box tells how the write went.
-  if (waitTold) status(QString());
-  const trackfile::WriteResult& result = write.result;
-  QString answer;
-  if (write.noAnswer && !platform::QuitRequested) {
-    answer = FileNotAnswering(write, *current);
-  } else if (result.Written()) {
-    // Only the record of the track written into: the player may have moved on during a long write.
-    if (Listening && Status && Status->ID == current->ID && Status->Url == current->Url) Status->Lyrics = lyrics;
-    if (ContinuousMode()) PlayerControl(1, player);
-    answer = QStringLiteral("歌詞を設定しました");
+    detail::SendCommand(QStringLiteral("PlayPause"), 1, player, begin);
+    QTimer::singleShot(int(2 * Timings.callLimitMs), QCoreApplication::instance(), begin);
   } else {
-    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + result.reason);
-    answer = WriteFailed(write, *current, manual, request.byCooperation);
+    begin();
   }
-  if (pausing) detail::SendCommand(QStringLiteral("PlayPause"), 1, player, [] { detail::Release(); });
-  return answer;
+  // A quit cut the wait short: nobody is told; the write goes on until the program ends.
+  if (!detail::Await([&] { return tail->over; }))
+    end({{trackfile::WriteFailure::System, ECANCELED, QStringLiteral("the program quit during the write")}});
+  return tail->answer;
 }
 
 }  // namespace
@@ -415,22 +496,28 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
   static bool writing = false;
   if (writing) {
     DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: another write is under way"));
-    return QStringLiteral("ほかの歌詞の設定が終わっていないため、歌詞を設定できませんでした");
-  }
-  if (detail::WriteStillWaiting()) {
-    DebugLog::Event(QStringLiteral("Error"),
-                    QStringLiteral("SetLyrics: a write still waits for a file that does not answer"));
-    return QStringLiteral("応答しない曲のファイルへの書き込みが終わっていないため、歌詞を設定できませんでした");
+    const QString busy = QStringLiteral("ほかの歌詞の設定が終わっていないため、歌詞を設定できませんでした");
+    if (status) status(busy);
+    return busy;
   }
   writing = true;
-  struct Done {
-    ~Done() { writing = false; }
-  } done;
   const bool startedListening = !Listening;
   if (startedListening) Listen(true);
-  const QString answer = Write(lyrics, title, artist, manual, fetchedFor, onlySong, byCooperation, status);
-  // Cooperation switched on while the write ran listens on.
-  if (startedListening && !CooperationToggleOn()) Listen(false);
+  // The call ends once, when its answer is known: at once, or when the file work ends.
+  auto over = std::make_shared<bool>(false);
+  const std::function<void(const QString&)> end = [over, startedListening, status](const QString& answer) {
+    if (std::exchange(*over, true)) return;
+    writing = false;
+    // Cooperation switched on while the write ran listens on.
+    if (startedListening && !CooperationToggleOn()) Listen(false);
+    if (status) status(answer);
+  };
+  struct Unwound {
+    const std::function<void(const QString&)>& end;
+    ~Unwound() { end(kNotSet); }
+  } unwound{end};
+  const QString answer = Write(lyrics, title, artist, manual, fetchedFor, onlySong, byCooperation, status, end);
+  end(answer);
   return answer;
 }
 

@@ -83,6 +83,7 @@ void UpdateStatus() {
 void detail::TakeFile(iTunesStatus& status, const std::optional<trackfile::TrackFileLyrics>& file) {
   status.LyricsAvailable = file && file->canCarry;
   status.CannotCarryBecause = file ? file->because : trackfile::NoLyricsBecause::Reading;
+  status.CannotCarryDetail = file && !file->canCarry ? file->reason : QString();
   if (status.LyricsAvailable) status.Lyrics = NormaliseLineEnds(file->lyrics);
 }
 

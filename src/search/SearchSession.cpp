@@ -34,10 +34,14 @@ SearchSession::SearchSession(QObject* parent) : QObject(parent), idle_(new QTime
     connect(socket, &QVSearchSocket::GoSearch, this, [this, i] { GoSearch(i); });
     connect(socket, &QVSearchSocket::ParseResult, this, [this, i](const QByteArray& body) { ParseResult(i, body); });
     // An empty reply is a page without hits.
-    connect(socket, &QVSearchSocket::EmptyResult, this, [this, i] { EngineFinished(i); });
+    connect(socket, &QVSearchSocket::EmptyResult, this, [this, i] {
+      answered_[i] = true;
+      EngineFinished(i);
+    });
     connect(socket, &QVSearchSocket::ErrorEnd, this,
             [this, i](qint64 code, bool* handled) { ErrorEnd(i, code, handled); });
   }
+  answered_.fill(false, sockets_.size());
 }
 
 SearchSession::~SearchSession() {
@@ -79,7 +83,8 @@ qint64 SearchSession::Start(const SearchQuery& query) {
   query_ = query;
   idle_->stop();
   pending_ = true;
-  failed_ = 0;
+  failed_ = unconnected_ = 0;
+  answered_.fill(false, sockets_.size());
   for (QVSearchSocket* socket : sockets_) {
     socket->Done = true;
     socket->Unreachable = false;
@@ -122,10 +127,6 @@ void SearchSession::SearchDone() {
   GiveBackMemory();
 }
 
-bool SearchSession::AnyUnreachable() const {
-  return std::any_of(sockets_.begin(), sockets_.end(), [](const QVSearchSocket* s) { return s->Unreachable; });
-}
-
 QList<LyricsSearchResultRef> SearchSession::Grade(const QList<LyricsSearchResultRef>& hits,
                                                   LyricsSearchResultRef* taken) const {
   QList<LyricsSearchResultRef> page;
@@ -165,6 +166,7 @@ void SearchSession::GoSearch(qsizetype index) {
 void SearchSession::ParseResult(qsizetype index, const QByteArray& content) {
   QVSearchSocket* socket = sockets_[index];
   const SearchEngine& engine = EngineAt(index);
+  answered_[index] = true;
   const SearchEngine::Answer answer = engine.Parse(content);
   constexpr qsizetype kBigPageBytes = 1024 * 1024;
   if (content.size() >= kBigPageBytes) bigPage_ = true;
@@ -194,7 +196,10 @@ void SearchSession::ParseResult(qsizetype index, const QByteArray& content) {
 void SearchSession::ErrorEnd(qsizetype index, qint64 code, bool* handled) {
   const SearchEngine::ErrorRule rule = EngineAt(index).OnError(code);
   // A rule that takes the failure silently for an answer (no hits) leaves the site asked.
-  if (pending_ && (!rule.silent || rule.reauthenticate)) ++failed_;
+  if (pending_ && (!rule.silent || rule.reauthenticate)) {
+    ++failed_;
+    if (sockets_[index]->Unreachable && !answered_[index]) ++unconnected_;
+  }
   EngineFinished(index);
   if (rule.reauthenticate) Q_EMIT ReauthenticationRequested();
   *handled = rule.silent;

@@ -41,11 +41,14 @@ class SearchSession : public QObject {
   // Reports the engines still running; once none is, and not while engines are being started,
   // reports the end of the search, once.
   void SearchDone();
-  // An engine of the last search got no answer from its site.
-  bool AnyUnreachable() const;
-  // The engines of the last search whose site could not be asked: a request of theirs failed. A site
-  // that answered with nothing is not one, nor is an engine a cancel ended.
+  // The engines of the last search whose site could not be searched: a request of theirs failed (an HTTP
+  // error, no connection, too many redirects, a sign-in asked for). A site that answered with nothing is
+  // not one, nor is an engine a cancel ended.
   qint64 FailedCount() const { return failed_; }
+  // Of those, the engines that never reached their site in the search: no request of theirs got an
+  // answer, and the one that failed made no connection (nothing listened, no such host, the proxy in
+  // the way). One that answered an HTTP error, or failed on a later page, is not one.
+  qint64 UnconnectedCount() const { return unconnected_; }
 
   // Grades one page of hits against the keywords; hits that are no web page are dropped. With the
   // top-rank preference on, the page ends at its first hit of rank 5, which is returned as taken.
@@ -89,6 +92,9 @@ class SearchSession : public QObject {
   // The search has not been completed or cancelled yet: it is completed once.
   bool pending_ = false;
   qint64 failed_ = 0;
+  qint64 unconnected_ = 0;
+  // Per socket: a request of the engine got an answer in this search.
+  QList<bool> answered_;
   // A result page was big: what reading it left in the heap goes back to the system once the program
   // has gone some seconds without a search, so that searches made one after another reuse it.
   bool bigPage_ = false;

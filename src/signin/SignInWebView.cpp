@@ -1,10 +1,13 @@
 // The module quavero-signin: the sign-in window's view on Qt WebEngine. Every navigation and every
-// new-window link goes to the window's hooks.
+// new-window link goes to the window's hooks. The engine fixes a profile's proxy when it first serves
+// it, so a page is made on a fresh profile whenever Qt's route (the preferences' proxy) has changed.
 
 #include <unistd.h>
 
+#include <QNetworkProxy>
 #include <QObject>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include "ui/search/SignInView.h"
@@ -29,7 +32,9 @@ class Throwaway : public QWebEnginePage {
 
 class SignInPage : public QWebEnginePage {
  public:
-  SignInPage(const SignInViewHooks& hooks, QObject* parent) : QWebEnginePage(parent), hooks_(hooks) {}
+  SignInPage(const SignInViewHooks& hooks, QWebEngineProfile* profile, QObject* parent)
+      : QWebEnginePage(profile, parent), hooks_(hooks) {}
+  const SignInViewHooks& Hooks() const { return hooks_; }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
@@ -54,13 +59,34 @@ class SignInWebViewFactory : public QObject, public SignInViewFactory {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
       qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     auto* view = new QWebEngineView(parent);
-    view->setPage(new SignInPage(hooks, view));
+    view->setPage(new SignInPage(hooks, Profile(), view));
     if (hooks.TitleChanged) QObject::connect(view, &QWebEngineView::titleChanged, view, hooks.TitleChanged);
     return view;
   }
   void Load(QWidget* view, const QUrl& address) override {
-    if (auto* web = qobject_cast<QWebEngineView*>(view)) web->load(address);
+    auto* web = qobject_cast<QWebEngineView*>(view);
+    if (!web) return;
+    auto* page = dynamic_cast<SignInPage*>(web->page());
+    if (page && page->profile() != Profile()) {
+      web->setPage(new SignInPage(page->Hooks(), Profile(), web));
+      page->deleteLater();
+    }
+    web->load(address);
   }
+
+ private:
+  // An off-the-record profile made under Qt's route as it is now; the ones made before stay for the
+  // pages that may still use them.
+  QWebEngineProfile* Profile() {
+    if (!profile_ || route_ != QNetworkProxy::applicationProxy()) {
+      route_ = QNetworkProxy::applicationProxy();
+      profile_ = new QWebEngineProfile(this);
+    }
+    return profile_;
+  }
+
+  QWebEngineProfile* profile_ = nullptr;
+  QNetworkProxy route_;
 };
 
 #include "SignInWebView.moc"

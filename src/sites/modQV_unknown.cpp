@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "sites/CharsetDeclaration.h"
@@ -380,13 +381,24 @@ bool HasMisreadUTF8Sign(QStringView text) {
   return false;
 }
 
+// Whether a name the codec knows is one of the Japanese encodings, whose names the Content-Type
+// pattern's own rules decide: a spelling they do not know goes to the guess, as those rules say.
+bool IsJapaneseEncoding(const char* encoding) {
+  for (const char* japanese : {TextCodec::kShiftJIS, TextCodec::kEUCJP, TextCodec::kISO2022JP})
+    if (std::strcmp(encoding, japanese) == 0) return true;
+  return false;
+}
+
 // The page as text, in the encoding it declares or, failing that, the one it looks like. The
-// Content-Type pattern comes first, its names read by its own rules (any other leaves the page to the
-// guess); then the charset the answer named, then a meta element of any form, each honoured when the
-// codec knows the encoding, the guess's otherwise. A page that declares nothing is read as Windows-31J.
+// Content-Type pattern comes first: its Japanese and UTF-8 names by its own rules, any other name the
+// codec knows as that encoding. Then the charset the answer named, then a meta element of any form, each
+// honoured when the codec knows the encoding; the guess's otherwise. A page that declares nothing
+// is read as Windows-31J.
 QString DecodePage(const QByteArray& page, const QString& contentType) {
   const char* encoding = nullptr;
-  if (const QString name = CharsetDeclaration::Find(page); !name.isEmpty()) {
+  bool guess = false;
+  const QString name = CharsetDeclaration::Find(page);
+  if (!name.isEmpty()) {
     if (NameIs(name, "Shift_JIS", "ShiftJIS") || NameHas(name, "sjis")) {
       encoding = TextCodec::kShiftJIS;
     } else if (NameIs(name, "EUC-JP", "EUC_JP") || NameHas(name, "euc")) {
@@ -397,14 +409,20 @@ QString DecodePage(const QByteArray& page, const QString& contentType) {
       encoding = "US-ASCII";
     } else if (NameIs(name, "ISO-2022-JP")) {
       return modStr::ConvertJIS2UTF8(page);
+    } else if (const char* known = TextCodec::ForCharsetName(name); known && IsJapaneseEncoding(known)) {
+      guess = true;
+    } else {
+      encoding = known;
     }
-  } else {
+  }
+  if (!encoding && !guess) {
+    // A name no codec knows is no declaration: the answer and the other forms are asked.
     const QString answered = CharsetDeclaration::FromContentType(contentType);
     encoding = TextCodec::ForCharsetName(answered);
     if (!encoding) {
       const QString meta = CharsetDeclaration::FromMetaElement(page);
       encoding = TextCodec::ForCharsetName(meta);
-      if (!encoding && answered.isEmpty() && meta.isEmpty()) encoding = TextCodec::kShiftJIS;
+      if (!encoding && name.isEmpty() && answered.isEmpty() && meta.isEmpty()) encoding = TextCodec::kShiftJIS;
     }
   }
   // The guess reads valid UTF-8 as UTF-8: its text needs no second look, nor a UTF-8 one.

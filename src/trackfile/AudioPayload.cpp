@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "trackfile/Id3v2Splice.h"
@@ -58,6 +61,7 @@ class Window {
     return true;
   }
   qint64 Size() const { return size_; }
+  int Fd() const { return fd_; }
 
   // The bytes [offset, offset + length), length at most kWindow; null when the file does not hold them
   // (`what` names what should be there) or cannot be read.
@@ -258,6 +262,70 @@ Step NextMediaData(Window& w, qint64* pos, Span* payload) {
   return Step::End;
 }
 
+// Where each chunk of every track lies: its media data box (by order) and its offset in that box's
+// payload, from the sample tables' chunk offsets (stco, co64) of the first movie box.
+bool ChunkPlaces(Window& w, QList<QPair<int, qint64>>* places) {
+  QList<Span> media;
+  qint64 moovAt = -1, moovSize = 0;
+  for (qint64 pos = 0; pos < w.Size();) {
+    const uchar* head = w.At(pos, std::min<qint64>(16, w.Size() - pos), "a box header");
+    if (!head || w.Size() - pos < 8) return w.Fail(QStringLiteral("the box at byte %1 is cut off").arg(pos));
+    quint64 size = Be32(head);
+    qint64 header = 8;
+    if (size == 1 && w.Size() - pos >= 16) {
+      size = Be64(head + 8);
+      header = 16;
+    } else if (size == 0) {
+      size = quint64(w.Size() - pos);
+    }
+    if (size < quint64(header) || size > quint64(w.Size() - pos))
+      return w.Fail(QStringLiteral("the size of the box at byte %1 does not fit the file").arg(pos));
+    if (std::memcmp(head + 4, "mdat", 4) == 0) media.append({pos + header, qint64(size) - header});
+    if (std::memcmp(head + 4, "moov", 4) == 0 && moovAt < 0) {
+      moovAt = pos;
+      moovSize = qint64(size);
+    }
+    pos += qint64(size);
+  }
+  if (moovAt < 0) return true;
+  if (moovSize > (qint64(64) << 20)) return w.Fail(QStringLiteral("its movie box is too large to check"));
+  QByteArray moov(moovSize, '\0');
+  for (qint64 done = 0; done < moovSize;) {
+    const ssize_t n = ::pread(w.Fd(), moov.data() + done, size_t(moovSize - done), moovAt + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return w.Fail(QStringLiteral("its movie box cannot be read"));
+    done += n;
+  }
+  const auto be = [&](qint64 at, int n) {
+    quint64 v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | uchar(moov.at(at + i));
+    return v;
+  };
+  static const QList<QByteArray> containers{"moov", "trak", "mdia", "minf", "stbl"};
+  const std::function<void(qint64, qint64)> walk = [&](qint64 from, qint64 to) {
+    for (qint64 pos = from; pos + 8 <= to;) {
+      const qint64 size = qint64(be(pos, 4));
+      if (size < 8 || pos + size > to) return;
+      const QByteArray type = moov.mid(pos + 4, 4);
+      if (containers.contains(type)) walk(pos + 8, pos + size);
+      if ((type == "stco" || type == "co64") && size >= 16) {
+        const int width = type == "stco" ? 4 : 8;
+        const qint64 count = qint64(be(pos + 12, 4));
+        for (qint64 i = 0; i < count && pos + 16 + (i + 1) * width <= pos + size; ++i) {
+          const qint64 offset = qint64(be(pos + 16 + i * width, width));
+          int box = -1;
+          for (int m = 0; m < media.size() && box < 0; ++m)
+            if (offset >= media[m].from && offset <= media[m].from + media[m].length) box = m;
+          places->append({box, box < 0 ? offset : offset - media[box].from});
+        }
+      }
+      pos += size;
+    }
+  };
+  walk(8, moovSize);
+  return true;
+}
+
 // The boxes around the media data (moov, free, ...) may change and move.
 Verdict CompareMp4(Window& before, Window& after) {
   qint64 posBefore = 0, posAfter = 0;
@@ -271,9 +339,16 @@ Verdict CompareMp4(Window& before, Window& after) {
       return Differs(stepBefore == Step::End ? QStringLiteral("the new file has more media data boxes")
                                              : QStringLiteral("the new file has fewer media data boxes"));
     if (stepBefore == Step::End) {
-      if (boxes > 1) return {};
-      before.Fail(QStringLiteral("has no media data box"));
-      return before.Unreadable();
+      if (boxes == 1) {
+        before.Fail(QStringLiteral("has no media data box"));
+        return before.Unreadable();
+      }
+      // The sample tables still find every chunk where it was in the media data.
+      QList<QPair<int, qint64>> was, now;
+      if (!ChunkPlaces(before, &was)) return before.Unreadable();
+      if (!ChunkPlaces(after, &now)) return after.Unreadable();
+      if (was != now) return Differs(QStringLiteral("the chunk offsets do not point where they did in the media data"));
+      return {};
     }
     const Verdict v = CompareSpans(before, b, after, a, QStringLiteral("media data box %1").arg(boxes));
     if (v.Decided()) return v;

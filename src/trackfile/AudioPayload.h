@@ -21,7 +21,8 @@ enum class PayloadMatch { Same, Differs, Unreadable };
 //             the comment block's last-block mark too), the granule positions of the pages that end its
 //             audio packets, no page newly broken (checksum, sequence), the end of stream mark, and
 //             every byte after the stream;
-//   Mp4       the payloads of the top-level media data boxes, in order;
+//   Mp4       the payloads of the top-level media data boxes, in order, and where the sample tables'
+//             chunk offsets point into them;
 //   Ape, WavPack  every byte before the trailing APE tag and ID3v1 tag;
 //   Asf       every byte after the header object.
 // Unreadable when either file's layout cannot be followed, or a file cannot be read; other kinds are

@@ -41,6 +41,10 @@ QString gFolder;
 int gFolderError = 0;  // why the folder cannot be used
 int gLock = -1;        // this run's lock in the folder
 std::atomic<quint64> gNextEntry{0};
+// The entries that work still running recorded (by name), and whether this thread's work holds its own.
+QSet<QString> gHeld;
+thread_local bool tHolds = false;
+thread_local QStringList tHeld;
 
 // ".quavero-", six letters or digits, and the track's extension when it has one.
 bool IsCopyName(const QByteArray& name) {
@@ -108,6 +112,11 @@ int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
   if (!error) error = FileBytes::Sync(dir);
   ::close(dir);
   if (!error) *entry = QDir(folder).filePath(name);
+  if (!error && tHolds) {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    gHeld.insert(name);
+    tHeld.append(name);
+  }
   return error;
 }
 
@@ -151,6 +160,11 @@ bool Living(int dir, const QByteArray& run) {
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return held;
+}
+
+bool Held(const QString& name) {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  return gHeld.contains(name);
 }
 
 // The names in an open folder.
@@ -369,6 +383,7 @@ QList<Entry> EndedRunsEntries(bool thisRun) {
     const bool part = text.endsWith(kPartSuffix);
     if (!(copy || inPlace || part) || !ended(name)) continue;
     if (part && RunOf(name) == own) continue;  // being written now
+    if (thisRun && Held(text)) continue;       // its work still runs
     if (part) {
       // Cut short before it became an entry: it names nothing.
       ::unlinkat(dir, name.constData(), 0);
@@ -385,10 +400,31 @@ QList<Entry> EndedRunsEntries(bool thisRun) {
 
 namespace {
 
+// Where a file that is not the program's own goes when it stands at a path of the journal's: out of the
+// journal's folder, into one beside it, under its name (without the dot that hid it) and the time.
+QString MoveOutOfJournal(int dir, const QByteArray& name) {
+  const QString journal = JournalFolder();
+  if (journal.isEmpty()) return QString();
+  const QString kept = QDir::cleanPath(journal) + QStringLiteral("-foreign");
+  if (::mkdir(QFile::encodeName(kept).constData(), 0700) != 0 && errno != EEXIST) return QString();
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString base = QDir(kept).filePath(QFile::decodeName(name.mid(1)) + u'.' + stamp);
+  for (int n = 1; n <= 100; ++n) {
+    const QString to = base + (n > 1 ? u'-' + QString::number(n) : QString());
+    if (::renameat2(dir, name.constData(), AT_FDCWD, QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0)
+      return to;
+    if (errno != EEXIST) return QString();
+  }
+  return QString();
+}
+
 // Removes the copy at `native` when `ours` finds its open file to be the one meant: a regular file of the
 // copies' name pattern (not a link), reached without a link on the way. A folder that is not there now
-// (its disk, its share gone) keeps the copy's record: false, as for anything else not removed now.
-bool RemoveCopyNamed(const QByteArray& native, const std::function<bool(int fd)>& ours, QStringList* removed) {
+// (its disk, its share gone), or with `madeOn` one on another device that lacks the copy, keeps the copy's
+// record: false, as for anything else not removed now. Another file there, in the journal's own folder,
+// is moved out of it.
+bool RemoveCopyNamed(const QByteArray& native, const std::function<bool(int fd)>& ours, QStringList* removed,
+                     QStringList* movedAside, std::optional<quint64> madeOn = std::nullopt) {
   const qsizetype slash = native.lastIndexOf('/');
   if (slash < 0 || !IsCopyName(native.mid(slash + 1))) return true;
   const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
@@ -400,7 +436,8 @@ bool RemoveCopyNamed(const QByteArray& native, const std::function<bool(int fd)>
   const bool reached = QFile::encodeName(PathOf(dir)) == folder;
   struct stat st {};
   if (reached && ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    done = errno == ENOENT;
+    struct stat here {};
+    done = errno == ENOENT && (!madeOn || (::fstat(dir, &here) == 0 && quint64(here.st_dev) == *madeOn));
   } else if (reached && S_ISREG(st.st_mode)) {
     // Only a regular file is opened: opening anything else may do something.
     const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -411,6 +448,11 @@ bool RemoveCopyNamed(const QByteArray& native, const std::function<bool(int fd)>
         removed->append(QFile::decodeName(native));
       else
         done = errno == ENOENT;
+    } else if (folder == QFile::encodeName(QDir::cleanPath(JournalFolder()))) {
+      // Not the program's, yet hidden among its files where nobody looks: put where the user is told.
+      const QString to = MoveOutOfJournal(dir, name);
+      if (!to.isEmpty() && movedAside) movedAside->append(to);
+      done = !to.isEmpty();
     }
     if (fd >= 0) ::close(fd);
   }
@@ -420,7 +462,7 @@ bool RemoveCopyNamed(const QByteArray& native, const std::function<bool(int fd)>
 
 }  // namespace
 
-bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed) {
+bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed, QStringList* movedAside) {
   return RemoveCopyNamed(
       copy.path,
       [&copy](int fd) {
@@ -428,14 +470,25 @@ bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed) {
         if (::fstat(fd, &st) != 0) return false;
         // Recorded before it was made: only while nothing is in it.
         if (!copy.made) return st.st_size == 0;
-        return quint64(st.st_ino) == copy.inode &&
-               (quint64(st.st_dev) == copy.device || !MountTable::Mounted(copy.device));
+        // A disk that came back under another device number: its inode numbers are its own now on many
+        // file systems (FUSE, FAT), and the random name, recorded before the copy was made, tells it.
+        return (quint64(st.st_dev) == copy.device && quint64(st.st_ino) == copy.inode) ||
+               !MountTable::Mounted(copy.device);
       },
-      removed);
+      removed, movedAside, copy.made ? std::optional<quint64>(copy.device) : std::nullopt);
 }
 
-bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed) {
-  return RemoveCopyNamed(QFile::encodeName(path), ours, removed);
+bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed,
+                  QStringList* movedAside) {
+  return RemoveCopyNamed(QFile::encodeName(path), ours, removed, movedAside);
+}
+
+void HoldEntriesOfThisThread(bool on) {
+  tHolds = on;
+  if (on) return;
+  const std::lock_guard<std::mutex> lock(gMutex);
+  for (const QString& name : std::as_const(tHeld)) gHeld.remove(name);
+  tHeld.clear();
 }
 
 void ForgetEndedRuns() {

@@ -108,16 +108,24 @@ QList<Entry> EndedRunsEntries(bool thisRun = false);
 std::optional<Entry> ReadEntry(const QString& path);
 // Removes the copy a record names when it is the very one recorded: a regular file of the copies' name
 // pattern (not a link), in the folder the record names, reached without a link on the way, of the
-// identity recorded (or empty, when recorded by its name alone). A disk that came back under another
-// device number keeps its inode numbers: while the recorded device is not mounted, the inode alone
-// tells. False when it cannot be reached now.
-bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed);
+// identity recorded (or empty, when recorded by its name alone). While the recorded device is not mounted
+// (the disk came back under another number, its inode numbers its own), the random name recorded before
+// the copy was made tells. False when it cannot be reached now, and while the copy is not in a folder that lies on
+// another device than the one it was made on (the mount point of a disk not mounted now): its record stays. Something
+// else at the path in the journal's own folder is moved out of it (`movedAside`), never removed.
+bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed, QStringList* movedAside = nullptr);
 // Removes the copy at `path` (of the copies' name pattern, reached as above) when `ours` finds its open
 // file to be the one a record means. False when something there could not be removed now, its folder
-// not being there included (a disk not mounted): its record stays.
-bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed);
+// not being there included (a disk not mounted): its record stays. A file there that is not the one meant,
+// in the journal's own folder, is moved out of it as above.
+bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed,
+                  QStringList* movedAside = nullptr);
 // The lock files of runs that have ended and left no entry are removed.
 void ForgetEndedRuns();
+
+// While on, the entries this thread records are held by its work: a settling of this run's entries
+// (EndedRunsEntries with `thisRun`) leaves them to it. Off lets them go: the work has ended.
+void HoldEntriesOfThisThread(bool on);
 
 // The run this process is, as it starts the names of its entries.
 QString RunId();

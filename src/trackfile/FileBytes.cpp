@@ -8,13 +8,23 @@
 #include <QByteArray>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace trackfile::FileBytes {
 
 namespace {
 
 std::atomic<quint64> gHeartbeat{0};
+thread_local std::atomic<qint64>* tLastMoved = nullptr;
+thread_local const std::atomic<bool>* tStop = nullptr;
+
+// A piece moved.
+void Beat() {
+  ++gHeartbeat;
+  if (tLastMoved) tLastMoved->store(NowMs());
+}
 
 qint64 BlockSize(int fd) {
   struct stat st {};
@@ -67,11 +77,11 @@ qint64 NextHole(int fd, qint64 from, qint64 end) {
 // the disk; the fsync that follows makes it durable and reports any error.
 void LandInPieces(int fd, qint64 from, qint64 length) {
   if (length <= 0 || ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE) != 0) return;
-  ++gHeartbeat;
+  Beat();
   for (qint64 at = from; at < from + length; at += kChunk) {
     ::sync_file_range(fd, at, std::min(kChunk, from + length - at),
                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    ++gHeartbeat;
+    Beat();
   }
 }
 
@@ -115,7 +125,7 @@ int WriteAt(int fd, const char* data, qint64 size, qint64 offset) {
     if (n < 0) return errno;
     if (n == 0) return EIO;
     done += n;
-    ++gHeartbeat;
+    Beat();
   }
   return 0;
 }
@@ -128,7 +138,7 @@ int ReadAt(int fd, char* data, qint64 size, qint64 offset, qint64* got) {
     if (n < 0) return errno;
     if (n == 0) break;
     done += n;
-    ++gHeartbeat;
+    Beat();
   }
   *got = done;
   return 0;
@@ -138,7 +148,7 @@ int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffse
   QByteArray buffer(kChunk, Qt::Uninitialized);
   const auto stopped = [&](qint64 pos) {
     if (progress) progress->done = pos - fromOffset;
-    return progress && progress->stop && progress->stop->load();
+    return (progress && progress->stop && progress->stop->load()) || (tStop && tStop->load());
   };
   Writeback writeback(to);
   const qint64 block = BlockSize(to);
@@ -262,6 +272,19 @@ int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64*
 
 quint64 Heartbeat() {
   return gHeartbeat.load();
+}
+
+qint64 NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void TellMovesTo(std::atomic<qint64>* lastMoved) {
+  tLastMoved = lastMoved;
+}
+
+const std::atomic<bool>* StopCopiesWhen(const std::atomic<bool>* stop) {
+  return std::exchange(tStop, stop);
 }
 
 int Sync(int fd) {

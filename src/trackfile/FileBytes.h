@@ -46,6 +46,14 @@ int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64*
 
 // A count that grows with every piece read, written or synced by these functions: work that still moves.
 quint64 Heartbeat();
+// The steady clock, in milliseconds.
+qint64 NowMs();
+// Each piece this thread moves from now on also puts the time (NowMs) into `lastMoved`; nullptr: nowhere.
+// The file work tells so whether the work of its file system still moves.
+void TellMovesTo(std::atomic<qint64>* lastMoved);
+// Copies on this thread end with ECANCELED once `stop` is set, as with Progress::stop; nullptr: none.
+// Answers what was set before. A quit so stops the making of a new version, which is then removed.
+const std::atomic<bool>* StopCopiesWhen(const std::atomic<bool>* stop);
 // Flushes the file, or a folder's entries, to the disk; a file's pages are waited for a piece at a time.
 int Sync(int fd);
 

@@ -9,6 +9,7 @@ namespace {
 constexpr quint8 kFlagUnsynchronisation = 0x80;
 constexpr quint8 kFlagExtendedHeader = 0x40;
 constexpr quint8 kFlagFooter = 0x10;
+constexpr quint16 kFrameUnsynchronisation = 0x0002;
 constexpr qint64 kNewPadding = 1024;
 constexpr qint64 kMaxBodySize = (1 << 28) - 1;  // what a syncsafe size can say
 
@@ -41,10 +42,21 @@ QByteArray SyncSafeBytes(qint64 v) {
   return out;
 }
 
-bool ValidFrameId(const QByteArray& id) {
+bool ValidFrameId(const QByteArray& id, int size) {
   for (char c : id)
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  return id.size() == 4;
+  return id.size() == size;
+}
+
+// Unsynchronised bytes as they were: the zero after each 0xff taken out.
+QByteArray Resynchronised(const QByteArray& bytes) {
+  QByteArray out;
+  out.reserve(bytes.size());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    out.append(bytes.at(i));
+    if (static_cast<quint8>(bytes.at(i)) == 0xff && i + 1 < bytes.size() && bytes.at(i + 1) == '\0') ++i;
+  }
+  return out;
 }
 
 QByteArray Header(int major, int minor, quint8 flags, qint64 bodySize) {
@@ -91,25 +103,60 @@ std::optional<RawTag> Parse(const QByteArray& tag, QString* reason) {
   t.minor = Byte(tag, 4);
   t.flags = Byte(tag, 5);
   t.totalSize = size;
-  t.bytes = tag.left(size);
-  if (t.major != 3 && t.major != 4) return fail("ID3v2 tag of a version that cannot be kept");
-  if (t.flags & (kFlagUnsynchronisation | kFlagExtendedHeader | kFlagFooter))
-    return fail("ID3v2 tag with unsynchronisation, an extended header or a footer");
-
-  qint64 pos = kHeaderSize;
-  while (pos + kHeaderSize <= size && tag.at(pos) != '\0') {
-    const QByteArray id = tag.mid(pos, 4);
-    std::optional<qint64> frameSize = t.major == 4 ? SyncSafe(tag, pos + 4) : BigEndian(tag, pos + 4);
-    if (!ValidFrameId(id) || !frameSize || pos + kHeaderSize + *frameSize > size) return fail("unreadable ID3v2 tag");
-    t.frames.append({id, pos, kHeaderSize + *frameSize});
-    pos += kHeaderSize + *frameSize;
+  if (t.major < 2 || t.major > 4) return fail("ID3v2 tag of an unknown version");
+  const bool footer = t.major == 4 && (t.flags & kFlagFooter);
+  QByteArray body = tag.mid(kHeaderSize, size - kHeaderSize - (footer ? kHeaderSize : 0));
+  // ID3v2.2 and 2.3 unsynchronise the whole tag; ID3v2.4 each frame.
+  const bool wholeUnsynchronised = t.major < 4 && (t.flags & kFlagUnsynchronisation);
+  if (wholeUnsynchronised) body = Resynchronised(body);
+  qint64 pos = 0;
+  if (t.major >= 3 && (t.flags & kFlagExtendedHeader)) {
+    if (body.size() < 4) return fail("unreadable ID3v2 tag");
+    const std::optional<qint64> extended = t.major == 4 ? SyncSafe(body, 0) : std::optional(BigEndian(body, 0) + 4);
+    if (!extended || *extended < 4 || *extended > body.size()) return fail("unreadable ID3v2 tag");
+    pos = *extended;
   }
-  for (qint64 i = pos; i < size; ++i)
-    if (tag.at(i) != '\0') return fail("unreadable ID3v2 tag");
+  t.unwrapped = t.flags & (kFlagUnsynchronisation | kFlagExtendedHeader | kFlagFooter);
+  const quint8 flags = t.flags & ~(kFlagUnsynchronisation | kFlagExtendedHeader | kFlagFooter);
+
+  const qint64 header = t.major == 2 ? 6 : kHeaderSize;
+  const int idSize = t.major == 2 ? 3 : 4;
+  QByteArray frames;
+  QList<RawFrame> list;
+  while (pos + header <= body.size() && body.at(pos) != '\0') {
+    const QByteArray id = body.mid(pos, idSize);
+    std::optional<qint64> frameSize = t.major == 4   ? SyncSafe(body, pos + 4)
+                                      : t.major == 3 ? std::optional(BigEndian(body, pos + 4))
+                                                     : std::optional(BigEndian(body, pos + 2) & 0xffffff);
+    if (!ValidFrameId(id, idSize) || !frameSize || pos + header + *frameSize > body.size())
+      return fail("unreadable ID3v2 tag");
+    QByteArray frame = body.mid(pos, header + *frameSize);
+    // An ID3v2.4 frame of an unsynchronised tag, or marked so itself, is decoded and goes on unmarked.
+    if (t.major == 4) {
+      const quint16 frameFlags = quint16(Byte(frame, 8) << 8 | Byte(frame, 9));
+      if ((frameFlags & kFrameUnsynchronisation) || (t.flags & kFlagUnsynchronisation)) {
+        const QByteArray data = Resynchronised(frame.mid(kHeaderSize));
+        const quint16 cleared = frameFlags & ~kFrameUnsynchronisation;
+        frame = frame.left(4) + SyncSafeBytes(data.size()) + char(cleared >> 8) + char(cleared & 0xff) + data;
+        t.unwrapped = true;
+      }
+    }
+    list.append({id, kHeaderSize + frames.size(), frame.size()});
+    frames.append(frame);
+    pos += header + *frameSize;
+  }
+  for (qint64 i = pos; i < body.size(); ++i)
+    if (body.at(i) != '\0') return fail("unreadable ID3v2 tag");
+  // The tag goes on as long as it was in the file, the forms taken off become padding.
+  t.flags = flags;
+  t.frames = list;
+  const qint64 bodySize = std::max<qint64>(size - kHeaderSize, frames.size());
+  t.bytes = Header(t.major, t.minor, flags, bodySize) + frames + QByteArray(bodySize - frames.size(), '\0');
   return t;
 }
 
 QByteArray Splice(const RawTag& tag, const QByteArray& id, const QByteArray& frame) {
+  if (tag.major != 3 && tag.major != 4) return QByteArray();
   QByteArray frames;
   bool replaced = false;
   for (const RawFrame& f : tag.frames) {

@@ -10,8 +10,6 @@
 #include <QFile>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -30,7 +28,6 @@ constexpr qint64 kSpareSpace = 1 << 20;
 
 // A write that changes a track now, and a quit that asks it to stop.
 std::mutex gMutex;
-std::condition_variable gChanged;
 bool gChanging = false;
 std::atomic<bool> gStop{false};
 std::function<void(qint64)> gObserver;
@@ -140,11 +137,8 @@ bool BeginChanging() {
 }
 
 void EndChanging() {
-  {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gChanging = false;
-  }
-  gChanged.notify_all();
+  std::lock_guard<std::mutex> lock(gMutex);
+  gChanging = false;
 }
 
 // Changes the track once everything to undo it is recorded. A quit meanwhile has the track finished or
@@ -237,7 +231,10 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   bool changing = false;
   if (!error && !(changing = BeginChanging())) error = ECANCELED;
   if (!error) {
+    // Once the track changes, a quit has it finished or undone, never left part-way: nothing else stops it.
+    const std::atomic<bool>* stop = bytes::StopCopiesWhen(nullptr);
     outcome = Change(track, newVersion, undo.fd, plan, before);
+    bytes::StopCopiesWhen(stop);
   } else {
     outcome.error = error;
     outcome.unrecorded = unrecorded;
@@ -259,20 +256,18 @@ void ObservePieces(std::function<void(qint64)> observer) {
   gObserver = std::move(observer);
 }
 
-bool RequestStop() {
+void RequestStop() {
   std::lock_guard<std::mutex> lock(gMutex);
   gStop = true;
-  return gChanging;
 }
 
-bool WaitUntilNoneChanging(int stallMs) {
-  std::unique_lock<std::mutex> lock(gMutex);
-  for (quint64 beat = bytes::Heartbeat();;) {
-    if (gChanged.wait_for(lock, std::chrono::milliseconds(stallMs), [] { return !gChanging; })) return true;
-    const quint64 now = bytes::Heartbeat();
-    if (now == beat) return false;
-    beat = now;
-  }
+const std::atomic<bool>& Stopping() {
+  return gStop;
+}
+
+bool Changing() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return gChanging;
 }
 
 }  // namespace trackfile::InPlaceWrite

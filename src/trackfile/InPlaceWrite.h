@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 #include "trackfile/CopyJournal.h"
@@ -33,11 +34,12 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
 void ObservePieces(std::function<void(qint64 offset)> observer);
 
 // Asks a write under way to stop: one that changes a track now finishes or undoes itself, whichever is
-// shorter; one that has not begun to never begins. True when a track is being changed at this moment.
-bool RequestStop();
-// Waits until no track is being changed, as long as the change moves: false once no piece of it has been
-// read, written or synced for `stallMs` (a file that hangs).
-bool WaitUntilNoneChanging(int stallMs);
+// shorter; one that has not begun to never begins, and copies made on a thread that stops with Stopping()
+// (FileBytes::StopCopiesWhen) end. For good: the program quits.
+void RequestStop();
+const std::atomic<bool>& Stopping();
+// Whether a track is being changed at this moment.
+bool Changing();
 
 // --- settling a write that an earlier run left (SettleBySums, SettleByBytes) ---
 

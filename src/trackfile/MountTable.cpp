@@ -2,25 +2,12 @@
 
 #include <sys/sysmacros.h>
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QList>
 
 namespace trackfile::MountTable {
 
 namespace {
-
-// The table's lines split into fields; a mount table is a few hundred lines, and this bounds what a
-// strange one could cost.
-QList<QList<QByteArray>> Lines() {
-  QList<QList<QByteArray>> lines;
-  QFile table(QStringLiteral("/proc/self/mountinfo"));
-  if (!table.open(QIODevice::ReadOnly)) return lines;
-  for (const QByteArray& line : table.read(4 << 20).split('\n'))
-    if (!line.isEmpty()) lines << line.split(' ');
-  return lines;
-}
 
 // A mount point as the table writes it: blanks, tabs, newlines and backslashes as octal escapes.
 QByteArray Unescaped(const QByteArray& field) {
@@ -42,30 +29,62 @@ QByteArray Unescaped(const QByteArray& field) {
 
 }  // namespace
 
-bool Mounted(quint64 device) {
-  // "36 35 0:52 / /mnt/share rw,relatime shared:1 - fuse.sshfs host:/ rw": the device is the third field.
-  const QByteArray id = QByteArray::number(major(dev_t(device))) + ':' + QByteArray::number(minor(dev_t(device)));
-  for (const QList<QByteArray>& fields : Lines())
-    if (fields.size() > 2 && fields.at(2) == id) return true;
+Snapshot::Snapshot() {
+  // "36 35 0:52 / /mnt/share rw,relatime shared:1 - fuse.sshfs host:/ rw": the device is the third field,
+  // the mount point the fifth, the type the first after the lone "-". A mount table is a few hundred
+  // lines; this bounds what a strange one could cost.
+  QFile table(QStringLiteral("/proc/self/mountinfo"));
+  if (!table.open(QIODevice::ReadOnly)) return;
+  for (const QByteArray& line : table.read(4 << 20).split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    const qsizetype dash = fields.indexOf("-");
+    if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size()) continue;
+    const QList<QByteArray> numbers = fields.at(2).split(':');
+    if (numbers.size() != 2) continue;
+    const quint64 device = makedev(numbers.at(0).toUInt(), numbers.at(1).toUInt());
+    mounts_.append({Unescaped(fields.at(4)), device, QString::fromUtf8(fields.at(dash + 1))});
+  }
+}
+
+bool Snapshot::Mounted(quint64 device) const {
+  for (const Mount& mount : mounts_)
+    if (mount.device == device) return true;
   return false;
 }
 
-QString TypeAt(const QString& path) {
+const Snapshot::Mount* Snapshot::Holding(const QString& path) const {
   const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
-  QByteArray best;
-  QString type;
-  for (const QList<QByteArray>& fields : Lines()) {
-    const qsizetype dash = fields.indexOf("-");
-    if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size()) continue;
-    const QByteArray point = Unescaped(fields.at(4));
-    const bool holds = point == "/" || native == point || native.startsWith(QByteArray(point + '/'));
+  const Mount* best = nullptr;
+  for (const Mount& mount : mounts_) {
+    const bool holds = mount.point == "/" || native == mount.point || native.startsWith(QByteArray(mount.point + '/'));
     // The last of equal mount points is the one on top.
-    if (holds && point.size() >= best.size()) {
-      best = point;
-      type = QString::fromUtf8(fields.at(dash + 1));
-    }
+    if (holds && (!best || mount.point.size() >= best->point.size())) best = &mount;
   }
-  return type;
+  return best;
+}
+
+quint64 Snapshot::DeviceAt(const QString& path) const {
+  const Mount* mount = Holding(path);
+  return mount ? mount->device : 0;
+}
+
+QString Snapshot::TypeAt(const QString& path) const {
+  const Mount* mount = Holding(path);
+  return mount ? mount->type : QString();
+}
+
+QString Snapshot::TypeOf(quint64 device) const {
+  for (const Mount& mount : mounts_)
+    if (mount.device == device) return mount.type;
+  return QString();
+}
+
+bool Mounted(quint64 device) {
+  return Snapshot().Mounted(device);
+}
+
+QString TypeAt(const QString& path) {
+  return Snapshot().TypeAt(path);
 }
 
 }  // namespace trackfile::MountTable

@@ -1,18 +1,42 @@
 #pragma once
 
-// The mounts this process sees (/proc/self/mountinfo): whether a disk is mounted, and what is mounted at
-// a path whose file system no longer answers.
+// The mounts this process sees (/proc/self/mountinfo): whether a disk is mounted, which file system holds
+// a path, and of what type it is, all told by the table alone, without asking a file system that may not
+// answer.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 namespace trackfile::MountTable {
 
-// Whether a file system of this device number is mounted anywhere now.
-bool Mounted(quint64 device);
+// The table as it is now, read once.
+class Snapshot {
+ public:
+  Snapshot();
+  // Whether a file system of this device number is mounted anywhere.
+  bool Mounted(quint64 device) const;
+  // The device number of the mount that holds `path` (absolute), found by its mount point alone; the
+  // mount point itself counts as held by what is mounted there. 0 when the table is unreadable.
+  quint64 DeviceAt(const QString& path) const;
+  // The type the table gives the mount that holds `path` ("fuse.sshfs", "nfs4"); empty when none is known.
+  QString TypeAt(const QString& path) const;
+  // The type of the mount of this device number; empty when it is not mounted.
+  QString TypeOf(quint64 device) const;
 
-// The type the table gives the mount that holds `path` ("fuse.sshfs", "nfs4"), found by its mount point
-// alone, without asking the file system: empty when none is known.
+ private:
+  struct Mount {
+    QByteArray point;
+    quint64 device = 0;
+    QString type;
+  };
+  const Mount* Holding(const QString& path) const;
+  QList<Mount> mounts_;
+};
+
+// The same, each from a table read for the one question.
+bool Mounted(quint64 device);
 QString TypeAt(const QString& path);
 
 }  // namespace trackfile::MountTable

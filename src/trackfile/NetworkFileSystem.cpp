@@ -1,14 +1,8 @@
 // Whether a track's file lies on another computer: told by the type of its file system, and for FUSE,
-// which serves local disks as well as remote ones, by the type the mount table gives that mount.
+// which serves local disks as well as remote ones, by the type the mount table gives that mount. The
+// mount table alone tells it for a file: a share that does not answer is never asked.
 
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
-
+#include "trackfile/LocalTrack.h"
 #include "trackfile/MountTable.h"
 #include "trackfile/TrackFile.h"
 
@@ -18,21 +12,14 @@ namespace {
 
 constexpr quint64 kFuse = 0x65735546;
 
-// The mount's type as /proc/self/mountinfo gives it ("fuse.sshfs"), found by the device number.
-QString MountType(dev_t device) {
-  QFile table(QStringLiteral("/proc/self/mountinfo"));
-  if (!table.open(QIODevice::ReadOnly)) return QString();
-  const QByteArray id = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
-  // A mount table is a few hundred lines; this bounds what a strange one could cost.
-  for (const QByteArray& line : table.read(4 << 20).split('\n')) {
-    // "36 35 0:52 / /mnt/share rw,relatime shared:1 - fuse.sshfs host:/ rw,...": the device is the
-    // third field, the type the first after the lone "-".
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() < 3 || fields[2] != id) continue;
-    const qsizetype dash = fields.indexOf("-");
-    if (dash >= 0 && dash + 1 < fields.size()) return QString::fromUtf8(fields[dash + 1]);
-  }
-  return QString();
+// The same, told by the type the mount table names ("nfs4", "fuse.sshfs").
+bool NetworkMountType(const QString& mounted) {
+  if (mounted.startsWith(QStringLiteral("fuse"))) return NetworkFileSystem(kFuse, mounted);
+  static const QStringList remote{QStringLiteral("nfs"),  QStringLiteral("nfs4"),  QStringLiteral("cifs"),
+                                  QStringLiteral("smb3"), QStringLiteral("smbfs"), QStringLiteral("afs"),
+                                  QStringLiteral("ceph"), QStringLiteral("9p"),    QStringLiteral("coda"),
+                                  QStringLiteral("ncpfs")};
+  return remote.contains(mounted);
 }
 
 }  // namespace
@@ -64,26 +51,24 @@ bool NetworkFileSystem(quint64 type, const QString& mountType) {
   }
 }
 
-bool OnNetworkFileSystem(const QString& url) {
-  const QUrl address(url);
-  if (!address.isLocalFile()) return false;
-  const QString path = address.toLocalFile();
-  // The file, or its folder when the file is not there (yet, or any more).
-  for (const QString& where : {path, QFileInfo(path).path()}) {
-    const QByteArray native = QFile::encodeName(where);
-    struct statfs fs {};
-    struct stat st {};
-    if (::statfs(native.constData(), &fs) != 0 || ::stat(native.constData(), &st) != 0) continue;
-    const quint64 type = quint64(quint32(fs.f_type));
-    return NetworkFileSystem(type, type == kFuse ? MountType(st.st_dev) : QString());
-  }
-  // Neither answers (a share whose server or connection is gone): the mount table tells what it is.
-  const QString mounted = MountTable::TypeAt(path);
-  if (mounted.startsWith(QStringLiteral("fuse"))) return NetworkFileSystem(kFuse, mounted);
-  static const QStringList remote{QStringLiteral("nfs"),  QStringLiteral("nfs4"),  QStringLiteral("cifs"),
-                                  QStringLiteral("smb3"), QStringLiteral("smbfs"), QStringLiteral("afs"),
-                                  QStringLiteral("ceph"), QStringLiteral("9p"),    QStringLiteral("coda")};
-  return remote.contains(mounted);
+namespace {
+
+FileSystem FileSystemIn(const MountTable::Snapshot& table, const QString& url, const FileIdentity& identity) {
+  if (identity.known && table.Mounted(identity.device)) return identity.device;
+  const QString path = LocalTrack::PathOfUrl(url);
+  return path.isEmpty() ? 0 : table.DeviceAt(path);
+}
+
+}  // namespace
+
+FileSystem FileSystemOf(const QString& url, const FileIdentity& identity) {
+  return FileSystemIn(MountTable::Snapshot(), url, identity);
+}
+
+bool OnNetworkFileSystem(const QString& url, const FileIdentity& identity) {
+  if (LocalTrack::PathOfUrl(url).isEmpty()) return false;
+  const MountTable::Snapshot table;
+  return NetworkMountType(table.TypeOf(FileSystemIn(table, url, identity)));
 }
 
 }  // namespace trackfile

@@ -17,9 +17,11 @@
 
 #include "trackfile/CopyJournal.h"
 #include "trackfile/JournalText.h"
+#include "trackfile/LeftoversByFileSystem.h"
 #include "trackfile/SettleByBytes.h"
 #include "trackfile/SettleBySums.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/TrackWork.h"
 
 namespace trackfile {
 
@@ -29,9 +31,10 @@ using CopyJournal::InPlace;
 using Damaged = Leftovers::Damaged;
 using Verdict = InPlaceWrite::Settled::Verdict;
 
-// Entries whose notice waits for its box: settled again meanwhile, never told twice.
+// Entries whose notice waits for its box: settled again meanwhile, never told twice. Each with the file
+// system settled (0: all at once).
 std::mutex gMutex;
-QSet<QString> gWaiting;
+QHash<QString, FileSystem> gWaiting;
 
 bool Waiting(const QString& entry) {
   const std::lock_guard<std::mutex> lock(gMutex);
@@ -73,8 +76,9 @@ std::optional<InPlace> TrailerAt(const QString& path) {
 }
 
 // Removes the undo file and the new version of a write done with, where each is the very file recorded
-// or, on a disk that came back under other numbers, holds what the record says; and their records.
-void RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* removed) {
+// or, on a disk that came back under other numbers, holds what the record says; and their records. A file
+// in the journal's folder that is neither goes out of it (`movedAside`).
+void RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* removed, QStringList* movedAside = nullptr) {
   const auto same = [](int fd, quint64 device, quint64 inode) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
@@ -82,11 +86,11 @@ void RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* remov
   const bool sums = w.sums.piece > 0;
   const bool undoGone = CopyJournal::RemoveCopyAt(
       w.undo, [&](int fd) { return same(fd, w.undoDevice, w.undoInode) || (sums && SettleBySums::IsUndoFile(fd, w)); },
-      removed);
+      removed, movedAside);
   const bool freshGone = CopyJournal::RemoveCopyAt(
       w.newVersion,
-      [&](int fd) { return same(fd, w.newDevice, w.newInode) || (sums && SettleBySums::IsNewVersion(fd, w)); },
-      removed);
+      [&](int fd) { return same(fd, w.newDevice, w.newInode) || (sums && SettleBySums::IsNewVersion(fd, w)); }, removed,
+      movedAside);
   for (const auto& [path, gone] : {std::pair{w.undo, undoGone}, std::pair{w.newVersion, freshGone}})
     if (gone && !QFileInfo::exists(path))
       for (const QString& entry : copies.value(QFile::encodeName(path))) CopyJournal::Forget(entry);
@@ -103,6 +107,7 @@ struct Pass {
 
   // Settles one recorded write; `entry` empty for one read off its undo file, whose entry was lost.
   void Settle(QString entry, const InPlace& w, bool orphan) {
+    TrackWork::WorkingOn(w.track);
     settledUndos << w.undo;
     // A track found but that nothing intact can mend is looked at again at the next start, not each time
     // a disk comes or goes.
@@ -116,7 +121,7 @@ struct Pass {
       if (settled.verdict == Verdict::Finished) out.finished << settled.track;
       if (settled.verdict == Verdict::Undone) out.undone << settled.track;
       CopyJournal::Forget(entry);
-      RemoveFiles(w, copies, &out.removed);
+      RemoveFiles(w, copies, &out.removed, &out.movedAside);
       return;
     }
     // What the user is still to see keeps its record: one read off the undo file gets a new one.
@@ -173,15 +178,17 @@ struct Pass {
 
 }  // namespace
 
-Leftovers RecoverLeftovers(bool thisRun) {
+Leftovers RecoverLeftovers(bool thisRun, std::optional<FileSystem> only) {
   // A start's settling comes before any notice of this run's is shown.
   if (!thisRun) {
     const std::lock_guard<std::mutex> lock(gMutex);
-    gWaiting.clear();
+    gWaiting.removeIf([&](const auto& waiting) { return !only || waiting.value() == *only; });
   }
   Pass pass;
   pass.thisRun = thisRun;
-  const QList<CopyJournal::Entry> entries = CopyJournal::EndedRunsEntries(thisRun);
+  pass.out.fileSystem = only.value_or(0);
+  QList<CopyJournal::Entry> entries = CopyJournal::EndedRunsEntries(thisRun);
+  if (only) entries = LeftoversByFileSystem::On(*only, entries);
   pass.copies = CopiesOf(entries);
   QList<CopyJournal::Entry> damaged;
   for (const CopyJournal::Entry& entry : entries) {
@@ -199,15 +206,16 @@ Leftovers RecoverLeftovers(bool thisRun) {
     if (entry.copy && entry.copy->made) pass.SettleOrphan(entry, damaged);
   for (const CopyJournal::Entry& entry : entries) {
     if (!entry.copy || pass.keep.contains(entry.copy->path)) continue;
-    if (CopyJournal::RemoveRecordedCopy(*entry.copy, &pass.out.removed))
+    TrackWork::WorkingOn(QFile::decodeName(entry.copy->path));
+    if (CopyJournal::RemoveRecordedCopy(*entry.copy, &pass.out.removed, &pass.out.movedAside))
       CopyJournal::Forget(entry.path);
     else
       ++pass.out.keptForLater;
   }
   CopyJournal::ForgetEndedRuns();
   const std::lock_guard<std::mutex> lock(gMutex);
-  for (const Damaged& d : pass.out.damaged) gWaiting << d.entry;
-  for (const QString& entry : pass.out.leftAloneEntries) gWaiting << entry;
+  for (const Damaged& d : pass.out.damaged) gWaiting.insert(d.entry, pass.out.fileSystem);
+  for (const QString& entry : pass.out.leftAloneEntries) gWaiting.insert(entry, pass.out.fileSystem);
   return pass.out;
 }
 

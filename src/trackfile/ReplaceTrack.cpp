@@ -105,10 +105,14 @@ WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy) 
 }  // namespace
 
 WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill) {
+  // A quit stops the making of the new version at its next piece, and the copy goes with its record: it
+  // is this write's own and nothing else. A track that changes in place is finished or undone instead.
+  if (InPlaceWrite::Stopping()) return FailedWith(ECANCELED, QStringLiteral("the program quits"));
   const QString suffix = QFileInfo(track.Name()).suffix();
   bool beside = false;
   const int stage = StagingFolder(track, &beside);
   if (stage < 0) return FailedWith(errno, QStringLiteral("no folder to make the new version in"));
+  const std::atomic<bool>* stop = bytes::StopCopiesWhen(&InPlaceWrite::Stopping());
   int error = 0;
   bool unrecorded = false;
   CopyJournal::Copy copy =
@@ -131,6 +135,7 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill) {
   if (result.failure == WriteFailure::DiskFull && result.folder.isEmpty()) result.folder = CopyJournal::PathOf(stage);
   if (copy.fd >= 0) CopyJournal::RemoveCopy(stage, &copy);
   if (!beside) ::close(stage);
+  bytes::StopCopiesWhen(stop);
   return result;
 }
 

@@ -1,8 +1,12 @@
 // Lyrics in audio files through TagLib. MP3 files get their lyrics frame spliced into the ID3v2 tag
-// as it stands (see Id3v2Splice.h); the other formats are saved by TagLib with only the lyrics field set.
-// The whole new version is made and checked (the lyrics read back, the audio byte for byte the old one's)
-// before it takes the track's place (see ReplaceTrack.h). A write reads the track through the one
-// descriptor it opened, so that what it checks is what it replaces.
+// as it stands (see Id3v2Splice.h; an ID3v2.2 tag is rendered anew as ID3v2.4), FLAC files into their
+// first comment block (FlacBlocks.h), MP4 files into their item list (Mp4Items.h); the other formats are
+// saved by TagLib with only the lyrics field set. A new tag in a file whose readers took its fields from
+// another tag (an ID3v1 tag, an APE tag) carries those fields. The whole new version is made and checked
+// (the lyrics read back, the audio byte for byte the old one's, every other tag field by field the old
+// one's: TagFields.h) before it takes the track's place (see ReplaceTrack.h). A write reads the track
+// through the one descriptor it opened, so that what it checks is what it replaces. A file whose own
+// structure keeps lyrics out (damaged, several streams, no audio) is told so when it is read.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +15,6 @@
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
-#include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
@@ -21,6 +24,8 @@
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
 #include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/unknownframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavpackfile.h>
@@ -38,10 +43,14 @@
 #include "trackfile/AudioFileStart.h"
 #include "trackfile/AudioPayload.h"
 #include "trackfile/FileBytes.h"
+#include "trackfile/FlacBlocks.h"
 #include "trackfile/Id3v2Splice.h"
 #include "trackfile/LocalTrack.h"
+#include "trackfile/Mp4Items.h"
 #include "trackfile/OpenTrack.h"
 #include "trackfile/ReplaceTrack.h"
+#include "trackfile/TagFields.h"
+#include "trackfile/TagLibFiles.h"
 #include "trackfile/TrackFile.h"
 
 namespace trackfile {
@@ -66,14 +75,6 @@ QString FromTagLib(const TagLib::String& s) {
   return QString::fromStdString(s.to8Bit(true));
 }
 
-QByteArray ReadHead(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-  const QByteArray head = f.read(Id3v2Splice::kHeaderSize);
-  const qint64 size = Id3v2Splice::TagSizeAt(head);
-  return size > 0 ? head + f.read(size - head.size()) : QByteArray();
-}
-
 // A lyrics frame rendered for the tag's own version.
 class VersionedLyricsFrame : public TagLib::ID3v2::UnsynchronizedLyricsFrame {
  public:
@@ -82,59 +83,125 @@ class VersionedLyricsFrame : public TagLib::ID3v2::UnsynchronizedLyricsFrame {
   }
 };
 
-TagLib::ID3v2::UnsynchronizedLyricsFrame* FirstLyricsFrame(TagLib::MPEG::File& file) {
-  if (!file.hasID3v2Tag()) return nullptr;
-  const TagLib::ID3v2::FrameList& frames = file.ID3v2Tag()->frameListMap()[kId3Lyrics];
+TagLib::ID3v2::UnsynchronizedLyricsFrame* FirstLyricsFrame(TagLib::ID3v2::Tag* tag) {
+  if (!tag) return nullptr;
+  const TagLib::ID3v2::FrameList& frames = tag->frameListMap()[kId3Lyrics];
   return frames.isEmpty() ? nullptr : dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frames.front());
+}
+
+TagLib::PropertyMap ToPropertyMap(const TagProperties& properties) {
+  TagLib::PropertyMap map;
+  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+    TagLib::StringList values;
+    for (const QString& v : it.value()) values.append(ToTagLib(v));
+    map.insert(ToTagLib(it.key()), values);
+  }
+  return map;
+}
+
+// Why a new tag in front could not carry what readers take from the tags of `from` now; empty when it can.
+QString CannotBeCarried(const QString& path, AudioKind kind, const QStringList& from, const QString& into) {
+  QStringList left;
+  Carried(ReadTagView(path, kind), from, &left);
+  if (left.isEmpty()) return QString();
+  return Tr("a new %1 tag could not carry these fields of the file's other tags: %2").arg(into, left.join(u", "));
 }
 
 TrackFileLyrics ReadMpeg(TagLib::MPEG::File& file, const QString& path) {
   TrackFileLyrics out;
-  const QByteArray tag = ReadHead(path);
+  out.because = NoLyricsBecause::Tag;
+  const QByteArray tag = ReadId3v2Head(path);
   if (tag.isEmpty()) {
     // A tag that is not at the very start would be left behind by a new one.
     if (file.hasID3v2Tag()) {
-      out.because = NoLyricsBecause::Tag;
       out.reason = Tr("ID3v2 tag not at the start of the file");
       return out;
     }
-  } else if (!Id3v2Splice::Parse(tag, &out.reason)) {
-    out.because = NoLyricsBecause::Tag;
-    return out;
+    if (file.hasAPETag() || file.hasID3v1Tag()) {
+      out.reason = CannotBeCarried(path, AudioKind::Mpeg, {QStringLiteral("APE"), QStringLiteral("ID3v1")},
+                                   QStringLiteral("ID3v2"));
+      if (!out.reason.isEmpty()) return out;
+    }
+  } else {
+    const std::optional<Id3v2Splice::RawTag> raw = Id3v2Splice::Parse(tag, &out.reason);
+    if (!raw) return out;
+    // The tag in the form it goes on in. The tag library stops at a frame it cannot read, and drops every
+    // frame after it: the lyrics written there would not read back.
+    ParsedId3v2 parsed(raw->bytes);
+    const TagLib::ID3v2::FrameList& read = parsed.Tag() ? parsed.Tag()->frameList() : TagLib::ID3v2::FrameList();
+    if (read.size() < uint(raw->frames.size())) {
+      out.because = NoLyricsBecause::Damaged;
+      out.reason = Tr("the tag reader stops at the ID3v2 frame %1 and drops the frames after it")
+                       .arg(QString::fromLatin1(raw->frames.at(int(read.size())).id));
+      return out;
+    }
+    // An ID3v2.2 tag is rendered anew: a frame without a later form would be lost.
+    if (raw->major == 2) {
+      QStringList lost;
+      for (TagLib::ID3v2::Frame* frame : read)
+        if (dynamic_cast<TagLib::ID3v2::UnknownFrame*>(frame))
+          lost.append(QString::fromLatin1(QByteArray(frame->frameID().data(), frame->frameID().size())));
+      if (!lost.isEmpty()) {
+        out.reason = Tr("the ID3v2.2 tag holds frames that ID3v2.4 has no form for: %1").arg(lost.join(u", "));
+        return out;
+      }
+    }
+    if (auto* frame = FirstLyricsFrame(parsed.Tag())) out.lyrics = FromTagLib(frame->text());
   }
-  if (auto* frame = FirstLyricsFrame(file)) out.lyrics = FromTagLib(frame->text());
   out.canCarry = true;
   out.because = NoLyricsBecause::Nothing;
+  out.reason.clear();
   return out;
 }
 
-// The file's ID3v2 tag with the lyrics frame replaced, and the size of the tag it replaces.
-QString NewMpegTag(const QString& path, const QString& lyrics, QByteArray* newTagOut, qint64* oldTagSize) {
-  const QByteArray oldTag = ReadHead(path);
+// A lyrics frame for a tag of version `major`, in the form of the one it replaces where there is one.
+TagLib::ID3v2::UnsynchronizedLyricsFrame* LyricsFrame(int major, TagLib::ID3v2::UnsynchronizedLyricsFrame* old,
+                                                      const QString& lyrics) {
+  auto* frame = new VersionedLyricsFrame(major, major == 3 ? TagLib::String::UTF16 : TagLib::String::UTF8);
+  frame->setLanguage("XXX");
+  if (old) {
+    frame->setLanguage(old->language());
+    frame->setDescription(old->description());
+    frame->setTextEncoding(old->textEncoding());
+  }
+  frame->setText(ToTagLib(lyrics));
+  return frame;
+}
+
+// The file's ID3v2 tag with the lyrics frame replaced, and the size of the tag it replaces. An ID3v2.2 tag
+// is rendered anew as ID3v2.4 with every frame the tag library carries over; a file without a tag gets
+// one that carries what readers took from its APE and ID3v1 tags (`carried`).
+QString NewMpegTag(const QString& path, const TagView& before, const QString& lyrics, QByteArray* newTagOut,
+                   qint64* oldTagSize, TagProperties* carried) {
+  const QByteArray oldTag = ReadId3v2Head(path);
   std::optional<Id3v2Splice::RawTag> raw;
   QString reason;
   if (!oldTag.isEmpty() && !(raw = Id3v2Splice::Parse(oldTag, &reason))) return reason;
-  const int major = raw ? raw->major : 4;
+  const int major = raw && raw->major != 2 ? raw->major : 4;
+  *oldTagSize = oldTag.size();
 
-  VersionedLyricsFrame frame(major, major == 3 ? TagLib::String::UTF16 : TagLib::String::UTF8);
-  frame.setLanguage("XXX");
-  {
-    TagLib::FileStream stream(QFile::encodeName(path).constData(), true);
-    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-    if (auto* old = FirstLyricsFrame(file)) {
-      frame.setLanguage(old->language());
-      frame.setDescription(old->description());
-      frame.setTextEncoding(old->textEncoding());
-    }
+  const std::unique_ptr<ParsedId3v2> parsed = raw ? std::make_unique<ParsedId3v2>(raw->bytes) : nullptr;
+  TagLib::ID3v2::UnsynchronizedLyricsFrame* old = FirstLyricsFrame(parsed ? parsed->Tag() : nullptr);
+  if ((raw && raw->major == 2) ||
+      (!raw && !(*carried = Carried(before, {QStringLiteral("APE"), QStringLiteral("ID3v1")}, nullptr)).isEmpty())) {
+    TagLib::ID3v2::Tag fresh;
+    TagLib::ID3v2::Tag* tag = parsed ? parsed->Tag() : &fresh;
+    if (!tag) return Tr("unreadable ID3v2 tag");
+    if (!raw) tag->setProperties(ToPropertyMap(*carried));
+    TagLib::ID3v2::UnsynchronizedLyricsFrame* frame = LyricsFrame(4, old, lyrics);
+    if (old) tag->removeFrame(old);
+    tag->addFrame(frame);
+    const TagLib::ByteVector rendered = tag->render(TagLib::ID3v2::v4);
+    *newTagOut = QByteArray(rendered.data(), rendered.size());
+    return QString();
   }
-  frame.setText(ToTagLib(lyrics));
-  const TagLib::ByteVector rendered = frame.render();
+  const std::unique_ptr<TagLib::ID3v2::UnsynchronizedLyricsFrame> frame(LyricsFrame(major, old, lyrics));
+  const TagLib::ByteVector rendered = frame->render();
   const QByteArray frameBytes(rendered.data(), rendered.size());
   const QByteArray newTag =
       raw ? Id3v2Splice::Splice(*raw, kId3Lyrics, frameBytes) : Id3v2Splice::NewTag(major, frameBytes);
   if (newTag.isEmpty()) return Tr("the lyrics do not fit into the ID3v2 tag");
   *newTagOut = newTag;
-  *oldTagSize = oldTag.size();
   return QString();
 }
 
@@ -237,73 +304,90 @@ TagAccess Access(TagLib::File* file) {
   return {Tr("a format without a lyrics field"), {}, {}, NoLyricsBecause::Format};
 }
 
-// The file as the tag library reads it, up to a number of bytes: what would need more is not read.
-class BoundedStream : public TagLib::FileStream {
- public:
-  BoundedStream(const QString& path, qint64 budget)
-      : TagLib::FileStream(QFile::encodeName(path).constData(), true), left_(budget) {}
-  TagLib::ByteVector readBlock(unsigned long length) override {
-    if (qint64(length) > left_) exhausted_ = true;
-    const TagLib::ByteVector block =
-        left_ > 0 ? TagLib::FileStream::readBlock(static_cast<unsigned long>(std::min<qint64>(length, left_)))
-                  : TagLib::ByteVector();
-    left_ -= block.size();
-    return block;
+// Whether the logical stream that starts an Ogg file has others beside it: their first pages come before
+// its headers end (a chain of streams one after another is written as one: its later streams stay as they
+// are). The serial number and offset of the first page of another stream; -1 for none.
+qint64 OtherOggStream(int fd, quint32* serial) {
+  constexpr int kPages = 16;
+  qint64 pos = 0;
+  quint32 first = 0;
+  for (int page = 0; page < kPages; ++page) {
+    QByteArray head(27 + 255, '\0');
+    qint64 got = 0;
+    if (FileBytes::ReadAt(fd, head.data(), head.size(), pos, &got) != 0 || got < 27 || !head.startsWith("OggS"))
+      return -1;
+    const auto* h = reinterpret_cast<const uchar*>(head.constData());
+    const quint32 s = quint32(h[14]) | quint32(h[15]) << 8 | quint32(h[16]) << 16 | quint32(h[17]) << 24;
+    const bool last = h[5] & 4;
+    if (page == 0) {
+      first = s;
+    } else if (s != first) {
+      *serial = s;
+      return pos;
+    }
+    if (last) return -1;
+    const int segments = h[26];
+    if (got < 27 + segments) return -1;
+    qint64 size = 27 + segments;
+    for (int i = 0; i < segments; ++i) size += h[27 + i];
+    pos += size;
   }
-  bool Exhausted() const { return exhausted_; }
-
- private:
-  qint64 left_;
-  bool exhausted_ = false;
-};
-
-// What the tag library may read of a file besides a tag in front: room for large pictures in the tags.
-constexpr qint64 kReadBudget = 64 * 1024 * 1024;
-
-// The Ogg codec of a stream: the first packet names it.
-std::unique_ptr<TagLib::File> OpenOgg(TagLib::IOStream* stream) {
-  stream->seek(0);
-  const TagLib::ByteVector page = stream->readBlock(27 + 255 + 8);
-  stream->seek(0);
-  if (page.size() < 28) return nullptr;
-  const TagLib::ByteVector packet = page.mid(27 + static_cast<unsigned char>(page[26]));
-  if (packet.startsWith("\x01vorbis")) return std::make_unique<TagLib::Ogg::Vorbis::File>(stream, false);
-  if (packet.startsWith("OpusHead")) return std::make_unique<TagLib::Ogg::Opus::File>(stream, false);
-  if (packet.startsWith("Speex   ")) return std::make_unique<TagLib::Ogg::Speex::File>(stream, false);
-  if (packet.startsWith("\x7f"
-                        "FLAC"))
-    return std::make_unique<TagLib::Ogg::FLAC::File>(stream, false);
-  return nullptr;
+  return -1;
 }
 
-// The tag library's file of the kind the file's start showed; the stream stays the caller's.
-std::unique_ptr<TagLib::File> OpenTagFile(TagLib::IOStream* stream, AudioKind kind) {
-  auto* frames = TagLib::ID3v2::FrameFactory::instance();
-  switch (kind) {
-    case AudioKind::Mpeg: return std::make_unique<TagLib::MPEG::File>(stream, frames, false);
-    case AudioKind::Flac: return std::make_unique<TagLib::FLAC::File>(stream, frames, false);
-    case AudioKind::Ogg: return OpenOgg(stream);
-    case AudioKind::Mp4: return std::make_unique<TagLib::MP4::File>(stream, false);
-    case AudioKind::Ape: return std::make_unique<TagLib::APE::File>(stream, false);
-    case AudioKind::WavPack: return std::make_unique<TagLib::WavPack::File>(stream, false);
-    case AudioKind::Asf: return std::make_unique<TagLib::ASF::File>(stream, false);
-    case AudioKind::Wave:
-    case AudioKind::Aiff:
-    case AudioKind::None: break;
+TrackFileLyrics TooLarge() {
+  TrackFileLyrics out;
+  out.because = NoLyricsBecause::Unreadable;
+  out.reason = Tr("the tags are too large to read");
+  return out;
+}
+
+// What in the file's own structure keeps lyrics out, found by reading its metadata (never its audio):
+// a FLAC block or an MP4 box whose size does not fit, no audio data, a second logical Ogg stream.
+std::optional<TrackFileLyrics> StructureProblem(const QString& path, const AudioFileStart& start) {
+  if (start.kind != AudioKind::Flac && start.kind != AudioKind::Mp4 && start.kind != AudioKind::Ogg)
+    return std::nullopt;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;  // told as the file that could not be read
+  TrackFileLyrics out;
+  out.because = NoLyricsBecause::Damaged;
+  if (start.kind == AudioKind::Flac) {
+    const FlacBlocks::Layout layout = FlacBlocks::Read(fd, start.id3v2Size, kReadBudget);
+    out.reason = layout.damage;
+    if (layout.noAudio) out.because = NoLyricsBecause::NoAudio;
+    if (layout.tooLarge) out = TooLarge();
+  } else if (start.kind == AudioKind::Mp4) {
+    const Mp4Items::Layout layout = Mp4Items::Read(fd, kReadBudget);
+    out.reason = layout.damage;
+    if (layout.noAudio) out.because = NoLyricsBecause::NoAudio;
+    if (layout.tooLarge) out = TooLarge();
+  } else {
+    quint32 serial = 0;
+    if (const qint64 at = OtherOggStream(fd, &serial); at >= 0) {
+      out.because = NoLyricsBecause::Streams;
+      out.reason = Tr("the Ogg file holds a second logical stream (serial number %1) from byte %2").arg(serial).arg(at);
+    }
   }
-  return nullptr;
+  ::close(fd);
+  if (out.reason.isEmpty()) return std::nullopt;
+  return out;
 }
 
 TrackFileLyrics ReadTags(const QString& path, const AudioFileStart& start) {
+  if (std::optional<TrackFileLyrics> problem = StructureProblem(path, start)) return *problem;
   TrackFileLyrics out;
   BoundedStream stream(path, kReadBudget + start.id3v2Size);
   const std::unique_ptr<TagLib::File> file = OpenTagFile(&stream, start.kind);
   if (!file && (start.kind == AudioKind::Wave || start.kind == AudioKind::Aiff)) {
     out.because = NoLyricsBecause::Format;
     out.reason = Tr("a format without a lyrics field");
-  } else if (!file || !file->isValid()) {
+  } else if (!file) {
     out.because = NoLyricsBecause::Format;
     out.reason = Tr("not an audio file that can be read");
+  } else if (!file->isValid()) {
+    // Its start showed the kind: the file is of it, and damaged.
+    out.because = NoLyricsBecause::Damaged;
+    out.reason = Tr("the tag library cannot follow the file's structure");
   } else if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.get())) {
     out = ReadMpeg(*mpeg, path);
   } else if (const TagAccess access = Access(file.get()); !access.reason.isEmpty()) {
@@ -313,12 +397,21 @@ TrackFileLyrics ReadTags(const QString& path, const AudioFileStart& start) {
     out.lyrics = access.get();
     out.canCarry = true;
     out.because = NoLyricsBecause::Nothing;
+    // A new APE tag carries what readers took from the file's other tags.
+    const bool newApeTag =
+        (dynamic_cast<TagLib::APE::File*>(file.get()) && !static_cast<TagLib::APE::File*>(file.get())->hasAPETag()) ||
+        (dynamic_cast<TagLib::WavPack::File*>(file.get()) &&
+         !static_cast<TagLib::WavPack::File*>(file.get())->hasAPETag());
+    if (newApeTag) {
+      out.reason =
+          CannotBeCarried(path, start.kind, {QStringLiteral("ID3v2"), QStringLiteral("ID3v1")}, QStringLiteral("APE"));
+      if (!out.reason.isEmpty()) {
+        out.canCarry = false;
+        out.because = NoLyricsBecause::Tag;
+      }
+    }
   }
-  if (stream.Exhausted()) {
-    out = {};
-    out.because = NoLyricsBecause::Unreadable;
-    out.reason = Tr("the tags are too large to read");
-  }
+  if (stream.Exhausted()) out = TooLarge();
   return out;
 }
 
@@ -367,11 +460,18 @@ WriteResult Refused(const TrackFileLyrics& why) {
 }
 
 // The lyrics field set and saved by TagLib, in the file itself.
-QString SaveTag(const QString& path, AudioKind kind, const QString& lyrics) {
+// A new APE tag first takes what `carried` holds.
+QString SaveTag(const QString& path, AudioKind kind, const QString& lyrics, const TagProperties& carried) {
   TagLib::FileStream stream(QFile::encodeName(path).constData(), false);
   if (!stream.isOpen() || stream.readOnly()) return Tr("the file could not be saved");
   const std::unique_ptr<TagLib::File> file = OpenTagFile(&stream, kind);
   if (!file || !file->isValid()) return Tr("not an audio file that can be read");
+  if (!carried.isEmpty()) {
+    if (auto* ape = dynamic_cast<TagLib::APE::File*>(file.get()); ape && !ape->hasAPETag())
+      ape->APETag(true)->setProperties(ToPropertyMap(carried));
+    if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(file.get()); wv && !wv->hasAPETag())
+      wv->APETag(true)->setProperties(ToPropertyMap(carried));
+  }
   const TagAccess access = Access(file.get());
   if (!access.set) return access.reason;
   access.set(lyrics);
@@ -392,21 +492,72 @@ WriteResult SaveFailed(int fd, const QString& reason) {
   return {WriteFailure::NotWhole, 0, reason};
 }
 
-// Fills the new version: the MP3's new tag and the old audio after it, or a copy of the file that the
-// tag library then saves with the lyrics. Then checks it.
-WriteResult FillAndCheck(const OpenTrack& track, AudioKind claimed, AudioKind kind, const QString& lyrics,
-                         const QByteArray& newTag, qint64 oldTagSize, int copy) {
+// How the new version is made: the track with its bytes [from, to) replaced by `head` (the MP3's tag, the
+// FLAC metadata, the MP4 movie box), or a copy that the tag library saves with the lyrics (`head` empty).
+struct NewVersion {
+  AudioKind claimed = AudioKind::None;
+  AudioKind kind = AudioKind::None;
+  QString lyrics;
+  QByteArray head;
+  qint64 from = 0;
+  qint64 to = 0;
+  TagView before;         // every tag the track carries
+  TagProperties carried;  // what a new tag carries over
+};
+
+// The metadata or movie box of a FLAC or MP4 track, with the lyrics.
+QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
+  QString failure;
+  const auto read = [&](qint64 from, qint64 to) {
+    QByteArray bytes(to - from, '\0');
+    qint64 got = 0;
+    if (FileBytes::ReadAt(fd, bytes.data(), bytes.size(), from, &got) != 0 || got != bytes.size()) bytes.clear();
+    return bytes;
+  };
+  if (plan->kind == AudioKind::Flac) {
+    const FlacBlocks::Layout layout = FlacBlocks::Read(fd, start.id3v2Size, kReadBudget);
+    if (!layout.Readable()) return layout.damage;
+    QList<QByteArray> fields;
+    const bool comment = std::any_of(layout.blocks.cbegin(), layout.blocks.cend(),
+                                     [](const FlacBlocks::Block& b) { return b.type == FlacBlocks::VorbisComment; });
+    if (!comment) {
+      plan->carried = Carried(plan->before, {QStringLiteral("ID3v1")}, nullptr);
+      for (auto it = plan->carried.cbegin(); it != plan->carried.cend(); ++it)
+        for (const QString& v : it.value()) fields.append((it.key() + u'=' + v).toUtf8());
+    }
+    plan->from = layout.start;
+    plan->to = layout.audio;
+    if (const QByteArray metadata = read(layout.start, layout.audio); !metadata.isEmpty())
+      plan->head = FlacBlocks::WithLyrics(layout, metadata, plan->lyrics, fields, &failure);
+  } else {
+    const Mp4Items::Layout layout = Mp4Items::Read(fd, kReadBudget);
+    if (!layout.Readable()) return layout.damage;
+    qint64 replaced = 0;
+    if (const QByteArray moov = read(layout.moov, layout.moov + layout.moovSize); !moov.isEmpty())
+      plan->head = Mp4Items::WithLyrics(layout, moov, plan->lyrics, &replaced, &failure);
+    plan->from = layout.moov;
+    plan->to = layout.moov + replaced;
+  }
+  return plan->head.isEmpty() && failure.isEmpty() ? Tr("the file could not be read") : failure;
+}
+
+// Fills the new version as `plan` says, then checks it: the lyrics read back, the audio is the track's
+// byte for byte, and every other tag is as it was.
+WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int copy) {
   namespace bytes = FileBytes;
   const qint64 size = track.Stat().st_size;
-  if (kind == AudioKind::Mpeg) {
-    if (const int error = bytes::WriteAt(copy, newTag.constData(), newTag.size(), 0))
+  if (!plan.head.isEmpty()) {
+    if (const int error = bytes::CopyRange(track.Fd(), 0, plan.from, copy, 0, false))
+      return FailedWith(error, QStringLiteral("the track could not be copied"));
+    if (const int error = bytes::WriteAt(copy, plan.head.constData(), plan.head.size(), plan.from))
       return FailedWith(error, QStringLiteral("the new tag could not be written"));
-    if (const int error = bytes::CopyRange(track.Fd(), oldTagSize, size - oldTagSize, copy, newTag.size(), false))
+    if (const int error =
+            bytes::CopyRange(track.Fd(), plan.to, size - plan.to, copy, plan.from + plan.head.size(), false))
       return FailedWith(error, QStringLiteral("the audio could not be copied"));
   } else {
     if (const int error = bytes::CopyRange(track.Fd(), 0, size, copy, 0, false))
       return FailedWith(error, QStringLiteral("the track could not be copied"));
-    if (const QString failure = SaveTag(FdPath(copy), kind, lyrics); !failure.isEmpty())
+    if (const QString failure = SaveTag(FdPath(copy), plan.kind, plan.lyrics, plan.carried); !failure.isEmpty())
       return SaveFailed(copy, failure);
     // The tag library wrote zeros where the track has holes.
     if (bytes::HasHoles(track.Fd()))
@@ -414,12 +565,18 @@ WriteResult FillAndCheck(const OpenTrack& track, AudioKind claimed, AudioKind ki
   }
   if (const int error = bytes::Sync(copy))
     return FailedWith(error, QStringLiteral("the new version could not be synced"));
-  const TrackFileLyrics written = ReadLocal(FdPath(copy), claimed);
-  if (!written.canCarry || written.lyrics != lyrics)
+  const TrackFileLyrics written = ReadLocal(FdPath(copy), plan.claimed);
+  if (!written.canCarry || written.lyrics != plan.lyrics)
     return {WriteFailure::NotWhole, 0, QStringLiteral("the lyrics did not read back")};
   QString why;
-  if (CompareAudioPayload(track.Fd(), copy, kind, &why) != PayloadMatch::Same)
+  if (CompareAudioPayload(track.Fd(), copy, plan.kind, &why) != PayloadMatch::Same)
     return {WriteFailure::NotWhole, 0, QStringLiteral("the audio did not stay as it was: ") + why};
+  const TagView after = ReadTagView(FdPath(copy), plan.kind);
+  if (!after.unreadable.isEmpty())
+    return {WriteFailure::NotWhole, 0, QStringLiteral("the new version's tags did not read back: ") + after.unreadable};
+  // A tag the write would change besides the lyrics: the file cannot take them as it is.
+  if (const QString changed = TagsNotKept(plan.before, after, plan.carried); !changed.isEmpty())
+    return {WriteFailure::CannotCarry, 0, changed, NoLyricsBecause::Tag};
   return {};
 }
 
@@ -444,19 +601,30 @@ WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, 
                                        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec} == expected))
     return {WriteFailure::Replaced, 0, QStringLiteral("another file stands where the track's was")};
 
-  const AudioKind claimed = KindOfName(path);
-  AudioKind kind = AudioKind::None;
-  const TrackFileLyrics before = ReadLocal(track.FdPath(), claimed, &kind);
+  NewVersion plan;
+  plan.claimed = KindOfName(path);
+  plan.lyrics = lyrics;
+  const TrackFileLyrics before = ReadLocal(track.FdPath(), plan.claimed, &plan.kind);
   if (!before.canCarry) return Refused(before);
-  QByteArray newTag;
-  qint64 oldTagSize = 0;
-  if (kind == AudioKind::Mpeg)
-    if (const QString failure = NewMpegTag(track.FdPath(), lyrics, &newTag, &oldTagSize); !failure.isEmpty())
+  plan.before = ReadTagView(track.FdPath(), plan.kind);
+  if (!plan.before.unreadable.isEmpty())
+    return {WriteFailure::CannotCarry, 0, plan.before.unreadable, NoLyricsBecause::Damaged};
+  const AudioFileStart start = ReadAudioFileStart(track.FdPath(), plan.kind);
+  if (plan.kind == AudioKind::Mpeg) {
+    qint64 oldTagSize = 0;
+    if (const QString failure = NewMpegTag(track.FdPath(), plan.before, lyrics, &plan.head, &oldTagSize, &plan.carried);
+        !failure.isEmpty())
       return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
+    plan.to = oldTagSize;
+  } else if (plan.kind == AudioKind::Flac || plan.kind == AudioKind::Mp4) {
+    if (const QString failure = NewHead(track.Fd(), start, &plan); !failure.isEmpty())
+      return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
+  } else if ((plan.kind == AudioKind::Ape || plan.kind == AudioKind::WavPack) &&
+             !plan.before.kinds.contains(QStringLiteral("APE"))) {
+    plan.carried = Carried(plan.before, {QStringLiteral("ID3v2"), QStringLiteral("ID3v1")}, nullptr);
+  }
 
-  WriteResult result = ReplaceTrack(track, [&](int copy, const QString&) {
-    return FillAndCheck(track, claimed, kind, lyrics, newTag, oldTagSize, copy);
-  });
+  WriteResult result = ReplaceTrack(track, [&](int copy, const QString&) { return FillAndCheck(track, plan, copy); });
   if (!result.Written()) return result;
   const TrackFileLyrics after = Read(url);
   if (!after.canCarry || after.lyrics != lyrics)

@@ -13,8 +13,9 @@
 //     name, the copy is made, and the same entry takes its identity. Cut here: at most an empty copy that
 //     its entry names; the next start removes it.
 //  3. The complete new version is written into the copy (beside the track, or in the journal's folder),
-//     synced, its lyrics read back and its audio compared byte for byte with the track's. Cut here: a
-//     recorded copy; the next start removes it, and only that very file.
+//     synced, its lyrics read back, its audio compared byte for byte with the track's, and every other tag
+//     field by field. Cut here: a recorded copy; the next start removes it, and only that very file. A quit
+//     stops it at its next piece and removes it with its record.
 //  4a. Where the copy can be given all that the track carries (one link, owner, group, mode, extended
 //     attributes, ACL), it is renamed over the track. The rename is atomic: the old file or the new one.
 //  4b. Otherwise the track changes in place. First the undo file (in the journal's folder) takes every
@@ -26,15 +27,19 @@
 //     it changes. Cut here: the track is mixed; each of its bytes is the old one or the new one at its
 //     place.
 //  5. The track's audio is compared with the original again, the entry dropped, the copies removed. A copy
-//     that cannot be removed (its share gone) stays recorded until a later settling removes it.
+//     that cannot be removed (its share gone) stays recorded until a later settling removes it, also while
+//     its share is not mounted at all.
 //
-// Who does each step. TagLibLyricsStore::Write runs them in this order, on the thread of the file work
-// (RunWork); each function is named with its class or unit.
+// Who does each step. TagLibLyricsStore::Write runs them in this order, on the file work of the track's
+// file system (WriteTrack, RunWork); each function is named with its class or unit.
 //
 //  1   OpenTrack::Open; TagLibLyricsStore::Write compares the identity and reads the tags (ReadLocal)
 //  2   ReplaceTrack: StagingFolder, then CopyJournal::MakeCopy (the entry, the empty copy, its identity)
-//  3   TagLibLyricsStore.cpp's FillAndCheck: the new tag (NewMpegTag, Id3v2Splice::Splice) or SaveTag,
-//      FileBytes::CopyRange and FileBytes::Sync, ReadLocal of the copy, CompareAudioPayload
+//  1   also ReadTagView (TagFields.h): every tag the track carries, and what a new tag carries over (Carried)
+//  3   TagLibLyricsStore.cpp's FillAndCheck: the new head (NewMpegTag with Id3v2Splice::Splice or the tag
+//      library's render; NewHead with FlacBlocks::WithLyrics or Mp4Items::WithLyrics) and the track's other
+//      bytes, or SaveTag; FileBytes::CopyRange and FileBytes::Sync, ReadLocal of the copy,
+//      CompareAudioPayload, ReadTagView of the copy and TagsNotKept
 //  4a  ReplaceTrack.cpp's Rename: ReadAttributes and GiveAttributes, OpenTrack::Moved, renameat
 //  4b  ReplaceTrack.cpp's InPlace, then InPlaceWrite::Write: KeepBytes (the undo file, PieceSums::Stream),
 //      JournalText::UndoTrailer, FileBytes::Sync, Reserve, CopyJournal::RecordInPlace; then Change:
@@ -43,15 +48,18 @@
 //      CopyJournal::Forget and RemoveCopy drop the entry and the copies
 //
 // The settling of what writes left. App's StartCopyJournal calls SetJournalFolder (this run's lock),
-// then RecoverLeftovers through RunWork; SettleWhenMountsChange calls RecoverLeftovers(true) again each
-// time a disk is mounted or unmounted, so that a track whose disk comes back is mended while the
-// program runs. RecoverLeftovers takes the entries CopyJournal::EndedRunsEntries reads (this run's too
-// with `thisRun`; an in-place entry holds only when its own sum does, JournalText::CheckHolds). Each
+// then SettleLeftovers, which runs RecoverLeftovers(thisRun, fs) through RunWork for each file system the
+// journal names (LeftoversByFileSystem), and again, with this run's writes, each time a disk is mounted or
+// unmounted, so that a track whose disk comes back is mended while the program runs. RecoverLeftovers
+// takes the entries CopyJournal::EndedRunsEntries reads (this run's too with `thisRun`, but those that
+// work still running holds; an in-place entry holds only when its own sum does, JournalText::CheckHolds). Each
 // in-place write, by its entry or, where that is damaged or lost, by the record its undo file ends with
 // (JournalText::ReadUndoTrailer), is settled by SettleBySums::Settle, an older run's by
 // SettleByBytes::Settle; a write settled has its files removed (RemoveFiles, CopyJournal::RemoveCopyAt).
-// Each copy entry goes with CopyJournal::RemoveRecordedCopy, then CopyJournal::ForgetEndedRuns. Once the
-// box of what it found was shown, App calls Told, or LetGo where the user let a deleted track's files go.
+// Each copy entry goes with CopyJournal::RemoveRecordedCopy, then CopyJournal::ForgetEndedRuns; a file in
+// the journal's folder that is none of the program's is moved out of it, never removed. Once the box of
+// what it found was shown, App calls Told, or LetGo where the user let the files of a track that is not at
+// its path go.
 //
 // No single file decides: a piece of the undo file or the new version is used only where it sums to
 // what the record says, and a piece of the track is old or new by its sum. The track, known by these
@@ -65,19 +73,26 @@
 // once the box was seen. Older runs' entries, without sums, are settled as they always were: by the
 // identity of their files and the track's bytes. What a living run holds is left to it.
 //
+// The file work. Each file system has a lane of its own (RunWork): its work runs one at a time, in the
+// order asked for, and never waits for another file system's, so that a share that hangs holds only the
+// work on it. The lane knows when its work last moved a piece (FileBytes::TellMovesTo) and what file it is
+// about (TrackWork::WorkingOn).
+//
 // The quit. Every quit (the menu, its key, the main window's close, a termination signal, the session's
 // end) takes App::QuitWithoutAsking: QVXService::LetGo and the single-instance lock given back first,
 // then the windows closed and the preferences written; after the event loop, _Main waits up to 0.5 s
 // for the bus to confirm the name's release (QVXService::AwaitLetGo) and, while file work runs, calls
 // SettleForQuit: InPlaceWrite::RequestStop has a write in place end at its nearer end (Change: Forward
-// or Back), and WaitUntilNoneChanging waits for it as long as a piece is read, written or synced at
-// least every 4 s (FileBytes::Heartbeat). A write that stops moving for longer (a file server gone), or
-// one still making its new version, stays in the journal; the process then ends with _exit. A quit
-// never leaves a track mixed while its file answers.
+// or Back), a new version being made stop (FileBytes::StopCopiesWhen in ReplaceTrack) and go with its
+// record, and a write not begun never begin; SettleForQuit waits for the writes under way as long as a
+// piece of one is read, written or synced at least every 4 s. A write that stops moving for longer (a file
+// server gone) stays in the journal; the process then ends with _exit. A quit never leaves a track mixed
+// while its file answers.
 //
-// While a write runs the window stays the user's: modiTunes' WriteTrackFile waits for RunWork's end in
-// an event loop that takes the user's input, and gives up after 10 s without a beat of WorkHeartbeat
-// (the user is told); the write then goes on by itself and ends as above.
+// While a write runs the window stays the user's: modiTunes' WriteTrackFile starts it with WriteTrack,
+// which answers once: done, or nothing of it, nor of the work it waits behind on its disk, moved for 10 s
+// (the user is told, and the file that hangs named); the write then goes on by itself and ends as above,
+// or, not begun, never begins. A write into a disk whose work hangs is refused at once (HangingWork).
 
 #include <QObject>
 #include <QString>
@@ -108,9 +123,13 @@ FileIdentity IdentifyFile(const QString& url);
 // of the remote ones (sshfs, rclone, s3fs..., and the desktops' own network folders: GNOME's
 // gvfsd-fuse, KDE's kio-fuse). A write there may fail or hang as the network does.
 bool NetworkFileSystem(quint64 type, const QString& mountType = QString());
-// Whether the file a file: URL names (or its folder, when the file is not there) lies on another
-// computer. It may wait as long as that file system does: never on the main thread.
-bool OnNetworkFileSystem(const QString& url);
+// A file system as the file work knows it: the device number the mount table gives its mount.
+using FileSystem = quint64;
+// The file system that holds the file a file: URL names: the one of `identity`, when it is known and
+// mounted, else the mount whose point holds the path. Told by the mount table alone: never waits.
+FileSystem FileSystemOf(const QString& url, const FileIdentity& identity = {});
+// Whether that file system lies on another computer, told by the mount table's type for it.
+bool OnNetworkFileSystem(const QString& url, const FileIdentity& identity = {});
 
 // Why a track cannot carry lyrics, in the terms the user is told.
 enum class NoLyricsBecause {
@@ -120,15 +139,19 @@ enum class NoLyricsBecause {
   Unreadable,  // not a regular file that can be read
   ReadOnly,
   Format,    // a file of a format without a lyrics field, or no audio file at all
-  Tag,       // a tag that cannot be changed without losing what it holds
+  Tag,       // a tag that cannot be changed without losing what it holds (`reason` says which)
   Mismatch,  // the file's start does not show the kind its name claims
   Reading,   // not known yet: the file is being read
+  Damaged,   // the file's structure is damaged: it cannot be read as its kind (`reason` says where)
+  Streams,   // the file holds several streams side by side
+  NoAudio,   // the file holds no audio data
 };
 
 struct TrackFileLyrics {
   bool canCarry = false;  // lyrics can be written into this track's file
   QString lyrics;         // the lyrics the file holds; empty when none
-  QString reason;         // why the track cannot carry lyrics (for the log)
+  QString reason;         // why the track cannot carry lyrics, in the user's language (the log, and the
+                          // user with Tag, Damaged, Streams and NoAudio)
   NoLyricsBecause because = NoLyricsBecause::NotLocal;
   int error = 0;  // with Unreadable: the system's error that kept the file from being read, when one did
 };
@@ -139,7 +162,8 @@ std::optional<TrackFileLyrics> RefusedUnread(const QString& url);
 
 // RefusedUnread and IdentifyFile of an address, as the main thread may ask them: looked at on a thread of
 // its own, and waited for `waitMs` at most. Nothing when the file has not answered by then (a file server
-// gone), and at once while an earlier look at that file still waits.
+// gone), and at once while an earlier look into the file system it lies on (its mount, or the one a link
+// on its way leads into) still waits: one look that hangs for each file system, however many files.
 struct FileLook {
   std::optional<TrackFileLyrics> refused;
   FileIdentity identity;
@@ -162,8 +186,8 @@ enum class WriteFailure {
 
 struct WriteResult {
   WriteFailure failure = WriteFailure::None;
-  int error = 0;                                       // the system's error number behind the failure, when one is
-  QString reason;                                      // for the log, in English
+  int error = 0;   // the system's error number behind the failure, when one is
+  QString reason;  // for the log, in English; with CannotCarry in the user's language, as TrackFileLyrics's
   NoLyricsBecause because = NoLyricsBecause::Nothing;  // with CannotCarry
   bool unfinished = false;     // the track was left part-way changed: finished when its disk answers again
   QString folder = QString();  // with DiskFull: a folder on the disk that is full
@@ -179,14 +203,19 @@ class TrackLyricsStore {
   // (when that is known), and reads them back. Runs off the main thread; the file stays either as it
   // was or whole with the lyrics.
   virtual WriteResult Write(const QString& url, const QString& lyrics, const FileIdentity& expected = {}) = 0;
-  // Whether the file lies on another computer (OnNetworkFileSystem); off the main thread.
-  virtual bool OnNetwork(const QString& url) { return OnNetworkFileSystem(url); }
+  // Whether the file (of identity `identity`, when known) lies on another computer (OnNetworkFileSystem);
+  // asked on the main thread as a write starts, so it never waits on the file.
+  virtual bool OnNetwork(const QString& url, const FileIdentity& identity) {
+    return OnNetworkFileSystem(url, identity);
+  }
 };
 
 // Through TagLib, opened only on a file whose start shows the kind its name claims, and reading a
 // bounded amount of it: ID3v2 USLT (MP3), Xiph LYRICS (FLAC, Ogg), MP4 ©lyr, APE LYRICS (APE, WavPack) and
-// ASF WM/Lyrics. Only the lyrics change: the file keeps its tags, their versions and its audio, and what
-// it carries besides its bytes (owner, group, mode, extended attributes, hard links, holes).
+// ASF WM/Lyrics. Only the lyrics change: the file keeps its tags, their versions (but ID3v2.2, written as
+// ID3v2.4, and the unsynchronisation, extended header and footer of an ID3v2 tag, which are dropped) and
+// its audio, and what it carries besides its bytes (owner, group, mode, extended attributes, hard links,
+// holes); a new tag carries the fields readers took from the file's other tags.
 class TagLibLyricsStore : public TrackLyricsStore {
  public:
   TrackFileLyrics Read(const QString& url) override;
@@ -267,37 +296,71 @@ struct Leftovers {
   QList<Damaged> damaged;
   QStringList leftAloneEntries;  // the entries of the tracks left alone, kept until the user is told
   int keptForLater = 0;          // entries kept for a later settling (damaged ones included)
+  // Files that stood where the journal's undo files go but were none of this program's: moved out of
+  // the journal's folder to these paths, never removed.
+  QStringList movedAside;
+  FileSystem fileSystem = 0;  // the file system settled; 0: all at once
 };
 
 // Settles what runs that have ended left in the journal, and with `thisRun` what this run's writes left
-// (cut off by a disk that went away); what a living run holds is left to it. Runs on the thread of the
-// file work, never beside a write. Marks nothing told: what it says is told once Told says so.
-Leftovers RecoverLeftovers(bool thisRun = false);
+// (cut off by a disk that went away); what a living run holds, and what this run's work still running
+// recorded, is left to them. With `only`, only what lies on that file system (LeftoversByFileSystem); else
+// all at once. Runs on the file work of the file system settled. Marks nothing told: what it says is told
+// once Told says so.
+Leftovers RecoverLeftovers(bool thisRun = false, std::optional<FileSystem> only = std::nullopt);
 // The user has seen what `leftovers` says: its entries are marked told (for that reason), and the entries
-// of the tracks left alone dropped with their copies. On the thread of the file work.
+// of the tracks left alone dropped with their copies. On the file work of `leftovers.fileSystem`.
 void Told(const Leftovers& leftovers);
 // The user lets go of what could mend the tracks of `leftovers` that were not found (deleted, say): their
 // undo files and new versions are removed with their entries, unless a track has come back meanwhile;
-// then the rest is marked told. On the thread of the file work.
+// then the rest is marked told. On the file work of `leftovers.fileSystem`.
 void LetGo(const Leftovers& leftovers);
-// From now on, each time a file system is mounted or unmounted, the journal is settled again on the thread
-// of the file work (RecoverLeftovers with this run's writes), and `settled` runs on the thread of
-// `context` with what that did: a track whose disk comes back is mended while the program runs.
-void SettleWhenMountsChange(QObject* context, std::function<void(const Leftovers&)> settled);
+// Settles what ended runs left now, each file system's on its file work apart (RecoverLeftovers with
+// `only`), and from then on, each time a file system is mounted or unmounted, what the journal keeps
+// again, this run's writes included: a track whose disk comes back is mended while the program runs.
+// `settled` runs on the thread of `context` with what each settling did. A file system whose settling
+// still runs (one that hangs) is settled once more when it ends; it holds no other.
+void SettleLeftovers(QObject* context, std::function<void(const Leftovers&)> settled);
 
-// --- The thread of the file work ---
+// --- The file work: one lane for each file system ---
 
-// Runs `work` on a thread of its own once the work before it has ended; `done` then runs on the thread
-// of `context`, through its event loop. False when no thread could be made: neither runs.
-bool RunWork(std::function<void()> work, QObject* context, std::function<void()> done);
+// Runs `work` on a thread of its own once the work asked for before it on the file system `on` has ended;
+// work on another file system never waits for it. `file` names what the work is about (a write that
+// waits behind it and does not move says so). `done` then runs on the thread of `context`, through its
+// event loop. False when no thread could be made: neither runs.
+bool RunWork(FileSystem on, const QString& file, std::function<void()> work, QObject* context,
+             std::function<void()> done);
 // Whether work is under way or waiting.
 bool WorkBusy();
-// A count that grows with every piece of the work read, written or synced: work that still moves.
-quint64 WorkHeartbeat();
-// The program quits: a write in place that has begun finishes or undoes itself, whichever is shorter,
-// and this waits for it while it moves, giving up once nothing of it has moved for `stallMs` (a file
-// that hangs: its write stays in the journal); any other work is left to the journal. True when no
-// track is left mixed.
+
+// What a write into a track's file answers the one who waits for it: that it is done, or that nothing has
+// moved for the time given.
+struct WriteAnswer {
+  bool done = false;  // the write ended, as `result` says
+  WriteResult result;
+  bool network = false;  // the file lies on another computer (TrackLyricsStore::OnNetwork)
+  // Not done: nothing of the write, nor of the work it waits behind on its file system, was read, written
+  // or synced for the time given (a file server gone).
+  bool begun = false;  // the write had begun: it goes on by itself, and ends later; else it never begins
+  QString hanging;     // the file whose work does not move: the track's own, or another on its disk
+};
+// Writes the lyrics into the file the address names (when it is of identity `expected`, where that is
+// known) through `store`, as file work of the file system it lies on, and answers once on the thread of
+// `context`: when the write is done, or once nothing has moved for `stallMs`. A write that had begun by
+// then goes on, and `late` takes its end. Given up or begun is one state, changed once: a write told it
+// never begins does not. Answers at once whether the file lies on another computer; nothing when no thread
+// could be made (no callback runs then). `store` must outlive the write.
+std::optional<bool> WriteTrack(TrackLyricsStore& store, const QString& url, const QString& lyrics,
+                               const FileIdentity& expected, int stallMs, QObject* context,
+                               std::function<void(const WriteAnswer&)> answered,
+                               std::function<void(const WriteResult&)> late = {});
+// The file whose work holds the file system of `url` (of identity `identity`, when known) and has not
+// moved for `stallMs`: a write there would wait behind it. Empty when none does.
+QString HangingWork(const QString& url, const FileIdentity& identity, int stallMs);
+// The program quits: a write in place that has begun finishes or undoes itself, whichever is shorter, a
+// new version being made stops and is removed, a write that has not begun never begins; this waits for
+// them while they move, giving up once nothing of them has moved for `stallMs` (a file that hangs: its
+// write stays in the journal). Any other work is left to the journal. True when no track is left mixed.
 bool SettleForQuit(int stallMs);
 
 }  // namespace trackfile

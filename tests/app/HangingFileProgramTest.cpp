@@ -1,16 +1,17 @@
 // The program while a track's file does not answer (its file server stopped, as a NAS gone from the
 // network does): it answers its bus calls, and every quit (a signal, the menu's key through the real
 // window) gives its bus name and lock back at once and ends without waiting for the file. A new start
-// has the bus door, and the track is whole once the server answers again.
+// has the bus door, and the track is whole once the server answers again. Tracks on other disks are
+// written as ever meanwhile, and the share holds one thread however many of its files the player names.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
-#include <QStandardPaths>
 
 #include "ProgramFixture.h"
+#include "support/CutOffWrite.h"
 #include "support/FuseMount.h"
 #include "trackfile/TrackFile.h"
 
@@ -93,68 +94,117 @@ TEST_F(HangingFileProgramTest, ASignalGivesTheBusNameBackAtOnceAndANewStartHasTh
 // The menu's quit key, typed into the real window while the write waits on the file, quits: the window
 // takes keys while a file hangs, and the quit waits for the file no longer than a few seconds.
 TEST_F(HangingFileProgramTest, CtrlQInTheWindowQuitsWhileTheFileHangs) {
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-  if (xvfb.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "no Xvfb or xdotool here";
+  const apptest::OwnDisplay display;
+  if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
   testsupport::FuseMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")));
   if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
-  // A display of the test's own, gone with the test whatever becomes of it.
-  QProcess display;
-  struct Ends {
-    QProcess& p;
-    ~Ends() {
-      p.kill();
-      p.waitForFinished(10000);
-    }
-  } ends{display};
-  display.setProcessChannelMode(QProcess::SeparateChannels);
-  display.start(xvfb,
-                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
-  ASSERT_TRUE(display.waitForStarted(10000));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return display.canReadLine(); }, 30000));
-  const QString name = QStringLiteral(":") + QString::fromLatin1(display.readLine().trimmed());
-  QProcessEnvironment env = Environment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("DISPLAY"), name);
-  // The keyboard library of the X connection reads a name past its end, which strict string checks take
-  // for the program's fault.
-  env.insert(QStringLiteral("ASAN_OPTIONS"),
-             env.value(QStringLiteral("ASAN_OPTIONS"))
-                 .replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0")));
-  const auto tool = [&](const QStringList& arguments) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(xdotool, arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-  };
-
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
-  program_.setProcessEnvironment(env);
+  program_.setProcessEnvironment(display.On(Environment()));
   program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
   ASSERT_TRUE(program_.waitForStarted(10000));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  QString window;
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        window = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                       QStringLiteral("^Quavero")})
-                     .section(u'\n', 0, 0);
-        return !window.isEmpty();
-      },
-      30000));
+  const QString window = display.MainWindow();
+  ASSERT_FALSE(window.isEmpty());
   WriteWhileTheFileHangs(nas, player);
 
-  tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-  tool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+q")});
-  tool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+  display.Quit(window);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 15000));
   nas.Answer();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
   EXPECT_TRUE(Whole());
+}
+
+// The threads of a process.
+int Threads(qint64 pid) {
+  return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// The song with the page's lyrics, as the program reads it.
+bool HoldsTheLyrics(const QString& path) {
+  return trackfile::TagLibLyricsStore()
+      .Read(QUrl::fromLocalFile(path).toString())
+      .lyrics.startsWith(QStringLiteral("words of the night"));
+}
+
+// An earlier run's write in place into the track on the NAS was cut off, and the NAS still does not answer
+// when the program starts: the start's settling of it waits on the NAS alone. A download for a track on
+// this computer is written into it as ever; a signal ends the program without waiting on the NAS; once the
+// NAS answers, the next start settles its track.
+TEST_F(HangingFileProgramTest, AShareThatHangsAtTheStartHoldsNoWriteIntoALocalTrack) {
+  testsupport::FuseMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")));
+  if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
+  const QString journal = home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal"));
+  ASSERT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
+  const QByteArray withLyrics =
+      audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}, {"USLT", audio::Id3Lyrics("cut off")}}, 0) +
+      audio::MpegAudio().repeated(400);
+  ASSERT_TRUE(testsupport::CutOffWriteInPlace(Track(), withLyrics, 64 * 1024));
+  trackfile::SetJournalFolder(QString());
+  const auto entries = [&] {
+    return QDir(journal).entryList({QStringLiteral("*.inplace"), QStringLiteral("*.copy")}, QDir::Files);
+  };
+  ASSERT_FALSE(entries().isEmpty());
+  const QString local = home_.filePath(QStringLiteral("music/Night.mp3"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(local).path()));
+  audio::WriteFile(QFileInfo(local).path(), QStringLiteral("Night.mp3"), song_);
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+
+  nas.Hang();
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  Play(player, Metadata(local, QStringLiteral("Night")));
+  QTest::qWait(500);
+  QueueThePage();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(local); }, 30000));
+  EXPECT_FALSE(entries().isEmpty());
+  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 10000));
+  nas.Answer();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return entries().isEmpty(); }, 60000)) << entries().join(u' ').toStdString();
+  EXPECT_TRUE(audio::ReadFile(Served()) == withLyrics);
+}
+
+// While the NAS does not answer, the player the program follows names one of its songs after another
+// (the user skipping through an album): the program holds one thread in the NAS for all of them, not one
+// for each, and answers as ever.
+TEST_F(HangingFileProgramTest, TheSongsOfAShareThatHangsHoldOneThreadHoweverManyThePlayerNames) {
+  CooperationSearchingThrough(site_);
+  constexpr int kSongs = 20;
+  for (int i = 0; i < kSongs; ++i)
+    audio::WriteFile(home_.filePath(QStringLiteral("nas-data")), QStringLiteral("Song%1.mp3").arg(i), song_);
+  testsupport::FuseMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")));
+  if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
+  const auto song = [&](int i) {
+    return Metadata(home_.filePath(QStringLiteral("nas/Song%1.mp3").arg(i)), QStringLiteral("Song%1").arg(i));
+  };
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  player.SetTrack(QStringLiteral("Playing"), song(0));
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+  // Followed: the first song is searched for.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !site_.Requests().isEmpty(); }, 30000));
+  nas.Hang();
+  QTest::qWait(1500);  // what the kernel keeps of the files' attributes runs out
+  Play(player, song(1));
+  QTest::qWait(1000);
+  const int before = Threads(program_.processId());
+  for (int i = 2; i < kSongs; ++i) {
+    Play(player, song(i));
+    QTest::qWait(300);
+  }
+  QTest::qWait(1000);
+  EXPECT_LE(Threads(program_.processId()) - before, 2) << before;
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+  nas.Answer();
 }
 
 }  // namespace

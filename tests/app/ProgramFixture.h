@@ -9,7 +9,9 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
@@ -25,6 +27,75 @@
 #include "util/modVersion.h"
 
 namespace apptest {
+
+// An X display of a test's own (Xvfb), gone with the test whatever becomes of it, and xdotool to type
+// into the program's real window there. Unusable without Xvfb and xdotool.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xvfb.isEmpty() || xdotool_.isEmpty()) return;
+    display_.setProcessChannelMode(QProcess::SeparateChannels);
+    display_.start(
+        xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+    if (display_.waitForStarted(10000) && testsupport::WaitUntil([&] { return display_.canReadLine(); }, 30000))
+      name_ = QStringLiteral(":") + QString::fromLatin1(display_.readLine().trimmed());
+  }
+  ~OwnDisplay() {
+    display_.kill();
+    display_.waitForFinished(10000);
+  }
+  OwnDisplay(const OwnDisplay&) = delete;
+  OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+  bool Usable() const { return !name_.isEmpty(); }
+  // The program's environment `env` on this display.
+  QProcessEnvironment On(QProcessEnvironment env) const {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), name_);
+    // The keyboard library of the X connection reads a name past its end, which strict string checks take
+    // for the program's fault.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS"))
+                   .replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0")));
+    return env;
+  }
+  QString Tool(const QStringList& arguments) const {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), name_);
+    p.setProcessEnvironment(env);
+    p.start(xdotool_, arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  }
+  // The program's main window, once it shows; empty when none did.
+  QString MainWindow() const {
+    QString window;
+    testsupport::WaitUntil(
+        [&] {
+          window = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^Quavero")})
+                       .section(u'\n', 0, 0);
+          return !window.isEmpty();
+        },
+        30000);
+    return window;
+  }
+  // Ctrl+Q typed into the window.
+  void Quit(const QString& window) const {
+    Tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    Tool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+q")});
+    Tool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+  }
+
+ private:
+  QProcess display_;
+  QString xdotool_;
+  QString name_;
+};
 
 inline const QString kName = QStringLiteral("app.quavero.Quavero");
 inline constexpr int kStartUpMs = 60000;  // the sanitizer build starts slowly
@@ -86,17 +157,17 @@ class ProgramTest : public ::testing::Test {
         0);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return site.Requests().size() > before; }, 30000));
   }
-  // A user whose cooperation searches the playing track and writes the lyrics found without asking,
-  // with the anime-song engine served by `site`.
-  void CooperationSearchingThrough(const testsupport::HttpFixtureServer& site) {
-    WriteUserPrefs([] {
+  // A user whose cooperation searches the playing track and writes the lyrics found without asking (and,
+  // `continuous`, then moves the player on), with the anime-song engine served by `site`.
+  void CooperationSearchingThrough(const testsupport::HttpFixtureServer& site, bool continuous = false) {
+    WriteUserPrefs([continuous] {
       modPrefs::itunes_autoExecSync = true;
       modPrefs::itunes_confirmBeforeApplying = false;
       modPrefs::other_disableAutoExecOnUnknownSite = false;
       modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
       modPrefs::search_useExtraEngine = false;
       modPrefs::system_iTunesSyncSearchEnable = true;
-      modPrefs::system_iTunesSyncAutoSkipMode = false;
+      modPrefs::system_iTunesSyncAutoSkipMode = continuous;
     });
     servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
     testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
@@ -155,6 +226,7 @@ class ProgramTest : public ::testing::Test {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("QUAVERO_SERVICES"));
     if (!servicesFile_.isEmpty()) env.insert(QStringLiteral("QUAVERO_SERVICES"), servicesFile_);
+    for (auto it = desktop_.cbegin(); it != desktop_.cend(); ++it) env.insert(it.key(), it.value());
     return env;
   }
   QString PrefsFile() const { return home_.filePath(QStringLiteral(".config/Quavero/Quavero/preferences.quavero")); }
@@ -193,7 +265,8 @@ class ProgramTest : public ::testing::Test {
   }
 
   QTemporaryDir home_;
-  QString servicesFile_;  // the program's service settings; empty: the built-in ones
+  QString servicesFile_;            // the program's service settings; empty: the built-in ones
+  QMap<QString, QString> desktop_;  // what the user's desktop sets in the environment beside
   testsupport::PrivateBus bus_;
   QProcess program_;
   QProcess second_;

@@ -30,6 +30,7 @@
 #include "support/DialogScript.h"
 #include "support/FakeBusService.h"
 #include "support/FakeMprisPlayer.h"
+#include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
 #include "support/LaunchablePlayer.h"
 #include "support/PrivateBus.h"
@@ -146,26 +147,106 @@ TEST_F(ProgramTest, TheRunningProgramAnswersItsSuiteAndTheInstalledScripts) {
   EXPECT_TRUE(QFileInfo::exists(PrefsFile()));
 }
 
-// A page of a site the program does not know, with Latin letters only (no kana to tell misread UTF-8
-// by) and its charset declared only as pages since HTML5 declare it, queued as a script queues it.
-TEST_F(ProgramTest, APageDeclaringItsCharsetAsHTML5PagesDoShowsAsWritten) {
+// Pages of a site the program does not know, with Latin letters only (no kana to tell misread UTF-8
+// by), queued as a script queues them: one declaring its charset as pages since HTML5 do, Western
+// pages in the http-equiv form of the pages before them (ISO-8859-1, whose curly quotes are
+// windows-1252's, as browsers read it), alone or with the server's Content-Type saying it too.
+TEST_F(ProgramTest, PagesShowAsWrittenInTheCharsetTheyOrTheirServerDeclare) {
   testsupport::HttpFixtureServer site;
   site.Route("/english.html",
              testsupport::HttpReply::Page(U(u8"<html><head><meta charset=\"utf-8\"><title>Don’t Stop</title></head>"
                                             u8"<body><p>Don’t stop me now — I’m having a good time</p></body></html>")
                                               .toUtf8(),
                                           "text/html"));
+  const QByteArray western = testsupport::ReadFixture(QStringLiteral("sites/unknown/western_http_equiv.html"));
+  // Each page its own title, so that each one's arrival shows.
+  const auto titled = [&](const QByteArray& title, const QByteArray& charset) {
+    const QByteArray newTitle = "vu" + title + "</title>";
+    return QByteArray(western).replace("vu</title>", newTitle).replace("iso-8859-1", charset);
+  };
+  site.Route("/western.html", testsupport::HttpReply::Page(western, "text/html"));
+  site.Route("/western-told.html",
+             testsupport::HttpReply::Page(titled(" (told)", "iso-8859-1"), "text/html; charset=ISO-8859-1"));
+  site.Route("/windows.html", testsupport::HttpReply::Page(titled(" (1252)", "windows-1252"), "text/html"));
+  const QString words = U(u8"Über the bridge, a “quoted” naïve song\nÇa va, Zoë – it’s fine");
+  const struct {
+    const char* path;
+    QString title, lyrics;
+  } pages[] = {
+      {"/english.html", U(u8"Don’t Stop"), U(u8"Don’t stop me now — I’m having a good time")},
+      {"/western.html", U(u8"Café déjà vu"), words},
+      {"/western-told.html", U(u8"Café déjà vu (told)"), words},
+      {"/windows.html", U(u8"Café déjà vu (1252)"), words},
+  };
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  const Result queued =
-      Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/english.html"))});
-  ASSERT_EQ(queued.exitCode, 0) << queued.err.toStdString();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == U(u8"Don’t Stop"); }, 30000))
-      << ShownTitle().toStdString();
-  const Result lyrics =
-      Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
-                                             QStringLiteral("boolean:true"), QStringLiteral("boolean:false")});
-  EXPECT_EQ(lyrics.out, U(u8"Don’t stop me now — I’m having a good time"));
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.path);
+    const Result queued =
+        Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QString::fromLatin1(page.path))});
+    ASSERT_EQ(queued.exitCode, 0) << queued.err.toStdString();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == page.title; }, 30000))
+        << ShownTitle().toStdString();
+    const Result lyrics =
+        Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
+                                               QStringLiteral("boolean:true"), QStringLiteral("boolean:false")});
+    EXPECT_EQ(lyrics.out, page.lyrics);
+  }
+}
+
+// A proxy the desktop's environment names (stale: the user's proxy preference says otherwise, in every
+// spelling curl and Python read) is never taken: with the preference off the page and the search go
+// straight to the site, with it on through the configured proxy only, which also takes a site the
+// desktop's no_proxy would let pass.
+TEST_F(ProgramTest, OnlyTheProxyOfThePreferencesIsTakenNeverTheDesktopsStaleOne) {
+  testsupport::HttpFixtureServer site, stale, configured;
+  const auto serve = [&](testsupport::HttpFixtureServer& server) {
+    server.Route("/song.html", testsupport::HttpReply::Page(
+                                   "<html><head><title>Night</title></head><body>words of the night</body></html>"));
+    server.Route("/quavero/2.3/search", testsupport::HttpReply::Page(""));
+  };
+  for (testsupport::HttpFixtureServer* server : {&site, &stale, &configured}) serve(*server);
+  const QString staleURL = QStringLiteral("http://") + stale.HostAndPort();
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    desktop_.insert(QString::fromLatin1(name), staleURL);
+  desktop_.insert(QStringLiteral("no_proxy"), QStringLiteral("lyrics.example.test"));
+  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                "[maker]\nanime_song_search=" + site.Url(QString()).toUtf8() + "\n");
+  const auto requested = [](const testsupport::HttpFixtureServer& server, const QByteArray& path) {
+    for (const testsupport::HttpRequest& r : server.Requests())
+      if (r.Path().startsWith(path)) return true;
+    return false;
+  };
+  for (const bool proxy : {false, true}) {
+    SCOPED_TRACE(proxy ? "the proxy preference on" : "the proxy preference off");
+    WriteUserPrefs([&] {
+      modPrefs::search_useMirel = true;  // the anime-song engine is the fixture site
+      modPrefs::search_useExtraEngine = false;
+      modPrefs::connection_proxyEnabled = proxy;
+      modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+      modPrefs::connection_proxyPort = configured.Port();
+    });
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    // Through the proxy, a site its name alone would not reach.
+    const QString page =
+        proxy ? QStringLiteral("http://lyrics.example.test/song.html") : site.Url(QStringLiteral("/song.html"));
+    ASSERT_EQ(Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + page}).exitCode, 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == QStringLiteral("Night"); }, 30000));
+    ASSERT_EQ(Send(QStringLiteral("Search"), {QStringLiteral("string:Rain"), QStringLiteral("string:ABC"),
+                                              QStringLiteral("string:"), QStringLiteral("string:")})
+                  .exitCode,
+              0);
+    testsupport::HttpFixtureServer& route = proxy ? configured : site;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return requested(route, "/quavero/2.3/search"); }, 30000));
+    EXPECT_TRUE(requested(route, "/song.html"));
+    if (proxy) EXPECT_EQ(configured.Requests().first().target, page.toLatin1());
+    EXPECT_TRUE(stale.Requests().isEmpty()) << stale.Requests().first().target.toStdString();
+    program_.terminate();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+    for (testsupport::HttpFixtureServer* server : {&site, &stale, &configured}) server->ClearRequests();
+  }
 }
 
 TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) {

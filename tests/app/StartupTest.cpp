@@ -3,16 +3,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QUrl>
 #include <functional>
 
 #include "SuiteCalls.h"
@@ -36,6 +40,7 @@
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
+#include "support/SmallDisk.h"
 #include "support/Wait.h"
 #include "support/WindowScript.h"
 #include "trackfile/CopyJournal.h"
@@ -185,8 +190,8 @@ TEST_F(StartupTest, TheStartUpSubscribesTheWindowsToThePreferencesAndItsNoticeMa
     SetLine(text, QStringLiteral("view_toolbarVisible"), QStringLiteral("False"));
   });
   App::Event_Open();
-  EXPECT_EQ(modPrefs::Subscribers(), (QStringList{QStringLiteral("main window"), QStringLiteral("Search menu"),
-                                                  QStringLiteral("search window")}));
+  EXPECT_EQ(modPrefs::Subscribers(), (QStringList{QStringLiteral("main window"), QStringLiteral("network route"),
+                                                  QStringLiteral("Search menu"), QStringLiteral("search window")}));
   winMain* main = winMain::existing();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->MainLyrics()->TextSize(), 19);
@@ -236,8 +241,9 @@ TEST_F(StartupTest, AHiddenSearchWindowIsBuiltByTheFirstCallThatNeedsIt) {
   App::Event_Close();
 }
 
-// A search asked for on the bus with two sites, one of which fails: the search's closing count says
-// that a site could not be asked, where "0 件" alone would pass for nothing found.
+// A search asked for on the bus with two sites, one of which fails: the search's closing count and the
+// main window's status line say that a site could not be searched, where "0 件" and "not found" alone
+// would pass for nothing found.
 TEST_F(StartupTest, TheClosingCountOfASearchNamesTheSitesThatCouldNotBeAsked) {
   testsupport::HttpFixtureServer sites;
   sites.Route("/searchkasi.php",
@@ -267,12 +273,15 @@ TEST_F(StartupTest, TheClosingCountOfASearchNamesTheSitesThatCouldNotBeAsked) {
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return winSearch::existing() && sites.Requests().size() == 2 && !winSearch::existing()->IsSearching(); }));
   EXPECT_EQ(dialogs.Pending(), 0);
-  EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件（1 サイトに接続できませんでした）"));
+  EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件（1 サイトを検索できませんでした）"));
+  // The main window does not take the failure for nothing found.
+  EXPECT_EQ(winMain::instance()->StatusLine(), QStringLiteral("検索: 失敗しました（1 サイトを検索できませんでした）"));
   // The next search, whose sites both answer, says the plain count again.
   sites.Route("/search/", testsupport::HttpReply::Status(404));  // Uta-Net's "nothing found"
   winSearch::existing()->PushSearchButton();
   ASSERT_TRUE(testsupport::WaitUntil([] { return !winSearch::existing()->IsSearching(); }));
   EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件"));
+  EXPECT_EQ(winMain::instance()->StatusLine(), QStringLiteral("検索: 見つかりませんでした"));
   for (const QLatin1StringView host : {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost})
     SiteHosts::SetTestOrigin(host, QString());
   delete winSearch::existing();
@@ -463,8 +472,11 @@ TEST_F(StartupTest, AFileOfAnotherPlatformIsReported) {
   }
 }
 
+// With Shift (or --no-proxy) no request of the run uses a proxy, neither the preferences' nor one the
+// desktop's environment names: the children get none, nor does a Qt request that names none.
 TEST_F(StartupTest, ShiftTurnsTheProxyOffForTheRun) {
   const QByteArray inherited = qgetenv("http_proxy");
+  qputenv("http_proxy", "http://stale.proxy.test:3128");
   for (bool proxy : {false, true}) {
     modPrefs::connection_proxyEnabled = proxy;
     modPrefs::connection_proxyHost = QStringLiteral("proxy.example.test");
@@ -476,9 +488,12 @@ TEST_F(StartupTest, ShiftTurnsTheProxyOffForTheRun) {
     if (proxy) dialogs.Expect(U(u8"プロキシが一時的に無効に設定されました。"));
     App::Event_Open();
     EXPECT_EQ(modPrefs::x_runtimeProxyEnabled, !proxy);
-    if (proxy) {
-      EXPECT_EQ(ChildEnvironment::Build().value(QStringLiteral("http_proxy")), QString::fromLocal8Bit(inherited));
-    }
+    EXPECT_FALSE(ChildEnvironment::Build().contains(QStringLiteral("http_proxy")));
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+    EXPECT_EQ(QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(QStringLiteral("http://site.test/"))))
+                  .value(0)
+                  .type(),
+              QNetworkProxy::NoProxy);
   }
   // Without Shift the children get the proxy in their own environment; the program's stays as it was.
   App::QVX.reset();
@@ -488,7 +503,13 @@ TEST_F(StartupTest, ShiftTurnsTheProxyOffForTheRun) {
   EXPECT_TRUE(modPrefs::x_runtimeProxyEnabled);
   EXPECT_EQ(ChildEnvironment::Build().value(QStringLiteral("https_proxy")),
             QStringLiteral("http://proxy.example.test:80"));
-  EXPECT_EQ(qgetenv("http_proxy"), inherited);
+  EXPECT_EQ(QNetworkProxy::applicationProxy().hostName(), QStringLiteral("proxy.example.test"));
+  EXPECT_EQ(qgetenv("http_proxy"), QByteArray("http://stale.proxy.test:3128"));
+  if (inherited.isNull())
+    qunsetenv("http_proxy");
+  else
+    qputenv("http_proxy", inherited);
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
 TEST_F(StartupTest, TheProxyNoticeNamesTheDoorThatTurnedItOff) {
@@ -888,4 +909,102 @@ TEST_F(StartupTest, TheBoxOfADeletedTrackLetsItsLeftoversGoAndNamesTheFilesFound
   // Told once.
   ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
   EXPECT_EQ(InPlaceEntries(journal).size(), 1);
+}
+
+// Tracks a cut-off write left that cannot be mended now: one at its path on a disk that came back
+// read-only, whose kept files are its only mend, and one deleted. A box of the first alone offers nothing to
+// remove; a box with the second offers to remove what was kept, and removing takes only the deleted track's
+// files.
+TEST_F(StartupTest, OnlyWhatWasKeptForATrackThatIsNotAtItsPathIsOfferedForRemoval) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk of its own needs the administrator";
+  WritePrefs();
+  const QString journal = App::StateFolder + QStringLiteral("/journal");
+  const QString disk = home_.filePath(QStringLiteral("disk"));
+  testsupport::SmallDisk small(disk, "40m");
+  ASSERT_TRUE(small.Mounted());
+  const auto readOnly = [&](bool on) {
+    ASSERT_EQ(
+        ::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT | (on ? MS_RDONLY : 0UL), nullptr),
+        0);
+  };
+  const trackfile::CopyJournal::InPlace stuck = CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("a.mp3")), 'a');
+  readOnly(true);
+  {
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"中断された歌詞の書き込みを修復できなかった曲があります。"));
+    App::Event_Open();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+    EXPECT_EQ(dialogs.Shown().at(0).captions.size(), 1);
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
+  }
+
+  readOnly(false);
+  const trackfile::CopyJournal::InPlace second =
+      CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("b.mp3")), 'b');
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const trackfile::CopyJournal::InPlace gone = CutOffWrite(journal, QDir(music).filePath(QStringLiteral("c.mp3")), 'c');
+  ASSERT_TRUE(QFile::remove(gone.track));
+  readOnly(true);
+  if (winMain* main = winMain::existing()) main->hide();
+  App::QVX.reset();
+  App::AcceptAppleEvent = false;
+  // Each disk is settled apart, in either order; the removal is taken wherever it is offered.
+  class Boxes : public testsupport::DialogScript {
+   public:
+    QString ShowDialog(const modMsg::MessageDialog& dialog) override {
+      const QString remove = U(u8"修復用のファイルを削除");
+      const bool offered = dialog.action.caption == remove || dialog.alternate.caption == remove;
+      Expect(dialog.title, offered ? remove : QString());
+      return DialogScript::ShowDialog(dialog);
+    }
+    qint64 ShowPlainBox(const modMsg::PlainBox& box) override {
+      Expect(box.title);
+      return DialogScript::ShowPlainBox(box);
+    }
+  } dialogs;
+  App::Event_Open();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Shown().size() == 2; }, 30000));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
+  QStringList offered;
+  for (const testsupport::ShownDialog& box : dialogs.Shown())
+    if (box.captions.contains(U(u8"修復用のファイルを削除"))) offered << box.Text();
+  ASSERT_EQ(offered.size(), 1);
+  EXPECT_TRUE(offered.at(0).contains(QDir::toNativeSeparators(gone.track))) << offered.at(0).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(gone.undo));
+  EXPECT_FALSE(QFileInfo::exists(gone.newVersion));
+  for (const QString& kept : {stuck.undo, stuck.newVersion, second.undo, second.newVersion})
+    EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+  readOnly(false);
+}
+
+// A file of the user's where the journal keeps a cut-off write's undo file: the start finishes the track
+// from its intact new version, and never removes that file but moves it out of the journal's folder, and
+// the box says where it went.
+TEST_F(StartupTest, AFileThatIsNotTheProgramsWhereAnUndoFileGoesIsMovedOutAndNamed) {
+  WritePrefs();
+  const QString journal = App::StateFolder + QStringLiteral("/journal");
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const trackfile::CopyJournal::InPlace w = CutOffWrite(journal, QDir(music).filePath(QStringLiteral("song.mp3")), 'u');
+  const QByteArray fresh = testsupport::audio::ReadFile(w.newVersion);
+  // Another file, made while the undo file still is, put in its place.
+  const QString notes = testsupport::audio::WriteFile(journal, QStringLiteral("notes"), "the user's own notes");
+  ASSERT_EQ(::rename(QFile::encodeName(notes).constData(), QFile::encodeName(w.undo).constData()), 0);
+
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(U(u8"歌詞の書き込みの記録用のフォルダを整理しました。"));
+  App::Event_Open();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+  const QString told = dialogs.Shown().at(0).Text();
+  const QDir aside(journal + QStringLiteral("-foreign"));
+  const QStringList moved = aside.entryList({QFileInfo(w.undo).fileName().mid(1) + u'*'}, QDir::Files);
+  ASSERT_EQ(moved.size(), 1);
+  const QString where = aside.filePath(moved.at(0));
+  EXPECT_TRUE(told.contains(U(u8"Quaveroが作ったものではないファイル"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(where))) << told.toStdString();
+  EXPECT_TRUE(testsupport::audio::ReadFile(where) == "the user's own notes");
+  EXPECT_FALSE(QFileInfo::exists(w.undo));
+  EXPECT_TRUE(testsupport::audio::ReadFile(w.track) == fresh);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).isEmpty(); }, 30000));
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QUrlQuery>
 #include <cstdio>
 #include <functional>
 
@@ -367,6 +369,85 @@ TEST_F(TrackWriteProgramTest, AWriteWhoseShareWentAwayIsMendedWhenItComesBackWhi
   Stop();
 }
 
+// The hidden copies of tracks in a folder.
+QStringList Copies(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+}
+
+// A quit while the new version of a track with one link is made beside it, by a signal (the session's end)
+// and by Ctrl+Q typed into the real window: the copy is the program's own, and it goes with its record
+// before the program ends; the track is as it was.
+TEST_F(TrackWriteProgramTest, AQuitWhileTheNewVersionIsMadeRemovesIt) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = Song(120000);  // 300 MB
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  const apptest::OwnDisplay display;
+  for (const bool key : {false, true}) {
+    SCOPED_TRACE(key ? "Ctrl+Q" : "SIGTERM");
+    if (key && !display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
+    const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
+    program_.setProcessEnvironment(key ? display.On(Environment()) : Environment());
+    program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    ASSERT_TRUE(program_.waitForStarted(10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    const QString window = key ? display.MainWindow() : QString();
+    if (key) ASSERT_FALSE(window.isEmpty());
+    Play(player, Metadata(track, QStringLiteral("Night")));
+    QueueThePage();
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return !Copies(music).isEmpty() && QFileInfo(QDir(music).filePath(Copies(music).at(0))).size() > 0; },
+        60000));
+    if (key)
+      display.Quit(window);
+    else
+      ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program_.waitForFinished(30000));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(Copies(music).isEmpty()) << Copies(music).join(u' ').toStdString();
+    EXPECT_TRUE(JournalEntries().isEmpty()) << JournalEntries().join(u' ').toStdString();
+    EXPECT_TRUE(audio::ReadFile(track) == old);
+  }
+}
+
+// A write by the copy way into a track on a share whose server dies while the copy is made, the share
+// then unmounted (its mount point an empty folder) and mounted again, and the program started again: the
+// partial copy stays recorded while the share is away and goes once it is back; nothing is left.
+TEST_F(TrackWriteProgramTest, ACopyLeftOnAShareWhoseServerDiedGoesOnceTheShareIsBack) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a FUSE mount needs the administrator";
+  const QString backing = home_.filePath(QStringLiteral("served"));
+  const QString music = home_.filePath(QStringLiteral("share"));
+  testsupport::FuseMount share(backing, music);
+  if (!share.Mounted()) GTEST_SKIP() << "no FUSE (bindfs) here";
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  audio::WriteFile(backing, QStringLiteral("Night.mp3"), Song(40000));  // 100 MB, written through FUSE
+  StartAndPlay(player, QDir(music).filePath(QStringLiteral("Night.mp3")));
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return !Copies(backing).isEmpty() && QFileInfo(QDir(backing).filePath(Copies(backing).at(0))).size() > 0; },
+      60000));
+  share.Cut();
+  QTest::qWait(2000);
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+  EXPECT_EQ(Copies(backing).size(), 1);
+  EXPECT_EQ(JournalEntries().size(), 1);
+  // Unmounted while the program runs: the journal is settled again, and the record stays.
+  share.Away();
+  QTest::qWait(2000);
+  EXPECT_EQ(JournalEntries().size(), 1);
+  Stop();
+
+  ASSERT_TRUE(share.Back());
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty() && Copies(backing).isEmpty(); }, 60000))
+      << JournalEntries().join(u' ').toStdString() << Copies(backing).join(u' ').toStdString();
+  Stop();
+}
+
 // Two runs of one user that share the data folder but not the runtime folder (two sessions, say): the
 // second's start leaves alone what the first is writing, and the first's write ends as it should.
 TEST_F(TrackWriteProgramTest, ASecondRunOnTheSameDataFolderLeavesTheFirstsWriteAlone) {
@@ -510,6 +591,160 @@ TEST_F(TrackWriteProgramTest, SomethingElseWhereTheJournalGoesIsMovedAsideWithAN
   // With the journal its own again, the program starts without a word.
   Start(program_);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+}
+
+// Cooperation, switched on by the player script, over files in the shapes other programs leave, played one
+// after another in one run (the same title and artist, each its own file): each file either takes the
+// lyrics with every tag another reader (ffprobe) showed, or is left byte for byte as it was, its problem
+// found as its tags were read (no search is made for it), and the program goes on answering.
+TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEveryTagOrNamesTheirProblem) {
+  CooperationSearchingThrough(site_);
+  site_.Route("/quavero/2.3/search",
+              testsupport::HttpReply::Page("<TITLE>Night</TITLE><ARTIST>" + QString::fromUtf8("歌：").toUtf8() +
+                                           "Artist</ARTIST><URL>" + site_.Url(QStringLiteral("/song.html")).toUtf8() +
+                                           "</URL><!-- Result -->"));
+  const auto searches = [&] {
+    qint64 n = 0;
+    for (const auto& request : site_.Requests()) n += request.target.startsWith("/quavero/2.3/search");
+    return n;
+  };
+  const QString script = QFileInfo(QStringLiteral(QV_PROGRAM_PATH))
+                             .dir()
+                             .filePath(QStringLiteral("share/quavero/Music Scripts/Quavero/quavero-cooperation.sh"));
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const struct {
+    audio::Shape shape;
+    bool written;
+  } rows[] = {
+      {audio::Shape::Id3v1Only, true},         {audio::Shape::Id3v22Convertible, true},
+      {audio::Shape::Unsynchronised, true},    {audio::Shape::FlacTwoCommentBlocks, true},
+      {audio::Shape::Mp4PaddedItems, true},    {audio::Shape::Id3v22, false},
+      {audio::Shape::FlacShortComment, false}, {audio::Shape::SpeexTwoStreams, false},
+      {audio::Shape::Mp4BoxPastEnd, false},
+  };
+  for (const auto& row : rows) {
+    const audio::ShapedFile file = audio::Shaped(row.shape);
+    SCOPED_TRACE(file.name);
+    const QString track = audio::WriteFile(home_.path(), QString::fromLatin1(file.fileName), file.bytes);
+    const QStringList seen = audio::OtherReadersTags(track);
+    const qint64 searched = searches();
+    player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
+    if (program_.state() == QProcess::NotRunning) {
+      Start(program_);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+      const apptest::Result answer = Run(script, {QStringLiteral("on")});
+      EXPECT_EQ(answer.exitCode, 0) << answer.err.toStdString();
+      EXPECT_TRUE(answer.out.isEmpty() && answer.err.isEmpty());
+    }
+    if (row.written) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
+      const QStringList now = audio::OtherReadersTags(track);
+      if (row.shape != audio::Shape::Unsynchronised)  // another reader misreads the unsynchronised original
+        for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+      EXPECT_EQ(searches() - searched, 1);
+    } else {
+      QTest::qWait(4000);  // its read, and a search that must not come
+      EXPECT_TRUE(audio::ReadFile(track) == file.bytes);
+      EXPECT_EQ(searches(), searched);
+    }
+    EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+    EXPECT_TRUE(JournalEntries().isEmpty());
+  }
+  Stop();
+}
+
+// Frames of silent MPEG audio that a real player decodes, `seconds` of them.
+QByteArray SilentMpeg(int seconds) {
+  const QByteArray frame = QByteArray("\xff\xfb\x90\x00", 4) + QByteArray(413, '\0');  // 128 kbit/s, 44.1 kHz
+  return frame.repeated(seconds * 38);
+}
+
+// The program in cooperation with a real player, mpv with its MPRIS plugin, through a playlist of three
+// tracks: two of the same title and artist, then one of another title. Each is searched once, for its own
+// title, as the player comes to it, and takes the lyrics of its own song, whether the user moves the player
+// on or continuous mode does.
+TEST_F(TrackWriteProgramTest, CooperationFollowsARealPlayerFromTrackToTrack) {
+  const QString plugin = QStringLiteral("/usr/lib/mpv-mpris/mpris.so");  // where Debian's mpv-mpris puts it
+  if (QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty() || !QFileInfo::exists(plugin))
+    GTEST_SKIP() << "no mpv with mpv-mpris here";
+  // The search finds the song of the title asked for; each song's page has words of its own.
+  for (const QByteArray& title : {QByteArray("Night"), QByteArray("Morning")})
+    site_.Route("/" + title + ".html",
+                testsupport::HttpReply::Page("<html><head><title>" + title + "</title></head><body>words of the " +
+                                             title + "</body></html>"));
+  site_.Route("/quavero/2.3/search", [this](const testsupport::HttpRequest& request) {
+    const QByteArray title = request.target.contains("title=Morning") ? "Morning" : "Night";
+    return testsupport::HttpReply::Page(
+        "<TITLE>" + title + "</TITLE><ARTIST>" + QString::fromUtf8("歌：").toUtf8() + "Artist</ARTIST><URL>" +
+        site_.Url(QStringLiteral("/") + QString::fromLatin1(title) + u".html").toUtf8() + "</URL><!-- Result -->");
+  });
+  const auto searched = [&] {
+    QStringList titles;
+    for (const auto& request : site_.Requests())
+      if (request.target.startsWith("/quavero/2.3/search"))
+        titles << QUrlQuery(QString::fromUtf8(request.target.mid(request.target.indexOf('?') + 1)))
+                      .queryItemValue(QStringLiteral("title"));
+    return titles;
+  };
+  const auto lyrics = [](const QString& path) {
+    return trackfile::TagLibLyricsStore().Read(QUrl::fromLocalFile(path).toString()).lyrics;
+  };
+  const QString script = QFileInfo(QStringLiteral(QV_PROGRAM_PATH))
+                             .dir()
+                             .filePath(QStringLiteral("share/quavero/Music Scripts/Quavero/quavero-cooperation.sh"));
+  const QStringList titles{QStringLiteral("Night"), QStringLiteral("Night"), QStringLiteral("Morning")};
+  for (const bool continuous : {false, true}) {
+    SCOPED_TRACE(continuous ? "continuous mode" : "the user moves on");
+    CooperationSearchingThrough(site_, continuous);
+    site_.ClearRequests();
+    QStringList playlist;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+      const QByteArray tag = audio::Id3Tag(
+          3, {{"TIT2", audio::Id3Text(titles[i])}, {"TPE1", audio::Id3Text(QStringLiteral("Artist"))}}, 0);
+      playlist << audio::WriteFile(home_.path(), QStringLiteral("%1-%2.mp3").arg(continuous).arg(i),
+                                   tag + SilentMpeg(20));
+    }
+    // Each track plays on until the player is moved on.
+    QProcess mpv;
+    mpv.setProcessEnvironment(Environment());
+    mpv.start(QStringLiteral("mpv"), QStringList{QStringLiteral("--no-config"), QStringLiteral("--script=") + plugin,
+                                                 QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
+                                                 QStringLiteral("--loop-file=inf"), QStringLiteral("--no-terminal")} +
+                                         playlist);
+    ASSERT_TRUE(mpv.waitForStarted(10000));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+          return bus_.Connection().interface()->isServiceRegistered(QStringLiteral("org.mpris.MediaPlayer2.mpv"));
+        },
+        10000));
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    EXPECT_EQ(Run(script, {QStringLiteral("on")}).exitCode, 0);
+    for (qsizetype i = 0; i < playlist.size(); ++i) {
+      SCOPED_TRACE(playlist[i].toStdString());
+      if (i > 0 && !continuous) {
+        // The user's Next, once the track before has its lyrics.
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 30000));
+        const QDBusMessage next = QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.mpv"), QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Next"));
+        EXPECT_EQ(bus_.Connection().call(next, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+      }
+      const QString words = QStringLiteral("words of the ") + titles[i];
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return lyrics(playlist[i]).startsWith(words); }, 60000))
+          << searched().join(u' ').toStdString();
+      EXPECT_EQ(searched(), titles.mid(0, i + 1));
+    }
+    // Nothing went into a track but its own song's lyrics, and nothing more was searched.
+    QTest::qWait(2000);
+    for (qsizetype i = 0; i < playlist.size(); ++i)
+      EXPECT_TRUE(lyrics(playlist[i]).startsWith(QStringLiteral("words of the ") + titles[i]));
+    EXPECT_EQ(searched(), titles);
+    Stop();
+    mpv.kill();
+    mpv.waitForFinished(10000);
+  }
 }
 
 // What the track carries besides its bytes stays through a download's write: its extended attributes

@@ -127,6 +127,8 @@ TEST_F(HostileServerTest, ATimedOutTransferShowsCurlsReportAndNotThePage) {
   EXPECT_LT(explanation.size(), 1200);
 }
 
+// Every curl failure has a sentence in the user's language, a code outside those the program knows
+// too; curl's own English line follows it as the detail.
 TEST_F(HostileServerTest, CurlFailuresAreSaidInJapaneseWithCurlsReportKept) {
   quint16 closedPort = 0;
   {
@@ -134,6 +136,8 @@ TEST_F(HostileServerTest, CurlFailuresAreSaidInJapaneseWithCurlsReportKept) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     closedPort = probe.serverPort();
   }
+  server.Route("/half", HttpReply::Page(QByteArray(4096, 'x')).CutOff(HttpReply::Cut::MidBody));
+  server.Route("/to-ftp", HttpReply::Redirect(302, "ftp://127.0.0.1/x"));
   const struct {
     QString address;
     QString sentence;
@@ -141,6 +145,10 @@ TEST_F(HostileServerTest, CurlFailuresAreSaidInJapaneseWithCurlsReportKept) {
   } cases[] = {
       {QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort), U("歌詞サイト“127.0.0.1”に接続できませんでした。"),
        "curl: (7)"},
+      {server.Url(QStringLiteral("/half")), U("歌詞サイト“127.0.0.1”との通信が途中で切れました。"), "curl: (18)"},
+      // A redirect to a scheme the program never fetches: curl's code 1, none of the program's list.
+      {server.Url(QStringLiteral("/to-ftp")), U("歌詞サイト“127.0.0.1”からページを取得できませんでした。"),
+       "curl: (1)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address.toStdString());

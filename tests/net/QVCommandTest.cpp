@@ -21,12 +21,31 @@ TEST(ChildEnvironmentTest, ProxyAddressForChildren) {
       {{true, "::1", 8080, "", ""}, "http://[::1]:8080"},
   };
   for (const Row& r : rows) EXPECT_EQ(ChildEnvironment::ProxyURL(r.proxy), QString::fromUtf8(r.expected));
+}
 
-  const QProcessEnvironment on = ChildEnvironment::Build(rows[0].proxy);
-  EXPECT_EQ(on.value(QStringLiteral("http_proxy")), QStringLiteral("http://proxy.local:8080"));
-  EXPECT_EQ(on.value(QStringLiteral("https_proxy")), QStringLiteral("http://proxy.local:8080"));
-  EXPECT_EQ(on.value(QStringLiteral("PATH")), QString::fromLocal8Bit(qgetenv("PATH")));
-  EXPECT_TRUE(qgetenv("http_proxy") != "http://proxy.local:8080");  // the program's own stays as it was
+// Whatever proxy the desktop's environment names, in either spelling, no_proxy's exceptions too, a
+// child never sees it: with the preference off it gets none, with it on the configured one alone.
+TEST(ChildEnvironmentTest, ChildrenGetThePreferencesProxyAndNoneOfTheDesktops) {
+  const char* desktop[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                           "ALL_PROXY",  "no_proxy",   "NO_PROXY",    "ftp_proxy",   "Https_Proxy"};
+  for (const char* name : desktop) qputenv(name, "http://stale.proxy.test:3128");
+  const ProxySettings configured{true, "proxy.local", 8080, "", ""};
+  for (const ProxySettings& proxy : {ProxySettings{}, configured}) {
+    SCOPED_TRACE(proxy.inUse ? "on" : "off");
+    const QProcessEnvironment env = ChildEnvironment::Build(proxy);
+    QStringList proxies;
+    for (const QString& name : env.keys())
+      if (name.endsWith(QStringLiteral("_proxy"), Qt::CaseInsensitive)) proxies << name + u'=' + env.value(name);
+    proxies.sort();
+    const QStringList expected = proxy.inUse ? QStringList{QStringLiteral("http_proxy=http://proxy.local:8080"),
+                                                           QStringLiteral("https_proxy=http://proxy.local:8080")}
+                                             : QStringList();
+    EXPECT_EQ(proxies, expected);
+    EXPECT_EQ(env.value(QStringLiteral("PATH")), QString::fromLocal8Bit(qgetenv("PATH")));
+  }
+  // The program's own environment stays as it was.
+  EXPECT_EQ(qgetenv("http_proxy"), QByteArray("http://stale.proxy.test:3128"));
+  for (const char* name : desktop) qunsetenv(name);
 }
 
 TEST(QVCurlTest, KilledAfterItsTimeLimit) {

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "net/QVLyricsSocket.h"
 #include "net/QVPython.h"
@@ -203,6 +204,49 @@ TEST_F(LyricsSocketTest, HelperFetchesThroughTheProxyAndAnswersJSON) {
   EXPECT_EQ(server.Requests().last().target, address.toLatin1());
 }
 
+// A proxy the desktop's environment names, its no_proxy exceptions and a curl configuration file of the
+// user's never reach curl or the helper: with the preference off curl goes to the site itself, with it
+// on both go through the configured proxy.
+TEST_F(LyricsSocketTest, TheChildrenTakeTheConfiguredProxyNeverTheDesktops) {
+  HttpFixtureServer stale;
+  const char* desktop[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+  const QByteArray staleURL = "http://" + stale.HostAndPort().toLatin1();
+  for (const char* name : desktop) qputenv(name, staleURL);
+  qputenv("no_proxy", "genius.com,lyrics.example.org");
+  QTemporaryDir curlHome;
+  QFile curlrc(curlHome.filePath(QStringLiteral(".curlrc")));
+  ASSERT_TRUE(curlrc.open(QIODevice::WriteOnly));
+  curlrc.write("proxy = \"" + staleURL + "\"\n");
+  curlrc.close();
+  qputenv("CURL_HOME", curlHome.path().toLocal8Bit());
+  for (HttpFixtureServer* s : {&server, &stale}) {
+    s->Route("/page", HttpReply::Page("the page"));
+    s->Route("/Pale-harbor-lanterns-lyrics", HttpReply::Page(ReadFixture(QStringLiteral("helper/genius_song.html"))));
+  }
+  const auto fetched = [&](const std::function<void()>& fetch) {
+    events.clear();
+    page.clear();
+    fetch();
+    return WaitForEnd() && events.size() == 1 && events[0].startsWith(u"page ");
+  };
+  EXPECT_TRUE(fetched([&] { socket.GetWithCurl(server.Url(QStringLiteral("/page"))); }));
+  EXPECT_EQ(page, QByteArray("the page"));
+  ASSERT_FALSE(server.Requests().isEmpty());
+  EXPECT_EQ(server.Requests().last().target, QByteArray("/page"));
+
+  UseProxy(server, "u", "p");
+  EXPECT_TRUE(fetched([&] { socket.GetWithCurl(QStringLiteral("http://lyrics.example.org/page")); }));
+  EXPECT_EQ(server.Requests().last().target, QByteArray("http://lyrics.example.org/page"));
+  const QString genius = QStringLiteral("http://genius.com/Pale-harbor-lanterns-lyrics");
+  EXPECT_TRUE(fetched([&] { socket.GetWithPython(genius, QStringLiteral("genius")); }))
+      << dialogs.Shown().value(0).Text().toStdString();
+  EXPECT_EQ(server.Requests().last().target, genius.toLatin1());
+  EXPECT_TRUE(stale.Requests().isEmpty()) << stale.Requests().first().target.toStdString();
+  for (const char* name : desktop) qunsetenv(name);
+  qunsetenv("no_proxy");
+  qunsetenv("CURL_HOME");
+}
+
 TEST_F(LyricsSocketTest, HelperFailureShowsItsMessage) {
   UseProxy(server, "u", "p");
   socket.GetWithPython(QStringLiteral("http://www.joysound.com/web/search/song/1"), QStringLiteral("joysound"));
@@ -210,6 +254,24 @@ TEST_F(LyricsSocketTest, HelperFailureShowsItsMessage) {
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(events, QStringList({"error-end after 1 dialogs"}));
   EXPECT_TRUE(dialogs.Shown()[0].Text().contains(U("ページを取得できませんでした（HTTP 404）。")));
+}
+
+// A helper that ends without a word (Python itself failed, or the helper was killed) still has a
+// sentence in the user's language, with the last line Python wrote as the detail.
+TEST_F(LyricsSocketTest, AHelperThatSaysNothingIsStillExplained) {
+  QTemporaryDir package;
+  ASSERT_TRUE(
+      testsupport::WriteHelperPackage(package.path(),
+                                      "import sys\nsys.stderr.write('Traceback (most recent call last):\\n  File x\\n"
+                                      "ImportError: cannot import name site\\n')\nsys.exit(1)\n"));
+  QVPython::OverridePackageLocation(package.path());
+  dialogs.Expect(U("歌詞のダウンロード中にコマンド実行エラー 1 が発生しました。"));
+  socket.GetWithPython(QStringLiteral("https://genius.com/x-lyrics"), QStringLiteral("genius"));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(
+      dialogs.Shown()[0].message.section(u'\n', 2),
+      U("歌詞サイト“genius.com”からページを取得できませんでした。歌詞取得ヘルパーが理由を伝えずに終了しました。\n\n"
+        "（詳細：ImportError: cannot import name site）"));
 }
 
 TEST_F(LyricsSocketTest, HelperOutputThatIsNotTheAnswerEndsAsAnError) {

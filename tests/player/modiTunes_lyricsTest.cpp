@@ -53,7 +53,7 @@ class FailingStore : public trackfile::TagLibLyricsStore {
   trackfile::WriteResult Write(const QString&, const QString&, const trackfile::FileIdentity&) override {
     return failure;
   }
-  bool OnNetwork(const QString&) override { return network; }
+  bool OnNetwork(const QString&, const trackfile::FileIdentity&) override { return network; }
 };
 
 class LyricsTest : public PlayerTest {
@@ -423,9 +423,9 @@ TEST_F(LyricsTest, AFailedWriteOnNetworkStorageAdvisesPausingPlayback) {
 class BeforeTheWriteStore : public trackfile::TagLibLyricsStore {
  public:
   std::function<void()> before;
-  bool OnNetwork(const QString& url) override {
+  bool OnNetwork(const QString& url, const trackfile::FileIdentity& identity) override {
     if (before) std::exchange(before, nullptr)();
-    return TagLibLyricsStore::OnNetwork(url);
+    return TagLibLyricsStore::OnNetwork(url, identity);
   }
 };
 
@@ -618,9 +618,9 @@ TEST_F(LyricsTest, NoSecondWriteWhileAQuestionIsOpenOrTheFileIsWritten) {
 }
 
 // A file whose work has not moved for the time-out (its file server gone) is told in a box and in the
-// answer; the call returns and playback resumes. The write goes on by itself, a write asked for meanwhile
-// does not start beside it, and once the file answers the write ends whole: the log and the status line
-// say so, and no box comes long after.
+// answer; the call returns and playback resumes. The write goes on by itself, a write into the same disk
+// asked for meanwhile does not start behind it, and once the file answers the write ends whole: the log
+// and the status line say so, and no box comes long after.
 TEST_F(LyricsTest, AFileThatDoesNotAnswerIsToldAndItsWriteEndsWhenItAnswers) {
   modiTunes::Timings.fileNoAnswerMs = 300;
   modPrefs::itunes_confirmBeforeApplying = false;
@@ -640,7 +640,9 @@ TEST_F(LyricsTest, AFileThatDoesNotAnswerIsToldAndItsWriteEndsWhenItAnswers) {
       U(u8"書き込みは、ファイルが応答したとき、または次にQuaveroを起動したときに、完了するか元に戻されます。")));
   EXPECT_TRUE(Logged(U(u8"Error: SetLyrics: the track's file does not answer; the write goes on: ") + url_));
   EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Calls().count("PlayPause") == 2; }, 5000));
+  // Another write into that disk is refused at once, without a pause.
   EXPECT_EQ(Set(true), U(u8"応答しない曲のファイルへの書き込みが終わっていないため、歌詞を設定できませんでした"));
+  EXPECT_EQ(player_->Calls().count("PlayPause"), 2);
 
   store.released = true;
   EXPECT_TRUE(QTest::qWaitFor(
@@ -654,6 +656,84 @@ TEST_F(LyricsTest, AFileThatDoesNotAnswerIsToldAndItsWriteEndsWhenItAnswers) {
   EXPECT_EQ(dialogs_.Shown().size(), 1);
   modPrefs::itunes_overwrite = 1;
   EXPECT_EQ(modiTunes::SetLyrics(kLyrics + "!", "Title", "Artist", true), kSet);
+  modiTunes::SetPlatform(nullptr, nullptr);
+}
+
+// Work on the track's disk that does not move (the settling of a write cut off on a share that still hangs,
+// say): a write into the track waits behind it for its time and is then told, in a box and the answer,
+// that the file it waits behind does not answer, naming it; it never begins. While that work still hangs,
+// the next write into the disk is refused at once, naming the file, with nothing paused.
+TEST_F(LyricsTest, AWriteBehindWorkOnItsDiskThatHangsIsToldWhichFileHangs) {
+  modiTunes::Timings.fileNoAnswerMs = 1000;
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::itunes_pauseBeforeApply = true;
+  Refresh();
+  const QString hanging = dir_.filePath(QStringLiteral("cut off.mp3"));
+  std::atomic<bool> released{false};
+  ASSERT_TRUE(trackfile::RunWork(
+      trackfile::FileSystemOf(url_), hanging,
+      [&released] {
+        while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      },
+      qApp, [] {}));
+  const QByteArray before = ReadFile(QUrl(url_).toLocalFile());
+  dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
+  EXPECT_EQ(modiTunes::SetLyrics(kLyrics, "Title", "Artist", true),
+            kNotSet + U(u8"（同じディスクの ") + hanging + U(u8" が応答していません）"));
+  const QString text = dialogs_.Shown().last().Text();
+  EXPECT_TRUE(text.contains(U(u8"同じディスクにある次のファイルが1秒以上応答していないため、曲のファイルへの書き込みを"
+                              u8"始められませんでした：\n") +
+                            hanging))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(U(u8"曲のファイルは元のままです。")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Calls().count("PlayPause") == 2; }, 5000));
+
+  EXPECT_EQ(Set(true), U(u8"同じディスクの応答しないファイル（") + hanging +
+                           U(u8"）の処理が終わっていないため、歌詞を設定できませんでした"));
+  EXPECT_EQ(dialogs_.Shown().size(), 1);
+  EXPECT_EQ(player_->Calls().count("PlayPause"), 2);
+
+  released = true;
+  EXPECT_TRUE(QTest::qWaitFor([] { return !trackfile::WorkBusy(); }, 10000));
+  EXPECT_TRUE(ReadFile(QUrl(url_).toLocalFile()) == before);
+}
+
+// A window the user opens with a loop of its own while the file is written (a file dialog, a box): the
+// write's end is answered inside it, on the status line, and playback resumes there, before the window
+// closes; the call returns once it has.
+TEST_F(LyricsTest, AWindowOpenedDuringTheWriteHoldsNeitherItsAnswerNorTheResume) {
+  modPrefs::itunes_confirmBeforeApplying = false;
+  modPrefs::itunes_pauseBeforeApply = true;
+  HeldStore store;
+  modiTunes::SetPlatform(nullptr, &store);
+  QStringList said;
+  bool answeredInside = false;
+  bool resumedInside = false;
+  QTimer open;
+  open.setInterval(5);
+  QObject::connect(&open, &QTimer::timeout, [&] {
+    if (!store.writing) return;
+    open.stop();
+    QDialog window;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      answeredInside = said.contains(kSet);
+      resumedInside = player_->Calls().count("PlayPause") == 2;
+      if (answeredInside && resumedInside) window.accept();
+    });
+    look.start(10);
+    QTimer::singleShot(20000, &window, &QDialog::reject);
+    store.released = true;
+    window.exec();
+  });
+  open.start();
+  Refresh();
+  EXPECT_EQ(modiTunes::SetLyrics(kLyrics, "Title", "Artist", true, nullptr, nullptr, false,
+                                 [&said](const QString& text) { said.append(text); }),
+            kSet);
+  EXPECT_TRUE(answeredInside);
+  EXPECT_TRUE(resumedInside);
+  EXPECT_EQ(FileLyrics(), kLyrics);
   modiTunes::SetPlatform(nullptr, nullptr);
 }
 

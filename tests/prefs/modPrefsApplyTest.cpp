@@ -207,8 +207,9 @@ TEST_F(PrefsNoticeTest, ListenersHearInTheirOrderAndOneSubscribedMeanwhileHearsT
   modPrefs::PostProcess();
   EXPECT_EQ(heard, (QStringList{kFirst, kSecond, kLate}));
   // The program's own listeners come first, in the order of their effects.
-  EXPECT_EQ(modPrefs::Subscribers(), (QStringList{QStringLiteral("main window"), QStringLiteral("Search menu"),
-                                                  QStringLiteral("search window"), kFirst, kSecond, kLate}));
+  EXPECT_EQ(modPrefs::Subscribers(),
+            (QStringList{QStringLiteral("main window"), QStringLiteral("network route"), QStringLiteral("Search menu"),
+                         QStringLiteral("search window"), kFirst, kSecond, kLate}));
 }
 
 TEST_F(PrefsNoticeTest, ANoticeRaisedWhileOneGoesRoundIsHeardOutFirst) {

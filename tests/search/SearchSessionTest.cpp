@@ -180,14 +180,15 @@ TEST_F(SearchSessionTest, AFailedRequestEndsTheEngineByItsErrorRule) {
     int status;
     QString dialog;  // empty: the engine dealt with it, no dialog
     int signIns;
+    qint64 failed;  // the site counts as not searched
   } rows[] = {
-      {&modPrefs::search_useUtanet, "/search/", 404, QString(), 0},
-      {&modPrefs::search_useUtanet, "/search/", 500, U("歌ネット の検索中に HTTP 500 エラーが発生しました。"), 0},
+      {&modPrefs::search_useUtanet, "/search/", 404, QString(), 0, 0},  // Uta-Net's "nothing found"
+      {&modPrefs::search_useUtanet, "/search/", 500, U("歌ネット の検索中に HTTP 500 エラーが発生しました。"), 0, 1},
       {&modPrefs::search_useUtamap, "/searchkasi.php", 404, U("うたまっぷ の検索中に HTTP 404 エラーが発生しました。"),
-       0},
-      {&modPrefs::search_useExtraEngine, "/quavero/03/", 403, QString(), 1},
+       0, 1},
+      {&modPrefs::search_useExtraEngine, "/quavero/03/", 403, QString(), 1, 1},
       {&modPrefs::search_useExtraEngine, "/quavero/03/", 429,
-       U("Quavero (Web) の検索中に HTTP 429 エラーが発生しました。"), 0},
+       U("Quavero (Web) の検索中に HTTP 429 エラーが発生しました。"), 0, 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path.toStdString() + " " + std::to_string(row.status));
@@ -201,17 +202,33 @@ TEST_F(SearchSessionTest, AFailedRequestEndsTheEngineByItsErrorRule) {
     EXPECT_EQ(dialogs.Pending(), 0);
     EXPECT_EQ(dialogs.Shown().size(), shown + (row.dialog.isEmpty() ? 0 : 1));
     EXPECT_EQ(signIn.size(), row.signIns);
-    EXPECT_FALSE(session.AnyUnreachable());
+    EXPECT_EQ(session.FailedCount(), row.failed);
+    EXPECT_EQ(session.UnconnectedCount(), 0);  // each site answered
   }
 
-  // A site nobody answers for: a dialog, and the search knows the site was unreachable.
+  // A site nobody answers for: a dialog, and the search knows the site was never reached.
   modPrefs::search_useExtraEngine = false;
   modPrefs::search_useUtamap = true;
   SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, QStringLiteral("http://127.0.0.1:1"));
   dialogs.Expect(U("うたまっぷ の接続中にソケットエラー（"));
   ASSERT_TRUE(SearchToEnd({U("さくら")}));
   EXPECT_EQ(dialogs.Pending(), 0);
-  EXPECT_TRUE(session.AnyUnreachable());
+  EXPECT_EQ(session.FailedCount(), 1);
+  EXPECT_EQ(session.UnconnectedCount(), 1);
+
+  // One that answered a first page and is gone for the next was reached: not searched, yet connected.
+  SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, server.Url(QString()));
+  server.Route("/searchkasi.php", [](const HttpRequest&) {
+    SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, QStringLiteral("http://127.0.0.1:1"));
+    return HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS");
+  });
+  graded.clear();
+  dialogs.Expect(U("うたまっぷ の接続中にソケットエラー（"));
+  ASSERT_TRUE(SearchToEnd({U("さくら")}));
+  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_EQ(graded.size(), 2);
+  EXPECT_EQ(session.FailedCount(), 1);
+  EXPECT_EQ(session.UnconnectedCount(), 0);
 }
 
 TEST_F(SearchSessionTest, ACancelledSearchEndsItsEnginesWithoutDialogOrEnd) {

@@ -22,6 +22,7 @@
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
+#include "download/LyricsDownloader.h"
 #include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
 #include "net/ProxyFailureText.h"
@@ -178,7 +179,7 @@ TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
   ASSERT_TRUE(SearchToEnd());
   EXPECT_EQ(dialogs.Pending(), 0);
   // The status line says why nothing was found.
-  EXPECT_EQ(main->StatusLine(), U("検索: 検索サイトに接続できませんでした"));
+  EXPECT_EQ(main->StatusLine(), U("検索: 失敗しました（1 サイトに接続できませんでした）"));
   // A site that answers with nothing is "not found" again.
   SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, server.Url(QString()));
   server.Route("/searchkasi.php", HttpReply::Page("<html></html>"));
@@ -186,35 +187,102 @@ TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
   EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
 }
 
-// The closing count says how many sites could not be asked; a site that answered with nothing (Uta-Net's
-// 404 is its "nothing found") is not one of them. The first case's window is kept as a picture.
-TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeAsked) {
+// The closing count and the main window's status line say how many sites could not be searched, in
+// words that fit each failure: "could not connect" only where no site was reached (not for an HTTP
+// error, nor for a failure after a first page); a site that answered with nothing (Uta-Net's 404 is its
+// "nothing found") is no failure. The first case's window is kept as a picture.
+TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeSearched) {
   modPrefs::search_useUtamap = modPrefs::search_useUtanet = true;
+  const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::ClosedPort());
+  const QString here = server.Url(QString());
   const HttpReply none = HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html")));
   const HttpReply hits =
       HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS");
   const HttpReply failed = HttpReply::Status(503);
-  const struct {
+  const QString http503 = U(" の検索中に HTTP 503 エラーが発生しました。");
+  const QString socketError = U(" の接続中にソケットエラー（");
+  struct Case {
     const char* name;
-    HttpReply utamap, utanet;
-    int boxes;
-    QString count;
-  } cases[] = {
-      {"one of two fails", none, failed, 1, U("0 件（1 サイトに接続できませんでした）")},
-      {"hits beside a failure", hits, failed, 1, U("10 件（1 サイトに接続できませんでした）")},
-      {"both fail alike", failed, failed, 2, U("0 件（2 サイトに接続できませんでした）")},
-      {"nothing found on either", none, HttpReply::Status(404), 0, U("0 件")},
+    std::function<void()> set;
+    QStringList boxes;
+    QString count, status;
+  };
+  // UtaMap's first page of hits, then its site gone: the next page finds nothing listening.
+  const auto goneAfterTheFirstPage = [&] {
+    server.Route("/searchkasi.php", [&](const HttpRequest&) {
+      SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, nowhere);
+      return hits;
+    });
+    server.Route("/search/", none);
+  };
+  const Case cases[] = {
+      {"one of two fails with an HTTP error",
+       [&] {
+         server.Route("/searchkasi.php", none);
+         server.Route("/search/", failed);
+       },
+       {http503},
+       U("0 件（1 サイトを検索できませんでした）"),
+       U("検索: 失敗しました（1 サイトを検索できませんでした）")},
+      {"hits beside a failure",
+       [&] {
+         server.Route("/searchkasi.php", hits);
+         server.Route("/search/", failed);
+       },
+       {http503},
+       U("10 件（1 サイトを検索できませんでした）"),
+       U("検索: 10 件見つかりました")},
+      {"both fail alike",
+       [&] {
+         server.Route("/searchkasi.php", failed);
+         server.Route("/search/", failed);
+       },
+       {http503, http503},
+       U("0 件（2 サイトを検索できませんでした）"),
+       U("検索: 失敗しました（2 サイトを検索できませんでした）")},
+      {"neither site reached",
+       [&] {
+         SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, nowhere);
+         SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost, nowhere);
+       },
+       {socketError, socketError},
+       U("0 件（2 サイトに接続できませんでした）"),
+       U("検索: 失敗しました（2 サイトに接続できませんでした）")},
+      {"one not reached, one failing with an HTTP error",
+       [&] {
+         SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, nowhere);
+         server.Route("/search/", HttpReply::Status(503).Delay(300));  // its box comes second
+       },
+       {socketError, http503},
+       U("0 件（2 サイトを検索できませんでした）"),
+       U("検索: 失敗しました（2 サイトを検索できませんでした）")},
+      {"a site gone after its first page",
+       goneAfterTheFirstPage,
+       {socketError},
+       U("2 件（1 サイトを検索できませんでした）"),
+       U("検索: 2 件見つかりました")},
+      {"nothing found on either",
+       [&] {
+         server.Route("/searchkasi.php", none);
+         server.Route("/search/", HttpReply::Status(404));
+       },
+       {},
+       U("0 件"),
+       U("検索: 見つかりませんでした")},
   };
   Keywords(U("さくら"));
   window->show();
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.Route("/searchkasi.php", c.utamap);
-    server.Route("/search/", c.utanet);
-    for (int i = 0; i < c.boxes; ++i) dialogs.Expect(U(" の検索中に HTTP 503 エラーが発生しました。"));
+    SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, here);
+    SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost, here);
+    c.set();
+    // Boxes of one cause stand for each other while one is open: the script sees each one as it comes.
+    for (const QString& box : c.boxes) dialogs.Expect(box);
     ASSERT_TRUE(SearchToEnd());
     EXPECT_EQ(dialogs.Pending(), 0);
     EXPECT_EQ(window->ResultCount()->Text(), c.count);
+    EXPECT_EQ(main->StatusLine(), c.status);
     if (&c == &cases[0]) {
       const QString root = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output"));
       QDir().mkpath(root + QStringLiteral("/search"));
@@ -222,13 +290,15 @@ TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeAsked) {
       EXPECT_TRUE(window->grab().save(root + QStringLiteral("/search/failed-site-count.png")));
     }
   }
+  SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, here);
+  SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost, here);
   // A filter shows its count of the hits shown beside it.
   server.Route("/searchkasi.php", hits);
   server.Route("/search/", failed);
-  dialogs.Expect(U(" の検索中に HTTP 503 エラーが発生しました。"));
+  dialogs.Expect(http503);
   ASSERT_TRUE(SearchToEnd());
   window->FilterSelect()->setCurrentIndex(1);
-  EXPECT_TRUE(window->ResultCount()->Text().endsWith(U(" / 10 件（1 サイトに接続できませんでした）")))
+  EXPECT_TRUE(window->ResultCount()->Text().endsWith(U(" / 10 件（1 サイトを検索できませんでした）")))
       << window->ResultCount()->Text().toStdString();
 }
 
@@ -331,8 +401,8 @@ TEST_F(SearchWindowTest, AFailingProxyIsNamedAndTheSiteIsNotBlamed) {
       EXPECT_FALSE(shown.contains(U("歌詞サイトがサービスを中止"))) << shown.toStdString();
       EXPECT_FALSE(shown.contains(U("この歌詞サイトを使用しないでください"))) << shown.toStdString();
       EXPECT_FALSE(shown.contains(U("再起動"))) << shown.toStdString();
-      EXPECT_EQ(main->StatusLine(),
-                code == 0 ? U("検索: 見つかりませんでした") : U("検索: 検索サイトに接続できませんでした"));
+      EXPECT_EQ(main->StatusLine(), code == 0 ? U("検索: 失敗しました（1 サイトを検索できませんでした）")
+                                              : U("検索: 失敗しました（1 サイトに接続できませんでした）"));
     }
   }
   HTTPSecureSocket::CapTimeLimits(0);
@@ -350,7 +420,7 @@ TEST_F(SearchWindowTest, ASiteNeverReachedIsNotCalledUnusable) {
   ASSERT_EQ(dialogs.Pending(), 0);
   EXPECT_TRUE(
       dialogs.Shown().last().message.endsWith(SiteFailureText::Unreachable(SiteFailureText::SiteName(U("127.0.0.1")))));
-  EXPECT_EQ(main->StatusLine(), U("検索: 検索サイトに接続できませんでした"));
+  EXPECT_EQ(main->StatusLine(), U("検索: 失敗しました（1 サイトに接続できませんでした）"));
   // Offline Qt reports an unknown host, or a network it cannot name (no route at all).
   EXPECT_EQ(HTTPSecureSocket::SocketErrorCode(QNetworkReply::HostNotFoundError), SocketError::kNameResolution);
   EXPECT_EQ(HTTPSecureSocket::SocketErrorCode(QNetworkReply::UnknownNetworkError), SocketError::kCouldNotConnect);
@@ -461,7 +531,8 @@ TEST_F(SearchWindowTest, HostileAnswersEndTheEngineWithAClearError) {
     ASSERT_EQ(dialogs.Pending(), 0);
   }
   HTTPSecureSocket::CapTimeLimits(0);
-  EXPECT_EQ(main->StatusLine(), U("検索: 見つかりませんでした"));
+  // Too many redirects failed the search; it did not find nothing.
+  EXPECT_EQ(main->StatusLine(), U("検索: 失敗しました（1 サイトを検索できませんでした）"));
 }
 
 TEST_F(SearchWindowTest, UtaNetAsksOnceAndItsNotFoundIsSilent) {
@@ -942,4 +1013,52 @@ TEST_F(SearchWindowTest, TheRankHeadingStaysAscendingAndTheClearHitIsTakenByRank
   ASSERT_TRUE(SearchToEnd());
   EXPECT_EQ(ranks(), QStringList({QStringLiteral("C"), QStringLiteral("A")}));
   EXPECT_EQ(main->PendingDownloads().mid(before), QStringList({QStringLiteral("https://a.test/A")}));
+}
+
+// A search asked for before the window is built, with a ★ hit among its first answers and a clear winner
+// at its end: each is downloaded at once, with no window built for the search while the page comes.
+// Built afterwards, the window shows the search as it ended, fetches nothing again and leaves the status
+// line on the download.
+TEST_F(SearchWindowTest, ASearchAskedForBeforeTheWindowIsBuiltDownloadsItsHitWithoutTheWindow) {
+  testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
+  modPrefs::search_useMirel = true;
+  const auto hit = [this](const char* title) -> QByteArray {
+    return "<TITLE>" + QByteArray(title) + "</TITLE><ARTIST>" + U("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+           server.Url(QStringLiteral("/rain.html")).toUtf8() + "</URL><!-- Result -->";
+  };
+  server.Route("/rain.html", HttpReply::Page("<html><head><title>Rain</title></head><body><div>rain falls<br>"
+                                             "on the town</div></body></html>"));
+  main->QueueProcessor()->start();
+  winSearch::RegisterAccessor();
+  for (const bool topRank : {true, false}) {
+    SCOPED_TRACE(topRank);
+    modPrefs::search_autoSelectMaxRank = topRank;
+    // Ranked 5 by both keywords; without the top rank it is the one clear winner at the end.
+    server.Route("/quavero/2.3/search", HttpReply::Page(hit("Rain")));
+    delete winSearch::existing();
+    winSearch::HoldShow = true;
+    server.ClearRequests();
+    main->MainLyrics()->LyricsData->Reset();
+    bool windowWhileDownloading = true;
+    const QMetaObject::Connection watch = QObject::connect(main->Downloader(), &LyricsDownloader::Started, main, [&] {
+      windowWhileDownloading = winSearch::existing() != nullptr;
+    });
+    SearchWindowLink::Instance()->Search(QStringLiteral("Rain"), QStringLiteral("ABC"), QString(), QString());
+    ASSERT_TRUE(WaitUntil([this] { return main->MainLyrics()->LyricsData->Ready; }, 20000));
+    QObject::disconnect(watch);
+    EXPECT_FALSE(windowWhileDownloading);
+    EXPECT_EQ(main->StatusLine(), U("ダウンロードしました"));
+    winSearch::ShowHeld();
+    window = winSearch::existing();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->IsSearching());
+    EXPECT_EQ(window->FieldTitle()->text(), QStringLiteral("Rain"));
+    EXPECT_EQ(window->ResultCount()->Text(),
+              topRank ? U("1 件 (★の曲をダウンロードするため検索を終えました)") : U("1 件"));
+    EXPECT_EQ(main->StatusLine(), U("ダウンロードしました"));
+    // Past the time the window is built at the latest for a search asked for before it.
+    QTest::qWait(600);
+    EXPECT_EQ(Targets().filter(QStringLiteral("/rain.html")).size(), 1);
+  }
 }

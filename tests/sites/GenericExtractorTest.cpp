@@ -54,11 +54,12 @@ QByteArray DeclaredPage(const QString& declaration, const char* name, const QStr
   return TextCodec::Encode(page, encoding);
 }
 
-// Every form HTML gives a declaration that the Content-Type pattern does not match, and the charset of
-// the answer, for each encoding: texts of kanji only and of Latin letters only have no misread kana to
+// Every form HTML gives a declaration, the Content-Type pattern's among them, and the charset of the
+// answer, for each encoding: texts of kanji only and of Latin letters only have no misread kana to
 // tell them by.
 TEST(GenericExtractor, ReadsTheEncodingThatAnyFormOfDeclarationNames) {
   const QString forms[] = {
+      U("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">"),
       U("<meta charset=\"%1\">"),
       U("<meta charset='%1' />"),
       U("<META CHARSET=%1>"),
@@ -93,12 +94,13 @@ TEST(GenericExtractor, ReadsTheEncodingThatAnyFormOfDeclarationNames) {
     }
 }
 
-// The Content-Type pattern is heeded first, with its own rules for the names; then the answer's
-// charset, then a meta element of another form. A name that no converter knows is passed over; a page
-// with nothing else is left to the guess, one that declares nothing is read as Windows-31J.
+// The Content-Type pattern is heeded first, with its own rules for the Japanese names; then the
+// answer's charset, then a meta element of another form. A name that no converter knows is passed
+// over; a page with nothing else is left to the guess, one that declares nothing is read as Windows-31J.
 TEST(GenericExtractor, WhichDeclarationIsHeeded) {
   const QString kanji = U("漢字詩歌");
   const QString kana = U("夜明けのプロトコル");
+  const QString western = U("Über “quoted” naïve");
   const QString pattern = U(R"(<meta http-equiv="Content-Type" content="text/html; charset=%1">)");
   const QString meta = U(R"(<meta charset="%1">)");
   const struct {
@@ -119,6 +121,10 @@ TEST(GenericExtractor, WhichDeclarationIsHeeded) {
        "text/html; charset=x-nonsense", kanji},
       {"a charset in quotes", DeclaredPage(QString(), "", kanji, TextCodec::kEUCJP), "text/html; charset=\"euc-jp\"",
        kanji},
+      {"a name of the pattern no codec knows passed over for the answer",
+       DeclaredPage(pattern, "x-nonsense", western, TextCodec::kWindows1252), "text/html; charset=ISO-8859-1", western},
+      {"a name of the pattern no codec knows passed over for a meta element",
+       DeclaredPage(meta + pattern.arg(U("bogus")), "windows-1252", western, TextCodec::kWindows1252), "", western},
       {"an unknown meta name to the guess", DeclaredPage(meta, "bogus", kana, TextCodec::kEUCJP), "", kana},
       {"an unknown answer to the guess", DeclaredPage(QString(), "", kana, TextCodec::kEUCJP), "text/html; charset=??",
        kana},
@@ -131,6 +137,27 @@ TEST(GenericExtractor, WhichDeclarationIsHeeded) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Extract(c.page, QString::fromLatin1(c.contentType)).LyricsText, c.lyrics) << c.what;
+}
+
+// A Western page in the declaration pages before HTML5 carry, alone or with the server's word on it,
+// reads as written: the name is honoured before any guess, the curly quotes as windows-1252's (as
+// browsers read ISO-8859-1), and the declaration in the page comes before the answer's.
+TEST(GenericExtractor, AWesternPageInTheContentTypeDeclarationReadsAsWritten) {
+  const QByteArray latin1 = Fixture("unknown/western_http_equiv.html");
+  QByteArray windows1252 = latin1;
+  windows1252.replace("iso-8859-1", "windows-1252");
+  const struct {
+    const QByteArray& page;
+    const char* contentType;
+  } cases[] = {
+      {latin1, ""},      {latin1, "text/html; charset=ISO-8859-1"},        {latin1, "text/html; charset=utf-8"},
+      {windows1252, ""}, {windows1252, "text/html; charset=windows-1252"},
+  };
+  for (const auto& c : cases) {
+    const Lyrics r = Extract(c.page, QString::fromLatin1(c.contentType));
+    EXPECT_EQ(r.Title, U("Café déjà vu")) << c.contentType;
+    EXPECT_EQ(r.LyricsText, U("Über the bridge, a “quoted” naïve song\nÇa va, Zoë – it’s fine")) << c.contentType;
+  }
 }
 
 // The signs of misread UTF-8 are kanji of their own: a page whose bytes are no UTF-8 keeps them.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QColor>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 
 namespace testsupport::audio {
 
@@ -27,6 +31,12 @@ QByteArray Be16(quint16 v) {
   return out;
 }
 
+QByteArray SyncSafe(quint32 n) {
+  QByteArray out;
+  for (int shift : {21, 14, 7, 0}) out.append(static_cast<char>((n >> shift) & 0x7f));
+  return out;
+}
+
 QByteArray XiphComment(const Fields& fields) {
   const QByteArray vendor = "Quavero test vendor";
   QByteArray out = LittleEndian32(vendor.size()) + vendor + LittleEndian32(fields.size());
@@ -48,7 +58,8 @@ quint32 OggCrc(const QByteArray& page) {
   return crc;
 }
 
-QByteArray OggPage(const QList<QByteArray>& packets, quint8 type, quint64 granule, quint32 sequence) {
+QByteArray OggPage(const QList<QByteArray>& packets, quint8 type, quint64 granule, quint32 sequence,
+                   quint32 serial = 0x5156u) {
   QByteArray lacing, body;
   for (const QByteArray& p : packets) {
     qsizetype left = p.size();
@@ -63,7 +74,7 @@ QByteArray OggPage(const QList<QByteArray>& packets, quint8 type, quint64 granul
   page.append('\0');
   page.append(static_cast<char>(type));
   for (int i = 0; i < 8; ++i) page.append(static_cast<char>((granule >> (8 * i)) & 0xff));
-  page += LittleEndian32(0x5156u) + LittleEndian32(sequence) + LittleEndian32(0);
+  page += LittleEndian32(serial) + LittleEndian32(sequence) + LittleEndian32(0);
   page.append(static_cast<char>(lacing.size()));
   page += lacing + body;
   const QByteArray crc = LittleEndian32(OggCrc(page));
@@ -72,11 +83,11 @@ QByteArray OggPage(const QList<QByteArray>& packets, quint8 type, quint64 granul
 }
 
 // Pages of one logical stream, the first and last marked as such.
-QByteArray OggStream(const QList<QList<QByteArray>>& pages, const QList<quint64>& granules) {
+QByteArray OggStream(const QList<QList<QByteArray>>& pages, const QList<quint64>& granules, quint32 serial = 0x5156u) {
   QByteArray out;
   for (qsizetype i = 0; i < pages.size(); ++i) {
     const quint8 type = (i == 0 ? 0x02 : 0) | (i == pages.size() - 1 ? 0x04 : 0);
-    out += OggPage(pages[i], type, granules[i], static_cast<quint32>(i));
+    out += OggPage(pages[i], type, granules[i], static_cast<quint32>(i), serial);
   }
   return out;
 }
@@ -102,7 +113,7 @@ QByteArray FlacFrame(int seed) {
 
 // --- APE tag ---
 
-QByteArray ApeTag(const Fields& items) {
+QByteArray ApeTagBytes(const Fields& items) {
   QByteArray body;
   for (const auto& [key, value] : items) {
     const QByteArray v = value.toUtf8();
@@ -130,7 +141,8 @@ QByteArray Matrix() {
          BigEndian32(0x40000000);
 }
 
-QByteArray Moov(const QString& title, const QString& artist, quint32 chunkOffset) {
+// A movie box of one sound track whose one chunk is at `chunkOffset`, with `udta` (a whole box, or nothing).
+QByteArray Moov(const QByteArray& udta, quint32 chunkOffset) {
   const QByteArray mvhd =
       FullAtom("mvhd", BigEndian32(0) + BigEndian32(0) + BigEndian32(1000) + BigEndian32(1000) + BigEndian32(0x10000) +
                            Be16(0x100) + QByteArray(10, '\0') + Matrix() + QByteArray(24, '\0') + BigEndian32(2));
@@ -154,16 +166,33 @@ QByteArray Moov(const QString& title, const QString& artist, quint32 chunkOffset
   const QByteArray minf = Atom("minf", FullAtom("smhd", BigEndian32(0)) + dinf + stbl);
   const QByteArray trak = Atom("trak", tkhd + Atom("mdia", mdhd + hdlr + minf));
 
-  auto text = [](const char* name, const QString& value) -> QByteArray {
-    return Atom(name, Atom("data", BigEndian32(1) + BigEndian32(0) + value.toUtf8()));
-  };
-  const QByteArray trkn =
-      Atom("trkn", Atom("data", BigEndian32(0) + BigEndian32(0) + Be16(0) + Be16(3) + Be16(10) + Be16(0)));
-  const QByteArray ilst = Atom("ilst", text("\251nam", title) + text("\251ART", artist) + trkn);
+  return Atom("moov", mvhd + trak + udta);
+}
+
+QByteArray TextItem(const char* name, const QByteArray& value) {
+  return Atom(name, Atom("data", BigEndian32(1) + BigEndian32(0) + value));
+}
+
+// The user data box of an iTunes-style tag holding `items`, with `after` behind the item list in its meta
+// box and `beside` behind the meta box.
+QByteArray Udta(const QByteArray& items, const QByteArray& after = QByteArray(),
+                const QByteArray& beside = QByteArray()) {
   const QByteArray metaHdlr = FullAtom(
       "hdlr", BigEndian32(0) + QByteArray("mdir") + QByteArray("appl") + QByteArray(8, '\0') + QByteArray(1, '\0'));
-  const QByteArray udta = Atom("udta", FullAtom("meta", metaHdlr + ilst));
-  return Atom("moov", mvhd + trak + udta);
+  return Atom("udta", FullAtom("meta", metaHdlr + Atom("ilst", items) + after) + beside);
+}
+
+QByteArray TitleArtistItems(const QString& title, const QString& artist) {
+  const QByteArray trkn =
+      Atom("trkn", Atom("data", BigEndian32(0) + BigEndian32(0) + Be16(0) + Be16(3) + Be16(10) + Be16(0)));
+  return TextItem("\251nam", title.toUtf8()) + TextItem("\251ART", artist.toUtf8()) + trkn;
+}
+
+// ftyp, moov, then the media data; the chunk offset points into it.
+QByteArray Mp4File(const QByteArray& udta, const QByteArray& audio) {
+  const QByteArray ftyp = Atom("ftyp", QByteArray("M4A ") + BigEndian32(0) + QByteArray("M4A mp42isom"));
+  const quint32 audioAt = static_cast<quint32>(ftyp.size() + Moov(udta, 0).size() + 8);
+  return ftyp + Moov(udta, audioAt) + Atom("mdat", audio);
 }
 
 }  // namespace
@@ -206,24 +235,64 @@ QByteArray Id3Tag(int major, const QList<Id3Frame>& frames, int padding) {
   QByteArray body;
   for (const Id3Frame& f : frames) {
     const quint32 n = static_cast<quint32>(f.payload.size());
+    if (major == 2) {
+      body += f.id + BigEndian32(n).mid(1) + f.payload;
+      continue;
+    }
     const quint32 size =
         major == 4 ? ((n & 0x7f) | ((n << 1) & 0x7f00) | ((n << 2) & 0x7f0000) | ((n << 3) & 0x7f000000)) : n;
-    body += f.id + BigEndian32(size) + QByteArray(2, '\0') + f.payload;
+    body += f.id + BigEndian32(size) + Be16(f.flags) + f.payload;
   }
   body += QByteArray(padding, '\0');
-  const quint32 n = static_cast<quint32>(body.size());
   QByteArray header = "ID3";
   header.append(static_cast<char>(major));
   header.append('\0');
   header.append('\0');
-  for (int shift : {21, 14, 7, 0}) header.append(static_cast<char>((n >> shift) & 0x7f));
-  return header + body;
+  return header + SyncSafe(body.size()) + body;
+}
+
+Id3Frame Id3Compressed(int major, const QByteArray& id, const QByteArray& payload) {
+  const QByteArray packed = qCompress(payload);  // the unpacked size, big-endian, then zlib's stream
+  if (major == 3) return {id, packed, 0x0080};
+  return {id, SyncSafe(payload.size()) + packed.mid(4), 0x0009};
+}
+
+QByteArray Unsynchronised(const QByteArray& tag) {
+  QByteArray body;
+  const QByteArray in = tag.mid(10);
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    body.append(in.at(i));
+    const bool next = i + 1 < in.size();
+    if (static_cast<quint8>(in.at(i)) == 0xff &&
+        (!next || static_cast<quint8>(in.at(i + 1)) >= 0xe0 || in.at(i + 1) == 0))
+      body.append('\0');
+  }
+  QByteArray header = tag.left(6);
+  header[5] = static_cast<char>(header.at(5) | 0x80);
+  return header + SyncSafe(body.size()) + body;
+}
+
+QByteArray WithExtendedHeader(const QByteArray& tag) {
+  const int major = tag.at(3);
+  // ID3v2.3: its size without the size itself, flags, the size of the padding; ID3v2.4: its whole size,
+  // one byte of flags, and no flag set.
+  const QByteArray extended =
+      major == 3 ? BigEndian32(6) + QByteArray(6, '\0') : SyncSafe(6) + QByteArray("\x01\x00", 2);
+  QByteArray header = tag.left(6);
+  header[5] = static_cast<char>(header.at(5) | 0x40);
+  const QByteArray body = extended + tag.mid(10);
+  return header + SyncSafe(body.size()) + body;
 }
 
 QByteArray Id3v1(const QString& title, const QString& artist) {
+  return Id3v1(title, artist, QString(), QStringLiteral("2024"), QString(), 5, 12);
+}
+
+QByteArray Id3v1(const QString& title, const QString& artist, const QString& album, const QString& year,
+                 const QString& comment, int track, int genre) {
   auto field = [](const QString& s, int size) -> QByteArray { return s.toLatin1().leftJustified(size, '\0', true); };
-  return "TAG" + field(title, 30) + field(artist, 30) + field(QString(), 30) + QByteArray("2024") +
-         field(QString(), 28) + QByteArray("\0\x05\x0c", 3);
+  return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) + field(comment, 28) +
+         QByteArray(1, '\0') + QByteArray(1, static_cast<char>(track)) + QByteArray(1, static_cast<char>(genre));
 }
 
 QByteArray MpegAudio() {
@@ -283,13 +352,13 @@ QByteArray OggFlacCommentLast(const Fields& comments) {
 }
 
 QByteArray Ape(const Fields& items) {
-  return "MAC " + LittleEndian32(3990) + QByteArray(44, '\0') + Filler(600, 11) + ApeTag(items) +
+  return "MAC " + LittleEndian32(3990) + QByteArray(44, '\0') + Filler(600, 11) + ApeTagBytes(items) +
          Id3v1(QStringLiteral("Title"), QStringLiteral("Artist"));
 }
 
 QByteArray WavPack(const Fields& items) {
   const QByteArray audio = Filler(600, 12);
-  return "wvpk" + LittleEndian32(24 + audio.size()) + Be16(0x1004) + QByteArray(22, '\0') + audio + ApeTag(items);
+  return "wvpk" + LittleEndian32(24 + audio.size()) + Be16(0x1004) + QByteArray(22, '\0') + audio + ApeTagBytes(items);
 }
 
 QByteArray Asf() {
@@ -315,10 +384,196 @@ QByteArray Asf() {
 }
 
 QByteArray M4a(const QString& title, const QString& artist) {
-  const QByteArray ftyp = Atom("ftyp", QByteArray("M4A ") + BigEndian32(0) + QByteArray("M4A mp42isom"));
-  const qint64 moovSize = Moov(title, artist, 0).size();
-  const quint32 audioAt = static_cast<quint32>(ftyp.size() + moovSize + 8);
-  return ftyp + Moov(title, artist, audioAt) + Atom("mdat", Filler(16, 7));
+  return Mp4File(Udta(TitleArtistItems(title, artist)), Filler(16, 7));
+}
+
+QByteArray ApeTag(const Fields& items) {
+  return ApeTagBytes(items);
+}
+
+namespace {
+
+// A picture of one pixel, drawn here.
+QByteArray Picture(int seed) {
+  QImage image(1, 1, QImage::Format_RGB32);
+  image.fill(QColor(seed * 40 % 256, 90, 160));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
+// Bytes an unsynchronisation must break up: 0xff before a sync and before a zero.
+const QByteArray kFalseSyncs("\xff\xe0\xff\x00\xff\xfb\x01", 7);
+
+QByteArray LatinFrame(const char* text) {
+  return Id3Text(QString::fromLatin1(text));
+}
+
+QByteArray FlacWithBlocks(const QList<QByteArray>& blocks) {
+  QByteArray out = "fLaC";
+  for (const QByteArray& b : blocks) out += b;
+  return out + FlacFrame(9) + FlacFrame(10);
+}
+
+QByteArray MakeShape(Shape shape) {
+  const QList<Id3Frame> v23{{"TIT2", Id3Text(QStringLiteral("Night"), 1)},
+                            {"TPE1", Id3Text(QStringLiteral("Artist"), 1)},
+                            {"TALB", LatinFrame("Album")},
+                            {"TYER", LatinFrame("1999")},
+                            {"TDAT", LatinFrame("0512")},
+                            {"APIC", QByteArray("\0image/png\0\x03\0", 13) + Picture(1)},
+                            {"PRIV", QByteArray("quavero.test\0", 13) + kFalseSyncs}};
+  const Fields sixEntries{{"TITLE", "Night"}, {"ARTIST", "Artist"}, {"ALBUM", "Album"},
+                          {"DATE", "1999"},   {"GENRE", "Rock"},    {"TRACKNUMBER", "7"}};
+  switch (shape) {
+    case Shape::Id3v1Only: return MpegAudio() + Id3v1("Night", "Artist", "Album", "1999", "A comment", 7, 17);
+    case Shape::Id3v1AndApe:
+      return MpegAudio() +
+             ApeTagBytes({{"Title", "Night"},
+                          {"Artist", "Artist"},
+                          {"Album", "Album"},
+                          {"Year", "1999"},
+                          {"Track", "7"},
+                          {"Genre", "Rock"},
+                          {"Composer", "Writer"}}) +
+             Id3v1("Night", "Artist", "Album", "1999", QString(), 7, 17);
+    case Shape::Id3v22:
+    case Shape::Id3v22Convertible: {
+      QList<Id3Frame> frames{{"TT2", LatinFrame("Night")},
+                             {"TP1", LatinFrame("Artist")},
+                             {"TAL", LatinFrame("Album")},
+                             {"TYE", LatinFrame("1999")},
+                             {"TRK", LatinFrame("7/12")},
+                             {"TCO", LatinFrame("(17)")},
+                             {"TEN", LatinFrame("An old player 4.0")},
+                             {"COM", QByteArray("\0eng", 4) + QByteArray("iTunNORM\0 0000044E 00000000", 27)},
+                             {"PIC", QByteArray("\0PNG\x03\0", 6) + Picture(2)}};
+      // An encrypted meta frame, which has no ID3v2.3 or 2.4 form.
+      if (shape == Shape::Id3v22) frames.insert(4, {"CRM", QByteArray("owner@example\0about\0", 20) + Filler(16, 3)});
+      return Id3Tag(2, frames, 64) + MpegAudio();
+    }
+    case Shape::Unsynchronised: return Unsynchronised(Id3Tag(3, v23, 32)) + MpegAudio();
+    case Shape::ExtendedHeader: return WithExtendedHeader(Id3Tag(3, v23, 32)) + MpegAudio();
+    case Shape::ExtendedHeader24: {
+      QByteArray tag = WithExtendedHeader(Id3Tag(4,
+                                                 {{"TIT2", Id3Text(QStringLiteral("Night"), 1)},
+                                                  {"TPE1", LatinFrame("Artist")},
+                                                  {"TALB", LatinFrame("Album")},
+                                                  {"TDRC", LatinFrame("1999-05-12")}},
+                                                 0));
+      tag[5] = static_cast<char>(tag.at(5) | 0x10);  // a footer: the header again, "3DI"
+      QByteArray footer = tag.left(10);
+      footer.replace(0, 3, "3DI");
+      return tag + footer + MpegAudio();
+    }
+    case Shape::CompressedFrames:
+      return Id3Tag(3,
+                    {{"TIT2", LatinFrame("Night")},
+                     Id3Compressed(3, "TPE1", Id3Text(QStringLiteral("Artist"), 1)),
+                     {"TALB", LatinFrame("Album")},
+                     Id3Compressed(3, "COMM",
+                                   QByteArray("\0eng\0", 5) + QByteArray("A comment that packs well. ").repeated(8)),
+                     Id3Compressed(3, "APIC", QByteArray("\0image/png\0\x03\0", 13) + Picture(4))},
+                    16) +
+             MpegAudio();
+    case Shape::ZeroSizeFrame:
+      return Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TXXX", QByteArray()}, {"TPE1", LatinFrame("Artist")}}, 16) +
+             MpegAudio();
+    case Shape::FlacTwoCommentBlocks:
+      return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()),
+                             FlacBlock(4, false, XiphComment({{"TITLE", "Night"}, {"ARTIST", "Artist 1"}})),
+                             FlacBlock(4, false, XiphComment({{"ARTIST", "Artist 2"}, {"ALBUM", "Album"}})),
+                             FlacBlock(1, true, QByteArray(128, '\0'))});
+    case Shape::FlacShortComment:
+    case Shape::FlacUnparsable: {
+      const bool last = shape == Shape::FlacShortComment;
+      QByteArray comment = FlacBlock(4, last, XiphComment(sixEntries));
+      comment.replace(1, 3, BigEndian32(40).mid(1));  // the vendor, the count and part of the first entry
+      QList<QByteArray> blocks{FlacBlock(0, false, FlacStreamInfo()), comment};
+      if (!last) blocks.append(FlacBlock(1, true, QByteArray(64, '\0')));
+      return FlacWithBlocks(blocks);
+    }
+    case Shape::ApeId3v2InFront:
+      return Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}, {"TALB", LatinFrame("Album")}},
+                    32) +
+             "MAC " + LittleEndian32(3990) + QByteArray(44, '\0') + Filler(600, 11);
+    case Shape::Mp4PaddedItems: {
+      const QByteArray freeform =
+          Atom("----", FullAtom("mean", "com.apple.iTunes") + FullAtom("name", "iTunSMPB") +
+                           Atom("data", BigEndian32(1) + BigEndian32(0) + QByteArray(" 00000000 00000840 000001C0") +
+                                            QByteArray(12, '\0')));
+      const QByteArray items =
+          TextItem("\251nam", QByteArray("Night") + QByteArray(6, '\0')) +
+          TextItem("\251ART", QByteArray("Artist") + QByteArray(2, '\0')) + TextItem("\251alb", "Album") + freeform +
+          Atom("akID", Atom("data", BigEndian32(21) + BigEndian32(0) + QByteArray(1, '\x01'))) +
+          Atom("xid ", Atom("data", BigEndian32(1) + BigEndian32(0) + QByteArray("Label:isrc:XX0000000001") +
+                                        QByteArray(3, '\0')));
+      // Free space behind the items, and a private box of another program's beside the tag.
+      return Mp4File(Udta(items, Atom("free", QByteArray(512, '\0')),
+                          Atom("Xtra", BigEndian32(0x20) + QByteArray("private bytes\0\xff\x01", 16))),
+                     Filler(16, 7));
+    }
+    case Shape::SpeexTwoStreams: {
+      // A second logical stream multiplexed with the Speex one: both first pages, then their pages in turn.
+      QByteArray head = QByteArray("Speex   ") + QByteArray("1.2.0").leftJustified(20, '\0');
+      for (quint32 v : {1u, 80u, 16000u, 1u, 4u, 1u, 0xffffffffu, 320u, 0u, 1u, 0u, 0u, 0u}) head += LittleEndian32(v);
+      const quint32 other = 0x7777u;
+      return OggPage({head}, 0x02, 0, 0) + OggPage({QByteArray("\x01other", 6) + Filler(20, 8)}, 0x02, 0, 0, other) +
+             OggPage({XiphComment({{"TITLE", "Night"}, {"ARTIST", "Artist"}})}, 0, 0, 1) +
+             OggPage({Filler(30, 9)}, 0, 100, 1, other) + OggPage({Filler(60, 1), Filler(60, 2)}, 0, 640, 2) +
+             OggPage({Filler(30, 10)}, 0x04, 200, 2, other) + OggPage({Filler(70, 4)}, 0x04, 960, 3);
+    }
+    case Shape::Mp4BoxPastEnd: {
+      QByteArray file = M4a("Night", "Artist");
+      const qint64 mdat = file.lastIndexOf("mdat") - 4;
+      file.replace(mdat, 4, BigEndian32(ReadBigEndian32(file, mdat) + 4096));
+      return file;
+    }
+    case Shape::Mp4NoMediaData: {
+      const QByteArray file = M4a("Night", "Artist");
+      return file.left(file.lastIndexOf("mdat") - 4);
+    }
+  }
+  return QByteArray();
+}
+
+}  // namespace
+
+QList<ShapedFile> OtherProgramsShapes() {
+  const struct {
+    Shape shape;
+    const char* name;
+    const char* fileName;
+  } table[] = {
+      {Shape::Id3v1Only, "ID3v1 only", "id3v1-only.mp3"},
+      {Shape::Id3v1AndApe, "ID3v1 and APE", "id3v1-ape.mp3"},
+      {Shape::Id3v22, "ID3v2.2 with a frame of its own", "id3v22.mp3"},
+      {Shape::Id3v22Convertible, "ID3v2.2", "id3v22-plain.mp3"},
+      {Shape::Unsynchronised, "unsynchronised ID3v2.3", "unsynchronised.mp3"},
+      {Shape::ExtendedHeader, "ID3v2.3 extended header", "extended-header.mp3"},
+      {Shape::ExtendedHeader24, "ID3v2.4 extended header and footer", "extended-header-24.mp3"},
+      {Shape::CompressedFrames, "compressed frames", "compressed.mp3"},
+      {Shape::ZeroSizeFrame, "an empty frame", "empty-frame.mp3"},
+      {Shape::FlacTwoCommentBlocks, "FLAC with two comment blocks", "two-comment-blocks.flac"},
+      {Shape::FlacShortComment, "FLAC comment block declared short", "short-comment.flac"},
+      {Shape::FlacUnparsable, "FLAC the tag library cannot parse", "unparsable.flac"},
+      {Shape::ApeId3v2InFront, "APE with ID3v2 in front", "id3v2-in-front.ape"},
+      {Shape::Mp4PaddedItems, "MP4 with padded items", "padded-items.m4a"},
+      {Shape::SpeexTwoStreams, "Speex with a second stream", "two-streams.spx"},
+      {Shape::Mp4BoxPastEnd, "MP4 box past the end", "box-past-end.m4a"},
+      {Shape::Mp4NoMediaData, "MP4 without media data", "no-media-data.m4a"},
+  };
+  QList<ShapedFile> out;
+  for (const auto& row : table) out.append({row.shape, row.name, row.fileName, MakeShape(row.shape)});
+  return out;
+}
+
+ShapedFile Shaped(Shape shape) {
+  for (const ShapedFile& file : OtherProgramsShapes())
+    if (file.shape == shape) return file;
+  return {};
 }
 
 void SetOggChecksum(QByteArray& stream, qint64 pageAt) {
@@ -349,6 +604,22 @@ QList<QByteArray> OggPackets(const QByteArray& stream) {
     pos = body;
   }
   return packets;
+}
+
+QStringList OtherReadersTags(const QString& path) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("quiet"),
+                                          QStringLiteral("-show_entries"), QStringLiteral("format_tags:stream_tags"),
+                                          QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
+  if (!probe.waitForFinished(30000)) {
+    ADD_FAILURE() << "ffprobe did not run on " << path.toStdString();
+    return {};
+  }
+  QStringList tags;
+  for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+    if (!line.contains(QStringLiteral("lyrics"), Qt::CaseInsensitive)) tags.append(line);
+  tags.sort();
+  return tags;
 }
 
 QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes) {

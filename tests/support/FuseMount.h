@@ -58,10 +58,16 @@ class FuseMount {
   }
   // The dead mount taken away and the folder served again at the same path.
   bool Remount() {
+    Away();
+    return Back();
+  }
+  // The share gone and not mounted: its mount point is an empty folder of the disk below.
+  void Away() {
     Cut();
     Detach();
-    return Serve();
   }
+  // Served again at the same path.
+  bool Back() { return Serve(); }
 
  private:
   static QByteArray Table() {

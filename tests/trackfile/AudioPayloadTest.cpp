@@ -278,14 +278,21 @@ TEST(AudioPayloadTest, MediaDataBoxesAreFollowedWhateverTheFormOfTheirSize) {
   const QByteArray head = m4a.left(box), payload = m4a.mid(box + 8);
   const QByteArray free = BigEndian32(108) + "free" + QByteArray(100, '\0');
   const QByteArray toTheEnd = BigEndian32(0) + "mdat";
+  const QByteArray wide = BigEndian32(1) + "mdat" + BigEndian32(0) + BigEndian32(16 + payload.size());
+  // The head with its one chunk offset moved as far as the media data moves.
+  const auto moved = [&](qint64 by) {
+    QByteArray out = head;
+    const qint64 entry = out.indexOf("stco") + 12;
+    out.replace(entry, 4, BigEndian32(ReadBigEndian32(out, entry) + by));
+    return out;
+  };
   const struct {
     const char* name;
     QByteArray after;
     PayloadMatch expected;
   } cases[] = {
-      {"moved, with a 64-bit size",
-       head + free + BigEndian32(1) + "mdat" + BigEndian32(0) + BigEndian32(16 + payload.size()) + payload,
-       PayloadMatch::Same},
+      {"moved, with a 64-bit size", moved(free.size() + 8) + free + wide + payload, PayloadMatch::Same},
+      {"moved without its chunk offsets", head + free + wide + payload, PayloadMatch::Differs},
       {"reaching to the end of the file", head + toTheEnd + payload, PayloadMatch::Same},
       {"reaching to the end of a longer file", head + toTheEnd + payload + "x", PayloadMatch::Differs},
       {"followed by a second one", m4a + BigEndian32(12) + "mdat" + "more", PayloadMatch::Differs},

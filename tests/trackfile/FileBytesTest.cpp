@@ -27,17 +27,17 @@ TEST(FileBytesTest, ASyncCountsAsWorkThatMovesAPieceAtATime) {
   constexpr int kPieces = 24;
   for (int i = 0; i < kPieces; ++i)
     ASSERT_EQ(::pwrite(fd, piece.constData(), piece.size(), off_t(i) * piece.size()), piece.size());
-  const quint64 before = trackfile::WorkHeartbeat();
+  const quint64 before = trackfile::FileBytes::Heartbeat();
   EXPECT_EQ(bytes::Sync(fd), 0);
-  EXPECT_GE(trackfile::WorkHeartbeat() - before, quint64(kPieces));
+  EXPECT_GE(trackfile::FileBytes::Heartbeat() - before, quint64(kPieces));
 
   // The copy of a large range syncs as it goes, and each synced piece counts too.
   const int to =
       ::open(QFile::encodeName(dir.filePath(QStringLiteral("copy"))).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(to, 0);
-  const quint64 copying = trackfile::WorkHeartbeat();
+  const quint64 copying = trackfile::FileBytes::Heartbeat();
   EXPECT_EQ(bytes::CopyRange(fd, 0, qint64(kPieces) * bytes::kChunk, to, 0, false), 0);
-  EXPECT_GE(trackfile::WorkHeartbeat() - copying, quint64(2 * kPieces + 16));  // read, written, a window synced
+  EXPECT_GE(trackfile::FileBytes::Heartbeat() - copying, quint64(2 * kPieces + 16));  // read, written, a window synced
   ::close(to);
   ::close(fd);
 }

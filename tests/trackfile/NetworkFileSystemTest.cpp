@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +121,48 @@ TEST(NetworkFileSystemTest, AFileThatDoesNotAnswerHoldsNoLookLongerThanAMoment) 
   mount.Answer();
   EXPECT_TRUE(QTest::qWaitFor([&] { return trackfile::LookAtFile(url, 200).has_value(); }, 10000));
   EXPECT_TRUE(trackfile::LookAtFile(url)->identity.known);
+}
+
+// The threads of this process.
+int Threads() {
+  return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// A share whose server stopped, and the player naming one file of it after another, directly and through a
+// link to its folder: one look hangs for the share, however many of its files are looked at; a local file
+// is looked at as ever meanwhile; once the server answers, the share's files are looked at again.
+TEST(NetworkFileSystemTest, AShareThatHangsHoldsOneLookHoweverManyOfItsFilesAreLookedAt) {
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("data"));
+  ASSERT_TRUE(QDir().mkpath(data));
+  constexpr int kFiles = 20;
+  for (int i = 0; i < kFiles; ++i)
+    testsupport::audio::WriteFile(data, QStringLiteral("song%1.mp3").arg(i), testsupport::audio::MpegAudio());
+  const QString local = testsupport::audio::WriteFile(dir.path(), QStringLiteral("here.mp3"), "ID3");
+  const QString where = dir.filePath(QStringLiteral("nas"));
+  testsupport::FuseMount mount(data, where, QStringLiteral("gvfsd-fuse"));
+  if (!mount.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
+  const QString link = dir.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QFile::link(where, link));
+  const auto url = [](const QString& folder, int i) {
+    return QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("song%1.mp3").arg(i))).toString();
+  };
+
+  mount.Hang();
+  QTest::qWait(200);
+  const int before = Threads();
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_FALSE(trackfile::LookAtFile(url(i % 2 ? where : link, i), 100)) << i;
+    const std::optional<trackfile::FileLook> here = trackfile::LookAtFile(QUrl::fromLocalFile(local).toString());
+    ASSERT_TRUE(here);
+    EXPECT_TRUE(here->identity.known);
+  }
+  // Looks that went no further than the share's door have ended by now.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Threads() <= before + 1; }, 5000)) << Threads() - before;
+
+  mount.Answer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return trackfile::LookAtFile(url(link, 3), 200).has_value(); }, 10000));
+  EXPECT_TRUE(trackfile::LookAtFile(url(where, 4))->identity.known);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 #include <unistd.h>
 
@@ -17,7 +21,9 @@
 
 #include "support/AudioFixtures.h"
 #include "support/QtGTest.h"
+#include "trackfile/FlacBlocks.h"
 #include "trackfile/Id3v2Splice.h"
+#include "trackfile/Mp4Items.h"
 #include "trackfile/TrackFile.h"
 
 namespace {
@@ -309,9 +315,6 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
   const QByteArray mp3 = Id3Tag(4, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
   const QString readOnly = WriteFile(dir_.path(), "ro.mp3", mp3);
   QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-  QByteArray v22 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 16) + MpegAudio();
-  v22[3] = 2;
-  const QString old = WriteFile(dir_.path(), "v22.mp3", v22);
   const QString wave = WriteFile(dir_.path(), "w.wav", QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0'));
   // Its only block after the stream information is padding, marked last.
   QByteArray uncommented = OggFlacCommentLast({{"TITLE", "Song"}});
@@ -333,7 +336,6 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
       {"other host", "file://server/music/a.mp3", "a file on another host", B::NotLocal},
       {"missing file", UrlOf(dir_.path() + "/none.mp3"), "the file does not exist", B::Missing},
       {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file", B::Unreadable},
-      {"ID3v2.2", UrlOf(old), "ID3v2 tag of a version that cannot be kept", B::Tag},
       {"format without lyrics", UrlOf(wave), "a format without a lyrics field", B::Format},
       {"Ogg FLAC without a comment", UrlOf(oggFlac), "Ogg FLAC file without a comment block", B::Tag},
   };
@@ -346,18 +348,189 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
     EXPECT_EQ(store_.Write(row.url, kNewLyrics).reason, row.reason);
   }
   EXPECT_EQ(ReadFile(readOnly), mp3);
-  EXPECT_EQ(ReadFile(old), v22);
   EXPECT_EQ(ReadFile(oggFlac), uncommented);
 }
 
-TEST(Id3v2SpliceTest, RejectsTagsItCannotKeepIntact) {
+// The forms that only wrap a tag's frames come off; the frames stay byte for byte.
+// The frames of a file's ID3v2 tag in the form they go on in, but the first lyrics frame; the version.
+QList<QByteArray> FramesBesideTheLyrics(const QByteArray& file) {
+  const auto tag = Id3v2Splice::Parse(file.left(Id3v2Splice::TagSizeAt(file)), nullptr);
+  if (!tag) return {"unreadable tag"};
+  QList<QByteArray> out{QByteArray::number(tag->major)};
+  bool skipped = false;
+  for (const auto& f : tag->frames) {
+    if (f.id == "USLT" && !skipped) {
+      skipped = true;
+      continue;
+    }
+    out << tag->Frame(f);
+  }
+  return out;
+}
+
+// The comment blocks of a FLAC file, each whole.
+QList<QByteArray> FlacCommentBlocks(const QByteArray& file) {
+  QList<QByteArray> out;
+  for (qint64 pos = 4; pos + 4 <= file.size();) {
+    const qint64 size = ReadBigEndian32(file, pos) & 0xffffff;
+    if ((file.at(pos) & 0x7f) == 4) out << file.mid(pos + 4, size);
+    if (file.at(pos) & 0x80) break;
+    pos += 4 + size;
+  }
+  return out;
+}
+
+QList<QByteArray> Mp4ItemsBesideTheLyrics(const QByteArray& file) {
+  const qint64 moov = file.indexOf("moov") - 4;
+  QList<QByteArray> items = trackfile::Mp4Items::Items(file.mid(moov, ReadBigEndian32(file, moov)));
+  items.removeIf([](const QByteArray& item) { return item.mid(4, 4) == "\251lyr"; });
+  return items;
+}
+
+// Files as other programs leave them, written through the store: every one either takes the lyrics with
+// every other tag as another reader (ffprobe) and the file's own bytes show it, or is refused with the
+// file's own problem named, byte for byte as it was.
+TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWithTheirProblem) {
+  using B = trackfile::NoLyricsBecause;
+  const auto id3v2 = [](const QString& path) {
+    TagLib::MPEG::File f(QFile::encodeName(path).constData(), false);
+    return f.hasID3v2Tag() ? QString::fromStdString(f.ID3v2Tag()->properties().toString().to8Bit(true)) : QString();
+  };
+  const struct {
+    Shape shape;
+    B refused;      // Nothing: written
+    QString named;  // in the reason of a refusal
+    std::function<void(const QByteArray& before, const QString& path)> kept;
+  } rows[] = {
+      {Shape::Id3v1Only,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         EXPECT_TRUE(ReadFile(path).endsWith(before));  // the ID3v1 tag and the audio as they were
+         for (const char* field : {"TITLE=Night", "ARTIST=Artist", "ALBUM=Album", "DATE=1999", "TRACKNUMBER=7",
+                                   "GENRE=Rock", "COMMENT=A comment"})
+           EXPECT_TRUE(id3v2(path).contains(QString::fromLatin1(field))) << field;
+       }},
+      {Shape::Id3v1AndApe,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         EXPECT_TRUE(ReadFile(path).endsWith(before));
+         EXPECT_TRUE(id3v2(path).contains(QStringLiteral("COMPOSER=Writer")));  // a field only the APE tag has
+       }},
+      {Shape::Id3v22, B::Tag, QStringLiteral("CRM"), {}},
+      {Shape::Id3v22Convertible,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         EXPECT_EQ(ReadFile(path).mid(0, 4), QByteArray("ID3\x04"));
+         EXPECT_TRUE(id3v2(path).contains(QStringLiteral("ENCODEDBY=An old player 4.0")));
+       }},
+      {Shape::Unsynchronised, B::Nothing, {}, {}},
+      {Shape::ExtendedHeader, B::Nothing, {}, {}},
+      {Shape::ExtendedHeader24, B::Nothing, {}, {}},
+      {Shape::CompressedFrames, B::Nothing, {}, {}},
+      {Shape::ZeroSizeFrame, B::Damaged, QStringLiteral("TXXX"), {}},
+      {Shape::FlacTwoCommentBlocks,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const QList<QByteArray> was = FlacCommentBlocks(before), now = FlacCommentBlocks(ReadFile(path));
+         ASSERT_EQ(now.size(), 2);
+         EXPECT_EQ(now.at(1), was.at(1));  // ARTIST=Artist 2 stays in its own block
+         EXPECT_TRUE(now.at(0).contains("ARTIST=Artist 1") && now.at(0).contains("TITLE=Night"));
+       }},
+      {Shape::FlacShortComment, B::Damaged, QStringLiteral("comment block"), {}},
+      {Shape::FlacUnparsable, B::Damaged, QStringLiteral("comment block"), {}},
+      {Shape::ApeId3v2InFront,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         EXPECT_TRUE(ReadFile(path).startsWith(before.left(Id3v2Splice::TagSizeAt(before))));
+         TagLib::APE::File ape(QFile::encodeName(path).constData(), false);
+         ASSERT_TRUE(ape.APETag());
+         EXPECT_EQ(ape.APETag()->title(), TagLib::String("Night"));
+         EXPECT_EQ(ape.APETag()->album(), TagLib::String("Album"));
+       }},
+      {Shape::Mp4PaddedItems,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const QByteArray after = ReadFile(path);
+         EXPECT_TRUE(Mp4ItemsBesideTheLyrics(after) == Mp4ItemsBesideTheLyrics(before));
+         EXPECT_TRUE(after.contains("private bytes"));
+         EXPECT_EQ(after.size(), before.size());  // the free space took the lyrics
+       }},
+      {Shape::SpeexTwoStreams, B::Streams, QStringLiteral("second logical stream"), {}},
+      {Shape::Mp4BoxPastEnd, B::Damaged, QStringLiteral("mdat"), {}},
+      {Shape::Mp4NoMediaData, B::NoAudio, QStringLiteral("media data"), {}},
+  };
+  for (const auto& row : rows) {
+    const ShapedFile file = Shaped(row.shape);
+    SCOPED_TRACE(file.name);
+    const QString path = WriteFile(dir_.path(), QString::fromLatin1(file.fileName), file.bytes);
+    const auto read = store_.Read(UrlOf(path));
+    EXPECT_EQ(read.because, row.refused) << read.reason.toStdString();
+    // Some readers misread an unsynchronised tag: what they show is taken from the tag without it.
+    QStringList seen = OtherReadersTags(path);
+    if (const auto tag = Id3v2Splice::Parse(file.bytes.left(Id3v2Splice::TagSizeAt(file.bytes)), nullptr);
+        tag && tag->unwrapped)
+      seen = OtherReadersTags(WriteFile(dir_.path(), QStringLiteral("plain.mp3"),
+                                        tag->bytes + file.bytes.mid(Id3v2Splice::TagSizeAt(file.bytes))));
+    const trackfile::WriteResult result = store_.Write(UrlOf(path), kNewLyrics);
+    if (row.refused != B::Nothing) {
+      EXPECT_EQ(result.failure, trackfile::WriteFailure::CannotCarry);
+      EXPECT_EQ(result.because, row.refused);
+      EXPECT_TRUE(result.reason.contains(row.named)) << result.reason.toStdString();
+      EXPECT_TRUE(ReadFile(path) == file.bytes);
+      continue;
+    }
+    ASSERT_TRUE(Wrote(result));
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+    const QStringList now = OtherReadersTags(path);
+    // What another reader showed stays; a new tag may show what the tags it was made from held besides.
+    for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+    if (file.bytes.startsWith("ID3")) {
+      const QList<QByteArray> was = FramesBesideTheLyrics(file.bytes), written = FramesBesideTheLyrics(ReadFile(path));
+      if (row.shape != Shape::Id3v22Convertible) EXPECT_TRUE(written == was);
+      EXPECT_EQ(ReadFile(path).at(5), '\0');  // no unsynchronisation, extended header or footer
+    }
+    if (row.kept) row.kept(file.bytes, path);
+  }
+}
+
+TEST(Id3v2SpliceTest, TakesOffUnsynchronisationExtendedHeadersAndFooters) {
+  const QList<Id3Frame> frames{{"TIT2", Id3Text(QStringLiteral("Night"), 1)},
+                               {"PRIV", QByteArray("owner\0\xff\xe0\xff\x00\xff", 11)},
+                               Id3Compressed(3, "TPE1", Id3Text("Artist"))};
+  const QByteArray plain = Id3Tag(3, frames, 8);
+  const auto frameBytes = [](const Id3v2Splice::RawTag& tag) {
+    QList<QByteArray> out;
+    for (const auto& f : tag.frames) out << tag.Frame(f);
+    return out;
+  };
+  const auto expected = Id3v2Splice::Parse(plain, nullptr);
+  ASSERT_TRUE(expected);
+  for (const QByteArray& wrapped :
+       {Unsynchronised(plain), WithExtendedHeader(plain), WithExtendedHeader(Unsynchronised(plain))}) {
+    const auto tag = Id3v2Splice::Parse(wrapped, nullptr);
+    ASSERT_TRUE(tag);
+    EXPECT_TRUE(tag->unwrapped);
+    EXPECT_EQ(tag->flags, 0);
+    EXPECT_EQ(tag->totalSize, wrapped.size());
+    EXPECT_TRUE(frameBytes(*tag) == frameBytes(*expected));
+  }
+  // ID3v2.4 unsynchronises each frame: decoded, and its flag cleared.
+  QByteArray v24 = Id3Tag(4, {{"PRIV", QByteArray("owner\0\xff\x00\xe0", 9), 0x0002}}, 0);
+  const auto tag = Id3v2Splice::Parse(v24, nullptr);
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->Frame(tag->frames.at(0)).mid(8), QByteArray("\0\0owner\0\xff\xe0", 10));
+}
+
+TEST(Id3v2SpliceTest, RejectsFramesThatDoNotAddUp) {
   QByteArray tag = Id3Tag(4, {{"TIT2", Id3Text("Song")}}, 8);
   QString why;
   ASSERT_TRUE(Id3v2Splice::Parse(tag, &why));
-
-  QByteArray unsynchronised = tag;
-  unsynchronised[5] = '\x80';
-  EXPECT_FALSE(Id3v2Splice::Parse(unsynchronised, &why));
 
   QByteArray overrun = tag;
   overrun[17] = 0x7f;  // frame size past the end of the tag

@@ -204,7 +204,8 @@ TEST_F(TrackWriteSafetyTest, InAFolderTheUserMayNotWriteAFullDiskTouchesNothing)
 
 // A write into a track on a share that is lost while the new version is filled: the partial copy on the
 // share cannot be removed then, and stays recorded, this run's settling leaving it while the share is
-// away; once the share is back, the settling removes it and its record.
+// lost and while it is not mounted at all (its mount point an empty folder); once the share is back, the
+// settling removes it and its record.
 TEST_F(TrackWriteSafetyTest, APartialCopyOnALostShareStaysRecordedUntilItIsRemoved) {
   if (!Administrator()) GTEST_SKIP() << "a FUSE mount needs the administrator";
   const QString backing = Folder(QStringLiteral("served"));
@@ -226,8 +227,11 @@ TEST_F(TrackWriteSafetyTest, APartialCopyOnALostShareStaysRecordedUntilItIsRemov
   EXPECT_EQ(JournalFiles(Journal()).size(), 1);
   EXPECT_EQ(trackfile::RecoverLeftovers(true).keptForLater, 1);
   EXPECT_EQ(JournalFiles(Journal()).size(), 1);
+  share.Away();
+  EXPECT_EQ(trackfile::RecoverLeftovers(true).keptForLater, 1);
+  EXPECT_EQ(JournalFiles(Journal()).size(), 1);
 
-  ASSERT_TRUE(share.Remount());
+  ASSERT_TRUE(share.Back());
   EXPECT_EQ(trackfile::RecoverLeftovers(true).removed, QStringList{copy});
   EXPECT_FALSE(QFileInfo::exists(left));
   EXPECT_TRUE(JournalFiles(Journal()).isEmpty());

@@ -500,6 +500,203 @@ To grant the automation permission:
         <source>the file could not be read</source>
         <translation>ファイルを読み込めませんでした</translation>
     </message>
+    <message>
+        <source>a new %1 tag could not carry these fields of the file's other tags: %2</source>
+        <translation>新しい%1タグには、ファイルのほかのタグの次の項目を引き継げません：%2</translation>
+    </message>
+    <message>
+        <source>the ID3v2.2 tag holds frames that ID3v2.4 has no form for: %1</source>
+        <translation>ID3v2.2タグに、ID3v2.4で表せないフレームがあります：%1</translation>
+    </message>
+    <message>
+        <source>the Ogg file holds a second logical stream (serial number %1) from byte %2</source>
+        <translation>Oggファイルの %2 バイト目から2つ目の論理ストリーム（シリアル番号 %1）があります</translation>
+    </message>
+    <message>
+        <source>the tag library cannot follow the file's structure</source>
+        <translation>ファイルの構造をたどれません</translation>
+    </message>
+    <message>
+        <source>unreadable ID3v2 tag</source>
+        <translation>ID3v2タグを読み取れません</translation>
+    </message>
+    <message>
+        <source>the tag reader stops at the ID3v2 frame %1 and drops the frames after it</source>
+        <translation>ID3v2タグのフレーム %1 から先が読み取れません</translation>
+    </message>
+</context>
+<context>
+    <name>trackfile::FlacBlocks</name>
+    <message>
+        <source>application</source>
+        <translation>アプリケーション</translation>
+    </message>
+    <message>
+        <source>comment</source>
+        <translation>コメント</translation>
+    </message>
+    <message>
+        <source>cue sheet</source>
+        <translation>キューシート</translation>
+    </message>
+    <message>
+        <source>no FLAC stream mark</source>
+        <translation>FLACストリームの印がありません</translation>
+    </message>
+    <message>
+        <source>no audio frame follows the FLAC metadata</source>
+        <translation>FLACのメタデータの後に音声のフレームがありません</translation>
+    </message>
+    <message>
+        <source>padding</source>
+        <translation>パディング</translation>
+    </message>
+    <message>
+        <source>picture</source>
+        <translation>画像</translation>
+    </message>
+    <message>
+        <source>seek table</source>
+        <translation>シークテーブル</translation>
+    </message>
+    <message>
+        <source>stream information</source>
+        <translation>ストリーム情報</translation>
+    </message>
+    <message>
+        <source>the FLAC %1 block at byte %2 declares %3 bytes, which do not end where the first frame begins</source>
+        <translation>%2 バイト目のFLACの%1ブロックは %3 バイトと宣言されていますが、そこで最初のフレームが始まりません</translation>
+    </message>
+    <message>
+        <source>the FLAC %1 block at byte %2 declares %3 bytes, which do not end where the next block begins</source>
+        <translation>%2 バイト目のFLACの%1ブロックは %3 バイトと宣言されていますが、そこで次のブロックが始まりません</translation>
+    </message>
+    <message>
+        <source>the FLAC %1 block at byte %2 declares %3 bytes, which its contents do not fill exactly</source>
+        <translation>%2 バイト目のFLACの%1ブロックは %3 バイトと宣言されていますが、中身の長さと一致しません</translation>
+    </message>
+    <message>
+        <source>the FLAC %1 block at byte %2 runs past the end of the file</source>
+        <translation>%2 バイト目のFLACの%1ブロックがファイルの終わりを越えています</translation>
+    </message>
+    <message>
+        <source>the FLAC metadata ends before its last block</source>
+        <translation>FLACのメタデータが最後のブロックの前で終わっています</translation>
+    </message>
+    <message>
+        <source>the FLAC metadata is too large to read</source>
+        <translation>FLACのメタデータが大きすぎて読み込めません</translation>
+    </message>
+    <message>
+        <source>the FLAC stream does not begin with its stream information</source>
+        <translation>FLACストリームがストリーム情報で始まっていません</translation>
+    </message>
+    <message>
+        <source>the FLAC stream information block declares %1 bytes instead of 34</source>
+        <translation>FLACのストリーム情報ブロックが34バイトではなく %1 バイトと宣言されています</translation>
+    </message>
+    <message>
+        <source>the lyrics do not fit into the FLAC comment block</source>
+        <translation>歌詞がFLACのコメントブロックに収まりません</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>不明な種類の</translation>
+    </message>
+</context>
+<context>
+    <name>trackfile::Mp4Items</name>
+    <message>
+        <source>the MP4 box at byte %1 is cut off</source>
+        <translation>%1 バイト目のMP4ボックスが途中で切れています</translation>
+    </message>
+    <message>
+        <source>the MP4 chunk offsets cannot be moved</source>
+        <translation>MP4のチャンクの位置をずらせません</translation>
+    </message>
+    <message>
+        <source>the MP4 file has no media data box</source>
+        <translation>MP4ファイルにメディアデータのボックスがありません</translation>
+    </message>
+    <message>
+        <source>the MP4 file has no movie box</source>
+        <translation>MP4ファイルにムービーボックスがありません</translation>
+    </message>
+    <message>
+        <source>the MP4 file has too many boxes to follow</source>
+        <translation>MP4ファイルのボックスが多すぎてたどれません</translation>
+    </message>
+    <message>
+        <source>the MP4 item list cannot be read</source>
+        <translation>MP4のタグ項目の一覧を読み取れません</translation>
+    </message>
+    <message>
+        <source>the MP4 movie box cannot be read</source>
+        <translation>MP4のムービーボックスを読み取れません</translation>
+    </message>
+    <message>
+        <source>the MP4 movie box is too large to read</source>
+        <translation>MP4のムービーボックスが大きすぎて読み込めません</translation>
+    </message>
+    <message>
+        <source>the MP4 tag cannot grow</source>
+        <translation>MP4のタグを大きくできません</translation>
+    </message>
+    <message>
+        <source>the MP4 tag cannot grow in a file of movie fragments</source>
+        <translation>ムービーフラグメントからなるMP4ファイルのタグは大きくできません</translation>
+    </message>
+    <message>
+        <source>the size of the MP4 box "%1" at byte %2 does not fit the file</source>
+        <translation>%2 バイト目のMP4ボックス“%1”の大きさがファイルに収まりません</translation>
+    </message>
+    <message>
+        <source>the size of the MP4 box at byte %1 (in "%2") does not fit its box</source>
+        <translation>%1 バイト目のMP4ボックス（“%2”の中）の大きさが、それを含むボックスに収まりません</translation>
+    </message>
+</context>
+<context>
+    <name>trackfile::TagFields</name>
+    <message>
+        <source>FLAC block of type %1 at byte %2</source>
+        <translation>%2 バイト目の種類 %1 のFLACブロック</translation>
+    </message>
+    <message>
+        <source>FLAC comment block %1</source>
+        <translation>FLACのコメントブロック %1</translation>
+    </message>
+    <message>
+        <source>Ogg comment</source>
+        <translation>Oggのコメント</translation>
+    </message>
+    <message>
+        <source>the file could not be read</source>
+        <translation>ファイルを読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>the new %1 tag would hold more than the file's other tags do</source>
+        <translation>新しい%1タグが、ファイルのほかのタグにない項目を持つことになります</translation>
+    </message>
+    <message>
+        <source>the new %1 tag would not hold %2 as the file's other tags do</source>
+        <translation>新しい%1タグの%2が、ファイルのほかのタグと同じになりません</translation>
+    </message>
+    <message>
+        <source>the tags are too large to read</source>
+        <translation>タグが大きすぎて読み込めません</translation>
+    </message>
+    <message>
+        <source>the tags could not be read</source>
+        <translation>タグを読み取れません</translation>
+    </message>
+    <message>
+        <source>the write would change %1 in the %2 tag</source>
+        <translation>書き込むと%2タグの%1が変わってしまいます</translation>
+    </message>
+    <message>
+        <source>the write would drop the %1 tag</source>
+        <translation>書き込むと%1タグが失われてしまいます</translation>
+    </message>
 </context>
 <context>
     <name>trackfile::Id3v2Splice</name>
@@ -508,12 +705,8 @@ To grant the automation permission:
         <translation>ID3v2タグを読み取れません</translation>
     </message>
     <message>
-        <source>ID3v2 tag of a version that cannot be kept</source>
-        <translation>保持できない版のID3v2タグです</translation>
-    </message>
-    <message>
-        <source>ID3v2 tag with unsynchronisation, an extended header or a footer</source>
-        <translation>非同期化、拡張ヘッダーまたはフッターのあるID3v2タグです</translation>
+        <source>ID3v2 tag of an unknown version</source>
+        <translation>未知の版のID3v2タグです</translation>
     </message>
 </context>
 <context>

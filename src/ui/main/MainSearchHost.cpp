@@ -1,6 +1,7 @@
 #include "ui/main/MainSearchHost.h"
 
 #include "controls/LyricsField.h"
+#include "download/LyricsDownloader.h"
 #include "ui/main/winMain.h"
 #include "ui/search/SearchWindowHost.h"
 
@@ -9,9 +10,16 @@ namespace MainSearchHost {
 namespace {
 class Host : public SearchWindowHost {
  public:
-  void ChangeStatus(const QString& text) override { winMain::instance()->ChangeStatus(text); }
+  // A window not built yet shows the last text as it opens.
+  void ChangeStatus(const QString& text) override {
+    if (winMain* main = winMain::existing())
+      main->ChangeStatus(text);
+    else
+      winMain::StatusBeforeOpen = text;
+  }
+  // The program's downloader takes the address whether or not the window is built yet.
   void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack) override {
-    winMain::instance()->AddQueue(url, forTrack);
+    winMain::ProgramDownloader()->AddQueue(url, forTrack);
   }
   void ShowPlayerLyrics(const std::shared_ptr<Lyrics>& record) override {
     winMain* main = winMain::instance();

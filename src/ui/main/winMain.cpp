@@ -1,5 +1,7 @@
 #include "ui/main/winMain.h"
 
+#include <utility>
+
 #include "controls/MetalFloor.h"
 #include "download/LyricsDownloader.h"
 #include "player/iTunesStatus.h"
@@ -7,7 +9,8 @@
 #include "util/modMsg.h"
 
 QPointer<winMain> winMain::instance_;
-std::function<bool()> winMain::DownloadCompleteSound;
+QString winMain::StatusBeforeOpen;
+bool winMain::clipboardSeenAtOpen_ = false;
 
 winMain* winMain::instance() {
   if (!instance_) new winMain();
@@ -18,16 +21,22 @@ winMain* winMain::existing() {
   return instance_;
 }
 
+void winMain::RegisterOutputs() {
+  DownloadOutputs::Register([]() -> DownloadOutputs* { return instance(); });
+}
+
 winMain::winMain(QWidget* parent)
     : QMainWindow(parent),
-      downloader_(new LyricsDownloader(this)),
+      downloader_(LyricsDownloader::Current() ? LyricsDownloader::Current() : new LyricsDownloader(this)),
       LastURL(downloader_->LastURL),
       DownloadInProgress(downloader_->DownloadInProgress),
       DownloadQueue(downloader_->DownloadQueue) {
   // Calls made while the window opens reach this instance.
   if (!instance_) instance_ = this;
-  // The search window reaches the status line, the queue and the lyrics view through its host.
+  // The search window reaches the status line, the queue and the lyrics view through its host, the
+  // downloader the outputs.
   MainSearchHost::Register();
+  RegisterOutputs();
   // A failure whose box is open already is said in the status line.
   modMsg::SetStatusLine([](const QString& text) {
     if (winMain* main = existing()) main->ChangeStatus(text);
@@ -39,6 +48,8 @@ winMain::winMain(QWidget* parent)
   Layout();
   CreateControls();
   Event_Open();
+  ShowDownloaderState();
+  if (std::exchange(clipboardSeenAtOpen_, false)) MarkClipboardSeen();
 }
 
 winMain::~winMain() {

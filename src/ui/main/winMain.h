@@ -1,8 +1,10 @@
 #pragma once
 
-// The main window: it shows the lyrics its download driver (a LyricsDownloader it owns, the program's
-// one) fetches, runs the actions that follow a download, and carries the output commands (copy, save,
-// iPod note, the player, print). One instance, created hidden on first use.
+// The main window: it shows the lyrics the program's download driver (a LyricsDownloader of its own, or
+// the one made for a page before the window was built) fetches, and carries the output commands (copy,
+// save, iPod note, the player, print), which the downloader also has run after a download
+// (DownloadOutputs). One instance, created hidden on first use; built while a download runs or after one,
+// it shows it as if it had been there.
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -13,10 +15,12 @@
 #include <memory>
 
 #include "controls/ProgressWheel.h"
+#include "download/DownloadOutputs.h"
 #include "ui/menus/MenuHandler.h"
 
 class InternetHeaders;
 class LyricsDownloader;
+class Lyrics;
 class LyricsField;
 class QTimer;
 class QToolBar;
@@ -28,7 +32,7 @@ namespace LyricsTarget {
 struct Plan;
 }  // namespace LyricsTarget
 
-class winMain : public QMainWindow, public MenuHandler {
+class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   Q_OBJECT
  private:
   // Made first: the download state below is the downloader's own.
@@ -39,14 +43,21 @@ class winMain : public QMainWindow, public MenuHandler {
   static winMain* instance();
   // The instance when there is one; never creates it.
   static winMain* existing();
+  // Registers the main window (created on first use) as the outputs of the actions after a download;
+  // the start-up and the main window, when it is created, both do.
+  static void RegisterOutputs();
+  // The program's downloader: the main window's, or, before the window is built, one made on first use
+  // (the window takes it over when it is built), so that a caller's page or a search's hit is downloaded
+  // without waiting for the window.
+  static LyricsDownloader* ProgramDownloader();
+  // Until the window is built, what `downloader` reports goes into the status line's text the window
+  // opens with (StatusBeforeOpen).
+  static void KeepReportsUntilOpen(LyricsDownloader* downloader);
   ~winMain() override;
 
   // The address of the download started last, fragment included; empty after a failure or a stop.
   // This and the download state below are the downloader's own, reached by reference.
   QString& LastURL;
-
-  // Plays the completion sound; false when the sound is not available. Empty: not available.
-  static std::function<bool()> DownloadCompleteSound;
 
   // --- controls ---
   LyricsField* MainLyrics() const { return mainLyrics_; }
@@ -69,9 +80,10 @@ class winMain : public QMainWindow, public MenuHandler {
   // Appends a lyrics-page address; only http and https addresses are taken.
   void AddQueue(const QString& url);
   // A page a caller (a script, the bus) hands over while the program starts is the one that stays
-  // shown: the address on the clipboard at that moment counts as already seen by the clipboard watcher.
-  // Once the watcher has looked at the clipboard, or the preferences keep it off, this does nothing.
-  void MarkClipboardSeen();
+  // shown: the address on the clipboard at that moment counts as already seen by the clipboard watcher;
+  // before the window is built, as it opens. Once the watcher has looked at the clipboard, or the
+  // preferences keep it off, this does nothing.
+  static void MarkClipboardSeen();
   // Queues a page found for one track of the player: an automatic write goes only into that track.
   void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack);
   // Downloads the last address again when Shift is held or nothing is shown; else renders the record again.
@@ -84,6 +96,8 @@ class winMain : public QMainWindow, public MenuHandler {
   void ChangeStatus();
   void ChangeStatus(const QString& text);
   QString StatusLine() const;
+  // The status line's text written while the window was not built yet: it shows as the window opens.
+  static QString StatusBeforeOpen;
   void ChangeDownloadUI(bool downloading);
 
   // --- preferences ---
@@ -94,14 +108,17 @@ class winMain : public QMainWindow, public MenuHandler {
   static void ListenToPrefs();
 
   // --- output commands ---
-  void DoCopy();
+  void DoCopy() override;
   // manual: the user gave the command (false: the automatic action after a download).
   void DoiTunes(bool manual);
+  // After a download, as `plan` says: into `fetchedFor` (else the track playing), only when the lyrics
+  // are its song where the plan says so.
+  void DoiTunes(const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan) override;
   // saveAs: ask for the place in a save dialog.
-  void DoSave(bool saveAs);
-  void DoiPod();
+  void DoSave(bool saveAs) override;
+  void DoiPod() override;
   // preview: lay the pages out as pictures for the print preview instead of printing.
-  void DoPrint(bool preview);
+  void DoPrint(bool preview) override;
 
  protected:
   explicit winMain(QWidget* parent = nullptr);
@@ -115,6 +132,7 @@ class winMain : public QMainWindow, public MenuHandler {
   void pageDownload_ErrorEnd();
   void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
   void lyricsDownload_ErrorEnd();
+  // The actions after a download, for the record on display: handed to the downloader, which decides.
   void DownloadCompleted();
   // Stops the running download (only that one while Shift is held, else the whole queue as well).
   void StopLoading();
@@ -134,12 +152,18 @@ class winMain : public QMainWindow, public MenuHandler {
  private:
   // What the downloader reports, shown: a download began, ended with or without lyrics, failed, stopped.
   void BindDownloader();
-  void DownloadStarted();
-  void FinishDownload(bool found);
+  void DownloadStarted(const QString& url, const std::shared_ptr<Lyrics>& record);
+  void FinishDownload(bool found, const std::shared_ptr<Lyrics>& record);
   void DownloadFailed();
   void DownloadStopped(bool wholeQueue);
-  // After a download, as `plan` says: into `fetchedFor` (else the track playing), only when the lyrics
-  // are its song where the plan says so.
+  // The downloaded record in the view: rendered when ready, else what was found of it.
+  void ShowDownloadedRecord(const std::shared_ptr<Lyrics>& record);
+  // The download running or ended before the window was built, shown as it would have been.
+  void ShowDownloaderState();
+  // The status line's texts of the download's steps.
+  static QString DownloadingText(qint64 waiting);
+  static QString FinishedText(bool found);
+  static QString StoppedText(bool wholeQueue);
   void DoiTunes(bool manual, const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan);
 
   static QPointer<winMain> instance_;
@@ -258,6 +282,8 @@ class winMain : public QMainWindow, public MenuHandler {
   class ControlLocks* locks_ = nullptr;
   class ControlLocks* panelLocks_ = nullptr;
   bool lyricsViewsPrepared_ = false;
+  // A caller's page came before the window was built: the clipboard counts as seen as it opens.
+  static bool clipboardSeenAtOpen_;
   class RectangleControl* searchRecommendationPanel_ = nullptr;
   class QPushButton* searchRecommendationExecute_ = nullptr;
   class QPushButton* searchRecommendationHide_ = nullptr;

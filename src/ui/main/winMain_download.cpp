@@ -1,7 +1,9 @@
-// The download queue as the window shows it: the downloader does the work, the window shows what it
-// reports (the view, the status line, the busy state) and runs the actions that follow a download.
-// The handlers keep their names and hand on to the downloader.
+// The download queue as the window shows it: the downloader does the work and decides what follows it,
+// the window shows what it reports (the view, the status line, the busy state). The handlers keep their
+// names and hand on to the downloader.
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <exception>
 #include <utility>
@@ -14,6 +16,13 @@
 #include "ui/main/winMain.h"
 #include "util/TextCodec.h"
 #include "util/modStr.h"
+
+namespace {
+
+// Takes the downloader's reports until the window is built; the window then takes them itself.
+QPointer<QObject> gReportsKeeper;
+
+}  // namespace
 
 void winMain::BindDownloader() {
   connect(downloader_, &LyricsDownloader::Queued, this, [this] { ChangeStatus(); });
@@ -69,10 +78,10 @@ void winMain::lyricsDownload_ErrorEnd() {
   downloader_->lyricsDownload_ErrorEnd();
 }
 
-void winMain::DownloadStarted() {
+void winMain::DownloadStarted(const QString&, const std::shared_ptr<Lyrics>& record) {
   mainLyrics_->setPlainText(QString());
   // The view shows the record being filled, whatever another window put there meanwhile.
-  mainLyrics_->LyricsData = downloader_->Record();
+  mainLyrics_->LyricsData = record;
   ChangeStatus();
   ChangeDownloadUI(true);
   // A download that comes before the start-up's warm-up has readied the views does it while its page is
@@ -88,27 +97,28 @@ void winMain::PrepareLyricsViews() {
   winFloatingLyrics::instance()->MainLyricsView()->PrepareFonts();
 }
 
-void winMain::FinishDownload(bool found) {
-  // The actions run inside the download: a fault in one ends it as an error.
-  const qint64 serial = downloader_->Serial();
+void winMain::FinishDownload(bool found, const std::shared_ptr<Lyrics>& record) {
+  // Shown inside the download: a fault here ends it as an error, and no action follows.
   try {
-    mainLyrics_->LyricsData = downloader_->Record();
-    const Lyrics& record = *mainLyrics_->LyricsData;
-    if (record.Ready) {
-      mainLyrics_->ShowLyrics();
-    } else {
-      QStringList parsed;
-      for (const QString& part : {record.Title, record.Credit})
-        if (!part.trimmed().isEmpty()) parsed.append(part);
-      mainLyrics_->ShowPlainText(parsed.join(modStr::NL + modStr::NL));
-    }
+    ShowDownloadedRecord(record);
     update();
-    ChangeStatus(found ? QStringLiteral("ダウンロードしました") : QStringLiteral("歌詞が見つかりませんでした"));
+    ChangeStatus(FinishedText(found));
     ChangeDownloadUI(false);
-    if (found) DownloadCompleted();
   } catch (const std::exception& e) {
-    downloader_->Fault(e, serial);
+    downloader_->Fault(e, downloader_->Serial());
   }
+}
+
+void winMain::ShowDownloadedRecord(const std::shared_ptr<Lyrics>& record) {
+  mainLyrics_->LyricsData = record;
+  if (record->Ready) {
+    mainLyrics_->ShowLyrics();
+    return;
+  }
+  QStringList parsed;
+  for (const QString& part : {record->Title, record->Credit})
+    if (!part.trimmed().isEmpty()) parsed.append(part);
+  mainLyrics_->ShowPlainText(parsed.join(modStr::NL + modStr::NL));
 }
 
 void winMain::DownloadFailed() {
@@ -117,8 +127,44 @@ void winMain::DownloadFailed() {
 }
 
 void winMain::DownloadStopped(bool wholeQueue) {
-  ChangeStatus(wholeQueue ? QStringLiteral("すべて中止しました") : QStringLiteral("中止しました"));
+  ChangeStatus(StoppedText(wholeQueue));
   ChangeDownloadUI(false);
+}
+
+void winMain::ShowDownloaderState() {
+  delete gReportsKeeper.data();
+  // Running: its page is on the way. Ended with a page (being acted on, perhaps): its record shows.
+  // Its status line's text is the one the window opened with.
+  if (DownloadInProgress && !downloader_->Finishing()) {
+    mainLyrics_->LyricsData = downloader_->Record();
+    mainLyrics_->setPlainText(QString());
+    ChangeDownloadUI(true);
+    if (!lyricsViewsPrepared_) QTimer::singleShot(0, this, &winMain::PrepareLyricsViews);
+  } else if (!LastURL.isEmpty()) {
+    ShowDownloadedRecord(downloader_->Record());
+  }
+}
+
+LyricsDownloader* winMain::ProgramDownloader() {
+  if (LyricsDownloader* downloader = LyricsDownloader::Current()) return downloader;
+  auto* downloader = new LyricsDownloader(qApp);
+  KeepReportsUntilOpen(downloader);
+  return downloader;
+}
+
+void winMain::KeepReportsUntilOpen(LyricsDownloader* downloader) {
+  delete gReportsKeeper.data();
+  gReportsKeeper = new QObject(downloader);
+  const auto keep = [](const QString& text) { StatusBeforeOpen = text; };
+  const auto downloading = [downloader, keep] {
+    if (downloader->DownloadInProgress) keep(DownloadingText(downloader->DownloadQueue.size()));
+  };
+  QObject* keeper = gReportsKeeper;
+  connect(downloader, &LyricsDownloader::Queued, keeper, downloading);
+  connect(downloader, &LyricsDownloader::Started, keeper, downloading);
+  connect(downloader, &LyricsDownloader::Finished, keeper, [keep](bool found) { keep(FinishedText(found)); });
+  connect(downloader, &LyricsDownloader::Failed, keeper, [keep] { keep(QStringLiteral("エラーが発生しました")); });
+  connect(downloader, &LyricsDownloader::Stopped, keeper, [keep](bool whole) { keep(StoppedText(whole)); });
 }
 
 void winMain::ReloadLyrics() {

@@ -56,9 +56,14 @@ void winMain::ClipboardWatcher_Action() {
 }
 
 void winMain::MarkClipboardSeen() {
-  if (!clipboardFirstLook_) return;
+  winMain* main = existing();
+  if (!main) {
+    clipboardSeenAtOpen_ = true;
+    return;
+  }
+  if (!main->clipboardFirstLook_) return;
   const QString text = ClipboardText();
-  if (WebAddress::IsWeb(text)) LastClipboardContents = text;
+  if (WebAddress::IsWeb(text)) main->LastClipboardContents = text;
 }
 
 void winMain::ExternalWatcher_Action() {

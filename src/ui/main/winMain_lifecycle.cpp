@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
+#include <utility>
 
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
@@ -44,7 +45,7 @@ void winMain::Event_Open() {
     resize(menuWidget()->sizeHint().width(), height());
   RefreshProgressUI();
   CheckForNewVersion();
-  ChangeStatus(QString());
+  ChangeStatus(std::exchange(StatusBeforeOpen, QString()));
   ChangeDownloadUI(false);
   for (QVLyricsSocket* socket : {pageDownload(), lyricsDownload()}) {
     socket->EnableCookieManagement = true;

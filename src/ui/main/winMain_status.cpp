@@ -7,7 +7,6 @@
 #include "controls/LyricsField.h"
 #include "controls/MetalFloor.h"
 #include "platform/FrontWindow.h"
-#include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
 
 void winMain::ChangeStatus(const QString& text) {
@@ -15,12 +14,21 @@ void winMain::ChangeStatus(const QString& text) {
 }
 
 void winMain::ChangeStatus() {
-  if (!DownloadInProgress) return;
-  const qint64 waiting = DownloadQueue.size();
+  if (DownloadInProgress) ChangeStatus(DownloadingText(DownloadQueue.size()));
+}
+
+QString winMain::DownloadingText(qint64 waiting) {
   if (waiting >= 1)
-    ChangeStatus(QStringLiteral("ダウンロード中... (残り ") + QString::number(waiting) + QStringLiteral(" 件)"));
-  else
-    ChangeStatus(QStringLiteral("ダウンロード中..."));
+    return QStringLiteral("ダウンロード中... (残り ") + QString::number(waiting) + QStringLiteral(" 件)");
+  return QStringLiteral("ダウンロード中...");
+}
+
+QString winMain::FinishedText(bool found) {
+  return found ? QStringLiteral("ダウンロードしました") : QStringLiteral("歌詞が見つかりませんでした");
+}
+
+QString winMain::StoppedText(bool wholeQueue) {
+  return wholeQueue ? QStringLiteral("すべて中止しました") : QStringLiteral("中止しました");
 }
 
 void winMain::ChangeDownloadUI(bool downloading) {
@@ -46,8 +54,10 @@ void winMain::ChangeDownloadUI(bool downloading) {
     enable(5, ready);
     enable(7, downloading);
   }
-  // Every switch between downloading and idle applies the preferences again.
-  modPrefs::PostProcess();
+  // Every switch between downloading and idle applies the preferences to this window again, so that the
+  // view's font and alignment follow the record just downloaded or reset (fixed width or not). The other
+  // windows and the menus already show the preferences as they are: every change to them announces itself.
+  ApplyPrefs();
 }
 
 void winMain::RefreshProgressUI() {

@@ -172,12 +172,18 @@ class winSearch : public QMainWindow, public MenuHandler {
   // window when it is hidden. The D-Bus search request.
   void SearchFor(const QString& title, const QString& artist, const QString& lyrics, const QString& tv);
   // The D-Bus search request while the window is not built yet: the session's requests go out at once,
-  // before any window work, and the window built next takes the running search over, with these
-  // keywords in its fields. False when no search was started (no site chosen, none fits the keywords):
-  // the window's own Search button then says why.
+  // before any window work, and the search goes on without the window: its hits are graded and kept,
+  // and a ★ hit taken at once or the clear winner at its end is downloaded, as the window would. The
+  // window, once built, takes the search over, running or ended, with these keywords in its fields and
+  // its hits listed. False when no search was started (no site chosen, none fits the keywords): the
+  // window's own Search button then says why.
   static bool SearchBeforeBuilt(const QString& title, const QString& artist, const QString& lyrics, const QString& tv);
   // A search SearchBeforeBuilt started waits for the window to take it over.
   static bool SearchWaitsForWindow();
+  // ... and has not ended yet (the download of what it found may still run).
+  static bool SearchRunsBeforeBuilt();
+  // The program quits before a window took that search over: its requests end and it goes.
+  static void DropEarlySearch();
   // While set, a window built for a search asked for from outside is not shown yet: the start-up
   // shows its windows once that search's work is done, and ShowHeld then shows it.
   static bool HoldShow;
@@ -227,6 +233,8 @@ class winSearch : public QMainWindow, public MenuHandler {
   void CancelSearch();
   void OpenWebSearch();
   void CompleteSearch();
+  // How many sites of the last search failed, in the words that fit every one of their failures.
+  QString FailedSitesNote() const;
 
   QVSearchField* fieldTitle_ = nullptr;
   QVSearchField* fieldArtist_ = nullptr;
@@ -240,15 +248,25 @@ class winSearch : public QMainWindow, public MenuHandler {
   TogglePushButton* syncButton_ = nullptr;
   QCheckBox* autoSkipMode_ = nullptr;
   SearchSession* session_ = nullptr;
-  // The session SearchBeforeBuilt started, with its keywords, until a window takes it over.
+  // The session SearchBeforeBuilt started, with its keywords and what it found, until a window takes it
+  // over.
   struct EarlySearch {
     QPointer<SearchSession> session;
     qint64 started = 0;
     QString title, artist, lyrics, tv;
+    QList<LyricsSearchResultRef> hits;  // graded, in the order they came
+    bool ended = false;                 // every engine is done, or a ★ hit ended it
+    bool topHit = false;                // a ★ hit ended it and is downloaded
+    bool downloading = false;           // what it found is downloaded: the status line has moved on
   };
   static EarlySearch& Early();
+  // What the session reports while no window has taken it over.
+  static void EarlyHitsFound(const QList<LyricsSearchResultRef>& hits, bool* more);
+  static void EarlySearchEnded();
   // Takes over the session SearchBeforeBuilt started, if any; as the window is built.
   void TakeOverEarlySearch();
+  // The search-complete sound, when the preferences ask for it.
+  static void PlaySearchCompleteSound();
   // Engines the taken-over session started; the next press of Search goes on with it.
   qint64 takenOverStarted_ = 0;
   bool showHeld_ = false;

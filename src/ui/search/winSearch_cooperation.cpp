@@ -151,7 +151,7 @@ void winSearch::iTunesUpdate_Action() {
   const QString head = QStringLiteral("検索: ") + status->Title;
   if (!status->LyricsAvailable && modPrefs::itunes_skipUnsupportedSongs) {
     host->ChangeStatus(head + QStringLiteral(" には歌詞を設定できません") +
-                       modiTunes::CannotCarryReason(status->CannotCarryBecause));
+                       modiTunes::CannotCarryReason(status->CannotCarryBecause, status->CannotCarryDetail));
     if (ContinuousMode()) modiTunes::PlayerControl(1, status->Player);
     return;
   }

@@ -3,11 +3,15 @@
 // sign-in request) shown in the window.
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <utility>
 
 #include "controls/ProgressWheel.h"
+#include "controls/QVSearchField.h"
 #include "net/QVSearchSocket.h"
 #include "search/SearchSession.h"
+#include "ui/search/ResultBox.h"
+#include "ui/search/SearchWindowHost.h"
 #include "ui/search/winSearch.h"
 #include "util/SongText.h"
 
@@ -18,15 +22,31 @@ winSearch::EarlySearch& winSearch::Early() {
   return early;
 }
 
+namespace {
+
+// The receiver of the session's reports while no window has taken it over.
+QObject* EarlyReceiver() {
+  static QObject* receiver = new QObject(qApp);
+  return receiver;
+}
+
+}  // namespace
+
 bool winSearch::SearchBeforeBuilt(const QString& title, const QString& artist, const QString& lyrics,
                                   const QString& tv) {
   if (instance_ || !SearchSession::AnyChosen()) return false;
   EarlySearch& early = Early();
   // A second request before the window is there replaces the first, as it does in the window.
-  if (early.session)
+  if (early.session) {
     early.session->Cancel();
-  else
+  } else {
     early.session = new SearchSession(qApp);
+    connect(early.session, &SearchSession::HitsFound, EarlyReceiver(), &winSearch::EarlyHitsFound);
+    connect(early.session, &SearchSession::Finished, EarlyReceiver(), &winSearch::EarlySearchEnded);
+  }
+  QPointer<SearchSession> session = early.session;
+  early = EarlySearch();
+  early.session = session;
   // The keywords as the Search button reads them from the fields.
   const auto keyword = [](const QString& text) { return text.isEmpty() ? QString() : SongText::Keyword(text); };
   early.started = early.session->Start({keyword(title), keyword(artist), keyword(lyrics), keyword(tv)});
@@ -39,26 +59,99 @@ bool winSearch::SearchBeforeBuilt(const QString& title, const QString& artist, c
   early.artist = artist;
   early.lyrics = lyrics;
   early.tv = tv;
+  SearchWindowHost::Instance()->ChangeStatus(QStringLiteral("検索中..."));
+  // Every started engine may already be done (the Sing365 engine sends nothing).
+  early.session->SearchDone();
   return true;
+}
+
+void winSearch::EarlyHitsFound(const QList<LyricsSearchResultRef>& hits, bool* more) {
+  EarlySearch& early = Early();
+  if (early.ended) return;
+  LyricsSearchResultRef taken;
+  early.hits += early.session->Grade(hits, &taken);
+  if (!taken) return;
+  // A ★ hit ends the search and is downloaded at once, as in the window.
+  *more = false;
+  early.ended = early.topHit = early.downloading = true;
+  early.session->Cancel();
+  SearchWindowHost::Instance()->ChangeStatus(QString());
+  PlaySearchCompleteSound();
+  SearchWindowHost::Instance()->AddQueue(taken->URL, nullptr);
+}
+
+void winSearch::EarlySearchEnded() {
+  EarlySearch& early = Early();
+  early.ended = true;
+  PlaySearchCompleteSound();
+  // The clear winner is downloaded; the window shows the rest once the download is done. With none
+  // there is nothing to wait for: the window shows the search's end now.
+  const LyricsSearchResultRef winner = SearchSession::Winner(early.hits);
+  if (!winner) {
+    QTimer::singleShot(0, qApp, [] { winSearch::instance(); });
+    return;
+  }
+  early.downloading = true;
+  SearchWindowHost::Instance()->AddQueue(winner->URL, nullptr);
 }
 
 bool winSearch::SearchWaitsForWindow() {
   return !Early().session.isNull();
 }
 
+void winSearch::DropEarlySearch() {
+  if (SearchSession* session = std::exchange(Early(), EarlySearch()).session) {
+    session->Cancel();
+    delete session;
+  }
+}
+
+bool winSearch::SearchRunsBeforeBuilt() {
+  return SearchWaitsForWindow() && !Early().ended;
+}
+
 void winSearch::TakeOverEarlySearch() {
   if (Early().session.isNull() || Early().session != session_) return;
+  disconnect(session_, nullptr, EarlyReceiver(), nullptr);
   const EarlySearch early = std::exchange(Early(), EarlySearch());
-  takenOverStarted_ = early.started;
   showHeld_ = HoldShow;
-  SearchFor(early.title, early.artist, early.lyrics, early.tv);
-  // The Search button did not take it over (it refused the keywords): it ends here.
-  if (std::exchange(takenOverStarted_, 0) > 0) session_->Cancel();
+  if (!early.ended) {
+    // Still running: the Search button takes it over, and what it found so far is listed.
+    takenOverStarted_ = early.started;
+    SearchFor(early.title, early.artist, early.lyrics, early.tv);
+    // The Search button did not take it over (it refused the keywords): it ends here.
+    if (std::exchange(takenOverStarted_, 0) > 0) {
+      session_->Cancel();
+      return;
+    }
+    resultsList_->AddResults(early.hits);
+    UpdateResultCount();
+    return;
+  }
+  // It ended before the window was there: shown as it ended.
+  const auto keyword = [](const QString& text) { return text.isEmpty() ? QString() : SongText::Keyword(text); };
+  QVSearchField* fields[] = {fieldTitle_, fieldArtist_, fieldLyrics_, fieldTV_};
+  const QString* texts[] = {&early.title, &early.artist, &early.lyrics, &early.tv};
+  QString* query[] = {&queryTitle, &queryArtist, &queryLyrics, &queryTV};
+  for (int i = 0; i < 4; ++i) {
+    fields[i]->SetText(*texts[i]);
+    *query[i] = keyword(*texts[i]);
+  }
+  searchCanceled = stoppedAtTopHit = early.topHit;
+  resultsList_->AddResults(early.hits);
+  // What it found is downloaded already, and the status line has gone on to that; else its end is told
+  // now, as the window tells it.
+  if (early.downloading)
+    UpdateResultCount();
+  else
+    CompleteSearch();
+  if (!isVisible() && !showHeld_) show();
 }
 
 void winSearch::ShowHeld() {
   HoldShow = false;
-  winSearch* window = existing();
+  // A search asked for while the windows were held is shown now, in a window built for it.
+  winSearch* window = existing() || !SearchWaitsForWindow() ? existing() : instance();
   if (window && std::exchange(window->showHeld_, false) && !window->isVisible()) window->show();
 }
 

@@ -45,9 +45,13 @@ class SearchLink : public SearchWindowLink {
   }
   void Search(const QString& title, const QString& artist, const QString& lyrics, const QString& tv) override {
     // With no window built yet (the program has just started), the requests go out in the call and the
-    // window, built in the next turn, takes the search over.
+    // search runs to its end, and its hit to the lyrics shown, before any window is built for it: the
+    // start-up builds the window once that work is done, or this much later at the latest.
+    constexpr int kWindowAtTheLatestMs = 500;
     if (winSearch::SearchBeforeBuilt(title, artist, lyrics, tv)) {
-      QTimer::singleShot(0, qApp, [] { winSearch::instance(); });
+      QTimer::singleShot(kWindowAtTheLatestMs, qApp, [] {
+        if (winSearch::SearchWaitsForWindow()) winSearch::instance();
+      });
       return;
     }
     // The window is built in the turn that searches, not in the call: its reply does not wait for it.
@@ -65,7 +69,10 @@ class SearchLink : public SearchWindowLink {
     if (winSearch* w = winSearch::existing()) w->repaint();
   }
   void CloseForQuit() override {
-    if (winSearch* w = winSearch::existing()) w->CloseForQuit();
+    if (winSearch* w = winSearch::existing())
+      w->CloseForQuit();
+    else
+      winSearch::DropEarlySearch();
   }
 };
 

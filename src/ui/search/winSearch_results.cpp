@@ -51,8 +51,9 @@ void winSearch::CompleteSearch() {
       host->ChangeStatus(QStringLiteral("検索: ") + QString::number(visible) + QStringLiteral(" 件見つかりました"));
     else if (resultsList_->CountAllResults > 0)
       host->ChangeStatus(QStringLiteral("検索: 全てフィルタされました"));
-    else if (session_->AnyUnreachable())
-      host->ChangeStatus(QStringLiteral("検索: 検索サイトに接続できませんでした"));
+    else if (session_->FailedCount() > 0)
+      // Sites that could not be searched are no sign that the song is not there.
+      host->ChangeStatus(QStringLiteral("検索: 失敗しました（") + FailedSitesNote() + QStringLiteral("）"));
     else
       host->ChangeStatus(QStringLiteral("検索: 見つかりませんでした"));
 
@@ -89,11 +90,15 @@ void winSearch::SearchStatusChanged(bool searching) {
     searchBtn_->setText(QStringLiteral("検索"));
     searchBtn_->setShortcut(QKeySequence());
     searchBtn_->setDefault(true);
-    if (modPrefs::other_accessibility && (!SearchCompleteSound || !SearchCompleteSound()))
-      DebugLog::Event(QStringLiteral("Error"),
-                      QStringLiteral("search complete sound is not availbale on this environment"));
+    PlaySearchCompleteSound();
   }
   UpdateResultCount();
+}
+
+void winSearch::PlaySearchCompleteSound() {
+  if (modPrefs::other_accessibility && (!SearchCompleteSound || !SearchCompleteSound()))
+    DebugLog::Event(QStringLiteral("Error"),
+                    QStringLiteral("search complete sound is not availbale on this environment"));
 }
 
 void winSearch::UpdateResultCount() {
@@ -104,9 +109,17 @@ void winSearch::UpdateResultCount() {
     text += QStringLiteral(" (★の曲をダウンロードするため検索を終えました)");
   else if (searchCanceled)
     text += QStringLiteral(" (検索を中断しました)");
-  else if (const qint64 failed = session_->FailedCount(); failed > 0)
-    text += QStringLiteral("（") + QString::number(failed) + QStringLiteral(" サイトに接続できませんでした）");
+  else if (session_->FailedCount() > 0)
+    text += QStringLiteral("（") + FailedSitesNote() + QStringLiteral("）");
   resultCount_->SetText(text);
+}
+
+QString winSearch::FailedSitesNote() const {
+  const qint64 failed = session_->FailedCount();
+  // "Could not connect" only when no failed site was reached at all; any other failure fits the wider word.
+  if (session_->UnconnectedCount() == failed)
+    return QString::number(failed) + QStringLiteral(" サイトに接続できませんでした");
+  return QString::number(failed) + QStringLiteral(" サイトを検索できませんでした");
 }
 
 void winSearch::SearchSiteUpdated() {

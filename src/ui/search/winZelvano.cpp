@@ -5,6 +5,7 @@
 #include <QPluginLoader>
 #include <QVBoxLayout>
 
+#include "net/ProxySettings.h"
 #include "resources/BundleResources.h"
 #include "search/MakerServices.h"
 #include "ui/search/SignInView.h"
@@ -121,6 +122,8 @@ void winZelvano::Reauthenticate() {
       close();
       return;
     }
+    // The web engine takes Qt's route for requests that name no proxy: the preferences' one, as it is now.
+    ProxySettings::RouteQtRequests();
     if (!viewer_ && !MakeViewer()) return;
     signIn_ = QUrl(address);
     gViews->Load(viewer_, signIn_);

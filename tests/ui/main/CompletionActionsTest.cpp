@@ -158,7 +158,7 @@ TEST_F(CompletionActionsTest, NoActionForARecordThatIsNotReadyOrHasNoLyrics) {
   modPrefs::copy_autoExec = true;
   modPrefs::other_accessibility = true;
   qint64 sounds = 0;
-  winMain::DownloadCompleteSound = [&sounds] { return ++sounds > 0; };
+  LyricsDownloader::CompletionSound = [&sounds] { return ++sounds > 0; };
   Lyrics& record = *window_->MainLyrics()->LyricsData;
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
@@ -175,7 +175,7 @@ TEST_F(CompletionActionsTest, NoActionForARecordThatIsNotReadyOrHasNoLyrics) {
   window_->MainLyrics()->ShowLyrics();
   window_->DownloadCompleted();
   EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("words")));
-  winMain::DownloadCompleteSound = nullptr;
+  LyricsDownloader::CompletionSound = nullptr;
 }
 
 // A download's automatic write into a track that cannot carry lyrics: when cooperation decided on the
@@ -306,7 +306,7 @@ class GatedStore : public trackfile::TagLibLyricsStore {
     gate.acquire();
     return TagLibLyricsStore::Write(url, lyrics, expected);
   }
-  bool OnNetwork(const QString&) override { return network; }
+  bool OnNetwork(const QString&, const trackfile::FileIdentity&) override { return network; }
   QSemaphore gate;
   bool network = false;
 };

@@ -136,12 +136,12 @@ TEST_F(DownloadQueueTest, APageWhoseLayoutChangedShowsWhatWasFoundSaysNoLyricsWe
   modPrefs::copy_autoExec = true;
   modPrefs::other_accessibility = true;
   int sounds = 0;
-  const auto previousSound = winMain::DownloadCompleteSound;
-  winMain::DownloadCompleteSound = [&] { return ++sounds > 0; };
+  const auto previousSound = LyricsDownloader::CompletionSound;
+  LyricsDownloader::CompletionSound = [&] { return ++sounds > 0; };
   QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
   window_->AddQueue(PageUrl());
   ASSERT_TRUE(WaitIdle());
-  winMain::DownloadCompleteSound = previousSound;
+  LyricsDownloader::CompletionSound = previousSound;
   EXPECT_FALSE(Ready());
   // The title and the credits of the first page, without the lyrics the second one lacked.
   const Lyrics& record = *window_->MainLyrics()->LyricsData;
@@ -150,8 +150,40 @@ TEST_F(DownloadQueueTest, APageWhoseLayoutChangedShowsWhatWasFoundSaysNoLyricsWe
   EXPECT_TRUE(ViewText().startsWith(kShown));
   EXPECT_EQ(window_->StatusLine(), U(u8"歌詞が見つかりませんでした"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
-  EXPECT_EQ(sounds, 0);
+  // The download has ended all the same: the completion sound says so.
+  EXPECT_EQ(sounds, 1);
   EXPECT_TRUE(App::DebugEventBuffer.contains(U(u8"Error: ListenJapan: Failed to parse (format changed)")));
+}
+
+// The main window built after the program's downloader has worked without it shows what it did: a
+// download that ended before shows its lyrics and its status line's text; one still running shows as
+// running and ends in the window.
+TEST_F(DownloadQueueTest, AWindowBuiltAfterTheDownloaderWorkedShowsWhatItDid) {
+  window_.reset();
+  LyricsDownloader downloader;
+  winMain::KeepReportsUntilOpen(&downloader);
+  downloader.QueueProcessor()->setInterval(10);
+  RouteTwoPhaseSite(0, 1500);
+  downloader.AddQueue(PageUrl());
+  ASSERT_TRUE(
+      testsupport::WaitUntil([&] { return server_.Requests().size() == 2 && !downloader.DownloadInProgress; }, 30000));
+  window_ = std::make_unique<TestWindow>();
+  EXPECT_EQ(window_->Downloader(), &downloader);
+  EXPECT_TRUE(ViewText().startsWith(kShown + U("\n\n")));
+  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
+  window_.reset();
+
+  winMain::KeepReportsUntilOpen(&downloader);
+  downloader.AddQueue(PageUrl());
+  ASSERT_TRUE(WaitRequests(3));
+  window_ = std::make_unique<TestWindow>();
+  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロード中..."));
+  EXPECT_TRUE(window_->DownloadProgressWheel()->isVisibleTo(window_.get()));
+  EXPECT_EQ(ViewText(), QString());
+  ASSERT_TRUE(WaitIdle(30000));
+  EXPECT_TRUE(ViewText().startsWith(kShown + U("\n\n")));
+  EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
+  window_.reset();
 }
 
 // Stop in the first phase, the second phase and the header request: the fetch is abandoned, nothing

@@ -13,6 +13,7 @@
 
 #include "app/App.h"
 #include "controls/LyricsField.h"
+#include "download/LyricsDownloader.h"
 #include "platform/KeyboardState.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"

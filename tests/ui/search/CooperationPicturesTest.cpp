@@ -1,10 +1,12 @@
 // Pictures of what cooperation tells in a Japanese desktop's language and font, kept under the build
 // tree's test-output/search for a person to look at: the search window's own status line after a switch
-// to another player, and the box when no player can be started.
+// to another player, the box when no player can be started, and the main window's status line for a
+// file that cannot take lyrics.
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -13,6 +15,7 @@
 #include "controls/MetalFloor.h"
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
+#include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/PrivateBus.h"
 #include "util/QtMessagePresenter.h"
@@ -98,6 +101,29 @@ TEST_F(CooperationPicturesTest, TheBoxWhenNoPlayerCanBeStarted) {
   modMsg::SetPresenter(previous);
   EXPECT_TRUE(text.contains(U(u8"プレーヤーが起動していません。"))) << text.toStdString();
   EXPECT_FALSE(window->iTunesSyncButton()->Value());
+}
+
+// The main window's status line when cooperation takes up a track whose file holds a second stream:
+// the problem named, no box.
+TEST_F(CooperationPicturesTest, TheStatusLineOfAFileThatCannotTakeLyrics) {
+  testsupport::FakeMprisPlayer player(bus);
+  QTemporaryDir dir;
+  const testsupport::audio::ShapedFile file = testsupport::audio::Shaped(testsupport::audio::Shape::FlacUnparsable);
+  const QString path = testsupport::audio::WriteFile(dir.path(), QString::fromLatin1(file.fileName), file.bytes);
+  player.SetTrack(QStringLiteral("Playing"), {{QStringLiteral("xesam:title"), U(u8"夜の歌")},
+                                              {QStringLiteral("mpris:trackid"), QStringLiteral("/t/1")},
+                                              {QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString()}});
+  modiTunes::Initialize();
+  ASSERT_TRUE(WaitUntil([] { return !modiTunes::Asking(); }));
+  main->show();
+  window->iTunesCooperation(true);
+  const QString said =
+      U(u8"検索: 夜の歌 には歌詞を設定できません（曲のファイルの構造が壊れているため読み込めません：42 "
+        u8"バイト目のFLACのコメントブロックは 40 バイトと宣言されていますが、中身の長さと一致しません）");
+  ASSERT_TRUE(WaitUntil([&] { return main->StatusLine() == said; }, 10000)) << main->StatusLine().toStdString();
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  EXPECT_TRUE(main->grab().save(Picture(QStringLiteral("file-cannot-take-lyrics-line"))));
 }
 
 }  // namespace

@@ -279,6 +279,45 @@ TEST_F(CooperationTest, ATrackWhoseFileIsNotWhatItsNameSaysIsSkippedWithTheReaso
   EXPECT_EQ(SearchRequests(), 0);
 }
 
+// A file whose own structure keeps lyrics out is told when its tags are read, before any search, with
+// what the problem is; with the skip option off the winner is fetched and the write refused on the
+// status line. No box waits for anyone.
+TEST_F(CooperationTest, AFilesOwnProblemIsNamedOnTheStatusLineWithoutABox) {
+  using testsupport::audio::Shape;
+  ServeOneHit("Rain", "ABC");
+  const struct {
+    Shape shape;
+    bool skip;  // itunes_skipUnsupportedSongs
+    QString said;
+  } rows[] = {
+      {Shape::SpeexTwoStreams, true,
+       U("検索: Rain には歌詞を設定できません（曲のファイルに複数のストリームがあります）")},
+      {Shape::Mp4NoMediaData, true, U("検索: Rain には歌詞を設定できません（曲のファイルに音声データがありません）")},
+      // What names the problem is in the user's language: English here.
+      {Shape::FlacUnparsable, true,
+       U("検索: Rain には歌詞を設定できません（曲のファイルの構造が壊れているため読み込めません：the FLAC comment "
+         "block at byte 42 declares 40 bytes, which its contents do not fill exactly）")},
+      {Shape::Id3v22, false,
+       U("Rain には歌詞を設定できません（曲のファイルのタグを書き換えられません：the ID3v2.2 tag holds frames "
+         "that ID3v2.4 has no form for: CRM）")},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    const testsupport::audio::ShapedFile file = testsupport::audio::Shaped(row.shape);
+    SCOPED_TRACE(file.name);
+    modPrefs::itunes_skipUnsupportedSongs = row.skip;
+    const qint64 searched = SearchRequests();
+    const QString path = testsupport::audio::WriteFile(dir.path(), QString::fromLatin1(file.fileName), file.bytes);
+    Play(QStringLiteral("Rain"), QStringLiteral("ABC"), QUrl::fromLocalFile(path).toString(),
+         QStringLiteral("/org/fake/track/shape%1").arg(++n));
+    if (!window->iTunesSyncButton()->Value()) SwitchOnByClick();
+    EXPECT_TRUE(WaitUntil([&] { return main->StatusLine() == row.said; }, 20000)) << main->StatusLine().toStdString();
+    EXPECT_EQ(SearchRequests() - searched, row.skip ? 0 : 1);
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+    EXPECT_TRUE(testsupport::audio::ReadFile(path) == file.bytes);
+  }
+}
+
 // Switched on with the player installed for D-Bus activation but not running: the player is launched,
 // and the ticks wait for it without a box, until it comes or the time a player needs has passed. The
 // status line names the player being started, and says that cooperation began only once the player is
@@ -466,7 +505,7 @@ TEST_F(CooperationTest, OfflineOneBoxStandsForEveryEngineAndTrackWhileItIsOpen) 
     EXPECT_TRUE(searchedAndFailed(QStringLiteral("Snow")));
     play(QStringLiteral("Wind"), 3);
     EXPECT_TRUE(searchedAndFailed(QStringLiteral("Wind")));
-    EXPECT_EQ(main->StatusLine(), U("検索: 検索サイトに接続できませんでした"));
+    EXPECT_EQ(main->StatusLine(), U("検索: 失敗しました（2 サイトに接続できませんでした）"));
     EXPECT_EQ(boxes.shown.size(), 1);
   };
   play(QStringLiteral("Rain"), 1);

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include "controls/ContextMenuDriver.h"
+#include "net/ProxySettings.h"
+#include "prefs/modPrefs.h"
 #include "support/HttpFixtureServer.h"
 #include "ui/search/SearchWindowFixture.h"
 #include "ui/search/winZelvano.h"
@@ -123,6 +125,34 @@ TEST_F(SignInTest, ARefusalShowsTheSignInPageWhichEndsOnAboutClose) {
   EXPECT_FALSE(signIn->ZVViewer_CancelLoad(QUrl(QStringLiteral("about:closed"))));
   signIn->ZVViewer_TitleChanged(QStringLiteral("About:done"));
   EXPECT_FALSE(signIn->isVisible());
+}
+
+// The web engine goes the program's one route, also after a change of the proxy preference while the
+// program runs: the page of a host only the proxy can reach comes through the configured proxy.
+TEST_F(SignInTest, TheSignInPageGoesTheRouteOfTheProxyPreferenceAsItIsNow) {
+  server.Route("/quavero/auth/", [](const testsupport::HttpRequest& request) {
+    const bool proxied = request.target.startsWith("http://");
+    return HttpReply::Page(proxied ? "<html><head><title>Through the proxy</title></head></html>"
+                                   : "<html><head><title>Direct</title></head></html>");
+  });
+  const auto title = [] { return winZelvano::existing()->ZVViewer()->property("title").toString(); };
+  address = server.Url(QStringLiteral("/quavero/auth/"));
+  Q_EMIT window->ReauthenticationRequested();
+  ASSERT_TRUE(winZelvano::existing());
+  EXPECT_TRUE(WaitUntil([&] { return title() == u"Direct"; }, 30000)) << title().toStdString();
+  winZelvano::existing()->hide();
+
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  modPrefs::connection_proxyPort = server.Port();
+  address = QStringLiteral("http://signin.quavero.test/quavero/auth/");
+  Q_EMIT window->ReauthenticationRequested();
+  EXPECT_TRUE(WaitUntil([&] { return title() == u"Through the proxy"; }, 30000)) << title().toStdString();
+  ASSERT_FALSE(server.Requests().isEmpty());
+  EXPECT_EQ(server.Requests().last().target, QByteArray("http://signin.quavero.test/quavero/auth/"));
+  modPrefs::connection_proxyEnabled = false;
+  ProxySettings::RouteQtRequests();
 }
 
 }  // namespace

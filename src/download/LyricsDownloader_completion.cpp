@@ -1,0 +1,54 @@
+// What follows a download that ended with a page: whether any action runs and which, decided here, and
+// carried out by the outputs of the window that shows the lyrics.
+
+#include "download/DownloadOutputs.h"
+#include "download/LyricsDownloader.h"
+#include "platform/QuitSignals.h"
+#include "player/LyricsTarget.h"
+#include "player/modiTunes.h"
+#include "prefs/modPrefs.h"
+#include "sites/Lyrics.h"
+#include "util/DebugLog.h"
+
+std::function<bool()> LyricsDownloader::CompletionSound;
+
+namespace {
+
+// Nothing is output for a record without lyrics; the check box turns the actions off for pages of sites
+// the program does not know.
+bool ActionsWanted(const Lyrics& record) {
+  const bool unknownSite = record.InternalSource.compare(QStringLiteral("unknown"), Qt::CaseInsensitive) == 0;
+  return record.Ready && !record.LyricsText.trimmed().isEmpty() &&
+         !(unknownSite && modPrefs::other_disableAutoExecOnUnknownSite);
+}
+
+}  // namespace
+
+void LyricsDownloader::DownloadCompleted(const Lyrics& record) {
+  const qint64 serial = downloadSerial_;
+  // Each action may wait on a dialog or on the track's file; a stop meanwhile ends this download and the
+  // actions after it, and so does a quit.
+  const auto goesOn = [&] { return !Abandoned(serial) && !platform::QuitRequested; };
+  if (ActionsWanted(record)) {
+    const auto run = [&](bool wanted, auto action) {
+      if (!wanted || !goesOn()) return;
+      if (DownloadOutputs* outputs = DownloadOutputs::Instance()) action(*outputs);
+    };
+    run(modPrefs::copy_autoExec, [](DownloadOutputs& out) { out.DoCopy(); });
+    run(modPrefs::save_autoExec, [](DownloadOutputs& out) { out.DoSave(false); });
+    run(modPrefs::ipod_autoExec, [](DownloadOutputs& out) { out.DoiPod(); });
+    // The player's state is read when its turn comes: the actions before it may have waited long.
+    if (goesOn()) {
+      const iTunesStatus* track = Track();
+      const LyricsTarget::Plan plan =
+          LyricsTarget::AfterDownload(LyricsTarget::Settings::Now(), modiTunes::Status.get(), FoundForTrack() && track);
+      if (plan.action == LyricsTarget::Action::NotPlaying)
+        DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
+      run(plan.action == LyricsTarget::Action::Write, [&](DownloadOutputs& out) { out.DoiTunes(track, plan); });
+    }
+    run(modPrefs::print_autoExec, [](DownloadOutputs& out) { out.DoPrint(false); });
+  }
+  if (modPrefs::other_accessibility && goesOn() && (!CompletionSound || !CompletionSound()))
+    DebugLog::Event(QStringLiteral("Error"),
+                    QStringLiteral("donwload complete sound is not availbale on this environment"));
+}
