@@ -25,8 +25,8 @@ namespace modiTunes {
 // name stays after the player has left, so that it can be launched again.
 extern QString PlayerIdentity;
 extern QString PlayerBusName;
-// The connection that holds the player in use (its unique bus name). The names one connection holds
-// are one player: the one in use keeps being followed by whichever of them it is reached.
+// The key of the player in use (platform::BusPlayer::owner: its process, else its connection). The names
+// one process holds are one player: the one in use keeps being followed by whichever of them it is reached.
 extern QString PlayerOwner;
 // The desktop entry (its file name without ".desktop") that the last player followed reported: a player
 // that has quit is started from it when the bus cannot start it. The player last followed is also

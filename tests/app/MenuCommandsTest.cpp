@@ -116,7 +116,7 @@ TEST_F(MenuCommandsTest, ALinkTheDesktopsOpenerFailsOnIsExplainedWithItsAddress)
   ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }));
   EXPECT_TRUE(dialogs.Shown().at(0).Text().contains(QStringLiteral("https://www.uta-net.com/")));
   platform::PageOpener::OverrideProgram(QString());
-  for (const QString scheme : {QStringLiteral("http"), QStringLiteral("https")})
+  for (const QString& scheme : {QStringLiteral("http"), QStringLiteral("https")})
     QDesktopServices::unsetUrlHandler(scheme);
 }
 

@@ -1,7 +1,7 @@
 // The program itself with the machine's real players, started from their unchanged desktop entries on the
 // program's private bus and an X display of the test's own, making no sound: the user's own application for
-// audio is started (VLC, started as root, quits at once, and mpv is started in its place), the player
-// followed is remembered for the next run, and nothing a player writes reaches the program's terminal.
+// audio is started (VLC, started as root, quits at once, and mpv is started in its place; Audacious), the
+// player followed is remembered for the next run, and nothing a player writes reaches the program's terminal.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -106,10 +106,11 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
   StartWith(players);
   ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
   // VLC was started first, and its end is told in a box while mpv is started in its place.
-  if (root)
+  if (root) {
     EXPECT_TRUE(testsupport::WaitUntil(
         [&] { return Shown(testsupport::RealPlayers::Title(QStringLiteral("vlc")) + U(u8"を起動できませんでした")); },
         30000));
+  }
   ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
   PlayInMpv(song);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Night Song"; }, 30000));
@@ -122,6 +123,7 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
   QFile state(home_.filePath(QStringLiteral(".local/state/Quavero/Quavero/state")));
   ASSERT_TRUE(state.open(QIODevice::ReadOnly));
   EXPECT_TRUE(state.readAll().contains("player_desktop_entry\tmpv\n"));
+  state.close();
 
   // The next run, with Audacious the user's own application now: mpv, followed last, comes first.
   players.EndAll();
@@ -133,6 +135,22 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
   QTest::qWait(1000);
   EXPECT_FALSE(OnBus(QStringLiteral("audacious")));
   StopProgram();
+
+  // A run with nothing remembered: Audacious, the user's own, is started and followed, and the sound
+  // system's complaints it writes as it starts without a sound card stay off the program's terminal.
+  if (!players.Have({"audacious"})) return;
+  players.EndAll();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !OnBus(QStringLiteral("mpv")); }, 10000));
+  ASSERT_TRUE(QFile::remove(state.fileName()));
+  StartWith(players);
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("audacious")); }, 60000));
+  QTest::qWait(2000);
+  EXPECT_FALSE(OnBus(QStringLiteral("mpv")));
+  const QByteArray quiet = StopProgram();
+  EXPECT_FALSE(quiet.contains("ALSA") || quiet.contains("audacious")) << quiet.constData();
+  ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(state.readAll().contains("player_desktop_entry\taudacious\n"));
 }
 
 }  // namespace
