@@ -81,7 +81,8 @@ inline QDBusMessage SuiteCall(const QString& method) {
 // The program's environment in that home, on that bus, under the offscreen platform.
 inline QProcessEnvironment ProgramEnvironment(const QString& home, const QString& busAddress) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) env.remove(QString::fromLatin1(name));
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+    env.remove(QString::fromLatin1(name));
   env.insert(QStringLiteral("HOME"), home);
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);

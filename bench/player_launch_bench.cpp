@@ -171,20 +171,6 @@ class Run {
   QProcess program_;
 };
 
-QString Figure(std::vector<double> runs) {
-  for (double r : runs)
-    if (r < 0) {
-      QStringList each;
-      for (double x : runs) each << (x < 0 ? QStringLiteral("-") : QString::number(x, 'f', 0));
-      return each.join(QStringLiteral(" / "));
-    }
-  const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
-  return QStringLiteral("%1 (%2-%3)")
-      .arg(benchfigures::Median(runs), 0, 'f', 0)
-      .arg(*low, 0, 'f', 0)
-      .arg(*high, 0, 'f', 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,7 +206,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kRuns; ++i)
       for (qsizetype p = 0; p < programs.size(); ++p) figures[p].push_back(c.measure(programs[p]));
     std::printf("%-32s", c.name);
-    for (const std::vector<double>& f : figures) std::printf(" %-24s", qPrintable(Figure(f)));
+    for (const std::vector<double>& f : figures) std::printf(" %-24s", qPrintable(benchfigures::Spread(f)));
     std::printf("\n");
     std::fflush(stdout);
   }

@@ -55,7 +55,8 @@ class Run {
     for (int i = 0; i < silentNames; ++i)
       silent_.push_back(std::make_unique<testsupport::FakeBusService>(
           bus_, QStringLiteral("org.mpris.MediaPlayer2.hung%1").arg(i, 3, 10, QLatin1Char('0')),
-          QStringLiteral("/org/mpris/MediaPlayer2"), testsupport::FakeBusService::Silent()));
+          QStringLiteral("/org/mpris/MediaPlayer2"), testsupport::FakeBusService::Silent(),
+          testsupport::FakeBusService::Process::OwnProcess));
     player_ = std::make_unique<testsupport::FakeMprisPlayer>(bus_, QStringLiteral("org.mpris.MediaPlayer2.zz"));
     QVariantMap track;
     track.insert(QStringLiteral("xesam:title"),

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,21 +14,12 @@
 #include <QTimer>
 #include <cerrno>
 #include <tuple>
-#include <vector>
+
+#include "platform/ChildSpawn.h"
 
 namespace {
 
 constexpr qsizetype kChunk = 64 * 1024;
-
-// A null-terminated array of C strings kept alive by its owner.
-struct CStrings {
-  explicit CStrings(const QList<QByteArray>& strings) : bytes(strings) {
-    for (const QByteArray& s : bytes) pointers.push_back(const_cast<char*>(s.constData()));
-    pointers.push_back(nullptr);
-  }
-  QList<QByteArray> bytes;
-  std::vector<char*> pointers;
-};
 
 }  // namespace
 
@@ -67,34 +57,15 @@ bool SpawnedChild::Start(const QString& path, const QStringList& arguments, cons
   for (const QString& a : arguments) argv.append(a.toLocal8Bit());
   QList<QByteArray> envp;
   for (const QString& entry : environment.toStringList()) envp.append(entry.toLocal8Bit());
-  CStrings args(argv);
-  CStrings env(envp);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // The child starts with no signal blocked and a broken pipe ending it, whatever this process does.
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int spawned =
-      ::posix_spawn(&pid, argv.first().constData(), &actions, &attributes, args.pointers.data(), env.pointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  // Its input is empty, and a broken pipe ends it whatever this process does.
+  platform::SpawnOptions options;
+  options.descriptors = {{-1, 0}, {out[1], 1}, {err[1], 2}};
+  int spawnError = 0;
+  const pid_t pid = platform::Spawn(argv.first(), argv, envp, options, &spawnError);
   ::close(out[1]);
   ::close(err[1]);
   out[1] = err[1] = -1;
-  if (spawned != 0) return fail(spawned);
+  if (pid == 0) return fail(spawnError);
 
   pid_ = pid;
   out_ = out[0];

@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QRegularExpression>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -138,11 +139,44 @@ void DBusMprisClient::Names(const QString& method, NamesDone done) {
   });
 }
 
+QList<BusPlayer> GroupPlayers(const QStringList& names, const QStringList& owners, const QHash<QString, qint64>& pids) {
+  QList<BusPlayer> players;
+  for (qsizetype k = 0; k < names.size(); ++k) {
+    const QString& owner = owners.value(k);
+    if (owner.isEmpty()) continue;  // the name has left meanwhile
+    const qint64 pid = pids.value(owner);
+    const QString key = pid > 0 ? QStringLiteral("pid ") + QString::number(pid) : owner;
+    auto same = std::find_if(players.begin(), players.end(), [&](const BusPlayer& p) { return p.owner == key; });
+    if (same == players.end())
+      players.append({key, {names[k]}, pid});
+    else
+      same->names.append(names[k]);
+  }
+  static const QRegularExpression kInstance(QStringLiteral("^(.+)\\.instance\\d+$"));
+  for (qsizetype i = 0; i < players.size(); ++i) {
+    for (const QString& name : players[i].names) {
+      const QRegularExpressionMatch m = kInstance.match(name);
+      if (!m.hasMatch()) continue;
+      const auto base = std::find_if(players.begin(), players.end(), [&](const BusPlayer& p) {
+        return p.names.contains(m.captured(1)) && (p.pid == 0 || players[i].pid == 0);
+      });
+      if (base == players.end() || base == players.begin() + i) continue;
+      base->names += players[i].names;
+      std::sort(base->names.begin(), base->names.end());
+      players.removeAt(i);
+      i = -1;  // from the start again: the players have moved
+      break;
+    }
+  }
+  std::sort(players.begin(), players.end(),
+            [](const BusPlayer& a, const BusPlayer& b) { return a.names.value(0) < b.names.value(0); });
+  return players;
+}
+
 void DBusMprisClient::Players(PlayersDone done) {
   Names(QStringLiteral("ListNames"), [this, done = std::move(done)](bool answered, const QStringList& names) {
     if (!answered || names.isEmpty()) return done(answered, {});
-    // Each name's owner, asked all at once: the names one connection holds are one player. A name that
-    // has left meanwhile is left out.
+    // Each name's owner, asked all at once. A name that has left meanwhile is left out.
     struct Round {
       QStringList owners;
       qsizetype open = 0;
@@ -154,24 +188,51 @@ void DBusMprisClient::Players(PlayersDone done) {
       QDBusMessage call = QDBusMessage::createMethodCall(kBusDaemon, QStringLiteral("/org/freedesktop/DBus"),
                                                          kBusDaemon, QStringLiteral("GetNameOwner"));
       call.setArguments({names[i]});
-      WhenAnswered(this, bus_(), call, timeoutMs, [round, i, names, done](const QDBusMessage& reply) {
+      WhenAnswered(this, bus_(), call, timeoutMs, [this, round, i, names, done](const QDBusMessage& reply) {
         if (reply.type() == QDBusMessage::ReplyMessage) round->owners[i] = reply.arguments().value(0).toString();
-        if (--round->open > 0) return;
-        QList<BusPlayer> players;
-        for (qsizetype k = 0; k < names.size(); ++k) {
-          const QString& owner = round->owners[k];
-          if (owner.isEmpty()) continue;
-          auto same =
-              std::find_if(players.begin(), players.end(), [&](const BusPlayer& p) { return p.owner == owner; });
-          if (same == players.end())
-            players.append({owner, {names[k]}});
-          else
-            same->names.append(names[k]);
-        }
-        done(true, players);
+        if (--round->open == 0) Group(names, round->owners, done);
       });
     }
   });
+}
+
+void DBusMprisClient::Group(const QStringList& names, const QStringList& owners, PlayersDone done) {
+  // Unique names are given anew on another bus (or on the same one after a new connection to it).
+  const QDBusConnection bus = bus_();
+  const QString pidsBus = bus.name() + u' ' + bus.baseService();
+  if (pidsBus != pidsBus_) {
+    pids_.clear();
+    pidsBus_ = pidsBus;
+  }
+  const auto finish = [this, names, owners, done] {
+    const QList<BusPlayer> players = GroupPlayers(names, owners, pids_);
+    // Connections that have gone are forgotten now and then (another round may still need the rest).
+    if (pids_.size() > 64) {
+      QHash<QString, qint64> kept;
+      for (const QString& owner : owners)
+        if (!owner.isEmpty()) kept.insert(owner, pids_.value(owner));
+      pids_ = kept;
+    }
+    done(true, players);
+  };
+  // The process of each connection not asked about before, asked all at once; a connection the bus
+  // tells nothing of stands for itself.
+  QStringList unknown;
+  for (const QString& owner : owners)
+    if (!owner.isEmpty() && !pids_.contains(owner) && !unknown.contains(owner)) unknown << owner;
+  if (unknown.isEmpty()) return finish();
+  auto open = std::make_shared<qsizetype>(unknown.size());
+  for (const QString& owner : unknown) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kBusDaemon, QStringLiteral("/org/freedesktop/DBus"), kBusDaemon,
+                                                       QStringLiteral("GetConnectionUnixProcessID"));
+    call.setArguments({owner});
+    WhenAnswered(this, bus_(), call, timeoutMs, [this, owner, open, finish](const QDBusMessage& reply) {
+      const qint64 pid =
+          reply.type() == QDBusMessage::ReplyMessage ? qint64(reply.arguments().value(0).toUInt()) : qint64(0);
+      pids_.insert(owner, pid);
+      if (--*open == 0) finish();
+    });
+  }
 }
 
 void DBusMprisClient::InstallablePlayers(NamesDone done) {

@@ -5,6 +5,7 @@
 // failure once the time limit has passed, so a player that never answers holds nothing up.
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,11 +32,14 @@ inline constexpr qsizetype kPlayerTextLimit = 4096;
 // Of a list of artists only this many are kept.
 inline constexpr qsizetype kPlayerListLimit = 16;
 
-// A player on the bus: one connection, whatever number of player names it holds (a player may take a
-// name of its own and one per instance).
+// A player on the bus: one process, whatever number of player names it holds and on however many
+// connections (a player may take a name of its own and one per instance, each on a connection of its own).
+// Where the bus does not tell a connection's process, its connection stands for it, and a name's
+// ".instanceN" form counts as the player that holds the name itself.
 struct BusPlayer {
-  QString owner;      // the connection's unique name
+  QString owner;      // the player's key: "pid N" for its process, else its connection's unique name
   QStringList names;  // its player names, sorted
+  qint64 pid = 0;     // its process as the bus knows it; 0 where the bus does not tell
 };
 
 class MprisClient {
@@ -49,8 +53,8 @@ class MprisClient {
   virtual ~MprisClient() = default;
   // Whether the session bus can be reached at all. Without it every call fails at once.
   virtual bool Connected() = 0;
-  // The players on the bus, one for each connection that holds player names, in the order of their
-  // first names.
+  // The players on the bus, one for each process that holds player names, in the order of their first
+  // names.
   virtual void Players(PlayersDone done) = 0;
   // Bus names of the players the bus can start, sorted.
   virtual void InstallablePlayers(NamesDone done) = 0;
@@ -98,10 +102,21 @@ class DBusMprisClient : public QObject, public MprisClient {
             ReplyDone done);
   void Names(const QString& method, NamesDone done);
   std::function<QDBusConnection()> bus_;
+  void Group(const QStringList& names, const QStringList& owners, PlayersDone done);
   std::function<void()> changed_;
   QString watchedBus_;  // the connection the signals are heard on
+  // The process of each connection asked about so far (0: the bus did not tell): a connection never
+  // changes its process.
+  QHash<QString, qint64> pids_;
+  QString pidsBus_;  // the connection they were asked on
   QDBusServiceWatcher* names_ = nullptr;
 };
+
+// The players that player names make, each name (sorted) with the connection that owns it (empty: the
+// name has left) and the connections' processes (0 or none: not known). The names of one process are one
+// player, and so are a name and its ".instanceN" form (as a player names another instance of itself)
+// unless the bus tells that they are two processes. In the order of their first names.
+QList<BusPlayer> GroupPlayers(const QStringList& names, const QStringList& owners, const QHash<QString, qint64>& pids);
 
 // `text` cut to `limit` characters, never inside a surrogate pair.
 QString Bounded(QString text, qsizetype limit = kPlayerTextLimit);

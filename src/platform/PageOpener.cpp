@@ -35,7 +35,7 @@ void PageOpener::Install(std::function<void(const QString&)> failed) {
     opener = new PageOpener(std::move(failed));
   else
     opener->failed_ = std::move(failed);
-  for (const QString scheme : {QStringLiteral("http"), QStringLiteral("https")})
+  for (const QString& scheme : {QStringLiteral("http"), QStringLiteral("https")})
     QDesktopServices::setUrlHandler(scheme, opener, "Open");
 }
 
@@ -44,7 +44,7 @@ PageOpener::PageOpener(std::function<void(const QString&)> failed)
 
 PageOpener::~PageOpener() {
   // Qt asks that a handler be let go of before it goes.
-  for (const QString scheme : {QStringLiteral("http"), QStringLiteral("https")})
+  for (const QString& scheme : {QStringLiteral("http"), QStringLiteral("https")})
     QDesktopServices::unsetUrlHandler(scheme);
 }
 

@@ -29,7 +29,8 @@ class iTunesStatus {
   // The file at Url when lyrics began to be fetched for this track; a write goes only into that very
   // file. Unknown: not recorded, nothing to compare.
   trackfile::FileIdentity File;
-  // The player the record is of: its bus name and its connection; empty in a record no player gave.
+  // The player the record is of: its bus name and its key (its process, else its connection); empty in
+  // a record no player gave.
   QString Player;
   QString PlayerOwner;
 

@@ -67,16 +67,6 @@ struct Answers {
 };
 Answers gAnswers;
 
-// A launch the program asked for. Until the player answers, the bus refuses to start it, or the time a
-// player needs to start has passed, the player is on its way: its absence from the bus says nothing.
-struct Launch {
-  QElapsedTimer asked;  // valid while the launch stands
-  quint64 round = 0;    // the rounds started before it: their listings were asked for too early to count
-  bool refused = false;
-  quint64 serial = 0;
-};
-Launch gLaunch;
-
 // The player the program paused for a write: kept in use until it is resumed, and for the rounds of
 // questions that began before that, whose answers may still say paused.
 struct Hold {
@@ -102,6 +92,7 @@ void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint6
     // Where to start it from once it has quit.
     const QString entry = identity.properties.value(QStringLiteral("DesktopEntry")).toString();
     PlayerDesktopEntry = platform::DesktopPlayers::ValidName(entry) ? entry : QString();
+    detail::Followed(name, PlayerDesktopEntry);
     gAnswers.replyFor = name;
     gAnswers.reply = reply;
     Finish(generation);
@@ -208,6 +199,7 @@ void Ask() {
     gAnswers.listedRound = round;
     const QStringList names = Take(answered ? players : QList<platform::BusPlayer>());
     gAnswers.names = names;
+    detail::Listed(answered ? players : QList<platform::BusPlayer>());
     if (!answered) return Finish(generation);
     if (names.contains(PlayerBusName)) {
       // The player in use is kept while it plays or while no other does: a paused one does not hold
@@ -263,13 +255,6 @@ trackfile::TrackLyricsStore& detail::Files() {
   return gFiles ? *gFiles : tagLib;
 }
 
-namespace {
-void CannotLaunch() {
-  modMsg::SimpleError(ProductName() + QStringLiteral(" を起動できませんでした。"),
-                      QStringLiteral("アプリケーションが取得できません。"));
-}
-}  // namespace
-
 quint64 detail::Generation() {
   return gAnswers.generation;
 }
@@ -307,7 +292,12 @@ void SetPlatform(platform::MprisClient* players, trackfile::TrackLyricsStore* fi
 void Initialize() {
   delete Listener;
   Listener = new iTunesInfoUpdater();
+  detail::RecallPlayer();
   // The players are asked in the background: the start-up goes on without waiting for them.
+  Ask();
+}
+
+void detail::AskPlayers() {
   Ask();
 }
 
@@ -322,7 +312,7 @@ void Reset() {
   const quint64 generation = gAnswers.generation + 1;
   gAnswers = {};
   gAnswers.generation = generation;
-  gLaunch = {};
+  detail::ResetLaunch();
   gHold = {};
   PlayerIdentity.clear();
   PlayerBusName.clear();
@@ -330,115 +320,6 @@ void Reset() {
   PlayerDesktopEntry.clear();
   Listening = iTunesInstalled = iTunesExecuted = iTunesControllable = false;
   iTunesControlPermitted = true;
-}
-
-namespace {
-
-// Asks the bus to start the player; its answer, or the player's name coming onto the bus, brings a
-// new round of questions at once. The bus's silence ends the launch no sooner than its time does.
-void StartPlayer(const QString& name, quint64 generation) {
-  const quint64 serial = gLaunch.serial;
-  const qint64 limitMs = Timings.launchLimitMs + Timings.callLimitMs;
-  detail::Players().Launch(name, limitMs, [name, generation, serial](bool started, const QString& error) {
-    if (generation != gAnswers.generation) return;
-    if (!started && serial == gLaunch.serial) {
-      DebugLog::Event(QStringLiteral("Error"),
-                      QStringLiteral("The bus could not start ") + name + QStringLiteral(": ") + error);
-      gLaunch.refused = true;
-    }
-    Ask();
-  });
-}
-
-// The launch cannot be made: cooperation ends, the user is told, and only then does the player count as
-// not started.
-void Refuse(const std::function<void()>& tell) {
-  const quint64 serial = gLaunch.serial;
-  if (SearchWindow.launchRefused) SearchWindow.launchRefused();
-  tell();
-  if (serial == gLaunch.serial) gLaunch.refused = true;
-}
-
-// The launch is under way: the hidden web window starts too, when its key is set.
-void Opened() {
-  if (!modPrefs::x_if_key.isEmpty()) winiTunesOpener::instance()->Start();
-}
-
-// A player the bus cannot start is started from its desktop entry: the one the player last followed
-// reported, else (when the bus can start none) any installed player's. Only when neither is there does
-// the bus start the first player it can, or the user hear that no player runs.
-void StartFromDesktop(const QStringList& installable, quint64 generation) {
-  platform::DesktopPlayers::Start(
-      PlayerDesktopEntry, installable.isEmpty(), QCoreApplication::instance(),
-      [installable, generation](const platform::DesktopPlayers::Launch& launch) {
-        if (generation != gAnswers.generation) return;
-        using Outcome = platform::DesktopPlayers::Launch::Outcome;
-        switch (launch.outcome) {
-          case Outcome::Launched:
-            DebugLog::Event(QStringLiteral("Checkpoint"),
-                            QStringLiteral("Started the player from its desktop entry ") + launch.entry);
-            return Opened();
-          case Outcome::Failed:
-            DebugLog::Event(QStringLiteral("Error"),
-                            QStringLiteral("Could not start the player from its desktop entry ") + launch.entry +
-                                QStringLiteral(": ") + launch.error);
-            return Refuse(CannotLaunch);
-          case Outcome::NoneInstalled:
-            if (installable.isEmpty()) return Refuse(modMsg::NoPlayerRunning);
-            PlayerBusName = installable.first();
-            StartPlayer(PlayerBusName, generation);
-            return Opened();
-        }
-      });
-}
-
-bool RunningName(const QList<platform::BusPlayer>& running, const QString& name) {
-  return std::any_of(running.begin(), running.end(),
-                     [&](const platform::BusPlayer& player) { return player.names.contains(name); });
-}
-
-}  // namespace
-
-void Execute() {
-  if (Listening && iTunesExecuted) return;
-  platform::MprisClient& players = detail::Players();
-  // No bus: no player can be reached. Told once the caller has gone on, as when the bus answers.
-  if (!players.Connected()) {
-    const quint64 generation = gAnswers.generation;
-    QTimer::singleShot(0, QCoreApplication::instance(), [generation] {
-      if (generation == gAnswers.generation) Refuse(modMsg::NoSessionBus);
-    });
-    return;
-  }
-  // The player is on its way from here: the bus is asked which one to start before it is started.
-  const quint64 serial = gLaunch.serial + 1;
-  gLaunch = {};
-  gLaunch.serial = serial;
-  gLaunch.asked.start();
-  gLaunch.round = gAnswers.rounds;
-  const quint64 generation = gAnswers.generation;
-  players.Players([generation](bool, const QList<platform::BusPlayer>& running) {
-    if (generation != gAnswers.generation) return;
-    detail::Players().InstallablePlayers([generation, running](bool, const QStringList& installable) {
-      if (generation != gAnswers.generation) return;
-      const QString name = PlayerBusName;
-      if (!name.isEmpty() && RunningName(running, name)) {
-        gLaunch.asked.invalidate();
-        detail::Players().Raise(name);
-      } else if (!name.isEmpty() && installable.contains(name)) {
-        StartPlayer(name, generation);
-      } else {
-        return StartFromDesktop(installable, generation);
-      }
-      Opened();
-    });
-  });
-}
-
-bool Launching() {
-  if (!gLaunch.asked.isValid() || gLaunch.refused) return false;
-  // Only a listing asked for after the launch can tell that the player did not come.
-  return gLaunch.asked.elapsed() < Timings.launchLimitMs || gAnswers.listedRound <= gLaunch.round;
 }
 
 bool Listen(bool start) {
@@ -469,6 +350,7 @@ bool CheckiTunesStatus() {
   // Without a bus no player runs. Until the bus has named its players they count as running and silent;
   // the answer decides.
   iTunesExecuted = detail::Players().Connected() && (!gAnswers.listed || !gAnswers.names.isEmpty());
+  detail::Probed(iTunesExecuted);
   if (!iTunesExecuted) return false;
 
   // The player in use before its first answer, or one still to be chosen, has not answered yet.
@@ -491,8 +373,6 @@ bool CheckiTunesStatus() {
       break;
   }
   if (Listener) Listener->setInterval(static_cast<int>(period));
-  // The player the program launched has come.
-  if (iTunesControllable) gLaunch.asked.invalidate();
   return iTunesExecuted && iTunesInstalled;
 }
 

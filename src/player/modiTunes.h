@@ -25,11 +25,12 @@ namespace modiTunes {
 // name stays after the player has left, so that it can be launched again.
 extern QString PlayerIdentity;
 extern QString PlayerBusName;
-// The connection that holds the player in use (its unique bus name). The names one connection holds
-// are one player: the one in use keeps being followed by whichever of them it is reached.
+// The key of the player in use (platform::BusPlayer::owner: its process, else its connection). The names
+// one process holds are one player: the one in use keeps being followed by whichever of them it is reached.
 extern QString PlayerOwner;
-// The desktop entry (its file name without ".desktop") that the last player followed reported, kept for
-// the run: a player that has quit is started from it when the bus cannot start it.
+// The desktop entry (its file name without ".desktop") that the last player followed reported: a player
+// that has quit is started from it when the bus cannot start it. The player last followed is also
+// remembered for the next run, in the program's state file (platform::StateFile).
 extern QString PlayerDesktopEntry;
 
 // The player's display name: its identity, or "Music" while no player is known.
@@ -54,11 +55,17 @@ extern winAutomationPermission* mAutomationPermissionGUI;
 extern std::shared_ptr<iTunesStatus> Status;
 
 void Initialize();
-// Starts the player and returns at once: the player in use by bus activation where the bus can start
-// it, else from the desktop entry the player last followed reported, else the first player the bus can
-// start, else an installed player's desktop entry (platform::DesktopPlayers). Brings a running one to
-// the front; does nothing while listening to a running one. Without a bus, or with no player to start,
-// it says so, once the caller has gone on, and after SearchWindow.launchRefused.
+// Starts a player and returns at once; brings a running one to the front, and does nothing while
+// listening to a running one or while a launch is under way. Tried in this order, each only where it is
+// there and not one that failed before in this run: the player last followed (in this run, else the one
+// remembered from the last), by bus activation where the bus can start it, else from the desktop entry it
+// reported; the desktop's own application for audio; a player the bus can start; the other installed
+// players' desktop entries (platform::DesktopPlayers). A player started from its entry is heard: when it
+// ends before it comes onto the bus, the user is told at once with what it wrote; when it runs but has not
+// come within Timings.launchLimitMs (longer while it is busy starting), that it cannot be followed, and
+// what it needs to speak MPRIS where that is known. Either way the next one is started, and the user is
+// told so. Without a bus, or with none left to start, it says so, once the caller has gone on, and after
+// SearchWindow.launchRefused.
 void Execute();
 bool Listen(bool start);
 // The probe: sets the flags and the next poll period from the players' latest answers, and asks them
@@ -66,8 +73,7 @@ bool Listen(bool start);
 // the player runs. It never waits for a player.
 bool CheckiTunesStatus();
 void RequestPermission();
-// A player the program launched is on its way: the bus has neither refused to start it nor named it
-// since, and the time a player needs to start (Timings.launchLimitMs) has not passed. Meanwhile its
+// A player the program launched is on its way: it has neither come onto the bus nor failed. Meanwhile its
 // absence from the bus does not mean that it is not running.
 bool Launching();
 
@@ -119,6 +125,8 @@ struct SearchWindowControls {
   // No player can be launched (no bus, none known, or the one in use no longer installed): cooperation
   // ends before the user is told why, so that the box, the status line and the toggle say the same.
   std::function<void()> launchRefused;
+  // A player is being started: its name as the user knows it (its entry's, or the player's own).
+  std::function<void(const QString& player)> launching;
 };
 extern SearchWindowControls SearchWindow;
 
@@ -133,10 +141,13 @@ struct Timing {
   qint64 failedMs = 5000;     // after a probe that could not be sent
   qint64 emptyMs = 10000;     // after an empty or refused answer
   qint64 callLimitMs = 1000;  // a player silent this long counts as not answering
-  // A player the program launched is waited for this long before it counts as not started: a large
-  // player starting cold from a slow disk takes several seconds, ten and more; the bus itself tells at
-  // once of a player it cannot start.
-  qint64 launchLimitMs = 30000;
+  // A player started from its entry that has not come onto the bus this long after its start, and is not
+  // busy starting any more (it used little of the processor in the last half second), cannot be followed.
+  // Players that speak MPRIS take their name within a second or two of a cold start.
+  qint64 launchLimitMs = 3000;
+  // Never longer than this, busy or not; a player the bus starts is waited for this long, as the bus
+  // itself tells at once of a player it cannot start.
+  qint64 launchLimitMaxMs = 20000;
   // While the player in use does not play, the other players are asked this often whether they play;
   // at once when one of them announces a change, as players do when they start playing.
   qint64 surveyMs = 5000;

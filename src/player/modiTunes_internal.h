@@ -59,4 +59,16 @@ void Release();
 // Changes with every Reset(): an answer that comes after one belongs to a bridge that is gone.
 quint64 Generation();
 
+// A round of questions to the players: now, or right after the one under way.
+void AskPlayers();
+// What the launch of a player hears of the link (modiTunes_launch.cpp): the players each listing names
+// (a player that was not there when the launch was asked for has come), what each probe finds, and the
+// player in use as it is chosen (remembered for the next run).
+void Listed(const QList<platform::BusPlayer>& players);
+void Probed(bool executed);
+void Followed(const QString& busName, const QString& desktopEntry);
+// Reads what the last run remembered of the player it followed, in the background.
+void RecallPlayer();
+void ResetLaunch();
+
 }  // namespace modiTunes::detail

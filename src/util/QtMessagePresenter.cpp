@@ -82,9 +82,19 @@ bool IsKanji(QChar c) {
 bool IsPolitePrefix(QChar c) {
   return c == u'お' || c == u'ご';
 }
+// Words written in kana and then kanji, which the rules below would cut where the kanji begin.
+bool InsideWord(const QString& text, qsizetype i) {
+  for (const QStringView word : {u"もう一度", u"もう一回"}) {
+    const qsizetype kana = 2;  // both begin with two kana
+    if (i >= kana && QStringView(text).mid(i - kana, word.size()) == word) return true;
+  }
+  return false;
+}
+
 // Whether a phrase begins at character i (0 < i < the text's length).
 bool PhraseBreak(const QString& text, qsizetype i) {
   const QChar a = text[i - 1], b = text[i];
+  if (InsideWord(text, i)) return false;
   const bool beforeKanji = i + 1 < text.size() && IsKanji(text[i + 1]);
   if (a.isSpace() || b.isSpace()) return true;
   if (Continues(b)) return false;

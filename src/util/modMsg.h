@@ -114,6 +114,16 @@ void iTunesNotStarted();
 void NoPlayerRunning();
 // Without a session bus the program cannot reach any player.
 void NoSessionBus();
+// A player the program started, by the name the user knows it by. `instead`: the player started in its
+// place, when there is one.
+// It ended before it came onto the bus: with what it wrote (`said`), and how it ended (exitCode, or the
+// signal that ended it; both -1 where that is not known).
+void PlayerQuitAtStart(const QString& player, const QString& said, int exitCode, int signal, const QString& instead);
+// It runs but never came onto the bus: it does not speak MPRIS, or only with a package (`package`) or a
+// plugin (`plugin`) of its own that the user adds or switches on.
+void PlayerSpeaksNoMpris(const QString& player, const QString& package, const QString& plugin, const QString& instead);
+// Its entry could not be run.
+void PlayerCannotStart(const QString& player, const QString& instead);
 // destinationFolder is the add-on's folder as a native path; it must not be empty.
 iTunesScriptsInstallerResponse iTunesScriptsInstallerConfirmation(bool installed, const QString& destinationFolder);
 

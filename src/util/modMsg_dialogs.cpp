@@ -103,6 +103,48 @@ void NoSessionBus() {
       QStringLiteral("D-Busのセッションバスに接続できないため、プレーヤーを探すことも起動することもできません。"));
 }
 
+namespace {
+
+QString Instead(const QString& instead) {
+  if (instead.isEmpty()) return QString();
+  return modStr::NL + modStr::NL + QStringLiteral("代わりに") + instead + QStringLiteral("を起動します。");
+}
+
+}  // namespace
+
+void PlayerQuitAtStart(const QString& player, const QString& said, int exitCode, int signal, const QString& instead) {
+  QString how;
+  if (signal > 0)
+    how = QStringLiteral("（シグナル %1）").arg(signal);
+  else if (exitCode >= 0)
+    how = QStringLiteral("（終了コード %1）").arg(exitCode);
+  const QString explanation = said.isEmpty() ? QString(player + QStringLiteral("は何も出力しませんでした。"))
+                                             : QString(player + QStringLiteral("の出力:") + modStr::NL + said);
+  Show(NewDialog(player + QStringLiteral("を起動できませんでした"),
+                 player + QStringLiteral("は起動してすぐに終了しました") + how + QStringLiteral("。"),
+                 explanation + Instead(instead), Icon::Stop, QStringLiteral("OK")));
+}
+
+void PlayerSpeaksNoMpris(const QString& player, const QString& package, const QString& plugin, const QString& instead) {
+  QString explanation;
+  if (!package.isEmpty())
+    explanation = player + QStringLiteral("をMPRISに対応させるには、パッケージ“") + package +
+                  QStringLiteral("”をインストールしてください。");
+  else if (!plugin.isEmpty())
+    explanation = player + QStringLiteral("をMPRISに対応させるには、") + player + QStringLiteral("のプラグイン“") +
+                  plugin + QStringLiteral("”を有効にしてください。");
+  else
+    explanation = QStringLiteral("MPRISに対応したプレーヤーをお使いください。");
+  Show(NewDialog(player + QStringLiteral("と連携できません"),
+                 player + QStringLiteral("は起動していますが、MPRISに対応していないため連携できません。"),
+                 explanation + Instead(instead), Icon::Caution, QStringLiteral("OK")));
+}
+
+void PlayerCannotStart(const QString& player, const QString& instead) {
+  SimpleError(player + QStringLiteral(" を起動できませんでした。"),
+              QStringLiteral("アプリケーションが取得できません。") + Instead(instead));
+}
+
 void iTunesNotStarted() {
   const QString title = modiTunes::ProductName() + QStringLiteral("が起動していません");
   const QString message = modiTunes::ProductName() + QStringLiteral("が起動していません。");

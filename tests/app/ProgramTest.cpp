@@ -736,9 +736,9 @@ TEST_F(ProgramTest, PlayersThatNeverAnswerHoldNothingUpAndThePlayingOneIsFound) 
   // Three players hung for good, sorted before the one that plays.
   std::vector<std::unique_ptr<testsupport::FakeBusService>> silent;
   for (const char* name : {"org.mpris.MediaPlayer2.a1", "org.mpris.MediaPlayer2.a2", "org.mpris.MediaPlayer2.a3"}) {
-    silent.push_back(std::make_unique<testsupport::FakeBusService>(bus_, QString::fromLatin1(name),
-                                                                   QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                                   testsupport::FakeBusService::Silent()));
+    silent.push_back(std::make_unique<testsupport::FakeBusService>(
+        bus_, QString::fromLatin1(name), QStringLiteral("/org/mpris/MediaPlayer2"),
+        testsupport::FakeBusService::Silent(), testsupport::FakeBusService::Process::OwnProcess));
     ASSERT_TRUE(silent.back()->IsUp());
   }
   testsupport::FakeMprisPlayer player(bus_, QStringLiteral("org.mpris.MediaPlayer2.zz"));

@@ -52,7 +52,7 @@ TEST(StartupNoticeTest, APlayerWhoseEntryAsksForItIsAnnouncedAndHandedItsId) {
                                                        "Categories=AudioVideo;Audio;Player;\n")
                                             .arg(program));
   std::optional<platform::DesktopPlayers::Launch> launch;
-  platform::DesktopPlayers::Start(QStringLiteral("noticed"), false, QCoreApplication::instance(),
+  platform::DesktopPlayers::Start(QStringLiteral("noticed"), QCoreApplication::instance(),
                                   [&](const platform::DesktopPlayers::Launch& done) { launch = done; });
 
   QByteArray message;

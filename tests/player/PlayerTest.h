@@ -1,17 +1,19 @@
 #pragma once
 
 // Shared set-up of the player tests: a private bus with no player on it, the bridge reset with short
-// periods, dialogs answered by script, the player preferences at their defaults, and a folder for
-// audio files.
+// periods and nothing remembered of an earlier player, dialogs answered by script, the player
+// preferences at their defaults, and a folder for audio files.
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QVariantMap>
 
 #include "app/App.h"
+#include "platform/StateFile.h"
 #include "player/modiTunes.h"
 #include "player/winiTunesOpener.h"
 #include "prefs/modPrefs.h"
@@ -34,8 +36,11 @@ class PlayerTest : public ::testing::Test {
     modPrefs::itunes_pauseBeforeApply = false;
     modPrefs::x_if_key.clear();
     App::DebugEventBuffer.clear();
+    // What an earlier test's player left remembered is not this one's.
+    QFile::remove(platform::StateFile::Path());
   }
   void TearDown() override {
+    EXPECT_TRUE(QTest::qWaitFor([] { return !platform::StateFile::Writing(); }, 10000));
     modiTunes::Reset();
     modiTunes::SetPlatform(nullptr, nullptr);
     modiTunes::SearchWindow = {};

@@ -80,7 +80,7 @@ TEST_F(LinkTest, ExecuteLaunchesAPlayerTheBusCanStartOrSaysNoneRuns) {
 
   // One the bus can start is launched without waiting; with the service key set, the hidden web
   // window is obtained once and stays invisible.
-  bus_.AddActivatableService("org.mpris.MediaPlayer2.startable", "sleep 1");
+  bus_.AddActivatableService("org.mpris.MediaPlayer2.startable", "sleep 5");
   modPrefs::x_if_key = "key";
   modiTunes::Execute();
   modiTunes::Execute();
@@ -164,7 +164,8 @@ TEST_F(LinkTest, APlayerThatDoesNotAnswerHoldsNothingUp) {
   std::vector<std::unique_ptr<testsupport::FakeBusService>> silent;
   const auto addSilent = [&](const QString& name) {
     silent.push_back(std::make_unique<testsupport::FakeBusService>(bus_, name, "/org/mpris/MediaPlayer2",
-                                                                   testsupport::FakeBusService::Silent()));
+                                                                   testsupport::FakeBusService::Silent(),
+                                                                   testsupport::FakeBusService::Process::OwnProcess));
     ASSERT_TRUE(silent.back()->IsUp());
   };
   for (const char* name : {"org.mpris.MediaPlayer2.a1", "org.mpris.MediaPlayer2.a2", "org.mpris.MediaPlayer2.a3"})
@@ -334,11 +335,12 @@ TEST_F(LinkTest, ListeningBeforeTheFirstListingLaunchesThePlayerWhenTheBusNamesN
   EXPECT_EQ(launched.Launches(), 1);
 }
 
-// Once launched, the player counts as not started only on an answer of the bus: its refusal to start
-// it, or a listing asked for after the launch once the time a player needs has passed.
-TEST_F(LinkTest, ALaunchEndsWhenTheBusRefusesOrTheTimeHasPassed) {
+// A player the bus starts counts as not started only on an answer of the bus: its refusal to start it
+// (the player quit as it started, in the bus's words), or the longest wait for a player passed.
+TEST_F(LinkTest, ALaunchByTheBusEndsWhenTheBusRefusesOrTheTimeHasPassed) {
   bus_.AddActivatableService("org.mpris.MediaPlayer2.broken", "exit 3");
   Start();
+  dialogs_.Expect(U(u8"brokenは起動してすぐに終了しました。"));
   modiTunes::Listen(true);
   EXPECT_TRUE(modiTunes::Launching());
   ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Launching(); }, 10000));
@@ -346,51 +348,72 @@ TEST_F(LinkTest, ALaunchEndsWhenTheBusRefusesOrTheTimeHasPassed) {
   EXPECT_TRUE(std::any_of(App::DebugEventBuffer.begin(), App::DebugEventBuffer.end(), [](const QString& line) {
     return line.startsWith(QStringLiteral("Error: The bus could not start org.mpris.MediaPlayer2.broken: "));
   }));
+  EXPECT_TRUE(dialogs_.Shown().value(0).explanation.contains(QStringLiteral("org.mpris.MediaPlayer2.broken")));
   modiTunes::Listen(false);
 
   // A player that never takes its name.
   modiTunes::Reset();
   bus_.AddActivatableService("org.mpris.MediaPlayer2.broken", "sleep 60");
-  modiTunes::Timings.launchLimitMs = 600;
+  modiTunes::Timings.launchLimitMaxMs = 600;
   Start();
+  dialogs_.Expect(U(u8"brokenは起動していますが、MPRISに対応していないため連携できません。"));
   QElapsedTimer clock;
   clock.start();
   modiTunes::Listen(true);
   ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Launching(); }, 10000));
   EXPECT_GE(clock.elapsed(), 600);
   EXPECT_FALSE(modiTunes::iTunesExecuted);
+  EXPECT_EQ(dialogs_.Pending(), 0);
 }
 
-// A player that holds a name of its own and one for its instance on one connection is one player: a
-// moment of Stopped at a change of track never makes the program "switch" to its other name, and when it
-// gives up the name it was followed by, it is followed by the other, as the same player.
-TEST_F(LinkTest, TheNamesOneConnectionHoldsAreOnePlayer) {
-  FakeMprisPlayer vlc(bus_, "org.mpris.MediaPlayer2.vlc", "VLC media player");
-  ASSERT_TRUE(vlc.AlsoHold("org.mpris.MediaPlayer2.vlc.instance4242"));
-  FakeMprisPlayer idle(bus_, "org.mpris.MediaPlayer2.zz", "Idle Player");
-  idle.SetTrack("Paused", Track("Other", "Band", QString(), "/org/fake/track/2"));
-  vlc.SetTrack("Playing", Track("Song", "Singer"));
-  Start();
-  modiTunes::Timings.surveyMs = 0;
-  modiTunes::Listen(true);
-  ASSERT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc"));
-  const QString owner = modiTunes::PlayerOwner;
-  EXPECT_TRUE(owner.startsWith(u':'));
-  for (int next = 0; next < 5; ++next) {
-    vlc.StopForOneAnswer();
-    Poll();
-    EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc"));
-  }
-  EXPECT_FALSE(App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("Following")));
+// A player that holds a name of its own and one for its instance is one player, on one connection or on
+// two of one process (as VLC does): a moment of Stopped of one name at a change of track never makes the
+// program "switch" to the other, and when the name it was followed by leaves, it is followed by the
+// other, as the same player.
+TEST_F(LinkTest, TheNamesOneProcessHoldsAreOnePlayer) {
+  for (const bool twoConnections : {false, true}) {
+    SCOPED_TRACE(twoConnections ? "two connections" : "one connection");
+    modiTunes::Reset();
+    App::DebugEventBuffer.clear();
+    const auto process =
+        twoConnections ? testsupport::FakeBusService::Process::Test : testsupport::FakeBusService::Process::OwnProcess;
+    auto vlc = std::make_unique<FakeMprisPlayer>(bus_, "org.mpris.MediaPlayer2.vlc", "VLC media player", process);
+    std::unique_ptr<FakeMprisPlayer> instance;
+    if (twoConnections)
+      instance = std::make_unique<FakeMprisPlayer>(bus_, "org.mpris.MediaPlayer2.vlc.instance4242", "VLC media player",
+                                                   process);
+    else
+      ASSERT_TRUE(vlc->AlsoHold("org.mpris.MediaPlayer2.vlc.instance4242"));
+    FakeMprisPlayer idle(bus_, "org.mpris.MediaPlayer2.zz", "Idle Player");
+    idle.SetTrack("Paused", Track("Other", "Band", QString(), "/org/fake/track/2"));
+    vlc->SetTrack("Playing", Track("Song", "Singer"));
+    if (instance) instance->SetTrack("Playing", Track("Song", "Singer"));
+    Start();
+    modiTunes::Timings.surveyMs = 0;
+    modiTunes::Listen(true);
+    ASSERT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc"));
+    const QString owner = modiTunes::PlayerOwner;
+    EXPECT_FALSE(owner.isEmpty());
+    for (int next = 0; next < 5; ++next) {
+      vlc->StopForOneAnswer();
+      Poll();
+      EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc"));
+    }
+    EXPECT_FALSE(App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("Following")));
 
-  vlc.GiveUp("org.mpris.MediaPlayer2.vlc");
-  Poll();
-  EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc.instance4242"));
-  EXPECT_EQ(modiTunes::PlayerOwner, owner);
-  EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("VLC media player"));
-  ASSERT_TRUE(modiTunes::Status);
-  EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Song"));
-  EXPECT_EQ(modiTunes::Status->PlayerOwner, owner);
+    if (twoConnections)
+      vlc.reset();
+    else
+      vlc->GiveUp("org.mpris.MediaPlayer2.vlc");
+    Poll();
+    EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc.instance4242"));
+    EXPECT_EQ(modiTunes::PlayerOwner, owner);
+    EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("VLC media player"));
+    ASSERT_TRUE(modiTunes::Status);
+    EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Song"));
+    EXPECT_EQ(modiTunes::Status->PlayerOwner, owner);
+    modiTunes::Listen(false);
+  }
 }
 
 // A player the bus cannot start is started from a desktop entry: with none known, the installed one

@@ -4,6 +4,7 @@
 
 #include <QDBusVirtualObject>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <atomic>
 
 namespace testsupport {
@@ -67,9 +68,32 @@ class FakeBusService::Thread : public QThread {
   Handler handler_;
 };
 
-FakeBusService::FakeBusService(const PrivateBus& bus, const QString& serviceName, const QString& path,
-                               Handler handler) {
-  thread_ = new Thread(this, bus.Address(), serviceName, path, std::move(handler));
+namespace {
+
+// The bus's address, reached through a process of the service's own: libdbus runs socat, which connects
+// to the bus's socket, and speaks to it over socat's input and output.
+QString ThroughOwnProcess(const QString& address) {
+  const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
+  if (socat.isEmpty()) {
+    ADD_FAILURE() << "socat is missing (scripts/setup installs it)";
+    return address;
+  }
+  QString path;
+  for (const QString& part : address.section(u':', 1).split(u','))
+    if (part.startsWith(QStringLiteral("path="))) path = part.mid(5);  // already escaped as addresses are
+  if (path.isEmpty()) {
+    ADD_FAILURE() << "the bus has no socket path: " << address.toStdString();
+    return address;
+  }
+  return QStringLiteral("unixexec:path=%1,argv1=STDIO,argv2=UNIX-CONNECT%3a%2").arg(socat, path);
+}
+
+}  // namespace
+
+FakeBusService::FakeBusService(const PrivateBus& bus, const QString& serviceName, const QString& path, Handler handler,
+                               Process process) {
+  const QString address = process == Process::OwnProcess ? ThroughOwnProcess(bus.Address()) : bus.Address();
+  thread_ = new Thread(this, address, serviceName, path, std::move(handler));
   thread_->start();
   thread_->ready.acquire();
   up_ = thread_->registered;

@@ -25,8 +25,12 @@ namespace testsupport {
 class FakeBusService {
  public:
   using Handler = std::function<void(const QDBusMessage& call, const QDBusConnection& bus)>;
+  // Which process the bus sees on the service's connection: the test's own, or one of the service's own
+  // (socat, which carries the connection to the bus), as a program of its own would be.
+  enum class Process { Test, OwnProcess };
 
-  FakeBusService(const PrivateBus& bus, const QString& serviceName, const QString& path, Handler handler);
+  FakeBusService(const PrivateBus& bus, const QString& serviceName, const QString& path, Handler handler,
+                 Process process = Process::Test);
   ~FakeBusService();
   FakeBusService(const FakeBusService&) = delete;
   FakeBusService& operator=(const FakeBusService&) = delete;

@@ -47,7 +47,8 @@ void Announce(const QDBusConnection& bus) {
 
 }  // namespace
 
-FakeMprisPlayer::FakeMprisPlayer(const PrivateBus& bus, const QString& name, const QString& identity)
+FakeMprisPlayer::FakeMprisPlayer(const PrivateBus& bus, const QString& name, const QString& identity,
+                                 FakeBusService::Process process)
     : state_(std::make_shared<State>()), bus_(bus.Connection()) {
   state_->identity = identity;
   std::shared_ptr<State> state = state_;
@@ -103,7 +104,8 @@ FakeMprisPlayer::FakeMprisPlayer(const PrivateBus& bus, const QString& name, con
         if (delay > 0) QThread::msleep(static_cast<unsigned long>(delay));
         bus.send(reply);
         if (changed) Announce(announcer);
-      });
+      },
+      process);
 }
 
 FakeMprisPlayer::~FakeMprisPlayer() = default;

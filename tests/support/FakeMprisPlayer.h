@@ -1,8 +1,9 @@
 #pragma once
 
 // A music player for the tests: it holds an MPRIS name on a private bus and answers from a thread of
-// its own. Its state and current track are set by the test, and it announces each change with
-// PropertiesChanged as players do; it can be made to fail a call with a bus
+// its own, on a connection that the bus sees come from a process of its own (unless it is to share the
+// test's process with another player, as two connections of one real player do). Its state and current track are set by
+// the test, and it announces each change with PropertiesChanged as players do; it can be made to fail a call with a bus
 // error (AccessDenied among them), to answer with an empty property list, or to answer late; and it
 // records the calls it received. Play and PlayPause change its state, which it announces.
 //
@@ -28,7 +29,8 @@ class FakeMprisPlayer {
   static constexpr const char* kFailed = "org.freedesktop.DBus.Error.Failed";
 
   explicit FakeMprisPlayer(const PrivateBus& bus, const QString& name = QStringLiteral("org.mpris.MediaPlayer2.fake"),
-                           const QString& identity = QStringLiteral("Fake Player"));
+                           const QString& identity = QStringLiteral("Fake Player"),
+                           FakeBusService::Process process = FakeBusService::Process::OwnProcess);
   ~FakeMprisPlayer();
 
   bool IsUp() const { return service_ && service_->IsUp(); }

@@ -29,8 +29,10 @@ LaunchablePlayer::LaunchablePlayer(PrivateBus& bus, const DesktopEntry& desktop,
   QDir().mkpath(desktop.applications);
   QFile entry(desktop.applications + u'/' + desktop.entry + QStringLiteral(".desktop"));
   if (!entry.open(QIODevice::WriteOnly)) ADD_FAILURE() << "cannot write " << entry.fileName().toStdString();
-  entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=touch %2\n%3")
-                  .arg(desktop.entry, Marker("launched"), desktop.lines)
+  // The stand-in says that it runs and goes on running, as a player does, until this is gone.
+  entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\n"
+                             "Exec=sh -c \"touch %2; while [ -d %3 ]; do sleep 0.05; done\"\n%4")
+                  .arg(desktop.entry, Marker("launched"), dir_.path(), desktop.lines)
                   .toUtf8());
   Watch();
 }

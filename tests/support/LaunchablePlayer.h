@@ -5,7 +5,8 @@
 // FakeMprisPlayer that answers comes onto the bus `appearAfterMs` later, as a large player starting cold
 // takes its name only after a while. It then plays the track given. Once it has quit, the bus can
 // start it again. One player of a name at a time: a later one takes the name's service file over. Installed
-// for the desktop instead, the stand-in is what its desktop entry runs.
+// for the desktop instead, the stand-in is what its desktop entry runs; it goes on running, as a player's
+// process does, until the object is gone.
 //
 //   testsupport::PrivateBus bus;
 //   testsupport::LaunchablePlayer player(bus, 2500, "Playing", {{"xesam:title", "Song"}});

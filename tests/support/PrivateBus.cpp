@@ -39,6 +39,7 @@ PrivateBus::PrivateBus() {
                            "  <listen>unix:dir=%1</listen>\n"
                            "  <servicedir>%1/services</servicedir>\n"
                            "  <policy context=\"default\">\n"
+                           "    <allow user=\"*\"/>\n"
                            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                            "    <allow eavesdrop=\"true\"/>\n"
                            "    <allow own=\"*\"/>\n"
@@ -82,6 +83,12 @@ PrivateBus::~PrivateBus() {
 
 QDBusConnection PrivateBus::Connection() const {
   return QDBusConnection(connectionName_);
+}
+
+void PrivateBus::OpenToOtherUsers() {
+  // The socket itself is open to all; its folder lets others through, without listing it.
+  QFile::setPermissions(dir_.path(),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
 void PrivateBus::AddActivatableService(const QString& name, const QString& command) {

@@ -22,6 +22,8 @@ class PrivateBus {
   bool IsUp() const { return connected_; }
   QString Address() const { return address_; }
   QDBusConnection Connection() const;
+  // Lets programs of other users on this machine reach the bus (a player that refuses to run as root).
+  void OpenToOtherUsers();
   // Lets the bus start a program for the name: the bus runs `command` (a shell command line of the
   // test's own making) when someone asks for the name.
   void AddActivatableService(const QString& name, const QString& command);

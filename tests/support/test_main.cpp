@@ -1,7 +1,8 @@
 // GoogleTest entry shared by every test program: an application object under the offscreen platform,
 // the text module initialised and the preferences' listeners subscribed, as start-up leaves it before
 // any other subsystem runs. No dialog can wait for a person: one nobody scripted fails the test.
-// Secrets go to memory, never to the desktop's store, and no player installed on the machine is started.
+// Secrets go to memory, never to the desktop's store, no player installed on the machine is started, and
+// what the program remembers between runs goes into a folder of the test program's own.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "app/App.h"
 #include "platform/CredentialStore.h"
 #include "platform/DesktopPlayers.h"
+#include "platform/StateFile.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
 #include "support/TestApplication.h"
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
   // empty folder unless a test puts its own there.
   QTemporaryDir noApplications;
   platform::DesktopPlayers::OverrideFolders({noApplications.path()});
+  platform::DesktopPlayers::OverrideDefaults(QStringList());
+  QTemporaryDir state;
+  platform::StateFile::OverrideFolder(state.path());
   const int result = RUN_ALL_TESTS();
   modPrefs::SetCredentialStore(nullptr);
   return result;

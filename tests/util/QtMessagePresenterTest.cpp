@@ -152,19 +152,27 @@ TEST(QtMessagePresenter, TheApplyQuestionIsWideEnoughAndWrapsOnlyOutsideTheTitle
 
 // Japanese text wraps between phrases, at whatever width the box has: the explanation of a write that
 // failed on a full disk never starts a line inside a phrase, so no line is a lone "い。", nor does a
-// polite ご stay behind its word.
+// polite ご stay behind its word, nor もう一度 come apart.
 TEST(QtMessagePresenter, JapaneseLinesBreakBetweenPhrases) {
   QtMessagePresenter presenter;
   const struct {
     const char* picture;
     QString explanation;
     QStringList phrases;  // where a line may begin
+    int lines = 4;        // the narrowest layout wraps the explanation into this many lines at least
   } cases[] = {
       {"disk-full-box.png",
        U("ディスクの空き容量が足りません。空き容量を増やしてから、もう一度適用してください。\n"
          "曲のファイルは元のままです。"),
-       {U("ディスクの"), U("空き"), U("容量が"), U("足りません。"), U("容量を"), U("増やしてから、"), U("もう"),
-        U("一度適用してください。"), U("曲の"), U("ファイルは"), U("元のままです。")}},
+       {U("ディスクの"), U("空き"), U("容量が"), U("足りません。"), U("容量を"), U("増やしてから、"),
+        U("もう一度適用してください。"), U("曲の"), U("ファイルは"), U("元のままです。")}},
+      // The box when no player can be started.
+      {"no-player-to-start-box.png",
+       U("起動できるプレーヤーが見つかりませんでした。MPRISに対応したプレーヤーを起動してから、もう一度お試しください"
+         "。"),
+       {U("起動できる"), U("プレーヤーが"), U("見つかりませんでした。"), U("MPRISに"), U("対応した"), U("プレーヤーを"),
+        U("起動してから、"), U("もう一度お試しください。")},
+       3},
       {"two-sentences-box.png",
        U("キーワードに対して適切な検索サイトが見当たりませんでした。他のサイトを選択するか、検索キーワードを変更して"
          "ください。環境設定の「接続」でプロキシの設定をご確認ください。"),
@@ -214,7 +222,7 @@ TEST(QtMessagePresenter, JapaneseLinesBreakBetweenPhrases) {
       QTest::keyClick(box, Qt::Key_Return);
     });
     presenter.ShowDialog(d);
-    EXPECT_GE(mostLines, 4);  // the narrowest layout wraps the explanation
+    EXPECT_GE(mostLines, c.lines);
   }
 }
 

@@ -58,6 +58,7 @@ winSearch::~winSearch() {
   modiTunes::SearchWindow.searchRunning = nullptr;
   modiTunes::SearchWindow.cancelSearch = nullptr;
   modiTunes::SearchWindow.launchRefused = nullptr;
+  modiTunes::SearchWindow.launching = nullptr;
   // No report of the search may reach the window while it goes.
   disconnect(session_, nullptr, this, nullptr);
 }

@@ -307,5 +307,8 @@ class winSearch : public QMainWindow, public MenuHandler {
   // The bus name of the player the cooperation follows and its connection; empty until one is known.
   QString followedPlayer_;
   QString followedOwner_;
+  // Cooperation was switched on before the player answered (it is being started, say): the status line
+  // says that cooperation began once the player it follows is known.
+  bool startPending_ = false;
   static QPointer<winSearch> instance_;
 };

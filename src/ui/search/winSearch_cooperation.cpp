@@ -41,6 +41,7 @@ void winSearch::iTunesCooperation(bool on) {
   LastiTunesStatus = false;
   followedPlayer_ = modiTunes::PlayerBusName;
   followedOwner_ = modiTunes::PlayerOwner;
+  startPending_ = false;
   SearchWindowHost* host = SearchWindowHost::Instance();
   if (on) {
     syncButton_->SetValue(true);
@@ -48,7 +49,12 @@ void winSearch::iTunesCooperation(bool on) {
       syncSearchEnable_->setEnabled(true);
       autoSkipMode_->setEnabled(syncSearchEnable_->isChecked());
       iTunesUpdate_->start();
-      host->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を開始しました"));
+      // A player that has not answered yet (one being started) is not named before it is known: the tick
+      // says it once it is.
+      if (modiTunes::iTunesControllable)
+        host->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を開始しました"));
+      else
+        startPending_ = true;
       return;
     }
     iTunesCooperation(false);
@@ -95,6 +101,15 @@ void winSearch::iTunesUpdate_Action() {
     return;
   }
   LastiTunesStatus = true;
+  // The player followed is known now: cooperation began with it, whichever was followed before. Its
+  // track is taken up at the next tick, as it would be after the switch.
+  if (startPending_ && modiTunes::iTunesControllable) {
+    startPending_ = false;
+    followedPlayer_ = modiTunes::PlayerBusName;
+    followedOwner_ = modiTunes::PlayerOwner;
+    SearchWindowHost::Instance()->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を開始しました"));
+    return;
+  }
   // The bridge follows another player now (the one that plays, or the one left when the last quit); the
   // names of one connection are one player. Both status lines say so first; its track is taken up at
   // the next tick.

@@ -17,6 +17,7 @@
 #include "ui/menus/QVMenu.h"
 #include "ui/search/DebugResultList.h"
 #include "ui/search/ResultBox.h"
+#include "ui/search/SearchWindowHost.h"
 #include "ui/search/winIncrementalSearch.h"
 #include "ui/search/winSearch.h"
 #include "ui/search/winZelvano.h"
@@ -93,6 +94,9 @@ void winSearch::RegisterLinks() {
   modiTunes::SearchWindow.continuousTicked = [] { return existing() && existing()->iTunesAutoSkipMode()->isChecked(); };
   modiTunes::SearchWindow.launchRefused = [] {
     if (existing() && existing()->iTunesSyncButton()->Value()) existing()->iTunesCooperation(false);
+  };
+  modiTunes::SearchWindow.launching = [](const QString& player) {
+    SearchWindowHost::Instance()->ChangeStatus(player + QStringLiteral(" を起動しています…"));
   };
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
@@ -318,14 +319,16 @@ TEST_F(CooperationTest, AFilesOwnProblemIsNamedOnTheStatusLineWithoutABox) {
 }
 
 // Switched on with the player installed for D-Bus activation but not running: the player is launched,
-// and the ticks wait for it without a box, until it comes or the time a player needs has passed.
+// and the ticks wait for it without a box, until it comes or the time a player needs has passed. The
+// status line names the player being started, and says that cooperation began only once the player is
+// there, by the name it gives; one that never comes is never said to have begun.
 TEST_F(CooperationTest, APlayerOnItsWayIsWaitedForWithoutABoxUntilItComesOrItsTimeHasPassed) {
   player.reset();
   modPrefs::system_iTunesSyncSearchEnable = false;
   for (const bool comes : {true, false}) {
     SCOPED_TRACE(comes);
     modiTunes::Reset();
-    modiTunes::Timings.launchLimitMs = comes ? 30000 : 2500;
+    modiTunes::Timings.launchLimitMaxMs = comes ? 30000 : 2500;
     // Slower to come than a tick or two; one that never comes, the other time.
     testsupport::LaunchablePlayer launched(bus, comes ? 2200 : 600000, QStringLiteral("Playing"),
                                            {{QStringLiteral("xesam:title"), QStringLiteral("Rain")},
@@ -334,12 +337,21 @@ TEST_F(CooperationTest, APlayerOnItsWayIsWaitedForWithoutABoxUntilItComesOrItsTi
                                             {QStringLiteral("xesam:url"), Mp3(QStringLiteral("a.mp3"))}});
     modiTunes::Initialize();
     ASSERT_TRUE(WaitUntil([] { return !modiTunes::Asking(); }));
-    if (!comes) dialogs.Expect(U("Musicが起動していません"), U("キャンセル"));
+    if (!comes) dialogs.Expect(U("launchedは起動していますが、MPRISに対応していないため連携できません。"));
+    QStringList lines;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (lines.isEmpty() || lines.last() != main->StatusLine()) lines << main->StatusLine();
+    });
+    look.start(5);
     SwitchOnByClick();
     if (comes) {
       ASSERT_TRUE(WaitUntil([&] { return window->FieldTitle()->text() == QStringLiteral("Rain"); }, 10000));
       EXPECT_TRUE(window->iTunesSyncButton()->Value());
       EXPECT_TRUE(dialogs.Shown().isEmpty());
+      lines.removeAll(QString());
+      EXPECT_EQ(lines.mid(0, 2),
+                QStringList({U(u8"launched を起動しています…"), U(u8"Fake Player 連携を開始しました")}));
       window->iTunesCooperation(false);
       continue;
     }
@@ -349,6 +361,7 @@ TEST_F(CooperationTest, APlayerOnItsWayIsWaitedForWithoutABoxUntilItComesOrItsTi
     QTest::qWait(1500);
     EXPECT_EQ(dialogs.Pending(), 0);
     EXPECT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_FALSE(lines.join(u'\n').contains(U(u8"連携を開始しました"))) << lines.join(u'\n').toStdString();
   }
 }
 

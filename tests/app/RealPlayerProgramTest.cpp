@@ -1,0 +1,156 @@
+// The program itself with the machine's real players, started from their unchanged desktop entries on the
+// program's private bus and an X display of the test's own, making no sound: the user's own application for
+// audio is started (VLC, started as root, quits at once, and mpv is started in its place; Audacious), the
+// player followed is remembered for the next run, and nothing a player writes reaches the program's terminal.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QTest>
+
+#include "ProgramFixture.h"
+#include "support/RealPlayers.h"
+
+namespace {
+
+using apptest::kStartUpMs;
+using apptest::ProgramTest;
+
+class RealPlayerProgramTest : public ProgramTest {
+ protected:
+  // The user's own application for MP3 and for FLAC, as the desktop keeps it.
+  void Defaults(const QString& mp3, const QString& flac) {
+    QDir().mkpath(home_.filePath(QStringLiteral(".config")));
+    testsupport::audio::WriteFile(home_.filePath(QStringLiteral(".config")), QStringLiteral("mimeapps.list"),
+                                  "[Default Applications]\naudio/mpeg=" + mp3.toUtf8() +
+                                      ".desktop;\naudio/flac=" + flac.toUtf8() + ".desktop;\n");
+  }
+  void StartWith(testsupport::RealPlayers& players) {
+    QProcessEnvironment env = Environment();
+    // The machine's players, and the display and the marker they are to get.
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
+    const QProcessEnvironment theirs = players.Environment();
+    for (const char* name : {"DISPLAY", "QV_TEST_PLAYERS"})
+      env.insert(QString::fromLatin1(name), theirs.value(QString::fromLatin1(name)));
+    // The program on that display too, so that its boxes can be seen there. The keyboard library of the X
+    // connection reads a name past its end, which strict string checks take for the program's fault.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS"))
+                   .replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0")));
+    display_ = theirs.value(QStringLiteral("DISPLAY"));
+    program_.setProcessEnvironment(env);
+    program_.setProcessChannelMode(QProcess::MergedChannels);
+    program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    ASSERT_TRUE(program_.waitForStarted(10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  }
+  bool OnBus(const QString& player) const {
+    return bus_.Connection().interface()->isServiceRegistered(QStringLiteral("org.mpris.MediaPlayer2.") + player);
+  }
+  // mpv plays the file, as the user asks it in its window (over MPRIS here); a pause and a play after the
+  // file is opened make mpv-mpris say that it plays.
+  void PlayInMpv(const QString& path) {
+    for (const char* method : {"OpenUri", "Pause", "Play"}) {
+      QDBusMessage call = QDBusMessage::createMethodCall(
+          QStringLiteral("org.mpris.MediaPlayer2.mpv"), QStringLiteral("/org/mpris/MediaPlayer2"),
+          QStringLiteral("org.mpris.MediaPlayer2.Player"), QString::fromLatin1(method));
+      if (call.member() == u"OpenUri") call.setArguments({QUrl::fromLocalFile(path).toString()});
+      EXPECT_EQ(bus_.Connection().call(call, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage) << method;
+      QTest::qWait(300);
+    }
+  }
+  // Whether a window of that title is shown on the display (its names compared here: xdotool's own
+  // search does not match every language's letters).
+  bool Shown(const QString& title) const {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"), QStringLiteral("for w in $(xdotool search --onlyvisible --name .); do "
+                                                     "xdotool getwindowname $w; done")});
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n').contains(title);
+  }
+  QByteArray StopProgram() {
+    program_.terminate();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+    return program_.readAll();
+  }
+  QString display_;
+};
+
+TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlayerFollowedRemembered) {
+  testsupport::RealPlayers players;
+  const bool root = ::getuid() == 0;  // only then does VLC refuse to run
+  if (!players.Have(root ? QStringList{"mpv", "vlc", "xdotool"} : QStringList{"mpv"}))
+    GTEST_SKIP() << players.Missing().toStdString();
+  WriteUserPrefs([] {
+    modPrefs::itunes_disconnectBeforeQuitting = false;
+    modPrefs::system_iTunesSyncSearchEnable = false;  // the cooperation shows the track, searches nothing
+  });
+  QDir().mkpath(home_.filePath(QStringLiteral(".config/mpv")));
+  testsupport::audio::WriteFile(home_.filePath(QStringLiteral(".config/mpv")), QStringLiteral("mpv.conf"), "ao=null\n");
+  // About a minute of silent MPEG audio frames, with its title in its tag.
+  namespace audio = testsupport::audio;
+  const QString song =
+      audio::WriteFile(home_.path(), QStringLiteral("song.mp3"),
+                       audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night Song"))}}, 32) +
+                           QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\0')).repeated(2300));
+  Defaults(root ? QStringLiteral("vlc") : QStringLiteral("mpv"), QStringLiteral("mpv"));
+
+  StartWith(players);
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+  // VLC was started first, and its end is told in a box while mpv is started in its place.
+  if (root) {
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return Shown(testsupport::RealPlayers::Title(QStringLiteral("vlc")) + U(u8"を起動できませんでした")); },
+        30000));
+  }
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
+  PlayInMpv(song);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Night Song"; }, 30000));
+  // Neither the players ranked before by name nor any other was started.
+  for (const char* other : {"audacious", "vlc", "quodlibet"}) EXPECT_FALSE(OnBus(QString::fromLatin1(other))) << other;
+  const QByteArray terminal = StopProgram();
+  // What VLC said is for the user's box, not for the terminal the program was started from.
+  EXPECT_FALSE(terminal.contains("VLC is not supposed")) << terminal.constData();
+  EXPECT_FALSE(terminal.contains("mpv")) << terminal.constData();
+  QFile state(home_.filePath(QStringLiteral(".local/state/Quavero/Quavero/state")));
+  ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(state.readAll().contains("player_desktop_entry\tmpv\n"));
+  state.close();
+
+  // The next run, with Audacious the user's own application now: mpv, followed last, comes first.
+  players.EndAll();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !OnBus(QStringLiteral("mpv")); }, 10000));
+  Defaults(QStringLiteral("audacious"), QStringLiteral("audacious"));
+  StartWith(players);
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
+  QTest::qWait(1000);
+  EXPECT_FALSE(OnBus(QStringLiteral("audacious")));
+  StopProgram();
+
+  // A run with nothing remembered: Audacious, the user's own, is started and followed, and the sound
+  // system's complaints it writes as it starts without a sound card stay off the program's terminal.
+  if (!players.Have({"audacious"})) return;
+  players.EndAll();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !OnBus(QStringLiteral("mpv")); }, 10000));
+  ASSERT_TRUE(QFile::remove(state.fileName()));
+  StartWith(players);
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("audacious")); }, 60000));
+  QTest::qWait(2000);
+  EXPECT_FALSE(OnBus(QStringLiteral("mpv")));
+  const QByteArray quiet = StopProgram();
+  EXPECT_FALSE(quiet.contains("ALSA") || quiet.contains("audacious")) << quiet.constData();
+  ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(state.readAll().contains("player_desktop_entry\taudacious\n"));
+}
+
+}  // namespace
