@@ -26,7 +26,9 @@ using AboutWindowTest = welcometest::WelcomeFixture;
 winAbout* OpenAbout() {
   App::MenuCommand(QStringLiteral("HelpAboutQuavero"));
   winAbout* w = winAbout::existing();
-  if (w) EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+  if (w) {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+  }
   return w;
 }
 
