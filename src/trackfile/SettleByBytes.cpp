@@ -24,7 +24,6 @@ namespace trackfile::SettleByBytes {
 
 namespace {
 
-namespace bytes = FileBytes;
 using CopyJournal::InPlace;
 
 // The files of the record, open (-1 for one that is gone or is not the file recorded), and how long the
@@ -90,7 +89,7 @@ qint64 NextBoundary(const Recorded& r, qint64 p) {
 int ReadPiece(const Recorded& r, const Piece& piece, char* out, qint64 n) {
   const int fd = piece.from == From::Undo ? r.undo : r.fresh;
   qint64 got = 0;
-  if (const int error = bytes::ReadAt(fd, out, n, piece.at, &got)) return error;
+  if (const int error = FileBytes::ReadAt(fd, out, n, piece.at, &got)) return error;
   return got == n ? 0 : ENODATA;
 }
 
@@ -102,14 +101,14 @@ int WriteVersion(int track, const Recorded& r, bool fresh, qint64 from, qint64 t
     if (piece.from == From::Missing || piece.from == From::Beyond) return ENOENT;
     p += std::min(to - p, NextBoundary(r, p) - p);
   }
-  QByteArray buffer(bytes::kChunk, Qt::Uninitialized);
+  QByteArray buffer(FileBytes::kChunk, Qt::Uninitialized);
   for (qint64 p = from; p < to;) {
-    const qint64 n = std::min({to - p, bytes::kChunk, NextBoundary(r, p) - p});
+    const qint64 n = std::min({to - p, FileBytes::kChunk, NextBoundary(r, p) - p});
     const Piece piece = fresh ? NewAt(r, p) : OldAt(r, p);
     if (piece.from == From::Missing || piece.from == From::Beyond) return ENOENT;
     if (piece.from != From::Unchanged) {
       if (const int error = ReadPiece(r, piece, buffer.data(), n)) return error;
-      if (const int error = bytes::WriteAt(track, buffer.constData(), n, p)) return error;
+      if (const int error = FileBytes::WriteAt(track, buffer.constData(), n, p)) return error;
     }
     p += n;
   }
@@ -118,7 +117,7 @@ int WriteVersion(int track, const Recorded& r, bool fresh, qint64 from, qint64 t
 
 int Examine(int track, const Recorded& r, InPlaceWrite::State* state) {
   const CopyJournal::InPlace& w = r.write;
-  const qint64 size = bytes::SizeOf(track);
+  const qint64 size = FileBytes::SizeOf(track);
   if (size < 0) return errno;
   // The write never makes a track longer than both versions; a file system that loses data may make it
   // shorter than both.
@@ -130,14 +129,14 @@ int Examine(int track, const Recorded& r, InPlaceWrite::State* state) {
   bool fresh = size == w.newSize;
   bool unknown = false;  // a byte neither version vouches for, where one of them could not be read
   bool neither = false;  // a byte that both files say is neither version's
-  QByteArray here(bytes::kChunk, Qt::Uninitialized);
-  QByteArray then(bytes::kChunk, Qt::Uninitialized);
-  QByteArray now(bytes::kChunk, Qt::Uninitialized);
+  QByteArray here(FileBytes::kChunk, Qt::Uninitialized);
+  QByteArray then(FileBytes::kChunk, Qt::Uninitialized);
+  QByteArray now(FileBytes::kChunk, Qt::Uninitialized);
   const Recorded whole{r.write, r.undo, r.fresh, size};
   for (qint64 p = 0; p < size;) {
-    const qint64 n = std::min({size - p, bytes::kChunk, NextBoundary(whole, p) - p});
+    const qint64 n = std::min({size - p, FileBytes::kChunk, NextBoundary(whole, p) - p});
     qint64 got = 0;
-    if (const int error = bytes::ReadAt(track, here.data(), n, p, &got)) return error;
+    if (const int error = FileBytes::ReadAt(track, here.data(), n, p, &got)) return error;
     if (got != n) return ENODATA;
     const Piece o = OldAt(whole, p);
     const Piece f = NewAt(whole, p);
@@ -190,7 +189,7 @@ int Bring(int track, const Recorded& r, bool fresh) {
   const qint64 to = w.oldSize == w.newSize && r.trackSize >= w.newSize ? size - w.suffix : size;
   if (const int error = WriteVersion(track, r, fresh, from, to)) return error;
   if (const int error = Truncate(track, size)) return error;
-  return bytes::Sync(track);
+  return FileBytes::Sync(track);
 }
 
 // A recorded file, opened only when it is the very one recorded; -1 otherwise.
@@ -313,7 +312,7 @@ InPlaceWrite::Settled Settle(const InPlace& w) {
     if (error == ENOENT) {
       settled.verdict = Verdict::Damaged;
       settled.damaged = missing();
-    } else if (!error && (error = Examine(rw, Recorded{w, undo, fresh, bytes::SizeOf(rw)}, &after)) == 0 &&
+    } else if (!error && (error = Examine(rw, Recorded{w, undo, fresh, FileBytes::SizeOf(rw)}, &after)) == 0 &&
                after == (forward ? State::New : State::Old)) {
       settled.verdict = forward ? Verdict::Finished : Verdict::Undone;
     } else {
