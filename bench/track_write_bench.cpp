@@ -11,7 +11,12 @@
 //     long a menu takes to open (Alt+F in the window), and how long Ctrl+Q takes to give the bus name back
 //     and to end the program;
 //   - whether the track afterwards is the old one or the new one, whole (its audio compared byte for
-//     byte), and keeps its second hard link.
+//     byte), and keeps its second hard link;
+//   - for a whole write, its floor in the same round, just before it: the synced copies the write makes,
+//     done by hand (cp, then sync of the copy): one for a track with one link (the new version, renamed
+//     over it), three for one with a second link (the new version, the undo file, the new version over
+//     the track); and what the program read meanwhile (/proc/PID/io: rchar, all that came through
+//     its reads and kernel copies, and read_bytes, what came from the disk), in multiples of the track.
 // Each case runs QV_BENCH_ROUNDS times (3); medians with their spread.
 //
 //   ./scripts/build && cmake --build build --target track_write_bench   (with -DQV_BUILD_BENCH=ON)
@@ -95,9 +100,38 @@ QString XDo(const QStringList& arguments) {
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+// What a process has read so far: all its reads (rchar) and what of them came from the disk (read_bytes).
+struct ReadBytes {
+  double all = 0;
+  double disk = 0;
+};
+ReadBytes ReadSoFar(qint64 pid) {
+  ReadBytes read;
+  QFile f(QStringLiteral("/proc/%1/io").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return read;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith("rchar:")) read.all = line.mid(6).trimmed().toDouble();
+    if (line.startsWith("read_bytes:")) read.disk = line.mid(11).trimmed().toDouble();
+  }
+  return read;
+}
+
+// Copies `from` to `to` with cp and syncs the copy, as a user would by hand; ms.
+double CopyAndSync(const QString& from, const QString& to) {
+  QElapsedTimer clock;
+  clock.start();
+  for (const QStringList& command :
+       {QStringList{QStringLiteral("cp"), from, to}, QStringList{QStringLiteral("sync"), to}})
+    if (QProcess::execute(command.first(), command.mid(1)) != 0) qFatal("the floor's copy failed");
+  return static_cast<double>(clock.elapsed());
+}
+
 struct Figures {
   double longestGapMs = -1;
   double writeMs = -1;
+  double floorMs = -1;     // the write's own synced copies, by hand
+  double readTracks = -1;  // what the program read during the write, in tracks
+  double diskTracks = -1;  // what of it came from the disk
   double sigtermMs = -1;
   double nameGoneMs = -1;  // the quit until the bus name was given back
   double menuMs = -1;      // Alt+F until a menu showed (a file that hangs)
@@ -190,6 +224,9 @@ class Run {
       lease_ = ::open(QFile::encodeName(track_).constData(), O_RDONLY);
       while (::fcntl(lease_, F_SETLEASE, F_WRLCK) != 0 && clock.elapsed() < 70000) Spin(20);
     }
+    const bool whole = sigtermAfterMs < 0 && (kind_ == Kind::Large || kind_ == Kind::LargeLinked);
+    if (whole) f.floorMs = Floor();
+    const ReadBytes readBefore = ReadSoFar(process_.processId());
     QDBusMessage queue = benchfigures::SuiteCall(QStringLiteral("QueueDownload"));
     queue.setArguments({site_.Url(QStringLiteral("/song.html"))});
     bus_.Connection().call(queue, QDBus::Block, 10000);
@@ -205,6 +242,10 @@ class Run {
       if (inPlaceAt >= 0 && clock.elapsed() >= inPlaceAt + sigtermAfterMs) break;
       if (kind_ != Kind::Hanging && kind_ != Kind::HangingMount && Written()) {
         f.writeMs = static_cast<double>(clock.elapsed());
+        const ReadBytes read = ReadSoFar(process_.processId());
+        const double track = static_cast<double>(before_.st_size);
+        f.readTracks = (read.all - readBefore.all) / track;
+        f.diskTracks = (read.disk - readBefore.disk) / track;
         break;
       }
       Spin(10);
@@ -259,6 +300,17 @@ class Run {
   }
 
  private:
+  // The synced copies the write makes, by hand, beside the track; removed again before the write.
+  double Floor() {
+    const QString a = track_ + QStringLiteral(".floor-a"), b = track_ + QStringLiteral(".floor-b"),
+                  c = track_ + QStringLiteral(".floor-c");
+    double ms = CopyAndSync(track_, a);
+    if (kind_ == Kind::LargeLinked) ms += CopyAndSync(track_, b) + CopyAndSync(a, c);
+    for (const QString& copy : {a, b, c}) QFile::remove(copy);
+    if (QFile folder(home_.path()); folder.open(QIODevice::ReadOnly)) ::fsync(folder.handle());
+    Spin(500);
+    return ms;
+  }
   bool NameOnBus() { return bus_.Connection().interface()->isServiceRegistered(QStringLiteral("app.quavero.Quavero")); }
   // Alt+F in the window until a menu shows (a window more of the program's), in ms; -1 when none did
   // within 20 s. The menu is closed again.
@@ -405,13 +457,14 @@ int main(int argc, char** argv) {
       {"FUSE server stopped: 3 s, then Ctrl+Q", Kind::HangingMount, -1, false, Door::CtrlQ},
   };
   std::printf("track %lld MB, %d rounds; medians (min-max)\n", static_cast<long long>(megabytes), rounds);
-  std::printf("%-42s %-20s %-20s %-20s %-20s %-20s %-8s %s\n", "case", "longest gap ms", "write ms", "quit ms",
-              "name gone ms", "menu ms", "prefs", "track at the quit -> after the next start");
+  std::printf("%-42s %-20s %-20s %-20s %-20s %-22s %-20s %-20s %-20s %-8s %s\n", "case", "longest gap ms", "write ms",
+              "floor ms", "write/floor", "read x track (disk)", "quit ms", "name gone ms", "menu ms", "prefs",
+              "track at the quit -> after the next start");
   const QString only = qEnvironmentVariable("QV_BENCH_CASES");
   for (const auto& c : cases) {
     if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only)) continue;
     if ((c.door == Door::CtrlQ || c.kind == Kind::HangingMount) && gDisplay.isEmpty()) continue;
-    std::vector<double> gaps, writes, terms, names, menus;
+    std::vector<double> gaps, writes, floors, ratios, reads, disk, terms, names, menus;
     QStringList outcomes;
     bool prefs = true;
     for (int round = 0; round < rounds; ++round) {
@@ -420,16 +473,32 @@ int main(int argc, char** argv) {
       const Figures f = run.Measure(c.sigtermAfterMs, c.inPlace);
       gaps.push_back(f.longestGapMs);
       if (f.writeMs >= 0) writes.push_back(f.writeMs);
+      if (f.floorMs > 0) floors.push_back(f.floorMs);
+      if (f.floorMs > 0 && f.writeMs >= 0) ratios.push_back(f.writeMs / f.floorMs);
+      if (f.readTracks >= 0) reads.push_back(f.readTracks);
+      if (f.diskTracks >= 0) disk.push_back(f.diskTracks);
       terms.push_back(f.sigtermMs);
       names.push_back(f.nameGoneMs);
       if (c.kind == Kind::HangingMount) menus.push_back(f.menuMs);
       prefs = prefs && f.prefsWritten;
       outcomes << f.atQuit + QStringLiteral(" -> ") + f.outcome;
     }
-    std::printf("%-42s %-20s %-20s %-20s %-20s %-20s %-8s %s\n", c.name, qPrintable(benchfigures::Spread(gaps)),
-                qPrintable(benchfigures::Spread(writes)), qPrintable(benchfigures::Spread(terms)),
-                qPrintable(benchfigures::Spread(names)), qPrintable(benchfigures::Spread(menus)),
-                prefs ? "written" : "LOST", qPrintable(outcomes.join(QStringLiteral("; "))));
+    const auto fraction = [](const std::vector<double>& v) {
+      if (v.empty()) return QStringLiteral("-");
+      return QStringLiteral("%1 (%2-%3)")
+          .arg(benchfigures::Median(v), 0, 'f', 2)
+          .arg(*std::min_element(v.begin(), v.end()), 0, 'f', 2)
+          .arg(*std::max_element(v.begin(), v.end()), 0, 'f', 2);
+    };
+    const QString read =
+        reads.empty() ? QStringLiteral("-")
+                      : QStringLiteral("%1 (%2)").arg(fraction(reads)).arg(benchfigures::Median(disk), 0, 'f', 2);
+    std::printf("%-42s %-20s %-20s %-20s %-20s %-22s %-20s %-20s %-20s %-8s %s\n", c.name,
+                qPrintable(benchfigures::Spread(gaps)), qPrintable(benchfigures::Spread(writes)),
+                qPrintable(benchfigures::Spread(floors)), qPrintable(fraction(ratios)), qPrintable(read),
+                qPrintable(benchfigures::Spread(terms)), qPrintable(benchfigures::Spread(names)),
+                qPrintable(benchfigures::Spread(menus)), prefs ? "written" : "LOST",
+                qPrintable(outcomes.join(QStringLiteral("; "))));
     std::fflush(stdout);
   }
   if (display.state() != QProcess::NotRunning) {

@@ -1,7 +1,6 @@
 #include "trackfile/AudioPayload.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QList>
@@ -13,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "trackfile/FileBytes.h"
 #include "trackfile/Id3v2Splice.h"
 
 namespace trackfile {
@@ -61,7 +61,6 @@ class Window {
     return true;
   }
   qint64 Size() const { return size_; }
-  int Fd() const { return fd_; }
 
   // The bytes [offset, offset + length), length at most kWindow; null when the file does not hold them
   // (`what` names what should be there) or cannot be read.
@@ -76,19 +75,29 @@ class Window {
     buffer_.resize(size_t(std::min(kWindow, size_)));
     start_ = offset;
     filled_ = 0;
-    while (filled_ < want) {
-      const ssize_t n = ::pread(fd_, buffer_.data() + filled_, size_t(want - filled_), offset + filled_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int error = errno;
-        Fail(n < 0 ? QStringLiteral("cannot be read at byte %1: %2").arg(offset + filled_).arg(qt_error_string(error))
-                   : QStringLiteral("became shorter while it was read"));
-        filled_ = 0;
-        return nullptr;
-      }
-      filled_ += n;
+    if (const int error = Read(reinterpret_cast<char*>(buffer_.data()), want, offset, "")) {
+      filled_ = 0;
+      return nullptr;
     }
+    filled_ = want;
     return buffer_.data();
+  }
+
+  // All of `size` bytes at `offset`, read as the file work reads (its heartbeat, a quit's stop); else the
+  // error, kept as the fault (`what`, when given, names what should have been there).
+  int Read(char* data, qint64 size, qint64 offset, const char* what) {
+    qint64 got = 0;
+    int error = FileBytes::ReadPiece(fd_, data, size, offset, &got);
+    if (error == ECANCELED) {
+      Fail(QStringLiteral("was not read to the end: the program quits"));
+    } else if (error) {
+      Fail(QStringLiteral("cannot be read at byte %1: %2").arg(offset + got).arg(qt_error_string(error)));
+    } else if (got < size) {
+      error = ENODATA;
+      Fail(*what ? QStringLiteral("%1 cannot be read").arg(QLatin1String(what))
+                 : QStringLiteral("became shorter while it was read"));
+    }
+    return error;
   }
 
   bool Fail(const QString& error) {
@@ -96,6 +105,8 @@ class Window {
     return false;
   }
   Verdict Unreadable() const { return {PayloadMatch::Unreadable, name_ + QStringLiteral(": ") + error_}; }
+  // How many bytes at the end of this file were compared with the end of the other and found the same.
+  qint64 sameEnd = 0;
 
  private:
   int fd_;
@@ -130,6 +141,8 @@ Verdict CompareSpans(Window& before, Span b, Window& after, Span a, const QStrin
                          .arg(done + (std::mismatch(x, x + n, y).first - x)));
     done += n;
   }
+  if (b.from + b.length == before.Size() && a.from + a.length == after.Size())
+    after.sameEnd = std::max(after.sameEnd, b.length);
   return {};
 }
 
@@ -290,12 +303,7 @@ bool ChunkPlaces(Window& w, QList<QPair<int, qint64>>* places) {
   if (moovAt < 0) return true;
   if (moovSize > (qint64(64) << 20)) return w.Fail(QStringLiteral("its movie box is too large to check"));
   QByteArray moov(moovSize, '\0');
-  for (qint64 done = 0; done < moovSize;) {
-    const ssize_t n = ::pread(w.Fd(), moov.data() + done, size_t(moovSize - done), moovAt + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return w.Fail(QStringLiteral("its movie box cannot be read"));
-    done += n;
-  }
+  if (w.Read(moov.data(), moovSize, moovAt, "its movie box")) return false;
   const auto be = [&](qint64 at, int n) {
     quint64 v = 0;
     for (int i = 0; i < n; ++i) v = (v << 8) | uchar(moov.at(at + i));
@@ -653,7 +661,7 @@ Verdict Compare(AudioKind kind, Window& before, Window& after) {
 
 }  // namespace
 
-PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why) {
+PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why, qint64* sameEnd) {
   Window before(beforeFd, "the old file"), after(afterFd, "the new file");
   Verdict verdict;
   if (!before.Open())
@@ -663,6 +671,7 @@ PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QStr
   else
     verdict = Compare(kind, before, after);
   if (why) *why = verdict.why;
+  if (sameEnd) *sameEnd = verdict.match == PayloadMatch::Same ? after.sameEnd : 0;
   return verdict.match;
 }
 

@@ -27,7 +27,10 @@ enum class PayloadMatch { Same, Differs, Unreadable };
 //   Asf       every byte after the header object.
 // Unreadable when either file's layout cannot be followed, or a file cannot be read; other kinds are
 // Unreadable. Whichever of Differs and Unreadable shows first is the answer. `why`, when given, is set to
-// what differed or was unreadable, in English for the log; empty when Same.
-PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why = nullptr);
+// what differed or was unreadable, in English for the log; empty when Same. `sameEnd`, when given, is set
+// to how many bytes at the ends of the two files were compared and found the same (0 unless Same). Reads
+// as the file work does (FileBytes::ReadPiece): a quit stops a comparison, which is then Unreadable.
+PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why = nullptr,
+                                 qint64* sameEnd = nullptr);
 
 }  // namespace trackfile

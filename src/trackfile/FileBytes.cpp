@@ -112,6 +112,47 @@ class Writeback {
   qint64 end_ = 0;
 };
 
+// Whether the kernel cannot copy between these two files (other file systems, a file system without
+// it): the bytes then come through this process.
+bool CannotKernelCopy(int error) {
+  return error == EXDEV || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == EBADF;
+}
+
+// Up to `size` bytes of `from` at `offset` into `to` at `at`, copied by the kernel; `got` tells how many, 0
+// with no error at the end of the source.
+int KernelCopy(int from, qint64 offset, int to, qint64 at, qint64 size, qint64* got) {
+  *got = 0;
+  while (*got < size) {
+    loff_t in = offset + *got;
+    loff_t out = at + *got;
+    const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(size - *got), 0);
+    if (n < 0 && errno == EINTR) continue;
+    // What was copied counts; the rest comes another way, or fails again there.
+    if (n < 0) return *got > 0 && CannotKernelCopy(errno) ? 0 : errno;
+    if (n == 0) break;
+    *got += n;
+    Beat();
+  }
+  return 0;
+}
+
+// How many bytes from the start of `x` and `y` (`size` each) are the same.
+qint64 SameFromStart(const char* x, const char* y, qint64 size) {
+  constexpr qint64 kBlock = 4096;
+  qint64 i = 0;
+  while (i + kBlock <= size && std::memcmp(x + i, y + i, kBlock) == 0) i += kBlock;
+  return std::mismatch(x + i, x + size, y + i).first - x;
+}
+
+// How many bytes at the ends of `x` and `y` (`size` each) are the same.
+qint64 SameAtEnd(const char* x, const char* y, qint64 size) {
+  constexpr qint64 kBlock = 4096;
+  qint64 i = 0;
+  while (i + kBlock <= size && std::memcmp(x + size - i - kBlock, y + size - i - kBlock, kBlock) == 0) i += kBlock;
+  while (i < size && x[size - 1 - i] == y[size - 1 - i]) ++i;
+  return i;
+}
+
 bool AllZero(const char* data, qint64 size) {
   return size == 0 || (data[0] == 0 && std::memcmp(data, data + 1, size_t(size - 1)) == 0);
 }
@@ -144,8 +185,16 @@ int ReadAt(int fd, char* data, qint64 size, qint64 offset, qint64* got) {
   return 0;
 }
 
+int ReadPiece(int fd, char* data, qint64 size, qint64 offset, qint64* got) {
+  *got = 0;
+  if (tStop && tStop->load()) return ECANCELED;
+  return ReadAt(fd, data, size, offset, got);
+}
+
 int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffset, bool punch, Progress* progress) {
   QByteArray buffer(kChunk, Qt::Uninitialized);
+  // The kernel copies whole pages faster than they come through here, but pages it must shift slower.
+  bool kernel = !(progress && progress->seen) && (fromOffset - toOffset) % ::sysconf(_SC_PAGESIZE) == 0;
   const auto stopped = [&](qint64 pos) {
     if (progress) progress->done = pos - fromOffset;
     return (progress && progress->stop && progress->stop->load()) || (tStop && tStop->load());
@@ -165,13 +214,21 @@ int CopyRange(int from, qint64 fromOffset, qint64 length, int to, qint64 toOffse
     }
     const qint64 hole = NextHole(from, pos, end);
     while (pos < hole) {
-      qint64 got = 0;
-      if (const int error = ReadAt(from, buffer.data(), std::min(hole - pos, kChunk), pos, &got)) return error;
-      // The source ended before the range did: it changed under the copy.
-      if (got == 0) return ENODATA;
-      if (progress && progress->seen) progress->seen(buffer.constData(), got);
       const qint64 at = toOffset + (pos - fromOffset);
-      if (const int error = WriteAt(to, buffer.constData(), got, at)) return error;
+      const qint64 n = std::min(hole - pos, kChunk);
+      qint64 got = 0;
+      if (kernel) {
+        const int error = KernelCopy(from, pos, to, at, n, &got);
+        if (error && !CannotKernelCopy(error)) return error;
+        kernel = !error;
+      }
+      if (got == 0) {
+        if (const int error = ReadAt(from, buffer.data(), n, pos, &got)) return error;
+        // The source ended before the range did: it changed under the copy.
+        if (got == 0) return ENODATA;
+        if (progress && progress->seen) progress->seen(buffer.constData(), got);
+        if (const int error = WriteAt(to, buffer.constData(), got, at)) return error;
+      }
       if (const int error = writeback.Wrote(at, got)) return error;
       pos += got;
       if (progress && progress->piece) progress->piece(pos - fromOffset);
@@ -235,7 +292,8 @@ int SameBytes(int a, qint64 aOffset, int b, qint64 bOffset, qint64 length, bool*
   return 0;
 }
 
-int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64* suffix) {
+int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64* suffix, qint64 knownSuffix,
+               const std::function<void(const char*, qint64)>& head) {
   QByteArray x(kChunk, Qt::Uninitialized);
   QByteArray y(kChunk, Qt::Uninitialized);
   const qint64 limit = std::min(aSize, bSize);
@@ -244,24 +302,22 @@ int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64*
     const qint64 n = std::min(limit - p, kChunk);
     qint64 gotA = 0;
     qint64 gotB = 0;
-    if (const int error = ReadAt(a, x.data(), n, p, &gotA)) return error;
-    if (const int error = ReadAt(b, y.data(), n, p, &gotB)) return error;
-    const qint64 m = std::min(gotA, gotB);
-    qint64 i = 0;
-    while (i < m && x.at(i) == y.at(i)) ++i;
+    if (const int error = ReadPiece(a, x.data(), n, p, &gotA)) return error;
+    if (const int error = ReadPiece(b, y.data(), n, p, &gotB)) return error;
+    const qint64 i = SameFromStart(x.constData(), y.constData(), std::min(gotA, gotB));
+    if (head) head(x.constData(), i);
     p += i;
     if (i < n) break;
   }
-  qint64 s = 0;
+  qint64 s = std::clamp(knownSuffix, qint64(0), limit - p);
   while (s < limit - p) {
     const qint64 n = std::min(limit - p - s, kChunk);
     qint64 gotA = 0;
     qint64 gotB = 0;
-    if (const int error = ReadAt(a, x.data(), n, aSize - s - n, &gotA)) return error;
-    if (const int error = ReadAt(b, y.data(), n, bSize - s - n, &gotB)) return error;
+    if (const int error = ReadPiece(a, x.data(), n, aSize - s - n, &gotA)) return error;
+    if (const int error = ReadPiece(b, y.data(), n, bSize - s - n, &gotB)) return error;
     if (gotA != n || gotB != n) return ENODATA;
-    qint64 i = 0;
-    while (i < n && x.at(n - 1 - i) == y.at(n - 1 - i)) ++i;
+    const qint64 i = SameAtEnd(x.constData(), y.constData(), n);
     s += i;
     if (i < n) break;
   }

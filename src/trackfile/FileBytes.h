@@ -16,11 +16,16 @@ inline constexpr qint64 kChunk = 1 << 20;
 int WriteAt(int fd, const char* data, qint64 size, qint64 offset);
 // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
 int ReadAt(int fd, char* data, qint64 size, qint64 offset, qint64* got);
+// ReadAt for a pass over a whole track (a comparison, a check): ends with ECANCELED once the stop of this
+// thread (StopCopiesWhen) is set, as a copy does.
+int ReadPiece(int fd, char* data, qint64 size, qint64 offset, qint64* got);
 
 // Copies `length` bytes of `from` at `fromOffset` to `to` at `toOffset`. A hole of the source stays a
 // hole in the target wherever whole blocks of the target fall into it: left unwritten in a new file, or,
 // with `punch`, punched into a file that holds data there (written as zeros where the file system
-// cannot punch). The target grows to hold the range, a hole at its end included.
+// cannot punch). The target grows to hold the range, a hole at its end included. Where no one needs to see
+// the bytes (`seen`) and they keep their place in a page, the kernel copies them (copy_file_range) without
+// bringing them through this process.
 // With `stop`, the copy ends with ECANCELED once it is set, and `done` tells how many bytes from the
 // start of the range are in the target by then (also on success and on any other error).
 struct Progress {
@@ -42,7 +47,10 @@ int DigHoles(int fd);
 // Whether `length` bytes of `a` at `aOffset` equal those of `b` at `bOffset`.
 int SameBytes(int a, qint64 aOffset, int b, qint64 bOffset, qint64 length, bool* same);
 // How many bytes two files share at their starts and at their ends, never overlapping in the shorter one.
-int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64* suffix);
+// Compared a chunk at a time; `knownSuffix` bytes at the ends of both, already compared by the caller, are
+// not read again. `head`, when given, takes the bytes of `a` before the first difference as they are read.
+int CommonEnds(int a, qint64 aSize, int b, qint64 bSize, qint64* prefix, qint64* suffix, qint64 knownSuffix = 0,
+               const std::function<void(const char* data, qint64 size)>& head = {});
 
 // A count that grows with every piece read, written or synced by these functions: work that still moves.
 quint64 Heartbeat();

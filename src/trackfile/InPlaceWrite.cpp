@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "trackfile/FileBytes.h"
@@ -59,10 +60,40 @@ int Forward(int track, int newVersion, const Plan& plan, bytes::Progress* progre
     return error;
   if (plan.newSize < plan.oldSize)
     if (const int error = Truncate(track, plan.newSize)) return error;
-  if (const int error = bytes::Sync(track)) return error;
-  bool same = false;
-  if (const int error = bytes::SameBytes(track, 0, newVersion, 0, plan.newSize, &same)) return error;
-  return same && bytes::SizeOf(track) == plan.newSize ? 0 : kNotAsWritten;
+  return bytes::Sync(track);
+}
+
+// Whether the track, read back once it is synced, is the new version: every byte of it, each piece by the
+// sum the record holds for it (the shared start, the pieces the write wrote, the shared end). The sums were
+// taken of the very bytes the new version was found to hold, so the new version is not read again.
+int IsNewVersion(int track, const Plan& plan, const PieceSums::Sums& sums) {
+  if (bytes::SizeOf(track) != plan.newSize) return kNotAsWritten;
+  PieceSums::Stream head(std::numeric_limits<qint64>::max());
+  PieceSums::Stream fresh(sums.piece);
+  PieceSums::Stream tail(std::numeric_limits<qint64>::max());
+  QByteArray buffer(bytes::kChunk, Qt::Uninitialized);
+  for (qint64 pos = 0; pos < plan.newSize;) {
+    qint64 got = 0;
+    if (const int error =
+            bytes::ReadPiece(track, buffer.data(), std::min(plan.newSize - pos, bytes::kChunk), pos, &got))
+      return error;
+    if (got == 0) return kNotAsWritten;
+    // The chunk's share of each part: [0, prefix), [prefix, End), [End, newSize).
+    const char* data = buffer.constData();
+    const qint64 toHead = std::clamp(plan.prefix - pos, qint64(0), got);
+    const qint64 toFresh = std::clamp(plan.End() - pos, qint64(0), got) - toHead;
+    head.Add(data, toHead);
+    fresh.Add(data + toHead, toFresh);
+    tail.Add(data + toHead + toFresh, got - toHead - toFresh);
+    pos += got;
+  }
+  const auto one = [](PieceSums::Stream& stream) {
+    const QList<quint64> sums = stream.Finish();
+    return sums.isEmpty() ? PieceSums::Of(nullptr, 0) : sums.first();
+  };
+  const bool same = one(head) == sums.head && fresh.Finish() == sums.fresh &&
+                    (plan.oldSize != plan.newSize || one(tail) == sums.tail);
+  return same ? 0 : kNotAsWritten;
 }
 
 // The old bytes back over the first `length` bytes the write changed, and the old size.
@@ -76,7 +107,8 @@ int Back(int track, int undo, const Plan& plan, qint64 length) {
 }
 
 // The bytes the change replaces and the ones it writes, into the undo file, with the sums of both
-// versions' pieces taken as they pass; then the sums of what the write never touches.
+// versions' pieces taken as they pass; then the sum of the shared end, which the write never touches (the
+// shared start's was taken as the two were compared).
 int KeepBytes(int track, int newVersion, int undo, const Plan& plan, PieceSums::Sums* sums) {
   sums->piece = PieceSums::PieceSize(std::max(plan.UndoOld(), plan.End() - plan.prefix));
   PieceSums::Stream old(sums->piece);
@@ -99,7 +131,6 @@ int KeepBytes(int track, int newVersion, int undo, const Plan& plan, PieceSums::
   if (const int error = bytes::CopyRange(track, plan.prefix, plan.UndoOld(), undo, 0, false, &kept)) return error;
   sums->old = old.Finish();
   sums->fresh = fresh.Finish();
-  if (const int error = PieceSums::OfRange(track, 0, plan.prefix, &sums->head)) return error;
   if (plan.oldSize == plan.newSize) return PieceSums::OfRange(track, plan.End(), plan.suffix, &sums->tail);
   return 0;
 }
@@ -144,22 +175,23 @@ void EndChanging() {
 // Changes the track once everything to undo it is recorded. A quit meanwhile has the track finished or
 // put back, whichever is shorter; a failure puts it back. The caller ends the change once the record is
 // settled.
-Outcome Change(int track, int newVersion, int undo, const Plan& plan, const struct stat& before) {
+Outcome Change(int track, int newVersion, int undo, const Plan& plan, const PieceSums::Sums& sums,
+               const struct stat& before) {
   Outcome outcome;
   bytes::Progress progress;
   progress.stop = &gStop;
   if (gObserver) progress.piece = [&plan](qint64 done) { gObserver(plan.prefix + done); };
   outcome.error = Forward(track, newVersion, plan, &progress);
-  outcome.changed = outcome.error == kNotAsWritten;
   if (outcome.error == ECANCELED) {
     const qint64 left = plan.End() - plan.prefix - progress.done;
     if (left <= progress.done) {
       bytes::Progress rest;
       outcome.error =
           Forward(track, newVersion, {plan.oldSize, plan.newSize, plan.prefix + progress.done, plan.suffix}, &rest);
-      if (!outcome.error) return outcome;
     }
   }
+  if (!outcome.error) outcome.error = IsNewVersion(track, plan, sums);
+  outcome.changed = outcome.error == kNotAsWritten;
   if (outcome.error) {
     // Only what was copied needs putting back when the copy was stopped between its pieces; after any
     // other error the whole range is, since a piece may have been written in part.
@@ -179,13 +211,20 @@ Outcome Change(int track, int newVersion, int undo, const Plan& plan, const stru
 
 }  // namespace
 
-Outcome Write(int track, const QString& trackPath, int newVersion, const QString& newPath, const QString& undoFolder) {
+Outcome Write(int track, const QString& trackPath, int newVersion, const QString& newPath, const QString& undoFolder,
+              qint64 sameEnd) {
   struct stat before {};
   Identity fresh;
   if (::fstat(track, &before) != 0 || !IdentityOf(newVersion, &fresh)) return {errno, false};
   Plan plan{qint64(before.st_size), fresh.size, 0, 0};
-  if (const int error = bytes::CommonEnds(track, plan.oldSize, newVersion, plan.newSize, &plan.prefix, &plan.suffix))
+  CopyJournal::InPlace record;
+  // The shared start's sum is taken as it is compared.
+  PieceSums::Stream head(std::numeric_limits<qint64>::max());
+  if (const int error = bytes::CommonEnds(track, plan.oldSize, newVersion, plan.newSize, &plan.prefix, &plan.suffix,
+                                          sameEnd, [&head](const char* data, qint64 size) { head.Add(data, size); }))
     return {error, false};
+  const QList<quint64> headSums = head.Finish();
+  record.sums.head = headSums.isEmpty() ? PieceSums::Of(nullptr, 0) : headSums.first();
 
   // The bytes the change replaces and the ones it writes, kept where the journal can find them, with the
   // sums of both versions and the record itself: with them alone the next start can finish or undo the
@@ -195,7 +234,6 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   int error = 0;
   bool unrecorded = false;
   CopyJournal::Copy undo = CopyJournal::MakeCopy(folder, QStringLiteral(".undo"), &error, &unrecorded);
-  CopyJournal::InPlace record;
   if (!error) error = KeepBytes(track, newVersion, undo.fd, plan, &record.sums);
   Identity undoId;
   if (!error && !IdentityOf(undo.fd, &undoId)) error = errno;
@@ -233,7 +271,7 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   if (!error) {
     // Once the track changes, a quit has it finished or undone, never left part-way: nothing else stops it.
     const std::atomic<bool>* stop = bytes::StopCopiesWhen(nullptr);
-    outcome = Change(track, newVersion, undo.fd, plan, before);
+    outcome = Change(track, newVersion, undo.fd, plan, record.sums, before);
     bytes::StopCopiesWhen(stop);
   } else {
     outcome.error = error;

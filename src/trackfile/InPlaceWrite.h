@@ -27,8 +27,10 @@ struct Outcome {
 
 // Makes the open track `track` (read and write; `trackPath` names it) into `newVersion`, a complete,
 // synced and recorded copy at `newPath`. The undo file is made in `undoFolder`. On an error the track is
-// put back as it was, its times included.
-Outcome Write(int track, const QString& trackPath, int newVersion, const QString& newPath, const QString& undoFolder);
+// put back as it was, its times included. `sameEnd` bytes at the ends of both files were already compared
+// byte for byte and found the same (by the check of the new version): they are not compared again.
+Outcome Write(int track, const QString& trackPath, int newVersion, const QString& newPath, const QString& undoFolder,
+              qint64 sameEnd = 0);
 
 // Called with the track's offset each time a piece of the write is in it (tests cut a write there).
 void ObservePieces(std::function<void(qint64 offset)> observer);

@@ -66,7 +66,7 @@ bool Rename(const OpenTrack& track, int stage, CopyJournal::Copy* copy, WriteRes
   return true;
 }
 
-WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy) {
+WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy, qint64 sameEnd) {
   const int rw = ::openat(track.Folder(), QFile::encodeName(track.Name()).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (rw < 0) return FailedWith(errno, QStringLiteral("the track could not be opened for writing"));
   struct stat st {};
@@ -80,7 +80,8 @@ WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy) 
   } else {
     QString undoFolder = JournalFolder();
     if (undoFolder.isEmpty()) undoFolder = CopyJournal::PathOf(stage);
-    const InPlaceWrite::Outcome outcome = InPlaceWrite::Write(rw, track.Path(), copy->fd, copy->path, undoFolder);
+    const InPlaceWrite::Outcome outcome =
+        InPlaceWrite::Write(rw, track.Path(), copy->fd, copy->path, undoFolder, sameEnd);
     if (outcome.unrecorded) {
       result = {WriteFailure::Journal, outcome.error, QStringLiteral("the in-place write could not be recorded")};
     } else if (outcome.changed) {
@@ -104,7 +105,7 @@ WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy) 
 
 }  // namespace
 
-WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill) {
+WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, const qint64* sameEnd) {
   // A quit stops the making of the new version at its next piece, and the copy goes with its record: it
   // is this write's own and nothing else. A track that changes in place is finished or undone instead.
   if (InPlaceWrite::Stopping()) return FailedWith(ECANCELED, QStringLiteral("the program quits"));
@@ -128,7 +129,7 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill) {
       if (const QString moved = track.Moved(); !moved.isEmpty())
         result = Changed(moved);
       else if (!(beside && Rename(track, stage, &copy, &result)))
-        result = InPlace(track, stage, &copy);
+        result = InPlace(track, stage, &copy, sameEnd ? *sameEnd : 0);
     }
   }
   // Where the disk is full: the new version's folder, unless a later step said which.

@@ -15,8 +15,10 @@
 namespace trackfile {
 
 // Makes the new version (with the track's extension) and lets `fill` write and check it; `fill` answers
-// a failure or nothing. Then, when the track is still as it was, puts it in the track's place.
+// a failure or nothing. Then, when the track is still as it was, puts it in the track's place. `sameEnd`,
+// when given, is read once `fill` has answered: how many bytes at the ends of the track and the new version
+// its check compared byte for byte and found the same, which a write in place need not compare again.
 using FillNewVersion = std::function<WriteResult(int copy, const QString& copyPath)>;
-WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill);
+WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, const qint64* sameEnd = nullptr);
 
 }  // namespace trackfile

@@ -45,6 +45,7 @@
 #include "trackfile/FileBytes.h"
 #include "trackfile/FlacBlocks.h"
 #include "trackfile/Id3v2Splice.h"
+#include "trackfile/InPlaceWrite.h"
 #include "trackfile/LocalTrack.h"
 #include "trackfile/Mp4Items.h"
 #include "trackfile/OpenTrack.h"
@@ -542,8 +543,9 @@ QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
 }
 
 // Fills the new version as `plan` says, then checks it: the lyrics read back, the audio is the track's
-// byte for byte, and every other tag is as it was.
-WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int copy) {
+// byte for byte, and every other tag is as it was. `sameEnd` takes how many bytes at the ends of both the
+// audio's comparison found the same.
+WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int copy, qint64* sameEnd) {
   namespace bytes = FileBytes;
   const qint64 size = track.Stat().st_size;
   if (!plan.head.isEmpty()) {
@@ -569,8 +571,11 @@ WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int cop
   if (!written.canCarry || written.lyrics != plan.lyrics)
     return {WriteFailure::NotWhole, 0, QStringLiteral("the lyrics did not read back")};
   QString why;
-  if (CompareAudioPayload(track.Fd(), copy, plan.kind, &why) != PayloadMatch::Same)
+  if (CompareAudioPayload(track.Fd(), copy, plan.kind, &why, sameEnd) != PayloadMatch::Same) {
+    // A quit stopped the comparison: the copy goes with its record.
+    if (InPlaceWrite::Stopping()) return FailedWith(ECANCELED, QStringLiteral("the program quits"));
     return {WriteFailure::NotWhole, 0, QStringLiteral("the audio did not stay as it was: ") + why};
+  }
   const TagView after = ReadTagView(FdPath(copy), plan.kind);
   if (!after.unreadable.isEmpty())
     return {WriteFailure::NotWhole, 0, QStringLiteral("the new version's tags did not read back: ") + after.unreadable};
@@ -624,7 +629,9 @@ WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, 
     plan.carried = Carried(plan.before, {QStringLiteral("ID3v2"), QStringLiteral("ID3v1")}, nullptr);
   }
 
-  WriteResult result = ReplaceTrack(track, [&](int copy, const QString&) { return FillAndCheck(track, plan, copy); });
+  qint64 sameEnd = 0;
+  WriteResult result = ReplaceTrack(
+      track, [&](int copy, const QString&) { return FillAndCheck(track, plan, copy, &sameEnd); }, &sameEnd);
   if (!result.Written()) return result;
   const TrackFileLyrics after = Read(url);
   if (after.canCarry && after.lyrics == lyrics) return result;

@@ -26,9 +26,9 @@
 //     the versions first differ: the changed range alone when the size stays, the whole moved tail when
 //     it changes. Cut here: the track is mixed; each of its bytes is the old one or the new one at its
 //     place.
-//  5. The track's audio is compared with the original again, the entry dropped, the copies removed. A copy
-//     that cannot be removed (its share gone) stays recorded until a later settling removes it, also while
-//     its share is not mounted at all.
+//  5. The track, synced, is read back once and each of its pieces held against the sums the record took of
+//     the new version's bytes; the entry dropped, the copies removed. A copy that cannot be removed (its
+//     share gone) stays recorded until a later settling removes it, also while its share is not mounted.
 //
 // Who does each step. TagLibLyricsStore::Write runs them in this order, on the file work of the track's
 // file system (WriteTrack, RunWork); each function is named with its class or unit.
@@ -41,10 +41,12 @@
 //      bytes, or SaveTag; FileBytes::CopyRange and FileBytes::Sync, ReadLocal of the copy,
 //      CompareAudioPayload, ReadTagView of the copy and TagsNotKept
 //  4a  ReplaceTrack.cpp's Rename: ReadAttributes and GiveAttributes, OpenTrack::Moved, renameat
-//  4b  ReplaceTrack.cpp's InPlace, then InPlaceWrite::Write: KeepBytes (the undo file, PieceSums::Stream),
-//      JournalText::UndoTrailer, FileBytes::Sync, Reserve, CopyJournal::RecordInPlace; then Change:
+//  4b  ReplaceTrack.cpp's InPlace, then InPlaceWrite::Write: FileBytes::CommonEnds (the shared start's sum
+//      taken as it is compared; the shared end the audio's comparison found the same not compared again),
+//      KeepBytes (the undo file, PieceSums::Stream), JournalText::UndoTrailer, FileBytes::Sync, Reserve,
+//      CopyJournal::RecordInPlace; then Change:
 //      Forward (FileBytes::CopyRange into the track), or Back from the undo file on a failure
-//  5   Forward's FileBytes::SameBytes; TagLibLyricsStore::Write reads the lyrics back from the track
+//  5   Change's IsNewVersion; TagLibLyricsStore::Write reads the lyrics back from the track
 //      (where its path no longer leads to it: WriteFailure::Unconfirmed, RecheckWhenBack);
 //      CopyJournal::Forget and RemoveCopy drop the entry and the copies
 //
