@@ -22,8 +22,6 @@ namespace trackfile::InPlaceWrite {
 
 namespace {
 
-namespace bytes = FileBytes;
-
 // Room left on the disk beyond what a growing track takes, for the file system's own blocks.
 constexpr qint64 kSpareSpace = 1 << 20;
 
@@ -54,28 +52,34 @@ int Truncate(int fd, qint64 size) {
 }
 
 // The new version over the track, from where the two first differ to where the write ends.
-int Forward(int track, int newVersion, const Plan& plan, bytes::Progress* progress) {
+int Forward(int track, int newVersion, const Plan& plan, FileBytes::Progress* progress) {
   if (const int error =
-          bytes::CopyRange(newVersion, plan.prefix, plan.End() - plan.prefix, track, plan.prefix, true, progress))
+          FileBytes::CopyRange(newVersion, plan.prefix, plan.End() - plan.prefix, track, plan.prefix, true, progress))
     return error;
   if (plan.newSize < plan.oldSize)
     if (const int error = Truncate(track, plan.newSize)) return error;
-  return bytes::Sync(track);
+  return FileBytes::Sync(track);
+}
+
+// The sum of all a stream of one piece took.
+quint64 WholeSum(PieceSums::Stream& stream) {
+  const QList<quint64> sums = stream.Finish();
+  return sums.isEmpty() ? PieceSums::Of(nullptr, 0) : sums.first();
 }
 
 // Whether the track, read back once it is synced, is the new version: every byte of it, each piece by the
 // sum the record holds for it (the shared start, the pieces the write wrote, the shared end). The sums were
 // taken of the very bytes the new version was found to hold, so the new version is not read again.
-int IsNewVersion(int track, const Plan& plan, const PieceSums::Sums& sums) {
-  if (bytes::SizeOf(track) != plan.newSize) return kNotAsWritten;
+int TrackHoldsNewVersion(int track, const Plan& plan, const PieceSums::Sums& sums) {
+  if (FileBytes::SizeOf(track) != plan.newSize) return kNotAsWritten;
   PieceSums::Stream head(std::numeric_limits<qint64>::max());
   PieceSums::Stream fresh(sums.piece);
   PieceSums::Stream tail(std::numeric_limits<qint64>::max());
-  QByteArray buffer(bytes::kChunk, Qt::Uninitialized);
+  QByteArray buffer(FileBytes::kChunk, Qt::Uninitialized);
   for (qint64 pos = 0; pos < plan.newSize;) {
     qint64 got = 0;
     if (const int error =
-            bytes::ReadPiece(track, buffer.data(), std::min(plan.newSize - pos, bytes::kChunk), pos, &got))
+            FileBytes::ReadPiece(track, buffer.data(), std::min(plan.newSize - pos, FileBytes::kChunk), pos, &got))
       return error;
     if (got == 0) return kNotAsWritten;
     // The chunk's share of each part: [0, prefix), [prefix, End), [End, newSize).
@@ -87,22 +91,18 @@ int IsNewVersion(int track, const Plan& plan, const PieceSums::Sums& sums) {
     tail.Add(data + toHead + toFresh, got - toHead - toFresh);
     pos += got;
   }
-  const auto one = [](PieceSums::Stream& stream) {
-    const QList<quint64> sums = stream.Finish();
-    return sums.isEmpty() ? PieceSums::Of(nullptr, 0) : sums.first();
-  };
-  const bool same = one(head) == sums.head && fresh.Finish() == sums.fresh &&
-                    (plan.oldSize != plan.newSize || one(tail) == sums.tail);
+  const bool same = WholeSum(head) == sums.head && fresh.Finish() == sums.fresh &&
+                    (plan.oldSize != plan.newSize || WholeSum(tail) == sums.tail);
   return same ? 0 : kNotAsWritten;
 }
 
 // The old bytes back over the first `length` bytes the write changed, and the old size.
 int Back(int track, int undo, const Plan& plan, qint64 length) {
-  if (const int error = bytes::CopyRange(undo, 0, length, track, plan.prefix, true)) return error;
+  if (const int error = FileBytes::CopyRange(undo, 0, length, track, plan.prefix, true)) return error;
   if (const int error = Truncate(track, plan.oldSize)) return error;
-  if (const int error = bytes::Sync(track)) return error;
+  if (const int error = FileBytes::Sync(track)) return error;
   bool same = false;
-  if (const int error = bytes::SameBytes(track, plan.prefix, undo, 0, length, &same)) return error;
+  if (const int error = FileBytes::SameBytes(track, plan.prefix, undo, 0, length, &same)) return error;
   return same ? 0 : kNotAsWritten;
 }
 
@@ -113,22 +113,22 @@ int KeepBytes(int track, int newVersion, int undo, const Plan& plan, PieceSums::
   sums->piece = PieceSums::PieceSize(std::max(plan.UndoOld(), plan.End() - plan.prefix));
   PieceSums::Stream old(sums->piece);
   PieceSums::Stream fresh(sums->piece);
-  bytes::Progress redo;
+  FileBytes::Progress redo;
   redo.seen = [&](const char* data, qint64 size) { fresh.Add(data, size); };
   // The new bytes first: where the size changes, the new version ends with the old one's tail, which the
   // old bytes bring last.
-  if (const int error = bytes::CopyRange(newVersion, plan.prefix, plan.Redo(), undo, plan.UndoOld(), false, &redo))
+  if (const int error = FileBytes::CopyRange(newVersion, plan.prefix, plan.Redo(), undo, plan.UndoOld(), false, &redo))
     return error;
   const qint64 tail = plan.oldSize == plan.newSize ? plan.oldSize : plan.oldSize - plan.suffix;
   qint64 at = plan.prefix;
-  bytes::Progress kept;
+  FileBytes::Progress kept;
   kept.seen = [&](const char* data, qint64 size) {
     old.Add(data, size);
     const qint64 skip = std::clamp(tail - at, qint64(0), size);
     if (skip < size) fresh.Add(data ? data + skip : nullptr, size - skip);
     at += size;
   };
-  if (const int error = bytes::CopyRange(track, plan.prefix, plan.UndoOld(), undo, 0, false, &kept)) return error;
+  if (const int error = FileBytes::CopyRange(track, plan.prefix, plan.UndoOld(), undo, 0, false, &kept)) return error;
   sums->old = old.Finish();
   sums->fresh = fresh.Finish();
   if (plan.oldSize == plan.newSize) return PieceSums::OfRange(track, plan.End(), plan.suffix, &sums->tail);
@@ -178,19 +178,19 @@ void EndChanging() {
 Outcome Change(int track, int newVersion, int undo, const Plan& plan, const PieceSums::Sums& sums,
                const struct stat& before) {
   Outcome outcome;
-  bytes::Progress progress;
+  FileBytes::Progress progress;
   progress.stop = &gStop;
   if (gObserver) progress.piece = [&plan](qint64 done) { gObserver(plan.prefix + done); };
   outcome.error = Forward(track, newVersion, plan, &progress);
   if (outcome.error == ECANCELED) {
     const qint64 left = plan.End() - plan.prefix - progress.done;
     if (left <= progress.done) {
-      bytes::Progress rest;
+      FileBytes::Progress rest;
       outcome.error =
           Forward(track, newVersion, {plan.oldSize, plan.newSize, plan.prefix + progress.done, plan.suffix}, &rest);
     }
   }
-  if (!outcome.error) outcome.error = IsNewVersion(track, plan, sums);
+  if (!outcome.error) outcome.error = TrackHoldsNewVersion(track, plan, sums);
   outcome.changed = outcome.error == kNotAsWritten;
   if (outcome.error) {
     // Only what was copied needs putting back when the copy was stopped between its pieces; after any
@@ -211,6 +211,11 @@ Outcome Change(int track, int newVersion, int undo, const Plan& plan, const Piec
 
 }  // namespace
 
+// Steps 4b and 5 of a write (TrackFile.h): FileBytes::CommonEnds (the shared start's sum taken as it is
+// compared; the shared end the audio's comparison found the same not compared again), KeepBytes (the undo
+// file, PieceSums::Stream), JournalText::UndoTrailer, FileBytes::Sync, Reserve,
+// CopyJournal::RecordInPlace; then Change: Forward (FileBytes::CopyRange into the track), or Back from
+// the undo file on a failure; then TrackHoldsNewVersion.
 Outcome Write(int track, const QString& trackPath, int newVersion, const QString& newPath, const QString& undoFolder,
               qint64 sameEnd) {
   struct stat before {};
@@ -220,11 +225,11 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   CopyJournal::InPlace record;
   // The shared start's sum is taken as it is compared.
   PieceSums::Stream head(std::numeric_limits<qint64>::max());
-  if (const int error = bytes::CommonEnds(track, plan.oldSize, newVersion, plan.newSize, &plan.prefix, &plan.suffix,
-                                          sameEnd, [&head](const char* data, qint64 size) { head.Add(data, size); }))
+  if (const int error =
+          FileBytes::CommonEnds(track, plan.oldSize, newVersion, plan.newSize, &plan.prefix, &plan.suffix, sameEnd,
+                                [&head](const char* data, qint64 size) { head.Add(data, size); }))
     return {error, false};
-  const QList<quint64> headSums = head.Finish();
-  record.sums.head = headSums.isEmpty() ? PieceSums::Of(nullptr, 0) : headSums.first();
+  record.sums.head = WholeSum(head);
 
   // The bytes the change replaces and the ones it writes, kept where the journal can find them, with the
   // sums of both versions and the record itself: with them alone the next start can finish or undo the
@@ -254,9 +259,9 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
     record.undoOld = plan.UndoOld();
     record.redo = plan.Redo();
     const QByteArray trailer = JournalText::UndoTrailer(record);
-    error = bytes::WriteAt(undo.fd, trailer.constData(), trailer.size(), plan.UndoOld() + plan.Redo());
+    error = FileBytes::WriteAt(undo.fd, trailer.constData(), trailer.size(), plan.UndoOld() + plan.Redo());
   }
-  if (!error) error = bytes::Sync(undo.fd);
+  if (!error) error = FileBytes::Sync(undo.fd);
   // Up to here every failure is the undo file's, in the undo folder.
   const bool inUndoFolder = error != 0 && !unrecorded;
   if (!error) error = Reserve(track, plan);
@@ -270,9 +275,9 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   if (!error && !(changing = BeginChanging())) error = ECANCELED;
   if (!error) {
     // Once the track changes, a quit has it finished or undone, never left part-way: nothing else stops it.
-    const std::atomic<bool>* stop = bytes::StopCopiesWhen(nullptr);
+    const std::atomic<bool>* stop = FileBytes::StopCopiesWhen(nullptr);
     outcome = Change(track, newVersion, undo.fd, plan, record.sums, before);
-    bytes::StopCopiesWhen(stop);
+    FileBytes::StopCopiesWhen(stop);
   } else {
     outcome.error = error;
     outcome.unrecorded = unrecorded;

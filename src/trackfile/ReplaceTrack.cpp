@@ -17,8 +17,6 @@ namespace trackfile {
 
 namespace {
 
-namespace bytes = FileBytes;
-
 WriteResult Changed(const QString& reason) {
   return {WriteFailure::Changed, 0, reason};
 }
@@ -38,11 +36,12 @@ int StagingFolder(const OpenTrack& track, bool* beside) {
 
 // The new version takes the track's place by a rename: only a file with no second link, into which the
 // new one can take everything it carries. False when it cannot, with nothing changed; else the answer.
+// Step 4a of a write (TrackFile.h): ReadAttributes and GiveAttributes, OpenTrack::Moved, renameat.
 bool Rename(const OpenTrack& track, int stage, CopyJournal::Copy* copy, WriteResult* result) {
   if (track.Stat().st_nlink != 1) return false;
   FileAttributes attributes;
   if (ReadAttributes(track.Fd(), &attributes) != 0 || !GiveAttributes(attributes, copy->fd, nullptr)) return false;
-  if (const int error = bytes::Sync(copy->fd)) {
+  if (const int error = FileBytes::Sync(copy->fd)) {
     *result = FailedWith(error, QStringLiteral("the new version could not be synced"));
     return true;
   }
@@ -61,11 +60,12 @@ bool Rename(const OpenTrack& track, int stage, CopyJournal::Copy* copy, WriteRes
   CopyJournal::Forget(copy->entry);
   ::close(copy->fd);
   *copy = {};
-  bytes::Sync(track.Folder());
+  FileBytes::Sync(track.Folder());
   *result = WriteResult();
   return true;
 }
 
+// Step 4b's start: the track opened for writing, then InPlaceWrite::Write.
 WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy, qint64 sameEnd) {
   const int rw = ::openat(track.Folder(), QFile::encodeName(track.Name()).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (rw < 0) return FailedWith(errno, QStringLiteral("the track could not be opened for writing"));
@@ -75,7 +75,7 @@ WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy, 
     result = Changed(QStringLiteral("another file took the track's place"));
   } else if (const QString moved = track.Moved(); !moved.isEmpty()) {
     result = Changed(moved);
-  } else if (const int error = bytes::Sync(stage)) {
+  } else if (const int error = FileBytes::Sync(stage)) {
     result = FailedWith(error, QStringLiteral("the new version could not be synced"));
   } else {
     QString undoFolder = JournalFolder();
@@ -105,6 +105,8 @@ WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy, 
 
 }  // namespace
 
+// Steps 2 to 5 of a write (TrackFile.h): StagingFolder, CopyJournal::MakeCopy (the entry, the empty copy,
+// its identity), `fill` (step 3), then Rename or InPlace, and CopyJournal::RemoveCopy.
 WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, const qint64* sameEnd) {
   // A quit stops the making of the new version at its next piece, and the copy goes with its record: it
   // is this write's own and nothing else. A track that changes in place is finished or undone instead.
@@ -113,7 +115,7 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, con
   bool beside = false;
   const int stage = StagingFolder(track, &beside);
   if (stage < 0) return FailedWith(errno, QStringLiteral("no folder to make the new version in"));
-  const std::atomic<bool>* stop = bytes::StopCopiesWhen(&InPlaceWrite::Stopping());
+  const std::atomic<bool>* stop = FileBytes::StopCopiesWhen(&InPlaceWrite::Stopping());
   int error = 0;
   bool unrecorded = false;
   CopyJournal::Copy copy =
@@ -136,7 +138,7 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, con
   if (result.failure == WriteFailure::DiskFull && result.folder.isEmpty()) result.folder = CopyJournal::PathOf(stage);
   if (copy.fd >= 0) CopyJournal::RemoveCopy(stage, &copy);
   if (!beside) ::close(stage);
-  bytes::StopCopiesWhen(stop);
+  FileBytes::StopCopiesWhen(stop);
   return result;
 }
 

@@ -544,28 +544,31 @@ QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
 
 // Fills the new version as `plan` says, then checks it: the lyrics read back, the audio is the track's
 // byte for byte, and every other tag is as it was. `sameEnd` takes how many bytes at the ends of both the
-// audio's comparison found the same.
+// audio's comparison found the same. Step 3 of a write (TrackFile.h): the new head made before (NewMpegTag
+// with Id3v2Splice::Splice or the tag library's render; NewHead with FlacBlocks::WithLyrics or
+// Mp4Items::WithLyrics) and the track's other bytes, or SaveTag; FileBytes::CopyRange and FileBytes::Sync;
+// ReadLocal of the copy, CompareAudioPayload, ReadTagView of the copy and TagsNotKept.
 WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int copy, qint64* sameEnd) {
-  namespace bytes = FileBytes;
   const qint64 size = track.Stat().st_size;
   if (!plan.head.isEmpty()) {
-    if (const int error = bytes::CopyRange(track.Fd(), 0, plan.from, copy, 0, false))
+    if (const int error = FileBytes::CopyRange(track.Fd(), 0, plan.from, copy, 0, false))
       return FailedWith(error, QStringLiteral("the track could not be copied"));
-    if (const int error = bytes::WriteAt(copy, plan.head.constData(), plan.head.size(), plan.from))
+    if (const int error = FileBytes::WriteAt(copy, plan.head.constData(), plan.head.size(), plan.from))
       return FailedWith(error, QStringLiteral("the new tag could not be written"));
     if (const int error =
-            bytes::CopyRange(track.Fd(), plan.to, size - plan.to, copy, plan.from + plan.head.size(), false))
+            FileBytes::CopyRange(track.Fd(), plan.to, size - plan.to, copy, plan.from + plan.head.size(), false))
       return FailedWith(error, QStringLiteral("the audio could not be copied"));
   } else {
-    if (const int error = bytes::CopyRange(track.Fd(), 0, size, copy, 0, false))
+    if (const int error = FileBytes::CopyRange(track.Fd(), 0, size, copy, 0, false))
       return FailedWith(error, QStringLiteral("the track could not be copied"));
     if (const QString failure = SaveTag(FdPath(copy), plan.kind, plan.lyrics, plan.carried); !failure.isEmpty())
       return SaveFailed(copy, failure);
     // The tag library wrote zeros where the track has holes.
-    if (bytes::HasHoles(track.Fd()))
-      if (const int error = bytes::DigHoles(copy)) return FailedWith(error, QStringLiteral("holes could not be kept"));
+    if (FileBytes::HasHoles(track.Fd()))
+      if (const int error = FileBytes::DigHoles(copy))
+        return FailedWith(error, QStringLiteral("holes could not be kept"));
   }
-  if (const int error = bytes::Sync(copy))
+  if (const int error = FileBytes::Sync(copy))
     return FailedWith(error, QStringLiteral("the new version could not be synced"));
   const TrackFileLyrics written = ReadLocal(FdPath(copy), plan.claimed);
   if (!written.canCarry || written.lyrics != plan.lyrics)
@@ -593,6 +596,10 @@ TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
   return path ? ReadLocal(*path, KindOfName(*path)) : out;
 }
 
+// The whole write (TrackFile.h). Step 1: OpenTrack::Open, the identity compared, the tags read (ReadLocal,
+// and ReadTagView: every tag the track carries, with what a new tag carries over, Carried), the new head
+// planned; then ReplaceTrack with FillAndCheck; step 5's end: the lyrics read back from the track (where its
+// path no longer leads to it: WriteFailure::Unconfirmed, RecheckWhenBack).
 WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, const FileIdentity& expected) {
   TrackFileLyrics refused;
   const std::optional<QString> local = LocalTrack::WritablePath(url, &refused);

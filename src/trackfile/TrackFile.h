@@ -30,25 +30,20 @@
 //     the new version's bytes; the entry dropped, the copies removed. A copy that cannot be removed (its
 //     share gone) stays recorded until a later settling removes it, also while its share is not mounted.
 //
-// Who does each step. TagLibLyricsStore::Write runs them in this order, on the file work of the track's
-// file system (WriteTrack, RunWork); each function is named with its class or unit.
+// Who does each step: one name for each, which a grep finds; the helpers each calls are listed beside its
+// code. TagLibLyricsStore::Write runs the steps in this order, on the file work of the track's file system
+// (WriteTrack, RunWork).
 //
-//  1   OpenTrack::Open; TagLibLyricsStore::Write compares the identity and reads the tags (ReadLocal)
-//  2   ReplaceTrack: StagingFolder, then CopyJournal::MakeCopy (the entry, the empty copy, its identity)
-//  1   also ReadTagView (TagFields.h): every tag the track carries, and what a new tag carries over (Carried)
-//  3   TagLibLyricsStore.cpp's FillAndCheck: the new head (NewMpegTag with Id3v2Splice::Splice or the tag
-//      library's render; NewHead with FlacBlocks::WithLyrics or Mp4Items::WithLyrics) and the track's other
-//      bytes, or SaveTag; FileBytes::CopyRange and FileBytes::Sync, ReadLocal of the copy,
-//      CompareAudioPayload, ReadTagView of the copy and TagsNotKept
-//  4a  ReplaceTrack.cpp's Rename: ReadAttributes and GiveAttributes, OpenTrack::Moved, renameat
-//  4b  ReplaceTrack.cpp's InPlace, then InPlaceWrite::Write: FileBytes::CommonEnds (the shared start's sum
-//      taken as it is compared; the shared end the audio's comparison found the same not compared again),
-//      KeepBytes (the undo file, PieceSums::Stream), JournalText::UndoTrailer, FileBytes::Sync, Reserve,
-//      CopyJournal::RecordInPlace; then Change:
-//      Forward (FileBytes::CopyRange into the track), or Back from the undo file on a failure
-//  5   Change's IsNewVersion; TagLibLyricsStore::Write reads the lyrics back from the track
-//      (where its path no longer leads to it: WriteFailure::Unconfirmed, RecheckWhenBack);
-//      CopyJournal::Forget and RemoveCopy drop the entry and the copies
+//  1   OpenTrack::Open
+//  2   CopyJournal::MakeCopy
+//  3   FillAndCheck (TagLibLyricsStore.cpp)
+//  4a  Rename (ReplaceTrack.cpp)
+//  4b  InPlaceWrite::Write
+//  5   TrackHoldsNewVersion (InPlaceWrite.cpp); the lyrics read back and the copies removed by the callers
+//
+// Under this face: TagLibLyricsStore (the tags) calls ReplaceTrack (the new version and its place), which
+// calls InPlaceWrite (the bytes in place) and CopyJournal (the records); every byte is read and written
+// through FileBytes, on the lane of TrackWork that holds the track's file system.
 //
 // The settling of what writes left. App's StartCopyJournal calls SetJournalFolder (this run's lock),
 // then SettleLeftovers, which runs RecoverLeftovers(thisRun, fs) through RunWork for each file system the

@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace bytes = trackfile::FileBytes;
+using namespace trackfile;
 
 TEST(FileBytesTest, ASyncCountsAsWorkThatMovesAPieceAtATime) {
   QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/sync-XXXXXX"));  // a real disk where there is one
@@ -24,12 +24,12 @@ TEST(FileBytesTest, ASyncCountsAsWorkThatMovesAPieceAtATime) {
   const int fd =
       ::open(QFile::encodeName(dir.filePath(QStringLiteral("track"))).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
-  const QByteArray piece(bytes::kChunk, 'x');
+  const QByteArray piece(FileBytes::kChunk, 'x');
   constexpr int kPieces = 24;
   for (int i = 0; i < kPieces; ++i)
     ASSERT_EQ(::pwrite(fd, piece.constData(), piece.size(), off_t(i) * piece.size()), piece.size());
   const quint64 before = trackfile::FileBytes::Heartbeat();
-  EXPECT_EQ(bytes::Sync(fd), 0);
+  EXPECT_EQ(FileBytes::Sync(fd), 0);
   EXPECT_GE(trackfile::FileBytes::Heartbeat() - before, quint64(kPieces));
 
   // The copy of a large range syncs as it goes, and each synced piece counts too.
@@ -37,7 +37,7 @@ TEST(FileBytesTest, ASyncCountsAsWorkThatMovesAPieceAtATime) {
       ::open(QFile::encodeName(dir.filePath(QStringLiteral("copy"))).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(to, 0);
   const quint64 copying = trackfile::FileBytes::Heartbeat();
-  EXPECT_EQ(bytes::CopyRange(fd, 0, qint64(kPieces) * bytes::kChunk, to, 0, false), 0);
+  EXPECT_EQ(FileBytes::CopyRange(fd, 0, qint64(kPieces) * FileBytes::kChunk, to, 0, false), 0);
   EXPECT_GE(trackfile::FileBytes::Heartbeat() - copying, quint64(kPieces + 16));  // each piece copied, a window synced
   ::close(to);
   ::close(fd);
@@ -54,7 +54,7 @@ int WriteFile(const QString& path, const QByteArray& bytes) {
 TEST(FileBytesTest, CommonEndsFindTheFirstAndLastDifferenceWhereverTheyFall) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  constexpr qint64 kChunk = bytes::kChunk;
+  constexpr qint64 kChunk = FileBytes::kChunk;
   QByteArray old(2 * kChunk + 5000, Qt::Uninitialized);
   for (qint64 i = 0; i < old.size(); ++i) old[i] = char((i * 7919) >> 3);
   const qint64 size = old.size();
@@ -104,8 +104,8 @@ TEST(FileBytesTest, CommonEndsFindTheFirstAndLastDifferenceWhereverTheyFall) {
     for (const qint64 known : {qint64(0), suffix / 2, suffix, qint64(sameAtEnd(limit))}) {
       qint64 p = -1, s = -1;
       QByteArray head;
-      ASSERT_EQ(bytes::CommonEnds(a, size, b, fresh.size(), &p, &s, known,
-                                  [&](const char* data, qint64 n) { head.append(data, n); }),
+      ASSERT_EQ(FileBytes::CommonEnds(a, size, b, fresh.size(), &p, &s, known,
+                                      [&](const char* data, qint64 n) { head.append(data, n); }),
                 0);
       EXPECT_EQ(p, prefix);
       EXPECT_EQ(s, suffix) << "told " << known;
