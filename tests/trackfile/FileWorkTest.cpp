@@ -83,8 +83,8 @@ TEST(FileWorkTest, AWriteNeverWaitsBehindAnotherDisksWorkAndIsToldOfItsOwnDisksT
   EXPECT_TRUE(trackfile::HangingWork(UrlOf(near), nearFile, 300).isEmpty());
 
   share.Answer();
-  ASSERT_TRUE(QTest::qWaitFor([] { return !trackfile::WorkBusy(); }, 20000));
-  EXPECT_TRUE(hungWorkEnded);
+  // Its end is told through the event loop after the work counts as ended.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hungWorkEnded && !trackfile::WorkBusy(); }, 20000));
   EXPECT_TRUE(ReadFile(QDir(served).filePath(QStringLiteral("other.mp3"))) == Song());
 }
 
