@@ -66,7 +66,7 @@ TEST(PageOpenerTest, TheOpenersExitStatusSaysWhetherThePageOpened) {
   EXPECT_EQ(failed, QStringList{sent});
 
   platform::PageOpener::OverrideProgram(QString());
-  for (const QString scheme : {QStringLiteral("http"), QStringLiteral("https")})
+  for (const QString& scheme : {QStringLiteral("http"), QStringLiteral("https")})
     QDesktopServices::unsetUrlHandler(scheme);
 }
 
