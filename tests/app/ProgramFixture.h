@@ -24,77 +24,24 @@
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
+#include "support/XDisplay.h"
 #include "util/modVersion.h"
 
 namespace apptest {
 
 // An X display of a test's own (Xvfb), gone with the test whatever becomes of it, and xdotool to type
 // into the program's real window there. Unusable without Xvfb and xdotool.
-class OwnDisplay {
+class OwnDisplay : public testsupport::XDisplay {
  public:
-  OwnDisplay() {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xvfb.isEmpty() || xdotool_.isEmpty()) return;
-    display_.setProcessChannelMode(QProcess::SeparateChannels);
-    display_.start(
-        xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
-    if (display_.waitForStarted(10000) && testsupport::WaitUntil([&] { return display_.canReadLine(); }, 30000))
-      name_ = QStringLiteral(":") + QString::fromLatin1(display_.readLine().trimmed());
-  }
-  ~OwnDisplay() {
-    display_.kill();
-    display_.waitForFinished(10000);
-  }
-  OwnDisplay(const OwnDisplay&) = delete;
-  OwnDisplay& operator=(const OwnDisplay&) = delete;
-
-  bool Usable() const { return !name_.isEmpty(); }
-  // The program's environment `env` on this display.
-  QProcessEnvironment On(QProcessEnvironment env) const {
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), name_);
-    // The keyboard library of the X connection reads a name past its end, which strict string checks take
-    // for the program's fault.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS"))
-                   .replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0")));
-    return env;
-  }
-  QString Tool(const QStringList& arguments) const {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), name_);
-    p.setProcessEnvironment(env);
-    p.start(xdotool_, arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-  }
+  bool Usable() const { return Up(); }
   // The program's main window, once it shows; empty when none did.
-  QString MainWindow() const {
-    QString window;
-    testsupport::WaitUntil(
-        [&] {
-          window = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                         QStringLiteral("^Quavero")})
-                       .section(u'\n', 0, 0);
-          return !window.isEmpty();
-        },
-        30000);
-    return window;
-  }
+  QString MainWindow() const { return Window(QStringLiteral("^Quavero")); }
   // Ctrl+Q typed into the window.
   void Quit(const QString& window) const {
     Tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     Tool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+q")});
     Tool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
   }
-
- private:
-  QProcess display_;
-  QString xdotool_;
-  QString name_;
 };
 
 inline const QString kName = QStringLiteral("app.quavero.Quavero");
