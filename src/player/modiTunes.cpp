@@ -64,6 +64,15 @@ struct Answers {
   // play; when they were asked.
   bool announced = false;
   QElapsedTimer surveyed;
+  // Since when (on `clock`) the player in use, `quietOwner`, has been seen stopped or paused without a
+  // word of playing since; -1 while it plays. A round asked once the settle has passed may leave it.
+  qint64 quietSince = -1;
+  QString quietOwner;
+  qint64 settleArmedFor = -1;  // the quietSince for which a round is due when the settle will have passed
+  // Listening has just been switched on, the user's choice: the rounds up to this one take the player
+  // that plays now, without a settle.
+  quint64 chooseUntilRound = 0;
+  QElapsedTimer clock;  // the times above, and when each round was asked
 };
 Answers gAnswers;
 
@@ -81,6 +90,7 @@ bool Held(const QString& name, quint64 round) {
 }
 
 void Finish(quint64 generation);
+void Ask();
 
 // The player's display name, asked once per player chosen; its answer comes in with the name's.
 void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint64 generation) {
@@ -88,6 +98,7 @@ void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint6
     if (generation != gAnswers.generation) return;
     PlayerBusName = name;
     PlayerOwner = gAnswers.owners.value(name);
+    gAnswers.quietSince = -1;
     PlayerIdentity = identity.Answered() ? identity.value.toString() : QString();
     // Where to start it from once it has quit.
     const QString entry = identity.properties.value(QStringLiteral("DesktopEntry")).toString();
@@ -111,6 +122,29 @@ bool SurveyDue() {
   if (!announced && gAnswers.surveyed.isValid() && gAnswers.surveyed.elapsed() < Timings.surveyMs) return false;
   gAnswers.surveyed.start();
   return true;
+}
+
+// Whether the player in use, which does not play, may be left for one that does, in round `round` asked
+// at `askedAt`: once it has stayed stopped or paused for the settle, from the first answer that said so
+// to a question asked that long after it, whatever the answers' delays. Else a round is asked for when
+// the settle will have passed.
+bool Settled(const QString& owner, quint64 round, qint64 askedAt, quint64 generation) {
+  if (round <= gAnswers.chooseUntilRound || Timings.settleMs <= 0) return true;
+  const qint64 now = gAnswers.clock.elapsed();
+  if (gAnswers.quietSince < 0 || gAnswers.quietOwner != owner) {
+    gAnswers.quietSince = now;
+    gAnswers.quietOwner = owner;
+  }
+  if (askedAt - gAnswers.quietSince >= Timings.settleMs) return true;
+  if (std::exchange(gAnswers.settleArmedFor, gAnswers.quietSince) != gAnswers.quietSince) {
+    const qint64 wait = std::max<qint64>(1, gAnswers.quietSince + Timings.settleMs - now);
+    QTimer::singleShot(int(wait), QCoreApplication::instance(), [generation] {
+      if (generation != gAnswers.generation) return;
+      gAnswers.announced = true;  // the others are asked then, as after a change they announced
+      Ask();
+    });
+  }
+  return false;
 }
 
 // The player in use stays in use, with this answer as the probe's.
@@ -187,12 +221,14 @@ void Ask() {
   gAnswers.asking = true;
   const quint64 generation = gAnswers.generation;
   const quint64 round = ++gAnswers.rounds;
+  if (!gAnswers.clock.isValid()) gAnswers.clock.start();
+  const qint64 askedAt = gAnswers.clock.elapsed();
   // A player that says it changed, or that comes onto the bus or leaves it, is asked about at once.
   detail::Players().Watch([] {
     gAnswers.announced = true;
     Ask();
   });
-  detail::Players().Players([generation, round](bool answered, const QList<platform::BusPlayer>& players) {
+  detail::Players().Players([generation, round, askedAt](bool answered, const QList<platform::BusPlayer>& players) {
     if (generation != gAnswers.generation) return;
     // A bus that does not answer names no player.
     gAnswers.listed = true;
@@ -202,16 +238,21 @@ void Ask() {
     detail::Listed(answered ? players : QList<platform::BusPlayer>());
     if (!answered) return Finish(generation);
     if (names.contains(PlayerBusName)) {
-      // The player in use is kept while it plays or while no other does: a paused one does not hold
-      // the program while another plays, unless the program paused it itself.
+      // The player in use is kept while it plays or while no other does: one stopped or paused past the
+      // settle does not hold the program while another plays, unless the program paused it itself.
       const QString name = PlayerBusName;
-      detail::Players().PlayerProperties(name, [name, names, generation, round](const platform::PlayerReply& reply) {
-        if (generation != gAnswers.generation) return;
-        QStringList others = names;
-        others.removeAll(name);
-        if (Plays(reply) || others.isEmpty() || Held(name, round) || !SurveyDue()) return Keep(name, reply, generation);
-        SelectPlayer(others, generation, name, reply);
-      });
+      const QString owner = PlayerOwner;
+      detail::Players().PlayerProperties(
+          name, [name, owner, names, generation, round, askedAt](const platform::PlayerReply& reply) {
+            if (generation != gAnswers.generation) return;
+            QStringList others = names;
+            others.removeAll(name);
+            if (Plays(reply)) gAnswers.quietSince = -1;
+            if (Plays(reply) || others.isEmpty() || Held(name, round) || !Settled(owner, round, askedAt, generation) ||
+                !SurveyDue())
+              return Keep(name, reply, generation);
+            SelectPlayer(others, generation, name, reply);
+          });
     } else if (!names.isEmpty()) {
       SelectPlayer(names, generation);
     } else if (PlayerBusName.isEmpty()) {
@@ -331,6 +372,7 @@ bool Listen(bool start) {
     return true;
   }
   iTunesInstalled = true;
+  gAnswers.chooseUntilRound = gAnswers.rounds + 1;
   if (!CheckiTunesStatus())
     Execute();
   else if (!gAnswers.listed)

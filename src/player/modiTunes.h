@@ -151,6 +151,12 @@ struct Timing {
   // While the player in use does not play, the other players are asked this often whether they play;
   // at once when one of them announces a change, as players do when they start playing.
   qint64 surveyMs = 5000;
+  // The player in use is left for another that plays only once it has been stopped or paused this long:
+  // players stop for a moment at a track change of their own (VLC says Stopped for a tenth of a second on
+  // each of its two names at every Next, however busy the machine; mpv, Audacious and Quod Libet say
+  // nothing), and a user who pauses it means it. 0: at once. The user's own choice (switching
+  // cooperation on) takes the player that plays at once.
+  qint64 settleMs = 2000;
   // A write into a file on another computer still running after this long is told on the status line.
   qint64 slowNetworkWriteMs = 5000;
   // A track's file whose work has not moved (no piece read, written or synced) for this long does not

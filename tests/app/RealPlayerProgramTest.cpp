@@ -81,6 +81,16 @@ class RealPlayerProgramTest : public ProgramTest {
     EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
     return program_.readAll();
   }
+  // A minute of silent MPEG audio frames with `title` in its tag, in `folder`, readable by everyone.
+  static QString SilentSong(const QString& folder, const QString& title) {
+    namespace audio = testsupport::audio;
+    const QString path =
+        audio::WriteFile(folder, title + QStringLiteral(".mp3"),
+                         audio::Id3Tag(3, {{"TIT2", audio::Id3Text(title)}}, 32) +
+                             QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\0')).repeated(2300));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return path;
+  }
   QString display_;
 };
 
@@ -95,12 +105,7 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
   });
   QDir().mkpath(home_.filePath(QStringLiteral(".config/mpv")));
   testsupport::audio::WriteFile(home_.filePath(QStringLiteral(".config/mpv")), QStringLiteral("mpv.conf"), "ao=null\n");
-  // About a minute of silent MPEG audio frames, with its title in its tag.
-  namespace audio = testsupport::audio;
-  const QString song =
-      audio::WriteFile(home_.path(), QStringLiteral("song.mp3"),
-                       audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night Song"))}}, 32) +
-                           QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\0')).repeated(2300));
+  const QString song = SilentSong(home_.path(), QStringLiteral("Night Song"));
   Defaults(root ? QStringLiteral("vlc") : QStringLiteral("mpv"), QStringLiteral("mpv"));
 
   StartWith(players);
@@ -154,3 +159,48 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
 }
 
 }  // namespace
+
+// Real VLC followed by the program, with Audacious playing beside it as a user's background music: each
+// of VLC's Nexts (a moment of Stopped on its names) brings VLC's next track to the main window, never
+// Audacious's. VLC runs as another user where the tests run as root (VLC refuses root).
+TEST_F(RealPlayerProgramTest, VlcsNextTracksAreFollowedWhileAudaciousPlaysBeside) {
+  testsupport::RealPlayers players;
+  if (!players.Have({"vlc", "audacious"})) GTEST_SKIP() << players.Missing().toStdString();
+  const std::optional<testsupport::RealPlayers::User> user = players.OtherUser();
+  if (::getuid() == 0 && !user) GTEST_SKIP() << "no user other than root to run VLC as";
+  WriteUserPrefs([] {
+    modPrefs::itunes_disconnectBeforeQuitting = false;
+    modPrefs::system_iTunesSyncSearchEnable = false;  // the cooperation shows the track, searches nothing
+  });
+  const QString music = players.Home() + QStringLiteral("/music");
+  QDir().mkpath(music);
+  const QStringList titles{"VLC One", "VLC Two", "VLC Three"};
+  QStringList files;
+  for (const QString& title : titles) files << SilentSong(music, title);
+  bus_.OpenToOtherUsers();
+  players.Vlc(user ? user->home : players.Home());
+  QProcessEnvironment bus;
+  bus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+  players.Run(QStringLiteral("vlc"),
+              QStringList{QStringLiteral("-I"), QStringLiteral("dummy"), QStringLiteral("--loop")} + files, user, bus);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("vlc")); }, 30000));
+
+  StartWith(players);
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == titles[0]; }, 30000)) << ShownTitle().toStdString();
+  players.Run(QStringLiteral("audacious"), {SilentSong(music, QStringLiteral("Background"))}, std::nullopt, bus);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("audacious")); }, 30000));
+  QTest::qWait(3000);  // Audacious plays, and has announced it
+  EXPECT_EQ(ShownTitle(), titles[0]);
+
+  const QDBusMessage next = QDBusMessage::createMethodCall(
+      QStringLiteral("org.mpris.MediaPlayer2.vlc"), QStringLiteral("/org/mpris/MediaPlayer2"),
+      QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Next"));
+  for (int step = 1; step <= 50; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(bus_.Connection().call(next, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+    const QString expected = titles[step % titles.size()];
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == expected; }, 20000)) << ShownTitle().toStdString();
+  }
+  StopProgram();
+}

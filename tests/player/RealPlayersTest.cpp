@@ -38,9 +38,9 @@ class RealPlayersTest : public PlayerTest {
     }
   }
   bool OnBus(const QString& name) const { return bus_.Connection().interface()->isServiceRegistered(name); }
-  // Two seconds of silence as a WAV file that `everyone` may read.
-  static QString Silence(const QString& folder, const QString& name) {
-    const qint32 rate = 8000, bytes = rate * 2 * 2;
+  // Silence as a WAV file that everyone may read, two seconds long unless told.
+  static QString Silence(const QString& folder, const QString& name, qint32 seconds = 2) {
+    const qint32 rate = 8000, bytes = rate * 2 * seconds;
     QByteArray wav = "RIFF" + QByteArray(4, 0) + "WAVEfmt ";
     const auto le = [](qint64 v, int n) {
       QByteArray out;
@@ -56,6 +56,44 @@ class RealPlayersTest : public PlayerTest {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size());
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return path;
+  }
+
+  // Real VLC, as a user who ticked its D-Bus control, looping through `files`: run as another user where
+  // the tests run as root (VLC refuses root; the caller has made sure there is one). Answers once both its
+  // names are on the bus; none when it did not come (what it said in `why`).
+  QProcess* StartVlc(const QStringList& files, std::string* why) {
+    const std::optional<testsupport::RealPlayers::User> user = players_.OtherUser();
+    bus_.OpenToOtherUsers();
+    players_.Vlc(user ? user->home : players_.Home());
+    QProcessEnvironment bus;
+    bus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+    QProcess* vlc = players_.Run(
+        QStringLiteral("vlc"),
+        QStringList{QStringLiteral("-I"), QStringLiteral("dummy"), QStringLiteral("--loop")} + files, user, bus);
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.vlc");
+    const bool up = QTest::qWaitFor(
+        [&] {
+          for (const QString& n : bus_.Connection().interface()->registeredServiceNames().value())
+            if (n.startsWith(name + QStringLiteral(".instance")) && OnBus(name)) return true;
+          return false;
+        },
+        30000);
+    if (!up) *why = "VLC did not come onto the bus: " + vlc->readAll().toStdString();
+    return up ? vlc : nullptr;
+  }
+  QString PlaybackStatus(const QString& name) const {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call.setArguments({QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("PlaybackStatus")});
+    const QDBusMessage reply = bus_.Connection().call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage) return QString();
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+  }
+  void SendNext(const QString& name) {
+    bus_.Connection().send(QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                          QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                                          QStringLiteral("Next")));
   }
 
   testsupport::RealPlayers players_;
@@ -158,27 +196,12 @@ TEST_F(RealPlayersTest, APlayerThatNeverComesOntoTheBusIsToldWithWhatItLacks) {
 // follows. Run as another user where the tests run as root (VLC refuses root).
 TEST_F(RealPlayersTest, RealVlcsTwoNamesAreOnePlayerThroughItsTrackChanges) {
   if (!players_.Have({"vlc"})) GTEST_SKIP() << players_.Missing().toStdString();
-  const std::optional<testsupport::RealPlayers::User> user = players_.OtherUser();
-  if (::getuid() == 0 && !user) GTEST_SKIP() << "no user other than root to run VLC as";
-  bus_.OpenToOtherUsers();
-  players_.Vlc(user ? user->home : players_.Home());
+  if (::getuid() == 0 && !players_.OtherUser()) GTEST_SKIP() << "no user other than root to run VLC as";
   const QString music = players_.Home() + QStringLiteral("/music");
-  const QString one = Silence(music, QStringLiteral("one.wav"));
-  const QString two = Silence(music, QStringLiteral("two.wav"));
-  QProcessEnvironment bus;
-  bus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
-  QProcess* vlc =
-      players_.Run(QStringLiteral("vlc"),
-                   {QStringLiteral("-I"), QStringLiteral("dummy"), QStringLiteral("--loop"), one, two}, user, bus);
+  std::string why;
+  ASSERT_TRUE(StartVlc({Silence(music, QStringLiteral("one.wav")), Silence(music, QStringLiteral("two.wav"))}, &why))
+      << why;
   const QString name = QStringLiteral("org.mpris.MediaPlayer2.vlc");
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        for (const QString& n : bus_.Connection().interface()->registeredServiceNames().value())
-          if (n.startsWith(name + QStringLiteral(".instance")) && OnBus(name)) return true;
-        return false;
-      },
-      30000))
-      << vlc->readAll().toStdString();
 
   // The bus's own view: two connections, one process, one player.
   platform::DBusMprisClient client([this] { return bus_.Connection(); });
@@ -206,9 +229,7 @@ TEST_F(RealPlayersTest, RealVlcsTwoNamesAreOnePlayerThroughItsTrackChanges) {
   });
   look.start(1);
   for (int next = 0; next < 30; ++next) {
-    bus_.Connection().send(QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                          QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                                                          QStringLiteral("Next")));
+    SendNext(name);
     QTest::qWait(250);
   }
   EXPECT_EQ(followed, QStringList{owner});
@@ -216,6 +237,88 @@ TEST_F(RealPlayersTest, RealVlcsTwoNamesAreOnePlayerThroughItsTrackChanges) {
       << App::DebugEventBuffer.join(u'\n').toStdString();
   EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("VLC media player"));
   modiTunes::Listen(false);
+}
+
+// Real VLC followed while another real player plays beside it (Audacious, mpv with mpv-mpris), as a user
+// with background music in a second player: at each of its Nexts VLC says Stopped for a moment (about a
+// tenth of a second on each of its names) and then Playing, and the program stays with it through all
+// fifty, every change it announces asked about at once and every poll asking the other player too; the
+// track followed is VLC's own.
+TEST_F(RealPlayersTest, RealVlcIsKeptThroughItsNextsBesideAnotherPlayingPlayer) {
+  if (!players_.Have({"vlc"})) GTEST_SKIP() << players_.Missing().toStdString();
+  if (::getuid() == 0 && !players_.OtherUser()) GTEST_SKIP() << "no user other than root to run VLC as";
+  const QString music = players_.Home() + QStringLiteral("/music");
+  QStringList tracks;
+  for (const char* name : {"one.wav", "two.wav", "three.wav", "four.wav"})
+    tracks << Silence(music, QString::fromLatin1(name), 120);
+  const QString background = Silence(music, QStringLiteral("background.wav"), 600);
+  players_.Mpv(true);
+  const struct {
+    const char* program;
+    QStringList arguments;
+  } others[] = {
+      {"audacious", {background}},
+      {"mpv", {QStringLiteral("--loop"), QStringLiteral("--force-window=no"), background}},
+  };
+  int ran = 0;
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.program);
+    if (!players_.Have({QString::fromLatin1(other.program)})) {
+      std::printf("skipped %s: %s\n", other.program, qPrintable(players_.Missing()));
+      continue;
+    }
+    ++ran;
+    modiTunes::Reset();
+    App::DebugEventBuffer.clear();
+    std::string why;
+    ASSERT_TRUE(StartVlc(tracks, &why)) << why;
+    const QString vlc = QStringLiteral("org.mpris.MediaPlayer2.vlc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PlaybackStatus(vlc) == u"Playing"; }, 20000));
+    Start();
+    modiTunes::Timings.surveyMs = 0;  // every poll asks the other player too
+    modiTunes::Listen(true);
+    ASSERT_TRUE(QTest::qWaitFor([] { return modiTunes::iTunesControllable; }, 10000));
+    ASSERT_EQ(modiTunes::PlayerBusName, vlc);
+    const QString owner = modiTunes::PlayerOwner;
+
+    // The other player plays beside it.
+    QProcessEnvironment bus;
+    bus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+    players_.Run(QString::fromLatin1(other.program), other.arguments, std::nullopt, bus);
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.") + QLatin1String(other.program);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PlaybackStatus(name) == u"Playing"; }, 30000));
+
+    int switches = 0;
+    QString followed = owner;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (modiTunes::PlayerOwner != followed) {
+        ++switches;
+        followed = modiTunes::PlayerOwner;
+      }
+    });
+    look.start(1);
+    int lost = 0;  // Nexts after which another player was followed
+    for (int next = 0; next < 50; ++next) {
+      SendNext(vlc);
+      QTest::qWait(400);
+      if (modiTunes::PlayerOwner != owner) ++lost;
+    }
+    look.stop();
+    std::printf("%s: %d switches in 50 Nexts, %d Nexts followed another player\n", other.program, switches, lost);
+    EXPECT_EQ(switches, 0);
+    EXPECT_FALSE(App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("Following")));
+    EXPECT_EQ(PlaybackStatus(name), QStringLiteral("Playing"));  // it played beside it all along
+    Poll();
+    EXPECT_EQ(modiTunes::PlayerOwner, owner);
+    ASSERT_TRUE(modiTunes::Status);
+    EXPECT_TRUE(modiTunes::Status->Url.endsWith(QStringLiteral(".wav")) &&
+                !modiTunes::Status->Url.endsWith(QStringLiteral("background.wav")))
+        << modiTunes::Status->Url.toStdString();
+    modiTunes::Listen(false);
+    players_.EndAll();
+  }
+  if (ran == 0) GTEST_SKIP() << players_.Missing().toStdString();
 }
 
 }  // namespace

@@ -192,6 +192,7 @@ TEST_F(LyricsTest, ATrackOfAPlayerNoLongerFollowedIsNotWrittenAndTheSwitchIsSaid
   other.SetTrack("Playing", Track("Video", "Someone", Mp3("video.mp3"), "/t/video"));
   player_->SetPlaybackStatus("Paused");
   modiTunes::Timings.surveyMs = 0;
+  modiTunes::Timings.settleMs = 0;  // the pause is left at once
   Refresh();
   ASSERT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.other"));
   EXPECT_EQ(Set(false, &fetchedFor), U(u8"Other Player 連携に切り替えたため、《夜の歌》に歌詞を設定しませんでした"));
