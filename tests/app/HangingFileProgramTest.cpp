@@ -128,6 +128,47 @@ bool HoldsTheLyrics(const QString& path) {
       .lyrics.startsWith(QStringLiteral("words of the night"));
 }
 
+// A download written into the track on the NAS, which stops answering: after its time the write is told in a
+// box and leaves the queue, going on by itself. While that box stays open, the player names a song on this
+// computer's disk, then another: each is fetched and written as ever, the NAS still hanging; the track on
+// the NAS is whole once it answers.
+TEST_F(HangingFileProgramTest, TheBoxOfAWriteIntoAShareThatHangsHoldsNoWriteIntoALocalTrack) {
+  const apptest::OwnDisplay display;
+  if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
+  testsupport::FuseMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")),
+                             QStringLiteral("gvfsd-fuse"));
+  if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  program_.setProcessEnvironment(display.On(Environment()));
+  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+  ASSERT_TRUE(program_.waitForStarted(10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  ASSERT_FALSE(display.MainWindow().isEmpty());
+  WriteWhileTheFileHangs(nas, player);
+  const QString box = QStringLiteral("^(Error|エラー)$");
+  ASSERT_FALSE(display.Window(box, 60000).isEmpty());
+
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  for (const QString& name : {QStringLiteral("Dawn"), QStringLiteral("Noon")}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString local = audio::WriteFile(music, name + QStringLiteral(".mp3"), song_);
+    QVariantMap metadata = Metadata(local, QStringLiteral("Night"));
+    metadata.insert(QStringLiteral("mpris:trackid"), QString(QStringLiteral("/fake/") + name));
+    Play(player, metadata);
+    QueueThePage();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(local); }, 30000));
+  }
+  EXPECT_FALSE(display.Window(box, 0).isEmpty());
+  EXPECT_TRUE(audio::ReadFile(Served()) == song_);
+  nas.Answer();
+  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_TRUE(Whole());
+}
+
 // An earlier run's write in place into the track on the NAS was cut off, and the NAS still does not answer
 // when the program starts: the start's settling of it waits on the NAS alone. A download for a track on
 // this computer is written into it as ever; a signal ends the program without waiting on the NAS; once the
