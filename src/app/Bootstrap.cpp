@@ -15,6 +15,7 @@
 #include "app/Translations.h"
 #include "download/LyricsDownloader.h"
 #include "platform/DeferredStyleIcons.h"
+#include "platform/FileKeeper.h"
 #include "platform/QVFileTypes.h"
 #include "platform/QuitSignals.h"
 #include "resources/BundleResources.h"
@@ -39,7 +40,9 @@ int _Main(int& argc, char** argv) {
     if (!trackfile::SettleForQuit(kQuitStallMs))
       App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Quit: a write into a track is left to the journal"));
     std::fflush(nullptr);
-    ::_exit(code);
+    // This run's lock in the journal goes first, so that the next start settles what it leaves there.
+    trackfile::SetJournalFolder(QString());
+    platform::ExitLeavingFilesToAKeeper(code);
   }
   // The start's background steps (the font list, the bus) end while the application is whole: a second
   // instance that quits at once must not take it apart under them.

@@ -13,6 +13,7 @@
 #include "ProgramFixture.h"
 #include "support/CutOffWrite.h"
 #include "support/FuseMount.h"
+#include "support/SshShare.h"
 #include "trackfile/TrackFile.h"
 
 namespace {
@@ -114,6 +115,56 @@ TEST_F(HangingFileProgramTest, CtrlQInTheWindowQuitsWhileTheFileHangs) {
   nas.Answer();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
   EXPECT_TRUE(Whole());
+}
+
+// The program's hidden copies in a folder.
+QStringList Copies(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+}
+
+// Ctrl+Q typed into the window while a download is written into a track on an sshfs share whose SFTP server
+// stopped as the new version was being made, its box closed first: the window and the bus name go at once,
+// and the process ends within the quit's few seconds while the share still hangs: the quit calls nothing
+// new into it. The new version is left to its record, which the next start, the share answering again,
+// settles; the track is as it was.
+TEST_F(HangingFileProgramTest, AQuitWhileAnSshShareHangsEndsTheProgram) {
+  const apptest::OwnDisplay display;
+  if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
+  const QString served = home_.filePath(QStringLiteral("ssh-data"));
+  testsupport::SshShare share(served, home_.filePath(QStringLiteral("ssh")));
+  if (!share.Mounted()) GTEST_SKIP() << "no sshfs share here (sshd, sshfs, FUSE and the administrator)";
+  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
+                         audio::MpegAudio().repeated(40000);  // 100 MB
+  audio::WriteFile(served, QStringLiteral("Night.mp3"), old);
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  program_.setProcessEnvironment(display.On(Environment()));
+  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+  ASSERT_TRUE(program_.waitForStarted(10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  const QString window = display.MainWindow();
+  ASSERT_FALSE(window.isEmpty());
+  Play(player, Metadata(home_.filePath(QStringLiteral("ssh/Night.mp3")), QStringLiteral("Night")));
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return !Copies(served).isEmpty() && QFileInfo(QDir(served).filePath(Copies(served).at(0))).size() > 0; },
+      60000));
+  share.Hang();
+  const QString box = display.Window(QStringLiteral("^(Error|エラー)$"), 60000);
+  ASSERT_FALSE(box.isEmpty());
+  display.Key(box, QStringLiteral("Return"));
+  display.Quit(window);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 15000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 20000));
+  share.Answer();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_TRUE(audio::ReadFile(QDir(served).filePath(QStringLiteral("Night.mp3"))) == old);
+
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Copies(served).isEmpty(); }, 60000))
+      << Copies(served).join(u' ').toStdString();
 }
 
 // The threads of a process.
