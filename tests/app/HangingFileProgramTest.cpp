@@ -221,8 +221,9 @@ TEST_F(HangingFileProgramTest, TheBoxOfAWriteIntoAShareThatHangsHoldsNoWriteInto
 }
 
 // An earlier run's write in place into the track on the NAS was cut off, and the NAS still does not answer
-// when the program starts: the start's settling of it waits on the NAS alone. A download for a track on
-// this computer is written into it as ever; a signal ends the program without waiting on the NAS; once the
+// when the program starts: the start's settling of it waits on the NAS alone. A download for the track on
+// the NAS waits behind it and is told; one for a track on this computer, named next, is fetched and written
+// into it as ever; a signal ends the program without waiting on the NAS; once the
 // NAS answers, the next start settles its track.
 TEST_F(HangingFileProgramTest, AShareThatHangsAtTheStartHoldsNoWriteIntoALocalTrack) {
   testsupport::FuseMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")));
@@ -247,7 +248,13 @@ TEST_F(HangingFileProgramTest, AShareThatHangsAtTheStartHoldsNoWriteIntoALocalTr
   nas.Hang();
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  Play(player, Metadata(local, QStringLiteral("Night")));
+  // First the track on the NAS: its write waits behind the settling there, and is told after its time.
+  Play(player, Metadata(Track(), QStringLiteral("Night")));
+  QTest::qWait(500);
+  QueueThePage();
+  QVariantMap metadata = Metadata(local, QStringLiteral("Night"));
+  metadata.insert(QStringLiteral("mpris:trackid"), QStringLiteral("/fake/local"));
+  Play(player, metadata);
   QTest::qWait(500);
   QueueThePage();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(local); }, 30000));

@@ -149,8 +149,8 @@ class SshShare {
     QDir().mkpath(QStringLiteral("/run/sshd"));
     sshd_ = Spawn({QFile::encodeName(sshd), "-D", "-f", QFile::encodeName(config.fileName())});
     if (sshd_ <= 0) return false;
-    const QByteArray options = "port=" + QByteArray::number(port) + ",IdentityFile=" +
-                               QFile::encodeName(keys_.filePath(QStringLiteral("client"))) +
+    const QByteArray options = "port=" + QByteArray::number(port) +
+                               ",IdentityFile=" + QFile::encodeName(keys_.filePath(QStringLiteral("client"))) +
                                ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR";
     // sshd takes a moment to listen: sshfs is tried again until it mounts.
     return WaitUntil(
