@@ -115,12 +115,14 @@ class Settler : public QObject {
   struct State {
     bool running = false;
     bool again = false;
+    bool againAtStart = false;  // the settling asked for meanwhile is a start's: what ended runs left
   };
 
   void Run(FileSystem fs, const QString& file, bool thisRun) {
     State& state = states_[fs];
     if (state.running) {
       state.again = true;
+      state.againAtStart = state.againAtStart || !thisRun;
       return;
     }
     state.running = true;
@@ -133,8 +135,9 @@ class Settler : public QObject {
           State& ended = self->states_[fs];
           ended.running = false;
           const bool again = std::exchange(ended.again, false);
+          const bool atStart = std::exchange(ended.againAtStart, false);
           if (self->settled_) self->settled_(*leftovers);
-          if (self && again) self->Run(fs, file, true);
+          if (self && again) self->Run(fs, file, !atStart);
         });
     if (!started) state.running = false;
   }

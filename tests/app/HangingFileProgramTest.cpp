@@ -146,6 +146,7 @@ TEST_F(HangingFileProgramTest, AQuitWhileAnSshShareHangsEndsTheProgram) {
   const QString window = display.MainWindow();
   ASSERT_FALSE(window.isEmpty());
   Play(player, Metadata(home_.filePath(QStringLiteral("ssh/Night.mp3")), QStringLiteral("Night")));
+  QTest::qWait(1000);  // the program reads the track
   QueueThePage();
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return !Copies(served).isEmpty() && QFileInfo(QDir(served).filePath(Copies(served).at(0))).size() > 0; },
