@@ -25,6 +25,7 @@
 #include <QFile>
 #include <optional>
 
+#include "trackfile/ApeItems.h"
 #include "trackfile/AsfObjects.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/FlacBlocks.h"
@@ -145,10 +146,26 @@ void Id3v1Fields(const TagLib::ID3v1::Tag& tag, Collector& c) {
   c.Props(tag.properties());
 }
 
-void ApeFields(const TagLib::APE::Tag& tag, Collector& c) {
+// An APE tag's items as the tag library reads them (by name), or, where the program writes the tag itself,
+// as the file holds them, in their order.
+void ApeFields(const TagLib::APE::Tag& tag, Collector& c, const QString& path = QString()) {
   c.Kind(QStringLiteral("APE"));
-  for (const auto& [key, item] : tag.itemListMap())
-    c.Add(Text(key), Bytes(item.render()), Text(key).compare(QStringLiteral("LYRICS"), Qt::CaseInsensitive) == 0);
+  const auto lyrics = [](const QString& key) {
+    return key.compare(QStringLiteral("LYRICS"), Qt::CaseInsensitive) == 0;
+  };
+  QByteArray raw;
+  if (const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    ApeItems::Read(fd, kReadBudget, &raw);
+    ::close(fd);
+  }
+  if (raw.isEmpty()) {
+    for (const auto& [key, item] : tag.itemListMap()) c.Add(Text(key), Bytes(item.render()), lyrics(Text(key)));
+  } else {
+    for (const ApeItems::Item& item : ApeItems::Items(raw)) {
+      const QString key = QString::fromLatin1(item.key);
+      c.Add(key, QByteArray::number(item.flags) + ':' + item.value, lyrics(key));
+    }
+  }
   c.Props(tag.properties());
 }
 
@@ -287,10 +304,10 @@ TagView ReadTagView(const QString& path, AudioKind kind) {
   } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(file.get())) {
     // A tag in front, which the library skips as it reads the file.
     if (start.id3v2Size > 0) FrontId3v2Fields(path, c);
-    if (ape->hasAPETag()) ApeFields(*ape->APETag(), c);
+    if (ape->hasAPETag()) ApeFields(*ape->APETag(), c, path);
     if (ape->hasID3v1Tag()) Id3v1Fields(*ape->ID3v1Tag(), c);
   } else if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(file.get())) {
-    if (wv->hasAPETag()) ApeFields(*wv->APETag(), c);
+    if (wv->hasAPETag()) ApeFields(*wv->APETag(), c, path);
     if (wv->hasID3v1Tag()) Id3v1Fields(*wv->ID3v1Tag(), c);
   } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file.get())) {
     if (!AsfFields(path, *asf->tag(), c, &why)) view.unreadable = why;

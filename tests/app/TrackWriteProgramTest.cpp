@@ -757,7 +757,7 @@ TEST_F(TrackWriteProgramTest, SomethingElseWhereTheJournalGoesIsMovedAsideWithAN
 // for byte as it was, its problem found as its tags were read (no search is made for it), and the program
 // goes on answering.
 TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEveryTagOrNamesTheirProblem) {
-  CooperationSearchingThrough(site_);
+  CooperationSearchingThrough(site_, false, true);
   site_.Route("/quavero/2.3/search",
               testsupport::HttpReply::Page("<TITLE>Night</TITLE><ARTIST>" + QString::fromUtf8("歌：").toUtf8() +
                                            "Artist</ARTIST><URL>" + site_.Url(QStringLiteral("/song.html")).toUtf8() +
@@ -789,6 +789,9 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
       {audio::Shape::FlacPictureAfterComment, true},
       {audio::Shape::FlacCueSheetAfterComment, true},
       {audio::Shape::FlacPicturesNoComment, true},
+      // Every APE item in its place, the old lyrics replaced where they stood.
+      {audio::Shape::ApeTwoCovers, true},
+      {audio::Shape::WavPackTwoCovers, true},
       // Every attribute in its object and order, every empty string as it was; a damaged header refused.
       {audio::Shape::WmaMultiValued, true},
       {audio::Shape::WmaEmptyStrings, true},

@@ -204,6 +204,18 @@ QByteArray Mp4File(const QByteArray& udta, const QByteArray& audio) {
 
 }  // namespace
 
+// A stream of version 3.99 as its encoder lays it out: the descriptor, the header (one frame of half a
+// second at 44.1 kHz, 16 bits, stereo), the seek table, the frame; no WAV header kept.
+QByteArray MonkeysAudio() {
+  const QByteArray frame = Filler(600, 11);
+  const QByteArray descriptor = QByteArray("MAC \x96\x0f\0\0", 8) + LittleEndian32(52) + LittleEndian32(24) +
+                                LittleEndian32(4) + LittleEndian32(0) + LittleEndian32(frame.size()) +
+                                LittleEndian32(0) + LittleEndian32(0) + QByteArray(16, '\0');
+  const QByteArray header = QByteArray("\xd0\x07\x20\x00", 4) + LittleEndian32(73728) + LittleEndian32(22050) +
+                            LittleEndian32(1) + QByteArray("\x10\x00\x02\x00", 4) + LittleEndian32(44100);
+  return descriptor + header + LittleEndian32(52 + 24 + 4) + frame;
+}
+
 QByteArray BigEndian32(quint32 v) {
   QByteArray out(4, '\0');
   for (int i = 0; i < 4; ++i) out[3 - i] = static_cast<char>((v >> (8 * i)) & 0xff);
@@ -359,8 +371,7 @@ QByteArray OggFlacCommentLast(const Fields& comments) {
 }
 
 QByteArray Ape(const Fields& items) {
-  return "MAC " + LittleEndian32(3990) + QByteArray(44, '\0') + Filler(600, 11) + ApeTagBytes(items) +
-         Id3v1(QStringLiteral("Title"), QStringLiteral("Artist"));
+  return MonkeysAudio() + ApeTagBytes(items) + Id3v1(QStringLiteral("Title"), QStringLiteral("Artist"));
 }
 
 QByteArray WavPack(const Fields& items) {
@@ -394,6 +405,23 @@ QByteArray M4a(const QString& title, const QString& artist) {
   return Mp4File(Udta(TitleArtistItems(title, artist)), Filler(16, 7));
 }
 
+namespace {
+
+// The file after a mutagen-based tagger's save of it: a Python script run on it, `arguments` after its path.
+QByteArray Tagged(const QString& path, const char* tagger, const QStringList& arguments) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               QStringList{QStringLiteral("-c"), QString::fromUtf8(tagger), path} + arguments);
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    ADD_FAILURE() << "the tagger did not save " << path.toStdString() << ": "
+                  << python.readAllStandardError().toStdString();
+    return QByteArray();
+  }
+  return ReadFile(path);
+}
+
+}  // namespace
+
 QByteArray Encoded(const char* extension, const QStringList& arguments, const char* tagger,
                    const QStringList& taggerArguments) {
   QTemporaryDir dir;
@@ -409,17 +437,12 @@ QByteArray Encoded(const char* extension, const QStringList& arguments, const ch
     ADD_FAILURE() << "ffmpeg did not make a ." << extension << ": " << ffmpeg.readAllStandardError().toStdString();
     return QByteArray();
   }
-  if (tagger) {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral("-c"), QString::fromUtf8(tagger), path} + taggerArguments);
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-      ADD_FAILURE() << "the tagger did not save the ." << extension << ": "
-                    << python.readAllStandardError().toStdString();
-      return QByteArray();
-    }
-  }
-  return ReadFile(path);
+  return tagger ? Tagged(path, tagger, taggerArguments) : ReadFile(path);
+}
+
+QByteArray TaggedBy(const QByteArray& file, const char* extension, const char* tagger, const QStringList& arguments) {
+  QTemporaryDir dir;
+  return Tagged(WriteFile(dir.path(), QStringLiteral("tagged.") + QLatin1String(extension), file), tagger, arguments);
 }
 
 QByteArray ApeTag(const Fields& items) {
@@ -428,9 +451,9 @@ QByteArray ApeTag(const Fields& items) {
 
 namespace {
 
-// A picture of one pixel, drawn here.
-QByteArray Picture(int seed) {
-  QImage image(1, 1, QImage::Format_RGB32);
+// A picture of one pixel (or of `side` by `side`), drawn here.
+QByteArray Picture(int seed, int side = 1) {
+  QImage image(side, side, QImage::Format_RGB32);
   image.fill(QColor(seed * 40 % 256, 90, 160));
   QByteArray png;
   QBuffer buffer(&png);
@@ -462,6 +485,25 @@ QByteArray FlacWithBlocks(const QList<QByteArray>& blocks) {
   for (const QByteArray& b : blocks) out += b;
   return out + FlacFrame(9) + FlacFrame(10);
 }
+
+// A mutagen-based tagger's APE tag: the title, artist and album, old lyrics under the name its first
+// argument gives (none when empty), a front cover, and another cover (the second argument names it)
+// larger than the front one. Its save orders the items by their size.
+const char* const kTwoCovers = R"(
+import sys
+from mutagen.apev2 import APEv2File, APEValue, BINARY
+f = APEv2File(sys.argv[1])
+if f.tags is None:
+    f.add_tags()
+f.tags['Title'] = 'Night'
+f.tags['Artist'] = 'Artist'
+f.tags['Album'] = 'Album'
+if sys.argv[2]:
+    f.tags[sys.argv[2]] = 'old words'
+f.tags['Cover Art (Front)'] = APEValue(b'front.png\0' + bytes.fromhex(sys.argv[4]), BINARY)
+f.tags[sys.argv[3]] = APEValue(b'other.png\0' + bytes.fromhex(sys.argv[5]), BINARY)
+f.save()
+)";
 
 QByteArray MakeShape(Shape shape) {
   const QList<Id3Frame> v23{{"TIT2", Id3Text(QStringLiteral("Night"), 1)},
@@ -544,7 +586,7 @@ QByteArray MakeShape(Shape shape) {
     case Shape::ApeId3v2InFront:
       return Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}, {"TALB", LatinFrame("Album")}},
                     32) +
-             "MAC " + LittleEndian32(3990) + QByteArray(44, '\0') + Filler(600, 11);
+             MonkeysAudio();
     case Shape::Mp4PaddedItems: {
       const QByteArray freeform =
           Atom("----", FullAtom("mean", "com.apple.iTunes") + FullAtom("name", "iTunSMPB") +
@@ -632,6 +674,14 @@ f.save()
       file[at + 24 + 6] = char(23);  // the description: 23 bytes the object does not hold
       return file;
     }
+    case Shape::ApeTwoCovers:
+      return TaggedBy(MonkeysAudio(), "ape", kTwoCovers,
+                      {QStringLiteral("Lyrics"), QStringLiteral("Cover Art (Back)"),
+                       QString::fromLatin1(Picture(10).toHex()), QString::fromLatin1(Picture(11, 4).toHex())});
+    case Shape::WavPackTwoCovers:
+      return TaggedBy(Encoded("wv", {QStringLiteral("-c:a"), QStringLiteral("wavpack")}), "wv", kTwoCovers,
+                      {QString(), QStringLiteral("Cover Art (Artist)"), QString::fromLatin1(Picture(12).toHex()),
+                       QString::fromLatin1(Picture(13, 4).toHex())});
     case Shape::FlacPicturesNoComment:
       return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()), FlacBlock(6, false, FlacPicture(3, Picture(6))),
                              FlacBlock(6, false, FlacPicture(4, Picture(7))),
@@ -672,6 +722,8 @@ QList<ShapeRow> ShapeRows() {
       {Shape::FlacPictureAfterComment, "FLAC with a picture after the comment block", "picture-after-comment.flac"},
       {Shape::FlacCueSheetAfterComment, "FLAC with a cue sheet after the comment block", "cue-sheet.flac"},
       {Shape::FlacPicturesNoComment, "FLAC with pictures and no comment block", "pictures-no-comment.flac"},
+      {Shape::ApeTwoCovers, "Monkey's Audio with two covers and old lyrics", "two-covers.ape"},
+      {Shape::WavPackTwoCovers, "WavPack with two covers", "two-covers.wv"},
       {Shape::WmaMultiValued, "WMA with attributes of several values", "multi-valued.wma"},
       {Shape::WmaEmptyStrings, "WMA with empty strings", "empty-strings.wma"},
       {Shape::WmaEmptyExtendedContent, "WMA whose extended content description has size 0", "ecd-size-0.wma"},
@@ -737,8 +789,8 @@ QStringList OtherReadersTags(const QString& path) {
   }
   QStringList tags;
   for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-    if (!line.contains(QStringLiteral("lyrics"), Qt::CaseInsensitive)) tags.append(line);
-  tags.sort();
+    if (!line.contains(QStringLiteral("lyrics"), Qt::CaseInsensitive))
+      tags.append(line.section(u'=', 0, 0).toLower() + u'=' + line.section(u'=', 1));  // its keys know no case
   return tags;
 }
 

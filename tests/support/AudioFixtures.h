@@ -51,6 +51,8 @@ QByteArray OggFlac(const Fields& comments);
 QByteArray OggFlacCommentLast(const Fields& comments);
 QByteArray M4a(const QString& title, const QString& artist);
 // Monkey's Audio with an APEv2 tag and an ID3v1 tag; WavPack with an APEv2 tag; ASF without a tag.
+// Monkey's Audio's own header, seek table and one frame, as its encoder lays them out.
+QByteArray MonkeysAudio();
 QByteArray Ape(const Fields& items);
 QByteArray WavPack(const Fields& items);
 QByteArray Asf();
@@ -88,6 +90,11 @@ enum class Shape {
   FlacPictureAfterComment,
   FlacCueSheetAfterComment,  // a cue sheet and an application block after the comment block
   FlacPicturesNoComment,     // a front and a back cover, no comment block
+  // A mutagen-based tagger's APE tag (items by size): title, artist, album, a front cover, a larger second
+  // cover; in Monkey's Audio with old lyrics among the texts ("Lyrics") and a back cover, in ffmpeg's
+  // WavPack with an artist's picture.
+  ApeTwoCovers,
+  WavPackTwoCovers,
   // ffmpeg's WMA saved by a mutagen-based tagger with two genres, two album artists, four composers,
   // two MusicBrainz ids and two pictures: the second values go into the metadata library object.
   WmaMultiValued,
@@ -113,8 +120,9 @@ void SetOggChecksum(QByteArray& stream, qint64 pageAt);
 // The packets of an Ogg stream, in order.
 QList<QByteArray> OggPackets(const QByteArray& stream);
 
-// The tags another reader (ffprobe) shows for the file, "key=value" sorted, the lyrics left out; empty when
-// it shows none. A failure of the test when ffprobe cannot be run.
+// The tags another reader (ffprobe) shows for the file, "key=value" in its order (each stream's, then the
+// file's; the keys in small letters, as it takes them without regard to case), the lyrics left out; empty
+// when it shows none. A failure of the test when ffprobe cannot be run.
 QStringList OtherReadersTags(const QString& path);
 
 // What mutagen (Debian's python3-mutagen) shows of the file's tags, one "kind key=value" line a field in

@@ -403,6 +403,20 @@ QList<QByteArray> FlacCommentBlocks(const QByteArray& file) {
   return out;
 }
 
+// The items of the APE tag that ends a file, each "flags key=value", in order.
+QList<QByteArray> ApeItemsOf(const QByteArray& file) {
+  const qint64 footer = file.lastIndexOf("APETAGEX");
+  const qint64 size = ReadLittleEndian32(file, footer + 12), count = ReadLittleEndian32(file, footer + 16);
+  QList<QByteArray> out;
+  for (qint64 pos = footer + 32 - size, i = 0; i < count; ++i) {
+    const qint64 value = ReadLittleEndian32(file, pos), key = file.indexOf('\0', pos + 8);
+    out << QByteArray::number(ReadLittleEndian32(file, pos + 4)) + ' ' + file.mid(pos + 8, key - pos - 8) + '=' +
+               file.mid(key + 1, value);
+    pos = key + 1 + value;
+  }
+  return out;
+}
+
 // The blocks of a FLAC file but its comment blocks and padding, each its type and data, in order.
 QList<QByteArray> FlacOtherBlocks(const QByteArray& file) {
   QList<QByteArray> out;
@@ -438,6 +452,20 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
     for (QList<QByteArray>* blocks : {&was, &now})
       for (QByteArray& block : *blocks) block[0] = char(block.at(0) & 0x7f);
     EXPECT_TRUE(now == was);
+  };
+  // The APE tag's items in their order, each byte for byte, the lyrics item where it was or after the last;
+  // the covers in their order as another reader shows them too.
+  const auto apeItemsKept = [&](const QByteArray& before, const QString& path) {
+    const QByteArray after = ReadFile(path);
+    QList<QByteArray> was = ApeItemsOf(before), now = ApeItemsOf(after);
+    const qsizetype old = was.indexOf("0 Lyrics=old words"), at = old >= 0 ? old : now.size() - 1;
+    EXPECT_EQ(now.value(at), now.value(at).left(now.value(at).indexOf('=') + 1) + kNewLyrics.toUtf8());
+    now.removeAt(at);
+    was.removeAll("0 Lyrics=old words");
+    EXPECT_TRUE(now == was);
+    EXPECT_TRUE(StillShown(OtherReadersTags(WriteFile(dir_.path(), QStringLiteral("was.ape"), before)),
+                           OtherReadersTags(path)));
+    EXPECT_TRUE(after.startsWith(before.left(before.indexOf("APETAGEX"))));  // the audio as it was
   };
   // The ASF header byte for byte but the lyrics attribute, added to the extended content description.
   const auto asfHeaderKept = [](const QByteArray& before, const QString& path) {
@@ -526,6 +554,8 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
       {Shape::FlacPictureAfterComment, B::Nothing, {}, flacBlocksKept},
       {Shape::FlacCueSheetAfterComment, B::Nothing, {}, flacBlocksKept},
       {Shape::FlacPicturesNoComment, B::Nothing, {}, flacBlocksKept},
+      {Shape::ApeTwoCovers, B::Nothing, {}, apeItemsKept},
+      {Shape::WavPackTwoCovers, B::Nothing, {}, apeItemsKept},
       {Shape::WmaMultiValued, B::Nothing, {}, asfHeaderKept},
       {Shape::WmaEmptyStrings, B::Nothing, {}, asfHeaderKept},
       {Shape::WmaEmptyExtendedContent, B::Damaged, QStringLiteral("extended content description"), {}},

@@ -605,6 +605,21 @@ To grant the automation permission:
     </message>
 </context>
 <context>
+    <name>trackfile::ApeItems</name>
+    <message>
+        <source>the APE tag ending at byte %1 declares %2 bytes, which do not fit the file</source>
+        <translation>%1 バイト目で終わるAPEタグは %2 バイトと宣言されていますが、ファイルに収まりません</translation>
+    </message>
+    <message>
+        <source>the APE tag is too large to read</source>
+        <translation>APEタグが大きすぎて読み込めません</translation>
+    </message>
+    <message>
+        <source>the items of the APE tag at byte %1 do not fill it as it declares</source>
+        <translation>%1 バイト目のAPEタグの項目が、宣言された大きさと一致しません</translation>
+    </message>
+</context>
+<context>
     <name>trackfile::AsfObjects</name>
     <message>
         <source>content description</source>
