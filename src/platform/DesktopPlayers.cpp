@@ -470,6 +470,12 @@ void Process::LetGo() {
   DeleteWhenDone();
 }
 
+void Process::Terminate() {
+  // Not reaped yet, so the id is still this child's: it started a session of its own, led by itself.
+  if (pid_ <= 0) return;
+  if (::kill(-static_cast<pid_t>(pid_), SIGTERM) != 0) ::kill(static_cast<pid_t>(pid_), SIGTERM);
+}
+
 void Process::DeleteWhenDone() {
   if (lettingGo_ && pid_ == 0 && teePid_ == 0) {
     if (endPoll_) endPoll_->stop();
@@ -578,6 +584,17 @@ void FindCandidates(const QString& last, const QStringList& excluded, QObject* c
                     std::function<void(const Candidates&)> done) {
   OffThread<Candidates>(
       context, [last, excluded] { return Find(last, excluded); }, std::move(done));
+}
+
+void FindTitle(const QString& name, QObject* context, std::function<void(const QString&)> done) {
+  OffThread<QString>(
+      context,
+      [name]() -> QString {
+        const QString file = ValidName(name) ? FileOf(name) : QString();
+        const AppInfo app = file.isEmpty() ? nullptr : Load(file);
+        return app ? QString::fromUtf8(g_app_info_get_name(G_APP_INFO(app.get()))) : QString();
+      },
+      std::move(done));
 }
 
 void Start(const QString& name, QObject* context, std::function<void(const Launch&)> done) {

@@ -72,7 +72,8 @@ struct Answers {
   // Listening has just been switched on, the user's choice: the rounds up to this one take the player
   // that plays now, without a settle.
   quint64 chooseUntilRound = 0;
-  QElapsedTimer clock;  // the times above, and when each round was asked
+  QElapsedTimer clock;             // the times above, and when each round was asked
+  QHash<QString, QString> titles;  // the players' entries' names, by entry (empty: none installed)
 };
 Answers gAnswers;
 
@@ -106,7 +107,22 @@ void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint6
     detail::Followed(name, PlayerDesktopEntry);
     gAnswers.replyFor = name;
     gAnswers.reply = reply;
-    Finish(generation);
+    // One name for one player on every line: its entry's, in the desktop's language, as its launch named
+    // it, before its own.
+    if (PlayerDesktopEntry.isEmpty()) return Finish(generation);
+    if (const auto known = gAnswers.titles.constFind(PlayerDesktopEntry); known != gAnswers.titles.cend()) {
+      if (!known->isEmpty()) PlayerIdentity = *known;
+      return Finish(generation);
+    }
+    const QString desktopEntry = PlayerDesktopEntry;
+    platform::DesktopPlayers::FindTitle(desktopEntry, QCoreApplication::instance(),
+                                        [desktopEntry, generation](const QString& title) {
+                                          if (generation != gAnswers.generation) return;
+                                          gAnswers.titles.insert(desktopEntry, title);
+                                          if (!title.isEmpty() && PlayerDesktopEntry == desktopEntry)
+                                            PlayerIdentity = title;
+                                          Finish(generation);
+                                        });
   });
 }
 
@@ -253,6 +269,9 @@ void Ask() {
               return Keep(name, reply, generation);
             SelectPlayer(others, generation, name, reply);
           });
+    } else if (detail::AwaitedBack(PlayerBusName)) {
+      // The player in use crashed: while its return is waited for, no other takes its place.
+      Finish(generation);
     } else if (!names.isEmpty()) {
       SelectPlayer(names, generation);
     } else if (PlayerBusName.isEmpty()) {
@@ -366,6 +385,7 @@ void Reset() {
 bool Listen(bool start) {
   if (!start) {
     gAnswers.launchIfAbsent = false;
+    detail::EndWait();
     Status.reset();
     if (Listener) Listener->stop();
     Listening = false;

@@ -2,13 +2,16 @@
 // from their unchanged desktop entries or their own command lines on the test's private bus and display,
 // making no sound. A test whose player is not installed skips, naming it.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +41,11 @@ class RealPlayersTest : public PlayerTest {
     }
   }
   bool OnBus(const QString& name) const { return bus_.Connection().interface()->isServiceRegistered(name); }
+  // The process that holds `name` on the bus; 0 when none does.
+  pid_t PidOf(const QString& name) const {
+    const QDBusReply<uint> pid = bus_.Connection().interface()->servicePid(name);
+    return pid.isValid() ? static_cast<pid_t>(pid.value()) : 0;
+  }
   // Silence as a WAV file that everyone may read, two seconds long unless told.
   static QString Silence(const QString& folder, const QString& name, qint32 seconds = 2) {
     const qint32 rate = 8000, bytes = rate * 2 * seconds;
@@ -123,8 +131,9 @@ TEST_F(RealPlayersTest, VlcStartedAsRootQuitsAtOnceIsToldWithItsWordsAndMpvIsFol
       << explanation.toStdString();
   EXPECT_TRUE(explanation.endsWith(U(u8"代わりに") + mpv + U(u8"を起動します。"))) << explanation.toStdString();
 
-  ASSERT_TRUE(
-      QTest::qWaitFor([] { return modiTunes::iTunesControllable && modiTunes::ProductName() == u"mpv"; }, 30000));
+  // Named on every line by its entry's name, as its launch named it, not by its own ("mpv").
+  ASSERT_TRUE(QTest::qWaitFor([&] { return modiTunes::iTunesControllable && modiTunes::ProductName() == mpv; }, 30000))
+      << modiTunes::ProductName().toStdString();
   EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.mpv"));
   EXPECT_EQ(modiTunes::PlayerDesktopEntry, QStringLiteral("mpv"));
   // About a minute of MPEG audio frames of silence (no coded data at all), as a player really plays it.
@@ -319,6 +328,115 @@ TEST_F(RealPlayersTest, RealVlcIsKeptThroughItsNextsBesideAnotherPlayingPlayer) 
     players_.EndAll();
   }
   if (ran == 0) GTEST_SKIP() << players_.Missing().toStdString();
+}
+
+// Real mpv (with mpv-mpris) started by the program from its unchanged entry: each of its ends is told
+// once, by its entry's name and how it ended. Killed the moment it comes onto the bus, before it is
+// followed: the box of a player that ended as it started, with the signal, never the nameless box of
+// a player not running. Killed while followed: a crash, and cooperation waits for it; started again
+// by the user it is followed again; not back within the time, cooperation ends saying why. Quit:
+// told with its exit code.
+TEST_F(RealPlayersTest, EveryEndOfAStartedMpvIsToldByNameAndHowAndACrashedOneIsFollowedAgainOnItsReturn) {
+  if (!players_.Have({"mpv"})) GTEST_SKIP() << players_.Missing().toStdString();
+  testsupport::ApplicationsFolder apps;
+  ASSERT_TRUE(players_.CopyEntry("mpv", apps.Path()));
+  players_.Mpv(true);
+  players_.UseAsOwnEnvironment(bus_.Address());
+  const auto defaults = platform::DesktopPlayers::OverrideDefaults(QStringList{"mpv"});
+  const QString mpv = players_.Title("mpv");
+  const QString name = QStringLiteral("org.mpris.MediaPlayer2.mpv");
+  QStringList lines;
+  modiTunes::SearchWindow.tell = [&](const QString& line) { lines << line; };
+  bool refused = false;
+  modiTunes::SearchWindow.launchRefused = [&] {
+    refused = true;
+    modiTunes::Listen(false);
+  };
+  Start();
+
+  // Killed in the turn of the event loop in which the program saw it come, before its answer to the
+  // question that follows it can be read.
+  dialogs_.Expect(mpv + U(u8"は起動してすぐに終了しました（シグナル 9）。"));
+  modiTunes::Listen(true);
+  pid_t pid = 0;
+  QElapsedTimer waited;
+  waited.start();
+  while (!App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("came onto the bus")) && waited.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  pid = PidOf(name);
+  ASSERT_GT(pid, 0) << App::DebugEventBuffer.join(u'\n').toStdString();
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 20000));
+  EXPECT_EQ(dialogs_.Shown().size(), 1);
+  EXPECT_EQ(dialogs_.Shown().value(0).title, mpv + U(u8"を起動できませんでした"));
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(modiTunes::Launching());
+
+  // Followed, then killed: a crash, and its return is waited for.
+  const auto follow = [&] {
+    refused = false;
+    modiTunes::Listen(true);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          Poll();
+          return modiTunes::iTunesControllable && modiTunes::PlayerBusName == name && modiTunes::ProductName() == mpv;
+        },
+        30000))
+        << modiTunes::PlayerBusName.toStdString() << " " << modiTunes::ProductName().toStdString();
+    return PidOf(name);
+  };
+  pid = follow();
+  ASSERT_GT(pid, 0);
+  lines.clear();
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(QTest::qWaitFor([] { return modiTunes::AwaitingReturn(); }, 10000));
+  EXPECT_EQ(lines,
+            QStringList{mpv + U(u8" が異常終了しました（シグナル 9）。30 秒以内に起動し直すと、連携を続けます")});
+  Poll();
+  EXPECT_FALSE(modiTunes::iTunesExecuted);
+  // The user starts it again, from a terminal: the same player, followed again.
+  players_.Run(QStringLiteral("mpv"), {QStringLiteral("--idle=yes"), QStringLiteral("--force-window=no")});
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::AwaitingReturn(); }, 30000));
+  EXPECT_EQ(lines.value(1), mpv + U(u8" が戻りました。連携を続けます"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        Poll();
+        return modiTunes::iTunesControllable && modiTunes::PlayerBusName == name;
+      },
+      10000));
+  EXPECT_NE(PidOf(name), pid);
+  EXPECT_TRUE(modiTunes::Listening);
+  EXPECT_FALSE(refused);
+  modiTunes::Listen(false);
+  players_.EndAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !OnBus(name); }, 10000));
+
+  // Killed again, and not back in time: cooperation's end says so.
+  modiTunes::Timings.returnMs = 1000;
+  pid = follow();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(QTest::qWaitFor([] { return modiTunes::AwaitingReturn(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::AwaitingReturn(); }, 10000));
+  Poll();
+  EXPECT_FALSE(modiTunes::iTunesExecuted);
+  EXPECT_EQ(modiTunes::TakeEndNote(), U(u8"異常終了（シグナル 9）の後、1 秒以内に戻りませんでした"));
+  modiTunes::Listen(false);
+
+  // Told to quit over MPRIS: an end with its exit code, no crash.
+  pid = follow();
+  ASSERT_GT(pid, 0);
+  lines.clear();
+  bus_.Connection().call(
+      QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                     QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")),
+      QDBus::Block, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lines.isEmpty(); }, 10000));
+  EXPECT_EQ(lines, QStringList{mpv + U(u8" が終了しました（終了コード 0）")});
+  EXPECT_FALSE(modiTunes::AwaitingReturn());
+  EXPECT_EQ(modiTunes::TakeEndNote(), U(u8"終了コード 0 で終了しました"));
+  modiTunes::Listen(false);
+  platform::DesktopPlayers::OverrideDefaults(defaults);
 }
 
 }  // namespace
