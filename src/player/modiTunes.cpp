@@ -166,6 +166,7 @@ bool Settled(const QString& owner, quint64 round, qint64 askedAt, quint64 genera
 // The player in use stays in use, with this answer as the probe's.
 void Keep(const QString& name, const platform::PlayerReply& reply, quint64 generation) {
   if (PlayerIdentity.isEmpty()) return AskIdentity(name, reply, generation);
+  detail::InUse();
   gAnswers.replyFor = name;
   gAnswers.reply = reply;
   Finish(generation);

@@ -67,6 +67,8 @@ void AskPlayers();
 void Listed(const QList<platform::BusPlayer>& players);
 void Probed(bool executed);
 void Followed(const QString& busName, const QString& desktopEntry);
+// The player in use has answered as the one in use (PlayerOwner), chosen anew or kept.
+void InUse();
 // The player in use by `busName` crashed and its return is waited for: no other is chosen meanwhile.
 bool AwaitedBack(const QString& busName);
 // No return is waited for any more.

@@ -76,7 +76,8 @@ Started gStarted;
 // The player followed ended other than by a quit: its return is waited for under its bus name.
 struct Return {
   QString busName;
-  QString note;  // how it ended, for the line that ends cooperation when it does not come back
+  QString owner;  // the process that crashed, which the bus may still name for a moment
+  QString note;   // how it ended, for the line that ends cooperation when it does not come back
   QTimer* timer = nullptr;
 };
 Return gReturn;
@@ -281,6 +282,7 @@ void Heard(DesktopPlayers::Process* process, int exitCode, int signal, bool left
     // launch is under way by now.
     DebugLog::Event(QStringLiteral("Error"),
                     player + QStringLiteral(" ended just after it came onto the bus (") + how + QStringLiteral(")"));
+    gLaunch.came = false;
     if (!gLaunch.active) {
       gLaunch.active = true;
       gLaunch.current = started.target;
@@ -315,6 +317,7 @@ void Heard(DesktopPlayers::Process* process, int exitCode, int signal, bool left
     });
   }
   gReturn.busName = PlayerBusName;
+  gReturn.owner = started.owner;
   gReturn.note = kind + QStringLiteral("（") + how + QStringLiteral("）の後、") + seconds +
                  QStringLiteral(" 秒以内に戻りませんでした");
   gReturn.timer->start(static_cast<int>(std::max<qint64>(1, Timings.returnMs)));
@@ -495,7 +498,10 @@ void detail::EndWait() {
 void detail::Listed(const QList<platform::BusPlayer>& players) {
   if (players.isEmpty()) gLaunch.came = false;
   // The player that crashed is back: cooperation goes on with it.
-  if (!gReturn.busName.isEmpty() && RunningName(players, gReturn.busName)) {
+  const bool back = std::any_of(players.begin(), players.end(), [](const platform::BusPlayer& player) {
+    return !gReturn.busName.isEmpty() && player.owner != gReturn.owner && player.names.contains(gReturn.busName);
+  });
+  if (back) {
     DebugLog::Event(QStringLiteral("Checkpoint"), gReturn.busName + QStringLiteral(" came back"));
     EndWait();
     Say(ProductName() + QStringLiteral(" が戻りました。連携を続けます"));
@@ -510,13 +516,17 @@ void detail::Probed(bool executed) {
   if (executed) gLaunch.came = false;
 }
 
-void detail::Followed(const QString& busName, const QString& desktopEntry) {
-  gEndNote.clear();
+void detail::InUse() {
   if (gStarted.process && !gStarted.followed && PlayerOwner == gStarted.owner) {
     // Its output goes on to the journal alone; its end is still heard.
     gStarted.followed = true;
     gStarted.process->LetGo();
   }
+}
+
+void detail::Followed(const QString& busName, const QString& desktopEntry) {
+  gEndNote.clear();
+  InUse();
   // A player started in place of the first choice is followed but not remembered: the next run tries
   // the first choice again, which the user may have mended meanwhile.
   if (gLaunch.cameSubstitute && !gLaunch.cameOwner.isEmpty() && PlayerOwner == gLaunch.cameOwner) return;

@@ -347,6 +347,7 @@ TEST_F(RealPlayersTest, EveryEndOfAStartedMpvIsToldByNameAndHowAndACrashedOneIsF
   const QString name = QStringLiteral("org.mpris.MediaPlayer2.mpv");
   QStringList lines;
   modiTunes::SearchWindow.tell = [&](const QString& line) { lines << line; };
+  modiTunes::Timings.launchLimitMs = modiTunes::Timings.launchLimitMaxMs = 60000;  // a busy machine's cold start
   bool refused = false;
   modiTunes::SearchWindow.launchRefused = [&] {
     refused = true;
@@ -375,6 +376,7 @@ TEST_F(RealPlayersTest, EveryEndOfAStartedMpvIsToldByNameAndHowAndACrashedOneIsF
   // Followed, then killed: a crash, and its return is waited for.
   const auto follow = [&] {
     refused = false;
+    Poll();  // the bus's latest listing is in, as a second after the last player went
     modiTunes::Listen(true);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -382,7 +384,8 @@ TEST_F(RealPlayersTest, EveryEndOfAStartedMpvIsToldByNameAndHowAndACrashedOneIsF
           return modiTunes::iTunesControllable && modiTunes::PlayerBusName == name && modiTunes::ProductName() == mpv;
         },
         30000))
-        << modiTunes::PlayerBusName.toStdString() << " " << modiTunes::ProductName().toStdString();
+        << modiTunes::PlayerBusName.toStdString() << " " << modiTunes::ProductName().toStdString() << "\n"
+        << App::DebugEventBuffer.join(u'\n').toStdString();
     return PidOf(name);
   };
   pid = follow();
@@ -395,7 +398,11 @@ TEST_F(RealPlayersTest, EveryEndOfAStartedMpvIsToldByNameAndHowAndACrashedOneIsF
   Poll();
   EXPECT_FALSE(modiTunes::iTunesExecuted);
   // The user starts it again, from a terminal: the same player, followed again.
-  players_.Run(QStringLiteral("mpv"), {QStringLiteral("--idle=yes"), QStringLiteral("--force-window=no")});
+  QProcessEnvironment bus;
+  bus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+  QProcess* again =
+      players_.Run(QStringLiteral("mpv"), {QStringLiteral("--idle=yes"), QStringLiteral("--force-window=no")}, {}, bus);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OnBus(name); }, 30000)) << again->readAll().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::AwaitingReturn(); }, 30000));
   EXPECT_EQ(lines.value(1), mpv + U(u8" が戻りました。連携を続けます"));
   ASSERT_TRUE(QTest::qWaitFor(

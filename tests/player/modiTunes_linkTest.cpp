@@ -483,7 +483,9 @@ TEST_F(LinkTest, APlayerTheBusCannotStartIsStartedFromItsDesktopEntry) {
   EXPECT_EQ(launched.Launches(), 1);
   EXPECT_FALSE(modiTunes::Launching());
   EXPECT_EQ(modiTunes::PlayerDesktopEntry, QStringLiteral("fakeplayer"));
-  EXPECT_TRUE(Logged("Checkpoint: Started the player from its desktop entry fakeplayer"));
+  // The player's own process is named, for its lines in the journal.
+  EXPECT_TRUE(App::DebugEventBuffer.join(u'\n').contains(
+      QStringLiteral("Checkpoint: Started the player from its desktop entry fakeplayer as process ")));
 
   // It quits; an entry that declares MPRIS is installed meanwhile. The one it reported is started.
   QTemporaryDir out;
