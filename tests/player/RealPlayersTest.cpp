@@ -159,7 +159,7 @@ TEST_F(RealPlayersTest, VlcStartedAsRootQuitsAtOnceIsToldWithItsWordsAndMpvIsFol
 
 // Started from its unchanged entry, a player that runs but never comes onto the bus is told once it has
 // started, with what it lacks: mpv without mpv-mpris, Quod Libet with its MPRIS plugin off (as it comes).
-// It is left running.
+// The program ends it.
 TEST_F(RealPlayersTest, APlayerThatNeverComesOntoTheBusIsToldWithWhatItLacks) {
   const struct {
     const char* program;
@@ -192,7 +192,8 @@ TEST_F(RealPlayersTest, APlayerThatNeverComesOntoTheBusIsToldWithWhatItLacks) {
     EXPECT_EQ(dialogs_.Shown().last().explanation,
               player + U(u8"をMPRISに対応させるには、") + (row.package ? U(row.package) : player + U(row.plugin)));
     EXPECT_FALSE(modiTunes::Launching());
-    EXPECT_TRUE(players_.AnyRunning());
+    // Of no use, it is ended by the program that started it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !players_.AnyRunning(); }, 20000));
     modiTunes::Listen(false);
     players_.EndAll();
   }
@@ -318,6 +319,8 @@ TEST_F(RealPlayersTest, RealVlcIsKeptThroughItsNextsBesideAnotherPlayingPlayer) 
     EXPECT_EQ(switches, 0);
     EXPECT_FALSE(App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("Following")));
     EXPECT_EQ(PlaybackStatus(name), QStringLiteral("Playing"));  // it played beside it all along
+    // Polled once a second from here, so that the rounds of two busy real players leave a gap to read in.
+    modiTunes::Timings.answeredMs = 1000;
     Poll();
     EXPECT_EQ(modiTunes::PlayerOwner, owner);
     ASSERT_TRUE(modiTunes::Status);
