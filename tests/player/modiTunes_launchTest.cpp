@@ -168,7 +168,7 @@ TEST_F(LaunchTest, APlayerThatCannotBeStartedIsToldWithTheReason) {
   dialogs_.Expect(U(u8" を起動できませんでした。"));
   modiTunes::Listen(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 10000));
-  const QString explanation = dialogs_.Shown().value(0).explanation;
+  const QString explanation = dialogs_.Shown().value(0).message.section(u'\n', 2);
   EXPECT_TRUE(explanation.startsWith(U(u8"アプリケーションが取得できません。（詳細："))) << explanation.toStdString();
   EXPECT_TRUE(explanation.contains(QStringLiteral("it could not be started: "))) << explanation.toStdString();
   EXPECT_TRUE(explanation.endsWith(U(u8"代わりにfakeplayerを起動します。"))) << explanation.toStdString();

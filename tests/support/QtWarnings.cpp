@@ -5,8 +5,9 @@ namespace testsupport {
 bool FromTheTestMachine(const QString& text) {
   const QString message = text.trimmed();
   return message.startsWith(u"This plugin does not support ") ||
-         message.startsWith(u"WebEngineContext used before QtWebEngineCore::initialize() or OpenGL context "
-                            u"creation failed.") ||
+         message.startsWith(
+             u"WebEngineContext used before QtWebEngineCore::initialize() or OpenGL context "
+             u"creation failed.") ||
          message == u"No suitable graphics backend found" ||
          message == u"PulseAudioService: pa_context_connect() failed" || message == u"No audio device detected";
 }
