@@ -90,16 +90,23 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
   }
   searchCanceled = true;
   SearchStatusChanged(false);
+  // A chosen service without an address is named: choosing it again would not help.
+  const QStringList unconfigured = session_->Unconfigured();
+  const QString notConfigured = unconfigured.isEmpty() ? QString()
+                                                       : unconfigured.join(QStringLiteral("、")) +
+                                                             QStringLiteral(" は未設定のため検索できません。");
   if (searchTrack_) {
+    // Cooperation's search: the status line says why, with no box.
     SearchWindowHost::Instance()->ChangeStatus(
-        QStringLiteral("検索: ") + searchTrack_->Title +
-        QStringLiteral(
-            " を検索できるサイトがありませんでした（選択されたサイトはどれも、このキーワードでは検索しません）"));
+        QStringLiteral("検索: ") + searchTrack_->Title + QStringLiteral(" を検索できるサイトがありませんでした（") +
+        (notConfigured.isEmpty() ? QStringLiteral("選択されたサイトはどれも、このキーワードでは検索しません")
+                                 : notConfigured.chopped(1)) +
+        QStringLiteral("）"));
     return;
   }
   modMsg::SimpleError(QStringLiteral("検索対象となるサイトがありませんでした。"),
-                      QStringLiteral("キーワードに対して適切な検索サイトが見当たりませんでした。"
-                                     "他のサイトを選択するか、検索キーワードを変更してください。"));
+                      notConfigured + QStringLiteral("キーワードに対して適切な検索サイトが見当たりませんでした。"
+                                                     "他のサイトを選択するか、検索キーワードを変更してください。"));
   SearchWindowHost::Instance()->ChangeStatus(QString());
 }
 
