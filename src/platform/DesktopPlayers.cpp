@@ -460,8 +460,10 @@ void Process::Done(bool leftBehind) {
   }
   if (told_) return;
   told_ = true;
+  // Whoever hears the end may open a box, and this may be deleted in the box's own event loop.
+  const QPointer<Process> self(this);
   Q_EMIT Ended(exitCode_, signal_, leftBehind);
-  DeleteWhenDone();
+  if (self) DeleteWhenDone();
 }
 
 void Process::LetGo() {

@@ -76,6 +76,20 @@ class RealPlayerProgramTest : public ProgramTest {
     tool.waitForFinished(10000);
     return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n').contains(title);
   }
+  // The user presses Return in the box of that title, as they close a box they have read.
+  void Close(const QString& title) const {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("QV_TITLE"), title);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("for w in $(xdotool search --onlyvisible --name .); do "
+                               "[ \"$(xdotool getwindowname $w)\" = \"$QV_TITLE\" ] && "
+                               "xdotool windowfocus --sync $w key --clearmodifiers Return; done; true")});
+    tool.waitForFinished(10000);
+  }
   QByteArray StopProgram() {
     program_.terminate();
     EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
@@ -110,15 +124,19 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
 
   StartWith(players);
   ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
-  // VLC was started first, and its end is told in a box while mpv is started in its place.
+  // VLC was started first, and its end is told in a box; once the user has read it, mpv is started in its
+  // place, so that mpv's window does not open over the box.
   if (root) {
-    EXPECT_TRUE(testsupport::WaitUntil(
-        [&] { return Shown(testsupport::RealPlayers::Title(QStringLiteral("vlc")) + U(u8"を起動できませんでした")); },
-        30000));
+    const QString box = testsupport::RealPlayers::Title(QStringLiteral("vlc")) + U(u8"を起動できませんでした");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Shown(box); }, 30000));
+    QTest::qWait(2000);
+    EXPECT_FALSE(OnBus(QStringLiteral("mpv")));
+    Close(box);
   }
   ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
   PlayInMpv(song);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Night Song"; }, 30000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Night Song"; }, 30000))
+      << ShownTitle().toStdString() << " / " << program_.readAll().toStdString();
   // Neither the players ranked before by name nor any other was started.
   for (const char* other : {"audacious", "vlc", "quodlibet"}) EXPECT_FALSE(OnBus(QString::fromLatin1(other))) << other;
   const QByteArray terminal = StopProgram();
@@ -126,27 +144,32 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
   EXPECT_FALSE(terminal.contains("VLC is not supposed")) << terminal.constData();
   EXPECT_FALSE(terminal.contains("mpv")) << terminal.constData();
   QFile state(home_.filePath(QStringLiteral(".local/state/Quavero/Quavero/state")));
-  ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(state.readAll().contains("player_desktop_entry\tmpv\n"));
+  // Remembered when it was the first choice; started in VLC's place, it is not, so that the next run
+  // tries VLC again.
+  const QByteArray remembered = state.open(QIODevice::ReadOnly) ? state.readAll() : QByteArray();
+  EXPECT_EQ(remembered.contains("player_desktop_entry\tmpv\n"), !root) << remembered.constData();
   state.close();
 
   // The next run, with Audacious the user's own application now: mpv, followed last, comes first.
-  players.EndAll();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return !OnBus(QStringLiteral("mpv")); }, 10000));
-  Defaults(QStringLiteral("audacious"), QStringLiteral("audacious"));
-  StartWith(players);
-  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
-  QTest::qWait(1000);
-  EXPECT_FALSE(OnBus(QStringLiteral("audacious")));
-  StopProgram();
+  if (!root) {
+    players.EndAll();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !OnBus(QStringLiteral("mpv")); }, 10000));
+    Defaults(QStringLiteral("audacious"), QStringLiteral("audacious"));
+    StartWith(players);
+    ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
+    QTest::qWait(1000);
+    EXPECT_FALSE(OnBus(QStringLiteral("audacious")));
+    StopProgram();
+  }
 
   // A run with nothing remembered: Audacious, the user's own, is started and followed, and the sound
   // system's complaints it writes as it starts without a sound card stay off the program's terminal.
   if (!players.Have({"audacious"})) return;
   players.EndAll();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !OnBus(QStringLiteral("mpv")); }, 10000));
-  ASSERT_TRUE(QFile::remove(state.fileName()));
+  QFile::remove(state.fileName());
+  Defaults(QStringLiteral("audacious"), QStringLiteral("audacious"));
   StartWith(players);
   ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("audacious")); }, 60000));
