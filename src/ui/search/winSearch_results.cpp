@@ -81,6 +81,7 @@ void winSearch::SearchStatusChanged(bool searching) {
   progressWheel_->setVisible(searching);
   if (searching) {
     resultsList_->Reset();
+    session_->ResultsDropped();
     searchBtn_->setText(QStringLiteral("中止"));
     searchBtn_->setDefault(false);
     searchBtn_->setAutoDefault(false);
