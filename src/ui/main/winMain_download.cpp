@@ -2,7 +2,6 @@
 // the window shows what it reports (the view, the status line, the busy state). The handlers keep their
 // names and hand on to the downloader.
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <exception>
@@ -153,13 +152,6 @@ void winMain::ShowDownloaderState() {
   } else if (!LastURL.isEmpty()) {
     ShowDownloadedRecord(downloader_->Record());
   }
-}
-
-LyricsDownloader* winMain::ProgramDownloader() {
-  if (LyricsDownloader* downloader = LyricsDownloader::Current()) return downloader;
-  auto* downloader = new LyricsDownloader(qApp);
-  KeepReportsUntilOpen(downloader);
-  return downloader;
 }
 
 void winMain::KeepReportsUntilOpen(LyricsDownloader* downloader) {
