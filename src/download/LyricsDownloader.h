@@ -92,13 +92,6 @@ class LyricsDownloader : public QObject {
   QVLyricsSocket* pageDownload() const { return pageDownload_; }
   QVLyricsSocket* lyricsDownload() const { return lyricsDownload_; }
 
-  // The socket events; public so the window's handlers of the same names can hand them on.
-  void pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
-  void pageDownload_ErrorEnd();
-  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
-  void lyricsDownload_ErrorEnd();
-  void DownloadURL(const QString& url);
-
  Q_SIGNALS:
   // An address was queued: the count of waiting addresses changed.
   void Queued();
@@ -119,6 +112,13 @@ class LyricsDownloader : public QObject {
   virtual modQV::Request SecondRequest(const QString& siteId, const QString& address) const;
 
  private:
+  // Starts the download of `url`: the record emptied, the track it is for recorded, the page fetched.
+  void DownloadURL(const QString& url);
+  // The socket events.
+  void pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
+  void pageDownload_ErrorEnd();
+  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
+  void lyricsDownload_ErrorEnd();
   // Runs one step of the running download, its faults handed to Fault.
   void Guarded(const std::function<void()>& step);
   void FetchPage(const QString& url, const QString& siteId);

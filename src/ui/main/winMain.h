@@ -113,13 +113,6 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   void _CreateControls0();
 
   void QueueProcessor_Action();
-  void DownloadURL(const QString& url);
-  void pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
-  void pageDownload_ErrorEnd();
-  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
-  void lyricsDownload_ErrorEnd();
-  // The actions after a download, for the record on display: handed to the downloader, which decides.
-  void DownloadCompleted();
   // Stops the running download (only that one while Shift is held, else the whole queue as well).
   void StopLoading();
   void RefreshProgressUI();

@@ -1,18 +1,13 @@
-// The two outputs that take the lyrics on display out of the program, the clipboard and the player's
-// current track, and the actions after a download, which the downloader decides.
+// The two outputs that take the lyrics on display out of the program: the clipboard and the player's
+// current track.
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include "controls/LyricsField.h"
-#include "download/LyricsDownloader.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
-
-void winMain::DownloadCompleted() {
-  downloader_->DownloadCompleted(*mainLyrics_->LyricsData);
-}
 
 void winMain::DoCopy() {
   const QString text = mainLyrics_->GetLyricsByFormat(modPrefs::copy_format, true);
