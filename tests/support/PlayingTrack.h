@@ -27,9 +27,9 @@ class PlayingTrack {
     modiTunes::Timings = {40, 120, 240, 2000};
     modiTunes::SearchWindow = {};
     player_ = std::make_unique<FakeMprisPlayer>(bus_);
-    const QString file = audio::WriteFile(
-        folder, QStringLiteral("track.mp3"),
-        audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Song"))}}, 32) + audio::MpegAudio());
+    const QString file =
+        audio::WriteFile(folder, QStringLiteral("track.mp3"),
+                         audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Song"))}}, 32) + audio::MpegAudio());
     trackUrl_ = QUrl::fromLocalFile(file).toString();
     player_->SetTrack(QStringLiteral("Playing"), Track(QStringLiteral("Song"), trackUrl_));
     modiTunes::Initialize();

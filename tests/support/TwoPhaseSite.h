@@ -19,9 +19,9 @@ inline QString PageUrl() {
 }
 
 inline void Route(HttpFixtureServer& server, int pageDelayMs = 0, int lyricsDelayMs = 0) {
-  server.Route(kPagePath,
-               HttpReply::Page(ReadFixture("sites/listenjapan/page.html"), "text/html; charset=shift_jis")
-                   .Delay(pageDelayMs));
+  server.Route(
+      kPagePath,
+      HttpReply::Page(ReadFixture("sites/listenjapan/page.html"), "text/html; charset=shift_jis").Delay(pageDelayMs));
   server.Route("/store/artistWordDetail.aspx",
                HttpReply::Page(ReadFixture("sites/listenjapan/lyrics.html"), "text/html; charset=shift_jis")
                    .Delay(lyricsDelayMs));
