@@ -286,6 +286,8 @@ class winSearch : public QMainWindow, public MenuHandler {
   void RestoreState();
   void StoreState();
   void RegisterLinks();
+  static void InstallPlayerHooks();
+  static void RemovePlayerHooks();
   bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
