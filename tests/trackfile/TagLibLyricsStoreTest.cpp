@@ -1,6 +1,7 @@
 // Lyrics written into audio files: they read back, and every other piece of metadata and every byte of
 // audio stays as it was.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <taglib/apefile.h>
@@ -14,13 +15,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <functional>
 
 #include "support/AudioFixtures.h"
+#include "support/CloningDisk.h"
 #include "support/QtGTest.h"
+#include "support/SmallDisk.h"
+#include "trackfile/FileBytes.h"
 #include "trackfile/FlacBlocks.h"
 #include "trackfile/Id3v2Splice.h"
 #include "trackfile/Mp4Items.h"
@@ -294,6 +299,87 @@ TEST_F(TagLibLyricsStoreTest, InAFolderThatCannotBeWrittenTheFileChangesWhereItI
   EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
   EXPECT_TRUE(Mp3Rest(ReadFile(path)) == Mp3Rest(mp3));
   QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The lyrics as mutagen (an independent reader) reads them.
+QString MutagenLyrics(const QString& path) {
+  QProcess python;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+  python.setProcessEnvironment(env);
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, mutagen\n"
+                               "tags = mutagen.File(sys.argv[1]).tags\n"
+                               "sys.stdout.write(tags.getall('USLT')[0].text if hasattr(tags, 'getall') "
+                               "else tags['LYRICS'][0])\n"),
+                path});
+  python.waitForFinished(30000);
+  return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+// Where the lyrics fit the tag and the audio keeps its place, the new version is a clone of the track on
+// a disk that clones: afterwards the track shares its audio's blocks with a clone made of it before, and
+// holds the lyrics (as the tag library and mutagen read them) and all else as it was; on a disk that does
+// not clone it shares nothing. Renamed over the track, or written in place (a second link).
+TEST_F(TagLibLyricsStoreTest, WhereTheLyricsFitTheTagADiskThatClonesKeepsTheAudiosBlocks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "disks of its own need the administrator";
+  const QString lyrics = QStringLiteral("夜の歌");
+  const struct {
+    const char* name;
+    const char* file;
+    QByteArray bytes;
+    qint64 audio;  // how many bytes at the end the audio is
+    std::function<QList<QByteArray>(const QByteArray&)> rest;
+  } rows[] = {
+      {"mp3", "a.mp3", Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 512) + MpegAudio().repeated(400),
+       MpegAudio().repeated(400).size(), Mp3Rest},
+      {"flac", "b.flac", Flac({{"TITLE", "Song"}}) + QByteArray(1 << 20, '\x5a'), 1 << 20, FlacRest},
+  };
+  const testsupport::SmallDisk plain(dir_.filePath(QStringLiteral("tmpfs")), "16m");
+  ASSERT_TRUE(plain.Mounted());
+  using testsupport::CloningDisk;
+  for (const CloningDisk* disk :
+       {static_cast<const CloningDisk*>(nullptr), &CloningDisk::Shared(CloningDisk::Type::Xfs),
+        &CloningDisk::Shared(CloningDisk::Type::Btrfs)}) {
+    const bool clones = disk != nullptr;
+    ASSERT_TRUE(!clones || disk->Mounted()) << disk->Name() << ": scripts/setup installs its tools";
+    const QString folder = clones ? disk->Path() : dir_.filePath(QStringLiteral("tmpfs"));
+    for (const auto& row : rows)
+      for (const bool linked : {false, true}) {
+        SCOPED_TRACE(std::string(clones ? disk->Name() : "a disk that does not clone") + ", " + row.name +
+                     (linked ? ", a second link" : ""));
+        const QString path = WriteFile(folder, QString::fromLatin1(row.file), row.bytes);
+        const QString second = path + QStringLiteral(".2"), keptPath = path + QStringLiteral(".kept");
+        if (linked) {
+          ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+        }
+        const int track = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const int kept = ::open(QFile::encodeName(keptPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(trackfile::FileBytes::CopyRange(track, 0, row.bytes.size(), kept, 0, false), 0);
+        ::close(track);
+
+        EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), lyrics)));
+        const QByteArray written = ReadFile(path);
+        EXPECT_EQ(written.size(), row.bytes.size());
+        EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, lyrics);
+        EXPECT_EQ(MutagenLyrics(path), lyrics);
+        EXPECT_TRUE(row.rest(written) == row.rest(row.bytes));
+        // From the first block the tag does not reach, to the end.
+        const int now = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const QList<trackfile::FileBytes::Range> shared = trackfile::FileBytes::SameBlocks(kept, now);
+        if (clones) {
+          ASSERT_FALSE(shared.isEmpty());
+          EXPECT_LE(shared.last().from, (written.size() - row.audio + 4095) / 4096 * 4096);
+          EXPECT_GE(shared.last().to, written.size());
+        } else {
+          EXPECT_TRUE(shared.isEmpty());
+        }
+        ::close(now);
+        ::close(kept);
+        for (const QString& name : {path, second, keptPath}) QFile::remove(name);
+      }
+  }
 }
 
 TEST_F(TagLibLyricsStoreTest, Mp3KeepsTagVersionAndAddsNoId3v1) {
