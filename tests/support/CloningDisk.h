@@ -6,6 +6,7 @@
 // tests of a program share one of each (Shared), made when first asked for, so that its mounts come and
 // go once (a mount is seen by every program on the machine).
 
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -66,5 +67,24 @@ class CloningDisk {
   QString mount_;
   bool mounted_ = false;
 };
+
+// Runs `test(folder, clones)` in `plain`, a folder on a disk that does not clone (the caller's), then on
+// each disk that clones, each under the disk's name; a disk that could not be made fails the test.
+template <typename Test>
+void OnEachDisk(const QString& plain, const Test& test) {
+  {
+    SCOPED_TRACE("a disk that does not clone");
+    test(plain, false);
+  }
+  for (const CloningDisk::Type type : {CloningDisk::Type::Xfs, CloningDisk::Type::Btrfs}) {
+    const CloningDisk& disk = CloningDisk::Shared(type);
+    SCOPED_TRACE(disk.Name());
+    if (!disk.Mounted()) {
+      ADD_FAILURE() << disk.Name() << ": scripts/setup installs its tools";
+      continue;
+    }
+    test(disk.Path(), true);
+  }
+}
 
 }  // namespace testsupport

@@ -350,14 +350,7 @@ TEST(AudioPayloadTest, ACloneSharesItsAudioUnreadAndAByteChangedInItIsFound) {
   ASSERT_TRUE(dir.isValid());
   const testsupport::SmallDisk plain(dir.filePath(QStringLiteral("tmpfs")), "32m");
   ASSERT_TRUE(plain.Mounted());
-  using testsupport::CloningDisk;
-  for (const CloningDisk* disk :
-       {static_cast<const CloningDisk*>(nullptr), &CloningDisk::Shared(CloningDisk::Type::Xfs),
-        &CloningDisk::Shared(CloningDisk::Type::Btrfs)}) {
-    const bool clones = disk != nullptr;
-    ASSERT_TRUE(!clones || disk->Mounted()) << disk->Name() << ": scripts/setup installs its tools";
-    SCOPED_TRACE(clones ? disk->Name() : "a disk that does not clone");
-    const QString folder = clones ? disk->Path() : dir.filePath(QStringLiteral("tmpfs"));
+  testsupport::OnEachDisk(dir.filePath(QStringLiteral("tmpfs")), [&](const QString& folder, bool clones) {
     const int before = ::open(QFile::encodeName(WriteFile(folder, QStringLiteral("track.mp3"), old)).constData(),
                               O_RDONLY | O_CLOEXEC);
     const int after = ::open(QFile::encodeName(QDir(folder).filePath(QStringLiteral("new.mp3"))).constData(),
@@ -391,7 +384,7 @@ TEST(AudioPayloadTest, ACloneSharesItsAudioUnreadAndAByteChangedInItIsFound) {
     EXPECT_EQ(why, QStringLiteral("the audio differs from its byte %1 on").arg(changed - tag));
     ::close(before);
     ::close(after);
-  }
+  });
 }
 
 }  // namespace

@@ -134,14 +134,7 @@ TEST(FileBytesTest, ACopyFromABlocksEdgeSharesItsBlocksOnADiskThatClones) {
   ASSERT_TRUE(dir.isValid());
   const testsupport::SmallDisk plain(dir.filePath(QStringLiteral("tmpfs")), "16m");
   ASSERT_TRUE(plain.Mounted());
-  using testsupport::CloningDisk;
-  for (const CloningDisk* disk :
-       {static_cast<const CloningDisk*>(nullptr), &CloningDisk::Shared(CloningDisk::Type::Xfs),
-        &CloningDisk::Shared(CloningDisk::Type::Btrfs)}) {
-    const bool clones = disk != nullptr;
-    ASSERT_TRUE(!clones || disk->Mounted()) << disk->Name() << ": scripts/setup installs its tools";
-    const QString folder = clones ? disk->Path() : dir.filePath(QStringLiteral("tmpfs"));
-    SCOPED_TRACE(clones ? disk->Name() : "a disk that does not clone");
+  testsupport::OnEachDisk(dir.filePath(QStringLiteral("tmpfs")), [&](const QString& folder, bool clones) {
     const auto file = [&](const char* name) {
       return ::open(QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(name))).constData(),
                     O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -186,7 +179,7 @@ TEST(FileBytesTest, ACopyFromABlocksEdgeSharesItsBlocksOnADiskThatClones) {
       ::close(copy);
     }
     ::close(source);
-  }
+  });
 }
 
 }  // namespace

@@ -361,17 +361,10 @@ TEST_F(TagLibLyricsStoreTest, WhereTheLyricsFitTheTagADiskThatClonesKeepsTheAudi
   };
   const testsupport::SmallDisk plain(dir_.filePath(QStringLiteral("tmpfs")), "16m");
   ASSERT_TRUE(plain.Mounted());
-  using testsupport::CloningDisk;
-  for (const CloningDisk* disk :
-       {static_cast<const CloningDisk*>(nullptr), &CloningDisk::Shared(CloningDisk::Type::Xfs),
-        &CloningDisk::Shared(CloningDisk::Type::Btrfs)}) {
-    const bool clones = disk != nullptr;
-    ASSERT_TRUE(!clones || disk->Mounted()) << disk->Name() << ": scripts/setup installs its tools";
-    const QString folder = clones ? disk->Path() : dir_.filePath(QStringLiteral("tmpfs"));
+  testsupport::OnEachDisk(dir_.filePath(QStringLiteral("tmpfs")), [&](const QString& folder, bool clones) {
     for (const auto& row : rows)
       for (const bool linked : {false, true}) {
-        SCOPED_TRACE(std::string(clones ? disk->Name() : "a disk that does not clone") + ", " + row.name +
-                     (linked ? ", a second link" : ""));
+        SCOPED_TRACE(std::string(row.name) + (linked ? ", a second link" : ""));
         const QString path = WriteFile(folder, QString::fromLatin1(row.file), row.bytes);
         const QString second = path + QStringLiteral(".2"), keptPath = path + QStringLiteral(".kept");
         if (linked) {
@@ -402,7 +395,7 @@ TEST_F(TagLibLyricsStoreTest, WhereTheLyricsFitTheTagADiskThatClonesKeepsTheAudi
         ::close(kept);
         for (const QString& name : {path, second, keptPath}) QFile::remove(name);
       }
-  }
+  });
 }
 
 TEST_F(TagLibLyricsStoreTest, Mp3KeepsTagVersionAndAddsNoId3v1) {
