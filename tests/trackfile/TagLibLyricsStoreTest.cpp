@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -322,23 +321,6 @@ TEST_F(TagLibLyricsStoreTest, InAFolderThatCannotBeWrittenTheFileChangesWhereItI
   EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
   EXPECT_TRUE(Mp3Rest(ReadFile(path)) == Mp3Rest(mp3));
   QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-// The lyrics as mutagen (an independent reader) reads them.
-QString MutagenLyrics(const QString& path) {
-  QProcess python;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-  python.setProcessEnvironment(env);
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral("-c"),
-                QStringLiteral("import sys, mutagen\n"
-                               "tags = mutagen.File(sys.argv[1]).tags\n"
-                               "sys.stdout.write(tags.getall('USLT')[0].text if hasattr(tags, 'getall') "
-                               "else tags['LYRICS'][0])\n"),
-                path});
-  python.waitForFinished(30000);
-  return QString::fromUtf8(python.readAllStandardOutput());
 }
 
 // Where the lyrics fit the tag and the audio keeps its place, the new version is a clone of the track on
