@@ -194,10 +194,14 @@ class Flusher {
 // for a disk (or a virtual disk's host) to take gigabytes at once. A window's writing begins once it is
 // full and the copy goes on meanwhile, waiting only for the window two before, which the flusher then
 // makes lasting beside the copy: the disk takes one window while the next is copied, no more than three
-// are ever unwritten, and the caller's final sync finds little left.
+// are ever unwritten, and the caller's final sync finds little left. On a file system of another computer
+// or of FUSE each window is waited for and made lasting at once, on the copy's own thread: a sync there
+// waits for a server, and a thread inside it that the server never answers would keep the process from
+// ending.
+bool FreedAtLastClose(int fd);
 class Writeback {
  public:
-  explicit Writeback(int fd) : fd_(fd), flusher_(fd) {}
+  explicit Writeback(int fd) : fd_(fd), onTheWay_(FreedAtLastClose(fd) ? kOnTheWay : 0), flusher_(fd) {}
 
   int Wrote(qint64 at, qint64 bytes) {
     start_ = pending_ == 0 ? at : std::min(start_, at);
@@ -222,7 +226,7 @@ class Writeback {
     pending_ = 0;
     if (const int error = BeginLanding(fd_, start_, end_ - start_)) return error;
     windows_[(first_ + count_) % (kOnTheWay + 1)] = {start_, end_};
-    return ++count_ > kOnTheWay ? WaitOldest() : 0;
+    return ++count_ > onTheWay_ ? WaitOldest() : 0;
   }
 
   int WaitOldest() {
@@ -230,11 +234,17 @@ class Writeback {
     first_ = (first_ + 1) % (kOnTheWay + 1);
     --count_;
     if (const int error = WaitInPieces(fd_, window.from, window.to - window.from)) return error;
+    if (onTheWay_ == 0) {
+      const int error = ::fdatasync(fd_) == 0 || errno == EINVAL ? 0 : errno;
+      Beat();
+      return error;
+    }
     flusher_.Ask();
     return flusher_.Error();
   }
 
   int fd_;
+  int onTheWay_;
   Flusher flusher_;
   qint64 pending_ = 0;
   qint64 start_ = 0;
