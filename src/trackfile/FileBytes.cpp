@@ -610,7 +610,8 @@ int RemoveOpenFile(int folder, const QByteArray& name, int fd) {
 }
 
 void CloseLater(int fd) {
-  if (tKeepCloses)
+  // A file of a share may wait on its server as it closes: that wait stays within the write.
+  if (tKeepCloses && FreedAtLastClose(fd))
     tKept.push_back(fd);
   else
     ::close(fd);

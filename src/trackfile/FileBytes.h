@@ -89,7 +89,8 @@ int Sync(int fd);
 // system of another computer or of FUSE, which keep a removed open file under another name until it is
 // closed, it is closed first. 0 or the errno of the removal (the file is closed all the same).
 int RemoveOpenFile(int folder, const QByteArray& name, int fd);
-// Closes `fd` once this thread's work has answered, while KeepCloses holds them; else at once.
+// Closes `fd` once this thread's work has answered, while KeepCloses holds them, where it lies on a disk
+// of this computer; else at once.
 void CloseLater(int fd);
 // While on, CloseLater on this thread keeps what it is given until CloseKept: the file work's writes so
 // answer before they free the files they replaced and removed. CloseKept closes them and ends the keeping.
