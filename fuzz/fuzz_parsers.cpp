@@ -23,6 +23,7 @@
 #include "trackfile/ApeItems.h"
 #include "trackfile/AsfObjects.h"
 #include "trackfile/AudioPayload.h"
+#include "trackfile/OggPages.h"
 #include "util/TextCodec.h"
 #include "util/modStr.h"
 
@@ -197,6 +198,30 @@ void AudioLayouts(const QByteArray& bytes) {
   ::close(other);
 }
 
+// The input as an Ogg file whose header pages the program lays out anew: headers read as whole take the
+// lyrics, the new pages read back with them, and the later pages' numbers can be moved.
+void OggHeaders(int file, const QByteArray& bytes) {
+  namespace Ogg = trackfile::OggPages;
+  const Ogg::Layout layout = Ogg::Read(file, 1 << 20);
+  if (!layout.Readable() || layout.comment < 0) return;
+  QList<QByteArray> packets = layout.packets;
+  packets[layout.comment] = Ogg::WithLyrics(layout.codec, packets[layout.comment], QStringLiteral("words"), nullptr);
+  if (packets[layout.comment].isEmpty()) return;
+  int pages = 0;
+  const QByteArray written = bytes.left(layout.from) + Ogg::Pages(layout, packets, &pages) + bytes.mid(layout.to);
+  const int rewritten = MemoryFile(written);
+  const Ogg::Layout again = Ogg::Read(rewritten, 1 << 20);
+  QByteArray vendor;
+  QList<QByteArray> fields;
+  if (!again.Readable() || again.comment != layout.comment ||
+      !Ogg::CommentFields(again.codec, again.packets.at(again.comment), &vendor, &fields) ||
+      !fields.contains("LYRICS=words"))
+    Fail("the lyrics written into Ogg header pages do not read back", "audio");
+  Ogg::Patches patches;
+  Ogg::Renumbered(file, layout, pages - layout.pages, &patches);
+  ::close(rewritten);
+}
+
 // The input as the header of an ASF file and as a file that ends with an APE tag, which the program writes
 // itself: a header or tag read as whole takes lyrics, and reads back with them.
 void TagLayouts(const QByteArray& bytes) {
@@ -219,6 +244,7 @@ void TagLayouts(const QByteArray& bytes) {
                      [](const trackfile::ApeItems::Item& i) { return i.value == "words"; }))
       Fail("the lyrics written into an APE tag do not read back", "audio");
   }
+  OggHeaders(file, bytes);
   ::close(file);
 }
 

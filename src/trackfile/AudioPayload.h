@@ -19,8 +19,9 @@ enum class PayloadMatch { Same, Differs, Unreadable };
 //   Flac      every byte after the metadata blocks, but a trailing ID3v1 tag;
 //   Ogg       one logical stream of Vorbis, Opus, Speex or FLAC: its packets but the comment (for FLAC,
 //             the comment block's last-block mark too), the granule positions of the pages that end its
-//             audio packets, no page newly broken (checksum, sequence), the end of stream mark, and
-//             every byte after the stream;
+//             audio packets, no page newly broken (checksum, sequence), the end of stream mark, the bytes
+//             between its pages that are none (stepped over as readers step over them), and every byte
+//             after the stream (a last page cut short by the end of the file counts as the stream's);
 //   Mp4       the payloads of the top-level media data boxes, in order, and where the sample tables'
 //             chunk offsets point into them;
 //   Ape, WavPack  every byte before the trailing APE tag and ID3v1 tag;
@@ -32,5 +33,21 @@ enum class PayloadMatch { Same, Differs, Unreadable };
 // as the file work does (FileBytes::ReadPiece): a quit stops a comparison, which is then Unreadable.
 PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why = nullptr,
                                  qint64* sameEnd = nullptr);
+
+// What keeps the Ogg stream that starts the open file from being followed to its end as the comparison
+// follows it (the pages' headers read, not their checksums; a gap between pages stepped over, a last page
+// cut short taken for what it holds), and where.
+struct OggTrouble {
+  enum Kind {
+    None,
+    NoFirstPage,   // the file does not start with the stream's first page
+    SecondStream,  // a page of another logical stream among the stream's pages
+    Broken,        // a page that does not go on from the packet before it (or starts one where it should)
+    Unreadable,    // the file could not be read
+  };
+  Kind kind = None;
+  qint64 at = 0;  // the page's byte
+};
+OggTrouble FollowOggStream(int fd);
 
 }  // namespace trackfile

@@ -75,7 +75,7 @@ QString BlockName(int type) {
   return Tr("unknown");
 }
 
-bool CommentFields(const QByteArray& data, QByteArray* vendor, QList<QByteArray>* fields) {
+bool CommentFields(const QByteArray& data, QByteArray* vendor, QList<QByteArray>* fields, qint64* end) {
   if (data.size() < 8) return false;
   const qint64 vendorSize = Le32(data, 0);
   if (4 + vendorSize + 4 > data.size()) return false;
@@ -90,7 +90,26 @@ bool CommentFields(const QByteArray& data, QByteArray* vendor, QList<QByteArray>
     if (fields) fields->append(data.mid(pos + 4, n));
     pos += 4 + n;
   }
-  return pos == data.size();
+  if (end) *end = pos;
+  return end || pos == data.size();
+}
+
+QByteArray CommentWithLyrics(const QByteArray& vendor, const QList<QByteArray>& fields, const QString& lyrics) {
+  const QByteArray field = "LYRICS=" + lyrics.toUtf8();
+  QList<QByteArray> kept;
+  bool placed = false;
+  for (const QByteArray& f : fields) {
+    if (!IsLyrics(f)) {
+      kept.append(f);
+    } else if (!placed) {
+      kept.append(field);
+      placed = true;
+    }
+  }
+  if (!placed) kept.append(field);
+  QByteArray data = LeBytes(vendor.size()) + vendor + LeBytes(kept.size());
+  for (const QByteArray& f : kept) data += LeBytes(f.size()) + f;
+  return data;
 }
 
 Layout Read(int fd, qint64 start, qint64 budget) {
@@ -168,34 +187,18 @@ QByteArray WithLyrics(const Layout& layout, const QByteArray& metadata, const QS
   };
   QList<Part> parts;
   for (const Block& b : layout.blocks) parts.append({b.type, metadata.mid(b.offset - layout.start + 4, b.size)});
-  const QByteArray field = "LYRICS=" + lyrics.toUtf8();
 
   qint64 delta = 0;
   auto comment = std::find_if(parts.begin(), parts.end(), [](const Part& p) { return p.type == VorbisComment; });
   if (comment == parts.end()) {
-    QList<QByteArray> fields = carried;
-    fields.append(field);
-    QByteArray data = LeBytes(7) + "Quavero" + LeBytes(fields.size());
-    for (const QByteArray& f : fields) data += LeBytes(f.size()) + f;
+    const QByteArray data = CommentWithLyrics("Quavero", carried, lyrics);
     delta = 4 + data.size();
     comment = parts.insert(parts.begin() + 1, {VorbisComment, data});
   } else {
     QByteArray vendor;
     QList<QByteArray> fields;
     CommentFields(comment->data, &vendor, &fields);
-    QList<QByteArray> kept;
-    bool placed = false;
-    for (const QByteArray& f : fields) {
-      if (!IsLyrics(f)) {
-        kept.append(f);
-      } else if (!placed) {
-        kept.append(field);
-        placed = true;
-      }
-    }
-    if (!placed) kept.append(field);
-    QByteArray data = LeBytes(vendor.size()) + vendor + LeBytes(kept.size());
-    for (const QByteArray& f : kept) data += LeBytes(f.size()) + f;
+    const QByteArray data = CommentWithLyrics(vendor, fields, lyrics);
     delta = data.size() - comment->data.size();
     comment->data = data;
   }

@@ -38,8 +38,13 @@ QString BlockName(int type);
 Layout Read(int fd, qint64 start, qint64 budget);
 
 // The fields of a comment block's data, in order (NAME=value, as stored), and its vendor; false when
-// they do not fill the data exactly.
-bool CommentFields(const QByteArray& data, QByteArray* vendor, QList<QByteArray>* fields);
+// they do not fill the data exactly. With `end`, the data may go on after them (an Ogg comment packet's
+// framing bit): `end` takes where they end, and false means that they do not fit the data.
+bool CommentFields(const QByteArray& data, QByteArray* vendor, QList<QByteArray>* fields, qint64* end = nullptr);
+
+// A comment's data (its vendor, and its fields as stored) with the first LYRICS field holding `lyrics`
+// where it stands, any later LYRICS field dropped, or one added after the last field.
+QByteArray CommentWithLyrics(const QByteArray& vendor, const QList<QByteArray>& fields, const QString& lyrics);
 
 // The metadata (from the stream mark to the first frame) with the first comment block's LYRICS fields
 // replaced by one holding `lyrics`: where no block has comments, a new one holds `carried` (NAME=value

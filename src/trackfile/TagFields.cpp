@@ -8,7 +8,6 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/flacfile.h>
-#include <taglib/flacpicture.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -31,6 +30,7 @@
 #include "trackfile/FlacBlocks.h"
 #include "trackfile/Id3v2Splice.h"
 #include "trackfile/Mp4Items.h"
+#include "trackfile/OggPages.h"
 #include "trackfile/TagLibFiles.h"
 
 namespace trackfile {
@@ -169,14 +169,32 @@ void ApeFields(const TagLib::APE::Tag& tag, Collector& c, const QString& path = 
   c.Props(tag.properties());
 }
 
-void XiphFields(const TagLib::Ogg::XiphComment& tag, Collector& c) {
+// An Ogg stream's comment entries as the file holds them, in order, read by the program: the tag library
+// gathers them by name, makes an old-style cover field a picture, and drops an entry without "=".
+bool XiphFields(const QString& path, const TagLib::Ogg::XiphComment& tag, Collector& c, QString* why) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = Tr("the file could not be read");
+    return false;
+  }
+  const OggPages::Layout layout = OggPages::Read(fd, kReadBudget);
+  ::close(fd);
+  QByteArray vendor;
+  QList<QByteArray> fields;
+  if (!layout.Readable() || layout.comment < 0 ||
+      !OggPages::CommentFields(layout.codec, layout.packets.at(layout.comment), &vendor, &fields)) {
+    *why = layout.damage.isEmpty() ? Tr("the tags could not be read") : layout.damage;
+    return false;
+  }
   c.Kind(Tr("Ogg comment"));
-  c.Add(QStringLiteral("vendor"), Utf8(tag.vendorID()));
-  for (const auto& [key, values] : tag.fieldListMap())
-    for (const TagLib::String& value : values) c.Add(Text(key), Utf8(value), Text(key) == QStringLiteral("LYRICS"));
-  for (const TagLib::FLAC::Picture* picture : const_cast<TagLib::Ogg::XiphComment&>(tag).pictureList())
-    c.Add(QStringLiteral("picture"), Bytes(picture->render()));
+  c.Add(QStringLiteral("vendor"), vendor);
+  for (const QByteArray& f : fields) {
+    const qsizetype eq = f.indexOf('=');
+    const QString name = eq < 0 ? QString() : QString::fromUtf8(f.left(eq)).toUpper();
+    c.Add(name, eq < 0 ? f : f.mid(eq + 1), name == QStringLiteral("LYRICS"));
+  }
   c.Props(tag.properties());
+  return true;
 }
 
 // Every attribute of an ASF header in its object and its place, read by the program: the tag library
@@ -312,7 +330,8 @@ TagView ReadTagView(const QString& path, AudioKind kind) {
   } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file.get())) {
     if (!AsfFields(path, *asf->tag(), c, &why)) view.unreadable = why;
   } else if (dynamic_cast<TagLib::Ogg::File*>(file.get())) {
-    if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) XiphFields(*xiph, c);
+    if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag()); xiph && !XiphFields(path, *xiph, c, &why))
+      view.unreadable = why;
   } else if (kind == AudioKind::Mp4) {
     if (!Mp4Fields(path, c, &why)) view.unreadable = why;
   }

@@ -1,8 +1,8 @@
 // Lyrics in audio files through TagLib. MP3 files get their lyrics frame spliced into the ID3v2 tag
 // as it stands (see Id3v2Splice.h; an ID3v2.2 tag is rendered anew as ID3v2.4), FLAC files into their
 // first comment block (FlacBlocks.h), MP4 files into their item list (Mp4Items.h), ASF files into their
-// header (AsfObjects.h), Monkey's Audio and WavPack files into their APE tag (ApeItems.h); Ogg files are
-// saved by TagLib with only the lyrics field set. A new tag in a file
+// header (AsfObjects.h), Monkey's Audio and WavPack files into their APE tag (ApeItems.h), Ogg files into
+// their comment packet, on header pages the program lays out (OggPages.h). TagLib reads them all. A new tag in a file
 // whose readers took its fields from another tag (an ID3v1 tag, an APE tag) carries those fields. The whole new version
 // is made and checked (the lyrics read back, the audio byte for byte the old one's, every other tag field by field the
 // old one's: TagFields.h) before it takes the track's place (see ReplaceTrack.h). A write reads the track through the
@@ -12,7 +12,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
@@ -51,6 +50,7 @@
 #include "trackfile/InPlaceWrite.h"
 #include "trackfile/LocalTrack.h"
 #include "trackfile/Mp4Items.h"
+#include "trackfile/OggPages.h"
 #include "trackfile/OpenTrack.h"
 #include "trackfile/ReplaceTrack.h"
 #include "trackfile/TagFields.h"
@@ -209,41 +209,31 @@ QString NewMpegTag(const QString& path, const TagView& before, const QString& ly
   return QString();
 }
 
-// The other formats: the lyrics field of the file's own tag, read or set.
+// The other formats: the lyrics field of the file's own tag, as the tag library reads it.
 struct TagAccess {
   QString reason;  // set when the format cannot carry lyrics
   std::function<QString()> get;
-  std::function<void(const QString&)> set;
   NoLyricsBecause because = NoLyricsBecause::Nothing;
 };
 
 TagAccess XiphAccess(TagLib::Ogg::XiphComment* tag) {
-  return {QString(),
-          [tag] {
+  return {QString(), [tag] {
             const auto& fields = tag->fieldListMap();
             return fields.contains(kXiphLyrics) ? FromTagLib(fields[kXiphLyrics].front()) : QString();
-          },
-          [tag](const QString& s) { tag->addField(kXiphLyrics, ToTagLib(s), true); }};
+          }};
 }
 
 TagAccess ApeAccess(TagLib::APE::Tag* tag) {
-  return {QString(),
-          [tag] {
+  return {QString(), [tag] {
             const auto& items = tag->itemListMap();
             return items.contains(kApeLyrics) ? FromTagLib(items[kApeLyrics].toString()) : QString();
-          },
-          [tag](const QString& s) { tag->addValue(kApeLyrics, ToTagLib(s), true); }};
+          }};
 }
 
 // Where an Ogg FLAC stream keeps the comment block the tag library reads (the last one up to the block
-// marked last): its packet, or -1 for none, and whether it is the block marked last.
-struct OggFlacComment {
-  int packet = -1;
-  bool last = false;
-};
-
-OggFlacComment FindOggFlacComment(TagLib::Ogg::FLAC::File& file) {
-  OggFlacComment found;
+// marked last): its packet, or -1 for none.
+int FindOggFlacComment(TagLib::Ogg::FLAC::File& file) {
+  int found = -1;
   unsigned int index = 0;
   TagLib::ByteVector block = file.packet(index);
   // The first mapping has a packet of its own for every block; the later one starts with the stream
@@ -252,60 +242,42 @@ OggFlacComment FindOggFlacComment(TagLib::Ogg::FLAC::File& file) {
   while (block.size() >= 4) {
     const auto head = static_cast<unsigned char>(block[0]);
     if (head == 0xff && (static_cast<unsigned char>(block[1]) & 0xfe) == 0xf8) break;  // audio: no block marked last
-    if ((head & 0x7f) == 4) found = {int(index), bool(head & 0x80)};
+    if ((head & 0x7f) == 4) found = int(index);
     if (head & 0x80) return found;
     block = file.packet(++index);
   }
-  return {};
-}
-
-// The tag library's save of an Ogg FLAC comment (1.13, as Debian 12 has it) clears the block's last-block
-// mark, and a decoder then reads the audio as metadata: the block is rendered here with its mark as the
-// file had it.
-bool SaveOggFlac(TagLib::Ogg::FLAC::File& file) {
-  const OggFlacComment comment = FindOggFlacComment(file);
-  const TagLib::ByteVector data = file.tag()->render(false);
-  if (comment.packet < 0 || data.size() >= 1u << 24) return false;
-  TagLib::ByteVector block = TagLib::ByteVector::fromUInt(data.size());
-  block[0] = static_cast<char>(comment.last ? 0x84 : 0x04);
-  block.append(data);
-  file.setPacket(static_cast<unsigned int>(comment.packet), block);
-  return file.TagLib::Ogg::File::save();
+  return -1;
 }
 
 TagAccess Access(TagLib::File* file) {
   if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
     // Saving would rewrite a stray ID3v2 tag in another version.
-    if (flac->hasID3v2Tag()) return {Tr("FLAC file with an ID3v2 tag"), {}, {}, NoLyricsBecause::Tag};
+    if (flac->hasID3v2Tag()) return {Tr("FLAC file with an ID3v2 tag"), {}, NoLyricsBecause::Tag};
     return XiphAccess(flac->xiphComment(true));
   }
   // A comment block would have to be added as a packet of its own, and the stream's header count changed.
-  if (auto* oggFlac = dynamic_cast<TagLib::Ogg::FLAC::File*>(file); oggFlac && FindOggFlacComment(*oggFlac).packet < 0)
-    return {Tr("Ogg FLAC file without a comment block"), {}, {}, NoLyricsBecause::Tag};
+  if (auto* oggFlac = dynamic_cast<TagLib::Ogg::FLAC::File*>(file); oggFlac && FindOggFlacComment(*oggFlac) < 0)
+    return {Tr("Ogg FLAC file without a comment block"), {}, NoLyricsBecause::Tag};
   if (dynamic_cast<TagLib::Ogg::File*>(file)) {
     if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) return XiphAccess(xiph);
   }
   if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
     auto* tag = mp4->tag();
-    return {QString(),
-            [tag] {
+    return {QString(), [tag] {
               const TagLib::StringList values = tag->item(kMp4Lyrics).toStringList();
               return values.isEmpty() ? QString() : FromTagLib(values.front());
-            },
-            [tag](const QString& s) { tag->setItem(kMp4Lyrics, TagLib::MP4::Item(TagLib::StringList(ToTagLib(s)))); }};
+            }};
   }
   if (auto* ape = dynamic_cast<TagLib::APE::File*>(file)) return ApeAccess(ape->APETag(true));
   if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(file)) return ApeAccess(wv->APETag(true));
   if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file)) {
     auto* tag = asf->tag();
-    return {QString(),
-            [tag] {
+    return {QString(), [tag] {
               const auto values = tag->attribute(kAsfLyrics);
               return values.isEmpty() ? QString() : FromTagLib(values.front().toString());
-            },
-            [tag](const QString& s) { tag->setAttribute(kAsfLyrics, TagLib::ASF::Attribute(ToTagLib(s))); }};
+            }};
   }
-  return {Tr("a format without a lyrics field"), {}, {}, NoLyricsBecause::Format};
+  return {Tr("a format without a lyrics field"), {}, NoLyricsBecause::Format};
 }
 
 // Whether the logical stream that starts an Ogg file has others beside it: their first pages come before
@@ -337,6 +309,19 @@ qint64 OtherOggStream(int fd, quint32* serial) {
     pos += size;
   }
   return -1;
+}
+
+// What keeps an Ogg stream from being followed to its end, as the user is told it; empty for nothing.
+QString OggTroubleText(const OggTrouble& trouble) {
+  switch (trouble.kind) {
+    case OggTrouble::None: break;
+    case OggTrouble::NoFirstPage: return Tr("the Ogg file does not start with its stream's first page");
+    case OggTrouble::SecondStream: return Tr("a page of another logical Ogg stream stands at byte %1").arg(trouble.at);
+    case OggTrouble::Broken:
+      return Tr("the Ogg page at byte %1 does not go on from the packet before it").arg(trouble.at);
+    case OggTrouble::Unreadable: break;  // told as a file that could not be read
+  }
+  return QString();
 }
 
 TrackFileLyrics TooLarge() {
@@ -376,9 +361,16 @@ std::optional<TrackFileLyrics> StructureProblem(const QString& path, const Audio
     if (layout.tooLarge) out = TooLarge();
   } else {
     quint32 serial = 0;
+    const OggPages::Layout layout = OggPages::Read(fd, kReadBudget);
     if (const qint64 at = OtherOggStream(fd, &serial); at >= 0) {
       out.because = NoLyricsBecause::Streams;
       out.reason = Tr("the Ogg file holds a second logical stream (serial number %1) from byte %2").arg(serial).arg(at);
+    } else if (layout.known && !layout.Readable()) {
+      out.reason = layout.damage + layout.unwritable;
+      if (!layout.unwritable.isEmpty()) out.because = NoLyricsBecause::Tag;
+      if (layout.tooLarge) out = TooLarge();
+    } else if (layout.known) {
+      out.reason = OggTroubleText(FollowOggStream(fd));
     }
   }
   ::close(fd);
@@ -472,50 +464,34 @@ WriteResult Refused(const TrackFileLyrics& why) {
   return {WriteFailure::CannotCarry, 0, why.reason, why.because};
 }
 
-// The lyrics field set and saved by TagLib, in the file itself.
-QString SaveTag(const QString& path, AudioKind kind, const QString& lyrics) {
-  TagLib::FileStream stream(QFile::encodeName(path).constData(), false);
-  if (!stream.isOpen() || stream.readOnly()) return Tr("the file could not be saved");
-  const std::unique_ptr<TagLib::File> file = OpenTagFile(&stream, kind);
-  if (!file || !file->isValid()) return Tr("not an audio file that can be read");
-  const TagAccess access = Access(file.get());
-  if (!access.set) return access.reason;
-  access.set(lyrics);
-  auto* oggFlac = dynamic_cast<TagLib::Ogg::FLAC::File*>(file.get());
-  if (!(oggFlac ? SaveOggFlac(*oggFlac) : file->save())) return Tr("the file could not be saved");
-  return QString();
-}
-
 QString FdPath(int fd) {
   return QStringLiteral("/proc/self/fd/") + QString::number(fd);
 }
 
-// A failure of the tag library while it saved: a full disk is told as one.
-WriteResult SaveFailed(int fd, const QString& reason) {
-  struct statvfs vfs {};
-  if (::fstatvfs(fd, &vfs) == 0 && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < 64 * 1024)
-    return FailedWith(ENOSPC, reason);
-  return {WriteFailure::NotWhole, 0, reason};
-}
-
-// How the new version is made: the track with its bytes [from, to) replaced by `head` (the MP3's tag, the
-// FLAC metadata, the MP4 movie box, the ASF header, the APE tag at the end), or a copy that the tag library
-// saves with the lyrics (`head` empty).
+// How the new version is made: the track with some of its bytes replaced (`patches`: the MP3's tag, the
+// FLAC metadata, the MP4 movie box, the ASF header, the APE tag at the end, the Ogg header pages; then the
+// numbers of the later Ogg pages, the offsets the MP4 movie fragments hold).
+struct Patch {
+  qint64 from = 0;  // the track's bytes [from, to) are replaced by `bytes`
+  qint64 to = 0;
+  QByteArray bytes;
+};
 struct NewVersion {
   AudioKind claimed = AudioKind::None;
   AudioKind kind = AudioKind::None;
   QString lyrics;
-  QByteArray head;
-  qint64 from = 0;
-  qint64 to = 0;
+  QList<Patch> patches;   // in the order of the file
   TagView before;         // every tag the track carries
   TagProperties carried;  // what a new tag carries over
 };
 
-// The metadata, movie box, header object or APE tag of a FLAC, MP4, ASF, Monkey's Audio or WavPack track,
-// with the lyrics.
-QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
+// The metadata, movie box, header object, APE tag or header pages of a FLAC, MP4, ASF, Monkey's Audio,
+// WavPack or Ogg track, with the lyrics; why it cannot be, or the error that kept the track from being read
+// (`error`).
+QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan, int* error) {
   QString failure;
+  Patch head;
+  QList<QPair<qint64, QByteArray>> after;  // bytes changed after the head, where they are in the track
   const auto read = [&](qint64 from, qint64 to) {
     QByteArray bytes(to - from, '\0');
     qint64 got = 0;
@@ -533,18 +509,16 @@ QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
       for (auto it = plan->carried.cbegin(); it != plan->carried.cend(); ++it)
         for (const QString& v : it.value()) fields.append((it.key() + u'=' + v).toUtf8());
     }
-    plan->from = layout.start;
-    plan->to = layout.audio;
     if (const QByteArray metadata = read(layout.start, layout.audio); !metadata.isEmpty())
-      plan->head = FlacBlocks::WithLyrics(layout, metadata, plan->lyrics, fields, &failure);
+      head = {layout.start, layout.audio, FlacBlocks::WithLyrics(layout, metadata, plan->lyrics, fields, &failure)};
   } else if (plan->kind == AudioKind::Ape || plan->kind == AudioKind::WavPack) {
     QByteArray tag;
     const ApeItems::Layout layout = ApeItems::Read(fd, kReadBudget, &tag);
     if (!layout.Readable()) return layout.damage;
-    plan->from = layout.start >= 0 ? layout.start : layout.end;
-    plan->to = layout.end;
+    head.from = layout.start >= 0 ? layout.start : layout.end;
+    head.to = layout.end;
     if (layout.start >= 0) {
-      plan->head = ApeItems::WithLyrics(tag, plan->lyrics);
+      head.bytes = ApeItems::WithLyrics(tag, plan->lyrics);
     } else {
       // A new tag, before an ID3v1 tag, carries what readers took from the file's other tags.
       plan->carried = Carried(plan->before, {QStringLiteral("ID3v2"), QStringLiteral("ID3v1")}, nullptr);
@@ -552,52 +526,67 @@ QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
       fresh.setProperties(ToPropertyMap(plan->carried));
       fresh.addValue(kApeLyrics, ToTagLib(plan->lyrics), true);
       const TagLib::ByteVector rendered = fresh.render();
-      plan->head = QByteArray(rendered.data(), rendered.size());
+      head.bytes = QByteArray(rendered.data(), rendered.size());
     }
+  } else if (plan->kind == AudioKind::Ogg) {
+    const OggPages::Layout layout = OggPages::Read(fd, kReadBudget);
+    if (!layout.Readable()) return layout.damage + layout.unwritable;
+    if (layout.comment < 0) return Tr("Ogg FLAC file without a comment block");
+    QList<QByteArray> packets = layout.packets;
+    packets[layout.comment] = OggPages::WithLyrics(layout.codec, packets[layout.comment], plan->lyrics, &failure);
+    if (packets[layout.comment].isEmpty()) return failure;
+    int pages = 0;
+    head = {layout.from, layout.to, OggPages::Pages(layout, packets, &pages)};
+    if (pages != layout.pages && (*error = OggPages::Renumbered(fd, layout, pages - layout.pages, &after)))
+      return QString();
   } else if (plan->kind == AudioKind::Asf) {
     QByteArray header;
     const AsfObjects::Layout layout = AsfObjects::Read(fd, kReadBudget, &header);
     if (!layout.Readable()) return layout.damage;
-    plan->to = layout.size;
-    plan->head = AsfObjects::WithLyrics(header, plan->lyrics, &failure);
+    head.to = layout.size;
+    head.bytes = AsfObjects::WithLyrics(header, plan->lyrics, &failure);
   } else {
     const Mp4Items::Layout layout = Mp4Items::Read(fd, kReadBudget);
     if (!layout.Readable()) return layout.damage;
     qint64 replaced = 0;
     if (const QByteArray moov = read(layout.moov, layout.moov + layout.moovSize); !moov.isEmpty())
-      plan->head = Mp4Items::WithLyrics(layout, moov, plan->lyrics, &replaced, &failure);
-    plan->from = layout.moov;
-    plan->to = layout.moov + replaced;
+      head.bytes = Mp4Items::WithLyrics(layout, moov, plan->lyrics, &replaced, &failure);
+    head.from = layout.moov;
+    head.to = layout.moov + replaced;
+    // What follows moves: the movie fragments' offsets move with it.
+    if (const qint64 delta = head.bytes.size() - replaced; !head.bytes.isEmpty() && delta != 0 && layout.fragments)
+      if ((*error = Mp4Items::FragmentPatches(fd, layout, head.to, delta, &after))) return QString();
   }
-  return plan->head.isEmpty() && failure.isEmpty() ? Tr("the file could not be read") : failure;
+  if (head.bytes.isEmpty()) return failure.isEmpty() ? Tr("the file could not be read") : failure;
+  plan->patches.append(head);
+  for (const auto& [at, bytes] : after) plan->patches.append({at, at + bytes.size(), bytes});
+  std::sort(plan->patches.begin(), plan->patches.end(), [](const Patch& a, const Patch& b) { return a.from < b.from; });
+  for (qsizetype i = 1; i < plan->patches.size(); ++i)
+    if (plan->patches[i].from < plan->patches[i - 1].to) return Tr("the file's structure cannot be followed");
+  return QString();
 }
 
 // Fills the new version as `plan` says, then checks it: the lyrics read back, the audio is the track's
 // byte for byte, and every other tag is as it was. `sameEnd` takes how many bytes at the ends of both the
 // audio's comparison found the same. Step 3 of a write (TrackFile.h): the new head made before (NewMpegTag
-// with Id3v2Splice::Splice or the tag library's render; NewHead with FlacBlocks::WithLyrics or
-// Mp4Items::WithLyrics) and the track's other bytes, or SaveTag; FileBytes::CopyRange and FileBytes::Sync;
+// with Id3v2Splice::Splice or the tag library's render; NewHead with FlacBlocks::WithLyrics,
+// Mp4Items::WithLyrics, AsfObjects::WithLyrics, ApeItems::WithLyrics or OggPages::Pages) and the track's
+// other bytes, with the patches after it; FileBytes::CopyRange, FileBytes::WriteAt and FileBytes::Sync;
 // ReadLocal of the copy, CompareAudioPayload, ReadTagView of the copy and TagsNotKept.
 WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int copy, qint64* sameEnd) {
   const qint64 size = track.Stat().st_size;
-  if (!plan.head.isEmpty()) {
-    if (const int error = FileBytes::CopyRange(track.Fd(), 0, plan.from, copy, 0, false))
+  qint64 from = 0, to = 0;  // in the track, in the copy
+  for (const Patch& patch : plan.patches) {
+    if (const int error = FileBytes::CopyRange(track.Fd(), from, patch.from - from, copy, to, false))
       return FailedWith(error, QStringLiteral("the track could not be copied"));
-    if (const int error = FileBytes::WriteAt(copy, plan.head.constData(), plan.head.size(), plan.from))
+    to += patch.from - from;
+    if (const int error = FileBytes::WriteAt(copy, patch.bytes.constData(), patch.bytes.size(), to))
       return FailedWith(error, QStringLiteral("the new tag could not be written"));
-    if (const int error =
-            FileBytes::CopyRange(track.Fd(), plan.to, size - plan.to, copy, plan.from + plan.head.size(), false))
-      return FailedWith(error, QStringLiteral("the audio could not be copied"));
-  } else {
-    if (const int error = FileBytes::CopyRange(track.Fd(), 0, size, copy, 0, false))
-      return FailedWith(error, QStringLiteral("the track could not be copied"));
-    if (const QString failure = SaveTag(FdPath(copy), plan.kind, plan.lyrics); !failure.isEmpty())
-      return SaveFailed(copy, failure);
-    // The tag library wrote zeros where the track has holes.
-    if (FileBytes::HasHoles(track.Fd()))
-      if (const int error = FileBytes::DigHoles(copy))
-        return FailedWith(error, QStringLiteral("holes could not be kept"));
+    to += patch.bytes.size();
+    from = patch.to;
   }
+  if (const int error = FileBytes::CopyRange(track.Fd(), from, size - from, copy, to, false))
+    return FailedWith(error, QStringLiteral("the audio could not be copied"));
   if (const int error = FileBytes::Sync(copy))
     return FailedWith(error, QStringLiteral("the new version could not be synced"));
   const TrackFileLyrics written = ReadLocal(FdPath(copy), plan.claimed);
@@ -654,13 +643,17 @@ WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, 
   const AudioFileStart start = ReadAudioFileStart(track.FdPath(), plan.kind);
   if (plan.kind == AudioKind::Mpeg) {
     qint64 oldTagSize = 0;
-    if (const QString failure = NewMpegTag(track.FdPath(), plan.before, lyrics, &plan.head, &oldTagSize, &plan.carried);
+    QByteArray newTag;
+    if (const QString failure = NewMpegTag(track.FdPath(), plan.before, lyrics, &newTag, &oldTagSize, &plan.carried);
         !failure.isEmpty())
       return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
-    plan.to = oldTagSize;
-  } else if (plan.kind != AudioKind::Ogg) {
-    if (const QString failure = NewHead(track.Fd(), start, &plan); !failure.isEmpty())
-      return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
+    plan.patches.append({0, oldTagSize, newTag});
+  } else {
+    int error = 0;
+    const QString failure = NewHead(track.Fd(), start, &plan, &error);
+    if (error == ECANCELED) return FailedWith(error, QStringLiteral("the program quits"));
+    if (error) return ReadFailedWith(error, QStringLiteral("the track could not be read"));
+    if (!failure.isEmpty()) return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
   }
 
   qint64 sameEnd = 0;

@@ -797,6 +797,16 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
       {audio::Shape::WmaEmptyStrings, true},
       {audio::Shape::WmaEmptyExtendedContent, false},
       {audio::Shape::WmaContentDescriptionOverlong, false},
+      // Movie fragments written, their offsets moved; chunks past the media data refused as the tags are read.
+      {audio::Shape::Mp4Fragmented, true},
+      {audio::Shape::M4bChunksPastMediaData, false},
+      // Every Ogg comment entry as it was; a last page cut short and a gap before the audio taken as readers
+      // take them; headers cut short refused as the tags are read.
+      {audio::Shape::OggCoverArt, true},
+      {audio::Shape::OggEntryWithoutEquals, true},
+      {audio::Shape::OpusCutShort, true},
+      {audio::Shape::OggGapBeforeAudio, true},
+      {audio::Shape::OggCutInHeaders, false},
   };
   for (const auto& row : rows) {
     const audio::ShapedFile file = audio::Shaped(row.shape);

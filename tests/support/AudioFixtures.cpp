@@ -423,16 +423,16 @@ QByteArray Tagged(const QString& path, const char* tagger, const QStringList& ar
 }  // namespace
 
 QByteArray Encoded(const char* extension, const QStringList& arguments, const char* tagger,
-                   const QStringList& taggerArguments) {
+                   const QStringList& taggerArguments, double seconds) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("encoded.") + QLatin1String(extension));
   QProcess ffmpeg;
-  ffmpeg.start(
-      QStringLiteral("ffmpeg"),
-      QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=0.5"), QStringLiteral("-metadata"),
-                  QStringLiteral("title=Night"), QStringLiteral("-metadata"), QStringLiteral("artist=Artist")} +
-          arguments + QStringList{path});
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)} +
+                   arguments +
+                   QStringList{QStringLiteral("-metadata"), QStringLiteral("title=Night"), QStringLiteral("-metadata"),
+                               QStringLiteral("artist=Artist"), path});
   if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
     ADD_FAILURE() << "ffmpeg did not make a ." << extension << ": " << ffmpeg.readAllStandardError().toStdString();
     return QByteArray();
@@ -682,6 +682,59 @@ f.save()
       return TaggedBy(Encoded("wv", {QStringLiteral("-c:a"), QStringLiteral("wavpack")}), "wv", kTwoCovers,
                       {QString(), QStringLiteral("Cover Art (Artist)"), QString::fromLatin1(Picture(12).toHex()),
                        QString::fromLatin1(Picture(13, 4).toHex())});
+    case Shape::Mp4Fragmented:
+      return Encoded("m4a", {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-movflags"),
+                             QStringLiteral("+frag_keyframe+empty_moov"), QStringLiteral("-frag_duration"),
+                             QStringLiteral("100000")});
+    case Shape::M4bChunksPastMediaData: {
+      // Two chapters, whose titles a text track holds in the media data before the audio.
+      QTemporaryDir dir;
+      const QString chapters = WriteFile(dir.path(), QStringLiteral("chapters.txt"),
+                                         ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=250\ntitle=One\n"
+                                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=250\nEND=500\ntitle=Two\n");
+      QByteArray file =
+          Encoded("m4b", {QStringLiteral("-i"), chapters, QStringLiteral("-map_chapters"), QStringLiteral("1"),
+                          QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-movflags"),
+                          QStringLiteral("+faststart"), QStringLiteral("-f"), QStringLiteral("ipod")});
+      // The media data cut short after the chapters' titles, its size made to fit.
+      const qint64 mdat = file.lastIndexOf("mdat") - 4;
+      file.truncate(mdat + 8 + 16);
+      file.replace(mdat, 4, BigEndian32(8 + 16));
+      return file;
+    }
+    case Shape::OggCoverArt:
+      return Encoded("ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}, R"(
+import base64, sys
+from mutagen.oggvorbis import OggVorbis
+f = OggVorbis(sys.argv[1])
+f.tags['TRACKNUMBER'] = '7'
+f.tags['COVERART'] = base64.b64encode(bytes.fromhex(sys.argv[2])).decode()
+f.tags['ALBUM'] = 'Album'
+f.save()
+)",
+                     {QString::fromLatin1(Picture(14).toHex())});
+    case Shape::OggEntryWithoutEquals: {
+      QByteArray file = Encoded("ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+      file.replace(file.indexOf("encoder="), 8, "encoder ");
+      SetOggChecksum(file, file.indexOf("OggS", 1));
+      return file;
+    }
+    case Shape::OpusCutShort: {
+      QByteArray file = Encoded("opus", {QStringLiteral("-c:a"), QStringLiteral("libopus")}, nullptr, {}, 2);
+      const qint64 last = file.lastIndexOf("OggS");
+      file.truncate(last + (file.size() - last) / 2);
+      return file;
+    }
+    case Shape::OggGapBeforeAudio: {
+      QByteArray file = Encoded("ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}, nullptr, {}, 3);
+      file.insert(file.indexOf("OggS", file.indexOf("OggS", 1) + 1), QByteArray(100, '\0'));
+      return file;
+    }
+    case Shape::OggCutInHeaders: {
+      const QByteArray file = Encoded("opus", {QStringLiteral("-c:a"), QStringLiteral("libopus")});
+      const qint64 comment = file.indexOf("OggS", 1);
+      return file.left(comment + 40);
+    }
     case Shape::FlacPicturesNoComment:
       return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()), FlacBlock(6, false, FlacPicture(3, Picture(6))),
                              FlacBlock(6, false, FlacPicture(4, Picture(7))),
@@ -729,6 +782,13 @@ QList<ShapeRow> ShapeRows() {
       {Shape::WmaEmptyExtendedContent, "WMA whose extended content description has size 0", "ecd-size-0.wma"},
       {Shape::WmaContentDescriptionOverlong, "WMA whose content description declares too much",
        "overlong-content-description.wma"},
+      {Shape::Mp4Fragmented, "MP4 of movie fragments", "fragments.m4a"},
+      {Shape::M4bChunksPastMediaData, "audiobook whose chunks lie past its media data", "chunks-past.m4b"},
+      {Shape::OggCoverArt, "Ogg Vorbis with an old-style cover", "coverart.ogg"},
+      {Shape::OggEntryWithoutEquals, "Ogg Vorbis with an entry without \"=\"", "entry-without-equals.ogg"},
+      {Shape::OpusCutShort, "Opus cut short", "cut-short.opus"},
+      {Shape::OggGapBeforeAudio, "Ogg Vorbis with a gap before its audio", "gap.ogg"},
+      {Shape::OggCutInHeaders, "Opus cut short within its headers", "cut-in-headers.opus"},
   };
   return QList<ShapeRow>(std::begin(table), std::end(table));
 }
@@ -809,6 +869,22 @@ QByteArray RunMutagen(const QStringList& arguments) {
 }
 
 }  // namespace
+
+QByteArray DecodedAudio(const QString& path) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                          QStringLiteral("-f"), QStringLiteral("md5"), QStringLiteral("-")});
+  if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+    ADD_FAILURE() << "ffmpeg did not decode " << path.toStdString() << ": "
+                  << ffmpeg.readAllStandardError().toStdString();
+    return QByteArray();
+  }
+  if (const QByteArray errors = ffmpeg.readAllStandardError(); !errors.isEmpty()) {
+    ADD_FAILURE() << "ffmpeg found errors in " << path.toStdString() << ": " << errors.toStdString();
+    return QByteArray();
+  }
+  return ffmpeg.readAllStandardOutput().trimmed();
+}
 
 QStringList MutagenTags(const QString& path) {
   return QString::fromUtf8(RunMutagen({path})).split(u'\n', Qt::SkipEmptyParts);

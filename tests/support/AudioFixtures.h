@@ -56,11 +56,11 @@ QByteArray MonkeysAudio();
 QByteArray Ape(const Fields& items);
 QByteArray WavPack(const Fields& items);
 QByteArray Asf();
-// What an encoder makes of half a second of a tone: ffmpeg's file of this extension, with the title
-// "Night" and the artist "Artist" and its own arguments; then, where `tagger` is given, a mutagen-based
-// tagger's save of it (a Python script run on the file, `taggerArguments` after the file's path).
+// What an encoder makes of `seconds` of a tone: ffmpeg's file of this extension, with the title "Night"
+// and the artist "Artist" and its own arguments; then, where `tagger` is given, a mutagen-based tagger's
+// save of it (a Python script run on the file, `taggerArguments` after the file's path).
 QByteArray Encoded(const char* extension, const QStringList& arguments, const char* tagger = nullptr,
-                   const QStringList& taggerArguments = {});
+                   const QStringList& taggerArguments = {}, double seconds = 0.5);
 // An APEv2 tag with header and footer, as taggers append it.
 QByteArray ApeTag(const Fields& items);
 
@@ -101,6 +101,18 @@ enum class Shape {
   WmaEmptyStrings,          // ffmpeg's WMA: title, artist and comment; three strings of its content description empty
   WmaEmptyExtendedContent,  // the extended content description object declares size 0
   WmaContentDescriptionOverlong,  // the content description declares 23 bytes more than it holds
+  // ffmpeg's MP4 of movie fragments: an empty movie box, five fragments, a fragment random access table.
+  Mp4Fragmented,
+  // ffmpeg's audiobook of two chapters, its media data cut short after the chapters' titles (its size made
+  // to fit): the audio's chunk lies past it.
+  M4bChunksPastMediaData,
+  // ffmpeg's Ogg Vorbis saved by a mutagen-based tagger with an old-style cover (COVERART, a PNG in
+  // base64, without COVERARTMIME) between its other fields, in no order of their names.
+  OggCoverArt,
+  OggEntryWithoutEquals,  // ffmpeg's Ogg Vorbis whose "encoder=" entry lost its "="
+  OpusCutShort,           // ffmpeg's Opus cut short within its last page
+  OggGapBeforeAudio,      // three seconds of ffmpeg's Ogg Vorbis with zeros between its headers and its audio
+  OggCutInHeaders,        // ffmpeg's Opus cut short within its comment page: the tag library cannot read it
 };
 struct ShapedFile {
   Shape shape;
@@ -130,6 +142,9 @@ QStringList OtherReadersTags(const QString& path);
 // lyrics left out; and the lyrics it reads. A failure of the test when it cannot be run.
 QStringList MutagenTags(const QString& path);
 QString MutagenLyrics(const QString& path);
+// The audio of the file as ffmpeg decodes it, by its sum ("MD5=..."); empty, and a failure of the test,
+// where ffmpeg does not decode it without an error.
+QByteArray DecodedAudio(const QString& path);
 // Whether a reader that showed `was` of a file shows all of it in `now`, and in the same order but for the
 // frames of an ID3v2 tag, which a tag rendered anew (an ID3v2.2 tag, or a new tag that carries what the
 // file's other tags held) lays out in its own order and version.

@@ -107,9 +107,12 @@ void DamageId3v2Size(QByteArray& file) {
 void DamageFlacBlock(QByteArray& file) {
   file.replace(5, 3, "\xff\xff\xff");
 }
-void DamageOggLacing(QByteArray& file) {
+// The last page said to go on with a packet that the page before it ended (a last page cut short is taken
+// for what it holds, as readers take it).
+void DamageOggContinuation(QByteArray& file) {
   const qint64 page = file.lastIndexOf("OggS");
-  file[page + 26 + static_cast<quint8>(file.at(page + 26))] = '\xff';  // its last lacing value
+  file[page + 5] = static_cast<char>(file.at(page + 5) | 0x01);
+  SetOggChecksum(file, page);
 }
 void DamageMediaDataSize(QByteArray& file) {
   SetBigEndian32(file, MediaDataSizeAt(file), 0x7fffffff);
@@ -162,15 +165,15 @@ const Case kCases[] = {
      DamageFlacBlock},
     {"id3v1.flac", AudioKind::Flac, FlacWithId3v1, SaveLyricsWithTagLib, -200, CutBytes, DamageFlacBlock},
     {"song.ogg", AudioKind::Ogg, [] { return OggVorbis(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
-     DamageOggLacing},
+     DamageOggContinuation},
     {"song.opus", AudioKind::Ogg, [] { return OggOpus(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
-     DamageOggLacing},
+     DamageOggContinuation},
     {"song.spx", AudioKind::Ogg, [] { return OggSpeex(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
-     DamageOggLacing},
+     DamageOggContinuation},
     {"song.oga", AudioKind::Ogg, [] { return OggFlac(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
-     DamageOggLacing},
+     DamageOggContinuation},
     {"commentlast.oga", AudioKind::Ogg, [] { return OggFlacCommentLast(kComments); }, WriteLyricsWithTheStore, -40,
-     CutLastOggPage, DamageOggLacing},
+     CutLastOggPage, DamageOggContinuation},
     {"song.m4a", AudioKind::Mp4, [] { return M4a(QStringLiteral("夜明け"), QStringLiteral("Band")); },
      SaveLyricsWithTagLib, -16, CutMediaData, DamageMediaDataSize},
     {"largesize.m4a", AudioKind::Mp4, M4aWithLargeSize, SaveLyricsWithTagLib, -16, CutMediaData, DamageMediaDataSize},
@@ -252,6 +255,14 @@ TEST(AudioPayloadTest, OggPagesMayBeLaidOutAnewButNotTheAudioTheyCarry) {
        [](QByteArray& f) { SetPageByte(f, OggPageStarts(f)[1], 28, '\x04'); }, PayloadMatch::Differs},
       {"what follows the stream", []() -> QByteArray { return OggVorbis(kComments) + "trailing"; },
        [](QByteArray& f) { f[f.size() - 1] = 'G'; }, PayloadMatch::Differs},
+      {"bytes between pages, which readers step over",
+       []() -> QByteArray {
+         QByteArray f = OggVorbis(kComments);
+         return f.insert(OggPageStarts(f)[2], QByteArray(40, '\0'));
+       },
+       [](QByteArray& f) { f[OggPageStarts(f)[2] - 1] = '\x01'; }, PayloadMatch::Differs},
+      {"a last page cut short", []() -> QByteArray { return OggVorbis(kComments).chopped(20); },
+       [](QByteArray& f) { f[f.size() - 1] = static_cast<char>(f.at(f.size() - 1) ^ 0x01); }, PayloadMatch::Differs},
       {"a page of a second stream", vorbis,
        [](QByteArray& f) {
          const QList<qint64> pages = OggPageStarts(f);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -453,6 +454,10 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
       for (QByteArray& block : *blocks) block[0] = char(block.at(0) & 0x7f);
     EXPECT_TRUE(now == was);
   };
+  // The audio as an independent decoder (ffmpeg) gives it.
+  const auto decodedAsBefore = [&](const QByteArray& before, const QString& path) {
+    EXPECT_EQ(DecodedAudio(path), DecodedAudio(WriteFile(dir_.path(), QStringLiteral("was"), before)));
+  };
   // The APE tag's items in their order, each byte for byte, the lyrics item where it was or after the last;
   // the covers in their order as another reader shows them too.
   const auto apeItemsKept = [&](const QByteArray& before, const QString& path) {
@@ -560,6 +565,31 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
       {Shape::WmaEmptyStrings, B::Nothing, {}, asfHeaderKept},
       {Shape::WmaEmptyExtendedContent, B::Damaged, QStringLiteral("extended content description"), {}},
       {Shape::WmaContentDescriptionOverlong, B::Damaged, QStringLiteral("content description"), {}},
+      {Shape::Mp4Fragmented, B::Nothing, {}, decodedAsBefore},
+      {Shape::M4bChunksPastMediaData, B::Damaged, QStringLiteral("outside the media data"), {}},
+      {Shape::OggCoverArt,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         EXPECT_FALSE(MutagenTags(path).join(u'\n').contains(QStringLiteral("METADATA_BLOCK_PICTURE")));
+       }},
+      {Shape::OggEntryWithoutEquals,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         EXPECT_TRUE(ReadFile(path).contains("encoder Lav"));
+       }},
+      {Shape::OpusCutShort, B::Nothing, {}, decodedAsBefore},
+      {Shape::OggGapBeforeAudio,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         EXPECT_TRUE(ReadFile(path).contains(QByteArray(QByteArray(100, '\0') + "OggS")));
+       }},
+      {Shape::OggCutInHeaders, B::Damaged, QStringLiteral("header packets"), {}},
   };
   for (const auto& row : rows) {
     const ShapedFile file = Shaped(row.shape);
@@ -599,6 +629,77 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
       EXPECT_EQ(ReadFile(path).at(5), '\0');  // no unsynchronisation, extended header or footer
     }
     if (row.kept) row.kept(file.bytes, path);
+  }
+}
+
+// The page numbers of an Ogg stream in file order, each with whether its checksum is right (a page cut short
+// by the end of the file counts as right), stepping over bytes between pages.
+QList<QPair<quint32, bool>> OggPageNumbers(const QByteArray& file) {
+  QList<QPair<quint32, bool>> pages;
+  for (qint64 at = file.indexOf("OggS"); at >= 0 && at + 27 <= file.size(); at = file.indexOf("OggS", at + 1)) {
+    const int segments = static_cast<quint8>(file.at(at + 26));
+    qint64 size = 27 + segments;
+    for (int i = 0; i < segments && at + 27 + i < file.size(); ++i) size += static_cast<quint8>(file.at(at + 27 + i));
+    QByteArray page = file.mid(at, size);
+    const QByteArray checksum = page.mid(22, 4);
+    if (page.size() == size) SetOggChecksum(page, 0);
+    pages.append({ReadLittleEndian32(file, at + 18), page.mid(22, 4) == checksum});
+    at += size - 1;
+  }
+  return pages;
+}
+
+// Whether each movie fragment's base data offset and each entry of the fragment random access table names
+// a movie fragment where it is.
+bool FragmentsNamedWhereTheyAre(const QByteArray& file) {
+  QList<qint64> fragments, named;
+  for (qint64 pos = 0; pos + 8 <= file.size(); pos += ReadBigEndian32(file, pos)) {
+    const QByteArray type = file.mid(pos + 4, 4);
+    const qint64 end = pos + ReadBigEndian32(file, pos);
+    if (type == "moof") {
+      fragments << pos;
+      const qint64 tfhd = file.indexOf("tfhd", pos);
+      if (tfhd < end && (file.at(tfhd + 7) & 1))
+        named << (qint64(ReadBigEndian32(file, tfhd + 12)) << 32 | ReadBigEndian32(file, tfhd + 16));
+    } else if (type == "mfra") {
+      const qint64 tfra = file.indexOf("tfra", pos);
+      for (quint32 i = 0; i < ReadBigEndian32(file, tfra + 16); ++i)  // version 1, one byte for each number
+        named << (qint64(ReadBigEndian32(file, tfra + 20 + i * 19 + 8)) << 32 |
+                  ReadBigEndian32(file, tfra + 20 + i * 19 + 12));
+    }
+  }
+  return !fragments.isEmpty() && !named.isEmpty() &&
+         std::all_of(named.cbegin(), named.cend(), [&](qint64 at) { return fragments.contains(at); });
+}
+
+// Lyrics long enough that the comment takes more Ogg pages than it had, or that the movie box of a file of
+// movie fragments grows: every later page is numbered anew, in sequence with a right checksum, across the
+// gap between pages and up to the last page cut short; every fragment's offset and its entry in the random
+// access table name the fragment where it now is; an independent decoder gets the same audio, and another
+// reader the lyrics.
+TEST_F(TagLibLyricsStoreTest, WhatFollowsAGrowingTagMovesWithItAsReadersFindIt) {
+  const QString longer = kNewLyrics.repeated(3000);
+  for (const Shape shape : {Shape::OggGapBeforeAudio, Shape::OpusCutShort, Shape::Mp4Fragmented}) {
+    const ShapedFile file = Shaped(shape);
+    SCOPED_TRACE(file.name);
+    const QString path = WriteFile(dir_.path(), QString::fromLatin1(file.fileName), file.bytes);
+    const QByteArray decoded = DecodedAudio(path);
+    ASSERT_FALSE(decoded.isEmpty());
+    ASSERT_TRUE(Wrote(store_.Write(UrlOf(path), longer)));
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, longer);
+    EXPECT_EQ(MutagenLyrics(path), longer);
+    EXPECT_EQ(DecodedAudio(path), decoded);
+    const QByteArray after = ReadFile(path);
+    if (shape == Shape::Mp4Fragmented) {
+      EXPECT_TRUE(FragmentsNamedWhereTheyAre(after));
+      continue;
+    }
+    const QList<QPair<quint32, bool>> was = OggPageNumbers(file.bytes), now = OggPageNumbers(after);
+    EXPECT_GT(now.size(), was.size());
+    for (qsizetype i = 0; i < now.size(); ++i) {
+      EXPECT_EQ(now[i].first, quint32(i)) << i;
+      EXPECT_TRUE(now[i].second) << i;
+    }
   }
 }
 
