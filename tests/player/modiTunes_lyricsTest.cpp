@@ -204,10 +204,9 @@ TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
   const QString readOnly = Mp3("ro.mp3");
   QFile::setPermissions(QUrl(readOnly).toLocalFile(), QFile::ReadOwner);
   const QByteArray before = ReadFile(QUrl(readOnly).toLocalFile());
-  const QString wave =
-      QUrl::fromLocalFile(testsupport::audio::WriteFile(dir_.path(), "w.wav",
-                                                        QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0')))
-          .toString();
+  const QString musepack = QUrl::fromLocalFile(testsupport::audio::WriteFile(dir_.path(), "m.mpc",
+                                                                             QByteArray("MPCK") + QByteArray(32, '\0')))
+                               .toString();
   const struct {
     QString url;
     QString explanation;
@@ -215,7 +214,7 @@ TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
       {"http://radio.example/live",
        U(u8"ストリーミングやネットワーク上の曲など、このコンピュータ上のファイルではない曲には歌詞を設定できません。")},
       {readOnly, U(u8"曲のファイルは読み込み専用です。")},
-      {wave, U(u8"この形式のファイルには歌詞を保存できません。")},
+      {musepack, U(u8"この形式のファイルには歌詞を保存できません。")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.url.toStdString());
