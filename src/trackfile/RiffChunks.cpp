@@ -22,7 +22,8 @@ QByteArray Bytes(int fd, qint64 at, qint64 n) {
 }
 
 quint32 Size(const Layout& layout, const QByteArray& b, qsizetype at) {
-  return layout.bigEndian ? qFromBigEndian<quint32>(b.constData() + at) : qFromLittleEndian<quint32>(b.constData() + at);
+  return layout.bigEndian ? qFromBigEndian<quint32>(b.constData() + at)
+                          : qFromLittleEndian<quint32>(b.constData() + at);
 }
 
 bool IsId3(const QByteArray& id) {

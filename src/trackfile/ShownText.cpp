@@ -10,17 +10,17 @@ namespace trackfile::ShownText {
 namespace {
 
 bool Japanese(char32_t c) {
-  return (c >= 0x3000 && c <= 0x30FF) ||   // punctuation, kana
-         (c >= 0x3400 && c <= 0x4DBF) ||   // kanji
-         (c >= 0x4E00 && c <= 0x9FFF) ||   // kanji
-         (c >= 0xF900 && c <= 0xFAFF) ||   // kanji of the code page's own
-         (c >= 0xFF01 && c <= 0xFF60) ||   // full-width forms
-         (c >= 0xFFE0 && c <= 0xFFE5) ||   // full-width signs
-         (c >= 0x0391 && c <= 0x03C9) ||   // the Greek letters of the JIS table
-         (c >= 0x0401 && c <= 0x0451) ||   // its Cyrillic ones
-         (c >= 0x2010 && c <= 0x2312) ||   // its punctuation, arrows, marks and signs
-         (c >= 0x2460 && c <= 0x24FF) ||   // circled numbers
-         (c >= 0x2500 && c <= 0x266F) ||   // box drawing, shapes, stars, notes
+  return (c >= 0x3000 && c <= 0x30FF) ||  // punctuation, kana
+         (c >= 0x3400 && c <= 0x4DBF) ||  // kanji
+         (c >= 0x4E00 && c <= 0x9FFF) ||  // kanji
+         (c >= 0xF900 && c <= 0xFAFF) ||  // kanji of the code page's own
+         (c >= 0xFF01 && c <= 0xFF60) ||  // full-width forms
+         (c >= 0xFFE0 && c <= 0xFFE5) ||  // full-width signs
+         (c >= 0x0391 && c <= 0x03C9) ||  // the Greek letters of the JIS table
+         (c >= 0x0401 && c <= 0x0451) ||  // its Cyrillic ones
+         (c >= 0x2010 && c <= 0x2312) ||  // its punctuation, arrows, marks and signs
+         (c >= 0x2460 && c <= 0x24FF) ||  // circled numbers
+         (c >= 0x2500 && c <= 0x266F) ||  // box drawing, shapes, stars, notes
          c == 0xA7 || c == 0xA8 || c == 0xB0 || c == 0xB1 || c == 0xB4 || c == 0xB6 || c == 0xD7 || c == 0xF7;
 }
 

@@ -118,8 +118,8 @@ QByteArray WithoutLyrics(Kind kind, const QByteArray& bytes) {
         ++count;
       }
     const auto frame = [&](bool header) -> QByteArray {
-      return QByteArray("APETAGEX") + LeBytes(version) + LeBytes(quint32(items.size() + kApeFooter)) +
-             LeBytes(count) + LeBytes(flags | (header ? kApeIsHeader : 0)) + QByteArray(8, '\0');
+      return QByteArray("APETAGEX") + LeBytes(version) + LeBytes(quint32(items.size() + kApeFooter)) + LeBytes(count) +
+             LeBytes(flags | (header ? kApeIsHeader : 0)) + QByteArray(8, '\0');
     };
     return ((flags & kApeHasHeader) ? frame(true) : QByteArray()) + items + frame(false);
   }
