@@ -1,9 +1,10 @@
 // One input, every parser: each site's first phase through the dispatcher (with an address of that
 // site), each second phase, the generic extractor, the wiki markup, the text helpers, the
 // charset search and the Uta-Net fields compared with the regular expressions they stand for, the
-// codec's one-pass readings compared with their steps, and the audio layouts the lyrics write check
-// follows. A crash, a sanitizer report, a record marked ready without lyrics, a file whose audio
-// differs from itself or a disagreement ends the run.
+// codec's one-pass readings compared with their steps, the audio layouts the lyrics write check
+// follows, and the headers the program writes lyrics into itself. A crash, a sanitizer report, a record
+// marked ready without lyrics, a file whose audio differs from itself, lyrics that do not read back or a
+// disagreement ends the run.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,14 @@
 #include "../tests/sites/GenericExtractorSteps.h"
 #include "sites/CharsetDeclaration.h"
 #include "sites/modQV.h"
+#include "trackfile/ApeItems.h"
+#include "trackfile/AsfObjects.h"
 #include "trackfile/AudioPayload.h"
+#include "trackfile/Id3v2Frames.h"
+#include "trackfile/Id3v2Splice.h"
+#include "trackfile/RiffChunks.h"
+#include "trackfile/ShownText.h"
+#include "trackfile/TrailingTags.h"
 #include "util/TextCodec.h"
 #include "util/modStr.h"
 
@@ -193,6 +202,56 @@ void AudioLayouts(const QByteArray& bytes) {
   ::close(other);
 }
 
+// The input as the header of an ASF file and as a file that ends with an APE tag, which the program writes
+// itself: a header or tag read as whole takes lyrics, and reads back with them.
+void TagLayouts(const QByteArray& bytes) {
+  namespace Asf = trackfile::AsfObjects;
+  const int file = MemoryFile(bytes);
+  QByteArray header;
+  if (Asf::Read(file, 1 << 20, &header).Readable()) {
+    const QByteArray written = Asf::WithLyrics(header, QStringLiteral("words"), nullptr);
+    const QList<Asf::Attribute> attributes = Asf::Attributes(written);
+    if (!written.isEmpty() && std::none_of(attributes.cbegin(), attributes.cend(), [](const Asf::Attribute& a) {
+          return a.name == QStringLiteral("WM/Lyrics") && a.value == QByteArray("w\0o\0r\0d\0s\0\0\0", 12);
+        }))
+      Fail("the lyrics written into an ASF header do not read back", "audio");
+  }
+  QByteArray tag;
+  if (trackfile::ApeItems::Read(file, 1 << 20, &tag).Readable() && !tag.isEmpty()) {
+    const QList<trackfile::ApeItems::Item> items =
+        trackfile::ApeItems::Items(trackfile::ApeItems::WithLyrics(tag, QStringLiteral("words")));
+    if (std::none_of(items.cbegin(), items.cend(),
+                     [](const trackfile::ApeItems::Item& i) { return i.value == "words"; }))
+      Fail("the lyrics written into an APE tag do not read back", "audio");
+  }
+  // As an ID3v2 tag read leniently: the lyrics frame spliced in reads back, with no other lyrics beside it.
+  namespace F = trackfile::Id3v2Frames;
+  if (const auto raw = trackfile::Id3v2Splice::ParseToWrite(bytes, nullptr)) {
+    for (const auto& frame : raw->frames) F::Contents(*raw, frame);
+    const F::Lyrics found = F::FindLyrics(*raw);
+    const QByteArray written = trackfile::Id3v2Splice::Splice(
+        *raw, found.frame, F::LyricsFrame(raw->major, found, QStringLiteral("words")), found.others);
+    const auto again = written.isEmpty() ? std::nullopt : trackfile::Id3v2Splice::Parse(written, nullptr);
+    if (!written.isEmpty() &&
+        (!again || F::FindLyrics(*again).text != u"words" || !F::FindLyrics(*again).others.isEmpty()))
+      Fail("the lyrics written into an ID3v2 tag do not read back alone", "audio");
+  }
+  // As a WAV or AIFF file, and as the tags an MP3 file ends with, their lyrics taken out.
+  const trackfile::RiffChunks::Layout chunks = trackfile::RiffChunks::Read(file, 1 << 20);
+  if (chunks.Readable()) trackfile::RiffChunks::Id3Tag(file, chunks);
+  namespace T = trackfile::TrailingTags;
+  const auto read = [&bytes](qint64 at, qint64 n) { return bytes.mid(at, n); };
+  for (const T::Piece& piece : T::Find(read, bytes.size(), 0).pieces) {
+    const QByteArray tag = bytes.mid(piece.offset, piece.size);
+    const QByteArray without = T::WithoutLyrics(piece.kind, tag);
+    for (const T::Field& f : piece.kind == T::Kind::Ape ? T::ApeItems(without) : T::Lyrics3Fields(without))
+      if (piece.kind != T::Kind::Id3v1 && T::IsLyrics(piece.kind, f.name))
+        Fail("lyrics stay in a tag they were taken out of", "audio");
+  }
+  trackfile::ShownText::AsShown(bytes.left(128));
+  ::close(file);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -210,5 +269,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GenericExtractor(bytes);
   TextHelpers(bytes);
   AudioLayouts(bytes);
+  TagLayouts(bytes);
   return 0;
 }

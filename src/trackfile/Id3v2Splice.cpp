@@ -80,11 +80,15 @@ QByteArray Header(int major, int minor, quint8 flags, qint64 bodySize) {
 }
 
 // Frames, then zeros up to the body size, behind a header; the body never shrinks below what it was.
-QByteArray Build(int major, int minor, quint8 flags, const QByteArray& frames, qint64 oldBodySize) {
-  const qint64 body = frames.size() <= oldBodySize ? oldBodySize : frames.size() + kNewPadding;
+// Bytes no reader reads (`tail`) end the body, after the zeros, where readers stop before them.
+QByteArray Build(int major, int minor, quint8 flags, const QByteArray& frames, qint64 oldBodySize,
+                 const QByteArray& tail = QByteArray()) {
+  const qint64 used = frames.size() + tail.size();
+  const qint64 body = used <= oldBodySize ? oldBodySize : used + kNewPadding;
   QByteArray out = Header(major, minor, flags, body);
   out.append(frames);
-  out.append(QByteArray(body - frames.size(), '\0'));
+  out.append(QByteArray(body - used, '\0'));
+  out.append(tail);
   return out;
 }
 
@@ -227,12 +231,11 @@ std::optional<RawTag> Parse(const QByteArray& tag, QString* reason) {
     bytes.append(frame);
   }
   t.tail = frames->tail;
-  bytes.append(t.tail);
   // The tag goes on as long as it was in the file, the forms taken off become padding.
   t.flags = flags;
   t.frames = list;
-  const qint64 bodySize = std::max<qint64>(size - kHeaderSize, bytes.size());
-  t.bytes = Header(t.major, t.minor, flags, bodySize) + bytes + QByteArray(bodySize - bytes.size(), '\0');
+  t.bytes =
+      Build(t.major, t.minor, flags, bytes, std::max<qint64>(size - kHeaderSize, bytes.size() + t.tail.size()), t.tail);
   return t;
 }
 
@@ -246,9 +249,8 @@ QByteArray Splice(const RawTag& tag, qsizetype at, const QByteArray& frame, cons
       frames.append(tag.Frame(tag.frames[i]));
   }
   if (at < 0) frames.append(frame);
-  frames.append(tag.tail);
-  if (frames.size() > kMaxBodySize) return QByteArray();
-  return Build(tag.major, tag.minor, tag.flags, frames, tag.totalSize - kHeaderSize);
+  if (frames.size() + tag.tail.size() > kMaxBodySize) return QByteArray();
+  return Build(tag.major, tag.minor, tag.flags, frames, tag.totalSize - kHeaderSize, tag.tail);
 }
 
 QByteArray Splice(const RawTag& tag, const QByteArray& id, const QByteArray& frame) {
@@ -289,7 +291,7 @@ std::optional<RawTag> Later(const RawTag& tag, QString* reason) {
     frames.append(frame);
   }
   out.tail = tag.tail;
-  out.bytes = Build(out.major, 0, 0, frames + tag.tail, tag.totalSize - kHeaderSize);
+  out.bytes = Build(out.major, 0, 0, frames, tag.totalSize - kHeaderSize, tag.tail);
   return out;
 }
 

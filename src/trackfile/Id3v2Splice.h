@@ -35,7 +35,7 @@ struct RawTag {
   quint8 flags = 0;
   qint64 totalSize = 0;  // of the tag in the file: header and body, padding and footer included
   QList<RawFrame> frames;
-  QByteArray tail;         // what follows the frames before the padding's zeros: no reader reads it, it stays
+  QByteArray tail;         // what follows the frames but zeros: no reader reads it; it stays, after the padding
   QByteArray bytes;        // the tag in the form it goes on in: without unsynchronisation, extended header or footer
   bool unwrapped = false;  // the file's tag had such a form
   QByteArray Frame(const RawFrame& frame) const { return bytes.mid(frame.offset, frame.size); }

@@ -2,13 +2,14 @@
 // as it stands (see Id3v2Splice.h; an ID3v2.2 tag goes on in a later version), and old lyrics taken out
 // of the tags they end with (TrailingTags.h); WAV and AIFF files the same in their ID3 chunk
 // (RiffChunks.h); FLAC files into their first comment block (FlacBlocks.h), MP4 files into their item
-// list (Mp4Items.h); the other formats are saved by TagLib with only the lyrics field set. Every field
-// that held lyrics for readers (TagView::lyrics) gives way to the new ones. A new tag in a file whose readers took its
-// fields from another tag (an ID3v1 tag, an APE tag) carries those fields. The whole new version is made and checked
-// (the lyrics read back, the audio byte for byte the old one's, every other tag field by field the old
-// one's: TagFields.h) before it takes the track's place (see ReplaceTrack.h). A write reads the track
-// through the one descriptor it opened, so that what it checks is what it replaces. A file whose own
-// structure keeps lyrics out (damaged, several streams, no audio) is told so when it is read.
+// list (Mp4Items.h), ASF files into their header (AsfObjects.h), Monkey's Audio and WavPack files into
+// their APE tag (ApeItems.h); Ogg files are saved by TagLib with only the lyrics field set. Every field
+// that held lyrics for readers (TagView::lyrics) gives way to the new ones. A new tag in a file
+// whose readers took its fields from another tag (an ID3v1 tag, an APE tag) carries those fields. The whole new version
+// is made and checked (the lyrics read back, the audio byte for byte the old one's, every other tag field by field the
+// old one's: TagFields.h) before it takes the track's place (see ReplaceTrack.h). A write reads the track through the
+// one descriptor it opened, so that what it checks is what it replaces. A file whose own structure keeps lyrics out
+// (damaged, several streams, no audio) is told so when it is read.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -42,6 +43,8 @@
 #include <memory>
 #include <optional>
 
+#include "trackfile/ApeItems.h"
+#include "trackfile/AsfObjects.h"
 #include "trackfile/AudioFileStart.h"
 #include "trackfile/AudioPayload.h"
 #include "trackfile/FileBytes.h"
@@ -163,9 +166,6 @@ QByteArray FreshId3v2Tag(const TagProperties& carried, const QByteArray& lyricsF
   return raw ? Id3v2Splice::Splice(*raw, -1, lyricsFrame) : QByteArray();
 }
 
-// The new ID3v2 tag of an MP3 file (NewId3v2Tag), and its tags at the end without the lyrics they hold. A
-// file without a tag gets one that carries what readers took from its APE and ID3v1 tags (`carried`). An
-// APE tag or Lyrics3v2 block at the end that held lyrics is rendered without them.
 // The ID3v2 tag `oldTag` (none when empty, then a new ID3v2.4 tag that holds `plan->carried`) with the
 // lyrics: the lyrics frame takes the place of the first field that held lyrics (Id3v2Frames::FindLyrics),
 // the other frames that held them go, and every other frame stays byte for byte, in the form the tag goes
@@ -185,6 +185,9 @@ QString NewId3v2Tag(const QByteArray& oldTag, const NewVersion& plan, QByteArray
   return newTag->isEmpty() ? Tr("the lyrics do not fit into the ID3v2 tag") : QString();
 }
 
+// The new ID3v2 tag of an MP3 file (NewId3v2Tag), and its tags at the end without the lyrics they hold. A
+// file without a tag gets one that carries what readers took from its APE and ID3v1 tags (`carried`). An
+// APE tag or Lyrics3v2 block at the end that held lyrics is rendered without them.
 QString NewMpegTags(const QString& path, NewVersion* plan) {
   const QByteArray oldTag = ReadId3v2Head(path);
   if (oldTag.isEmpty())
@@ -361,11 +364,10 @@ TrackFileLyrics TooLarge() {
 }
 
 // What in the file's own structure keeps lyrics out, found by reading its metadata (never its audio):
-// a FLAC block or an MP4 box whose size does not fit, no audio data, a second logical Ogg stream.
+// a FLAC block, an MP4 box, an ASF object or an APE tag whose size does not fit, no audio data, a second
+// logical Ogg stream.
 std::optional<TrackFileLyrics> StructureProblem(const QString& path, const AudioFileStart& start) {
-  if (start.kind != AudioKind::Flac && start.kind != AudioKind::Mp4 && start.kind != AudioKind::Ogg &&
-      start.kind != AudioKind::Wave && start.kind != AudioKind::Aiff)
-    return std::nullopt;
+  if (start.kind == AudioKind::Mpeg) return std::nullopt;
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;  // told as the file that could not be read
   TrackFileLyrics out;
@@ -382,6 +384,14 @@ std::optional<TrackFileLyrics> StructureProblem(const QString& path, const Audio
     if (layout.tooLarge) out = TooLarge();
   } else if (start.kind == AudioKind::Wave || start.kind == AudioKind::Aiff) {
     const RiffChunks::Layout layout = RiffChunks::Read(fd, kReadBudget);
+    out.reason = layout.damage;
+    if (layout.tooLarge) out = TooLarge();
+  } else if (start.kind == AudioKind::Asf) {
+    const AsfObjects::Layout layout = AsfObjects::Read(fd, kReadBudget);
+    out.reason = layout.damage;
+    if (layout.tooLarge) out = TooLarge();
+  } else if (start.kind == AudioKind::Ape || start.kind == AudioKind::WavPack) {
+    const ApeItems::Layout layout = ApeItems::Read(fd, kReadBudget);
     out.reason = layout.damage;
     if (layout.tooLarge) out = TooLarge();
   } else {
@@ -483,18 +493,11 @@ WriteResult Refused(const TrackFileLyrics& why) {
 }
 
 // The lyrics field set and saved by TagLib, in the file itself.
-// A new APE tag first takes what `carried` holds.
-QString SaveTag(const QString& path, AudioKind kind, const QString& lyrics, const TagProperties& carried) {
+QString SaveTag(const QString& path, AudioKind kind, const QString& lyrics) {
   TagLib::FileStream stream(QFile::encodeName(path).constData(), false);
   if (!stream.isOpen() || stream.readOnly()) return Tr("the file could not be saved");
   const std::unique_ptr<TagLib::File> file = OpenTagFile(&stream, kind);
   if (!file || !file->isValid()) return Tr("not an audio file that can be read");
-  if (!carried.isEmpty()) {
-    if (auto* ape = dynamic_cast<TagLib::APE::File*>(file.get()); ape && !ape->hasAPETag())
-      ape->APETag(true)->setProperties(ToPropertyMap(carried));
-    if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(file.get()); wv && !wv->hasAPETag())
-      wv->APETag(true)->setProperties(ToPropertyMap(carried));
-  }
   const TagAccess access = Access(file.get());
   if (!access.set) return access.reason;
   access.set(lyrics);
@@ -535,7 +538,8 @@ QString NewChunks(int fd, NewVersion* plan) {
   return QString();
 }
 
-// The metadata or movie box of a FLAC or MP4 track, with the lyrics.
+// The metadata, movie box, header object or APE tag of a FLAC, MP4, ASF, Monkey's Audio or WavPack track,
+// with the lyrics.
 QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
   QString failure;
   Patch head;
@@ -560,6 +564,29 @@ QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
       head = {layout.start, layout.audio, FlacBlocks::WithLyrics(layout, metadata, plan->lyrics, fields, &failure)};
   } else if (plan->kind == AudioKind::Wave || plan->kind == AudioKind::Aiff) {
     return NewChunks(fd, plan);
+  } else if (plan->kind == AudioKind::Ape || plan->kind == AudioKind::WavPack) {
+    QByteArray tag;
+    const ApeItems::Layout layout = ApeItems::Read(fd, kReadBudget, &tag);
+    if (!layout.Readable()) return layout.damage;
+    head.from = layout.start >= 0 ? layout.start : layout.end;
+    head.to = layout.end;
+    if (layout.start >= 0) {
+      head.bytes = ApeItems::WithLyrics(tag, plan->lyrics);
+    } else {
+      // A new tag, before an ID3v1 tag, carries what readers took from the file's other tags.
+      plan->carried = Carried(plan->before, {QStringLiteral("ID3v2"), QStringLiteral("ID3v1")}, nullptr, false);
+      TagLib::APE::Tag fresh;
+      fresh.setProperties(ToPropertyMap(plan->carried));
+      fresh.addValue(kApeLyrics, ToTagLib(plan->lyrics), true);
+      const TagLib::ByteVector rendered = fresh.render();
+      head.bytes = QByteArray(rendered.data(), rendered.size());
+    }
+  } else if (plan->kind == AudioKind::Asf) {
+    QByteArray header;
+    const AsfObjects::Layout layout = AsfObjects::Read(fd, kReadBudget, &header);
+    if (!layout.Readable()) return layout.damage;
+    head.to = layout.size;
+    head.bytes = AsfObjects::WithLyrics(header, plan->lyrics, &failure);
   } else {
     const Mp4Items::Layout layout = Mp4Items::Read(fd, kReadBudget);
     if (!layout.Readable()) return layout.damage;
@@ -597,7 +624,7 @@ WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int cop
   } else {
     if (const int error = FileBytes::CopyRange(track.Fd(), 0, size, copy, 0, false))
       return FailedWith(error, QStringLiteral("the track could not be copied"));
-    if (const QString failure = SaveTag(FdPath(copy), plan.kind, plan.lyrics, plan.carried); !failure.isEmpty())
+    if (const QString failure = SaveTag(FdPath(copy), plan.kind, plan.lyrics); !failure.isEmpty())
       return SaveFailed(copy, failure);
     // The tag library wrote zeros where the track has holes.
     if (FileBytes::HasHoles(track.Fd()))
@@ -664,13 +691,9 @@ WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, 
   if (plan.kind == AudioKind::Mpeg) {
     if (const QString failure = NewMpegTags(track.FdPath(), &plan); !failure.isEmpty())
       return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
-  } else if (plan.kind == AudioKind::Flac || plan.kind == AudioKind::Mp4 || plan.kind == AudioKind::Wave ||
-             plan.kind == AudioKind::Aiff) {
+  } else if (plan.kind != AudioKind::Ogg) {
     if (const QString failure = NewHead(track.Fd(), start, &plan); !failure.isEmpty())
       return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
-  } else if ((plan.kind == AudioKind::Ape || plan.kind == AudioKind::WavPack) &&
-             !plan.before.kinds.contains(QStringLiteral("APE"))) {
-    plan.carried = Carried(plan.before, {QStringLiteral("ID3v2"), QStringLiteral("ID3v1")}, nullptr, false);
   }
 
   qint64 sameEnd = 0;

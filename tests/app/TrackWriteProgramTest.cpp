@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -775,10 +776,11 @@ TEST_F(TrackWriteProgramTest, SomethingElseWhereTheJournalGoesIsMovedAsideWithAN
 
 // Cooperation, switched on by the player script, over files in the shapes other programs leave, played one
 // after another in one run (the same title and artist, each its own file): each file either takes the
-// lyrics with every tag another reader (ffprobe) showed, or is left byte for byte as it was, its problem
-// found as its tags were read (no search is made for it), and the program goes on answering.
+// lyrics with every tag other readers (ffprobe, mutagen) showed, mutagen's in their order, or is left byte
+// for byte as it was, its problem found as its tags were read (no search is made for it), and the program
+// goes on answering.
 TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEveryTagOrNamesTheirProblem) {
-  CooperationSearchingThrough(site_);
+  CooperationSearchingThrough(site_, false, true);
   site_.Route("/quavero/2.3/search",
               testsupport::HttpReply::Page("<TITLE>Night</TITLE><ARTIST>" + QString::fromUtf8("歌：").toUtf8() +
                                            "Artist</ARTIST><URL>" + site_.Url(QStringLiteral("/song.html")).toUtf8() +
@@ -797,17 +799,34 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
     audio::Shape shape;
     bool written;
   } rows[] = {
-      {audio::Shape::Id3v1Only, true},         {audio::Shape::Id3v22Convertible, true},
-      {audio::Shape::Unsynchronised, true},    {audio::Shape::FlacTwoCommentBlocks, true},
-      {audio::Shape::Mp4PaddedItems, true},    {audio::Shape::Id3v22, false},
-      {audio::Shape::FlacShortComment, false}, {audio::Shape::SpeexTwoStreams, false},
+      {audio::Shape::Id3v1Only, true},
+      {audio::Shape::Id3v22Convertible, true},
+      {audio::Shape::Unsynchronised, true},
+      {audio::Shape::FlacTwoCommentBlocks, true},
+      {audio::Shape::Mp4PaddedItems, true},
+      {audio::Shape::Id3v22, false},
+      {audio::Shape::FlacShortComment, false},
+      {audio::Shape::SpeexTwoStreams, false},
       {audio::Shape::Mp4BoxPastEnd, false},
+      // Blocks after the comment block, and none before: each keeps its bytes and its place.
+      {audio::Shape::FlacPictureAfterComment, true},
+      {audio::Shape::FlacCueSheetAfterComment, true},
+      {audio::Shape::FlacPicturesNoComment, true},
+      // Every APE item in its place, the old lyrics replaced where they stood.
+      {audio::Shape::ApeTwoCovers, true},
+      {audio::Shape::WavPackTwoCovers, true},
+      // Every attribute in its object and order, every empty string as it was; a damaged header refused.
+      {audio::Shape::WmaMultiValued, true},
+      {audio::Shape::WmaEmptyStrings, true},
+      {audio::Shape::WmaEmptyExtendedContent, false},
+      {audio::Shape::WmaContentDescriptionOverlong, false},
   };
   for (const auto& row : rows) {
     const audio::ShapedFile file = audio::Shaped(row.shape);
     SCOPED_TRACE(file.name);
     const QString track = audio::WriteFile(home_.path(), QString::fromLatin1(file.fileName), file.bytes);
     const QStringList seen = audio::OtherReadersTags(track);
+    const QStringList mutagenSaw = audio::MutagenTags(track);
     const qint64 searched = searches();
     player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
     if (program_.state() == QProcess::NotRunning) {
@@ -823,6 +842,8 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
       if (row.shape != audio::Shape::Unsynchronised) {  // another reader misreads the unsynchronised original
         for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
       }
+      EXPECT_TRUE(audio::StillShown(mutagenSaw, audio::MutagenTags(track)));
+      EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
       EXPECT_EQ(searches() - searched, 1);
     } else {
       QTest::qWait(4000);  // its read, and a search that must not come
@@ -853,10 +874,11 @@ QStringList OtherReadersLyrics(const QString& path) {
 // shapes other taggers leave: ID3v2 tags the tag library misreads, ID3v2.2 with frames ID3v2.4 lacks, FLAC
 // with a tag in front under either name, WAV and AIFF, ID3v1 text in Japanese and other encodings, and old
 // lyrics where readers find them. Each track that has no lyrics takes the download's, as the program and
-// another reader (ffprobe) read it, every tag it showed kept (or now read where it could not read the bytes
-// before); one whose frames cannot be told apart, or whose chunks do not fit, is left as it was, unsearched.
-// A track with old lyrics anywhere is left alone while the user has such tracks skipped, and with "always
-// overwrite" takes the new lyrics with no old ones left where a reader would show them.
+// other readers (mutagen, ffprobe) read them, every tag they showed kept, and text of no named encoding
+// shown as the player showed it; one whose frames cannot be told apart, or whose chunks do not fit, is left
+// as it was, unsearched. A track with old lyrics anywhere is left alone while the user has such tracks
+// skipped, and with "always overwrite" takes the new lyrics with no old ones left where a reader would
+// show them.
 TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeavesNoOldLyrics) {
   using audio::Shape;
   testsupport::FakeMprisPlayer player(bus_);
@@ -866,9 +888,14 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
   const QList<Shape> oldLyrics{
       Shape::Utf16WithoutBom,       Shape::SevenLyricsFrames, Shape::UserTextLyrics, Shape::FlacLyricsAndUnsynced,
       Shape::FlacLyricsSecondBlock, Shape::Mp3ApeLyrics,      Shape::Mp3Lyrics3};
+  const QString sjisTitle = QString::fromUtf8("夜に駆ける"), sjisArtist = QString::fromUtf8("ヨアソビ");
   const struct {
     Shape shape;
     bool written;  // with old lyrics: once overwriting is asked for
+    // What the readers show after the write of fields they read otherwise before (text of no named encoding,
+    // which they take for Latin-1): mutagen's lines, then ffprobe's, "key=value" (a key alone: not shown).
+    QStringList mutagenShows = {};
+    QStringList ffprobeShows = {};
   } rows[] = {
       {Shape::Id3v24PlainSizes, true},
       {Shape::Utf16WithoutBom, true},
@@ -884,12 +911,28 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
       {Shape::AiffId3, true},
       {Shape::AifcPlain, true},
       {Shape::WaveSizePastEnd, false},
-      {Shape::Id3v1ShiftJis, true},
-      {Shape::Id3v1EucJp, true},
-      {Shape::Id3v1Utf8, true},
-      {Shape::Id3v1Cp1252, true},
-      {Shape::FlacNoCommentId3v1, true},
-      {Shape::ApeId3v2ShiftJis, true},
+      {Shape::Id3v1ShiftJis,
+       true,
+       {"id3 TIT2=" + sjisTitle, "id3 TPE1=" + sjisArtist, "id3 TDRC=0000"},
+       {"tag:title=" + sjisTitle, "tag:artist=" + sjisArtist, "tag:date=0000"}},
+      {Shape::Id3v1EucJp,
+       true,
+       {"id3 TIT2=" + sjisTitle, "id3 TPE1=" + sjisArtist},
+       {"tag:title=" + sjisTitle, "tag:artist=" + sjisArtist}},
+      {Shape::Id3v1Utf8,
+       true,
+       {QString::fromUtf8("id3 TIT2=räksmörgås")},
+       {QString::fromUtf8("tag:title=räksmörgås"), QStringLiteral("tag:date=   3")}},
+      {Shape::Id3v1Cp1252,
+       true,
+       {QString::fromUtf8("id3 TIT2=Café Müller")},
+       {QString::fromUtf8("tag:title=Café Müller")}},
+      {Shape::FlacNoCommentId3v1,
+       true,
+       {"comment TITLE=" + sjisTitle, "comment ARTIST=" + sjisArtist},
+       {"tag:title=" + sjisTitle, "tag:artist=" + sjisArtist}},
+      // The front tag's Windows-1252 album is of no sure encoding: the new APE tag does not take it.
+      {Shape::ApeId3v2ShiftJis, true, {"ape TITLE=" + sjisTitle}, {"tag:title=" + sjisTitle, "tag:album"}},
       {Shape::SevenLyricsFrames, true},
       {Shape::UserTextLyrics, true},
       {Shape::FlacLyricsAndUnsynced, true},
@@ -908,18 +951,32 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
       if (overwrite && !hasLyrics) continue;
       const QString track = audio::WriteFile(home_.path(), QString::fromLatin1(file.fileName), file.bytes);
       const QStringList seen = audio::OtherReadersTags(track);
+      const QStringList mutagenSaw = audio::MutagenTags(track);
       const qint64 searched = Searches();
       player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
       if (row.written && (overwrite || !hasLyrics)) {
         ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
-        const QStringList now = audio::OtherReadersTags(track);
+        const QStringList now = audio::OtherReadersTags(track), mutagenNow = audio::MutagenTags(track);
+        // ffprobe prints an ID3v1 tag's bytes as they are: not UTF-8 where they are Shift_JIS.
         for (const QString& tag : seen)
-          if (!tag.contains(QChar::ReplacementCharacter)) {
+          if (!tag.contains(QChar::ReplacementCharacter) &&
+              std::none_of(row.ffprobeShows.cbegin(), row.ffprobeShows.cend(), [&](const QString& shows) {
+                return tag.section(u'=', 0, 0) == shows.section(u'=', 0, 0);
+              })) {
             EXPECT_TRUE(now.contains(tag)) << tag.toStdString() << " / " << now.join(u' ').toStdString();
           }
+        for (const QString& tag : row.ffprobeShows)
+          if (tag.contains(u'=')) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+        EXPECT_TRUE(audio::StillShown(audio::WithoutId3v1Readings(file.bytes, mutagenSaw), mutagenNow));
+        for (const QString& line : row.mutagenShows) EXPECT_TRUE(mutagenNow.contains(line)) << line.toStdString();
+        // mutagen takes a FLAC file called .mp3 for an MP3 it cannot read; ffprobe reads it.
+        if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
+          EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
+        }
         // Lyrics of another language may stay beside them; the old ones of the field replaced do not.
-        for (const QString& lyrics : OtherReadersLyrics(track))
-          EXPECT_FALSE(lyrics.startsWith(QStringLiteral("old words"))) << lyrics.toStdString();
+        for (const QString& lyrics : audio::MutagenEveryLyrics(track) + OtherReadersLyrics(track))
+          EXPECT_TRUE(lyrics.startsWith(QStringLiteral("words of the night")) || lyrics == u"alte Worte")
+              << lyrics.toStdString();
         EXPECT_EQ(Searches() - searched, 1);
       } else {
         QTest::qWait(4000);  // its read, and a search that must not come
