@@ -931,8 +931,9 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
        true,
        {"comment TITLE=" + sjisTitle, "comment ARTIST=" + sjisArtist},
        {"tag:title=" + sjisTitle, "tag:artist=" + sjisArtist}},
-      // The front tag's Windows-1252 album is of no sure encoding: the new APE tag does not take it.
-      {Shape::ApeId3v2ShiftJis, true, {"ape TITLE=" + sjisTitle}, {"tag:title=" + sjisTitle, "tag:album"}},
+      // The front tag's Windows-1252 album is of no sure encoding: the new APE tag does not take it. (mutagen
+      // reads no Monkey's Audio file with a tag in front.)
+      {Shape::ApeId3v2ShiftJis, true, {}, {"tag:title=" + sjisTitle, "tag:album"}},
       {Shape::SevenLyricsFrames, true},
       {Shape::UserTextLyrics, true},
       {Shape::FlacLyricsAndUnsynced, true},
