@@ -23,7 +23,12 @@
 #include "trackfile/ApeItems.h"
 #include "trackfile/AsfObjects.h"
 #include "trackfile/AudioPayload.h"
+#include "trackfile/Id3v2Frames.h"
+#include "trackfile/Id3v2Splice.h"
 #include "trackfile/OggPages.h"
+#include "trackfile/RiffChunks.h"
+#include "trackfile/ShownText.h"
+#include "trackfile/TrailingTags.h"
 #include "util/TextCodec.h"
 #include "util/modStr.h"
 
@@ -244,6 +249,31 @@ void TagLayouts(const QByteArray& bytes) {
                      [](const trackfile::ApeItems::Item& i) { return i.value == "words"; }))
       Fail("the lyrics written into an APE tag do not read back", "audio");
   }
+  // As an ID3v2 tag read leniently: the lyrics frame spliced in reads back, with no other lyrics beside it.
+  namespace F = trackfile::Id3v2Frames;
+  if (const auto raw = trackfile::Id3v2Splice::ParseToWrite(bytes, nullptr)) {
+    for (const auto& frame : raw->frames) F::Contents(*raw, frame);
+    const F::Lyrics found = F::FindLyrics(*raw);
+    const QByteArray written = trackfile::Id3v2Splice::Splice(
+        *raw, found.frame, F::LyricsFrame(raw->major, found, QStringLiteral("words")), found.others);
+    const auto again = written.isEmpty() ? std::nullopt : trackfile::Id3v2Splice::Parse(written, nullptr);
+    if (!written.isEmpty() &&
+        (!again || F::FindLyrics(*again).text != u"words" || !F::FindLyrics(*again).others.isEmpty()))
+      Fail("the lyrics written into an ID3v2 tag do not read back alone", "audio");
+  }
+  // As a WAV or AIFF file, and as the tags an MP3 file ends with, their lyrics taken out.
+  const trackfile::RiffChunks::Layout chunks = trackfile::RiffChunks::Read(file, 1 << 20);
+  if (chunks.Readable()) trackfile::RiffChunks::Id3Tag(file, chunks);
+  namespace T = trackfile::TrailingTags;
+  const auto read = [&bytes](qint64 at, qint64 n) { return bytes.mid(at, n); };
+  for (const T::Piece& piece : T::Find(read, bytes.size(), 0).pieces) {
+    const QByteArray tag = bytes.mid(piece.offset, piece.size);
+    const QByteArray without = T::WithoutLyrics(piece.kind, tag);
+    for (const T::Field& f : piece.kind == T::Kind::Ape ? T::ApeItems(without) : T::Lyrics3Fields(without))
+      if (piece.kind != T::Kind::Id3v1 && T::IsLyrics(piece.kind, f.name))
+        Fail("lyrics stay in a tag they were taken out of", "audio");
+  }
+  trackfile::ShownText::AsShown(bytes.left(128));
   OggHeaders(file, bytes);
   ::close(file);
 }

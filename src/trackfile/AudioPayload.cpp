@@ -16,6 +16,7 @@
 #include "trackfile/FileBytes.h"
 #include "trackfile/Id3v2Splice.h"
 #include "trackfile/OggPages.h"
+#include "trackfile/TrailingTags.h"
 
 namespace trackfile {
 
@@ -172,11 +173,42 @@ bool TrimId3v1(Window& w, qint64 from, qint64* end) {
   return true;
 }
 
-bool MpegAudio(Window& w, Span* audio) {
+// An MP3 file's audio, after its ID3v2 tag and before the tags it ends with (TrailingTags); its ID3v1
+// tag; and those tags' bytes, where they can be read (empty where there are none).
+struct MpegLayout {
+  Span audio;
+  Span id3v1;
+  qint64 tailSize = 0;
+  QByteArray tail;  // where it fits the window
+};
+bool MpegAudio(Window& w, MpegLayout* out) {
   qint64 tag = 0;
   if (!SkipId3v2(w, &tag)) return false;
-  *audio = {tag, w.Size() - tag};
+  const auto read = [&w](qint64 at, qint64 n) {
+    const uchar* p = w.At(at, std::min(n, kWindow), "a tag at the end");
+    return p ? QByteArray(reinterpret_cast<const char*>(p), std::min(n, kWindow)) : QByteArray();
+  };
+  const TrailingTags::Tail tail = TrailingTags::Find(read, w.Size(), tag);
+  out->audio = {tag, tail.start - tag};
+  for (const TrailingTags::Piece& piece : tail.pieces)
+    if (piece.kind == TrailingTags::Kind::Id3v1) out->id3v1 = {piece.offset, piece.size};
+  out->tailSize = w.Size() - tail.start;
+  if (out->tailSize <= kWindow) out->tail = read(tail.start, out->tailSize);
   return true;
+}
+
+// The tags at the end may change (the lyrics taken out of an APE tag or a Lyrics3v2 block), which the tag
+// checks compare field by field; the ID3v1 tag never does. Where they stayed, all is one span.
+Verdict CompareMpeg(Window& before, Window& after) {
+  MpegLayout b, a;
+  if (!MpegAudio(before, &b)) return before.Unreadable();
+  if (!MpegAudio(after, &a)) return after.Unreadable();
+  if (b.tailSize == a.tailSize && b.tailSize <= kWindow && b.tail == a.tail)
+    return CompareSpans(before, {b.audio.from, before.Size() - b.audio.from}, after,
+                        {a.audio.from, after.Size() - a.audio.from}, QStringLiteral("the audio"));
+  const Verdict audio = CompareSpans(before, b.audio, after, a.audio, QStringLiteral("the audio"));
+  if (audio.Decided()) return audio;
+  return CompareSpans(before, b.id3v1, after, a.id3v1, QStringLiteral("the ID3v1 tag"));
 }
 
 // The metadata blocks may change; the tag library rewrites an ID3v1 tag at the end as it renders it.
@@ -233,6 +265,54 @@ bool AsfAudio(Window& w, Span* audio) {
     return w.Fail(QStringLiteral("its ASF header object's size (%1) does not fit the file").arg(size));
   *audio = {qint64(size), w.Size() - qint64(size)};
   return true;
+}
+
+// --- WAV and AIFF ---
+
+// The chunks of a RIFF or IFF form, in order: each as it stands (header, data, pad byte), and where the
+// form ends. The form's size must be its chunks'.
+bool ChunkSpans(Window& w, QList<QPair<QByteArray, Span>>* chunks, qint64* formEnd, QByteArray* form) {
+  const uchar* head = w.At(0, 12, "the form's header");
+  if (!head) return false;
+  const bool big = std::memcmp(head, "FORM", 4) == 0;
+  if (!big && std::memcmp(head, "RIFF", 4) != 0)
+    return w.Fail(QStringLiteral("does not start with a RIFF or IFF form"));
+  const auto size = [big](const uchar* p) { return qint64(big ? Be32(p) : Le32(p)); };
+  *form = QByteArray(reinterpret_cast<const char*>(head), 4) + QByteArray(reinterpret_cast<const char*>(head) + 8, 4);
+  *formEnd = 8 + size(head + 4);
+  if (*formEnd > w.Size()) return w.Fail(QStringLiteral("its form declares more bytes than the file holds"));
+  for (qint64 pos = 12; pos < *formEnd;) {
+    const uchar* header = w.At(pos, 8, "a chunk's header");
+    if (!header) return false;
+    const qint64 data = size(header + 4);
+    const qint64 end = std::min(pos + 8 + data + (data % 2), *formEnd);
+    if (pos + 8 + data > *formEnd) return w.Fail(QStringLiteral("the chunk at byte %1 runs past its form").arg(pos));
+    chunks->append({QByteArray(reinterpret_cast<const char*>(header), 4), {pos, end - pos}});
+    pos = end;
+  }
+  return true;
+}
+
+// Every chunk but the ID3 one keeps its bytes and its order, and so does what follows the form.
+Verdict CompareChunks(Window& before, Window& after) {
+  QList<QPair<QByteArray, Span>> b, a;
+  qint64 bEnd = 0, aEnd = 0;
+  QByteArray bForm, aForm;
+  if (!ChunkSpans(before, &b, &bEnd, &bForm)) return before.Unreadable();
+  if (!ChunkSpans(after, &a, &aEnd, &aForm)) return after.Unreadable();
+  if (bForm != aForm) return Differs(QStringLiteral("the form is of another kind"));
+  const auto id3 = [](const QPair<QByteArray, Span>& c) { return c.first == "id3 " || c.first == "ID3 "; };
+  b.removeIf(id3);
+  a.removeIf(id3);
+  if (b.size() != a.size()) return Differs(QStringLiteral("the new file has other chunks"));
+  for (qsizetype i = 0; i < b.size(); ++i) {
+    if (b[i].first != a[i].first) return Differs(QStringLiteral("chunk %1 is of another kind").arg(i + 1));
+    const Verdict v = CompareSpans(before, b[i].second, after, a[i].second,
+                                   QStringLiteral("the chunk \"%1\"").arg(QString::fromLatin1(b[i].first)));
+    if (v.Decided()) return v;
+  }
+  return CompareSpans(before, {bEnd, before.Size() - bEnd}, after, {aEnd, after.Size() - aEnd},
+                      QStringLiteral("what follows the form"));
 }
 
 Verdict CompareOneSpan(Window& before, Window& after, bool (*audioOf)(Window&, Span*)) {
@@ -719,13 +799,15 @@ Verdict CompareOgg(Window& before, Window& after) {
 
 Verdict Compare(AudioKind kind, Window& before, Window& after) {
   switch (kind) {
-    case AudioKind::Mpeg: return CompareOneSpan(before, after, MpegAudio);
+    case AudioKind::Mpeg: return CompareMpeg(before, after);
     case AudioKind::Flac: return CompareOneSpan(before, after, FlacAudio);
     case AudioKind::Ape:
     case AudioKind::WavPack: return CompareOneSpan(before, after, ApeTaggedAudio);
     case AudioKind::Asf: return CompareOneSpan(before, after, AsfAudio);
     case AudioKind::Ogg: return CompareOgg(before, after);
     case AudioKind::Mp4: return CompareMp4(before, after);
+    case AudioKind::Wave:
+    case AudioKind::Aiff: return CompareChunks(before, after);
     default: return {PayloadMatch::Unreadable, QStringLiteral("the audio of this kind of file cannot be compared")};
   }
 }

@@ -15,7 +15,9 @@ namespace trackfile {
 enum class PayloadMatch { Same, Differs, Unreadable };
 
 // Compares the audio of two files of one kind, `before` and `after` (open, readable descriptors):
-//   Mpeg      every byte after a leading ID3v2 tag, trailing tags included;
+//   Mpeg      every byte after a leading ID3v2 tag, trailing tags included; where an APE tag or Lyrics3v2
+//             block at the end changed (the tag checks compare them), the bytes before them and the
+//             ID3v1 tag;
 //   Flac      every byte after the metadata blocks, but a trailing ID3v1 tag;
 //   Ogg       one logical stream of Vorbis, Opus, Speex or FLAC: its packets but the comment (for FLAC,
 //             the comment block's last-block mark too), the granule positions of the pages that end its
@@ -25,7 +27,8 @@ enum class PayloadMatch { Same, Differs, Unreadable };
 //   Mp4       the payloads of the top-level media data boxes, in order, and where the sample tables'
 //             chunk offsets point into them;
 //   Ape, WavPack  every byte before the trailing APE tag and ID3v1 tag;
-//   Asf       every byte after the header object.
+//   Asf       every byte after the header object;
+//   Wave, Aiff  every chunk but the ID3 chunk, in order, and every byte after the form.
 // Unreadable when either file's layout cannot be followed, or a file cannot be read; other kinds are
 // Unreadable. Whichever of Differs and Unreadable shows first is the answer. `why`, when given, is set to
 // what differed or was unreadable, in English for the log; empty when Same. `sameEnd`, when given, is set

@@ -55,9 +55,17 @@ QByteArray Rendered(int type, bool last, const QByteArray& data) {
   return out + data;
 }
 
+// A field that holds lyrics for readers: LYRICS, or UNSYNCEDLYRICS, as other taggers name it.
 bool IsLyrics(const QByteArray& field) {
   const qsizetype eq = field.indexOf('=');
-  return eq >= 0 && field.left(eq).compare("LYRICS", Qt::CaseInsensitive) == 0;
+  return eq >= 0 && (field.left(eq).compare("LYRICS", Qt::CaseInsensitive) == 0 ||
+                     field.left(eq).compare("UNSYNCEDLYRICS", Qt::CaseInsensitive) == 0);
+}
+
+QByteArray CommentData(const QByteArray& vendor, const QList<QByteArray>& fields) {
+  QByteArray data = LeBytes(vendor.size()) + vendor + LeBytes(fields.size());
+  for (const QByteArray& f : fields) data += LeBytes(f.size()) + f;
+  return data;
 }
 
 }  // namespace
@@ -107,9 +115,7 @@ QByteArray CommentWithLyrics(const QByteArray& vendor, const QList<QByteArray>& 
     }
   }
   if (!placed) kept.append(field);
-  QByteArray data = LeBytes(vendor.size()) + vendor + LeBytes(kept.size());
-  for (const QByteArray& f : kept) data += LeBytes(f.size()) + f;
-  return data;
+  return CommentData(vendor, kept);
 }
 
 Layout Read(int fd, qint64 start, qint64 budget) {
@@ -195,14 +201,21 @@ QByteArray WithLyrics(const Layout& layout, const QByteArray& metadata, const QS
     delta = 4 + data.size();
     comment = parts.insert(parts.begin() + 1, {VorbisComment, data});
   } else {
-    QByteArray vendor;
-    QList<QByteArray> fields;
-    CommentFields(comment->data, &vendor, &fields);
-    const QByteArray data = CommentWithLyrics(vendor, fields, lyrics);
-    delta = data.size() - comment->data.size();
-    comment->data = data;
+    // The lyrics go where the first block's first lyrics field stood (or after its last field); every
+    // other lyrics field, in this block or a later one, goes.
+    for (auto block = comment; block != parts.end(); ++block) {
+      if (block->type != VorbisComment) continue;
+      QByteArray vendor;
+      QList<QByteArray> fields;
+      CommentFields(block->data, &vendor, &fields);
+      if (block != comment) fields.removeIf(IsLyrics);
+      const QByteArray data =
+          block == comment ? CommentWithLyrics(vendor, fields, lyrics) : CommentData(vendor, fields);
+      delta += data.size() - block->data.size();
+      block->data = data;
+    }
   }
-  if (comment->data.size() > kMaxBlock) {
+  if (std::any_of(parts.cbegin(), parts.cend(), [](const Part& p) { return p.data.size() > kMaxBlock; })) {
     if (failure) *failure = Tr("the lyrics do not fit into the FLAC comment block");
     return QByteArray();
   }

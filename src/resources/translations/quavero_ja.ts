@@ -469,10 +469,6 @@ To grant the automation permission:
         <translation>歌詞がID3v2タグに収まりません</translation>
     </message>
     <message>
-        <source>FLAC file with an ID3v2 tag</source>
-        <translation>ID3v2タグの付いたFLACファイルです</translation>
-    </message>
-    <message>
         <source>Ogg FLAC file without a comment block</source>
         <translation>コメントブロックのないOgg FLACファイルです</translation>
     </message>
@@ -501,10 +497,6 @@ To grant the automation permission:
         <translation>新しい%1タグには、ファイルのほかのタグの次の項目を引き継げません：%2</translation>
     </message>
     <message>
-        <source>the ID3v2.2 tag holds frames that ID3v2.4 has no form for: %1</source>
-        <translation>ID3v2.2タグに、ID3v2.4で表せないフレームがあります：%1</translation>
-    </message>
-    <message>
         <source>the Ogg file holds a second logical stream (serial number %1) from byte %2</source>
         <translation>Oggファイルの %2 バイト目から2つ目の論理ストリーム（シリアル番号 %1）があります</translation>
     </message>
@@ -513,12 +505,8 @@ To grant the automation permission:
         <translation>ファイルの構造をたどれません</translation>
     </message>
     <message>
-        <source>unreadable ID3v2 tag</source>
-        <translation>ID3v2タグを読み取れません</translation>
-    </message>
-    <message>
-        <source>the tag reader stops at the ID3v2 frame %1 and drops the frames after it</source>
-        <translation>ID3v2タグのフレーム %1 から先が読み取れません</translation>
+        <source>the lyrics do not fit into the file</source>
+        <translation>歌詞がファイルに収まりません</translation>
     </message>
     <message>
         <source>a page of another logical Ogg stream stands at byte %1</source>
@@ -856,6 +844,37 @@ To grant the automation permission:
     <message>
         <source>ID3v2 tag of an unknown version</source>
         <translation>未知の版のID3v2タグです</translation>
+    </message>
+    <message>
+        <source>the ID3v2.2 tag holds frames that no later version has a form for: %1</source>
+        <translation>ID3v2.2タグに、後の版で表せないフレームがあります：%1</translation>
+    </message>
+</context>
+<context>
+    <name>trackfile::RiffChunks</name>
+    <message>
+        <source>the file ends within its first chunk's header</source>
+        <translation>ファイルが最初のチャンクのヘッダの途中で終わっています</translation>
+    </message>
+    <message>
+        <source>the %1 chunk declares %2 bytes, more than the file holds</source>
+        <translation>%1チャンクは %2 バイトと宣言されていますが、ファイルにはそれだけありません</translation>
+    </message>
+    <message>
+        <source>the chunk at byte %1 is cut off by the end of its form</source>
+        <translation>%1 バイト目のチャンクがフォームの終わりで切れています</translation>
+    </message>
+    <message>
+        <source>the chunk "%1" at byte %2 declares %3 bytes, which run past the end of its form</source>
+        <translation>%2 バイト目のチャンク“%1”は %3 バイトと宣言されていますが、フォームの終わりを越えています</translation>
+    </message>
+    <message>
+        <source>the file holds two ID3 chunks</source>
+        <translation>ファイルにID3チャンクが2つあります</translation>
+    </message>
+    <message>
+        <source>the ID3 chunk is too large to read</source>
+        <translation>ID3チャンクが大きすぎて読み込めません</translation>
     </message>
 </context>
 <context>

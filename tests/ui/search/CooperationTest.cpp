@@ -300,7 +300,7 @@ TEST_F(CooperationTest, AFilesOwnProblemIsNamedOnTheStatusLineWithoutABox) {
          "block at byte 42 declares 40 bytes, which its contents do not fill exactly）")},
       {Shape::Id3v22, false,
        U("Rain には歌詞を設定できません（曲のファイルのタグを書き換えられません：the ID3v2.2 tag holds frames "
-         "that ID3v2.4 has no form for: CRM）")},
+         "that no later version has a form for: CRM）")},
       // The bytes these name are where ffmpeg's files have them.
       {Shape::WmaEmptyExtendedContent, true,
        U("検索: Rain には歌詞を設定できません（曲のファイルの構造が壊れているため読み込めません：the ASF extended "
