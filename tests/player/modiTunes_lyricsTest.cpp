@@ -303,13 +303,13 @@ TEST_F(LyricsTest, ExistingLyricsFollowTheOverwritePreference) {
 }
 
 // Lyrics wherever readers find them are the track's: in another comment block, a TXXX frame, an APE tag or
-// Lyrics3v2 block behind an MP3, UTF-16 without its byte-order mark. They are named in the overwrite
-// question, and kept by "keep"; an overwrite leaves no other lyrics in the file.
+// Lyrics3v2 block behind an MP3, UTF-16 without its byte-order mark, an Ogg comment's UNSYNCEDLYRICS. They are named in
+// the overwrite question, and kept by "keep"; an overwrite leaves no other lyrics in the file.
 TEST_F(LyricsTest, LyricsWhereverReadersFindThemAreTheTracks) {
   using testsupport::audio::Shape;
   modPrefs::itunes_confirmBeforeApplying = false;
   for (const Shape shape : {Shape::FlacLyricsSecondBlock, Shape::FlacLyricsAndUnsynced, Shape::UserTextLyrics,
-                            Shape::Mp3ApeLyrics, Shape::Mp3Lyrics3, Shape::Utf16WithoutBom}) {
+                            Shape::Mp3ApeLyrics, Shape::Mp3Lyrics3, Shape::Utf16WithoutBom, Shape::OggUnsyncedLyrics}) {
     const testsupport::audio::ShapedFile file = testsupport::audio::Shaped(shape);
     SCOPED_TRACE(file.name);
     url_ =

@@ -813,6 +813,8 @@ QByteArray MakeShape(Shape shape) {
                              FlacBlock(4, false, XiphComment({{"TITLE", "Night"}, {"ARTIST", "Artist"}})),
                              FlacBlock(4, false, XiphComment({{"LYRICS", kOldLyrics}, {"ALBUM", "Album"}})),
                              FlacBlock(1, true, QByteArray(128, '\0'))});
+    case Shape::OggUnsyncedLyrics:
+      return OggVorbis({{"TITLE", "Night"}, {"UNSYNCEDLYRICS", kOldLyrics}, {"ARTIST", "Artist"}});
     case Shape::Mp3ApeLyrics:
       return Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}}, 32) + MpegAudio() +
              ApeTagBytes({{"Title", "Night"}, {"Lyrics", kOldLyrics}, {"Album", "Album"}}) +
@@ -999,6 +1001,7 @@ QList<ShapeRow> ShapeRows() {
       {Shape::UserTextLyrics, "lyrics in TXXX frames", "txxx-lyrics.mp3"},
       {Shape::FlacLyricsAndUnsynced, "FLAC LYRICS and UNSYNCEDLYRICS", "lyrics-unsynced.flac"},
       {Shape::FlacLyricsSecondBlock, "FLAC lyrics in the second comment block", "lyrics-second-block.flac"},
+      {Shape::OggUnsyncedLyrics, "Ogg Vorbis lyrics in UNSYNCEDLYRICS", "unsynced.ogg"},
       {Shape::Mp3ApeLyrics, "MP3 with lyrics in an APE tag", "ape-lyrics.mp3"},
       {Shape::Mp3Lyrics3, "MP3 with a Lyrics3v2 block", "lyrics3.mp3"},
       {Shape::FlacPictureAfterComment, "FLAC with a picture after the comment block", "picture-after-comment.flac"},

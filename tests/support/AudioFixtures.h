@@ -144,6 +144,7 @@ enum class Shape {
   UserTextLyrics,         // TXXX LYRICS and TXXX UNSYNCEDLYRICS, no USLT
   FlacLyricsAndUnsynced,  // FLAC LYRICS and UNSYNCEDLYRICS
   FlacLyricsSecondBlock,  // LYRICS only in a FLAC's second comment block
+  OggUnsyncedLyrics,      // Ogg Vorbis whose lyrics are in UNSYNCEDLYRICS, between its title and artist
   Mp3ApeLyrics,           // ID3v2 without lyrics, an APE tag with a Lyrics item, an ID3v1 tag
   Mp3Lyrics3,             // ID3v2 without lyrics, a Lyrics3v2 block (indications, lyrics, title), an ID3v1 tag
 };

@@ -889,6 +889,17 @@ TEST_F(ShapesTest, OldLyricsAreReplacedWhereverReadersFoundThem) {
                                              {"ALBUM=Album"}}));
        },
        old},
+      {Shape::OggUnsyncedLyrics,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         const QByteArray after = ReadFile(path);
+         EXPECT_FALSE(after.contains("UNSYNCEDLYRICS"));
+         const qsizetype lyrics = after.indexOf(QByteArray("LYRICS=" + kNewLyrics.toUtf8()));
+         EXPECT_LT(after.indexOf("TITLE=Night"), lyrics);
+         EXPECT_LT(lyrics, after.indexOf("ARTIST=Artist"));
+       },
+       old},
       {Shape::Mp3ApeLyrics,
        B::Nothing,
        {},
