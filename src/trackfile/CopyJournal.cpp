@@ -313,10 +313,10 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
 }
 
 void RemoveCopy(int folder, Copy* copy) {
-  if (copy->fd >= 0) ::close(copy->fd);
-  copy->fd = -1;
-  if (copy->name.isEmpty() || ::unlinkat(folder, QFile::encodeName(copy->name).constData(), 0) == 0 || errno == ENOENT)
-    Forget(copy->entry);
+  const int error =
+      copy->name.isEmpty() ? 0 : FileBytes::RemoveOpenFile(folder, QFile::encodeName(copy->name), copy->fd);
+  if (copy->name.isEmpty() && copy->fd >= 0) ::close(copy->fd);
+  if (error == 0 || error == ENOENT) Forget(copy->entry);
   *copy = {};
 }
 
