@@ -527,7 +527,13 @@ TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopy
     if (!row.sameInode) SetTimes(renamed, written - 86400);
     QTest::qWait(1100);
 
-    Start(program_);
+    // The program has a mount table of its own, a copy of this one's: what other programs on the machine
+    // mount and unmount meanwhile (tests beside this one) sets off no settling of its, which would read on.
+    program_.setProcessEnvironment(Environment());
+    WatchWarnings(program_);
+    program_.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                               QStringLiteral("private"), QStringLiteral(QV_PROGRAM_PATH)});
+    ASSERT_TRUE(program_.waitForStarted(10000));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
     if (row.sameInode) {
       EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000));
@@ -537,8 +543,15 @@ TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopy
       EXPECT_TRUE(audio::ReadFile(renamed) == cut);
       EXPECT_FALSE(JournalEntries().isEmpty());
       EXPECT_TRUE(audio::ReadFile(track) == old);
-      // A disk comes and goes.
-      { testsupport::SmallDisk other(home_.filePath(QStringLiteral("other-disk")), "1m"); }
+      // A disk comes and goes where the program sees it.
+      const QString other = home_.filePath(QStringLiteral("other-disk"));
+      ASSERT_TRUE(QDir().mkpath(other));
+      ASSERT_EQ(QProcess::execute(
+                    QStringLiteral("nsenter"),
+                    {QStringLiteral("--target"), QString::number(program_.processId()), QStringLiteral("--mount"),
+                     QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$0\" && umount \"$0\""), other}),
+                0);
       EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
           << JournalEntries().join(u' ').toStdString();
       EXPECT_TRUE(audio::ReadFile(renamed) == fresh);
