@@ -102,6 +102,9 @@ class FoldedPage {
     qsizetype from = Find(in, start, in.lo);
     if (from < 0) return {};
     from += start.size();
+    // Two tags: one walk of the tags finds the end marker and a start marker before it is over.
+    if (start[0] == '<' && end[0] == '<' && (tagsFound_ || in.hi - from <= kShortReach))
+      return {from, TagsBetween(in, start, end, from)};
     const qsizetype stop = Find(in, end, from);
     const qsizetype reach = stop < 0 ? in.hi : std::min(in.hi, qsizetype(stop + end.size() - 1 + start.size()));
     const qsizetype next = Find({in.lo, reach}, start, from);
@@ -178,6 +181,26 @@ class FoldedPage {
     }
     tagsFound_ = true;
   }
+  // Where Between's piece ends when both markers are tags: at the first start marker that lies whole in
+  // the piece, if none of the end marker comes first; else at the end marker, unless a start marker
+  // begins before the end marker is over; at the piece's end when there are neither.
+  qsizetype TagsBetween(Span in, View start, View end, qsizetype from) const {
+    if (!tagsFound_) FindTags();
+    const Char* const base = folded_.data();
+    const auto at = [base](qsizetype tag, View marker) { return std::equal(marker.begin(), marker.end(), base + tag); };
+    const qsizetype ms = start.size(), me = end.size();
+    qsizetype stop = -1;
+    for (size_t i = FirstTag(from); i < tags_.size(); ++i) {
+      const qsizetype tag = tags_[i];
+      if (stop >= 0 && tag > stop + me - 1) break;
+      const bool startFits = tag + ms <= in.hi, endFits = tag + me <= in.hi;
+      if (!startFits && (!endFits || stop >= 0)) break;
+      if (startFits && at(tag, start)) return tag;
+      if (stop < 0 && endFits && at(tag, end)) stop = tag;
+    }
+    return stop >= 0 ? stop : in.hi;
+  }
+
   // The index of the first tag at or after `from`. The searches of a row stay near one another, so the
   // walk starts where the last one ended.
   size_t FirstTag(qsizetype from) const {
