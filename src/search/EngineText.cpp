@@ -177,11 +177,24 @@ using Buffer = Units<char>;
 template <typename Unit>
 void Strip(Units<Unit>& text, std::basic_string_view<Unit> open, std::basic_string_view<Unit> close, size_t minInner) {
   const std::basic_string_view<Unit> in(text.data(), text.size());
+  // The library walks units of text one at a time: they are looked for by the first unit of the marker,
+  // with the character search.
+  const auto find = [in](std::basic_string_view<Unit> marker, size_t at) -> size_t {
+    if constexpr (sizeof(Unit) == 1) {
+      return in.find(marker, at);
+    } else {
+      const QStringView units(in.data(), qsizetype(in.size()));
+      for (qsizetype i = modStr::IndexOfChar(units, marker[0], qsizetype(at)); i >= 0;
+           i = modStr::IndexOfChar(units, marker[0], i + 1))
+        if (in.substr(size_t(i)).starts_with(marker)) return size_t(i);
+      return in.npos;
+    }
+  };
   size_t from = 0, w = 0;
   for (;;) {
-    const size_t b = in.find(open, from);
+    const size_t b = find(open, from);
     if (b == in.npos) break;
-    const size_t e = in.find(close, b + open.size() + minInner);
+    const size_t e = find(close, b + open.size() + minInner);
     if (e == in.npos) break;
     std::copy(text.data() + from, text.data() + b, text.data() + w);
     w += b - from;
@@ -225,8 +238,8 @@ QString CleanLatin1(std::string_view piece, QStringView prefix) {
     return prefix.isEmpty() ? clean : prefix + clean;
   }
   text.resize(decoded);
-  const std::u16string_view all(text.data(), text.size());
-  if (all.find(u'!') != all.npos) Strip<char16_t>(text, u"<!--", u"-->", 0);
+  // A decoded reference yields no "!" (what may yield ASCII is read the other way, above).
+  if (piece.find('!') != std::string_view::npos) Strip<char16_t>(text, u"<!--", u"-->", 0);
   Strip<char16_t>(text, u"<", u">", 1);
   // QString::trimmed's blanks.
   const auto blank = [](char16_t u) { return QChar::isSpace(u); };

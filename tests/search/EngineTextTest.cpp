@@ -53,10 +53,11 @@ TEST(EngineTextTest, LoweringAndTagListsReadEveryUnitAsTheUnitByUnitForms) {
 
 TEST(EngineTextTest, SearchesIgnoringCaseFindTheFirstPlace) {
   std::mt19937 random(7);
-  const std::vector<std::string> pieces = {"a", "B", "m", "More", "songs", " ", "&gt;", "&", ";", "1", "60", "<",
-                                           "</TABLE>", "\"", "\xe9", "\xc9", "more songs &gt;", "="};
-  const std::vector<std::string> needles = {"more songs &gt;&gt;", "</table></td>", "1", "a", "&gt;",
-                                            "width=\"160\"", "no songs in", "1601"};
+  const std::vector<std::string> pieces = {
+      "a",        "B",  "m",    "More", "songs",           " ", "&gt;", "&", ";", "1", "60", "<",
+      "</TABLE>", "\"", "\xe9", "\xc9", "more songs &gt;", "="};
+  const std::vector<std::string> needles = {"more songs &gt;&gt;", "</table></td>", "1",   "a", "&gt;",
+                                            "width=\"160\"",       "no songs in",   "1601"};
   for (int round = 0; round < 3000; ++round) {
     const std::string page = Random(random, pieces, int(random() % 40));
     const std::string& needle = needles[random() % needles.size()];
@@ -87,8 +88,7 @@ TEST(EngineTextTest, CutsBetweenTagsAreTheCutsOfThreeSearches) {
     if (qsizetype from = page.Find(in, start, in.lo); from >= 0) {
       from += qsizetype(start.size());
       const qsizetype stop = page.Find(in, end, from);
-      const qsizetype reach =
-          stop < 0 ? in.hi : std::min(in.hi, qsizetype(stop + end.size() - 1 + start.size()));
+      const qsizetype reach = stop < 0 ? in.hi : std::min(in.hi, qsizetype(stop + end.size() - 1 + start.size()));
       const qsizetype next = page.Find({in.lo, reach}, start, from);
       expected = {from, next >= 0 ? next : (stop >= 0 ? stop : in.hi)};
     }
@@ -100,10 +100,10 @@ TEST(EngineTextTest, CutsBetweenTagsAreTheCutsOfThreeSearches) {
 
 TEST(EngineTextTest, CleanLatin1FieldsAreTheirReferencesDecodedAndTagsRemoved) {
   std::mt19937 random(13);
-  const std::vector<std::string> pieces = {"a",      " ",      "\t",     "\xa0", "\xe9",     "&",     "#",
-                                           ";",      "&amp;",  "&nbsp;", "&lt;", "&gt;",     "&#38;", "&#233;",
-                                           "&#x41;", "&#383;", "&#8217;", "<b>", "</b>",     "<",     ">",
-                                           "<!--",   "-->",    "!",      "nb",   "&#99999;", "&#0;",  "&q"};
+  const std::vector<std::string> pieces = {"a",      " ",      "\t",      "\xa0", "\xe9",     "&",     "#",
+                                           ";",      "&amp;",  "&nbsp;",  "&lt;", "&gt;",     "&#38;", "&#233;",
+                                           "&#x41;", "&#383;", "&#8217;", "<b>",  "</b>",     "<",     ">",
+                                           "<!--",   "-->",    "!",       "nb",   "&#99999;", "&#0;",  "&q"};
   for (int round = 0; round < 5000; ++round) {
     const std::string piece = Random(random, pieces, int(random() % 12));
     const QString latin1 = QString::fromLatin1(piece.data(), qsizetype(piece.size()));
