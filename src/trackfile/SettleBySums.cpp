@@ -45,16 +45,6 @@ struct Grid {
   qint64 NewLength(qint64 k) const { return k < w.sums.fresh.size() ? std::min(w.sums.piece, w.NewEnd() - At(k)) : 0; }
 };
 
-int OpenFile(const QString& path, int flags) {
-  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  struct stat st {};
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Reads runs of a file, one after the other, into `out`. With `whole`, false when one cannot be read
 // whole; else `out` ends where the first run that could not be read whole ends.
 using Runs = std::vector<std::pair<qint64, qint64>>;  // offset and length
@@ -85,7 +75,9 @@ std::optional<Stamp> StampOfFd(int fd) {
 class Sources {
  public:
   explicit Sources(const InPlace& w)
-      : w_(w), undo_(OpenFile(w.undo, O_RDONLY)), fresh_(OpenFile(w.newVersion, O_RDONLY)) {}
+      : w_(w),
+        undo_(CopyJournal::OpenRegular(w.undo, O_RDONLY)),
+        fresh_(CopyJournal::OpenRegular(w.newVersion, O_RDONLY)) {}
   ~Sources() {
     for (const int fd : {undo_, fresh_})
       if (fd >= 0) ::close(fd);

@@ -14,11 +14,14 @@
 #include <QUrlQuery>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "ProgramFixture.h"
 #include "support/CutOffWrite.h"
 #include "support/FuseMount.h"
+#include "support/LoopDisk.h"
 #include "support/SmallDisk.h"
+#include "support/SshShare.h"
 #include "trackfile/AudioPayload.h"
 #include "trackfile/FileAttributes.h"
 #include "trackfile/Id3v2Splice.h"
@@ -596,6 +599,124 @@ TEST_F(TrackWriteProgramTest, ACopyLeftOnAShareWhoseServerDiedGoesOnceTheShareIs
   share.Away();
   QTest::qWait(2000);
   EXPECT_EQ(JournalEntries().size(), 1);
+  Stop();
+
+  ASSERT_TRUE(share.Back());
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty() && Copies(backing).isEmpty(); }, 60000))
+      << JournalEntries().join(u' ').toStdString() << Copies(backing).join(u' ').toStdString();
+  Stop();
+}
+
+// A write in place that ended just before the power of the track's disk was cut (ext4, xfs, btrfs; the
+// journal on another disk): the disk comes back with the track whole with the lyrics and nothing beside
+// it, the removal of the new version having reached the disk before its record went; a start then finds
+// nothing to settle.
+TEST_F(TrackWriteProgramTest, APowerCutJustAfterAWriteInPlaceLeavesNothingBesideTheTrack) {
+  const QByteArray old = Song(8000);  // 20 MB
+  for (const char* type : {"ext4", "xfs", "btrfs"}) {
+    SCOPED_TRACE(type);
+    const QString where = home_.filePath(QStringLiteral("disk-") + QLatin1String(type));
+    testsupport::LoopDisk disk(where + QStringLiteral(".img"), where, QLatin1String(type));
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+    testsupport::FakeMprisPlayer player(bus_);
+    ASSERT_TRUE(player.IsUp());
+    const QString track = LinkedTrack(old, where);
+    StartAndPlay(player, track);
+    QueueThePage();
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return HoldsTheLyrics(track) && JournalEntries().isEmpty() && Copies(where).isEmpty(); }, 120000));
+    disk.CutPower();
+    Stop();
+    ASSERT_TRUE(disk.Back());
+    EXPECT_TRUE(WholeWithTheLyrics(track, old));
+    EXPECT_TRUE(Copies(where).isEmpty()) << Copies(where).join(u' ').toStdString();
+    StartAndSettle();
+    EXPECT_TRUE(Copies(where).isEmpty());
+    Stop();
+  }
+}
+
+// The power of a track's disk cut just after the journal recorded the new version being made beside the
+// track, before the disk had it: the disk comes back through another loop device (a stick in another
+// port), or, btrfs, under another device number while another disk holds the one it had. The start finds
+// the recorded copy gone from its folder, which is there on its disk, and lets the record go: nothing is
+// kept, nothing left, the track as it was.
+TEST_F(TrackWriteProgramTest, ACopyTheDiskNeverGotBeforeAPowerCutGoesWithItsRecord) {
+  const QByteArray old = Song(16000);  // 40 MB
+  const auto madeRecorded = [&] {
+    for (const QString& entry : JournalEntries())
+      if (entry.endsWith(QStringLiteral(".copy")) &&
+          audio::ReadFile(QDir(home_.filePath(kJournal)).filePath(entry)).contains("\nmade "))
+        return true;
+    return false;
+  };
+  for (const char* type : {"ext4", "btrfs"}) {
+    SCOPED_TRACE(type);
+    const QString where = home_.filePath(QStringLiteral("stick-") + QLatin1String(type));
+    testsupport::LoopDisk disk(where + QStringLiteral(".img"), where, QLatin1String(type));
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+    testsupport::FakeMprisPlayer player(bus_);
+    ASSERT_TRUE(player.IsUp());
+    std::optional<testsupport::SmallDisk> other;
+    QString track;
+    bool shaped = false;
+    // A disk that got the copy before the cut shows nothing: cut again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
+      for (const QString& name : Copies(where)) QFile::remove(QDir(where).filePath(name));
+      track = audio::WriteFile(where, QStringLiteral("Night.mp3"), old);
+      ::sync();  // the track itself on the disk before its power goes
+      StartAndPlay(player, track);
+      QueueThePage();
+      ASSERT_TRUE(testsupport::WaitUntil(madeRecorded, 120000));
+      ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGSTOP), 0);
+      struct stat was {};
+      ASSERT_EQ(::stat(QFile::encodeName(where).constData(), &was), 0);
+      disk.CutPower();
+      ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
+      ASSERT_TRUE(program_.waitForFinished(30000));
+      // The number btrfs had is taken by another disk meanwhile.
+      if (QByteArray(type) == "btrfs") other.emplace(home_.filePath(QStringLiteral("other")), "1m");
+      ASSERT_TRUE(disk.Back());
+      struct stat now {};
+      ASSERT_EQ(::stat(QFile::encodeName(where).constData(), &now), 0);
+      shaped = Copies(where).isEmpty() && madeRecorded() && now.st_dev != was.st_dev;
+      if (shaped) break;
+    }
+    ASSERT_TRUE(shaped) << "the disk got the copy before every cut, or came back under its number";
+    StartAndSettle();
+    EXPECT_TRUE(Copies(where).isEmpty());
+    EXPECT_TRUE(audio::ReadFile(track) == old);
+    Stop();
+  }
+}
+
+// A write by the copy way into a track on an sshfs share whose SFTP server is killed while the copy is
+// made (the share lost with it: every call on what was opened there fails): the track stays as it was,
+// and once the share is mounted again and the program started again, the partial copy is gone from the
+// share with its record, the share's new mount numbering its files anew.
+TEST_F(TrackWriteProgramTest, ACopyLeftOnAnSshfsShareWhoseServerWasKilledGoesOnceTheShareIsBack) {
+  const QString backing = home_.filePath(QStringLiteral("served"));
+  const QString music = home_.filePath(QStringLiteral("share"));
+  testsupport::SshShare share(home_.filePath(QStringLiteral("ssh")), backing, music);
+  if (!share.Mounted()) GTEST_SKIP() << share.Why().toStdString();
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = Song(16000);  // 40 MB, written through the share
+  audio::WriteFile(backing, QStringLiteral("Night.mp3"), old);
+  StartAndPlay(player, QDir(music).filePath(QStringLiteral("Night.mp3")));
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return !Copies(backing).isEmpty() && QFileInfo(QDir(backing).filePath(Copies(backing).at(0))).size() > 0; },
+      120000));
+  share.KillSftpServer();
+  QTest::qWait(3000);
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+  EXPECT_EQ(Copies(backing).size(), 1);
+  EXPECT_TRUE(audio::ReadFile(QDir(backing).filePath(QStringLiteral("Night.mp3"))) == old);
   Stop();
 
   ASSERT_TRUE(share.Back());

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -82,10 +83,12 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
     EXPECT_EQ(st.st_size, 0);  // nothing in it yet
     EXPECT_EQ(Entries().size(), 1);
     if (!Entries().isEmpty()) recorded = EntryText(Entries().at(0));
-    EXPECT_EQ(recorded, QStringLiteral("copy %1\nmade %2 %3\n")
+    // ... and where the disk that holds it is mounted.
+    EXPECT_EQ(recorded, QStringLiteral("copy %1\nmade %2 %3\non %4\n")
                             .arg(QString::fromLatin1(QFile::encodeName(path).toHex()))
                             .arg(st.st_dev)
-                            .arg(st.st_ino));
+                            .arg(st.st_ino)
+                            .arg(QString::fromLatin1(QFile::encodeName(QStorageInfo(music).rootPath()).toHex())));
     EXPECT_TRUE(Copies(music).contains(QFileInfo(path).fileName()));
     return trackfile::FailedWith(ENOSPC, QStringLiteral("filling"));
   });
