@@ -1,10 +1,11 @@
 // The CPU the program spends while disks come and go and the journal keeps a cut-off write whose track is
 // not found, in a folder that holds copies of the song of a fitting size: each mount or unmount settles the
 // journal again. Measured from outside on the program as a user starts it, on a private bus: its CPU time
-// (the kernel's per-thread run time) over QV_BENCH_SECONDS (30) of a tmpfs mounted and unmounted every
-// QV_BENCH_CHURN_MS (500), once the start-up's own settling has ended; beside it the same churn with an
-// empty journal (the floor). Each case runs QV_BENCH_ROUNDS times (3); medians with their spread, and the
-// CPU the start-up's own settling took.
+// (the kernel's per-thread run time) over QV_BENCH_SECONDS (30) of QV_BENCH_BINDS (100) bind mounts made
+// and then removed, again and again with QV_BENCH_CHURN_MS (0) between rounds, as a script that binds
+// folders does, once the start-up's own settling has ended; beside it the same churn with an empty journal
+// (the floor). QV_BENCH_BINDS=1 QV_BENCH_CHURN_MS=500 is a disk that comes and goes twice a second. Each case runs
+// QV_BENCH_ROUNDS times (3); medians with their spread, and the CPU the start-up's own settling took.
 //
 //   ./scripts/build --bench && build-bench/bench/settle_churn_bench      (as the administrator: mounts)
 //   QV_BENCH_PROGRAM replaces the program measured (an older build, say); QV_BENCH_TRACK_MB the size of the
@@ -108,7 +109,7 @@ struct Cpu {
 
 // The program's CPU time, in ms, through its start and over the churn.
 Cpu Round(const QString& program, bool kept, const QString& library, const QByteArray& old, const QByteArray& fresh,
-          int seconds, int churnMs) {
+          int seconds, int binds, int churnMs) {
   QTemporaryDir home;
   benchfigures::PrepareHome(home.path(), QByteArray());
   if (kept) CutOffAndMoveAway(home.path(), library, old, fresh);
@@ -127,17 +128,22 @@ Cpu Round(const QString& program, bool kept, const QString& library, const QByte
   for (double before = -1, now = ProcessCpuMs(p.processId()); now - before > 20;
        before = now, now = ProcessCpuMs(p.processId()))
     Spin(1000);
-  const QString point = home.filePath(QStringLiteral("churn"));
-  QDir().mkpath(point);
+  const QByteArray bound = QFile::encodeName(home.filePath(QStringLiteral("bound")));
+  QDir().mkpath(QFile::decodeName(bound));
+  QList<QByteArray> points;
+  for (int i = 0; i < binds; ++i) {
+    points << QFile::encodeName(home.filePath(QStringLiteral("churn/%1").arg(i)));
+    QDir().mkpath(QFile::decodeName(points.last()));
+  }
   Cpu cpu;
   cpu.start = ProcessCpuMs(p.processId());
   QElapsedTimer churn;
   churn.start();
   while (churn.elapsed() < seconds * 1000) {
-    ::mount("tmpfs", QFile::encodeName(point).constData(), "tmpfs", 0, "size=1m");
+    for (const QByteArray& point : points) ::mount(bound.constData(), point.constData(), nullptr, MS_BIND, nullptr);
     Spin(churnMs / 2);
-    ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
-    Spin(churnMs / 2);
+    for (const QByteArray& point : points) ::umount2(point.constData(), MNT_DETACH);
+    Spin(std::max(1, churnMs / 2));
   }
   cpu.churn = ProcessCpuMs(p.processId()) - cpu.start;
   p.kill();
@@ -158,7 +164,9 @@ int main(int argc, char** argv) {
                                                                         : QStringLiteral(QV_PROGRAM_PATH);
   const int rounds = Setting("QV_BENCH_ROUNDS", 3);
   const int seconds = Setting("QV_BENCH_SECONDS", 30);
-  const int churnMs = Setting("QV_BENCH_CHURN_MS", 500);
+  const int binds = Setting("QV_BENCH_BINDS", 100);
+  const int churnMs =
+      qEnvironmentVariableIsSet("QV_BENCH_CHURN_MS") ? qEnvironmentVariableIntValue("QV_BENCH_CHURN_MS") : 0;
   const int megabytes = Setting("QV_BENCH_TRACK_MB", 100);
   const int copies = Setting("QV_BENCH_COPIES", 40);
   QTemporaryDir scratch;
@@ -168,9 +176,9 @@ int main(int argc, char** argv) {
   const QByteArray fresh = Song(megabytes, "TIT2 Night USLT words of the night");
   MakeLibrary(library, old, copies);
   std::printf(
-      "%s\n%d s of a mount and an unmount every %d ms; %d copies of %d MB; %d rounds; CPU ms, median "
-      "(min-max)\n",
-      qPrintable(program), seconds, churnMs, copies, megabytes, rounds);
+      "%s\n%d s of %d bind mounts made and removed, %d ms between rounds; %d copies of %d MB; %d rounds; CPU "
+      "ms, median (min-max)\n",
+      qPrintable(program), seconds, binds, churnMs, copies, megabytes, rounds);
   std::printf("%-44s %-22s %s\n", "", "start", "churn");
   const auto figure = [](std::vector<double> v) {
     return QString::asprintf("%.0f (%.0f-%.0f)", benchfigures::Median(v), *std::min_element(v.begin(), v.end()),
@@ -180,7 +188,7 @@ int main(int argc, char** argv) {
     std::vector<double> start;
     std::vector<double> churn;
     for (int r = 0; r < rounds; ++r) {
-      const Cpu cpu = Round(program, kept, library, old, fresh, seconds, churnMs);
+      const Cpu cpu = Round(program, kept, library, old, fresh, seconds, binds, churnMs);
       start.push_back(cpu.start);
       churn.push_back(cpu.churn);
     }

@@ -1,9 +1,10 @@
 // One input, every parser: each site's first phase through the dispatcher (with an address of that
 // site), each second phase, the generic extractor, the wiki markup, the text helpers, the
 // charset search and the Uta-Net fields compared with the regular expressions they stand for, the
-// codec's one-pass readings compared with their steps, and the audio layouts the lyrics write check
-// follows. A crash, a sanitizer report, a record marked ready without lyrics, a file whose audio
-// differs from itself or a disagreement ends the run.
+// codec's one-pass readings compared with their steps, the audio layouts the lyrics write check
+// follows, and the headers the program writes lyrics into itself. A crash, a sanitizer report, a record
+// marked ready without lyrics, a file whose audio differs from itself, lyrics that do not read back or a
+// disagreement ends the run.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #include "../tests/sites/GenericExtractorSteps.h"
 #include "sites/CharsetDeclaration.h"
 #include "sites/modQV.h"
+#include "trackfile/ApeItems.h"
+#include "trackfile/AsfObjects.h"
 #include "trackfile/AudioPayload.h"
 #include "util/TextCodec.h"
 #include "util/modStr.h"
@@ -193,6 +197,31 @@ void AudioLayouts(const QByteArray& bytes) {
   ::close(other);
 }
 
+// The input as the header of an ASF file and as a file that ends with an APE tag, which the program writes
+// itself: a header or tag read as whole takes lyrics, and reads back with them.
+void TagLayouts(const QByteArray& bytes) {
+  namespace Asf = trackfile::AsfObjects;
+  const int file = MemoryFile(bytes);
+  QByteArray header;
+  if (Asf::Read(file, 1 << 20, &header).Readable()) {
+    const QByteArray written = Asf::WithLyrics(header, QStringLiteral("words"), nullptr);
+    const QList<Asf::Attribute> attributes = Asf::Attributes(written);
+    if (!written.isEmpty() && std::none_of(attributes.cbegin(), attributes.cend(), [](const Asf::Attribute& a) {
+          return a.name == QStringLiteral("WM/Lyrics") && a.value == QByteArray("w\0o\0r\0d\0s\0\0\0", 12);
+        }))
+      Fail("the lyrics written into an ASF header do not read back", "audio");
+  }
+  QByteArray tag;
+  if (trackfile::ApeItems::Read(file, 1 << 20, &tag).Readable() && !tag.isEmpty()) {
+    const QList<trackfile::ApeItems::Item> items =
+        trackfile::ApeItems::Items(trackfile::ApeItems::WithLyrics(tag, QStringLiteral("words")));
+    if (std::none_of(items.cbegin(), items.cend(),
+                     [](const trackfile::ApeItems::Item& i) { return i.value == "words"; }))
+      Fail("the lyrics written into an APE tag do not read back", "audio");
+  }
+  ::close(file);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -210,5 +239,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GenericExtractor(bytes);
   TextHelpers(bytes);
   AudioLayouts(bytes);
+  TagLayouts(bytes);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "app/Translations.h"
 #include "download/LyricsDownloader.h"
 #include "platform/DeferredStyleIcons.h"
+#include "platform/FileKeeper.h"
 #include "platform/QVFileTypes.h"
 #include "platform/QuitSignals.h"
 #include "resources/BundleResources.h"
@@ -31,15 +32,17 @@ int _Main(int& argc, char** argv) {
   // shorter, so that a quit never leaves a track mixed; a file that hangs (a file server gone) holds the
   // quit no longer than this once nothing of it moves (no piece read, written or synced), and its write
   // stays in the journal for the next start, as does a write still making its new version. The process
-  // ends here, before anything the write still uses is taken apart; a thread the kernel holds in a file
-  // that does not answer may keep it from ending until the file does, without its name or lock.
+  // ends here, before anything the write still uses is taken apart, and at once: the files it still has
+  // open on a share that does not answer, whose closing would wait for its server, are left to a keeper.
   QVXService::AwaitLetGo(500);
   if (trackfile::WorkBusy()) {
     constexpr int kQuitStallMs = 4000;
     if (!trackfile::SettleForQuit(kQuitStallMs))
       App::DebugEvent(QStringLiteral("Error"), QStringLiteral("Quit: a write into a track is left to the journal"));
     std::fflush(nullptr);
-    ::_exit(code);
+    // This run's lock in the journal goes first, so that the next start settles what it leaves there.
+    trackfile::SetJournalFolder(QString());
+    platform::ExitLeavingFilesToAKeeper(code);
   }
   // The start's background steps (the font list, the bus) end while the application is whole: a second
   // instance that quits at once must not take it apart under them.

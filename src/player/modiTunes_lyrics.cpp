@@ -249,6 +249,14 @@ QString FailureExplanation(const trackfile::WriteResult& result) {
                             : QStringLiteral("曲のファイルは元のままです。"));
 }
 
+// A box about a file that does not answer opens once the write's call has ended, from the event loop:
+// while it stays open, the downloads after it and the writes into other disks go on.
+void TellOnceEnded(const QString& message, const QString& explanation) {
+  QTimer::singleShot(0, QCoreApplication::instance(), [message, explanation] {
+    if (!platform::QuitRequested) modMsg::SimpleError(message, explanation);
+  });
+}
+
 // The track's file has not answered for Timings.fileNoAnswerMs (a file server gone). A write that has
 // begun goes on by itself and ends whole, when the file answers or at the next start; one that has not
 // begun (the file did not answer its read, or it waited behind another file's work on the same disk that
@@ -264,11 +272,11 @@ QString FileNotAnswering(const detail::FileWrite& write, const iTunesStatus& tra
                                                  write.hanging + QStringLiteral("); nothing was written: ") +
                                                  track.Url);
     const QString hanging = QDir::toNativeSeparators(write.hanging);
-    modMsg::SimpleError(
-        QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できませんでした。"),
-        QStringLiteral("同じディスクにある次のファイルが") + QString::number(seconds) +
-            QStringLiteral("秒以上応答していないため、曲のファイルへの書き込みを始められませんでした：") + modStr::NL +
-            hanging + modStr::NL + check + modStr::NL + QStringLiteral("曲のファイルは元のままです。") + advice);
+    TellOnceEnded(QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できませんでした。"),
+                  QStringLiteral("同じディスクにある次のファイルが") + QString::number(seconds) +
+                      QStringLiteral("秒以上応答していないため、曲のファイルへの書き込みを始められませんでした：") +
+                      modStr::NL + hanging + modStr::NL + check + modStr::NL +
+                      QStringLiteral("曲のファイルは元のままです。") + advice);
     return kNotSet + QStringLiteral("（同じディスクの ") + hanging + QStringLiteral(" が応答していません）");
   }
   DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: the track's file does not answer") +
@@ -282,8 +290,7 @@ QString FileNotAnswering(const detail::FileWrite& write, const iTunesStatus& tra
           : QStringLiteral("曲のファイルは元のままです。");
   const QString explanation = QStringLiteral("曲のファイルが") + QString::number(seconds) +
                               QStringLiteral("秒以上応答していません。") + check + modStr::NL + outcome + advice;
-  modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》のファイルが応答していません。"),
-                      explanation);
+  TellOnceEnded(QStringLiteral("《") + track.Title + QStringLiteral("》のファイルが応答していません。"), explanation);
   return kNotSet + (write.begun ? QStringLiteral("（曲のファイルが応答していません。書き込みは、応答したときか次の起動"
                                                  "時に完了するか元に戻されます）")
                                 : QStringLiteral("（曲のファイルが応答していません）"));

@@ -33,19 +33,6 @@ QByteArray LeBytes(quint32 v) {
   return out;
 }
 
-QString BlockName(int type) {
-  switch (type) {
-    case StreamInfo: return Tr("stream information");
-    case Padding: return Tr("padding");
-    case 2: return Tr("application");
-    case 3: return Tr("seek table");
-    case VorbisComment: return Tr("comment");
-    case 5: return Tr("cue sheet");
-    case Picture: return Tr("picture");
-  }
-  return Tr("unknown");
-}
-
 // Whether a picture block's fields fill its data exactly.
 bool PictureFits(const QByteArray& d) {
   qint64 pos = 4;
@@ -74,6 +61,19 @@ bool IsLyrics(const QByteArray& field) {
 }
 
 }  // namespace
+
+QString BlockName(int type) {
+  switch (type) {
+    case StreamInfo: return Tr("stream information");
+    case Padding: return Tr("padding");
+    case 2: return Tr("application");
+    case 3: return Tr("seek table");
+    case VorbisComment: return Tr("comment");
+    case 5: return Tr("cue sheet");
+    case Picture: return Tr("picture");
+  }
+  return Tr("unknown");
+}
 
 bool CommentFields(const QByteArray& data, QByteArray* vendor, QList<QByteArray>* fields) {
   if (data.size() < 8) return false;

@@ -31,6 +31,9 @@ struct Layout {
   bool Readable() const { return damage.isEmpty(); }
 };
 
+// A block's type as the user is told it ("picture", "cue sheet").
+QString BlockName(int type);
+
 // The metadata of the FLAC stream whose mark is at `start` of the open file, read within `budget` bytes.
 Layout Read(int fd, qint64 start, qint64 budget);
 

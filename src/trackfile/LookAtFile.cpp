@@ -4,6 +4,7 @@
 // the player names. The look follows the path a folder at a time, so that the file system each step
 // enters is known before the step touches it, links that lead into another included.
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +23,14 @@
 #include "trackfile/LocalTrack.h"
 #include "trackfile/MountTable.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/TrackWork.h"
 
 namespace trackfile {
 
 namespace {
+
+// How long the file work of a disk stands still before its disk is taken as not answering a look.
+constexpr int kWorkStillMs = 2000;
 
 struct Look {
   std::mutex mutex;
@@ -72,10 +77,13 @@ bool Walk(const QString& path, Look* look) {
       const std::lock_guard<std::mutex> lock(look->mutex);
       look->in = fs;
     }
-    struct stat st {};
+    // Only whether the part is a link: what the kernel knows of it does, without asking its file server
+    // (a share's own folder, its attributes long expired, would wait for a server gone).
+    struct statx st {};
     const QByteArray native = QFile::encodeName(next);
-    if (::lstat(native.constData(), &st) != 0) return true;
-    if (!S_ISLNK(st.st_mode)) {
+    if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0)
+      return true;
+    if (!S_ISLNK(st.stx_mode)) {
       at = next;
       continue;
     }
@@ -95,8 +103,11 @@ std::optional<FileLook> LookAtFile(const QString& url, int waitMs) {
   // An address that names no local file is told apart by its text alone.
   const QString path = LocalTrack::PathOfUrl(url);
   if (path.isEmpty()) return FileLook{RefusedUnread(url), {}};
-  // The mount that holds the path as it is written: no thread for a look that would wait behind another.
-  if (HangsIn(MountTable::Snapshot().DeviceAt(path))) return std::nullopt;
+  // The mount that holds the path as it is written: no thread for a look that would wait behind another,
+  // nor into a disk whose file work stands still (a write into it that does not answer). A thread caught
+  // in a call that a file server has taken may hold the process at its end until the server answers.
+  const FileSystem fs = MountTable::Snapshot().DeviceAt(path);
+  if (HangsIn(fs) || TrackWork::Stands(fs, kWorkStillMs)) return std::nullopt;
   auto look = std::make_shared<Look>();
   try {
     std::thread([look, url, path] {

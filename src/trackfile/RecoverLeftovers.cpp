@@ -326,9 +326,10 @@ Leftovers RecoverLeftovers(bool thisRun, std::optional<FileSystem> only) {
 namespace LeftoversByFileSystem {
 
 QList<std::pair<FileSystem, QString>> Rechecks() {
-  const MountTable::Snapshot mounts;
   QList<std::pair<FileSystem, QString>> lanes;
   const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);
+  if (gUnconfirmed.isEmpty()) return lanes;
+  const MountTable::Snapshot mounts;
   for (const auto& write : std::as_const(gUnconfirmed)) {
     const QString track = QUrl(write.first).toLocalFile();
     const FileSystem fs = mounts.DeviceAt(track);

@@ -12,6 +12,7 @@
 #include "trackfile/FileAttributes.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/InPlaceWrite.h"
+#include "trackfile/TrackWork.h"
 
 namespace trackfile {
 
@@ -138,7 +139,8 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, con
   }
   // Where the disk is full: the new version's folder, unless a later step said which.
   if (result.failure == WriteFailure::DiskFull && result.folder.isEmpty()) result.folder = CopyJournal::PathOf(stage);
-  if (copy.fd >= 0) CopyJournal::RemoveCopy(stage, &copy);
+  // A quit that gave up on this disk leaves the copy to its record: nothing more is asked of the disk.
+  if (copy.fd >= 0 && !TrackWork::QuitGaveUp()) CopyJournal::RemoveCopy(stage, &copy);
   if (!beside) ::close(stage);
   FileBytes::StopCopiesWhen(stop);
   return result;

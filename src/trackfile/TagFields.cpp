@@ -25,6 +25,8 @@
 #include <QFile>
 #include <optional>
 
+#include "trackfile/ApeItems.h"
+#include "trackfile/AsfObjects.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/FlacBlocks.h"
 #include "trackfile/Id3v2Splice.h"
@@ -144,10 +146,26 @@ void Id3v1Fields(const TagLib::ID3v1::Tag& tag, Collector& c) {
   c.Props(tag.properties());
 }
 
-void ApeFields(const TagLib::APE::Tag& tag, Collector& c) {
+// An APE tag's items as the tag library reads them (by name), or, where the program writes the tag itself,
+// as the file holds them, in their order.
+void ApeFields(const TagLib::APE::Tag& tag, Collector& c, const QString& path = QString()) {
   c.Kind(QStringLiteral("APE"));
-  for (const auto& [key, item] : tag.itemListMap())
-    c.Add(Text(key), Bytes(item.render()), Text(key).compare(QStringLiteral("LYRICS"), Qt::CaseInsensitive) == 0);
+  const auto lyrics = [](const QString& key) {
+    return key.compare(QStringLiteral("LYRICS"), Qt::CaseInsensitive) == 0;
+  };
+  QByteArray raw;
+  if (const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    ApeItems::Read(fd, kReadBudget, &raw);
+    ::close(fd);
+  }
+  if (raw.isEmpty()) {
+    for (const auto& [key, item] : tag.itemListMap()) c.Add(Text(key), Bytes(item.render()), lyrics(Text(key)));
+  } else {
+    for (const ApeItems::Item& item : ApeItems::Items(raw)) {
+      const QString key = QString::fromLatin1(item.key);
+      c.Add(key, QByteArray::number(item.flags) + ':' + item.value, lyrics(key));
+    }
+  }
   c.Props(tag.properties());
 }
 
@@ -161,26 +179,35 @@ void XiphFields(const TagLib::Ogg::XiphComment& tag, Collector& c) {
   c.Props(tag.properties());
 }
 
-void AsfFields(const TagLib::ASF::Tag& tag, Collector& c) {
+// Every attribute of an ASF header in its object and its place, read by the program: the tag library
+// gathers the values of one name from all the objects, and reads an empty string as no string.
+bool AsfFields(const QString& path, const TagLib::ASF::Tag& tag, Collector& c, QString* why) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = Tr("the file could not be read");
+    return false;
+  }
+  QByteArray header;
+  const AsfObjects::Layout layout = AsfObjects::Read(fd, kReadBudget, &header);
+  ::close(fd);
+  if (!layout.Readable()) {
+    *why = layout.damage;
+    return false;
+  }
   c.Kind(QStringLiteral("ASF"));
-  c.Add(QStringLiteral("Title"), Utf8(tag.title()));
-  c.Add(QStringLiteral("Author"), Utf8(tag.artist()));
-  c.Add(QStringLiteral("Copyright"), Utf8(tag.copyright()));
-  c.Add(QStringLiteral("Description"), Utf8(tag.comment()));
-  c.Add(QStringLiteral("Rating"), Utf8(tag.rating()));
-  for (const auto& [key, attributes] : const_cast<TagLib::ASF::Tag&>(tag).attributeListMap()) {
-    for (const TagLib::ASF::Attribute& a : attributes) {
-      QByteArray value = QByteArray::number(int(a.type())) + ':';
-      switch (a.type()) {
-        case TagLib::ASF::Attribute::UnicodeType: value += Utf8(a.toString()); break;
-        case TagLib::ASF::Attribute::BytesType:
-        case TagLib::ASF::Attribute::GuidType: value += Bytes(a.toByteVector()); break;
-        default: value += QByteArray::number(qulonglong(a.toULongLong())); break;
-      }
-      c.Add(Text(key), value, Text(key) == QStringLiteral("WM/Lyrics"));
-    }
+  bool lyricsSeen = false;
+  for (const AsfObjects::Attribute& a : AsfObjects::Attributes(header)) {
+    const bool lyrics =
+        !lyricsSeen && a.name == QStringLiteral("WM/Lyrics") && a.holder != AsfObjects::Holder::ContentDescription;
+    lyricsSeen = lyricsSeen || lyrics;
+    // Its object, language and stream, and its type, with its bytes as stored.
+    c.Add(a.name,
+          QByteArray::number(int(a.holder)) + '/' + QByteArray::number(a.language) + '/' +
+              QByteArray::number(a.stream) + '/' + QByteArray::number(a.type) + ':' + a.value,
+          lyrics);
   }
   c.Props(tag.properties());
+  return true;
 }
 
 // Every comment and picture block of a FLAC file, read by the program: the tag library sees only the
@@ -194,6 +221,7 @@ bool FlacFields(const QString& path, qint64 start, const TagLib::FLAC::File& fil
   const FlacBlocks::Layout layout = FlacBlocks::Read(fd, start, kReadBudget);
   bool ok = layout.Readable();
   int comments = 0;
+  QMap<int, int> ofType;  // blocks of each other type so far
   for (const FlacBlocks::Block& block : layout.blocks) {
     if (block.type == FlacBlocks::StreamInfo || block.type == FlacBlocks::Padding || block.type == 3) continue;
     QByteArray data(block.size, '\0');
@@ -213,7 +241,9 @@ bool FlacFields(const QString& path, qint64 start, const TagLib::FLAC::File& fil
       if (comments == 1 && const_cast<TagLib::FLAC::File&>(file).xiphComment())
         c.Props(const_cast<TagLib::FLAC::File&>(file).xiphComment()->properties());
     } else {
-      c.Kind(Tr("FLAC block of type %1 at byte %2").arg(block.type).arg(block.offset));
+      // Named by its type and its place among the blocks of that type: the comment block before it may
+      // grow and move it.
+      c.Kind(Tr("FLAC %1 block %2").arg(FlacBlocks::BlockName(block.type)).arg(++ofType[block.type]));
       c.Add(QStringLiteral("data"), data);
     }
   }
@@ -274,13 +304,13 @@ TagView ReadTagView(const QString& path, AudioKind kind) {
   } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(file.get())) {
     // A tag in front, which the library skips as it reads the file.
     if (start.id3v2Size > 0) FrontId3v2Fields(path, c);
-    if (ape->hasAPETag()) ApeFields(*ape->APETag(), c);
+    if (ape->hasAPETag()) ApeFields(*ape->APETag(), c, path);
     if (ape->hasID3v1Tag()) Id3v1Fields(*ape->ID3v1Tag(), c);
   } else if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(file.get())) {
-    if (wv->hasAPETag()) ApeFields(*wv->APETag(), c);
+    if (wv->hasAPETag()) ApeFields(*wv->APETag(), c, path);
     if (wv->hasID3v1Tag()) Id3v1Fields(*wv->ID3v1Tag(), c);
   } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file.get())) {
-    AsfFields(*asf->tag(), c);
+    if (!AsfFields(path, *asf->tag(), c, &why)) view.unreadable = why;
   } else if (dynamic_cast<TagLib::Ogg::File*>(file.get())) {
     if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) XiphFields(*xiph, c);
   } else if (kind == AudioKind::Mp4) {
@@ -309,14 +339,21 @@ QString TagsNotKept(const TagView& before, const TagView& after, const TagProper
       if (f.tag == kind && !f.lyrics) out.append(f);
     return out;
   };
+  QStringList kept;  // the kinds of both, in the old file's order
   for (const QString& kind : before.kinds) {
     if (!after.kinds.contains(kind)) return Tr("the write would drop the %1 tag").arg(kind);
+    kept.append(kind);
     const QList<TagField> was = fieldsOf(before, kind), now = fieldsOf(after, kind);
     if (was == now) continue;
     qsizetype i = 0;
     while (i < was.size() && i < now.size() && was[i] == now[i]) ++i;
     return Tr("the write would change %1 in the %2 tag").arg(i < was.size() ? was[i].name : now[i].name, kind);
   }
+  // A tag moved among the others (a picture block put before the comment block, say).
+  QStringList order = after.kinds;
+  order.removeIf([&](const QString& kind) { return !kept.contains(kind); });
+  for (qsizetype i = 0; i < kept.size(); ++i)
+    if (order.value(i) != kept[i]) return Tr("the write would move the %1 tag").arg(kept[i]);
   for (const QString& kind : after.kinds) {
     if (before.kinds.contains(kind)) continue;
     TagProperties held = after.properties.value(kind);

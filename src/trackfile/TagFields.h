@@ -2,9 +2,9 @@
 
 // Every tag a file carries, field by field, as readers see them: a write is checked against it before
 // the new version takes the track's place. Kinds: ID3v2 (its frames as the tag library reads them),
-// ID3v1, APE (each item), each FLAC comment block (its fields in order) and picture block, the Ogg
-// comment (fields, vendor, pictures), the MP4 item list (each item's bytes) and ASF attributes. Reads
-// tags only, within the tag library's bound; never the audio.
+// ID3v1, APE (each item), each FLAC comment block (its fields in order) and each other block, the Ogg
+// comment (fields, vendor, pictures), the MP4 item list (each item's bytes) and ASF attributes (each in its
+// object, in order). Reads tags only, within the tag library's bound; never the audio.
 
 #include <QByteArray>
 #include <QList>

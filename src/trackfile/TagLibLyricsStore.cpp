@@ -1,12 +1,13 @@
 // Lyrics in audio files through TagLib. MP3 files get their lyrics frame spliced into the ID3v2 tag
 // as it stands (see Id3v2Splice.h; an ID3v2.2 tag is rendered anew as ID3v2.4), FLAC files into their
-// first comment block (FlacBlocks.h), MP4 files into their item list (Mp4Items.h); the other formats are
-// saved by TagLib with only the lyrics field set. A new tag in a file whose readers took its fields from
-// another tag (an ID3v1 tag, an APE tag) carries those fields. The whole new version is made and checked
-// (the lyrics read back, the audio byte for byte the old one's, every other tag field by field the old
-// one's: TagFields.h) before it takes the track's place (see ReplaceTrack.h). A write reads the track
-// through the one descriptor it opened, so that what it checks is what it replaces. A file whose own
-// structure keeps lyrics out (damaged, several streams, no audio) is told so when it is read.
+// first comment block (FlacBlocks.h), MP4 files into their item list (Mp4Items.h), ASF files into their
+// header (AsfObjects.h), Monkey's Audio and WavPack files into their APE tag (ApeItems.h); Ogg files are
+// saved by TagLib with only the lyrics field set. A new tag in a file
+// whose readers took its fields from another tag (an ID3v1 tag, an APE tag) carries those fields. The whole new version
+// is made and checked (the lyrics read back, the audio byte for byte the old one's, every other tag field by field the
+// old one's: TagFields.h) before it takes the track's place (see ReplaceTrack.h). A write reads the track through the
+// one descriptor it opened, so that what it checks is what it replaces. A file whose own structure keeps lyrics out
+// (damaged, several streams, no audio) is told so when it is read.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -40,6 +41,8 @@
 #include <memory>
 #include <optional>
 
+#include "trackfile/ApeItems.h"
+#include "trackfile/AsfObjects.h"
 #include "trackfile/AudioFileStart.h"
 #include "trackfile/AudioPayload.h"
 #include "trackfile/FileBytes.h"
@@ -344,9 +347,10 @@ TrackFileLyrics TooLarge() {
 }
 
 // What in the file's own structure keeps lyrics out, found by reading its metadata (never its audio):
-// a FLAC block or an MP4 box whose size does not fit, no audio data, a second logical Ogg stream.
+// a FLAC block, an MP4 box, an ASF object or an APE tag whose size does not fit, no audio data, a second
+// logical Ogg stream.
 std::optional<TrackFileLyrics> StructureProblem(const QString& path, const AudioFileStart& start) {
-  if (start.kind != AudioKind::Flac && start.kind != AudioKind::Mp4 && start.kind != AudioKind::Ogg)
+  if (start.kind == AudioKind::Mpeg || start.kind == AudioKind::Wave || start.kind == AudioKind::Aiff)
     return std::nullopt;
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;  // told as the file that could not be read
@@ -361,6 +365,14 @@ std::optional<TrackFileLyrics> StructureProblem(const QString& path, const Audio
     const Mp4Items::Layout layout = Mp4Items::Read(fd, kReadBudget);
     out.reason = layout.damage;
     if (layout.noAudio) out.because = NoLyricsBecause::NoAudio;
+    if (layout.tooLarge) out = TooLarge();
+  } else if (start.kind == AudioKind::Asf) {
+    const AsfObjects::Layout layout = AsfObjects::Read(fd, kReadBudget);
+    out.reason = layout.damage;
+    if (layout.tooLarge) out = TooLarge();
+  } else if (start.kind == AudioKind::Ape || start.kind == AudioKind::WavPack) {
+    const ApeItems::Layout layout = ApeItems::Read(fd, kReadBudget);
+    out.reason = layout.damage;
     if (layout.tooLarge) out = TooLarge();
   } else {
     quint32 serial = 0;
@@ -461,18 +473,11 @@ WriteResult Refused(const TrackFileLyrics& why) {
 }
 
 // The lyrics field set and saved by TagLib, in the file itself.
-// A new APE tag first takes what `carried` holds.
-QString SaveTag(const QString& path, AudioKind kind, const QString& lyrics, const TagProperties& carried) {
+QString SaveTag(const QString& path, AudioKind kind, const QString& lyrics) {
   TagLib::FileStream stream(QFile::encodeName(path).constData(), false);
   if (!stream.isOpen() || stream.readOnly()) return Tr("the file could not be saved");
   const std::unique_ptr<TagLib::File> file = OpenTagFile(&stream, kind);
   if (!file || !file->isValid()) return Tr("not an audio file that can be read");
-  if (!carried.isEmpty()) {
-    if (auto* ape = dynamic_cast<TagLib::APE::File*>(file.get()); ape && !ape->hasAPETag())
-      ape->APETag(true)->setProperties(ToPropertyMap(carried));
-    if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(file.get()); wv && !wv->hasAPETag())
-      wv->APETag(true)->setProperties(ToPropertyMap(carried));
-  }
   const TagAccess access = Access(file.get());
   if (!access.set) return access.reason;
   access.set(lyrics);
@@ -494,7 +499,8 @@ WriteResult SaveFailed(int fd, const QString& reason) {
 }
 
 // How the new version is made: the track with its bytes [from, to) replaced by `head` (the MP3's tag, the
-// FLAC metadata, the MP4 movie box), or a copy that the tag library saves with the lyrics (`head` empty).
+// FLAC metadata, the MP4 movie box, the ASF header, the APE tag at the end), or a copy that the tag library
+// saves with the lyrics (`head` empty).
 struct NewVersion {
   AudioKind claimed = AudioKind::None;
   AudioKind kind = AudioKind::None;
@@ -506,7 +512,8 @@ struct NewVersion {
   TagProperties carried;  // what a new tag carries over
 };
 
-// The metadata or movie box of a FLAC or MP4 track, with the lyrics.
+// The metadata, movie box, header object or APE tag of a FLAC, MP4, ASF, Monkey's Audio or WavPack track,
+// with the lyrics.
 QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
   QString failure;
   const auto read = [&](qint64 from, qint64 to) {
@@ -530,6 +537,29 @@ QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
     plan->to = layout.audio;
     if (const QByteArray metadata = read(layout.start, layout.audio); !metadata.isEmpty())
       plan->head = FlacBlocks::WithLyrics(layout, metadata, plan->lyrics, fields, &failure);
+  } else if (plan->kind == AudioKind::Ape || plan->kind == AudioKind::WavPack) {
+    QByteArray tag;
+    const ApeItems::Layout layout = ApeItems::Read(fd, kReadBudget, &tag);
+    if (!layout.Readable()) return layout.damage;
+    plan->from = layout.start >= 0 ? layout.start : layout.end;
+    plan->to = layout.end;
+    if (layout.start >= 0) {
+      plan->head = ApeItems::WithLyrics(tag, plan->lyrics);
+    } else {
+      // A new tag, before an ID3v1 tag, carries what readers took from the file's other tags.
+      plan->carried = Carried(plan->before, {QStringLiteral("ID3v2"), QStringLiteral("ID3v1")}, nullptr);
+      TagLib::APE::Tag fresh;
+      fresh.setProperties(ToPropertyMap(plan->carried));
+      fresh.addValue(kApeLyrics, ToTagLib(plan->lyrics), true);
+      const TagLib::ByteVector rendered = fresh.render();
+      plan->head = QByteArray(rendered.data(), rendered.size());
+    }
+  } else if (plan->kind == AudioKind::Asf) {
+    QByteArray header;
+    const AsfObjects::Layout layout = AsfObjects::Read(fd, kReadBudget, &header);
+    if (!layout.Readable()) return layout.damage;
+    plan->to = layout.size;
+    plan->head = AsfObjects::WithLyrics(header, plan->lyrics, &failure);
   } else {
     const Mp4Items::Layout layout = Mp4Items::Read(fd, kReadBudget);
     if (!layout.Readable()) return layout.damage;
@@ -561,7 +591,7 @@ WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int cop
   } else {
     if (const int error = FileBytes::CopyRange(track.Fd(), 0, size, copy, 0, false))
       return FailedWith(error, QStringLiteral("the track could not be copied"));
-    if (const QString failure = SaveTag(FdPath(copy), plan.kind, plan.lyrics, plan.carried); !failure.isEmpty())
+    if (const QString failure = SaveTag(FdPath(copy), plan.kind, plan.lyrics); !failure.isEmpty())
       return SaveFailed(copy, failure);
     // The tag library wrote zeros where the track has holes.
     if (FileBytes::HasHoles(track.Fd()))
@@ -628,12 +658,9 @@ WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, 
         !failure.isEmpty())
       return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
     plan.to = oldTagSize;
-  } else if (plan.kind == AudioKind::Flac || plan.kind == AudioKind::Mp4) {
+  } else if (plan.kind != AudioKind::Ogg) {
     if (const QString failure = NewHead(track.Fd(), start, &plan); !failure.isEmpty())
       return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
-  } else if ((plan.kind == AudioKind::Ape || plan.kind == AudioKind::WavPack) &&
-             !plan.before.kinds.contains(QStringLiteral("APE"))) {
-    plan.carried = Carried(plan.before, {QStringLiteral("ID3v2"), QStringLiteral("ID3v1")}, nullptr);
   }
 
   qint64 sameEnd = 0;

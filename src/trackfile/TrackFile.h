@@ -96,8 +96,10 @@
 // or Back), a new version being made stop (FileBytes::StopCopiesWhen in ReplaceTrack) and go with its
 // record, and a write not begun never begin; SettleForQuit waits for the writes under way as long as a
 // piece of one is read, written or synced at least every 4 s. A write that stops moving for longer (a file
-// server gone) stays in the journal; the process then ends with _exit. A quit never leaves a track mixed
-// while its file answers.
+// server gone) stays in the journal, and asks nothing more of its disk (TrackWork::QuitGaveUp); the process
+// then ends at once, its open files left to a keeper (platform::ExitLeavingFilesToAKeeper). No look goes
+// into a disk whose work stands still (TrackWork::Stands). A quit never leaves a track mixed while its file
+// answers.
 //
 // While a write runs the window stays the user's: modiTunes' WriteTrackFile starts it with WriteTrack,
 // which answers once: done, or nothing of it, nor of the work it waits behind on its disk, moved for 10 s

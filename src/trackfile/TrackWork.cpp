@@ -51,6 +51,7 @@ thread_local Lane* tLane = nullptr;
 // The writes under way, for the quit: a quit gives up the writes that have not begun and waits for the
 // others while they move.
 bool gQuitting = false;
+std::atomic<bool> gGaveUp{false};
 std::multiset<FileSystem> gWriting;
 
 // How long ago the lane's work last moved; nothing when the lane has no work.
@@ -134,6 +135,16 @@ void TrackWork::WorkingOn(const QString& file) {
   if (!tLane) return;
   const std::lock_guard<std::mutex> lock(gMutex);
   tLane->file = file;
+}
+
+bool TrackWork::QuitGaveUp() {
+  return gGaveUp;
+}
+
+bool TrackWork::Stands(FileSystem fs, int stallMs) {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  const std::optional<qint64> still = Still(fs, nullptr);
+  return still && *still >= stallMs;
 }
 
 bool RunWork(FileSystem on, const QString& file, std::function<void()> work, QObject* context,
@@ -258,7 +269,10 @@ bool SettleForQuit(int stallMs) {
   while (!gWriting.empty()) {
     qint64 still = stallMs;
     for (const FileSystem fs : gWriting) still = std::min(still, Still(fs, nullptr).value_or(0));
-    if (still >= stallMs) break;
+    if (still >= stallMs) {
+      gGaveUp = true;
+      break;
+    }
     gChanged.wait_for(lock, std::chrono::milliseconds(stallMs - still));
   }
   lock.unlock();

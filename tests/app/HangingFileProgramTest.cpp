@@ -13,6 +13,7 @@
 #include "ProgramFixture.h"
 #include "support/CutOffWrite.h"
 #include "support/FuseMount.h"
+#include "support/SshShare.h"
 #include "trackfile/TrackFile.h"
 
 namespace {
@@ -116,6 +117,57 @@ TEST_F(HangingFileProgramTest, CtrlQInTheWindowQuitsWhileTheFileHangs) {
   EXPECT_TRUE(Whole());
 }
 
+// The program's hidden copies in a folder.
+QStringList Copies(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+}
+
+// Ctrl+Q typed into the window while a download is written into a track on an sshfs share whose SFTP server
+// stopped as the new version was being made, its box closed first: the window and the bus name go at once,
+// and the process ends within the quit's few seconds while the share still hangs: the quit calls nothing
+// new into it. The new version is left to its record, which the next start, the share answering again,
+// settles; the track is as it was.
+TEST_F(HangingFileProgramTest, AQuitWhileAnSshShareHangsEndsTheProgram) {
+  const apptest::OwnDisplay display;
+  if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
+  const QString served = home_.filePath(QStringLiteral("ssh-data"));
+  testsupport::SshShare share(served, home_.filePath(QStringLiteral("ssh")));
+  if (!share.Mounted()) GTEST_SKIP() << "no sshfs share here (sshd, sshfs, FUSE and the administrator)";
+  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
+                         audio::MpegAudio().repeated(40000);  // 100 MB
+  audio::WriteFile(served, QStringLiteral("Night.mp3"), old);
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  program_.setProcessEnvironment(display.On(Environment()));
+  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+  ASSERT_TRUE(program_.waitForStarted(10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  const QString window = display.MainWindow();
+  ASSERT_FALSE(window.isEmpty());
+  Play(player, Metadata(home_.filePath(QStringLiteral("ssh/Night.mp3")), QStringLiteral("Night")));
+  QTest::qWait(1000);  // the program reads the track
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return !Copies(served).isEmpty() && QFileInfo(QDir(served).filePath(Copies(served).at(0))).size() > 0; },
+      60000));
+  share.Hang();
+  const QString box = display.Window(QStringLiteral("^(Error|エラー)$"), 60000);
+  ASSERT_FALSE(box.isEmpty());
+  display.Key(box, QStringLiteral("Return"));
+  display.Quit(window);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 15000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 20000));
+  share.Answer();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_TRUE(audio::ReadFile(QDir(served).filePath(QStringLiteral("Night.mp3"))) == old);
+
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Copies(served).isEmpty(); }, 60000))
+      << Copies(served).join(u' ').toStdString();
+}
+
 // The threads of a process.
 int Threads(qint64 pid) {
   return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
@@ -128,9 +180,51 @@ bool HoldsTheLyrics(const QString& path) {
       .lyrics.startsWith(QStringLiteral("words of the night"));
 }
 
+// A download written into the track on the NAS, which stops answering: after its time the write is told in a
+// box and leaves the queue, going on by itself. While that box stays open, the player names a song on this
+// computer's disk, then another: each is fetched and written as ever, the NAS still hanging; the track on
+// the NAS is whole once it answers.
+TEST_F(HangingFileProgramTest, TheBoxOfAWriteIntoAShareThatHangsHoldsNoWriteIntoALocalTrack) {
+  const apptest::OwnDisplay display;
+  if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
+  testsupport::FuseMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")),
+                             QStringLiteral("gvfsd-fuse"));
+  if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  program_.setProcessEnvironment(display.On(Environment()));
+  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+  ASSERT_TRUE(program_.waitForStarted(10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  ASSERT_FALSE(display.MainWindow().isEmpty());
+  WriteWhileTheFileHangs(nas, player);
+  const QString box = QStringLiteral("^(Error|エラー)$");
+  ASSERT_FALSE(display.Window(box, 60000).isEmpty());
+
+  const QString music = home_.filePath(QStringLiteral("music"));
+  ASSERT_TRUE(QDir().mkpath(music));
+  for (const QString& name : {QStringLiteral("Dawn"), QStringLiteral("Noon")}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString local = audio::WriteFile(music, name + QStringLiteral(".mp3"), song_);
+    QVariantMap metadata = Metadata(local, QStringLiteral("Night"));
+    metadata.insert(QStringLiteral("mpris:trackid"), QString(QStringLiteral("/fake/") + name));
+    Play(player, metadata);
+    QueueThePage();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(local); }, 30000));
+  }
+  EXPECT_FALSE(display.Window(box, 0).isEmpty());
+  EXPECT_TRUE(audio::ReadFile(Served()) == song_);
+  nas.Answer();
+  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_TRUE(Whole());
+}
+
 // An earlier run's write in place into the track on the NAS was cut off, and the NAS still does not answer
-// when the program starts: the start's settling of it waits on the NAS alone. A download for a track on
-// this computer is written into it as ever; a signal ends the program without waiting on the NAS; once the
+// when the program starts: the start's settling of it waits on the NAS alone. A download for the track on
+// the NAS waits behind it and is told; one for a track on this computer, named next, is fetched and written
+// into it as ever; a signal ends the program without waiting on the NAS; once the
 // NAS answers, the next start settles its track.
 TEST_F(HangingFileProgramTest, AShareThatHangsAtTheStartHoldsNoWriteIntoALocalTrack) {
   testsupport::FuseMount nas(home_.filePath(QStringLiteral("nas-data")), home_.filePath(QStringLiteral("nas")));
@@ -155,7 +249,13 @@ TEST_F(HangingFileProgramTest, AShareThatHangsAtTheStartHoldsNoWriteIntoALocalTr
   nas.Hang();
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  Play(player, Metadata(local, QStringLiteral("Night")));
+  // First the track on the NAS: its write waits behind the settling there, and is told after its time.
+  Play(player, Metadata(Track(), QStringLiteral("Night")));
+  QTest::qWait(500);
+  QueueThePage();
+  QVariantMap metadata = Metadata(local, QStringLiteral("Night"));
+  metadata.insert(QStringLiteral("mpris:trackid"), QStringLiteral("/fake/local"));
+  Play(player, metadata);
   QTest::qWait(500);
   QueueThePage();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(local); }, 30000));

@@ -105,11 +105,17 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::WaitUntil([&] { return site.Requests().size() > before; }, 30000));
   }
   // A user whose cooperation searches the playing track and writes the lyrics found without asking (and,
-  // `continuous`, then moves the player on), with the anime-song engine served by `site`.
-  void CooperationSearchingThrough(const testsupport::HttpFixtureServer& site, bool continuous = false) {
-    WriteUserPrefs([continuous] {
+  // `continuous`, then moves the player on; `overLyrics`, searches a track that has lyrics too and replaces
+  // them), with the anime-song engine served by `site`.
+  void CooperationSearchingThrough(const testsupport::HttpFixtureServer& site, bool continuous = false,
+                                   bool overLyrics = false) {
+    WriteUserPrefs([continuous, overLyrics] {
       modPrefs::itunes_autoExecSync = true;
       modPrefs::itunes_confirmBeforeApplying = false;
+      if (overLyrics) {
+        modPrefs::itunes_skipSongsWithLyrics = false;
+        modPrefs::itunes_overwrite = 1;
+      }
       modPrefs::other_disableAutoExecOnUnknownSite = false;
       modPrefs::search_useMirel = true;  // the anime-song engine is the fixture server
       modPrefs::search_useExtraEngine = false;

@@ -701,7 +701,7 @@ TEST_F(TrackWriteProgramTest, ACopyTheDiskNeverGotBeforeAPowerCutGoesWithItsReco
 TEST_F(TrackWriteProgramTest, ACopyLeftOnAnSshfsShareWhoseServerWasKilledGoesOnceTheShareIsBack) {
   const QString backing = home_.filePath(QStringLiteral("served"));
   const QString music = home_.filePath(QStringLiteral("share"));
-  testsupport::SshShare share(home_.filePath(QStringLiteral("ssh")), backing, music);
+  testsupport::SshShare share(backing, music);
   if (!share.Mounted()) GTEST_SKIP() << share.Why().toStdString();
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
@@ -874,10 +874,11 @@ TEST_F(TrackWriteProgramTest, SomethingElseWhereTheJournalGoesIsMovedAsideWithAN
 
 // Cooperation, switched on by the player script, over files in the shapes other programs leave, played one
 // after another in one run (the same title and artist, each its own file): each file either takes the
-// lyrics with every tag another reader (ffprobe) showed, or is left byte for byte as it was, its problem
-// found as its tags were read (no search is made for it), and the program goes on answering.
+// lyrics with every tag other readers (ffprobe, mutagen) showed, mutagen's in their order, or is left byte
+// for byte as it was, its problem found as its tags were read (no search is made for it), and the program
+// goes on answering.
 TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEveryTagOrNamesTheirProblem) {
-  CooperationSearchingThrough(site_);
+  CooperationSearchingThrough(site_, false, true);
   site_.Route("/quavero/2.3/search",
               testsupport::HttpReply::Page("<TITLE>Night</TITLE><ARTIST>" + QString::fromUtf8("歌：").toUtf8() +
                                            "Artist</ARTIST><URL>" + site_.Url(QStringLiteral("/song.html")).toUtf8() +
@@ -896,17 +897,34 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
     audio::Shape shape;
     bool written;
   } rows[] = {
-      {audio::Shape::Id3v1Only, true},         {audio::Shape::Id3v22Convertible, true},
-      {audio::Shape::Unsynchronised, true},    {audio::Shape::FlacTwoCommentBlocks, true},
-      {audio::Shape::Mp4PaddedItems, true},    {audio::Shape::Id3v22, false},
-      {audio::Shape::FlacShortComment, false}, {audio::Shape::SpeexTwoStreams, false},
+      {audio::Shape::Id3v1Only, true},
+      {audio::Shape::Id3v22Convertible, true},
+      {audio::Shape::Unsynchronised, true},
+      {audio::Shape::FlacTwoCommentBlocks, true},
+      {audio::Shape::Mp4PaddedItems, true},
+      {audio::Shape::Id3v22, false},
+      {audio::Shape::FlacShortComment, false},
+      {audio::Shape::SpeexTwoStreams, false},
       {audio::Shape::Mp4BoxPastEnd, false},
+      // Blocks after the comment block, and none before: each keeps its bytes and its place.
+      {audio::Shape::FlacPictureAfterComment, true},
+      {audio::Shape::FlacCueSheetAfterComment, true},
+      {audio::Shape::FlacPicturesNoComment, true},
+      // Every APE item in its place, the old lyrics replaced where they stood.
+      {audio::Shape::ApeTwoCovers, true},
+      {audio::Shape::WavPackTwoCovers, true},
+      // Every attribute in its object and order, every empty string as it was; a damaged header refused.
+      {audio::Shape::WmaMultiValued, true},
+      {audio::Shape::WmaEmptyStrings, true},
+      {audio::Shape::WmaEmptyExtendedContent, false},
+      {audio::Shape::WmaContentDescriptionOverlong, false},
   };
   for (const auto& row : rows) {
     const audio::ShapedFile file = audio::Shaped(row.shape);
     SCOPED_TRACE(file.name);
     const QString track = audio::WriteFile(home_.path(), QString::fromLatin1(file.fileName), file.bytes);
     const QStringList seen = audio::OtherReadersTags(track);
+    const QStringList mutagenSaw = audio::MutagenTags(track);
     const qint64 searched = searches();
     player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
     if (program_.state() == QProcess::NotRunning) {
@@ -922,6 +940,8 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
       if (row.shape != audio::Shape::Unsynchronised) {  // another reader misreads the unsynchronised original
         for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
       }
+      EXPECT_TRUE(audio::StillShown(mutagenSaw, audio::MutagenTags(track)));
+      EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
       EXPECT_EQ(searches() - searched, 1);
     } else {
       QTest::qWait(4000);  // its read, and a search that must not come

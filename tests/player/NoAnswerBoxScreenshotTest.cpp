@@ -35,6 +35,7 @@ TEST_F(PlayerTest, TheBoxOfAFileThatDoesNotAnswer) {
   Refresh();
   EXPECT_TRUE(
       modiTunes::SetLyrics(U(u8"新しい歌"), "Title", "Artist", true).startsWith(U(u8"歌詞を設定できませんでした")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !box.Text().isEmpty(); }, 5000));
   EXPECT_TRUE(box.Text().startsWith(U(u8"《夜の歌》のファイルが応答していません。"))) << box.Text().toStdString();
   store.released = true;
   EXPECT_TRUE(QTest::qWaitFor([] { return !trackfile::WorkBusy(); }, 10000));

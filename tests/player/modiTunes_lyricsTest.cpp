@@ -683,7 +683,9 @@ TEST_F(LyricsTest, AFileThatDoesNotAnswerIsToldAndItsWriteEndsWhenItAnswers) {
       modiTunes::SetLyrics(kLyrics, "Title", "Artist", true, nullptr, nullptr, false, status),
       kNotSet +
           U(u8"（曲のファイルが応答していません。書き込みは、応答したときか次の起動時に完了するか元に戻されます）"));
-  ASSERT_EQ(dialogs_.Shown().size(), 1);
+  // The box comes once the call has ended: it holds nothing that follows.
+  EXPECT_TRUE(dialogs_.Shown().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Shown().size() == 1; }, 5000));
   EXPECT_TRUE(dialogs_.Shown().last().Text().contains(
       U(u8"書き込みは、ファイルが応答したとき、または次にQuaveroを起動したときに、完了するか元に戻されます。")));
   EXPECT_TRUE(Logged(U(u8"Error: SetLyrics: the track's file does not answer; the write goes on: ") + url_));
@@ -728,6 +730,7 @@ TEST_F(LyricsTest, AWriteBehindWorkOnItsDiskThatHangsIsToldWhichFileHangs) {
   dialogs_.Expect(U(u8"《夜の歌》に歌詞を設定できませんでした。"));
   EXPECT_EQ(modiTunes::SetLyrics(kLyrics, "Title", "Artist", true),
             kNotSet + U(u8"（同じディスクの ") + hanging + U(u8" が応答していません）"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Shown().size() == 1; }, 5000));
   const QString text = dialogs_.Shown().last().Text();
   EXPECT_TRUE(text.contains(U(u8"同じディスクにある次のファイルが1秒以上応答していないため、曲のファイルへの書き込みを"
                               u8"始められませんでした：\n") +

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace testsupport::audio {
 
@@ -154,8 +155,14 @@ QByteArray Moov(const QByteArray& udta, quint32 chunkOffset) {
       "mdhd", BigEndian32(0) + BigEndian32(0) + BigEndian32(44100) + BigEndian32(2048) + Be16(0x55c4) + Be16(0));
   const QByteArray hdlr =
       FullAtom("hdlr", BigEndian32(0) + QByteArray("soun") + QByteArray(12, '\0') + QByteArray(1, '\0'));
+  // AAC LC, 44.1 kHz, two channels, as an encoder describes it.
+  const QByteArray esds = FullAtom("esds", QByteArray("\x03\x19\0\0\0"
+                                                      "\x04\x11\x40\x15\0\0\0\0\x01\xf4\0\0\x01\xf4\0"
+                                                      "\x05\x02\x12\x10"
+                                                      "\x06\x01\x02",
+                                                      27));
   const QByteArray mp4a = Atom("mp4a", QByteArray(6, '\0') + Be16(1) + QByteArray(8, '\0') + Be16(2) + Be16(16) +
-                                           Be16(0) + Be16(0) + BigEndian32(44100u << 16));
+                                           Be16(0) + Be16(0) + BigEndian32(44100u << 16) + esds);
   const QByteArray stbl =
       Atom("stbl", FullAtom("stsd", BigEndian32(1) + mp4a) +
                        FullAtom("stts", BigEndian32(1) + BigEndian32(2) + BigEndian32(1024)) +
@@ -196,6 +203,18 @@ QByteArray Mp4File(const QByteArray& udta, const QByteArray& audio) {
 }
 
 }  // namespace
+
+// A stream of version 3.99 as its encoder lays it out: the descriptor, the header (one frame of half a
+// second at 44.1 kHz, 16 bits, stereo), the seek table, the frame; no WAV header kept.
+QByteArray MonkeysAudio() {
+  const QByteArray frame = Filler(600, 11);
+  const QByteArray descriptor = QByteArray("MAC \x96\x0f\0\0", 8) + LittleEndian32(52) + LittleEndian32(24) +
+                                LittleEndian32(4) + LittleEndian32(0) + LittleEndian32(frame.size()) +
+                                LittleEndian32(0) + LittleEndian32(0) + QByteArray(16, '\0');
+  const QByteArray header = QByteArray("\xd0\x07\x20\x00", 4) + LittleEndian32(73728) + LittleEndian32(22050) +
+                            LittleEndian32(1) + QByteArray("\x10\x00\x02\x00", 4) + LittleEndian32(44100);
+  return descriptor + header + LittleEndian32(52 + 24 + 4) + frame;
+}
 
 QByteArray BigEndian32(quint32 v) {
   QByteArray out(4, '\0');
@@ -352,8 +371,7 @@ QByteArray OggFlacCommentLast(const Fields& comments) {
 }
 
 QByteArray Ape(const Fields& items) {
-  return "MAC " + LittleEndian32(3990) + QByteArray(44, '\0') + Filler(600, 11) + ApeTagBytes(items) +
-         Id3v1(QStringLiteral("Title"), QStringLiteral("Artist"));
+  return MonkeysAudio() + ApeTagBytes(items) + Id3v1(QStringLiteral("Title"), QStringLiteral("Artist"));
 }
 
 QByteArray WavPack(const Fields& items) {
@@ -387,15 +405,55 @@ QByteArray M4a(const QString& title, const QString& artist) {
   return Mp4File(Udta(TitleArtistItems(title, artist)), Filler(16, 7));
 }
 
+namespace {
+
+// The file after a mutagen-based tagger's save of it: a Python script run on it, `arguments` after its path.
+QByteArray Tagged(const QString& path, const char* tagger, const QStringList& arguments) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               QStringList{QStringLiteral("-c"), QString::fromUtf8(tagger), path} + arguments);
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    ADD_FAILURE() << "the tagger did not save " << path.toStdString() << ": "
+                  << python.readAllStandardError().toStdString();
+    return QByteArray();
+  }
+  return ReadFile(path);
+}
+
+}  // namespace
+
+QByteArray Encoded(const char* extension, const QStringList& arguments, const char* tagger,
+                   const QStringList& taggerArguments) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("encoded.") + QLatin1String(extension));
+  QProcess ffmpeg;
+  ffmpeg.start(
+      QStringLiteral("ffmpeg"),
+      QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=0.5"), QStringLiteral("-metadata"),
+                  QStringLiteral("title=Night"), QStringLiteral("-metadata"), QStringLiteral("artist=Artist")} +
+          arguments + QStringList{path});
+  if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+    ADD_FAILURE() << "ffmpeg did not make a ." << extension << ": " << ffmpeg.readAllStandardError().toStdString();
+    return QByteArray();
+  }
+  return tagger ? Tagged(path, tagger, taggerArguments) : ReadFile(path);
+}
+
+QByteArray TaggedBy(const QByteArray& file, const char* extension, const char* tagger, const QStringList& arguments) {
+  QTemporaryDir dir;
+  return Tagged(WriteFile(dir.path(), QStringLiteral("tagged.") + QLatin1String(extension), file), tagger, arguments);
+}
+
 QByteArray ApeTag(const Fields& items) {
   return ApeTagBytes(items);
 }
 
 namespace {
 
-// A picture of one pixel, drawn here.
-QByteArray Picture(int seed) {
-  QImage image(1, 1, QImage::Format_RGB32);
+// A picture of one pixel (or of `side` by `side`), drawn here.
+QByteArray Picture(int seed, int side = 1) {
+  QImage image(side, side, QImage::Format_RGB32);
   image.fill(QColor(seed * 40 % 256, 90, 160));
   QByteArray png;
   QBuffer buffer(&png);
@@ -411,11 +469,41 @@ QByteArray LatinFrame(const char* text) {
   return Id3Text(QString::fromLatin1(text));
 }
 
+// A FLAC picture block's data: its type, a PNG, one pixel of 24 bits.
+QByteArray FlacPicture(quint32 type, const QByteArray& png) {
+  return BigEndian32(type) + BigEndian32(9) + "image/png" + BigEndian32(0) + BigEndian32(1) + BigEndian32(1) +
+         BigEndian32(24) + BigEndian32(0) + BigEndian32(png.size()) + png;
+}
+
+// The object of this GUID in an ASF header: where it starts.
+qint64 AsfObjectAt(const QByteArray& file, const char* guid) {
+  return file.indexOf(QByteArray(guid, 16));
+}
+
 QByteArray FlacWithBlocks(const QList<QByteArray>& blocks) {
   QByteArray out = "fLaC";
   for (const QByteArray& b : blocks) out += b;
   return out + FlacFrame(9) + FlacFrame(10);
 }
+
+// A mutagen-based tagger's APE tag: the title, artist and album, old lyrics under the name its first
+// argument gives (none when empty), a front cover, and another cover (the second argument names it)
+// larger than the front one. Its save orders the items by their size.
+const char* const kTwoCovers = R"(
+import sys
+from mutagen.apev2 import APEv2File, APEValue, BINARY
+f = APEv2File(sys.argv[1])
+if f.tags is None:
+    f.add_tags()
+f.tags['Title'] = 'Night'
+f.tags['Artist'] = 'Artist'
+f.tags['Album'] = 'Album'
+if sys.argv[2]:
+    f.tags[sys.argv[2]] = 'old words'
+f.tags['Cover Art (Front)'] = APEValue(b'front.png\0' + bytes.fromhex(sys.argv[4]), BINARY)
+f.tags[sys.argv[3]] = APEValue(b'other.png\0' + bytes.fromhex(sys.argv[5]), BINARY)
+f.save()
+)";
 
 QByteArray MakeShape(Shape shape) {
   const QList<Id3Frame> v23{{"TIT2", Id3Text(QStringLiteral("Night"), 1)},
@@ -498,7 +586,7 @@ QByteArray MakeShape(Shape shape) {
     case Shape::ApeId3v2InFront:
       return Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}, {"TALB", LatinFrame("Album")}},
                     32) +
-             "MAC " + LittleEndian32(3990) + QByteArray(44, '\0') + Filler(600, 11);
+             MonkeysAudio();
     case Shape::Mp4PaddedItems: {
       const QByteArray freeform =
           Atom("----", FullAtom("mean", "com.apple.iTunes") + FullAtom("name", "iTunSMPB") +
@@ -535,18 +623,85 @@ QByteArray MakeShape(Shape shape) {
       const QByteArray file = M4a("Night", "Artist");
       return file.left(file.lastIndexOf("mdat") - 4);
     }
+    case Shape::FlacPictureAfterComment:
+      return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()),
+                             FlacBlock(3, false, QByteArray(8, '\0') + QByteArray(8, '\0') + Be16(4096)),
+                             FlacBlock(4, false, XiphComment({{"TITLE", "Night"}, {"ARTIST", "Artist"}})),
+                             FlacBlock(6, false, FlacPicture(3, Picture(5))),
+                             FlacBlock(1, true, QByteArray(64, '\0'))});
+    case Shape::FlacCueSheetAfterComment: {
+      // A CD's cue sheet of one track at the start and the lead-out, then another program's own block.
+      const QByteArray track = QByteArray(8, '\0') + QByteArray(1, '\1') + QByteArray(12, '\0') + QByteArray(14, '\0') +
+                               QByteArray(1, '\1') + QByteArray(8, '\0') + QByteArray(1, '\1') + QByteArray(3, '\0');
+      const QByteArray leadOut = QByteArray(7, '\0') + QByteArray(1, '\x30') + QByteArray(1, '\xaa') +
+                                 QByteArray(12, '\0') + QByteArray(14, '\0') + QByteArray(1, '\0');
+      const QByteArray cueSheet = QByteArray(128, '\0') + QByteArray(8, '\0') + QByteArray(1, '\x80') +
+                                  QByteArray(258, '\0') + QByteArray(1, '\2') + track + leadOut;
+      return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()),
+                             FlacBlock(4, false, XiphComment({{"TITLE", "Night"}, {"ARTIST", "Artist"}})),
+                             FlacBlock(5, false, cueSheet), FlacBlock(2, false, QByteArray("Qvtt") + Filler(40, 5)),
+                             FlacBlock(1, true, QByteArray(64, '\0'))});
+    }
+    case Shape::WmaMultiValued:
+      return Encoded("wma", {QStringLiteral("-c:a"), QStringLiteral("wmav2")}, R"(
+import sys
+from mutagen.asf import ASF, ASFByteArrayAttribute
+f = ASF(sys.argv[1])
+f['WM/Genre'] = ['Rock', 'Pop']
+f['WM/AlbumArtist'] = ['One', 'Two']
+f['WM/Composer'] = ['A', 'B', 'C', 'D']
+f['MusicBrainz/Artist Id'] = ['0383dadf-2a4e-4d10-a46a-e9e041da8eb3', '5b11f4ce-a62d-471e-81fc-a69a8278c7da']
+def picture(kind, png):
+    data = bytes.fromhex(png)
+    return ASFByteArrayAttribute(bytes([kind]) + len(data).to_bytes(4, 'little') +
+                                 'image/png\0'.encode('utf-16-le') + '\0'.encode('utf-16-le') + data)
+f['WM/Picture'] = [picture(3, sys.argv[2]), picture(4, sys.argv[3])]
+f.save()
+)",
+                     {QString::fromLatin1(Picture(8).toHex()), QString::fromLatin1(Picture(9).toHex())});
+    case Shape::WmaEmptyStrings:
+      return Encoded("wma", {QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-metadata"),
+                             QStringLiteral("comment=ff comment")});
+    case Shape::WmaEmptyExtendedContent: {
+      QByteArray file = Encoded("wma", {QStringLiteral("-c:a"), QStringLiteral("wmav2")});
+      file.replace(AsfObjectAt(file, "\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50") + 16, 8,
+                   QByteArray(8, '\0'));
+      return file;
+    }
+    case Shape::WmaContentDescriptionOverlong: {
+      QByteArray file = Encoded("wma", {QStringLiteral("-c:a"), QStringLiteral("wmav2")});
+      const qint64 at = AsfObjectAt(file, "\x33\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C");
+      file[at + 24 + 6] = char(23);  // the description: 23 bytes the object does not hold
+      return file;
+    }
+    case Shape::ApeTwoCovers:
+      return TaggedBy(MonkeysAudio(), "ape", kTwoCovers,
+                      {QStringLiteral("Lyrics"), QStringLiteral("Cover Art (Back)"),
+                       QString::fromLatin1(Picture(10).toHex()), QString::fromLatin1(Picture(11, 4).toHex())});
+    case Shape::WavPackTwoCovers:
+      return TaggedBy(Encoded("wv", {QStringLiteral("-c:a"), QStringLiteral("wavpack")}), "wv", kTwoCovers,
+                      {QString(), QStringLiteral("Cover Art (Artist)"), QString::fromLatin1(Picture(12).toHex()),
+                       QString::fromLatin1(Picture(13, 4).toHex())});
+    case Shape::FlacPicturesNoComment:
+      return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()), FlacBlock(6, false, FlacPicture(3, Picture(6))),
+                             FlacBlock(6, false, FlacPicture(4, Picture(7))),
+                             FlacBlock(1, true, QByteArray(64, '\0'))});
   }
   return QByteArray();
 }
 
 }  // namespace
 
-QList<ShapedFile> OtherProgramsShapes() {
-  const struct {
-    Shape shape;
-    const char* name;
-    const char* fileName;
-  } table[] = {
+namespace {
+
+struct ShapeRow {
+  Shape shape;
+  const char* name;
+  const char* fileName;
+};
+
+QList<ShapeRow> ShapeRows() {
+  static const ShapeRow table[] = {
       {Shape::Id3v1Only, "ID3v1 only", "id3v1-only.mp3"},
       {Shape::Id3v1AndApe, "ID3v1 and APE", "id3v1-ape.mp3"},
       {Shape::Id3v22, "ID3v2.2 with a frame of its own", "id3v22.mp3"},
@@ -564,15 +719,32 @@ QList<ShapedFile> OtherProgramsShapes() {
       {Shape::SpeexTwoStreams, "Speex with a second stream", "two-streams.spx"},
       {Shape::Mp4BoxPastEnd, "MP4 box past the end", "box-past-end.m4a"},
       {Shape::Mp4NoMediaData, "MP4 without media data", "no-media-data.m4a"},
+      {Shape::FlacPictureAfterComment, "FLAC with a picture after the comment block", "picture-after-comment.flac"},
+      {Shape::FlacCueSheetAfterComment, "FLAC with a cue sheet after the comment block", "cue-sheet.flac"},
+      {Shape::FlacPicturesNoComment, "FLAC with pictures and no comment block", "pictures-no-comment.flac"},
+      {Shape::ApeTwoCovers, "Monkey's Audio with two covers and old lyrics", "two-covers.ape"},
+      {Shape::WavPackTwoCovers, "WavPack with two covers", "two-covers.wv"},
+      {Shape::WmaMultiValued, "WMA with attributes of several values", "multi-valued.wma"},
+      {Shape::WmaEmptyStrings, "WMA with empty strings", "empty-strings.wma"},
+      {Shape::WmaEmptyExtendedContent, "WMA whose extended content description has size 0", "ecd-size-0.wma"},
+      {Shape::WmaContentDescriptionOverlong, "WMA whose content description declares too much",
+       "overlong-content-description.wma"},
   };
+  return QList<ShapeRow>(std::begin(table), std::end(table));
+}
+
+}  // namespace
+
+QList<ShapedFile> OtherProgramsShapes() {
   QList<ShapedFile> out;
-  for (const auto& row : table) out.append({row.shape, row.name, row.fileName, MakeShape(row.shape)});
+  for (const ShapeRow& row : ShapeRows()) out.append({row.shape, row.name, row.fileName, MakeShape(row.shape)});
   return out;
 }
 
+// Made alone: some shapes are made by other programs.
 ShapedFile Shaped(Shape shape) {
-  for (const ShapedFile& file : OtherProgramsShapes())
-    if (file.shape == shape) return file;
+  for (const ShapeRow& row : ShapeRows())
+    if (row.shape == shape) return {row.shape, row.name, row.fileName, MakeShape(row.shape)};
   return {};
 }
 
@@ -617,9 +789,49 @@ QStringList OtherReadersTags(const QString& path) {
   }
   QStringList tags;
   for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-    if (!line.contains(QStringLiteral("lyrics"), Qt::CaseInsensitive)) tags.append(line);
-  tags.sort();
+    if (!line.contains(QStringLiteral("lyrics"), Qt::CaseInsensitive))
+      tags.append(line.section(u'=', 0, 0).toLower() + u'=' + line.section(u'=', 1));  // its keys know no case
   return tags;
+}
+
+namespace {
+
+QByteArray RunMutagen(const QStringList& arguments) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               QStringList{QStringLiteral(QV_SOURCE_DIR "/tests/support/mutagen_view.py")} + arguments);
+  if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+    ADD_FAILURE() << "mutagen did not read " << arguments.value(0).toStdString() << ": "
+                  << python.readAllStandardError().toStdString();
+    return QByteArray();
+  }
+  return python.readAllStandardOutput();
+}
+
+}  // namespace
+
+QStringList MutagenTags(const QString& path) {
+  return QString::fromUtf8(RunMutagen({path})).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString MutagenLyrics(const QString& path) {
+  return QString::fromUtf8(RunMutagen({path, QStringLiteral("lyrics")}));
+}
+
+::testing::AssertionResult StillShown(const QStringList& was, const QStringList& now) {
+  qsizetype at = 0;
+  for (const QString& line : was) {
+    if (line.startsWith(QStringLiteral("id3 version="))) continue;
+    if (line.startsWith(QStringLiteral("id3 "))) {
+      if (!now.contains(line)) return ::testing::AssertionFailure() << "gone: " << line.toStdString();
+      continue;
+    }
+    while (at < now.size() && now[at] != line) ++at;
+    if (at++ == now.size())
+      return ::testing::AssertionFailure() << "gone or moved: " << line.toStdString() << "\nin\n"
+                                           << now.join(u'\n').toStdString();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes) {

@@ -4,12 +4,16 @@
 // (Vorbis, Opus, Speex, FLAC), M4A, Monkey's Audio, WavPack and ASF, and the shapes other programs leave
 // (OtherProgramsShapes). The audio is filler that no decoder would play, but every container is well
 // formed where the shape does not say otherwise, so the tag library reads and writes them as it would
-// real files.
+// real files. Some shapes are an encoder's own files (ffmpeg's), saved by a tagger (mutagen) where the
+// shape says so.
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport::audio {
 
@@ -47,9 +51,16 @@ QByteArray OggFlac(const Fields& comments);
 QByteArray OggFlacCommentLast(const Fields& comments);
 QByteArray M4a(const QString& title, const QString& artist);
 // Monkey's Audio with an APEv2 tag and an ID3v1 tag; WavPack with an APEv2 tag; ASF without a tag.
+// Monkey's Audio's own header, seek table and one frame, as its encoder lays them out.
+QByteArray MonkeysAudio();
 QByteArray Ape(const Fields& items);
 QByteArray WavPack(const Fields& items);
 QByteArray Asf();
+// What an encoder makes of half a second of a tone: ffmpeg's file of this extension, with the title
+// "Night" and the artist "Artist" and its own arguments; then, where `tagger` is given, a mutagen-based
+// tagger's save of it (a Python script run on the file, `taggerArguments` after the file's path).
+QByteArray Encoded(const char* extension, const QStringList& arguments, const char* tagger = nullptr,
+                   const QStringList& taggerArguments = {});
 // An APEv2 tag with header and footer, as taggers append it.
 QByteArray ApeTag(const Fields& items);
 
@@ -74,6 +85,22 @@ enum class Shape {
   SpeexTwoStreams,       // an Ogg Speex stream multiplexed with a second logical stream
   Mp4BoxPastEnd,         // the media data box declares more bytes than the file has
   Mp4NoMediaData,        // a movie box and no media data box
+  // A cover added by a tagger to an encoder's FLAC: stream information, seek table, comment block,
+  // picture, padding.
+  FlacPictureAfterComment,
+  FlacCueSheetAfterComment,  // a cue sheet and an application block after the comment block
+  FlacPicturesNoComment,     // a front and a back cover, no comment block
+  // A mutagen-based tagger's APE tag (items by size): title, artist, album, a front cover, a larger second
+  // cover; in Monkey's Audio with old lyrics among the texts ("Lyrics") and a back cover, in ffmpeg's
+  // WavPack with an artist's picture.
+  ApeTwoCovers,
+  WavPackTwoCovers,
+  // ffmpeg's WMA saved by a mutagen-based tagger with two genres, two album artists, four composers,
+  // two MusicBrainz ids and two pictures: the second values go into the metadata library object.
+  WmaMultiValued,
+  WmaEmptyStrings,          // ffmpeg's WMA: title, artist and comment; three strings of its content description empty
+  WmaEmptyExtendedContent,  // the extended content description object declares size 0
+  WmaContentDescriptionOverlong,  // the content description declares 23 bytes more than it holds
 };
 struct ShapedFile {
   Shape shape;
@@ -93,9 +120,20 @@ void SetOggChecksum(QByteArray& stream, qint64 pageAt);
 // The packets of an Ogg stream, in order.
 QList<QByteArray> OggPackets(const QByteArray& stream);
 
-// The tags another reader (ffprobe) shows for the file, "key=value" sorted, the lyrics left out; empty when
-// it shows none. A failure of the test when ffprobe cannot be run.
+// The tags another reader (ffprobe) shows for the file, "key=value" in its order (each stream's, then the
+// file's; the keys in small letters, as it takes them without regard to case), the lyrics left out; empty
+// when it shows none. A failure of the test when ffprobe cannot be run.
 QStringList OtherReadersTags(const QString& path);
+
+// What mutagen (Debian's python3-mutagen) shows of the file's tags, one "kind key=value" line a field in
+// mutagen's order (FLAC blocks in the file's order, pictures and binary values by size and sum), the
+// lyrics left out; and the lyrics it reads. A failure of the test when it cannot be run.
+QStringList MutagenTags(const QString& path);
+QString MutagenLyrics(const QString& path);
+// Whether a reader that showed `was` of a file shows all of it in `now`, and in the same order but for the
+// frames of an ID3v2 tag, which a tag rendered anew (an ID3v2.2 tag, or a new tag that carries what the
+// file's other tags held) lays out in its own order and version.
+::testing::AssertionResult StillShown(const QStringList& was, const QStringList& now);
 
 // Writes the bytes to dir/name and answers the path.
 QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes);

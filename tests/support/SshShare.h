@@ -1,15 +1,20 @@
 #pragma once
 
-// A folder shared as another computer shares it: an SSH server of the test's own on the loopback, and the
-// folder mounted through sshfs at another path. The SFTP server that serves the mount can be killed (as
-// when the other computer's goes down: the mount is lost, and every call on what was opened through it
-// fails), and the share mounted again, a new SFTP server serving it. Unusable without sshd, sshfs,
-// ssh-keygen, FUSE and the administrator (Why says what is missing). No server is left behind.
+// A folder of this computer's served back to it as an sshfs share: an SSH server of the test's own on the
+// loopback (its own host key, and a key of its own for the client), and sshfs mounting the folder at
+// another path through it. Its SFTP server can stop answering (stopped: every call into the share that
+// needs the server waits until it answers again, as with a file server that is gone) and answer again, or
+// be killed (as when the other computer goes down: every call on what was opened through the mount fails)
+// and the share mounted again, a new SFTP server serving it.
+// Unusable without sshd, sshfs, FUSE and the administrator. Whatever a test does, nothing is left behind,
+// stopped or not, and the mount goes when the object does.
 
-#include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +24,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
-#include <QStringList>
-#include <QTcpServer>
+#include <QTemporaryDir>
 #include <vector>
 
 #include "support/Wait.h"
@@ -29,162 +33,174 @@ namespace testsupport {
 
 class SshShare {
  public:
-  // `keys` holds the server's keys and configuration; `backing` is served at `where`.
-  SshShare(const QString& keys, const QString& backing, const QString& where)
-      : keys_(keys), backing_(backing), where_(where) {
-    const QString sshd = QStringLiteral("/usr/sbin/sshd");
-    const QString sftp = QStringLiteral("/usr/lib/openssh/sftp-server");
-    if (::geteuid() != 0) {
-      why_ = QStringLiteral("an SSH server of the test's own needs the administrator");
-      return;
-    }
-    if (!QFile::exists(sshd) || !QFile::exists(sftp) || Tool(QStringLiteral("sshfs")).isEmpty() ||
-        Tool(QStringLiteral("ssh-keygen")).isEmpty() || !QFile::exists(QStringLiteral("/dev/fuse"))) {
-      why_ = QStringLiteral("no sshd, sftp-server, sshfs, ssh-keygen or FUSE here");
-      return;
-    }
-    QDir().mkpath(keys);
+  SshShare(const QString& backing, const QString& where) : backing_(backing), where_(where) {
     QDir().mkpath(backing);
     QDir().mkpath(where);
-    // The privilege separation folder sshd asks for.
-    QDir().mkpath(QStringLiteral("/run/sshd"));
-    for (const QString& key : {QStringLiteral("host"), QStringLiteral("user")})
-      if (Run(Tool(QStringLiteral("ssh-keygen")),
-              {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
-               QStringLiteral("-f"), Key(key)}) != 0) {
-        why_ = QStringLiteral("ssh-keygen failed");
-        return;
-      }
-    QFile::copy(Key(QStringLiteral("user")) + QStringLiteral(".pub"), Key(QStringLiteral("authorized")));
-    port_ = FreePort();
-    // The SFTP server says which process it is, so that a test can kill it.
-    const QByteArray config = "Port " + QByteArray::number(port_) + "\nListenAddress 127.0.0.1\nHostKey " +
-                              QFile::encodeName(Key(QStringLiteral("host"))) + "\nAuthorizedKeysFile " +
-                              QFile::encodeName(Key(QStringLiteral("authorized"))) +
-                              "\nPermitRootLogin prohibit-password\nPasswordAuthentication no\n"
-                              "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\nPidFile none\n"
-                              "Subsystem sftp echo $$ > " +
-                              QFile::encodeName(SftpPidFile()) + "; exec " + QFile::encodeName(sftp) + '\n';
-    QFile file(Key(QStringLiteral("sshd_config")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size()) {
-      why_ = QStringLiteral("the SSH server's configuration could not be written");
-      return;
-    }
-    file.close();
-    server_ = Spawn({QFile::encodeName(sshd), "-D", "-E", QFile::encodeName(Key(QStringLiteral("sshd.log"))), "-f",
-                     QFile::encodeName(Key(QStringLiteral("sshd_config")))});
-    if (server_ <= 0 || !Mount()) why_ = QStringLiteral("sshfs could not mount the test's own SSH server's folder");
+    mounted_ = Serve();
   }
   ~SshShare() {
-    KillSftpServer();
-    Unmount();
-    if (server_ > 0) {
-      ::kill(server_, SIGKILL);
-      ::waitpid(server_, nullptr, 0);
-    }
+    Answer();
+    End(sshfs_);
+    if (Listed()) ::umount2(QFile::encodeName(where_).constData(), MNT_DETACH);
+    End(sshd_);
   }
   SshShare(const SshShare&) = delete;
   SshShare& operator=(const SshShare&) = delete;
 
-  bool Mounted() const { return why_.isEmpty() && Listed(); }
-  QString Why() const { return why_; }
+  bool Mounted() const { return mounted_; }
+  QString Why() const {
+    return mounted_ ? QString() : QStringLiteral("no sshd, sshfs, FUSE or administrator here, or sshfs did not mount");
+  }
+  // The SFTP server of the share stops answering; sshfs itself still takes the kernel's calls.
+  void Hang() {
+    stopped_ = Servers();
+    for (const pid_t pid : stopped_) ::kill(pid, SIGSTOP);
+  }
+  void Answer() {
+    for (const pid_t pid : stopped_) ::kill(pid, SIGCONT);
+    stopped_.clear();
+  }
   // The SFTP server dies at once, as on a computer that goes down.
   void KillSftpServer() {
-    QFile file(SftpPidFile());
-    const pid_t pid = file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
-    if (pid > 0) ::kill(pid, SIGKILL);
-    QFile::remove(SftpPidFile());
+    Answer();
+    for (const pid_t pid : Servers()) ::kill(pid, SIGKILL);
   }
   // The share mounted again at the same path, a new SFTP server serving it.
   bool Back() {
-    Unmount();
-    return Mount();
+    End(sshfs_);
+    if (Listed()) ::umount2(QFile::encodeName(where_).constData(), MNT_DETACH);
+    mounted_ = sshd_ > 0 && Mount();
+    return mounted_;
   }
 
  private:
-  static QString Tool(const QString& name) { return QStandardPaths::findExecutable(name); }
-  QString Key(const QString& name) const { return QDir(keys_).filePath(name); }
-  QString SftpPidFile() const { return Key(QStringLiteral("sftp.pid")); }
+  static QByteArray Table() {
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+  }
+  bool Listed() const { return Table().contains(QByteArray(' ' + QFile::encodeName(where_) + ' ')); }
+
+  // A port nothing listens on now.
   static int FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
+    ::close(s);
+    return port;
   }
-  static int Run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(60000)) {
-      p.kill();
-      p.waitForFinished();
-      return -1;
-    }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  }
-  // A child that dies with the test, whatever becomes of the test; what it says goes into the keys' log.
-  pid_t Spawn(QList<QByteArray> arguments) const {
+
+  // A child that dies with the test, stopped or not.
+  static pid_t Spawn(QList<QByteArray> arguments) {
     std::vector<char*> argv;
     for (QByteArray& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const QByteArray log = QFile::encodeName(Key(QStringLiteral("log")));
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      const int fd = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-      }
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
     return pid;
   }
-  bool Listed() const {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    return table.open(QIODevice::ReadOnly) &&
-           table.readAll().contains(QByteArray(' ' + QFile::encodeName(where_) + ' '));
-  }
-  bool Mount() {
-    const QByteArray options = QStringLiteral(
-                                   "port=%1,IdentityFile=%2,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
-                                   "BatchMode=yes,LogLevel=ERROR")
-                                   .arg(port_)
-                                   .arg(Key(QStringLiteral("user")))
-                                   .toUtf8();
-    // The server takes a moment to listen; sshfs stays in the foreground, a child that dies with the test.
-    for (int attempt = 0; attempt < 20 && !Listed(); ++attempt) {
-      Reap();
-      client_ = Spawn({QFile::encodeName(Tool(QStringLiteral("sshfs"))), "-f",
-                       "root@127.0.0.1:" + QFile::encodeName(backing_), QFile::encodeName(where_), "-o", options});
-      WaitUntil(
-          [&] {
-            if (client_ > 0 && ::waitpid(client_, nullptr, WNOHANG) == client_) client_ = -1;
-            return Listed() || client_ < 0;
-          },
-          10000);
-      if (!Listed()) Reap();
-      if (!Listed()) QTest::qWait(200);
-    }
-    return Listed();
-  }
-  void Unmount() {
-    if (Listed()) ::umount2(QFile::encodeName(where_).constData(), MNT_DETACH);
-    Reap();
-  }
-  void Reap() {
-    if (client_ <= 0) return;
-    ::kill(client_, SIGKILL);
-    ::waitpid(client_, nullptr, 0);
-    client_ = -1;
+  static void End(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
   }
 
-  QString keys_;
+  // The processes under the SSH server: the SFTP servers of its sessions.
+  QList<pid_t> Servers() const {
+    QList<pid_t> found;
+    const auto parentOf = [](pid_t pid) {
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+      if (!stat.open(QIODevice::ReadOnly)) return pid_t(0);
+      const QByteArray text = stat.readAll();
+      return pid_t(text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toInt());
+    };
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      bool number = false;
+      const pid_t pid = pid_t(name.toInt(&number));
+      if (!number || pid == sshd_) continue;
+      QFile command(QStringLiteral("/proc/%1/comm").arg(pid));
+      if (!command.open(QIODevice::ReadOnly) || !command.readAll().startsWith("sftp-server")) continue;
+      for (pid_t up = parentOf(pid); up > 1; up = parentOf(up))
+        if (up == sshd_) {
+          found << pid;
+          break;
+        }
+    }
+    return found;
+  }
+
+  bool Serve() {
+    const QString sshd = QStringLiteral("/usr/sbin/sshd");
+    const QString sshfs = QStandardPaths::findExecutable(QStringLiteral("sshfs"));
+    const QString keygen = QStandardPaths::findExecutable(QStringLiteral("ssh-keygen"));
+    const QString sftp = QStringLiteral("/usr/lib/openssh/sftp-server");
+    if (::geteuid() != 0 || !QFile::exists(sshd) || sshfs.isEmpty() || keygen.isEmpty() || !QFile::exists(sftp) ||
+        !QFile::exists(QStringLiteral("/dev/fuse")) || !keys_.isValid())
+      return false;
+    for (const QString& key : {QStringLiteral("host"), QStringLiteral("client")})
+      if (QProcess::execute(keygen, {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                     QStringLiteral("-N"), QString(), QStringLiteral("-f"), keys_.filePath(key)}) != 0)
+        return false;
+    QFile::copy(keys_.filePath(QStringLiteral("client.pub")), keys_.filePath(QStringLiteral("authorized_keys")));
+    const int port = FreePort();
+    QFile config(keys_.filePath(QStringLiteral("sshd_config")));
+    if (port <= 0 || !config.open(QIODevice::WriteOnly)) return false;
+    config.write("ListenAddress 127.0.0.1\nPort " + QByteArray::number(port) + "\nHostKey " +
+                 QFile::encodeName(keys_.filePath(QStringLiteral("host"))) + "\nAuthorizedKeysFile " +
+                 QFile::encodeName(keys_.filePath(QStringLiteral("authorized_keys"))) + "\nPidFile none\n" +
+                 "PermitRootLogin prohibit-password\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                 "UsePAM no\nStrictModes no\nLogLevel QUIET\nSubsystem sftp " +
+                 QFile::encodeName(sftp) + "\n");
+    config.close();
+    // The server's own folder for its unprivileged half, which a machine without a running sshd lacks.
+    QDir().mkpath(QStringLiteral("/run/sshd"));
+    sshd_ = Spawn({QFile::encodeName(sshd), "-D", "-f", QFile::encodeName(config.fileName())});
+    if (sshd_ <= 0) return false;
+    options_ = "port=" + QByteArray::number(port) +
+               ",IdentityFile=" + QFile::encodeName(keys_.filePath(QStringLiteral("client"))) +
+               ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR";
+    return Mount();
+  }
+
+  bool Mount() {
+    const QString sshfs = QStandardPaths::findExecutable(QStringLiteral("sshfs"));
+    // sshd takes a moment to listen: sshfs is tried again until it mounts.
+    return WaitUntil(
+        [&] {
+          sshfs_ = Spawn({QFile::encodeName(sshfs), "-f", "-o", options_,
+                          "root@127.0.0.1:" + QFile::encodeName(backing_), QFile::encodeName(where_)});
+          const bool up = WaitUntil(
+                              [&] {
+                                if (::waitpid(sshfs_, nullptr, WNOHANG) != sshfs_) return Listed();
+                                sshfs_ = -1;
+                                return true;
+                              },
+                              10000) &&
+                          Listed();
+          if (!up) End(sshfs_);
+          return up;
+        },
+        30000);
+  }
+
   QString backing_;
   QString where_;
-  QString why_;
-  int port_ = 0;
-  pid_t server_ = -1;
-  pid_t client_ = -1;
+  QTemporaryDir keys_;
+  QByteArray options_;
+  pid_t sshd_ = -1;
+  pid_t sshfs_ = -1;
+  QList<pid_t> stopped_;
+  bool mounted_ = false;
 };
 
 }  // namespace testsupport

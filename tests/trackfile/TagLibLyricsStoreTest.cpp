@@ -138,6 +138,15 @@ QList<QByteArray> M4aRest(const QString& path) {
   return rest;
 }
 
+// What mutagen shows of an ASF file but its lyrics, and every byte after its header.
+QList<QByteArray> AsfRest(const QString& path) {
+  QList<QByteArray> rest;
+  for (const QString& line : MutagenTags(path)) rest << line.toUtf8();
+  const QByteArray file = ReadFile(path);
+  rest << file.mid(qint64(ReadLittleEndian32(file, 16)));
+  return rest;
+}
+
 ::testing::AssertionResult Wrote(const trackfile::WriteResult& result) {
   if (result.Written()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "not written: " << result.reason.toStdString();
@@ -188,6 +197,20 @@ QList<Case> Cases() {
          return OggFlac({{"TITLE", "Song"}, {"LYRICS", "old words"}});
        },
        "old words", bytes(OggFlacRest)},
+      {"wma_without_tags", "i.wma", []() -> QByteArray { return Asf(); }, QString(), AsfRest},
+      // Old lyrics in the metadata library, as a tagger puts an attribute with a language there.
+      {"wma_lyrics_in_the_library", "j.wma",
+       []() -> QByteArray {
+         return Encoded("wma", {QStringLiteral("-c:a"), QStringLiteral("wmav2")}, R"(
+import sys
+from mutagen.asf import ASF, ASFUnicodeAttribute
+f = ASF(sys.argv[1])
+f['WM/Lyrics'] = [ASFUnicodeAttribute('old words', language=0)]
+f['WM/Genre'] = ['Rock']
+f.save()
+)");
+       },
+       "old words", AsfRest},
       {"ogg_flac_comment_last", "h.oga",
        []() -> QByteArray {
          return OggFlacCommentLast({{"TITLE", U(u8"夜")}});
@@ -380,6 +403,32 @@ QList<QByteArray> FlacCommentBlocks(const QByteArray& file) {
   return out;
 }
 
+// The items of the APE tag that ends a file, each "flags key=value", in order.
+QList<QByteArray> ApeItemsOf(const QByteArray& file) {
+  const qint64 footer = file.lastIndexOf("APETAGEX");
+  const qint64 size = ReadLittleEndian32(file, footer + 12), count = ReadLittleEndian32(file, footer + 16);
+  QList<QByteArray> out;
+  for (qint64 pos = footer + 32 - size, i = 0; i < count; ++i) {
+    const qint64 value = ReadLittleEndian32(file, pos), key = file.indexOf('\0', pos + 8);
+    out << QByteArray::number(ReadLittleEndian32(file, pos + 4)) + ' ' + file.mid(pos + 8, key - pos - 8) + '=' +
+               file.mid(key + 1, value);
+    pos = key + 1 + value;
+  }
+  return out;
+}
+
+// The blocks of a FLAC file but its comment blocks and padding, each its type and data, in order.
+QList<QByteArray> FlacOtherBlocks(const QByteArray& file) {
+  QList<QByteArray> out;
+  for (qint64 pos = 4; pos + 4 <= file.size();) {
+    const qint64 size = ReadBigEndian32(file, pos) & 0xffffff;
+    if ((file.at(pos) & 0x7f) != 4 && (file.at(pos) & 0x7f) != 1) out << file.mid(pos, 1) + file.mid(pos + 4, size);
+    if (file.at(pos) & 0x80) break;
+    pos += 4 + size;
+  }
+  return out;
+}
+
 QList<QByteArray> Mp4ItemsBesideTheLyrics(const QByteArray& file) {
   const qint64 moov = file.indexOf("moov") - 4;
   QList<QByteArray> items = trackfile::Mp4Items::Items(file.mid(moov, ReadBigEndian32(file, moov)));
@@ -395,6 +444,44 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
   const auto id3v2 = [](const QString& path) {
     TagLib::MPEG::File f(QFile::encodeName(path).constData(), false);
     return f.hasID3v2Tag() ? QString::fromStdString(f.ID3v2Tag()->properties().toString().to8Bit(true)) : QString();
+  };
+  // The blocks beside the comment block, each byte for byte in its place among the others; the first
+  // bit of each block's header, the last-block mark, aside.
+  const auto flacBlocksKept = [](const QByteArray& before, const QString& path) {
+    QList<QByteArray> was = FlacOtherBlocks(before), now = FlacOtherBlocks(ReadFile(path));
+    for (QList<QByteArray>* blocks : {&was, &now})
+      for (QByteArray& block : *blocks) block[0] = char(block.at(0) & 0x7f);
+    EXPECT_TRUE(now == was);
+  };
+  // The APE tag's items in their order, each byte for byte, the lyrics item where it was or after the last;
+  // the covers in their order as another reader shows them too.
+  const auto apeItemsKept = [&](const QByteArray& before, const QString& path) {
+    const QByteArray after = ReadFile(path);
+    QList<QByteArray> was = ApeItemsOf(before), now = ApeItemsOf(after);
+    const qsizetype old = was.indexOf("0 Lyrics=old words"), at = old >= 0 ? old : now.size() - 1;
+    EXPECT_EQ(now.value(at), now.value(at).left(now.value(at).indexOf('=') + 1) + kNewLyrics.toUtf8());
+    now.removeAt(at);
+    was.removeAll("0 Lyrics=old words");
+    EXPECT_TRUE(now == was);
+    EXPECT_TRUE(StillShown(OtherReadersTags(WriteFile(dir_.path(), QStringLiteral("was.ape"), before)),
+                           OtherReadersTags(path)));
+    EXPECT_TRUE(after.startsWith(before.left(before.indexOf("APETAGEX"))));  // the audio as it was
+  };
+  // The ASF header byte for byte but the lyrics attribute, added to the extended content description.
+  const auto asfHeaderKept = [](const QByteArray& before, const QString& path) {
+    const QByteArray after = ReadFile(path);
+    const QByteArray lyrics = QByteArray("W\0M\0/\0L\0y\0r\0i\0c\0s\0\0\0", 20);
+    const qint64 at = after.indexOf(lyrics) - 2;
+    ASSERT_GT(at, 0);
+    const qint64 record = 2 + lyrics.size() + 4 + (uchar(after.at(at + 24)) | uchar(after.at(at + 25)) << 8);
+    const qint64 header = qint64(ReadLittleEndian32(before, 16));
+    const auto sizesAside = [](QByteArray b) {  // of the header and of the extended content description
+      b.replace(16, 8, QByteArray(8, '\0'));
+      const qint64 ecd = b.indexOf(QByteArray("\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50", 16));
+      return b.replace(ecd + 16, 10, QByteArray(10, '\0'));
+    };
+    EXPECT_TRUE(sizesAside(after.left(at) + after.mid(at + record, header - at)) == sizesAside(before.left(header)));
+    EXPECT_TRUE(after.mid(header + record) == before.mid(header));
   };
   const struct {
     Shape shape;
@@ -464,6 +551,15 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
       {Shape::SpeexTwoStreams, B::Streams, QStringLiteral("second logical stream"), {}},
       {Shape::Mp4BoxPastEnd, B::Damaged, QStringLiteral("mdat"), {}},
       {Shape::Mp4NoMediaData, B::NoAudio, QStringLiteral("media data"), {}},
+      {Shape::FlacPictureAfterComment, B::Nothing, {}, flacBlocksKept},
+      {Shape::FlacCueSheetAfterComment, B::Nothing, {}, flacBlocksKept},
+      {Shape::FlacPicturesNoComment, B::Nothing, {}, flacBlocksKept},
+      {Shape::ApeTwoCovers, B::Nothing, {}, apeItemsKept},
+      {Shape::WavPackTwoCovers, B::Nothing, {}, apeItemsKept},
+      {Shape::WmaMultiValued, B::Nothing, {}, asfHeaderKept},
+      {Shape::WmaEmptyStrings, B::Nothing, {}, asfHeaderKept},
+      {Shape::WmaEmptyExtendedContent, B::Damaged, QStringLiteral("extended content description"), {}},
+      {Shape::WmaContentDescriptionOverlong, B::Damaged, QStringLiteral("content description"), {}},
   };
   for (const auto& row : rows) {
     const ShapedFile file = Shaped(row.shape);
@@ -477,6 +573,7 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
         tag && tag->unwrapped)
       seen = OtherReadersTags(WriteFile(dir_.path(), QStringLiteral("plain.mp3"),
                                         tag->bytes + file.bytes.mid(Id3v2Splice::TagSizeAt(file.bytes))));
+    const QStringList mutagenSaw = MutagenTags(path);
     const trackfile::WriteResult result = store_.Write(UrlOf(path), kNewLyrics);
     if (row.refused != B::Nothing) {
       EXPECT_EQ(result.failure, trackfile::WriteFailure::CannotCarry);
@@ -490,6 +587,10 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
     const QStringList now = OtherReadersTags(path);
     // What another reader showed stays; a new tag may show what the tags it was made from held besides.
     for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+    if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
+      EXPECT_EQ(MutagenLyrics(path), kNewLyrics);
+    }
+    EXPECT_TRUE(StillShown(mutagenSaw, MutagenTags(path)));
     if (file.bytes.startsWith("ID3")) {
       const QList<QByteArray> was = FramesBesideTheLyrics(file.bytes), written = FramesBesideTheLyrics(ReadFile(path));
       if (row.shape != Shape::Id3v22Convertible) {

@@ -605,6 +605,88 @@ To grant the automation permission:
     </message>
 </context>
 <context>
+    <name>trackfile::ApeItems</name>
+    <message>
+        <source>the APE tag ending at byte %1 declares %2 bytes, which do not fit the file</source>
+        <translation>%1 バイト目で終わるAPEタグは %2 バイトと宣言されていますが、ファイルに収まりません</translation>
+    </message>
+    <message>
+        <source>the APE tag is too large to read</source>
+        <translation>APEタグが大きすぎて読み込めません</translation>
+    </message>
+    <message>
+        <source>the items of the APE tag at byte %1 do not fill it as it declares</source>
+        <translation>%1 バイト目のAPEタグの項目が、宣言された大きさと一致しません</translation>
+    </message>
+</context>
+<context>
+    <name>trackfile::AsfObjects</name>
+    <message>
+        <source>content description</source>
+        <translation>コンテンツ説明</translation>
+    </message>
+    <message>
+        <source>extended content description</source>
+        <translation>拡張コンテンツ説明</translation>
+    </message>
+    <message>
+        <source>header</source>
+        <translation>ヘッダー</translation>
+    </message>
+    <message>
+        <source>header extension</source>
+        <translation>ヘッダー拡張</translation>
+    </message>
+    <message>
+        <source>metadata</source>
+        <translation>メタデータ</translation>
+    </message>
+    <message>
+        <source>metadata library</source>
+        <translation>メタデータライブラリ</translation>
+    </message>
+    <message>
+        <source>no ASF header object</source>
+        <translation>ASFのヘッダーオブジェクトがありません</translation>
+    </message>
+    <message>
+        <source>the ASF %1 object at byte %2 declares %3 bytes, which do not fit the header</source>
+        <translation>%2 バイト目のASFの%1オブジェクトは %3 バイトと宣言されていますが、ヘッダーに収まりません</translation>
+    </message>
+    <message>
+        <source>the ASF %1 object at byte %2 declares more than its %3 bytes hold</source>
+        <translation>%2 バイト目のASFの%1オブジェクトの中身が、その %3 バイトに収まりません</translation>
+    </message>
+    <message>
+        <source>the ASF %1 object at byte %2 is cut off</source>
+        <translation>%2 バイト目のASFの%1オブジェクトが途中で切れています</translation>
+    </message>
+    <message>
+        <source>the ASF extended content description holds as many attributes as it can</source>
+        <translation>ASFの拡張コンテンツ説明にこれ以上の項目を入れられません</translation>
+    </message>
+    <message>
+        <source>the ASF header cannot be read</source>
+        <translation>ASFのヘッダーを読み取れません</translation>
+    </message>
+    <message>
+        <source>the ASF header declares %1 objects and holds %2</source>
+        <translation>ASFのヘッダーが宣言するオブジェクトの数 %1 が、実際の数 %2 と一致しません</translation>
+    </message>
+    <message>
+        <source>the ASF header is too large to read</source>
+        <translation>ASFのヘッダーが大きすぎて読み込めません</translation>
+    </message>
+    <message>
+        <source>the ASF header object declares %1 bytes, which do not fit the file</source>
+        <translation>ASFのヘッダーオブジェクトは %1 バイトと宣言されていますが、ファイルに収まりません</translation>
+    </message>
+    <message>
+        <source>the lyrics are too long for the ASF extended content description</source>
+        <translation>歌詞が長すぎてASFの拡張コンテンツ説明に収まりません</translation>
+    </message>
+</context>
+<context>
     <name>trackfile::Mp4Items</name>
     <message>
         <source>the MP4 box at byte %1 is cut off</source>
@@ -658,8 +740,8 @@ To grant the automation permission:
 <context>
     <name>trackfile::TagFields</name>
     <message>
-        <source>FLAC block of type %1 at byte %2</source>
-        <translation>%2 バイト目の種類 %1 のFLACブロック</translation>
+        <source>FLAC %1 block %2</source>
+        <translation>FLACの%1ブロック %2</translation>
     </message>
     <message>
         <source>FLAC comment block %1</source>
@@ -696,6 +778,10 @@ To grant the automation permission:
     <message>
         <source>the write would drop the %1 tag</source>
         <translation>書き込むと%1タグが失われてしまいます</translation>
+    </message>
+    <message>
+        <source>the write would move the %1 tag</source>
+        <translation>書き込むと%1タグの位置が変わってしまいます</translation>
     </message>
 </context>
 <context>
