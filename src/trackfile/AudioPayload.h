@@ -7,6 +7,8 @@
 // comparisons may run on any thread.
 
 #include <QString>
+#include <QtGlobal>
+#include <optional>
 
 #include "trackfile/AudioFileStart.h"
 
@@ -32,5 +34,17 @@ enum class PayloadMatch { Same, Differs, Unreadable };
 // as the file work does (FileBytes::ReadPiece): a quit stops a comparison, which is then Unreadable.
 PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why = nullptr,
                                  qint64* sameEnd = nullptr);
+
+// Where a file's audio lies between the tags a tag editor rewrites, as [start, end): after a leading ID3v2
+// tag, FLAC's metadata blocks, an ASF header object or the boxes before an MP4 file's one media data box;
+// before trailing APE and ID3v1 tags or the boxes after that media data box. Nothing for a file whose
+// layout cannot be followed, for an Ogg stream (a change of its tag may renumber every page after it) and
+// for another kind.
+struct AudioRange {
+  qint64 start = 0;
+  qint64 end = 0;
+  bool operator==(const AudioRange&) const = default;
+};
+std::optional<AudioRange> AudioBetweenTags(int fd, AudioKind kind);
 
 }  // namespace trackfile
