@@ -84,13 +84,14 @@ InPlaceWrite::Settled Mend(const InPlace& w, int track, int fresh, AudioKind kin
   if (!error) error = FileBytes::CopyRange(track, 0, here.start, mended.fd, 0, false);
   if (!error) error = FileBytes::CopyRange(fresh, audio.start, length, mended.fd, here.start, false);
   if (!error)
-    error = size > here.end ? FileBytes::CopyRange(track, here.end, size - here.end, mended.fd, here.start + length, false)
-                            : FileBytes::CopyRange(fresh, audio.end, w.newSize - audio.end, mended.fd,
-                                                   here.start + length, false);
+    error = size > here.end
+                ? FileBytes::CopyRange(track, here.end, size - here.end, mended.fd, here.start + length, false)
+                : FileBytes::CopyRange(fresh, audio.end, w.newSize - audio.end, mended.fd, here.start + length, false);
   if (!error) error = FileBytes::Sync(mended.fd);
   bool same = false;
   if (!error) error = FileBytes::SameBytes(mended.fd, here.start, fresh, audio.start, length, &same);
-  if (!error && (!same || AudioBetweenTags(mended.fd, kind) != AudioRange{here.start, here.start + length})) error = EIO;
+  if (!error && (!same || AudioBetweenTags(mended.fd, kind) != AudioRange{here.start, here.start + length}))
+    error = EIO;
   int rw = -1;
   if (!error) {
     // The very file examined, and unchanged since.
