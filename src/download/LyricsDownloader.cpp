@@ -114,6 +114,8 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   ++downloadSerial_;
   finishing_ = false;
 
+  recordBefore_ = *record_;
+  urlBefore_ = LastURL;
   record_->Reset();
   LastURL = url;
 
@@ -171,7 +173,7 @@ void LyricsDownloader::FetchSecondDocument(const modQV::Request& request) {
     DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Page Downloader: BUG: unknown HTTP method (") +
                                                  request.Method + QStringLiteral(")"));
     // Nothing more would arrive for this download: it ends here rather than wait for Stop.
-    EndDownloadWithError();
+    EndDownloadWithError(QString());
   }
 }
 
@@ -200,19 +202,25 @@ void LyricsDownloader::FinishDownload() {
 }
 
 void LyricsDownloader::pageDownload_ErrorEnd() {
-  EndDownloadWithError();
+  EndDownloadWithError(pageDownload_->LastFailure);
 }
 
 void LyricsDownloader::lyricsDownload_ErrorEnd() {
-  EndDownloadWithError();
+  EndDownloadWithError(lyricsDownload_->LastFailure);
 }
 
-void LyricsDownloader::EndDownloadWithError() {
+void LyricsDownloader::EndDownloadWithError(const QString& cause) {
   ++downloadSerial_;
-  finishing_ = false;
+  // A page that failed before it was shown takes nothing away: what was shown before stays, with its
+  // address. One that failed while its lyrics were shown or acted on stays shown.
+  const bool restored = !std::exchange(finishing_, false);
   downloadTrack_.reset();
-  LastURL.clear();
-  Q_EMIT Failed();
+  const QString failed = LastURL;
+  if (restored) {
+    LastURL = urlBefore_;
+    *record_ = recordBefore_;
+  }
+  Q_EMIT Failed(failed, cause, restored);
   DownloadInProgress = false;
   StartNextSoon();
 }
@@ -229,7 +237,7 @@ void LyricsDownloader::Guarded(const std::function<void()>& step) {
 void LyricsDownloader::Fault(const std::exception& error, qint64 serial) {
   DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Download: ") + QString::fromUtf8(error.what()));
   lyricsDownload_->Close();
-  if (!Abandoned(serial)) EndDownloadWithError();
+  if (!Abandoned(serial)) EndDownloadWithError(QString());
   modMsg::HandleException(error);
 }
 

@@ -67,7 +67,8 @@ class LyricsDownloader : public QObject {
   static std::function<bool()> CompletionSound;
 
   // --- state ---
-  // The address of the download started last, fragment included; empty after a failure or a stop.
+  // The address of the download started last, fragment included; after a failure before its page was
+  // shown, the address of the record shown before it, which the failure kept; empty after a stop.
   QString LastURL;
   QStringList DownloadQueue;
   bool DownloadInProgress = false;
@@ -102,8 +103,10 @@ class LyricsDownloader : public QObject {
   // The record is complete; found: it holds lyrics (a page whose layout changed yields none). The
   // actions follow once every receiver has returned; the download counts as running until they end.
   void Finished(bool found, const std::shared_ptr<Lyrics>& record);
-  // The running download ended with an error (already shown to the user).
-  void Failed();
+  // The running download of `url` ended with an error (already shown to the user; `cause` says why, empty
+  // when nothing does). restored: it failed before its page was shown, and the record holds again what it
+  // held before the download began (LastURL too); else the page shown stays.
+  void Failed(const QString& url, const QString& cause, bool restored);
   // A stop ended the running download; wholeQueue: the waiting addresses went as well.
   void Stopped(bool wholeQueue);
 
@@ -122,13 +125,16 @@ class LyricsDownloader : public QObject {
   static constexpr int kAnswersWaitMs = 20;
   QElapsedTimer answersWait_;  // since when the next address waits for the players' answers
   void FinishDownload();
-  void EndDownloadWithError();
+  void EndDownloadWithError(const QString& cause);
 
   QTimer* queueProcessor_ = nullptr;
   QVLyricsSocket* pageDownload_ = nullptr;
   QVLyricsSocket* lyricsDownload_ = nullptr;
   YahooHeaderPrefetch* headerPrefetch_ = nullptr;
   std::shared_ptr<Lyrics> record_;
+  // The record and its address as they were when the running download began: a failure puts them back.
+  Lyrics recordBefore_;
+  QString urlBefore_;
   qint64 downloadSerial_ = 0;
   bool finishing_ = false;
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.

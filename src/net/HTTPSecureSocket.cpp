@@ -169,7 +169,9 @@ bool HTTPSecureSocket::DropRequest() {
   QNetworkReply* reply = running_;
   running_ = nullptr;
   reply->disconnect(this);
-  reply->abort();
+  // Deleting the reply ends its request. Aborting it would end it a second time when its failure is
+  // already on its way (a refused tunnel, posted by Qt's network thread): Qt takes the failure after
+  // the abort for an internal fault and says so.
   reply->deleteLater();
   return true;
 }
@@ -348,10 +350,10 @@ qint64 HTTPSecureSocket::NoAnswerCode() const {
 
 bool HTTPSecureSocket::ProbeProxy(const QUrl& url, qint64 code) {
   proxyAnswer_.clear();
-  // A proxy that could not be reached or did not answer has nothing more to say.
-  const bool proxyFailed = code == SocketError::kProxyUnreachable || code == SocketError::kProxyNotFound ||
-                           code == SocketError::kProxyNoAnswer;
-  if (code == SocketError::kTooLarge || proxyFailed || HTTPProxyAddress.isEmpty()) return false;
+  // A proxy that did not answer in time has nothing more to say. One that Qt calls unreachable or not
+  // found is asked all the same: Qt reports a refused tunnel so too (a 503 as a refused connection, a
+  // 404 as a host not found), and a proxy that really is not there is told at once.
+  if (code == SocketError::kTooLarge || code == SocketError::kProxyNoAnswer || HTTPProxyAddress.isEmpty()) return false;
   // Qt keeps the proxy's answer to itself and reports most of its failures alike; a CONNECT of our own
   // reads the answer and learns how the proxy fails.
   auto* probe = new ProxyProbe(HTTPProxyAddress, static_cast<quint16>(HTTPProxyPort), url, QByteArray(),

@@ -57,7 +57,8 @@ void ProxyProbe::Finish(bool timedOut) {
     // that is learnt is that it speaks HTTP. For an https site any answer but a tunnel refuses the way,
     // and an open tunnel means the failure lay beyond the proxy.
     if (secure_ && words[1] != "200") {
-      answer = QString::fromLatin1(first.left(200));
+      // Its status alone, as curl reports a refused tunnel: one refusal reads alike on every path.
+      answer = QString::fromLatin1(words[1].left(3));
       code = SocketError::kProxyRefused;
     } else if (secure_ && unnamed) {
       code = SocketError::kProxyFailed;

@@ -26,8 +26,8 @@ class ProxyProbe : public QObject {
   static QByteArray BasicAuthorization(const QString& user, const QString& password);
 
  Q_SIGNALS:
-  // Once. code: a proxy cause of SocketError, or the fallback; answer: the first line of the proxy's
-  // HTTP answer when it refused the way (SocketError::kProxyRefused). The probe is gone afterwards.
+  // Once. code: a proxy cause of SocketError, or the fallback; answer: the status of the proxy's
+  // HTTP answer ("503") when it refused the way (SocketError::kProxyRefused). The probe is gone afterwards.
   void Decided(qint64 code, const QString& answer);
 
  private:

@@ -252,7 +252,7 @@ void QVLyricsSocket::AskProxy(qint64 exitCode, const QString& report, bool fromC
           [this, probe, exitCode, report, fromCurl](qint64 code, const QString& answer) {
             if (probe_ != probe) return;
             probe_ = nullptr;
-            if (code == SocketError::kProxyRefused && answer.section(u' ', 1, 1) == u"407") code = 407;
+            if (code == SocketError::kProxyRefused && answer == u"407") code = 407;
             if (code != 0)
               FailByProxy(code, answer, exitCode, report);
             else if (fromCurl)
@@ -276,6 +276,7 @@ void QVLyricsSocket::FailByProxy(qint64 code, const QString& answer, qint64 exit
 }
 
 void QVLyricsSocket::Fail(const QString& headline, const QString& explanation) {
+  LastFailure = explanation.isEmpty() ? headline : explanation;
   modMsg::SimpleError(headline, explanation);
   Q_EMIT ErrorEnd();
 }

@@ -37,6 +37,10 @@ class QVLyricsSocket : public QVHTTPSocket {
   // The arguments curl gets for a fetch; the body makes it a POST.
   static QStringList CurlArguments(const QString& address, const QString* body);
 
+  // Why the last download failed, as its box said (its explanation, or its headline where it has
+  // none); set before ErrorEnd.
+  QString LastFailure;
+
  Q_SIGNALS:
   void ErrorEnd();
 

@@ -1,16 +1,15 @@
 #include "net/QVSearchSocket.h"
 
-#include "util/modMsg.h"
-
 void QVSearchSocket::Search() {
   Unreachable = false;
+  LastFailure = Failure();
   Q_EMIT GoSearch();
 }
 
-bool QVSearchSocket::RaiseErrorEnd(qint64 code) {
+void QVSearchSocket::RaiseErrorEnd(qint64 code, Failure failure) {
+  LastFailure = std::move(failure);
   bool handled = false;
   Q_EMIT ErrorEnd(code, &handled);
-  return handled;
 }
 
 void QVSearchSocket::Event_PageDataReceived(const QString&, const InternetHeaders&, const QByteArray& content) {
@@ -21,13 +20,10 @@ void QVSearchSocket::Event_PageDataReceived(const QString&, const InternetHeader
 }
 
 void QVSearchSocket::Event_GotClientError(const QString&, qint64 status, const InternetHeaders&, const QByteArray&) {
-  // The owner answers first; only an unhandled HTTP failure gets the dialog.
-  if (RaiseErrorEnd(status)) return;
-  // Every site and track may answer the same: one box for it at a time.
-  modMsg::RecurringError(QStringLiteral("HTTP ") + QString::number(status),
-                         WebsiteName + QStringLiteral(" の検索中に HTTP ") + QString::number(status) +
+  RaiseErrorEnd(status, {QStringLiteral("HTTP ") + QString::number(status), WebsiteName,
+                         QStringLiteral(" の検索中に HTTP ") + QString::number(status) +
                              QStringLiteral(" エラーが発生しました。"),
-                         GetHTTPErrorMsgByCode(status));
+                         GetHTTPErrorMsgByCode(status)});
 }
 
 void QVSearchSocket::Event_GotServerError(const QString& url, qint64 status, const InternetHeaders& headers,
@@ -37,25 +33,24 @@ void QVSearchSocket::Event_GotServerError(const QString& url, qint64 status, con
 
 void QVSearchSocket::Event_TooManyRedirects(const QString& url, qint64 status, const InternetHeaders&,
                                             const QByteArray&) {
-  if (RaiseErrorEnd(status)) return;
-  modMsg::RecurringError(
-      QStringLiteral("redirects"), QStringLiteral("リダイレクトの数が多すぎます。"),
-      QStringLiteral("Web サイトで問題が発生してる可能性があります。時間をおいて再度お試しください。（URL: ") + url +
-          QStringLiteral("）"));
+  RaiseErrorEnd(
+      status, {QStringLiteral("redirects"), QString(), QStringLiteral("リダイレクトの数が多すぎます。"),
+               QStringLiteral("Web サイトで問題が発生してる可能性があります。時間をおいて再度お試しください。（URL: ") +
+                   url + QStringLiteral("）")});
 }
 
 void QVSearchSocket::Event_Error(qint64 code) {
-  // A closed connection (102) is how a cancelled search ends: no dialog for it.
+  // A closed connection (102) is how a cancelled search ends: nothing to tell.
+  Failure failure;
   if (code != SocketError::kLostConnection) {
     Unreachable = code == SocketError::kCouldNotConnect || code == SocketError::kNameResolution ||
                   SocketError::IsProxyFailure(code);
-    // Offline, or behind a proxy that refuses, every site and track fails alike: one box at a time.
-    modMsg::RecurringError(QStringLiteral("socket ") + QString::number(code),
-                           WebsiteName + QStringLiteral(" の接続中にソケットエラー（") + QString::number(code) +
-                               QStringLiteral("）が発生しました。"),
-                           GetSocketErrorMsgByCode(code));
+    failure = {
+        QStringLiteral("socket ") + QString::number(code), WebsiteName,
+        QStringLiteral(" の接続中にソケットエラー（") + QString::number(code) + QStringLiteral("）が発生しました。"),
+        GetSocketErrorMsgByCode(code)};
   }
-  RaiseErrorEnd(0);
+  RaiseErrorEnd(0, std::move(failure));
 }
 
 void QVSearchSocket::Event_DownloadComplete(const QString&, qint64, const InternetHeaders&, const QString&) {}

@@ -126,7 +126,7 @@ void Failed(Failure failure, const QString& said = QString(), int exitCode = -1,
       case Failure::NoMpris:
         return modMsg::PlayerSpeaksNoMpris(player, addOn.kind == Kind::Package ? addOn.name : QString(),
                                            addOn.kind == Kind::Plugin ? addOn.name : QString(), instead);
-      case Failure::CannotStart: return modMsg::PlayerCannotStart(player, instead);
+      case Failure::CannotStart: return modMsg::PlayerCannotStart(player, said, instead);
     }
   };
   if (gLaunch.rest.isEmpty()) {
@@ -236,7 +236,7 @@ void StartFromEntry(const Target& target) {
             DebugLog::Event(QStringLiteral("Error"),
                             QStringLiteral("Could not start the player from its desktop entry ") + launch.entry.name +
                                 QStringLiteral(": ") + launch.error);
-            return Failed(Failure::CannotStart);
+            return Failed(Failure::CannotStart, launch.error);
           case Outcome::NoneInstalled:
             // Gone since it was found: the next one, without a word.
             gFailedEntries << launch.entry.name;

@@ -63,6 +63,7 @@ class Engine final : public SearchEngine {
     return Chosen() && Configured(MakerServices::AnimeSongSearchBase(), QStringLiteral("Mirelune"),
                                   QStringLiteral("anime-song search"));
   }
+  bool Unconfigured() const override { return MakerServices::AnimeSongSearchBase().isEmpty(); }
   Request RequestFor(const SearchQuery& query, qint64) const override {
     return {RequestURL(MakerServices::AnimeSongSearchBase(), query, modPrefs::search_newSongsFirst),
             {{QStringLiteral("X-Quavero-Info"), InfoHeader()}}};

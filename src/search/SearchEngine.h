@@ -53,6 +53,8 @@ class SearchEngine {
 
   // Whether it runs for these keywords (its preference is read here too).
   virtual bool Starts(const SearchQuery& query) const = 0;
+  // A maker's service that has no address configured: it never runs, whatever the user chose.
+  virtual bool Unconfigured() const { return false; }
   // An engine that sends nothing is done as soon as it starts.
   virtual bool SendsRequest() const { return true; }
   virtual Request RequestFor(const SearchQuery& query, qint64 page) const = 0;

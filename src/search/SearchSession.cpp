@@ -42,6 +42,7 @@ SearchSession::SearchSession(QObject* parent) : QObject(parent), idle_(new QTime
             [this, i](qint64 code, bool* handled) { ErrorEnd(i, code, handled); });
   }
   answered_.fill(false, sockets_.size());
+  toTell_.fill(false, sockets_.size());
 }
 
 SearchSession::~SearchSession() {
@@ -83,7 +84,9 @@ qint64 SearchSession::Start(const SearchQuery& query) {
   query_ = query;
   idle_->stop();
   pending_ = true;
-  failed_ = unconnected_ = 0;
+  failed_ = unconnected_ = asked_ = 0;
+  toTell_.fill(false, sockets_.size());
+  unconfigured_.clear();
   answered_.fill(false, sockets_.size());
   for (QVSearchSocket* socket : sockets_) {
     socket->Done = true;
@@ -93,14 +96,27 @@ qint64 SearchSession::Start(const SearchQuery& query) {
   starting_ = true;
   for (qsizetype i = 0; i < sockets_.size(); ++i) {
     const SearchEngine& engine = EngineAt(i);
+    if (engine.Chosen() && engine.Unconfigured()) unconfigured_ << engine.Name();
     if (!engine.Starts(query_)) continue;
     if (engine.FirstPage() >= 0) sockets_[i]->PageCount = engine.FirstPage();
     ++started;
+    if (engine.SendsRequest()) ++asked_;
     sockets_[i]->Search();
   }
   starting_ = false;
   if (started == 0) pending_ = false;
   return started;
+}
+
+QList<QVSearchSocket::Failure> SearchSession::Failures() const {
+  QList<QVSearchSocket::Failure> failures;
+  for (qsizetype i = 0; i < sockets_.size(); ++i)
+    if (toTell_.value(i)) failures << sockets_[i]->LastFailure;
+  return failures;
+}
+
+bool SearchSession::EverySiteFailed() const {
+  return asked_ > 0 && failed_ == asked_ && !answered_.contains(true);
 }
 
 void SearchSession::Cancel() {
@@ -199,6 +215,7 @@ void SearchSession::ErrorEnd(qsizetype index, qint64 code, bool* handled) {
   if (pending_ && (!rule.silent || rule.reauthenticate)) {
     ++failed_;
     if (sockets_[index]->Unreachable && !answered_[index]) ++unconnected_;
+    if (!rule.silent && sockets_[index]->LastFailure.Failed()) toTell_[index] = true;
   }
   EngineFinished(index);
   if (rule.reauthenticate) Q_EMIT ReauthenticationRequested();

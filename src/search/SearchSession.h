@@ -10,12 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "net/QVSearchSocket.h"
 #include "search/LyricsSearchResult.h"
 #include "search/SearchQuery.h"
 
 class QTimer;
 
-class QVSearchSocket;
 class SearchEngine;
 
 class SearchSession : public QObject {
@@ -49,6 +49,15 @@ class SearchSession : public QObject {
   // answer, and the one that failed made no connection (nothing listened, no such host, the proxy in
   // the way). One that answered an HTTP error, or failed on a later page, is not one.
   qint64 UnconnectedCount() const { return unconnected_; }
+  // Every engine of the last search that asked its site failed, and none got an answer: the search
+  // says nothing of whether the song is there.
+  bool EverySiteFailed() const;
+  // The failures of the last search to be told, in the order of the engine list: those of the failed
+  // engines whose error rule did not deal with them.
+  QList<QVSearchSocket::Failure> Failures() const;
+  // The chosen engines of the last search that were not asked because their service has no address,
+  // by display name.
+  const QStringList& Unconfigured() const { return unconfigured_; }
 
   // Grades one page of hits against the keywords; hits that are no web page are dropped. With the
   // top-rank preference on, the page ends at its first hit of rank 5, which is returned as taken.
@@ -93,6 +102,10 @@ class SearchSession : public QObject {
   bool pending_ = false;
   qint64 failed_ = 0;
   qint64 unconnected_ = 0;
+  qint64 asked_ = 0;  // started engines that send requests
+  // Per socket: its request failed in this search, and its failure is to be told.
+  QList<bool> toTell_;
+  QStringList unconfigured_;
   // Per socket: a request of the engine got an answer in this search.
   QList<bool> answered_;
   // A result page was big: what reading it left in the heap goes back to the system once the program

@@ -150,6 +150,7 @@ class Engine final : public SearchEngine {
     return Chosen() &&
            Configured(MakerServices::WebSearchEndpoint(), QStringLiteral("ExtraEngine"), QStringLiteral("web-search"));
   }
+  bool Unconfigured() const override { return MakerServices::WebSearchEndpoint().isEmpty(); }
   Request RequestFor(const SearchQuery& query, qint64) const override {
     return {RequestURL(MakerServices::WebSearchEndpoint(), query, modPrefs::search_noGuitarCode),
             {{QStringLiteral("Referer"), MakerServices::WebSearchTopPage()}}};

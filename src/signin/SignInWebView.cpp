@@ -41,6 +41,11 @@ class SignInPage : public QWebEnginePage {
     return hooks_.AcceptNavigation && hooks_.AcceptNavigation(url, isMainFrame);
   }
   QWebEnginePage* createWindow(WebWindowType) override { return new Throwaway(hooks_, this); }
+  // The page's console goes to the program's debug log, not to Qt's warnings on the terminal.
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                const QString& source) override {
+    if (hooks_.ConsoleMessage) hooks_.ConsoleMessage(source + u':' + QString::number(line) + u' ' + message);
+  }
 
  private:
   SignInViewHooks hooks_;

@@ -28,7 +28,8 @@ bool MayWrite(const QString& path) {
 }  // namespace
 
 QString PathOfUrl(const QString& url) {
-  QUrl u(url, QUrl::StrictMode);
+  // Tolerant: a player may write a blank or a percent sign in the address as it is.
+  QUrl u(url, QUrl::TolerantMode);
   if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0) return QString();
   if (!u.host().isEmpty() && u.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) return QString();
   u.setHost(QString());
@@ -41,7 +42,7 @@ std::optional<QString> WritablePath(const QString& url, TrackFileLyrics* out) {
     out->reason = reason;
     return std::nullopt;
   };
-  QUrl u(url, QUrl::StrictMode);
+  QUrl u(url, QUrl::TolerantMode);
   if (!u.isValid() || u.scheme().compare(QStringLiteral("file"), Qt::CaseInsensitive) != 0)
     return refuse(NoLyricsBecause::NotLocal, Tr("not a local file address"));
   const QString path = PathOfUrl(url);

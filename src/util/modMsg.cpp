@@ -171,6 +171,10 @@ void RecurringError(const QString& cause, const QString& message, const QString&
   SimpleError(message, explanation);
 }
 
+bool RecurringErrorOpen(const QString& cause) {
+  return gOpenCauses.contains(cause);
+}
+
 void SetStatusLine(std::function<void(const QString& text)> show) {
   gStatusLine = std::move(show);
 }

@@ -90,6 +90,8 @@ void ClipboardCopyNotification(const QString& message, const QString& explanatio
 // for every site and every track): one box for one cause at a time. While the box for `cause` is open
 // the same failure shows no box of its own; its message goes to the status line and the debug log.
 void RecurringError(const QString& cause, const QString& message, const QString& explanation = QString());
+// The box RecurringError opened for `cause` is still open.
+bool RecurringErrorOpen(const QString& cause);
 // The status line RecurringError writes to; the main window installs its own (empty: none).
 void SetStatusLine(std::function<void(const QString& text)> show);
 
@@ -122,8 +124,8 @@ void PlayerQuitAtStart(const QString& player, const QString& said, int exitCode,
 // It runs but never came onto the bus: it does not speak MPRIS, or only with a package (`package`) or a
 // plugin (`plugin`) of its own that the user adds or switches on.
 void PlayerSpeaksNoMpris(const QString& player, const QString& package, const QString& plugin, const QString& instead);
-// Its entry could not be run.
-void PlayerCannotStart(const QString& player, const QString& instead);
+// Its entry could not be run; `error`: why, in the words of the start (empty where none were had).
+void PlayerCannotStart(const QString& player, const QString& error, const QString& instead);
 // destinationFolder is the add-on's folder as a native path; it must not be empty.
 iTunesScriptsInstallerResponse iTunesScriptsInstallerConfirmation(bool installed, const QString& destinationFolder);
 

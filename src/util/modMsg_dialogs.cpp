@@ -119,7 +119,7 @@ void PlayerQuitAtStart(const QString& player, const QString& said, int exitCode,
   else if (exitCode >= 0)
     how = QStringLiteral("（終了コード %1）").arg(exitCode);
   const QString explanation = said.isEmpty() ? QString(player + QStringLiteral("は何も出力しませんでした。"))
-                                             : QString(player + QStringLiteral("の出力:") + modStr::NL + said);
+                                             : QString(player + QStringLiteral("の出力：") + modStr::NL + said);
   Show(NewDialog(player + QStringLiteral("を起動できませんでした"),
                  player + QStringLiteral("は起動してすぐに終了しました") + how + QStringLiteral("。"),
                  explanation + Instead(instead), Icon::Stop, QStringLiteral("OK")));
@@ -140,9 +140,11 @@ void PlayerSpeaksNoMpris(const QString& player, const QString& package, const QS
                  explanation + Instead(instead), Icon::Caution, QStringLiteral("OK")));
 }
 
-void PlayerCannotStart(const QString& player, const QString& instead) {
+void PlayerCannotStart(const QString& player, const QString& error, const QString& instead) {
   SimpleError(player + QStringLiteral(" を起動できませんでした。"),
-              QStringLiteral("アプリケーションが取得できません。") + Instead(instead));
+              QStringLiteral("アプリケーションが取得できません。") +
+                  (error.isEmpty() ? QString() : QStringLiteral("（詳細：") + error + QStringLiteral("）")) +
+                  Instead(instead));
 }
 
 void iTunesNotStarted() {

@@ -49,7 +49,7 @@ class ActionsAfterDownloadTest : public ProgramTest {
   }
   void StartAndPlay(const QProcessEnvironment& env) {
     program_.setProcessEnvironment(env);
-    program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    WatchWarnings(program_);
     program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
     ASSERT_TRUE(program_.waitForStarted(10000));
     ASSERT_TRUE(WaitUntil([&] { return Started(); }, kStartUpMs));

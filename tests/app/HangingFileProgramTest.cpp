@@ -102,7 +102,7 @@ TEST_F(HangingFileProgramTest, CtrlQInTheWindowQuitsWhileTheFileHangs) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
   program_.setProcessEnvironment(display.On(Environment()));
-  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  WatchWarnings(program_);
   program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
   ASSERT_TRUE(program_.waitForStarted(10000));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));

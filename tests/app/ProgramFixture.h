@@ -23,6 +23,7 @@
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
+#include "support/QtWarnings.h"
 #include "support/Wait.h"
 #include "support/XDisplay.h"
 #include "util/modVersion.h"
@@ -177,6 +178,7 @@ class ProgramTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QLatin1String(testsupport::kProgramMessagePattern));
     env.remove(QStringLiteral("QUAVERO_SERVICES"));
     if (!servicesFile_.isEmpty()) env.insert(QStringLiteral("QUAVERO_SERVICES"), servicesFile_);
     for (auto it = desktop_.cbegin(); it != desktop_.cend(); ++it) env.insert(it.key(), it.value());
@@ -204,9 +206,33 @@ class ProgramTest : public ::testing::Test {
 
   void Start(QProcess& p, const QStringList& arguments = {}) {
     p.setProcessEnvironment(Environment());
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    WatchWarnings(p);
     p.start(QStringLiteral(QV_PROGRAM_PATH), arguments);
     ASSERT_TRUE(p.waitForStarted(10000));
+  }
+  // What the program writes on its terminal passes on to the test's; a Qt warning among it fails the test,
+  // as one in the test's own process does.
+  static void WatchWarnings(QProcess& p) {
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    if (p.property("warningsWatched").toBool()) return;  // a program started again in the same test
+    p.setProperty("warningsWatched", true);
+    auto* partial = new QByteArray;
+    QObject::connect(&p, &QObject::destroyed, [partial] { delete partial; });
+    QObject::connect(&p, &QProcess::readyReadStandardError, &p, [&p, partial] {
+      const QByteArray bytes = p.readAllStandardError();
+      fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+      *partial += bytes;
+      for (qsizetype end = partial->indexOf('\n'); end >= 0; end = partial->indexOf('\n')) {
+        const QString line = QString::fromUtf8(partial->left(end));
+        partial->remove(0, end + 1);
+        for (const char* kind : {"qt-warning: ", "qt-critical: ", "qt-fatal: "}) {
+          if (!line.startsWith(QLatin1String(kind))) continue;
+          const QString message = line.mid(qsizetype(strlen(kind)));
+          if (!testsupport::FromTheTestMachine(message) && !testsupport::ExpectedWarning::Takes(message))
+            ADD_FAILURE() << "the program's Qt warning: " << message.toStdString();
+        }
+      }
+    });
   }
 
   // Runs a command to its end while this test's event loop goes on serving (the fixture server).

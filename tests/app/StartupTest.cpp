@@ -284,7 +284,8 @@ TEST_F(StartupTest, TheClosingCountOfASearchNamesTheSitesThatCouldNotBeAsked) {
   EXPECT_EQ(reply.exitCode, 0) << reply.err.toStdString();
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return winSearch::existing() && sites.Requests().size() == 2 && !winSearch::existing()->IsSearching(); }));
-  EXPECT_EQ(dialogs.Pending(), 0);
+  // The failure's box comes once the search has ended.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }));
   EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件（1 サイトを検索できませんでした）"));
   // The main window does not take the failure for nothing found.
   EXPECT_EQ(winMain::instance()->StatusLine(), QStringLiteral("検索: 失敗しました（1 サイトを検索できませんでした）"));

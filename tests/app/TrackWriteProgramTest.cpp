@@ -698,7 +698,7 @@ TEST_F(TrackWriteProgramTest, AQuitWhileTheNewVersionIsMadeRemovesIt) {
     if (key && !display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
     const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
     program_.setProcessEnvironment(key ? display.On(Environment()) : Environment());
-    program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    WatchWarnings(program_);
     program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
     ASSERT_TRUE(program_.waitForStarted(10000));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
@@ -885,7 +885,7 @@ TEST_F(TrackWriteProgramTest, ASecondRunOnTheSameDataFolderLeavesTheFirstsWriteA
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRun);
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), otherBus.Address());
   second_.setProcessEnvironment(env);
-  second_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  WatchWarnings(second_);
   second_.start(QStringLiteral(QV_PROGRAM_PATH), {});
   ASSERT_TRUE(second_.waitForStarted(10000));
   const auto secondStarted = [&] {

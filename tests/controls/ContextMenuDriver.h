@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -41,11 +42,15 @@ inline QList<MenuItemSeen> ContextClick(QWidget* control, QPoint pos, const QStr
     menu->setActiveAction(chosen);
     QTest::keyClick(menu, Qt::Key_Return);
   });
-  // A press gives the focus, with any button; QTest delivers it to the control directly.
+  // A press gives the focus, with any button; it goes to the control directly. A control that takes no
+  // press (read-only text) may leave it: QTest would warn, so the events are sent as the window sends them.
   control->setFocus(Qt::MouseFocusReason);
-  QTest::mousePress(control, Qt::RightButton, {}, pos);
+  const QPointF global = control->mapToGlobal(QPointF(pos));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), global, Qt::RightButton, Qt::RightButton, {});
+  QApplication::sendEvent(control, &press);
   QContextMenuEvent e(QContextMenuEvent::Mouse, pos, control->mapToGlobal(pos));
   QApplication::sendEvent(control, &e);
-  QTest::mouseRelease(control, Qt::RightButton, {}, pos);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), global, Qt::RightButton, Qt::NoButton, {});
+  QApplication::sendEvent(control, &release);
   return seen;
 }

@@ -7,6 +7,7 @@
 #include "net/TrueHTTPSocket.h"
 #include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"
+#include "support/QtWarnings.h"
 #include "support/Wait.h"
 
 using testsupport::HttpFixtureServer;
@@ -268,6 +269,10 @@ TEST(FullHTTPSocketTest, ProxyChallengeAnsweredWithStoredCredentials) {
       {"", "", "page 407 ok"},
   };
   for (const Row& r : rows) {
+    // Asked again after refusing a password, Qt's network stack caches the answer a second time and
+    // says so; the request still ends once, with the proxy's 407.
+    testsupport::ExpectedWarning cachedAgain(
+        QStringLiteral("QNetworkAccessCache::addEntry: overriding active cache entry"));
     Recorder s;
     s.HTTPProxyAddress = QStringLiteral("127.0.0.1");
     s.HTTPProxyPort = proxy.Port();
@@ -351,6 +356,10 @@ TEST(HTTPSecureSocketTest, FailuresWithoutAnswerCarrySocketErrorCodes) {
       {QStringLiteral("ftp://127.0.0.1/x"), SocketError::kUnsupportedAddress},
   };
   for (const Row& r : rows) {
+    // Asked again after refusing a password, Qt's network stack caches the answer a second time and
+    // says so; the request still ends once, with the proxy's 407.
+    testsupport::ExpectedWarning cachedAgain(
+        QStringLiteral("QNetworkAccessCache::addEntry: overriding active cache entry"));
     Recorder s;
     s.TimeLimit = 1;
     RunUntilDone(s, [&] { s.Get(r.address); });

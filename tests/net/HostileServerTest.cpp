@@ -162,38 +162,42 @@ TEST_F(HostileServerTest, CurlFailuresAreSaidInJapaneseWithCurlsReportKept) {
   }
 }
 
-// A proxy that will not open the way to an https site is named, with its answer, on every path.
+// A proxy that will not open the way to an https site is named, with its answer, on every path, in the
+// same words and with the same number: however Qt's network stack takes the answer (a 503 it calls a
+// refused connection, a 404 a host not found), it is not taken for a proxy that does not run.
 TEST_F(HostileServerTest, AProxyRefusingConnectIsNamedWithItsAnswer) {
-  server.Route("lyrics.example.test:443", HttpReply::Status(403, "no tunnels here"));
   modPrefs::connection_proxyEnabled = true;
   modPrefs::x_runtimeProxyEnabled = true;
   modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
   modPrefs::connection_proxyPort = server.Port();
   const QString proxy = QStringLiteral("プロキシサーバ（127.0.0.1:%1）").arg(server.Port());
+  for (const int status : {403, 404, 405, 503}) {
+    SCOPED_TRACE(status);
+    server.Route("lyrics.example.test:443", HttpReply::Status(status, "no tunnels here"));
+    const QString says =
+        proxy + U("が“lyrics.example.test”への接続を断りました（プロキシの応答：") + QString::number(status) + U("）");
 
-  // curl, for the lyrics pages: the code the program's own sockets give the refusal.
-  dialogs.Expect(U("ソケットエラー（2003）が発生しました。"));
-  {
-    QVLyricsSocket viaProxy;
-    QObject::connect(&viaProxy, &QVLyricsSocket::ErrorEnd, [this] { events << QStringLiteral("error-end"); });
-    viaProxy.GetWithCurl(QStringLiteral("https://lyrics.example.test/song"));
-    ASSERT_TRUE(WaitForEnd());
+    // curl, for the lyrics pages: the code the program's own sockets give the refusal.
+    events.clear();
+    dialogs.Expect(U("ソケットエラー（2003）が発生しました。"));
+    {
+      QVLyricsSocket viaProxy;
+      QObject::connect(&viaProxy, &QVLyricsSocket::ErrorEnd, [this] { events << QStringLiteral("error-end"); });
+      viaProxy.GetWithCurl(QStringLiteral("https://lyrics.example.test/song"));
+      ASSERT_TRUE(WaitForEnd());
+    }
+    const QString download = dialogs.Shown().last().message.section(u'\n', 2);
+    EXPECT_TRUE(download.startsWith(says)) << download.toStdString();
+
+    // Qt's network stack, for the search engines and the maker's services.
+    QVHTTPSocket qt;
+    qint64 error = 0;
+    QObject::connect(&qt, &QVHTTPSocket::Error, [&](qint64 code) { error = code; });
+    qt.Get(QStringLiteral("https://lyrics.example.test/search"));
+    ASSERT_TRUE(WaitUntil([&] { return error != 0; }, 20000));
+    EXPECT_EQ(error, SocketError::kProxyRefused);
+    EXPECT_EQ(qt.GetSocketErrorMsgByCode(error), download);
   }
-  QString shown = dialogs.Shown().last().message;
-  EXPECT_TRUE(shown.contains(proxy + U("が“lyrics.example.test”への接続を断りました（プロキシの応答：403）")))
-      << shown.toStdString();
-
-  // Qt's network stack, for the search engines and the maker's services.
-  QVHTTPSocket qt;
-  qint64 error = 0;
-  QObject::connect(&qt, &QVHTTPSocket::Error, [&](qint64 code) { error = code; });
-  qt.Get(QStringLiteral("https://lyrics.example.test/search"));
-  ASSERT_TRUE(WaitUntil([&] { return error != 0; }, 20000));
-  EXPECT_EQ(error, SocketError::kProxyRefused);
-  shown = qt.GetSocketErrorMsgByCode(error);
-  EXPECT_TRUE(shown.contains(proxy + U("が“lyrics.example.test”への接続を断りました（プロキシの応答：")));
-  EXPECT_TRUE(shown.contains(QStringLiteral("HTTP/1.1 403"))) << shown.toStdString();
-  EXPECT_FALSE(shown.contains(U("再起動")));
   modPrefs::ResetToStaticDefaults();
 }
 

@@ -6,6 +6,7 @@
 #include "net/QVSearchSocket.h"
 #include "support/DialogScript.h"
 #include "support/HttpFixtureServer.h"
+#include "support/MisbehavingProxy.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
 
@@ -24,8 +25,11 @@ struct Engine {
     QObject::connect(&socket, &QVSearchSocket::ParseResult, [this](const QByteArray& content) {
       events << QStringLiteral("result ") + QString::fromUtf8(content);
     });
+    // The failure comes worded with the end; the owner tells it (no box of the socket's own).
     QObject::connect(&socket, &QVSearchSocket::ErrorEnd, [this, answer](qint64 code, bool* handled) {
-      events << QStringLiteral("end %1 after %2 dialogs").arg(code).arg(dialogs.Shown().size());
+      const QVSearchSocket::Failure& f = socket.LastFailure;
+      events << QStringLiteral("end %1: %2").arg(code).arg(f.cause + u'|' + f.site + f.message);
+      explanation = f.explanation;
       *handled = answer;
     });
   }
@@ -33,9 +37,10 @@ struct Engine {
     socket.Search();
     return WaitUntil([this] { return !events.isEmpty(); }, ms);
   }
-  DialogScript dialogs;
+  DialogScript dialogs;  // none is expected
   QVSearchSocket socket;
   QStringList events;
+  QString explanation;
 };
 
 }  // namespace
@@ -57,61 +62,43 @@ TEST(QVSearchSocketTest, SearchCycle) {
   EXPECT_EQ(server.Requests().size(), 2);
 }
 
-TEST(QVSearchSocketTest, HTTPFailureAsksTheOwnerFirst) {
+// Each failure comes worded for the owner with its end: its cause, the site's name and what followed, and
+// why; the owner's answer does not change the words, and the socket shows no box itself. A closed
+// connection (a cancelled search) is no failure to tell.
+TEST(QVSearchSocketTest, AFailureIsWordedForTheOwnerAndShownByNone) {
   HttpFixtureServer server;
   server.Route("/404", HttpReply::Status(404));
   server.Route("/503", HttpReply::Status(503));
-  {
-    Engine handled(server.Url(QStringLiteral("/404")), true);
-    ASSERT_TRUE(handled.RunFor(10000));
-    EXPECT_EQ(handled.events, QStringList({"end 404 after 0 dialogs"}));
-    EXPECT_TRUE(handled.dialogs.Shown().isEmpty());
-  }
-  {
-    Engine unhandled(server.Url(QStringLiteral("/404")), false);
-    unhandled.dialogs.Expect(U("歌詞サイト の検索中に HTTP 404 エラーが発生しました。"));
-    ASSERT_TRUE(unhandled.RunFor(10000));
-    ASSERT_TRUE(WaitUntil([&] { return unhandled.dialogs.Pending() == 0; }));
-    EXPECT_EQ(unhandled.events, QStringList({"end 404 after 0 dialogs"}));
-    EXPECT_TRUE(unhandled.dialogs.Shown()[0].Text().contains(U("データが見つかりませんでした。")));
-  }
-  {
-    Engine nameless(server.Url(QStringLiteral("/503")), false);
-    nameless.socket.WebsiteName.clear();
-    nameless.dialogs.Expect(U("\n の検索中に HTTP 503 エラーが発生しました。"));
-    ASSERT_TRUE(nameless.RunFor(10000));
-    ASSERT_TRUE(WaitUntil([&] { return nameless.dialogs.Pending() == 0; }));
-  }
-}
-
-TEST(QVSearchSocketTest, TooManyRedirects) {
-  HttpFixtureServer server;
   server.Route("/loop", HttpReply::Redirect(302, "/loop"));
-  Engine engine(server.Url(QStringLiteral("/loop")));
-  engine.socket.MaxRedirects = 0;
-  engine.dialogs.Expect(U("リダイレクトの数が多すぎます。"));
-  ASSERT_TRUE(engine.RunFor(10000));
-  ASSERT_TRUE(WaitUntil([&] { return engine.dialogs.Pending() == 0; }));
-  EXPECT_EQ(engine.events, QStringList({"end 302 after 0 dialogs"}));
-  EXPECT_TRUE(engine.dialogs.Shown()[0].Text().contains(U("（URL: ") + server.Url(QStringLiteral("/loop")) + U("）")));
-}
-
-TEST(QVSearchSocketTest, SocketErrorsShowTheDialogFirstExceptForAClosedConnection) {
-  HttpFixtureServer server;
   server.Route("/slow", HttpReply::Page("late").Delay(2000));
-  {
-    Engine cancelled(server.Url(QStringLiteral("/slow")), true);
-    cancelled.socket.Search();
-    cancelled.socket.Close();
-    EXPECT_EQ(cancelled.events, QStringList({"end 0 after 0 dialogs"}));
-    EXPECT_TRUE(cancelled.dialogs.Shown().isEmpty());
+  const struct {
+    const char* name;
+    QString address;
+    bool answer;
+    QString event, because;
+  } cases[] = {
+      {"handled HTTP error", server.Url(QStringLiteral("/404")), true,
+       U("end 404: HTTP 404|歌詞サイト の検索中に HTTP 404 エラーが発生しました。"),
+       U("データが見つかりませんでした。")},
+      {"unhandled HTTP error", server.Url(QStringLiteral("/503")), false,
+       U("end 503: HTTP 503|歌詞サイト の検索中に HTTP 503 エラーが発生しました。"), U("サーバが混雑している")},
+      {"too many redirects", server.Url(QStringLiteral("/loop")), false,
+       U("end 302: redirects|リダイレクトの数が多すぎます。"),
+       U("（URL: ") + server.Url(QStringLiteral("/loop")) + U("）")},
+      {"nothing listens", QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::ClosedPort()), false,
+       U("end 0: socket 22|歌詞サイト の接続中にソケットエラー（22）が発生しました。"), U("に接続できませんでした。")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine engine(c.address, c.answer);
+    engine.socket.MaxRedirects = 0;
+    ASSERT_TRUE(engine.RunFor(10000));
+    EXPECT_EQ(engine.events, QStringList({c.event}));
+    EXPECT_TRUE(engine.explanation.contains(c.because)) << engine.explanation.toStdString();
+    EXPECT_TRUE(engine.dialogs.Shown().isEmpty());
   }
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-  const quint16 port = closed.serverPort();
-  closed.close();
-  Engine refused(QStringLiteral("http://127.0.0.1:%1/").arg(port), true);
-  refused.dialogs.Expect(U("歌詞サイト の接続中にソケットエラー（22）が発生しました。"));
-  ASSERT_TRUE(refused.RunFor(10000));
-  EXPECT_EQ(refused.events, QStringList({"end 0 after 1 dialogs"}));
+  Engine cancelled(server.Url(QStringLiteral("/slow")));
+  cancelled.socket.Search();
+  cancelled.socket.Close();
+  EXPECT_EQ(cancelled.events, QStringList({U("end 0: |")}));
 }

@@ -21,7 +21,7 @@ TEST_F(PlayerTest, TheBoxesOfAPlayerThatDidNotCome) {
                                                   "non-trusted users first)."),
                                    1, 0, QStringLiteral("mpv Media Player"));
        },
-       U(u8"VLC media playerは起動してすぐに終了しました（終了コード 1）。\nVLC media playerの出力:\nVLC is not "
+       U(u8"VLC media playerは起動してすぐに終了しました（終了コード 1）。\nVLC media playerの出力：\nVLC is not "
          u8"supposed to be run as root. Sorry.\nIf you need to use real-time priorities and/or privileged TCP "
          u8"ports\nyou can use vlc-wrapper (make sure it is Set-UID root and\ncannot be run by non-trusted users "
          u8"first).\n\n代わりにmpv Media Playerを起動します。")},

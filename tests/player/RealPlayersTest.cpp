@@ -81,7 +81,7 @@ TEST_F(RealPlayersTest, VlcStartedAsRootQuitsAtOnceIsToldWithItsWordsAndMpvIsFol
   modiTunes::Listen(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 20000));
   const QString explanation = dialogs_.Shown().value(0).explanation;
-  EXPECT_TRUE(explanation.startsWith(vlc + U(u8"の出力:\nVLC is not supposed to be run as root. Sorry.\n")))
+  EXPECT_TRUE(explanation.startsWith(vlc + U(u8"の出力：\nVLC is not supposed to be run as root. Sorry.\n")))
       << explanation.toStdString();
   EXPECT_TRUE(explanation.endsWith(U(u8"代わりに") + mpv + U(u8"を起動します。"))) << explanation.toStdString();
 

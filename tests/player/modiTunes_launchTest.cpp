@@ -58,7 +58,7 @@ TEST_F(LaunchTest, APlayerThatQuitsAsItStartsIsToldAtOnceWithItsWordsAndTheNextO
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 10000));
   const testsupport::ShownDialog told = dialogs_.Shown().value(0);
   EXPECT_EQ(told.title, U(u8"refuserを起動できませんでした"));
-  EXPECT_EQ(told.explanation, U(u8"refuserの出力:\nrefuser is not supposed to be run as root. Sorry.\n\n"
+  EXPECT_EQ(told.explanation, U(u8"refuserの出力：\nrefuser is not supposed to be run as root. Sorry.\n\n"
                                 u8"代わりにfakeplayerを起動します。"));
   ASSERT_TRUE(QTest::qWaitFor([] { return Followed(QStringLiteral("Song")); }, 15000));
   EXPECT_EQ(next.Launches(), 1);
@@ -148,4 +148,30 @@ TEST_F(LaunchTest, TheUsersOwnPlayerIsStartedAndThePlayerFollowedLastBeforeIt) {
   platform::DesktopPlayers::OverrideDefaults(defaults);
 }
 
+}  // namespace
+
+namespace {
+// A player whose entry cannot be run is told with the start's own reason in the box, and the next one
+// is started in its place.
+TEST_F(LaunchTest, APlayerThatCannotBeStartedIsToldWithTheReason) {
+  testsupport::ApplicationsFolder apps;
+  // A program that is there but cannot run: the interpreter it names is not.
+  const QString broken = Program("broken", "exit 0\n");
+  QFile script(broken);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/nonexistent/interpreter\n");
+  script.close();
+  apps.Write("broken", QStringLiteral("Exec=") + broken + QStringLiteral("\nImplements=org.mpris.MediaPlayer2;\n"));
+  testsupport::LaunchablePlayer next(bus_, {apps.Path(), QStringLiteral("fakeplayer")}, 200, "Playing",
+                                     Track("Song", "Singer"));
+  Start();
+  dialogs_.Expect(U(u8" を起動できませんでした。"));
+  modiTunes::Listen(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 10000));
+  const QString explanation = dialogs_.Shown().value(0).message.section(u'\n', 2);
+  EXPECT_TRUE(explanation.startsWith(U(u8"アプリケーションが取得できません。（詳細："))) << explanation.toStdString();
+  EXPECT_TRUE(explanation.contains(QStringLiteral("it could not be started: "))) << explanation.toStdString();
+  EXPECT_TRUE(explanation.endsWith(U(u8"代わりにfakeplayerを起動します。"))) << explanation.toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([] { return Followed(QStringLiteral("Song")); }, 15000));
+}
 }  // namespace

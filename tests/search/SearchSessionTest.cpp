@@ -66,6 +66,12 @@ class SearchSessionTest : public ::testing::Test {
     return targets;
   }
   QVSearchSocket* Socket(const char* name) const { return session.Socket(QLatin1String(name)); }
+  // The headlines of the failures the last search has to tell, site first.
+  QStringList Told() const {
+    QStringList told;
+    for (const QVSearchSocket::Failure& f : session.Failures()) told << f.site + f.message;
+    return told;
+  }
 
   testsupport::DialogScript dialogs;
   testsupport::HttpFixtureServer server;
@@ -178,7 +184,7 @@ TEST_F(SearchSessionTest, AFailedRequestEndsTheEngineByItsErrorRule) {
     bool* use;
     QByteArray path;
     int status;
-    QString dialog;  // empty: the engine dealt with it, no dialog
+    QString told;  // the failure the search tells; empty: the engine dealt with it
     int signIns;
     qint64 failed;  // the site counts as not searched
   } rows[] = {
@@ -196,11 +202,8 @@ TEST_F(SearchSessionTest, AFailedRequestEndsTheEngineByItsErrorRule) {
     *row.use = true;
     signIn.clear();
     server.Route(row.path, HttpReply::Status(row.status));
-    if (!row.dialog.isEmpty()) dialogs.Expect(row.dialog);
-    const qsizetype shown = dialogs.Shown().size();
     ASSERT_TRUE(SearchToEnd({QStringLiteral("Rain")}));
-    EXPECT_EQ(dialogs.Pending(), 0);
-    EXPECT_EQ(dialogs.Shown().size(), shown + (row.dialog.isEmpty() ? 0 : 1));
+    EXPECT_EQ(Told(), row.told.isEmpty() ? QStringList() : QStringList({row.told}));
     EXPECT_EQ(signIn.size(), row.signIns);
     EXPECT_EQ(session.FailedCount(), row.failed);
     EXPECT_EQ(session.UnconnectedCount(), 0);  // each site answered
@@ -210,11 +213,12 @@ TEST_F(SearchSessionTest, AFailedRequestEndsTheEngineByItsErrorRule) {
   modPrefs::search_useExtraEngine = false;
   modPrefs::search_useUtamap = true;
   SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, QStringLiteral("http://127.0.0.1:1"));
-  dialogs.Expect(U("うたまっぷ の接続中にソケットエラー（"));
   ASSERT_TRUE(SearchToEnd({U("さくら")}));
-  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_TRUE(Told().value(0).startsWith(U("うたまっぷ の接続中にソケットエラー（")))
+      << Told().join(u' ').toStdString();
   EXPECT_EQ(session.FailedCount(), 1);
   EXPECT_EQ(session.UnconnectedCount(), 1);
+  EXPECT_TRUE(session.EverySiteFailed());
 
   // One that answered a first page and is gone for the next was reached: not searched, yet connected.
   SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, server.Url(QString()));
@@ -223,12 +227,13 @@ TEST_F(SearchSessionTest, AFailedRequestEndsTheEngineByItsErrorRule) {
     return HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS");
   });
   graded.clear();
-  dialogs.Expect(U("うたまっぷ の接続中にソケットエラー（"));
   ASSERT_TRUE(SearchToEnd({U("さくら")}));
-  EXPECT_EQ(dialogs.Pending(), 0);
+  EXPECT_EQ(Told().size(), 1);
   EXPECT_EQ(graded.size(), 2);
   EXPECT_EQ(session.FailedCount(), 1);
   EXPECT_EQ(session.UnconnectedCount(), 0);
+  // It answered once: the search found out something about the song.
+  EXPECT_FALSE(session.EverySiteFailed());
 }
 
 TEST_F(SearchSessionTest, ACancelledSearchEndsItsEnginesWithoutDialogOrEnd) {

@@ -104,7 +104,10 @@ class SearchWindowTest : public ::testing::Test {
   // Runs a search as a program does and waits for the window to be idle again.
   bool SearchToEnd() {
     window->PushSearchButton();
-    return WaitUntil([this] { return !window->IsSearching(); });
+    const bool ended = WaitUntil([this] { return !window->IsSearching(); });
+    // Its failures are told once it has ended.
+    QCoreApplication::processEvents();
+    return ended;
   }
   QStringList Targets() const {
     QStringList targets;
@@ -232,12 +235,13 @@ TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeSearched) {
        {http503},
        U("10 件（1 サイトを検索できませんでした）"),
        U("検索: 10 件見つかりました")},
+      // One box for one cause, naming both sites.
       {"both fail alike",
        [&] {
          server.Route("/searchkasi.php", failed);
          server.Route("/search/", failed);
        },
-       {http503, http503},
+       {U("うたまっぷ / 歌ネット") + http503},
        U("0 件（2 サイトを検索できませんでした）"),
        U("検索: 失敗しました（2 サイトを検索できませんでした）")},
       {"neither site reached",
@@ -245,7 +249,7 @@ TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeSearched) {
          SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, nowhere);
          SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost, nowhere);
        },
-       {socketError, socketError},
+       {U("うたまっぷ / 歌ネット") + socketError},
        U("0 件（2 サイトに接続できませんでした）"),
        U("検索: 失敗しました（2 サイトに接続できませんでした）")},
       {"one not reached, one failing with an HTTP error",
@@ -277,7 +281,7 @@ TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeSearched) {
     SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, here);
     SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost, here);
     c.set();
-    // Boxes of one cause stand for each other while one is open: the script sees each one as it comes.
+    // Told once the search has ended, one box for each cause, in the order the causes came.
     for (const QString& box : c.boxes) dialogs.Expect(box);
     ASSERT_TRUE(SearchToEnd());
     EXPECT_EQ(dialogs.Pending(), 0);
@@ -1061,4 +1065,97 @@ TEST_F(SearchWindowTest, ASearchAskedForBeforeTheWindowIsBuiltDownloadsItsHitWit
     QTest::qWait(600);
     EXPECT_EQ(Targets().filter(QStringLiteral("/rain.html")).size(), 1);
   }
+}
+
+// Behind a proxy that opens no tunnel (405 to every CONNECT), an http site's ★ hit ends the search
+// while the https site's refusal is still being looked into: each request ends once (Qt says nothing),
+// the ★ hit is downloaded through the proxy, and no box is left for the refused site.
+TEST_F(SearchWindowTest, ATopHitBesideARefusedTunnelEndsEveryRequestOnce) {
+  testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
+  modPrefs::search_useMirel = modPrefs::search_useUtanet = true;
+  SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost, QStringLiteral("https://utanet.invalid"));
+  server.Route("utanet.invalid:443", HttpReply::Status(405, "no tunnels"));
+  const QByteArray page = server.Url(QStringLiteral("/anime/2.html")).toUtf8();
+  server.Route("/quavero/2.3/search", HttpReply::Page("<TITLE>Rain</TITLE><ARTIST>" + U("歌：").toUtf8() +
+                                                      "ABC</ARTIST><URL>" + page + "</URL><!-- Result -->"));
+  server.Route("/anime/2.html", HttpReply::Page("<html><head><title>Rain</title></head><body><div>"
+                                                "rain falls<br>on the town</div></body></html>"));
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  modPrefs::connection_proxyPort = server.Port();
+  main->QueueProcessor()->start();
+  Keywords(QStringLiteral("Rain"), QStringLiteral("ABC"));
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    main->MainLyrics()->LyricsData->Ready = false;
+    ASSERT_TRUE(SearchToEnd());
+    ASSERT_TRUE(WaitUntil([this] { return main->MainLyrics()->LyricsData->Ready; }, 20000));
+    EXPECT_TRUE(window->stoppedAtTopHit);
+    QTest::qWait(200);
+  }
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+// Behind a proxy that stands in the way of every site, the search failed: the status line says so as for
+// any other failure (never one site's error), and one box names the sites and the proxy's answer once.
+// A proxy that refuses the tunnel with 503 refused it: it is not called one that does not run.
+TEST_F(SearchWindowTest, AProxyInTheWayOfEverySiteIsOneFailedSearchAndOneBox) {
+  testsupport::HttpFixtureServer proxy;
+  modPrefs::search_useUtamap = modPrefs::search_useUtanet = true;
+  SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost, QStringLiteral("https://utanet.invalid"));
+  modPrefs::connection_proxyEnabled = true;
+  modPrefs::x_runtimeProxyEnabled = true;
+  modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+  modPrefs::connection_proxyPort = proxy.Port();
+  const QString name = ProxyFailureText::ProxyName(QStringLiteral("127.0.0.1"), proxy.Port());
+  Keywords(U("さくら"));
+
+  proxy.RequireProxyAuth("alice", "secretpw");
+  dialogs.Expect(U("うたまっぷ / 歌ネット の検索中に HTTP 407 エラーが発生しました。"));
+  ASSERT_TRUE(SearchToEnd());
+  ASSERT_EQ(dialogs.Pending(), 0);
+  EXPECT_EQ(dialogs.Shown().size(), 1);
+  const QString box = dialogs.Shown().last().message;
+  EXPECT_EQ(box.count(name + U("がユーザ名とパスワードを求めています（407）。")), 1) << box.toStdString();
+  EXPECT_EQ(main->StatusLine(), U("検索: 失敗しました（2 サイトを検索できませんでした）"));
+  EXPECT_EQ(window->ResultCount()->Text(), U("0 件（2 サイトを検索できませんでした）"));
+
+  testsupport::HttpFixtureServer refusing;
+  refusing.Route("utanet.invalid:443", HttpReply::Status(503));
+  modPrefs::connection_proxyPort = refusing.Port();
+  const QString refusingName = ProxyFailureText::ProxyName(QStringLiteral("127.0.0.1"), refusing.Port());
+  modPrefs::search_useUtamap = false;
+  dialogs.Expect(U("歌ネット の接続中にソケットエラー（2003）が発生しました。"));
+  ASSERT_TRUE(SearchToEnd());
+  ASSERT_EQ(dialogs.Pending(), 0);
+  EXPECT_TRUE(dialogs.Shown().last().message.contains(
+      refusingName + U("が“utanet.invalid”への接続を断りました（プロキシの応答：503）")))
+      << dialogs.Shown().last().message.toStdString();
+  EXPECT_EQ(main->StatusLine(), U("検索: 失敗しました（1 サイトに接続できませんでした）"));
+}
+
+// A chosen service that has no address (the web search is chosen from the start, and no host is
+// configured) is named in the summary of the first search that leaves it out, on the status line and
+// under the list, and not again; chosen alone, the box of a search without sites names it.
+TEST_F(SearchWindowTest, AChosenServiceWithoutAnAddressIsNamedOnce) {
+  modPrefs::search_useUtamap = modPrefs::search_useExtraEngine = true;
+  server.Route("/searchkasi.php",
+               HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS"));
+  modPrefs::search_maxPage = 0;
+  Keywords(U("さくら"));
+  const QString note = U("（Quavero (Web) は未設定のため検索していません）");
+  ASSERT_TRUE(SearchToEnd());
+  const QString found = main->StatusLine();
+  EXPECT_TRUE(found.startsWith(U("検索: ")) && found.endsWith(U(" 件見つかりました") + note)) << found.toStdString();
+  EXPECT_TRUE(window->ResultCount()->Text().endsWith(U(" 件") + note)) << window->ResultCount()->Text().toStdString();
+  ASSERT_TRUE(SearchToEnd());
+  EXPECT_FALSE(main->StatusLine().contains(U("未設定"))) << main->StatusLine().toStdString();
+  EXPECT_FALSE(window->ResultCount()->Text().contains(U("未設定")));
+
+  modPrefs::search_useUtamap = false;
+  dialogs.Expect(U("検索対象となるサイトがありませんでした。"));
+  window->PushSearchButton();
+  ASSERT_EQ(dialogs.Pending(), 0);
+  EXPECT_TRUE(dialogs.Shown().last().message.contains(U("Quavero (Web) は未設定のため検索できません。")));
 }

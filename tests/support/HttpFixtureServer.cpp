@@ -238,6 +238,11 @@ void HttpFixtureServer::Stream(QTcpSocket* socket, const HttpReply& reply) {
   auto* timer = new QTimer(socket);  // ends with the connection
   auto sent = std::make_shared<qint64>(0);
   connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply] {
+    // The client went away (it stopped reading at its cap, say): nothing more to send.
+    if (!socket->isOpen() || socket->state() != QAbstractSocket::ConnectedState) {
+      timer->stop();
+      return;
+    }
     if (socket->bytesToWrite() > 1024 * 1024) return;  // the client reads slower than this
     QByteArray piece = reply.streamChunk;
     if (reply.streamTotal >= 0) piece.truncate(std::min<qint64>(piece.size(), reply.streamTotal - *sent));

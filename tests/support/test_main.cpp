@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/App.h"
@@ -14,8 +15,21 @@
 #include "platform/StateFile.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/QtWarnings.h"
 #include "support/TestApplication.h"
 #include "util/modStr.h"
+
+namespace {
+// A warning of Qt's (or of the program's own, through Qt's channel) is a fault: it fails the test it
+// came in, as a failed expectation does.
+QtMessageHandler standardHandler = nullptr;
+void FailOnWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  standardHandler(type, context, message);
+  if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) &&
+      !testsupport::FromTheTestMachine(message) && !testsupport::ExpectedWarning::Takes(message))
+    ADD_FAILURE() << "Qt warning: " << message.toStdString();
+}
+}  // namespace
 
 // Weak: a test program's own definition replaces it.
 __attribute__((weak)) std::unique_ptr<QApplication> testsupport::MakeApplication(int& argc, char** argv) {
@@ -26,6 +40,13 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   ::testing::InitGoogleTest(&argc, argv);
+  // The runtime folder Qt asks for, where the environment names none (CI runs as root without one).
+  QTemporaryDir runtime;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  }
+  standardHandler = qInstallMessageHandler(FailOnWarning);
   const std::unique_ptr<QApplication> app = testsupport::MakeApplication(argc, argv);
   modStr::Initialize();
   // The windows and the menu bar hear the preferences' change notice, as start-up wires them.

@@ -319,6 +319,20 @@ TEST_F(TagLibLyricsStoreTest, InAFolderThatCannotBeWrittenTheFileChangesWhereItI
   QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Players do not all encode their addresses: a blank, a percent sign or kana written as they are in a
+// file: address name the file they spell, as the encoded address does.
+TEST_F(TagLibLyricsStoreTest, AFileAddressWrittenAsItIsNamesTheFileItSpells) {
+  const QByteArray mp3 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
+  for (const char* name : {"a b.mp3", "100% rain.mp3", "歌 1.mp3"}) {
+    SCOPED_TRACE(name);
+    const QString path = WriteFile(dir_.path(), name, mp3);
+    const QString raw = QStringLiteral("file://") + path;
+    EXPECT_TRUE(store_.Read(raw).canCarry) << store_.Read(raw).reason.toStdString();
+    EXPECT_TRUE(Wrote(store_.Write(raw, kNewLyrics)));
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+  }
+}
+
 TEST_F(TagLibLyricsStoreTest, Mp3KeepsTagVersionAndAddsNoId3v1) {
   const QString tagged = WriteFile(dir_.path(), "v3.mp3", Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 0) + MpegAudio());
   ASSERT_TRUE(Wrote(store_.Write(UrlOf(tagged), kNewLyrics)));

@@ -34,9 +34,9 @@
         <translation>環境設定(&amp;P)...</translation>
     </message>
     <message>
-        <source>Quit</source>
+        <source>&amp;Quit</source>
         <comment>FileMenuQuit</comment>
-        <translation>Quaveroを終了</translation>
+        <translation>Quaveroを終了(&amp;Q)</translation>
     </message>
     <message>
         <source>&amp;Edit</source>

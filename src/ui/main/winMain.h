@@ -154,7 +154,9 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   void BindDownloader();
   void DownloadStarted(const QString& url, const std::shared_ptr<Lyrics>& record);
   void FinishDownload(bool found, const std::shared_ptr<Lyrics>& record);
-  void DownloadFailed();
+  void DownloadFailed(const QString& url, const QString& cause, bool restored);
+  // What a failed download of `url` says on the status line: the page and why.
+  static QString FailedText(const QString& url, const QString& cause);
   void DownloadStopped(bool wholeQueue);
   // The downloaded record in the view: rendered when ready, else what was found of it.
   void ShowDownloadedRecord(const std::shared_ptr<Lyrics>& record);
@@ -282,6 +284,8 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   class ControlLocks* locks_ = nullptr;
   class ControlLocks* panelLocks_ = nullptr;
   bool lyricsViewsPrepared_ = false;
+  // The record the view showed when the running download began: a failed download shows it again.
+  std::shared_ptr<Lyrics> shownBefore_;
   // A caller's page came before the window was built: the clipboard counts as seen as it opens.
   static bool clipboardSeenAtOpen_;
   class RectangleControl* searchRecommendationPanel_ = nullptr;

@@ -79,6 +79,7 @@ void winMain::lyricsDownload_ErrorEnd() {
 }
 
 void winMain::DownloadStarted(const QString&, const std::shared_ptr<Lyrics>& record) {
+  shownBefore_ = mainLyrics_->LyricsData;
   mainLyrics_->setPlainText(QString());
   // The view shows the record being filled, whatever another window put there meanwhile.
   mainLyrics_->LyricsData = record;
@@ -121,9 +122,18 @@ void winMain::ShowDownloadedRecord(const std::shared_ptr<Lyrics>& record) {
   mainLyrics_->ShowPlainText(parsed.join(modStr::NL + modStr::NL));
 }
 
-void winMain::DownloadFailed() {
-  ChangeStatus(QStringLiteral("エラーが発生しました"));
+void winMain::DownloadFailed(const QString& url, const QString& cause, bool restored) {
+  // The lyrics shown before stay, with their commands (the downloader has put its own record back).
+  if (const std::shared_ptr<Lyrics> before = std::exchange(shownBefore_, nullptr); before && restored)
+    ShowDownloadedRecord(before);
+  ChangeStatus(FailedText(url, cause));
   ChangeDownloadUI(false);
+}
+
+QString winMain::FailedText(const QString& url, const QString& cause) {
+  QString text = QStringLiteral("エラーが発生しました（") + url + QStringLiteral("）");
+  if (!cause.isEmpty()) text += QStringLiteral("：") + QString(cause).replace(u'\n', u' ').simplified();
+  return text;
 }
 
 void winMain::DownloadStopped(bool wholeQueue) {
@@ -163,7 +173,8 @@ void winMain::KeepReportsUntilOpen(LyricsDownloader* downloader) {
   connect(downloader, &LyricsDownloader::Queued, keeper, downloading);
   connect(downloader, &LyricsDownloader::Started, keeper, downloading);
   connect(downloader, &LyricsDownloader::Finished, keeper, [keep](bool found) { keep(FinishedText(found)); });
-  connect(downloader, &LyricsDownloader::Failed, keeper, [keep] { keep(QStringLiteral("エラーが発生しました")); });
+  connect(downloader, &LyricsDownloader::Failed, keeper,
+          [keep](const QString& url, const QString& cause, bool) { keep(FailedText(url, cause)); });
   connect(downloader, &LyricsDownloader::Stopped, keeper, [keep](bool whole) { keep(StoppedText(whole)); });
 }
 

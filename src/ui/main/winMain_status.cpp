@@ -8,9 +8,13 @@
 #include "controls/MetalFloor.h"
 #include "platform/FrontWindow.h"
 #include "ui/main/winMain.h"
+#include "util/DebugLog.h"
 
 void winMain::ChangeStatus(const QString& text) {
+  // However little of it the line has room for, the whole text shows on hover and in the debug log.
+  if (!text.isEmpty() && text != statusText_->Text()) DebugLog::Event(QStringLiteral("Status"), text);
   statusText_->SetText(text);
+  statusText_->setToolTip(text);
 }
 
 void winMain::ChangeStatus() {

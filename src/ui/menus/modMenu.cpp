@@ -29,7 +29,7 @@ QString FileMenuPrefs() {
 }
 
 QString FileMenuQuit() {
-  return QCoreApplication::translate("modMenu", "Quit", "FileMenuQuit");
+  return QCoreApplication::translate("modMenu", "&Quit", "FileMenuQuit");
 }
 
 QString EditMenu() {

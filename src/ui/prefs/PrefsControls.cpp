@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -32,6 +33,15 @@ PrefsTabPanel::PrefsTabPanel(const QStringList& captions, QSize size, QWidget* p
     stack->setCurrentIndex(index);
     Q_EMIT Change();
   });
+  // Ctrl+Tab goes to the next page and Ctrl+Shift+Tab to the one before, round, wherever the focus is in
+  // the window.
+  const auto step = [this](int by) { SetValue((Value() + by + Count()) % Count()); };
+  const QKeySequence next(Qt::CTRL | Qt::Key_Tab);
+  const QKeySequence back[] = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)};
+  connect(new QShortcut(next, this), &QShortcut::activated, this, [step] { step(1); });
+  for (const QKeySequence& keys : back)
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [step] { step(-1); });
 }
 
 qint64 PrefsTabPanel::Value() const {

@@ -1,6 +1,8 @@
-// The Search tab: result pages per site, what a search does by itself, the web engine's filter, and
-// two hidden options that keep their stored values.
+// The Search tab: result pages per site, what a search does by itself, the web engine's filter, the
+// maker's services that cannot be searched for want of an address, and two hidden options that keep
+// their stored values.
 
+#include "search/SearchEngine.h"
 #include "ui/prefs/PrefsLayout.h"
 #include "ui/prefs/winPrefs.h"
 
@@ -30,6 +32,8 @@ const ControlSpec kSearchControls[] = {
     {"STSearchSearchBehaviourOpts", Kind::Label, kSearch, 40, 145, 100, 20, 11, "検索時の動作：", 0},
     {"STSearchZelvanoOpts", Kind::Label, kSearch, 40, 272, 100, 37, 12, "Quavero：\n(Web版)　　", 0},
     {Key::search_noLyricWiki, Kind::Check, kSearch, 152, 305, 215, 20, 7, "LyricWikiの検索結果を表示しない", kHidden},
+    // Filled as the tab is built: the maker's services that have no address.
+    {"STSearchUnconfigured", Kind::Notice, kSearch, 152, 337, 395, 40, 13, "", kMultiline},
 };
 
 }  // namespace
@@ -38,5 +42,11 @@ void winPrefs::BuildSearchTab() {
   BuildAll(this, kSearchControls);
   search_maxPage()->setCurrentIndex(0);
   search_fontSize()->setCurrentIndex(4);
+  QStringList unconfigured;
+  for (const SearchEngine* engine : SearchEngine::All())
+    if (engine->Unconfigured()) unconfigured << engine->Name();
+  STSearchUnconfigured()->setText(unconfigured.join(QStringLiteral("、")) +
+                                  QStringLiteral(" は未設定のため、検索メニューで選んでも検索しません。"));
+  STSearchUnconfigured()->setVisible(!unconfigured.isEmpty());
   OnLostFocus(search_fontSize(), [this] { NormaliseNumberField(search_fontSize()); });
 }

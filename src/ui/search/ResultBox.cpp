@@ -562,6 +562,19 @@ void ResultBox::updateGeometries() {
   }
 }
 
+void ResultBox::focusInEvent(QFocusEvent* e) {
+  // Come to by the keyboard (Tab, Shift+Tab, Down from a keyword field) with nothing chosen, the list
+  // chooses its first row: the focus shows, and Return downloads it.
+  const bool byKeys = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  if (byKeys && RowCount() > 0 && SelCount() == 0) {
+    const QModelIndex first = rows_->index(0, 0);
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(first);
+  }
+  QTreeView::focusInEvent(e);
+  viewport()->update();
+}
+
 void ResultBox::focusOutEvent(QFocusEvent* e) {
   QTreeView::focusOutEvent(e);
   viewport()->update();

@@ -96,6 +96,7 @@ class ResultBox : public QTreeView, public DebugResultList {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void updateGeometries() override;

@@ -15,6 +15,8 @@ struct SignInViewHooks {
   // Where a link that asks for a new window leads; no window is made for it.
   std::function<void(const QUrl& target)> NewWindow;
   std::function<void(const QString& title)> TitleChanged;
+  // A line the page wrote to its console: the page's words, not the program's.
+  std::function<void(const QString& line)> ConsoleMessage;
 };
 
 class SignInViewFactory {

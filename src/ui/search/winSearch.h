@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "controls/ProgressWheel.h"
+#include "net/QVSearchSocket.h"
 #include "search/LyricsSearchResult.h"
 #include "search/SearchQuery.h"
 #include "ui/menus/MenuHandler.h"
@@ -22,7 +23,6 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QVSearchField;
-class QVSearchSocket;
 class ResultBox;
 class SearchSession;
 class iTunesStatus;
@@ -233,8 +233,13 @@ class winSearch : public QMainWindow, public MenuHandler {
   void CancelSearch();
   void OpenWebSearch();
   void CompleteSearch();
-  // How many sites of the last search failed, in the words that fit every one of their failures.
-  QString FailedSitesNote() const;
+  // What the summary of the last search adds to its count: first how many sites failed, in the words that fit
+  // every one of their failures, and the chosen services it left out for want of an address (named
+  // in the first search that left them out). completing: the search is being completed now.
+  QStringList SearchNotes(bool completing);
+  // The failures of an ended search, one box for each cause naming the sites it met; quiet: only into
+  // the debug log.
+  static void TellFailures(const QList<QVSearchSocket::Failure>& failures, bool quiet);
 
   QVSearchField* fieldTitle_ = nullptr;
   QVSearchField* fieldArtist_ = nullptr;
@@ -270,6 +275,9 @@ class winSearch : public QMainWindow, public MenuHandler {
   // Engines the taken-over session started; the next press of Search goes on with it.
   qint64 takenOverStarted_ = 0;
   bool showHeld_ = false;
+  // Services without an address already named in a search's summary, and those the last one named.
+  QStringList toldUnconfigured_;
+  QStringList shownUnconfigured_;
 
   // --- frame, list commands, cooperation ---
   void LayoutControls();

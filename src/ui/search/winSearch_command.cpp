@@ -80,9 +80,14 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
   }
   searchCanceled = true;
   SearchStatusChanged(false);
+  // A chosen service without an address is named: choosing it again would not help.
+  const QStringList unconfigured = session_->Unconfigured();
   modMsg::SimpleError(QStringLiteral("検索対象となるサイトがありませんでした。"),
-                      QStringLiteral("キーワードに対して適切な検索サイトが見当たりませんでした。"
-                                     "他のサイトを選択するか、検索キーワードを変更してください。"));
+                      (unconfigured.isEmpty() ? QString()
+                                              : unconfigured.join(QStringLiteral("、")) +
+                                                    QStringLiteral(" は未設定のため検索できません。")) +
+                          QStringLiteral("キーワードに対して適切な検索サイトが見当たりませんでした。"
+                                         "他のサイトを選択するか、検索キーワードを変更してください。"));
   SearchWindowHost::Instance()->ChangeStatus(QString());
 }
 

@@ -96,7 +96,7 @@ void winSearch::RegisterLinks() {
     if (existing() && existing()->iTunesSyncButton()->Value()) existing()->iTunesCooperation(false);
   };
   modiTunes::SearchWindow.launching = [](const QString& player) {
-    SearchWindowHost::Instance()->ChangeStatus(player + QStringLiteral(" を起動しています…"));
+    SearchWindowHost::Instance()->ChangeStatus(player + QStringLiteral(" を起動しています..."));
   };
 }
 

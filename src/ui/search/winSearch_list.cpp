@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -59,9 +60,19 @@ void winSearch::BindListCommands() {
   connect(dlBtnUpdater_, &QTimer::timeout, this, &winSearch::DLBtnUpdater_Action);
   resultCount_->installEventFilter(this);
   downloadBtn_->installEventFilter(this);
+  for (QVSearchField* field : {fieldTitle_, fieldArtist_, fieldLyrics_, fieldTV_}) field->installEventFilter(this);
 }
 
 bool winSearch::eventFilter(QObject* watched, QEvent* e) {
+  // Down in a keyword field goes on to the hits, as Tab from the last field does.
+  if (e->type() == QEvent::KeyPress && watched->inherits("QVSearchField")) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        resultsList_->RowCount() > 0) {
+      resultsList_->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
   if (watched == resultCount_ && e->type() == QEvent::MouseButtonPress) {
     auto* m = static_cast<QMouseEvent*>(e);
     stripPressed_ = ResultCount_MouseDown(m->button(), m->position().x(), m->position().y());

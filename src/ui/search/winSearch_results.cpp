@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 
 #include "controls/MetalFloor.h"
 #include "controls/TogglePushButton.h"
@@ -14,6 +16,7 @@
 #include "ui/search/SearchWindowHost.h"
 #include "ui/search/winSearch.h"
 #include "util/DebugLog.h"
+#include "util/modMsg.h"
 
 qint64 winSearch::CalculateRank(const LyricsSearchResult& hit) const {
   return SearchRank::Calculate(Query(), hit);
@@ -46,26 +49,41 @@ void winSearch::CompleteSearch() {
   const bool continuous = syncButton_->Value() && autoSkipMode_->isEnabled() && autoSkipMode_->isChecked();
   if (!searchCanceled) {
     const qint64 visible = resultsList_->CountVisibleResults;
-    SearchWindowHost* host = SearchWindowHost::Instance();
+    // Sites that could not be searched are no sign that the song is not there.
+    const bool failed = resultsList_->CountAllResults == 0 && session_->FailedCount() > 0;
+    QString status;
     if (visible > 0)
-      host->ChangeStatus(QStringLiteral("検索: ") + QString::number(visible) + QStringLiteral(" 件見つかりました"));
+      status = QStringLiteral("検索: ") + QString::number(visible) + QStringLiteral(" 件見つかりました");
     else if (resultsList_->CountAllResults > 0)
-      host->ChangeStatus(QStringLiteral("検索: 全てフィルタされました"));
-    else if (session_->FailedCount() > 0)
-      // Sites that could not be searched are no sign that the song is not there.
-      host->ChangeStatus(QStringLiteral("検索: 失敗しました（") + FailedSitesNote() + QStringLiteral("）"));
+      status = QStringLiteral("検索: 全てフィルタされました");
+    else if (failed)
+      status = QStringLiteral("検索: 失敗しました");
     else
-      host->ChangeStatus(QStringLiteral("検索: 見つかりませんでした"));
+      status = QStringLiteral("検索: 見つかりませんでした");
+    // The status line counts the failed sites where they are why nothing was found.
+    QStringList notes = SearchNotes(true);
+    if (!failed && session_->FailedCount() > 0) notes.removeFirst();
+    if (!notes.isEmpty()) status += QStringLiteral("（") + notes.join(QStringLiteral("、")) + QStringLiteral("）");
+    // A search the cooperation started waits on no box: its cause is said on the status line.
+    const bool quiet = searchTrack_ != nullptr;
+    const QList<QVSearchSocket::Failure> failures = session_->Failures();
+    if (quiet && failed && !failures.isEmpty()) status += QStringLiteral("：") + failures.first().explanation;
+    SearchWindowHost* host = SearchWindowHost::Instance();
+    host->ChangeStatus(status);
+    // Told once the search has ended and the window is idle.
+    if (!failures.isEmpty()) QTimer::singleShot(0, this, [failures, quiet] { TellFailures(failures, quiet); });
 
     // Chosen by rank among the hits shown, whatever order the user sorted the rows in.
     const LyricsSearchResultRef winner = SearchSession::Winner(resultsList_->ShownHits());
-    // The next track is the one after the track searched for, on its player.
+    // The next track is the one after the track searched for, on its player. A search that every
+    // site failed found out nothing about the track: the player stays on it.
     const QString player = searchTrack_ ? searchTrack_->Player : QString();
+    const bool moveOn = continuous && !session_->EverySiteFailed();
     if (winner) {
       host->AddQueue(winner->URL, searchTrack_);
-    } else if (continuous && visible == 0 && modPrefs::itunes_nextTrackIfNoSearchResults) {
+    } else if (moveOn && visible == 0 && modPrefs::itunes_nextTrackIfNoSearchResults) {
       modiTunes::PlayerControl(1, player);
-    } else if (modPrefs::itunes_nextTrackIfAutoDetectFailed && continuous &&
+    } else if (modPrefs::itunes_nextTrackIfAutoDetectFailed && moveOn &&
                (modPrefs::search_autoSelectMaxRank || modPrefs::search_autoDetect)) {
       modiTunes::PlayerControl(1, player);
     }
@@ -77,10 +95,34 @@ void winSearch::CompleteSearch() {
     UpdateResultCount();
 }
 
+void winSearch::TellFailures(const QList<QVSearchSocket::Failure>& failures, bool quiet) {
+  // One box for each cause, naming every site it met, and its explanation once.
+  struct Cause {
+    QVSearchSocket::Failure failure;
+    QStringList sites;
+  };
+  QList<Cause> causes;
+  for (const QVSearchSocket::Failure& failure : failures) {
+    DebugLog::Event(QStringLiteral("Error"), failure.site + failure.message + u' ' + failure.explanation);
+    auto same =
+        std::find_if(causes.begin(), causes.end(), [&](const Cause& c) { return c.failure.cause == failure.cause; });
+    if (same == causes.end()) same = causes.insert(causes.end(), {failure, {}});
+    if (!failure.site.isEmpty() && !same->sites.contains(failure.site)) same->sites << failure.site;
+  }
+  if (quiet) return;
+  for (const Cause& c : std::as_const(causes)) {
+    // A box of that cause still open stands for this one too.
+    if (modMsg::RecurringErrorOpen(c.failure.cause)) continue;
+    modMsg::RecurringError(c.failure.cause, c.sites.join(QStringLiteral(" / ")) + c.failure.message,
+                           c.failure.explanation);
+  }
+}
+
 void winSearch::SearchStatusChanged(bool searching) {
   progressWheel_->setVisible(searching);
   if (searching) {
     resultsList_->Reset();
+    shownUnconfigured_.clear();
     searchBtn_->setText(QStringLiteral("中止"));
     searchBtn_->setDefault(false);
     searchBtn_->setAutoDefault(false);
@@ -105,21 +147,35 @@ void winSearch::UpdateResultCount() {
   QString text = QString::number(resultsList_->CountAllResults) + QStringLiteral(" 件");
   if (resultsList_->IsFilterEnabled())
     text = QString::number(resultsList_->CountVisibleResults) + QStringLiteral(" / ") + text;
-  if (stoppedAtTopHit)
+  if (stoppedAtTopHit) {
     text += QStringLiteral(" (★の曲をダウンロードするため検索を終えました)");
-  else if (searchCanceled)
+  } else if (searchCanceled) {
     text += QStringLiteral(" (検索を中断しました)");
-  else if (session_->FailedCount() > 0)
-    text += QStringLiteral("（") + FailedSitesNote() + QStringLiteral("）");
+  } else if (const QStringList notes = SearchNotes(false); !notes.isEmpty()) {
+    text += QStringLiteral("（") + notes.join(QStringLiteral("、")) + QStringLiteral("）");
+  }
   resultCount_->SetText(text);
 }
 
-QString winSearch::FailedSitesNote() const {
-  const qint64 failed = session_->FailedCount();
-  // "Could not connect" only when no failed site was reached at all; any other failure fits the wider word.
-  if (session_->UnconnectedCount() == failed)
-    return QString::number(failed) + QStringLiteral(" サイトに接続できませんでした");
-  return QString::number(failed) + QStringLiteral(" サイトを検索できませんでした");
+QStringList winSearch::SearchNotes(bool completing) {
+  QStringList notes;
+  if (const qint64 failed = session_->FailedCount(); failed > 0) {
+    // "Could not connect" only when no failed site was reached at all; any other failure fits the wider word.
+    notes << QString::number(failed) + (session_->UnconnectedCount() == failed
+                                            ? QStringLiteral(" サイトに接続できませんでした")
+                                            : QStringLiteral(" サイトを検索できませんでした"));
+  }
+  // A chosen service without an address is named in the summary of the first search that left it out;
+  // the preferences show it as not configured.
+  if (completing) {
+    shownUnconfigured_.clear();
+    for (const QString& name : session_->Unconfigured())
+      if (!toldUnconfigured_.contains(name)) shownUnconfigured_ << name;
+    toldUnconfigured_ += shownUnconfigured_;
+  }
+  if (!shownUnconfigured_.isEmpty())
+    notes << shownUnconfigured_.join(QStringLiteral("、")) + QStringLiteral(" は未設定のため検索していません");
+  return notes;
 }
 
 void winSearch::SearchSiteUpdated() {

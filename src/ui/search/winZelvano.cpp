@@ -97,6 +97,9 @@ bool winZelvano::MakeViewer() {
   };
   hooks.NewWindow = LeaveForBrowser;
   hooks.TitleChanged = [this](const QString& title) { ZVViewer_TitleChanged(title); };
+  hooks.ConsoleMessage = [](const QString& line) {
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Sign-in page: ") + line);
+  };
   viewer_ = gViews->NewView(this, hooks);
   viewer_->setObjectName(QStringLiteral("ZVViewer"));
   layout()->addWidget(viewer_);

@@ -39,6 +39,7 @@
 #include "controls/modTextEdit.h"
 #include "player/modiTunes.h"
 #include "support/DialogScript.h"
+#include "support/QtWarnings.h"
 #include "support/ServiceSettingsOverride.h"
 #include "ui/menus/QVMenu.h"
 #include "ui/menus/mainToolbarTemplate.h"
@@ -747,6 +748,10 @@ TEST_F(LocalisationTest, PicturesOfTheMenusInJapanese) {
   // Qt's own dialogs, as the program opens them (not the desktop's), follow the same language.
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
+  // Built by hand here, Qt's page set-up dialog says that it serves no native printer; the program's own
+  // opening keeps that off the terminal.
+  testsupport::ExpectedWarning noNativePrinter(
+      QStringLiteral("QPageSetupDialog: Cannot be used on non-native printers"));
   QPageSetupDialog pageSetup(&printer);
   QPrintDialog print(&printer);
   QColorDialog colour;

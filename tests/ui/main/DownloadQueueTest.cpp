@@ -3,8 +3,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QToolBar>
 
 #include "DriverTest.h"
+#include "controls/MetalFloor.h"
 #include "net/QVLyricsSocket.h"
 #include "support/FileSizeLimit.h"
 
@@ -113,20 +115,36 @@ TEST_F(DownloadQueueTest, OnlyWebAddressesAreQueued) {
   EXPECT_EQ(window_->PendingDownloads().last().size(), 32 * 1024);
 }
 
-TEST_F(DownloadQueueTest, AnErrorPageEndsThatDownloadAndTheQueueGoesOn) {
+// A page that fails takes nothing away: the lyrics shown before stay, with their commands and their
+// address, the status line names the failed page and why it failed, and the queue goes on.
+TEST_F(DownloadQueueTest, AnErrorPageKeepsTheLyricsShownNamesThePageAndTheQueueGoesOn) {
   server_.Route("/missing", HttpReply::Status(404, "gone"));
   server_.Route("/other", HttpReply::Page("<html><body><div>one line of words</div></body></html>"));
+  server_.Route("/third", HttpReply::Page("<html><body><div>a third page</div></body></html>"));
+  window_->AddQueue(server_.Url(QStringLiteral("/other")));
+  ASSERT_TRUE(WaitIdle());
+  const QString shown = ViewText();
+  ASSERT_TRUE(shown.contains(QStringLiteral("one line of words")));
+
   dialogs_.Expect(U(u8"歌詞のダウンロード中に HTTP 404 エラーが発生しました。"));
   window_->AddQueue(server_.Url(QStringLiteral("/missing")));
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(window_->StatusLine(), U(u8"エラーが発生しました"));
-  EXPECT_EQ(window_->LastURL, QString());
-  EXPECT_FALSE(Ready());
-  EXPECT_EQ(ViewText(), QString());
+  EXPECT_EQ(window_->StatusLine(),
+            U("エラーが発生しました（") + server_.Url(QStringLiteral("/missing")) +
+                U("）：データが見つかりませんでした。一時的な問題である可能性が高いので、後でもう"
+                  "一度お試しください。問題が解決しない場合は、開発者までご連絡ください。"));
+  EXPECT_EQ(window_->StatusLine(), window_->StatusText()->toolTip());
+  EXPECT_TRUE(Ready());
+  EXPECT_EQ(ViewText(), shown);
+  EXPECT_EQ(window_->LastURL, server_.Url(QStringLiteral("/other")));
+  const QList<QAction*> items = window_->mainToolbar()->actions();
+  for (const qsizetype item : {2, 3, 5}) EXPECT_TRUE(items[item]->isEnabled()) << item;  // 保存, 印刷, 適用
+  EXPECT_TRUE(App::DebugEventBuffer.contains(U("Status: ") + window_->StatusLine()));
 
-  window_->AddQueue(server_.Url(QStringLiteral("/other")));
+  window_->AddQueue(server_.Url(QStringLiteral("/third")));
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(window_->StatusLine(), U(u8"ダウンロードしました"));
+  EXPECT_TRUE(ViewText().contains(QStringLiteral("a third page")));
   EXPECT_EQ(dialogs_.Pending(), 0);
 }
 
@@ -307,8 +325,10 @@ TEST_F(DownloadQueueTest, AFaultInAnActionEndsThatDownloadAsAnErrorAndTheQueueGo
     window_->AddQueue(PageUrl());
     ASSERT_TRUE(WaitIdle());
   }
-  EXPECT_EQ(window_->StatusLine(), U(u8"エラーが発生しました"));
-  EXPECT_EQ(window_->LastURL, QString());
+  // The page was shown when the action failed: it stays shown, with its address.
+  EXPECT_EQ(window_->StatusLine(), U("エラーが発生しました（") + PageUrl() + U("）"));
+  EXPECT_EQ(window_->LastURL, PageUrl());
+  EXPECT_TRUE(Ready());
   modPrefs::save_autoExec = false;
   window_->AddQueue(server_.Url(QStringLiteral("/other")));
   ASSERT_TRUE(WaitIdle());

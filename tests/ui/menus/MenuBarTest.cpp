@@ -48,7 +48,7 @@ const QList<Built>& MainBarTable() {
       {"FilePageSetup", "Page Set&up...", "Cmd+Shift+P"},
       {"FilePrefs", "&Preferences...", "Cmd+Cmd+,"},
       {"FileSep3", "-", nullptr},
-      {"FileQuit", "Quit", "Cmd+Cmd+Q"},
+      {"FileQuit", "&Quit", "Cmd+Cmd+Q"},
       {"EditMenu", "&Edit", ""},
       {"EditUndo", "&Undo", "Cmd+Z"},
       {"EditSep0", "-", nullptr},
@@ -561,7 +561,7 @@ TEST_F(MenuBarTest, RestrictedBarOffersQuitEditAndAboutOnly) {
     }
     seen << title->objectName() + u'=' + title->text() + QStringLiteral(" [") + entries.join(u", ") + u']';
   }
-  EXPECT_EQ(seen, QStringList({U("FileMenu=&File [FileQuit=Quit=Cmd+Cmd+Q]"),
+  EXPECT_EQ(seen, QStringList({U("FileMenu=&File [FileQuit=&Quit=Cmd+Cmd+Q]"),
                                U("EditMenu=&Edit [EditUndo=&Undo=Cmd+Z, EditSep0=-=, EditCut=Cu&t=Cmd+X, "
                                  "EditCopy=&Copy=Cmd+C, EditPaste=&Paste=Cmd+V, EditClear=&Delete=, EditSep1=-=, "
                                  "EditSelectAll=Select &All=Cmd+A]"),

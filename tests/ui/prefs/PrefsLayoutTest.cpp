@@ -161,6 +161,9 @@ const Placed kControls[] = {
     {"STSearchZelvanoOpts", 7, 40, 272, 100, 37, "Quavero：\n(Web版)　　", true, true},
     {"search_noGuitarCode", 7, 152, 273, 215, 20, "コード譜の検索結果を表示しない", true, true},
     {"search_noLyricWiki", 7, 152, 305, 215, 20, "LyricWikiの検索結果を表示しない", false, true},
+    // Neither service has an address in the settings the tests start from.
+    {"STSearchUnconfigured", 7, 152, 337, 395, 40,
+     "Mirelune、Quavero (Web) は未設定のため、検索メニューで選んでも検索しません。", true, true},
     // Other (a final release without Shift held: the debug box hidden)
     {"other_autoActivate", 8, 40, 65, 214, 20, "ダイアログ表示時に前面に表示", true, true},
     {"other_urlCopyEnabled", 8, 40, 97, 284, 20, "URLのコピーによるダウンロードを有効化", true, true},

@@ -249,6 +249,31 @@ TEST_F(PrefsWindowTest, TheWindowRemembersTheTabLastClicked) {
   EXPECT_EQ(Open()->PrefsTab()->Value(), 4);
 }
 
+// Ctrl+Tab, typed wherever the focus is in the window (a field of the page), turns to the next page and
+// Ctrl+Shift+Tab to the one before, round past the ends; the page turned to is remembered as a click's.
+TEST_F(PrefsWindowTest, CtrlTabTurnsThePagesRoundFromAnyControl) {
+  modPrefs::system_lastPrefsTab = 7;
+  winPrefs* w = OpenActive();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    qint64 page;
+  } steps[] = {
+      {Qt::Key_Tab, Qt::ControlModifier, 8},
+      {Qt::Key_Tab, Qt::ControlModifier, 0},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 8},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 7},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.page);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, step.key, step.modifiers);
+    EXPECT_EQ(w->PrefsTab()->Value(), step.page);
+    EXPECT_EQ(modPrefs::system_lastPrefsTab, step.page);
+  }
+}
+
 TEST_F(PrefsWindowTest, TheSearchWindowOpensOnTheSearchTabUnlessThePlayerTabWasLast) {
   for (const auto& [last, shown] : {std::pair{0, 7}, {8, 7}, {3, 3}}) {
     modPrefs::system_lastPrefsTab = last;

@@ -30,6 +30,7 @@
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
 #include "support/LaunchablePlayer.h"
+#include "support/MisbehavingProxy.h"
 #include "support/PrivateBus.h"
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
@@ -351,7 +352,7 @@ TEST_F(CooperationTest, APlayerOnItsWayIsWaitedForWithoutABoxUntilItComesOrItsTi
       EXPECT_TRUE(dialogs.Shown().isEmpty());
       lines.removeAll(QString());
       EXPECT_EQ(lines.mid(0, 2),
-                QStringList({U(u8"launched を起動しています…"), U(u8"Fake Player 連携を開始しました")}));
+                QStringList({U(u8"launched を起動しています..."), U(u8"Fake Player 連携を開始しました")}));
       window->iTunesCooperation(false);
       continue;
     }
@@ -450,78 +451,48 @@ TEST_F(CooperationTest, ThePlayerThatPlaysIsFollowedAndTheSwitchIsSaid) {
   EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
 
-// A box that stays open while `whileOpen` runs, as a real box stays open while the program goes on
-// behind it; every box shown meanwhile is counted.
-class HeldBoxes : public modMsg::Presenter {
- public:
-  HeldBoxes() : previous_(modMsg::SetPresenter(this)) {}
-  ~HeldBoxes() override { modMsg::SetPresenter(previous_); }
-  QString ShowDialog(const modMsg::MessageDialog& dialog) override {
-    Open(dialog.message);
-    return dialog.action.caption;
-  }
-  qint64 ShowPlainBox(const modMsg::PlainBox& box) override {
-    Open(box.text);
-    return modMsg::kResultOK;
-  }
-  std::function<void()> whileOpen;
-  QStringList shown;
-  int mostOpenAtOnce = 0;
-
- private:
-  void Open(const QString& text) {
-    shown << text;
-    ++open_;
-    mostOpenAtOnce = std::max(mostOpenAtOnce, open_);
-    if (auto act = std::exchange(whileOpen, nullptr)) act();
-    --open_;
-  }
-  int open_ = 0;
-  modMsg::Presenter* previous_;
-};
-
-// With the network down, both engines fail for every track: one box stands for them all while it is
-// open, the status line says the rest, and once it is closed the next failure has a box again.
-TEST_F(CooperationTest, OfflineOneBoxStandsForEveryEngineAndTrackWhileItIsOpen) {
-  QTcpServer closed;  // a port where nothing listens any more
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-  const QByteArray nowhere = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
-  closed.close();
+// With the network down, every engine fails for every track. A search the cooperation started waits on
+// no box: the status line says that the search failed, how many sites and why, the debug log has each
+// failure, and continuous mode does not take a search that no site answered for "nothing found": the
+// player stays on its track. A site that answers with nothing is "nothing found" again, and it moves on.
+TEST_F(CooperationTest, OfflineACooperationSearchTellsNoBoxAndThePlayerStaysOnItsTrack) {
+  const QByteArray nowhere = "http://127.0.0.1:" + QByteArray::number(testsupport::ClosedPort());
   testsupport::ServiceSettingsOverride offline("[maker]\nanime_song_search=" + nowhere + "\n");
   modPrefs::search_useExtraEngine = true;
   modPrefs::x_zelvano_url = QString::fromLatin1(nowhere + "/quavero/03/");
-  HeldBoxes boxes;
+  modPrefs::system_iTunesSyncAutoSkipMode = true;
+  ASSERT_TRUE(modPrefs::itunes_nextTrackIfNoSearchResults && modPrefs::itunes_nextTrackIfAutoDetectFailed);
+  delete winSearch::existing();
+  window = winSearch::instance();
   const auto play = [&](const QString& title, int n) {
     Play(title, QStringLiteral("ABC"), Mp3(title + QStringLiteral(".mp3")),
          QStringLiteral("/org/fake/track/%1").arg(n));
   };
-  const auto searchedAndFailed = [&](const QString& title) {
-    return WaitUntil([&] { return window->FieldTitle()->text() == title && !window->IsSearching(); }, 15000);
-  };
-
-  boxes.whileOpen = [&] {
-    // Two more tracks while the first box is open.
-    play(QStringLiteral("Snow"), 2);
-    EXPECT_TRUE(searchedAndFailed(QStringLiteral("Snow")));
-    play(QStringLiteral("Wind"), 3);
-    EXPECT_TRUE(searchedAndFailed(QStringLiteral("Wind")));
-    EXPECT_EQ(main->StatusLine(), U("検索: 失敗しました（2 サイトに接続できませんでした）"));
-    EXPECT_EQ(boxes.shown.size(), 1);
-  };
+  const QString failed = U("検索: 失敗しました（2 サイトに接続できませんでした）：");
   play(QStringLiteral("Rain"), 1);
   SwitchOnByClick();
-  ASSERT_TRUE(WaitUntil([&] { return !boxes.whileOpen && boxes.shown.size() == 1; }, 30000));
-  EXPECT_TRUE(boxes.shown.first().contains(U("の接続中にソケットエラー"))) << boxes.shown.first().toStdString();
-  EXPECT_EQ(boxes.mostOpenAtOnce, 1);
-  // What the box stood for went to the debug log: both engines for each later track.
-  const qsizetype said = App::DebugEventBuffer.filter(U("の接続中にソケットエラー")).size();
-  EXPECT_GE(said, 4) << App::DebugEventBuffer.join(u'\n').toStdString();
+  ASSERT_TRUE(window->ContinuousMode());
+  ASSERT_TRUE(WaitUntil([&] { return main->StatusLine().startsWith(failed); }, 15000))
+      << main->StatusLine().toStdString();
+  EXPECT_TRUE(main->StatusLine().contains(U("に接続できませんでした。"))) << main->StatusLine().toStdString();
+  play(QStringLiteral("Snow"), 2);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return window->FieldTitle()->text() == QStringLiteral("Snow") && main->StatusLine().startsWith(failed); },
+      15000));
+  QTest::qWait(500);
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+  EXPECT_FALSE(player->Calls().contains(QStringLiteral("Next")));
+  EXPECT_GE(App::DebugEventBuffer.filter(U("の接続中にソケットエラー")).size(), 4)
+      << App::DebugEventBuffer.join(u'\n').toStdString();
 
-  // Closed, the box comes again for the next failure of that cause.
-  play(QStringLiteral("Hail"), 4);
-  ASSERT_TRUE(searchedAndFailed(QStringLiteral("Hail")));
-  EXPECT_GE(boxes.shown.size(), 2);
-  EXPECT_EQ(boxes.mostOpenAtOnce, 1);
+  // Back online, a site that finds nothing moves the player on.
+  server.Route("/quavero/2.3/search", HttpReply::Page(""));
+  modPrefs::search_useExtraEngine = false;
+  testsupport::ServiceSettingsOverride online("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
+  play(QStringLiteral("Hail"), 3);
+  ASSERT_TRUE(WaitUntil([&] { return player->Calls().contains(QStringLiteral("Next")); }, 15000))
+      << main->StatusLine().toStdString();
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
 
 // Notes how the window stands while each box is up.

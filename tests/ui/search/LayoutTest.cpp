@@ -243,6 +243,49 @@ TEST_F(LayoutTest, TabWalksTheTopBarThenTheKeywordRowsThenTheList) {
   EXPECT_EQ(QApplication::focusWidget(), expected.first());
 }
 
+// The hits are reached from the keyboard: Tab from the last keyword field, or Down from any, takes
+// the list with its first row chosen, Return there downloads the chosen row, and Down with no hit
+// listed leaves the field as it was.
+TEST_F(LayoutTest, TheHitsAreReachedByTabOrDownAndReturnDownloadsOne) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->FieldArtist()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(window->FieldArtist(), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), window->FieldArtist());
+  List()->AddResults({Hit(QStringLiteral("Rain"), QStringLiteral("A"), 4),
+                      Hit(QStringLiteral("Snow"), QStringLiteral("B"), 3),
+                      Hit(QStringLiteral("Wind"), QStringLiteral("C"), 2)});
+  ForgetQueued();
+  const struct {
+    const char* name;
+    QVSearchField* from;
+    QList<Qt::Key> keys;
+    QString queued;
+  } cases[] = {
+      {"Tab from the title field",
+       window->FieldTitle(),
+       {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab},
+       Column(ResultBox::kURL)[0]},
+      {"Down from the artist field", window->FieldArtist(), {Qt::Key_Down}, Column(ResultBox::kURL)[0]},
+      {"Down from the TV field, Down again in the list",
+       window->FieldTV(),
+       {Qt::Key_Down, Qt::Key_Down},
+       Column(ResultBox::kURL)[1]},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    List()->clearSelection();
+    c.from->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key key : c.keys) QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(QApplication::focusWidget(), List());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Queued(), QStringList({c.queued}));
+    ForgetQueued();
+  }
+  Save(window, QStringLiteral("search-list-by-keyboard.png"));
+}
+
 TEST_F(LayoutTest, KeywordRowsDrawTheirCaptionsAndLinesAndPassClicksToTheirFields) {
   window->show();
   window->activateWindow();

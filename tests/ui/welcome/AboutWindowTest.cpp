@@ -16,6 +16,7 @@
 #include "support/BrowserOpener.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
+#include "support/QtWarnings.h"
 #include "support/ServiceSettingsOverride.h"
 #include "ui/welcome/winAbout.h"
 
@@ -273,10 +274,12 @@ TEST_F(IconSwitchTest, TheProgramIconFollowsTheSwitchedFile) {
     for (int i = 0; i < 5; ++i) Press(w, 170, 170);
   }
   EXPECT_EQ(centre(), QColor(Qt::black));
-  // A file in use that is not a picture gives way to the bundled icon.
+  // A file in use that is not a picture gives way to the bundled icon (Qt says it could not read it).
+  testsupport::ExpectedWarning unreadable(QStringLiteral("App.svg', because: Start tag expected."));
   Put(QStringLiteral("App.svg"), "not a picture");
   EXPECT_FALSE(ProgramIcon().pixmap(16, 16).isNull());
   EXPECT_NE(centre(), QColor(Qt::black));
+  EXPECT_GE(unreadable.Seen(), 1);
 }
 
 }  // namespace
