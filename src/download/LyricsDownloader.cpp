@@ -30,11 +30,13 @@ LyricsDownloader::LyricsDownloader(QObject* parent) : QObject(parent), record_(s
   pageDownload_->setObjectName(QStringLiteral("pageDownload"));
   connect(pageDownload_, &QVLyricsSocket::PageDataReceived, this, &LyricsDownloader::pageDownload_PageDataReceived);
   connect(pageDownload_, &QVLyricsSocket::ErrorEnd, this, &LyricsDownloader::pageDownload_ErrorEnd);
+  connect(pageDownload_, &QVLyricsSocket::Failing, this, [this] { TellFailure(pageDownload_->LastFailure); });
 
   lyricsDownload_ = new QVLyricsSocket(this);
   lyricsDownload_->setObjectName(QStringLiteral("lyricsDownload"));
   connect(lyricsDownload_, &QVLyricsSocket::PageDataReceived, this, &LyricsDownloader::lyricsDownload_PageDataReceived);
   connect(lyricsDownload_, &QVLyricsSocket::ErrorEnd, this, &LyricsDownloader::lyricsDownload_ErrorEnd);
+  connect(lyricsDownload_, &QVLyricsSocket::Failing, this, [this] { TellFailure(lyricsDownload_->LastFailure); });
 
   headerPrefetch_ = new YahooHeaderPrefetch(this);
   connect(headerPrefetch_, &YahooHeaderPrefetch::Finished, this,
@@ -116,6 +118,7 @@ void LyricsDownloader::DownloadURL(const QString& url) {
 
   recordBefore_ = *record_;
   urlBefore_ = LastURL;
+  failureTold_ = false;
   record_->Reset();
   LastURL = url;
 
@@ -209,18 +212,25 @@ void LyricsDownloader::lyricsDownload_ErrorEnd() {
   EndDownloadWithError(lyricsDownload_->LastFailure);
 }
 
-void LyricsDownloader::EndDownloadWithError(const QString& cause) {
-  ++downloadSerial_;
+void LyricsDownloader::TellFailure(const QString& cause) {
+  if (std::exchange(failureTold_, true)) return;
   // A page that failed before it was shown takes nothing away: what was shown before stays, with its
-  // address. One that failed while its lyrics were shown or acted on stays shown.
-  const bool restored = !std::exchange(finishing_, false);
-  downloadTrack_.reset();
+  // address, already while the box says why. One that failed while its lyrics were shown or acted on
+  // stays shown.
+  const bool restored = !finishing_;
   const QString failed = LastURL;
   if (restored) {
     LastURL = urlBefore_;
     *record_ = recordBefore_;
   }
   Q_EMIT Failed(failed, cause, restored);
+}
+
+void LyricsDownloader::EndDownloadWithError(const QString& cause) {
+  TellFailure(cause);
+  ++downloadSerial_;
+  finishing_ = false;
+  downloadTrack_.reset();
   DownloadInProgress = false;
   StartNextSoon();
 }

@@ -103,9 +103,9 @@ class LyricsDownloader : public QObject {
   // The record is complete; found: it holds lyrics (a page whose layout changed yields none). The
   // actions follow once every receiver has returned; the download counts as running until they end.
   void Finished(bool found, const std::shared_ptr<Lyrics>& record);
-  // The running download of `url` ended with an error (already shown to the user; `cause` says why, empty
-  // when nothing does). restored: it failed before its page was shown, and the record holds again what it
-  // held before the download began (LastURL too); else the page shown stays.
+  // The running download of `url` failed (its box, where it has one, follows; `cause` says why, empty
+  // when nothing does); it counts as running until the box is closed. restored: it failed before its page was shown,
+  // and the record holds again what it held before the download began (LastURL too); else the page shown stays.
   void Failed(const QString& url, const QString& cause, bool restored);
   // A stop ended the running download; wholeQueue: the waiting addresses went as well.
   void Stopped(bool wholeQueue);
@@ -125,6 +125,8 @@ class LyricsDownloader : public QObject {
   static constexpr int kAnswersWaitMs = 20;
   QElapsedTimer answersWait_;  // since when the next address waits for the players' answers
   void FinishDownload();
+  // The running download failed: told once (Failed), as soon as it is known, before its box.
+  void TellFailure(const QString& cause);
   void EndDownloadWithError(const QString& cause);
 
   QTimer* queueProcessor_ = nullptr;
@@ -135,6 +137,7 @@ class LyricsDownloader : public QObject {
   // The record and its address as they were when the running download began: a failure puts them back.
   Lyrics recordBefore_;
   QString urlBefore_;
+  bool failureTold_ = false;
   qint64 downloadSerial_ = 0;
   bool finishing_ = false;
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.

@@ -140,12 +140,15 @@ QNetworkReply* HTTPSecureSocket::Start(const QByteArray& verb, const QString& ad
 }
 
 bool HTTPSecureSocket::TakeBody(QNetworkReply* reply) {
-  // What has arrived, up to one byte past the cap (enough to know); more is never read.
+  // What has arrived, up to one byte past the cap (enough to know); more is never read. It is read
+  // straight into the body's room, without a copy of its own on the way.
   while (body_.size() <= NetworkPolicy::kBodyLimit && reply->bytesAvailable() > 0) {
     const qint64 want = std::min(reply->bytesAvailable(), NetworkPolicy::kBodyLimit + 1 - body_.size());
-    const QByteArray part = reply->read(want);
-    if (part.isEmpty()) break;
-    body_ += part;
+    const qsizetype had = body_.size();
+    body_.resize(had + want);
+    const qint64 got = reply->read(body_.data() + had, want);
+    body_.truncate(had + std::max<qint64>(got, 0));
+    if (got <= 0) break;
   }
   return body_.size() <= NetworkPolicy::kBodyLimit;
 }

@@ -42,6 +42,9 @@ class QVLyricsSocket : public QVHTTPSocket {
   QString LastFailure;
 
  Q_SIGNALS:
+  // The download failed: raised with LastFailure set, before the box that tells it.
+  void Failing();
+  // The download failed and its box was closed.
   void ErrorEnd();
 
  protected:

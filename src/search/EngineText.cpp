@@ -1,5 +1,8 @@
 #include "search/EngineText.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cctype>
@@ -80,6 +83,16 @@ QByteArray WellFormedUtf8(const QByteArray& bytes) {
   // the result is the form whose pieces decode alike.
   if (bytes.startsWith("\xEF\xBB\xBF") || !bytes.isValidUtf8()) return QString::fromUtf8(bytes).toUtf8();
   return bytes;
+}
+
+void LetGo(QByteArray& page, const char* from, const char* upTo) {
+  if (!page.isDetached()) return;
+  static const quintptr kPage = quintptr(sysconf(_SC_PAGESIZE));
+  const quintptr begin = std::max(quintptr(from), quintptr(page.constData()));
+  const quintptr end = std::min(quintptr(upTo), quintptr(page.constData() + page.size()));
+  const quintptr first = (begin + kPage - 1) / kPage * kPage;
+  const quintptr last = end / kPage * kPage;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 QByteArray WithoutTabReturn(QByteArrayView bytes) {

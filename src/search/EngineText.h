@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <string_view>
+#include <utility>
 
 namespace EngineText {
 
@@ -45,16 +46,22 @@ inline QString Text(std::u16string_view piece) {
   return piece.data() ? QString(reinterpret_cast<const QChar*>(piece.data()), qsizetype(piece.size())) : QString();
 }
 
+// Hands back to the system the memory pages that lie whole in [from, upTo) of the page's bytes, once their
+// reader is done with them: they read as zeros from then on. A page that another holds is left alone.
+void LetGo(QByteArray& page, const char* from, const char* upTo);
+
 // How much of a long page is read at a time where it is read in slices.
 constexpr size_t kSliceBytes = 128 * 1024;
 
 // A text read a slice at a time with its tabs and returns taken out, so that a long table is never
 // copied whole: each slice is appended, mended by `mend` where one is given, to what the reader was left
 // of the slices before. A marker or a record that a slice cuts is whole once the next one is appended.
+// Given the page the text lies in, what of the page lies before the slice read last is let go of.
 class SlicesWithoutTabReturn {
  public:
   using Mend = void (*)(char* from, const char* end);
-  explicit SlicesWithoutTabReturn(std::string_view text, Mend mend = nullptr) : text_(text), mend_(mend) {}
+  explicit SlicesWithoutTabReturn(std::string_view text, Mend mend = nullptr, QByteArray* page = nullptr)
+      : text_(text), mend_(mend), page_(page), gone_(page ? page->constData() : nullptr) {}
   // Appends the next slice to what is kept; false once the whole text has been.
   bool Next() {
     if (AtEnd()) return false;
@@ -63,6 +70,7 @@ class SlicesWithoutTabReturn {
     const qsizetype had = kept_.size();
     AppendWithoutTabReturn(QByteArrayView(slice.data(), qsizetype(slice.size())), kept_);
     if (mend_) mend_(kept_.data() + had, kept_.constEnd());
+    if (page_) LetGo(*page_, std::exchange(gone_, slice.data() + slice.size()), slice.data() + slice.size());
     return true;
   }
   // Whether the last slice is in what is kept.
@@ -74,6 +82,8 @@ class SlicesWithoutTabReturn {
  private:
   std::string_view text_;
   Mend mend_;
+  QByteArray* page_;
+  const char* gone_;  // what of the page lies before this is let go of
   size_t at_ = 0;
   QByteArray kept_;
 };

@@ -169,15 +169,9 @@ QByteArray Ascii(const QString& text) {
                  [](QChar c) { return c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?'; });
   return bytes;
 }
-}  // namespace
 
-QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page) {
-  const QString words = QString(query.title + u' ' + query.artist).trimmed();
-  const QString encoded = EngineText::PercentEncode(Ascii(words)).replace(QStringLiteral("%20"), QStringLiteral("+"));
-  return origin + QStringLiteral("/?word=") + encoded + u'&' + QString::number(page * 10);
-}
-
-EnginePage ParsePage(const QByteArray& body) {
+// A page that no one else holds goes back to the system as it is read.
+EnginePage ReadPage(QByteArray body) {
   EnginePage page;
   // ISO Latin-1 and ASCII markers: the page is read on its bytes and only the fields are decoded, so a
   // long page is never held as text.
@@ -193,16 +187,28 @@ EnginePage ParsePage(const QByteArray& body) {
     // A reference could make or break a marker: the table is decoded whole first, as UTF-8 to keep what
     // they yield.
     QByteArray bytes = EngineText::WithoutTabReturn(table);
+    body = QByteArray();
     MendQuotes(bytes.data(), bytes.constEnd());
     ReadRows(modStr::DecodeHTMLCharRef(QString::fromLatin1(bytes)).toUtf8(), true, page);
     return page;
   }
   // Otherwise the rows are read a slice of the table at a time, without its tabs and returns, so a long
-  // table is never copied whole. What follows the last row end of a slice goes on with the next one;
-  // what follows the last of the table is not a row.
-  for (EngineText::SlicesWithoutTabReturn slices(table, MendQuotes); slices.Next();)
+  // table is never copied whole, and the room of what has been read goes back as they go. What follows
+  // the last row end of a slice goes on with the next one; what follows the last of the table is not a row.
+  for (EngineText::SlicesWithoutTabReturn slices(table, MendQuotes, &body); slices.Next();)
     slices.Drop(ReadRows(slices.Kept(), false, page));
   return page;
+}
+}  // namespace
+
+QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page) {
+  const QString words = QString(query.title + u' ' + query.artist).trimmed();
+  const QString encoded = EngineText::PercentEncode(Ascii(words)).replace(QStringLiteral("%20"), QStringLiteral("+"));
+  return origin + QStringLiteral("/?word=") + encoded + u'&' + QString::number(page * 10);
+}
+
+EnginePage ParsePage(const QByteArray& body) {
+  return ReadPage(body);
 }
 
 namespace {
@@ -219,8 +225,8 @@ class Engine final : public SearchEngine {
     return {RequestURL(SiteHosts::Origin(QLatin1String("http"), SiteHosts::kLyricsSearchEngineSearchHost), query, page),
             {}};
   }
-  Answer Parse(const QByteArray& body) const override {
-    Answer answer{ParsePage(body), {}, false};
+  Answer Parse(QByteArray body) const override {
+    Answer answer{ReadPage(std::move(body)), {}, false};
     if (answer.page.formatChanged)
       answer.errors << QStringLiteral("LyricsSearchEngine: Failed to parse (format changed)");
     return answer;

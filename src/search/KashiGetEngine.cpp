@@ -81,7 +81,7 @@ class Engine final : public SearchEngine {
   Request RequestFor(const SearchQuery& query, qint64 page) const override {
     return {RequestURL(SiteHosts::Origin(QLatin1String("http"), SiteHosts::kKashiGetLyricHost), query, page), {}};
   }
-  Answer Parse(const QByteArray& body) const override { return {ParsePage(body), {}, false}; }
+  Answer Parse(QByteArray body) const override { return {ParsePage(body), {}, false}; }
 };
 }  // namespace
 

@@ -68,7 +68,7 @@ class Engine final : public SearchEngine {
     return {RequestURL(MakerServices::AnimeSongSearchBase(), query, modPrefs::search_newSongsFirst),
             {{QStringLiteral("X-Quavero-Info"), InfoHeader()}}};
   }
-  Answer Parse(const QByteArray& body) const override { return {ParsePage(body), {}, false}; }
+  Answer Parse(QByteArray body) const override { return {ParsePage(body), {}, false}; }
 };
 }  // namespace
 

@@ -58,7 +58,9 @@ class SearchEngine {
   // An engine that sends nothing is done as soon as it starts.
   virtual bool SendsRequest() const { return true; }
   virtual Request RequestFor(const SearchQuery& query, qint64 page) const = 0;
-  virtual Answer Parse(const QByteArray& body) const = 0;
+  // The page is the engine's own: a reader that reads it front to back may hand back the room of what it
+  // has read as it goes (EngineText::LetGo).
+  virtual Answer Parse(QByteArray body) const = 0;
   // code: the HTTP status of a failed request, or 0 after a socket error.
   virtual ErrorRule OnError(qint64 /*code*/) const { return {}; }
   // Whether a page that links to a further one may ask for it: pages are counted from the first page.

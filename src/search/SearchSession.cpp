@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "net/QVSearchSocket.h"
 #include "platform/ResidentMemory.h"
@@ -130,6 +131,12 @@ void SearchSession::GiveBackMemory() {
   if (bigPage_) idle_->start();
 }
 
+void SearchSession::ResultsDropped() {
+  if (!std::exchange(bigPage_, false)) return;
+  idle_->stop();
+  ResidentMemory::Trim();
+}
+
 void SearchSession::SearchDone() {
   QStringList running;
   for (const QVSearchSocket* socket : sockets_)
@@ -183,11 +190,13 @@ void SearchSession::ParseResult(qsizetype index, const QByteArray& content) {
   QVSearchSocket* socket = sockets_[index];
   const SearchEngine& engine = EngineAt(index);
   answered_[index] = true;
-  const SearchEngine::Answer answer = engine.Parse(content);
   constexpr qsizetype kBigPageBytes = 1024 * 1024;
   if (content.size() >= kBigPageBytes) bigPage_ = true;
-  // Read: the rows listed next take the page's room.
+  // The engine takes the page over from the socket: it may give its room back as it reads it, and what is
+  // left of it goes once read, so the rows listed next take its room.
+  QByteArray page = content;
   socket->ReleasePage();
+  const SearchEngine::Answer answer = engine.Parse(std::move(page));
   for (const QString& message : answer.errors) DebugLog::Event(QStringLiteral("Error"), message);
   if (answer.reauthenticate) Q_EMIT ReauthenticationRequested();
   if (answer.page.noHits) {

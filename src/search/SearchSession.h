@@ -38,6 +38,10 @@ class SearchSession : public QObject {
   // Closes every socket: a request still waiting ends its engine without a dialog, and the search
   // reports no end.
   void Cancel();
+  // The hits of the searches before are gone (the window emptied its list): after a big result page,
+  // the room they took goes back to the system now, before the next page needs room of its own, which
+  // would not fit among the holes they leave.
+  void ResultsDropped();
   // Reports the engines still running; once none is, and not while engines are being started,
   // reports the end of the search, once.
   void SearchDone();
@@ -109,7 +113,8 @@ class SearchSession : public QObject {
   // Per socket: a request of the engine got an answer in this search.
   QList<bool> answered_;
   // A result page was big: what reading it left in the heap goes back to the system once the program
-  // has gone some seconds without a search, so that searches made one after another reuse it.
+  // has gone some seconds without a search, so that searches made one after another reuse it, or once
+  // its hits are dropped for the next search.
   bool bigPage_ = false;
   QTimer* idle_ = nullptr;
   void GiveBackMemory();

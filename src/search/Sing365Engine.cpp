@@ -17,7 +17,7 @@ class Engine final : public SearchEngine {
   }
   bool SendsRequest() const override { return false; }
   Request RequestFor(const SearchQuery&, qint64) const override { return {}; }
-  Answer Parse(const QByteArray&) const override { return {}; }
+  Answer Parse(QByteArray) const override { return {}; }
 };
 }  // namespace
 

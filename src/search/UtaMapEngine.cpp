@@ -124,7 +124,7 @@ class Engine final : public SearchEngine {
                        modPrefs::search_newSongsFirst),
             {}};
   }
-  Answer Parse(const QByteArray& body) const override { return {ParsePage(body), {}, false}; }
+  Answer Parse(QByteArray body) const override { return {ParsePage(body), {}, false}; }
 };
 }  // namespace
 

@@ -88,7 +88,7 @@ class Engine final : public SearchEngine {
                        modPrefs::search_newSongsFirst),
             {}};
   }
-  Answer Parse(const QByteArray& body) const override { return {ParsePage(body), {}, false}; }
+  Answer Parse(QByteArray body) const override { return {ParsePage(body), {}, false}; }
   // Nothing found comes as 404: no dialog.
   ErrorRule OnError(qint64 code) const override { return {code == 404, false}; }
 };

@@ -155,7 +155,7 @@ class Engine final : public SearchEngine {
     return {RequestURL(MakerServices::WebSearchEndpoint(), query, modPrefs::search_noGuitarCode),
             {{QStringLiteral("Referer"), MakerServices::WebSearchTopPage()}}};
   }
-  Answer Parse(const QByteArray& body) const override {
+  Answer Parse(QByteArray body) const override {
     const WebSearchEngine::Answer read =
         ParseAnswer(body, [](LyricsSearchResult& hit) { WebSearchCleaner::Clean(hit); });
     Answer answer{{}, read.errors, read.reauthenticate};

@@ -251,6 +251,65 @@ TEST_F(ProgramTest, OnlyTheProxyOfThePreferencesIsTakenNeverTheDesktopsStaleOne)
   }
 }
 
+// Behind a proxy that opens no tunnel (405 to every CONNECT), a search a script asks for finds a ★ hit on
+// the anime-song site the proxy does reach, while the https site's refusal is still being looked into:
+// the hit's lyrics are shown, search after search, and every request ends once (the program's terminal
+// shows no Qt warning, which the fixture checks). A page the proxy cannot fetch then leaves those lyrics
+// shown, and a script still reads them.
+TEST_F(ProgramTest, BehindAProxyThatOpensNoTunnelATopHitIsShownAndAFailedPageTakesNothingAway) {
+  testsupport::HttpFixtureServer proxy;  // the proxy, and through it the anime-song site
+  proxy.Route("www.uta-net.com:443", testsupport::HttpReply::Status(405, "no tunnels"));
+  const QByteArray page = proxy.Url(QStringLiteral("/anime/rain.html")).toUtf8();
+  proxy.Route("/quavero/2.3/search",
+              testsupport::HttpReply::Page("<TITLE>Rain</TITLE><ARTIST>" + QStringLiteral("歌：").toUtf8() +
+                                           "ABC</ARTIST><URL>" + page + "</URL><!-- Result -->"));
+  proxy.Route("/anime/rain.html", testsupport::HttpReply::Page("<html><head><title>Rain</title></head><body><div>"
+                                                               "rain falls<br>on the town</div></body></html>"));
+  proxy.Route("/anime/gone.html", testsupport::HttpReply::Status(404));
+  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                "[maker]\nanime_song_search=" + proxy.Url(QString()).toUtf8() + "\n");
+  WriteUserPrefs([&] {
+    modPrefs::search_useMirel = modPrefs::search_useUtanet = true;
+    modPrefs::search_useExtraEngine = false;
+    modPrefs::other_disableAutoExecOnUnknownSite = false;
+    modPrefs::connection_proxyEnabled = true;
+    modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
+    modPrefs::connection_proxyPort = proxy.Port();
+  });
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  const auto tunnels = [&] {
+    qsizetype n = 0;
+    for (const testsupport::HttpRequest& r : proxy.Requests()) n += r.method == "CONNECT";
+    return n;
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const qsizetype asked = tunnels();
+    ASSERT_EQ(Send(QStringLiteral("Search"), {QStringLiteral("string:Rain"), QStringLiteral("string:ABC"),
+                                              QStringLiteral("string:"), QStringLiteral("string:")})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return tunnels() > asked && ShownTitle() == u"Rain"; }, 30000));
+    // A title that shows no more than the round's: the next search has the lyrics to show again.
+    ASSERT_EQ(Send(QStringLiteral("QueueDownload"),
+                   {QStringLiteral("string:") + proxy.Url(QStringLiteral("/anime/gone.html"))})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+          for (const testsupport::HttpRequest& r : proxy.Requests())
+            if (r.Path() == "/anime/gone.html") return true;
+          return false;
+        },
+        30000));
+    QTest::qWait(500);
+    // The failed page's box waits for the user; the lyrics shown before are what a script reads.
+    EXPECT_EQ(ShownTitle(), QStringLiteral("Rain"));
+  }
+}
+
 TEST_F(ProgramTest, TheVersionServiceIsAskedAtEachStartAndADeclinedOfferIsKept) {
   testsupport::HttpFixtureServer service;
   const QByteArray versionPath = "/quavero/version/04/";

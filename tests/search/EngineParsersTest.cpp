@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/App.h"
+#include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
 #include "support/Fixtures.h"
 #include "support/QtGTest.h"
@@ -287,14 +288,22 @@ TEST(EnglishLyricsEngineTest, LongTableReadWhole) {
     page += "<tr><td><a href=\"/display/" + QByteArray::number(i) + ".html\"><B>" + title(i) + "</b></a></td></tr>\n" +
             "<tr><td>Artist: <a>A" + QByteArray::number(i) + "</a></td></tr><tr><td><br></t" + split + "d></tr>\n";
   }
-  page += "<tr><td><a href=\"/display/last.html\"><b>not a row</b>";
-  const EnginePage read = EnglishLyricsEngine::ParsePage(page + "</table></td><td width=\"160\">");
-  ASSERT_EQ(read.hits.size(), kRows);
-  for (int i = 0; i < kRows; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(read.hits[i]->Title, QString::fromLatin1(title(i)));
-    EXPECT_EQ(read.hits[i]->Artist, QStringLiteral("A") + QString::number(i));
-    EXPECT_EQ(read.hits[i]->URL, QStringLiteral("http://lyrics.astraweb.com/display/%1.html").arg(i));
+  page += "<tr><td><a href=\"/display/last.html\"><b>not a row</b></table></td><td width=\"160\">";
+  // Read as a page others hold, and as the session hands it over, the engine's own, whose room goes back
+  // as it is read: both read the same.
+  const QByteArray kept(page.constData(), page.size());
+  QByteArray own(page.constData(), page.size());
+  const EnginePage shared = EnglishLyricsEngine::ParsePage(page);
+  const EnginePage given = EnglishLyricsEngine::Engine().Parse(std::move(own)).page;
+  EXPECT_EQ(page, kept);
+  for (const EnginePage* read : {&shared, &given}) {
+    ASSERT_EQ(read->hits.size(), kRows);
+    for (int i = 0; i < kRows; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(read->hits[i]->Title, QString::fromLatin1(title(i)));
+      EXPECT_EQ(read->hits[i]->Artist, QStringLiteral("A") + QString::number(i));
+      EXPECT_EQ(read->hits[i]->URL, QStringLiteral("http://lyrics.astraweb.com/display/%1.html").arg(i));
+    }
   }
 }
 

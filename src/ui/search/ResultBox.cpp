@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Appearance.h"
@@ -187,15 +188,7 @@ ResultBox::ResultBox(QWidget* parent) : QTreeView(parent), rows_(new ResultListM
 ResultBox::~ResultBox() = default;
 
 QString ResultBox::GetVisibleRank(qint64 rank) {
-  switch (rank) {
-    case 0: return QStringLiteral("E");
-    case 1: return QStringLiteral("D");
-    case 2: return QStringLiteral("C");
-    case 3: return QStringLiteral("B");
-    case 4: return QStringLiteral("A");
-    case 5: return QStringLiteral(" ★ ");
-    default: return QString();
-  }
+  return ResultListModel::RankText(rank);
 }
 
 bool ResultBox::Passes(const LyricsSearchResult& hit) const {
@@ -208,14 +201,16 @@ bool ResultBox::Passes(const LyricsSearchResult& hit) const {
 }
 
 void ResultBox::AddResultsToView(const QList<LyricsSearchResultRef>& hits) {
-  QVector<ResultListModel::Row> rows;
-  rows.reserve(hits.size());
-  for (const LyricsSearchResultRef& hit : hits)
-    if (Passes(*hit))
-      rows.append({GetVisibleRank(hit->Rank), hit->Title, hit->Artist, hit->Writer, hit->Composer, hit->LyricsSummary,
-                   hit->TV, hit->Source, hit->URL});
-  CountVisibleResults += rows.size();
-  rows_->Append(std::move(rows));
+  const auto passes = [this](const LyricsSearchResultRef& hit) { return Passes(*hit); };
+  if (std::all_of(hits.begin(), hits.end(), passes)) {
+    CountVisibleResults += hits.size();
+    rows_->Append(hits);
+    return;
+  }
+  QList<LyricsSearchResultRef> shown;
+  std::copy_if(hits.begin(), hits.end(), std::back_inserter(shown), passes);
+  CountVisibleResults += shown.size();
+  rows_->Append(shown);
 }
 
 void ResultBox::SortColumn(int column, Qt::SortOrder order) {
@@ -242,7 +237,7 @@ void ResultBox::ResetView() {
 
 void ResultBox::AddRow() {
   // A row with no hit behind it: the next rebuild of the rows from the hits drops it.
-  lastAddedRow_ = rows_->Append({ResultListModel::Row()});
+  lastAddedRow_ = rows_->AppendBlank();
 }
 
 void ResultBox::SetCell(qint64 row, qint64 column, const QString& text) {
@@ -257,9 +252,14 @@ void ResultBox::AddResult(const LyricsSearchResultRef& result, bool quiet) {
 
 void ResultBox::AddResults(const QList<LyricsSearchResultRef>& page) {
   QList<LyricsSearchResultRef> hits;
-  hits.reserve(page.size());
-  for (const LyricsSearchResultRef& hit : page)
-    if (hit) hits << hit;
+  if (page.contains(LyricsSearchResultRef()))
+    std::copy_if(page.begin(), page.end(), std::back_inserter(hits),
+                 [](const LyricsSearchResultRef& hit) { return hit; });
+  else
+    hits = page;
+  // A page of many hits is kept in room of its size.
+  const qsizetype needed = results_.size() + hits.size();
+  if (needed > results_.capacity()) results_.reserve(std::max(needed, 2 * results_.capacity()));
   results_.append(hits);
   CountAllResults += hits.size();
   AddResultsToView(hits);

@@ -17,9 +17,40 @@ QStringList ResultListModel::Headings() {
           QStringLiteral("情報"), QStringLiteral("ソース"),   QStringLiteral("URL")};
 }
 
+QString ResultListModel::RankText(qint64 rank) {
+  switch (rank) {
+    case 0: return QStringLiteral("E");
+    case 1: return QStringLiteral("D");
+    case 2: return QStringLiteral("C");
+    case 3: return QStringLiteral("B");
+    case 4: return QStringLiteral("A");
+    case 5: return QStringLiteral(" ★ ");
+    default: return QString();
+  }
+}
+
+QString ResultListModel::Text(int stored, int column) const {
+  if (!ownCells_.isEmpty())
+    if (const auto own = ownCells_.constFind(stored); own != ownCells_.cend()) return own->at(column);
+  const LyricsSearchResult* hit = stored_[stored].data();
+  if (!hit) return {};
+  switch (column) {
+    case 0: return RankText(hit->Rank);
+    case 1: return hit->Title;
+    case 2: return hit->Artist;
+    case 3: return hit->Writer;
+    case 4: return hit->Composer;
+    case 5: return hit->LyricsSummary;
+    case 6: return hit->TV;
+    case 7: return hit->Source;
+    case 8: return hit->URL;
+    default: return {};
+  }
+}
+
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownCount_ || index.column() >= kColumns) return {};
-  const QString& text = stored_[StoredAt(index.row())][index.column()];
+  const QString text = Text(StoredAt(index.row()), index.column());
   switch (role) {
     case Qt::DisplayRole: return text;
     case Qt::ToolTipRole:
@@ -68,7 +99,7 @@ int ResultListModel::Compare(const QString& a, const QString& b) const {
 }
 
 QString ResultListModel::Key(int stored) const {
-  return sortColumn_ >= 0 && sortColumn_ < kColumns ? stored_[stored][sortColumn_] : QString();
+  return sortColumn_ >= 0 && sortColumn_ < kColumns ? Text(stored, sortColumn_) : QString();
 }
 
 std::vector<ResultListModel::Group>::iterator ResultListModel::GroupAt(const QString& key) {
@@ -136,13 +167,29 @@ void ResultListModel::sort(int column, Qt::SortOrder order) {
   Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-int ResultListModel::Append(QVector<Row> rows) {
+void ResultListModel::Reserve(qsizetype more) {
+  const qsizetype needed = stored_.size() + more;
+  if (needed > stored_.capacity()) stored_.reserve(std::max(needed, 2 * stored_.capacity()));
+}
+
+int ResultListModel::Append(const QList<LyricsSearchResultRef>& hits) {
   const int first = int(stored_.size());
-  if (rows.isEmpty()) return first;
-  for (Row& row : rows) {
-    while (row.size() < kColumns) row.append(QString());
-    stored_.append(std::move(row));
-  }
+  Reserve(hits.size());
+  stored_.append(hits.cbegin(), hits.cend());
+  return Place(first);
+}
+
+int ResultListModel::AppendBlank() {
+  const int first = int(stored_.size());
+  stored_.append(LyricsSearchResultRef());
+  QStringList cells;
+  cells.resize(kColumns);
+  ownCells_.insert(first, cells);
+  return Place(first);
+}
+
+int ResultListModel::Place(int first) {
+  if (first == stored_.size()) return first;
   // Each new row joins the end of the group of its key; keys not shown yet make new groups.
   std::vector<std::pair<size_t, int>> joining;  // (group, stored index), in order of arrival
   QVector<int> newRows;
@@ -207,6 +254,7 @@ int ResultListModel::Append(QVector<Row> rows) {
 void ResultListModel::Clear() {
   beginResetModel();
   stored_.clear();
+  ownCells_.clear();
   groups_.clear();
   shownCount_ = 0;
   EndsChanged();
@@ -215,13 +263,19 @@ void ResultListModel::Clear() {
 
 QString ResultListModel::Cell(int row, int column) const {
   if (row < 0 || row >= shownCount_ || column < 0 || column >= kColumns) return {};
-  return stored_[StoredAt(row)][column];
+  return Text(StoredAt(row), column);
 }
 
 // A changed key leaves its row where it is shown.
 void ResultListModel::SetStoredCell(int stored, int column, const QString& text) {
   if (stored < 0 || stored >= stored_.size() || column < 0 || column >= kColumns) return;
-  stored_[stored][column] = text;
+  // The row keeps its hit's other texts as they were shown.
+  if (!ownCells_.contains(stored)) {
+    QStringList cells;
+    for (int c = 0; c < kColumns; ++c) cells.append(Text(stored, c));
+    ownCells_.insert(stored, cells);
+  }
+  ownCells_[stored][column] = text;
   int row = 0;
   for (const Group& g : groups_) {
     const qsizetype at = g.rows.indexOf(stored);

@@ -1,23 +1,25 @@
 #pragma once
 
-// The rows of the search window's result list: copies of the texts of the hits that passed the
-// filters, nine cells each, kept in order of arrival and shown in the order of the sort column (rows
-// with equal keys in order of arrival). The shown rows are kept as groups of equal keys: a new row
-// always arrives after every row of its group, so a page of rows joins the ends of their groups
-// without moving any row already shown, and filling the list costs the same for each row however
-// many are shown (the rank column has six keys). Every text is shown as plain text, also in the
-// tool tips.
+// The rows of the search window's result list: the hits that passed the filters, each shown as nine
+// cells of its texts (a row holds the hit, not copies of its texts), kept in order of arrival and shown in the order of
+// the sort column (rows with equal keys in order of arrival). The shown rows are kept as groups of equal keys: a new
+// row always arrives after every row of its group, so a page of rows joins the ends of their groups without moving any
+// row already shown, and filling the list costs the same for each row however many are shown (the rank column has six
+// keys). Every text is shown as plain text, also in the tool tips.
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
 #include <QStringList>
 #include <QVector>
 #include <vector>
+
+#include "search/LyricsSearchResult.h"
 
 class ResultListModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   static constexpr int kColumns = 9;
-  using Row = QStringList;  // kColumns cells
 
   using QAbstractTableModel::QAbstractTableModel;
 
@@ -30,8 +32,10 @@ class ResultListModel : public QAbstractTableModel {
   // Stable: rows with equal keys keep their order of arrival. Letter case is ignored.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-  // Adds rows, each in its place in the shown order; returns the stored index of the first.
-  int Append(QVector<Row> rows);
+  // Adds a row for each hit, each in its place in the shown order; returns the stored index of the first.
+  int Append(const QList<LyricsSearchResultRef>& hits);
+  // Adds a row of empty cells that no hit stands behind; returns its stored index.
+  int AppendBlank();
   void Clear();
   // The cell of a shown row.
   QString Cell(int row, int column) const;
@@ -41,8 +45,17 @@ class ResultListModel : public QAbstractTableModel {
   void SetToolTipsEnabled(bool on) { toolTips_ = on; }
 
   static QStringList Headings();
+  // The text of the rank column for a hit's rank.
+  static QString RankText(qint64 rank);
 
  private:
+  // The text of a stored row's cell: its own, or its hit's.
+  QString Text(int stored, int column) const;
+  // Room for `more` rows, which keeps one page's rows in room of their size.
+  void Reserve(qsizetype more);
+  // Shows the rows stored from `first` on, each in its place in the shown order; returns `first`.
+  int Place(int first);
+
   // Shown rows whose keys in the sort column are equal, in order of arrival.
   struct Group {
     QString key;
@@ -64,8 +77,9 @@ class ResultListModel : public QAbstractTableModel {
   // present one.
   void FollowRows(const QModelIndexList& from, const QVector<int>& was);
 
-  QVector<Row> stored_;
-  std::vector<Group> groups_;  // in shown order
+  QVector<LyricsSearchResultRef> stored_;  // a row's hit; none for a row added without one
+  QHash<int, QStringList> ownCells_;       // by stored index: the texts of a row without a hit, or with a cell set
+  std::vector<Group> groups_;              // in shown order
   int shownCount_ = 0;
   mutable std::vector<int> ends_;  // per group, the shown row after its last; empty while out of date
   int sortColumn_ = -1;

@@ -122,6 +122,7 @@ void winSearch::SearchStatusChanged(bool searching) {
   progressWheel_->setVisible(searching);
   if (searching) {
     resultsList_->Reset();
+    session_->ResultsDropped();
     shownUnconfigured_.clear();
     searchBtn_->setText(QStringLiteral("中止"));
     searchBtn_->setDefault(false);
