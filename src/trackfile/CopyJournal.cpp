@@ -46,6 +46,9 @@ std::atomic<quint64> gNextEntry{0};
 QSet<QString> gHeld;
 thread_local bool tHolds = false;
 thread_local QStringList tHeld;
+// The part files being written now: an entry of an ended run rewritten (marked told, say) is written
+// under that run's name, and must not be taken for a part its cut left behind.
+QSet<QByteArray> gWriting;
 
 // ".quavero-", six letters or digits, and the track's extension when it has one.
 bool IsCopyName(const QByteArray& name) {
@@ -97,6 +100,10 @@ int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
   const int dir = OpenFolder(folder);
   if (dir < 0) return errno;
   const QByteArray part = QFile::encodeName(name + kPartSuffix);
+  {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    gWriting.insert(part);
+  }
   int error = 0;
   // A part file that a cut left behind is this run's own: its name holds the run.
   ::unlinkat(dir, part.constData(), 0);
@@ -109,6 +116,10 @@ int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
     ::close(fd);
     if (!error && ::renameat(dir, part.constData(), dir, QFile::encodeName(name).constData()) != 0) error = errno;
     if (error) ::unlinkat(dir, part.constData(), 0);
+  }
+  {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    gWriting.remove(part);
   }
   if (!error) error = FileBytes::Sync(dir);
   ::close(dir);
@@ -421,8 +432,9 @@ QList<Entry> EndedRunsEntries(bool thisRun) {
     if (part && RunOf(name) == own) continue;  // being written now
     if (thisRun && Held(text)) continue;       // its work still runs
     if (part) {
-      // Cut short before it became an entry: it names nothing.
-      ::unlinkat(dir, name.constData(), 0);
+      // Cut short before it became an entry: it names nothing. Unless it is being written now.
+      const std::lock_guard<std::mutex> lock(gMutex);
+      if (!gWriting.contains(name)) ::unlinkat(dir, name.constData(), 0);
       continue;
     }
     if (entries.size() + copies.size() >= kMaxEntriesPerStart) break;

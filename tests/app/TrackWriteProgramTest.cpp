@@ -1335,7 +1335,9 @@ TEST_F(TrackWriteProgramTest, AKillOrAQuitAtAnyMomentLeavesEveryTrackOldOrNewOnE
                                                                  : QStringLiteral("OTHER");
           if (!settled) outcome += QStringLiteral("+left");
           EXPECT_TRUE(outcome == QStringLiteral("old") || outcome == QStringLiteral("new")) << outcome.toStdString();
-          if (signal == SIGKILL && m.moment == Moment::Ended) EXPECT_EQ(outcome, QStringLiteral("new"));
+          if (signal == SIGKILL && m.moment == Moment::Ended) {
+            EXPECT_EQ(outcome, QStringLiteral("new"));
+          }
           ++outcomes[outcome];
         }
         QStringList cell;
