@@ -798,6 +798,9 @@ void ChangeByte(const QString& path, qint64 offset) {
 
 // Another start, after which the program says nothing of what the journal keeps.
 void StartSayingNothing() {
+  // What the last box's answer set off (marking what was told, letting files go) ends before the next
+  // start reads the journal: a start in the same process could otherwise read it first.
+  ASSERT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
   if (winMain* main = winMain::existing()) main->hide();
   App::QVX.reset();
   App::AcceptAppleEvent = false;

@@ -592,7 +592,8 @@ TEST_F(TrackWriteProgramTest, AWriteWhoseShareWentAwayIsMendedWhenItComesBackWhi
     }
 
     ASSERT_TRUE(share.Remount());
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
+    // The mend moves the 100 MB through FUSE again: as long as the write may take.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 300000))
         << JournalEntries().join(u' ').toStdString();
     EXPECT_TRUE(WholeWithTheLyrics(track, old));
     EXPECT_TRUE(QDir(backing).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
