@@ -6,6 +6,7 @@
 // window is created, and creates the window on first use. While none is registered the actions have
 // nowhere to go and none runs.
 
+#include <QString>
 #include <functional>
 
 class iTunesStatus;
@@ -26,6 +27,8 @@ class DownloadOutputs {
   virtual void DoiTunes(const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan) = 0;
   // preview: lay the pages out for the print preview (after a download: printing).
   virtual void DoPrint(bool preview) = 0;
+  // The window's status line, for what the actions after a download did not do and why.
+  virtual void ChangeStatus(const QString& text) = 0;
 
   // The registered window (created on first use); none while no accessor is registered.
   static DownloadOutputs* Instance();

@@ -127,7 +127,9 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   downloadTrack_.reset();
   const std::shared_ptr<iTunesStatus> foundFor = std::exchange(nextDownloadTrack_, nullptr);
   downloadFoundForTrack_ = foundFor != nullptr;
-  if (LyricsTarget::WriteWanted(LyricsTarget::Settings::Now())) {
+  const LyricsTarget::Settings settings = LyricsTarget::Settings::Now();
+  downloadByCooperation_ = LyricsTarget::CooperationWrites(settings) && settings.listening;
+  if (LyricsTarget::WriteWanted(settings)) {
     downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
     // Unknown when the file does not answer at once: the write then has nothing to hold it to.
     if (const auto look = trackfile::LookAtFile(downloadTrack_->Url)) downloadTrack_->File = look->identity;

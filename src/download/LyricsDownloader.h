@@ -81,6 +81,8 @@ class LyricsDownloader : public QObject {
   bool Finishing() const { return finishing_; }
   // The running download was queued for a track of the player (not by address or keyword search).
   bool FoundForTrack() const { return downloadFoundForTrack_; }
+  // The download began while cooperation was to write it into the player's track.
+  bool ByCooperation() const { return downloadByCooperation_; }
   // The track an automatic write of the running download goes into; none when no write is wanted.
   const iTunesStatus* Track() const { return downloadTrack_.get(); }
 
@@ -143,6 +145,7 @@ class LyricsDownloader : public QObject {
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.
   std::shared_ptr<iTunesStatus> downloadTrack_;
   bool downloadFoundForTrack_ = false;
+  bool downloadByCooperation_ = false;
   // Beside each queued address, the track it was found for (none for an address queued for no track).
   QList<std::shared_ptr<iTunesStatus>> queuedTracks_;
   std::shared_ptr<iTunesStatus> nextDownloadTrack_;

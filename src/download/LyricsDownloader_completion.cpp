@@ -44,6 +44,15 @@ void LyricsDownloader::DownloadCompleted(const Lyrics& record) {
           LyricsTarget::AfterDownload(LyricsTarget::Settings::Now(), modiTunes::Status.get(), FoundForTrack() && track);
       if (plan.action == LyricsTarget::Action::NotPlaying)
         DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
+      // Lyrics cooperation fetched for a track are not dropped without a word when the player went, or
+      // cooperation ended, meanwhile.
+      if (plan.action == LyricsTarget::Action::None && track && ByCooperation())
+        run(true, [&](DownloadOutputs& out) {
+          const QString why =
+              modiTunes::iTunesExecuted ? QStringLiteral(" 連携を終了したため、") : QStringLiteral(" が終了したため、");
+          out.ChangeStatus(modiTunes::ProductName() + why + QStringLiteral("《") + track->Title +
+                           QStringLiteral("》に歌詞を設定しませんでした"));
+        });
       run(plan.action == LyricsTarget::Action::Write, [&](DownloadOutputs& out) { out.DoiTunes(track, plan); });
     }
     run(modPrefs::print_autoExec, [](DownloadOutputs& out) { out.DoPrint(false); });

@@ -460,14 +460,22 @@ void Process::Done(bool leftBehind) {
   }
   if (told_) return;
   told_ = true;
+  // Whoever hears the end may open a box, and this may be deleted in the box's own event loop.
+  const QPointer<Process> self(this);
   Q_EMIT Ended(exitCode_, signal_, leftBehind);
-  DeleteWhenDone();
+  if (self) DeleteWhenDone();
 }
 
 void Process::LetGo() {
   lettingGo_ = true;
   CloseSaid();
   DeleteWhenDone();
+}
+
+void Process::Terminate() {
+  // Not reaped yet, so the id is still this child's: it started a session of its own, led by itself.
+  if (pid_ <= 0) return;
+  if (::kill(-static_cast<pid_t>(pid_), SIGTERM) != 0) ::kill(static_cast<pid_t>(pid_), SIGTERM);
 }
 
 void Process::DeleteWhenDone() {
@@ -578,6 +586,17 @@ void FindCandidates(const QString& last, const QStringList& excluded, QObject* c
                     std::function<void(const Candidates&)> done) {
   OffThread<Candidates>(
       context, [last, excluded] { return Find(last, excluded); }, std::move(done));
+}
+
+void FindTitle(const QString& name, QObject* context, std::function<void(const QString&)> done) {
+  OffThread<QString>(
+      context,
+      [name]() -> QString {
+        const QString file = ValidName(name) ? FileOf(name) : QString();
+        const AppInfo app = file.isEmpty() ? nullptr : Load(file);
+        return app ? QString::fromUtf8(g_app_info_get_name(G_APP_INFO(app.get()))) : QString();
+      },
+      std::move(done));
 }
 
 void Start(const QString& name, QObject* context, std::function<void(const Launch&)> done) {

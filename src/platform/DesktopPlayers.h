@@ -49,7 +49,7 @@ struct Candidates {
 
 // A player started from its entry. It is heard while the bridge waits for it: its end, and the end of
 // what it writes (kept, bounded, for the user), until LetGo(). It lives until the player has ended and
-// the bridge has let it go, and deletes itself then; the player is never stopped by it.
+// the bridge has let it go, and deletes itself then; the player is stopped by it only when asked.
 class Process : public QObject {
   Q_OBJECT
  public:
@@ -61,7 +61,11 @@ class Process : public QObject {
   // What the player wrote while it was heard, cleaned for a box: its last lines, bounded.
   QString Said() const;
   // The player is followed, or given up on: what it writes goes on to the journal (or nowhere) alone.
+  // Its end is still told to whoever listens.
   void LetGo();
+  // Asks the player to end (SIGTERM to its process group), as a desktop closes a program; nothing once
+  // it has ended.
+  void Terminate();
 
  Q_SIGNALS:
   // The player's process ended (signal: what ended it, or 0 when it exited with exitCode). With
@@ -128,6 +132,10 @@ QStringList Installed();
 // player.
 void FindCandidates(const QString& last, const QStringList& excluded, QObject* context,
                     std::function<void(const Candidates&)> done);
+
+// The Name of the installed entry `name` in this desktop's language, found off the calling thread; empty
+// when there is none. `done` runs on `context`'s thread, unless `context` is gone by then.
+void FindTitle(const QString& name, QObject* context, std::function<void(const QString&)> done);
 
 // Starts a player from the entry `name`, off the calling thread; `done` runs on `context`'s thread,
 // unless `context` is gone by then (a process started meanwhile is let go of then). The player is not

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThreadPool>
 #include <utility>
@@ -42,10 +43,15 @@ QHash<QString, QString> Load() {
   if (!info.isFile() || info.size() > kMaxBytes) return values;
   QFile file(info.filePath());
   if (!file.open(QIODevice::ReadOnly)) return values;
+  // The program's keys are words of small letters, digits and '_': a line whose key is not one is what
+  // a damaged file holds, and is dropped, not carried into the next save.
+  static const QRegularExpression kKey(QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9_]{0,63}")));
   for (const QByteArray& line : file.read(kMaxBytes).split('\n')) {
     const qsizetype tab = line.indexOf('\t');
     if (tab <= 0) continue;
-    values.insert(QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1)).left(kMaxValueLength));
+    const QString key = QString::fromUtf8(line.left(tab));
+    if (!kKey.match(key).hasMatch()) continue;
+    values.insert(key, QString::fromUtf8(line.mid(tab + 1)).left(kMaxValueLength));
   }
   return values;
 }

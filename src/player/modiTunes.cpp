@@ -64,6 +64,16 @@ struct Answers {
   // play; when they were asked.
   bool announced = false;
   QElapsedTimer surveyed;
+  // Since when (on `clock`) the player in use, `quietOwner`, has been seen stopped or paused without a
+  // word of playing since; -1 while it plays. A round asked once the settle has passed may leave it.
+  qint64 quietSince = -1;
+  QString quietOwner;
+  qint64 settleArmedFor = -1;  // the quietSince for which a round is due when the settle will have passed
+  // Listening has just been switched on, the user's choice: the rounds up to this one take the player
+  // that plays now, without a settle.
+  quint64 chooseUntilRound = 0;
+  QElapsedTimer clock;             // the times above, and when each round was asked
+  QHash<QString, QString> titles;  // the players' entries' names, by entry (empty: none installed)
 };
 Answers gAnswers;
 
@@ -81,6 +91,7 @@ bool Held(const QString& name, quint64 round) {
 }
 
 void Finish(quint64 generation);
+void Ask();
 
 // The player's display name, asked once per player chosen; its answer comes in with the name's.
 void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint64 generation) {
@@ -88,6 +99,7 @@ void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint6
     if (generation != gAnswers.generation) return;
     PlayerBusName = name;
     PlayerOwner = gAnswers.owners.value(name);
+    gAnswers.quietSince = -1;
     PlayerIdentity = identity.Answered() ? identity.value.toString() : QString();
     // Where to start it from once it has quit.
     const QString entry = identity.properties.value(QStringLiteral("DesktopEntry")).toString();
@@ -95,7 +107,22 @@ void AskIdentity(const QString& name, const platform::PlayerReply& reply, quint6
     detail::Followed(name, PlayerDesktopEntry);
     gAnswers.replyFor = name;
     gAnswers.reply = reply;
-    Finish(generation);
+    // One name for one player on every line: its entry's, in the desktop's language, as its launch named
+    // it, before its own.
+    if (PlayerDesktopEntry.isEmpty()) return Finish(generation);
+    if (const auto known = gAnswers.titles.constFind(PlayerDesktopEntry); known != gAnswers.titles.cend()) {
+      if (!known->isEmpty()) PlayerIdentity = *known;
+      return Finish(generation);
+    }
+    const QString desktopEntry = PlayerDesktopEntry;
+    platform::DesktopPlayers::FindTitle(desktopEntry, QCoreApplication::instance(),
+                                        [desktopEntry, generation](const QString& title) {
+                                          if (generation != gAnswers.generation) return;
+                                          gAnswers.titles.insert(desktopEntry, title);
+                                          if (!title.isEmpty() && PlayerDesktopEntry == desktopEntry)
+                                            PlayerIdentity = title;
+                                          Finish(generation);
+                                        });
   });
 }
 
@@ -113,9 +140,33 @@ bool SurveyDue() {
   return true;
 }
 
+// Whether the player in use, which does not play, may be left for one that does, in round `round` asked
+// at `askedAt`: once it has stayed stopped or paused for the settle, from the first answer that said so
+// to a question asked that long after it, whatever the answers' delays. Else a round is asked for when
+// the settle will have passed.
+bool Settled(const QString& owner, quint64 round, qint64 askedAt, quint64 generation) {
+  if (round <= gAnswers.chooseUntilRound || Timings.settleMs <= 0) return true;
+  const qint64 now = gAnswers.clock.elapsed();
+  if (gAnswers.quietSince < 0 || gAnswers.quietOwner != owner) {
+    gAnswers.quietSince = now;
+    gAnswers.quietOwner = owner;
+  }
+  if (askedAt - gAnswers.quietSince >= Timings.settleMs) return true;
+  if (std::exchange(gAnswers.settleArmedFor, gAnswers.quietSince) != gAnswers.quietSince) {
+    const qint64 wait = std::max<qint64>(1, gAnswers.quietSince + Timings.settleMs - now);
+    QTimer::singleShot(int(wait), QCoreApplication::instance(), [generation] {
+      if (generation != gAnswers.generation) return;
+      gAnswers.announced = true;  // the others are asked then, as after a change they announced
+      Ask();
+    });
+  }
+  return false;
+}
+
 // The player in use stays in use, with this answer as the probe's.
 void Keep(const QString& name, const platform::PlayerReply& reply, quint64 generation) {
   if (PlayerIdentity.isEmpty()) return AskIdentity(name, reply, generation);
+  detail::InUse();
   gAnswers.replyFor = name;
   gAnswers.reply = reply;
   Finish(generation);
@@ -187,12 +238,14 @@ void Ask() {
   gAnswers.asking = true;
   const quint64 generation = gAnswers.generation;
   const quint64 round = ++gAnswers.rounds;
+  if (!gAnswers.clock.isValid()) gAnswers.clock.start();
+  const qint64 askedAt = gAnswers.clock.elapsed();
   // A player that says it changed, or that comes onto the bus or leaves it, is asked about at once.
   detail::Players().Watch([] {
     gAnswers.announced = true;
     Ask();
   });
-  detail::Players().Players([generation, round](bool answered, const QList<platform::BusPlayer>& players) {
+  detail::Players().Players([generation, round, askedAt](bool answered, const QList<platform::BusPlayer>& players) {
     if (generation != gAnswers.generation) return;
     // A bus that does not answer names no player.
     gAnswers.listed = true;
@@ -202,16 +255,24 @@ void Ask() {
     detail::Listed(answered ? players : QList<platform::BusPlayer>());
     if (!answered) return Finish(generation);
     if (names.contains(PlayerBusName)) {
-      // The player in use is kept while it plays or while no other does: a paused one does not hold
-      // the program while another plays, unless the program paused it itself.
+      // The player in use is kept while it plays or while no other does: one stopped or paused past the
+      // settle does not hold the program while another plays, unless the program paused it itself.
       const QString name = PlayerBusName;
-      detail::Players().PlayerProperties(name, [name, names, generation, round](const platform::PlayerReply& reply) {
-        if (generation != gAnswers.generation) return;
-        QStringList others = names;
-        others.removeAll(name);
-        if (Plays(reply) || others.isEmpty() || Held(name, round) || !SurveyDue()) return Keep(name, reply, generation);
-        SelectPlayer(others, generation, name, reply);
-      });
+      const QString owner = PlayerOwner;
+      detail::Players().PlayerProperties(
+          name, [name, owner, names, generation, round, askedAt](const platform::PlayerReply& reply) {
+            if (generation != gAnswers.generation) return;
+            QStringList others = names;
+            others.removeAll(name);
+            if (Plays(reply)) gAnswers.quietSince = -1;
+            if (Plays(reply) || others.isEmpty() || Held(name, round) || !Settled(owner, round, askedAt, generation) ||
+                !SurveyDue())
+              return Keep(name, reply, generation);
+            SelectPlayer(others, generation, name, reply);
+          });
+    } else if (detail::AwaitedBack(PlayerBusName)) {
+      // The player in use crashed: while its return is waited for, no other takes its place.
+      Finish(generation);
     } else if (!names.isEmpty()) {
       SelectPlayer(names, generation);
     } else if (PlayerBusName.isEmpty()) {
@@ -325,12 +386,14 @@ void Reset() {
 bool Listen(bool start) {
   if (!start) {
     gAnswers.launchIfAbsent = false;
+    detail::EndWait();
     Status.reset();
     if (Listener) Listener->stop();
     Listening = false;
     return true;
   }
   iTunesInstalled = true;
+  gAnswers.chooseUntilRound = gAnswers.rounds + 1;
   if (!CheckiTunesStatus())
     Execute();
   else if (!gAnswers.listed)

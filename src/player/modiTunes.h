@@ -76,6 +76,14 @@ void RequestPermission();
 // A player the program launched is on its way: it has neither come onto the bus nor failed. Meanwhile its
 // absence from the bus does not mean that it is not running.
 bool Launching();
+// The player in use, one the program started, ended other than by a quit (a signal, an exit code other
+// than 0) while listening: its return under the same bus name is waited for Timings.returnMs, and the
+// player's absence meanwhile does not end cooperation.
+bool AwaitingReturn();
+// How the player in use ended where the program heard it ("終了コード 0 で終了しました"), or that it did not
+// come back in time after a crash; empty where nothing was heard. Taken by the line that ends
+// cooperation, once.
+QString TakeEndNote();
 
 // --- poll ---
 
@@ -127,6 +135,8 @@ struct SearchWindowControls {
   std::function<void()> launchRefused;
   // A player is being started: its name as the user knows it (its entry's, or the player's own).
   std::function<void(const QString& player)> launching;
+  // News of a player for the status line: how a player the program started ended, its return.
+  std::function<void(const QString& text)> tell;
 };
 extern SearchWindowControls SearchWindow;
 
@@ -151,6 +161,14 @@ struct Timing {
   // While the player in use does not play, the other players are asked this often whether they play;
   // at once when one of them announces a change, as players do when they start playing.
   qint64 surveyMs = 5000;
+  // The player in use is left for another that plays only once it has been stopped or paused this long:
+  // players stop for a moment at a track change of their own (VLC says Stopped for a tenth of a second on
+  // each of its two names at every Next, however busy the machine; mpv, Audacious and Quod Libet say
+  // nothing), and a user who pauses it means it. 0: at once. The user's own choice (switching
+  // cooperation on) takes the player that plays at once.
+  qint64 settleMs = 2000;
+  // A player the program started that crashed while followed is waited for this long to come back.
+  qint64 returnMs = 30000;
   // A write into a file on another computer still running after this long is told on the status line.
   qint64 slowNetworkWriteMs = 5000;
   // A track's file whose work has not moved (no piece read, written or synced) for this long does not

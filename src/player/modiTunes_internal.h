@@ -67,6 +67,12 @@ void AskPlayers();
 void Listed(const QList<platform::BusPlayer>& players);
 void Probed(bool executed);
 void Followed(const QString& busName, const QString& desktopEntry);
+// The player in use has answered as the one in use (PlayerOwner), chosen anew or kept.
+void InUse();
+// The player in use by `busName` crashed and its return is waited for: no other is chosen meanwhile.
+bool AwaitedBack(const QString& busName);
+// No return is waited for any more.
+void EndWait();
 // Reads what the last run remembered of the player it followed, in the background.
 void RecallPlayer();
 void ResetLaunch();

@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <utility>
 
 #include "platform/DesktopPlayers.h"
@@ -53,9 +55,35 @@ struct Launch {
   QElapsedTimer started;
   qint64 cpuMs = -1;  // the player's processor time at the last look
   QTimer* limit = nullptr;
+  bool substitute = false;  // the one started is not the launch's first choice
+  // The last player started that came onto the bus, by its key, and whether it was a substitute: a
+  // substitute is followed, but not remembered for the next run.
+  QString cameOwner;
+  bool cameSubstitute = false;
 };
 Launch gLaunch;
-// What failed in this run is not tried again.
+// A player started from its entry that came onto the bus as that very process: heard until it ends, so
+// that its end is told whenever it comes, and a crash's return waited for.
+struct Started {
+  QPointer<DesktopPlayers::Process> process;
+  Target target;
+  QList<Target> rest;  // the ways its launch had not tried, for an end before it was followed
+  QString owner;       // its key on the bus ("pid N")
+  bool followed = false;
+  QElapsedTimer came;
+};
+Started gStarted;
+// The player followed ended other than by a quit: its return is waited for under its bus name.
+struct Return {
+  QString busName;
+  QString owner;  // the process that crashed, which the bus may still name for a moment
+  QString note;   // how it ended, for the line that ends cooperation when it does not come back
+  QTimer* timer = nullptr;
+};
+Return gReturn;
+// How the player followed last ended, where it was heard; taken by the line that ends cooperation.
+QString gEndNote;
+// What failed since the user last asked for a player is not tried again.
 QStringList gFailedEntries;
 QStringList gFailedBusNames;
 // The player followed last, as the last run left it.
@@ -107,7 +135,18 @@ void Opened() {
   if (!modPrefs::x_if_key.isEmpty()) winiTunesOpener::instance()->Start();
 }
 
-void Try(QList<Target> targets);
+void Try(QList<Target> targets, bool substitute);
+
+// How a process ended, in the box's and the status line's words.
+QString How(int exitCode, int signal) {
+  if (signal > 0) return QStringLiteral("シグナル %1").arg(signal);
+  return QStringLiteral("終了コード %1").arg(exitCode);
+}
+
+// A line on the status line, where the player's news go.
+void Say(const QString& line) {
+  if (SearchWindow.tell) SearchWindow.tell(line);
+}
 
 enum class Failure { QuitAtStart, NoMpris, CannotStart };
 
@@ -115,6 +154,9 @@ enum class Failure { QuitAtStart, NoMpris, CannotStart };
 void Failed(Failure failure, const QString& said = QString(), int exitCode = -1, int signal = -1) {
   const Target failed = gLaunch.current;
   const DesktopPlayers::AddOn addOn = gLaunch.addOn;
+  // A player that runs but cannot be followed is of no use to the user: the program ends what it started
+  // rather than leave its window behind the box.
+  if (failure == Failure::NoMpris && gLaunch.process) gLaunch.process->Terminate();
   Stop();
   (failed.kind == Target::Kind::Entry ? gFailedEntries : gFailedBusNames) << failed.name;
   const QString player = TitleOf(failed);
@@ -133,15 +175,35 @@ void Failed(Failure failure, const QString& said = QString(), int exitCode = -1,
     gLaunch.active = false;
     return Refuse(tell);
   }
-  // The next one starts while the user reads of this one.
-  Try(gLaunch.rest);
+  // The next one starts once the user has read of this one, so that its window does not open over the
+  // box; meanwhile the status line no longer says that this one is starting.
+  Say(player + QStringLiteral(" を起動できませんでした"));
+  const quint64 attempt = gLaunch.attempt;
+  const quint64 generation = detail::Generation();
   Tell(tell);
+  if (Current(attempt, generation)) Try(gLaunch.rest, true);
 }
 
-// The player started has come onto the bus.
-void Came() {
+// The player started has come onto the bus, as `player`. When it is the process the program started, its
+// end is still heard.
+void Came(const platform::BusPlayer& player) {
   DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("The player started came onto the bus after ") +
                                                     QString::number(gLaunch.started.elapsed()) + QStringLiteral(" ms"));
+  if (gLaunch.limit) gLaunch.limit->stop();
+  if (gLaunch.process && player.pid > 0 && player.pid == gLaunch.process->Pid()) {
+    if (gStarted.process) {
+      QObject::disconnect(gStarted.process, nullptr, QCoreApplication::instance(), nullptr);
+      gStarted.process->LetGo();
+    }
+    gStarted = {};
+    gStarted.process = std::exchange(gLaunch.process, nullptr);
+    gStarted.target = gLaunch.current;
+    gStarted.rest = gLaunch.rest;
+    gStarted.owner = player.owner;
+    gStarted.came.start();
+  }
+  gLaunch.cameOwner = player.owner;
+  gLaunch.cameSubstitute = gLaunch.substitute;
   Stop();
   gLaunch.active = false;
   gLaunch.came = true;
@@ -194,6 +256,74 @@ void StartByBus(const QString& name) {
   Opened();
 }
 
+// The end of a player the program started, heard at whatever point it comes: before the player came onto
+// the bus, or after, before or after it was followed. Each is told once, by its name and how it ended.
+void Heard(DesktopPlayers::Process* process, int exitCode, int signal, bool leftBehind) {
+  const QString how = How(exitCode, signal);
+  if (process == gLaunch.process && gLaunch.active) {
+    if (leftBehind) {
+      // It has gone into the background: what it left is waited for as the player.
+      DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("The player started went on in the background"));
+      return;
+    }
+    const QString said = gLaunch.process->Said();
+    DebugLog::Event(QStringLiteral("Error"),
+                    TitleOf(gLaunch.current) + QStringLiteral(" ended as it started (") + how + QStringLiteral(")"));
+    return Failed(Failure::QuitAtStart, said, exitCode, signal);
+  }
+  if (process != gStarted.process) return;
+  const Started started = std::exchange(gStarted, {});
+  // Heard to its end: it goes once this has been told.
+  const auto letGo = qScopeGuard([process] { process->LetGo(); });
+  if (leftBehind) return;
+  const QString player = TitleOf(started.target);
+  if (!started.followed) {
+    // Gone just after it came, before it was followed: as one that ends as it starts, unless another
+    // launch is under way by now.
+    DebugLog::Event(QStringLiteral("Error"),
+                    player + QStringLiteral(" ended just after it came onto the bus (") + how + QStringLiteral(")"));
+    gLaunch.came = false;
+    if (!gLaunch.active) {
+      gLaunch.active = true;
+      gLaunch.current = started.target;
+      gLaunch.rest = started.rest;
+      return Failed(Failure::QuitAtStart, process->Said(), exitCode, signal);
+    }
+    return Say(player + QStringLiteral(" は起動してすぐに終了しました（") + how + QStringLiteral("）"));
+  }
+  const bool quit = signal == 0 && exitCode == 0;
+  const bool inUse = started.owner == PlayerOwner;
+  DebugLog::Event(quit ? QStringLiteral("Checkpoint") : QStringLiteral("Error"),
+                  player + QStringLiteral(" ended (") + how + QStringLiteral(")") +
+                      (inUse ? QStringLiteral(", the player in use") : QString()));
+  if (quit) {
+    if (inUse) gEndNote = how + QStringLiteral(" で終了しました");
+    return Say(player + QStringLiteral(" が終了しました（") + how + QStringLiteral("）"));
+  }
+  const QString kind = signal > 0 ? QStringLiteral("異常終了") : QStringLiteral("エラーで終了");
+  const QString ended =
+      player + QStringLiteral(" が") + kind + QStringLiteral("しました（") + how + QStringLiteral("）");
+  if (!inUse || !Listening) return Say(ended);
+  // The user who restarts a crashed player expects cooperation to go on with it.
+  const QString seconds = QString::number(Timings.returnMs / 1000);
+  if (!gReturn.timer) {
+    gReturn.timer = new QTimer(QCoreApplication::instance());
+    gReturn.timer->setSingleShot(true);
+    QObject::connect(gReturn.timer, &QTimer::timeout, [] {
+      DebugLog::Event(QStringLiteral("Checkpoint"), gReturn.busName + QStringLiteral(" did not come back"));
+      gEndNote = std::exchange(gReturn.note, QString());
+      gReturn.busName.clear();
+      detail::AskPlayers();
+    });
+  }
+  gReturn.busName = PlayerBusName;
+  gReturn.owner = started.owner;
+  gReturn.note = kind + QStringLiteral("（") + how + QStringLiteral("）の後、") + seconds +
+                 QStringLiteral(" 秒以内に戻りませんでした");
+  gReturn.timer->start(static_cast<int>(std::max<qint64>(1, Timings.returnMs)));
+  Say(ended + QStringLiteral("。") + seconds + QStringLiteral(" 秒以内に起動し直すと、連携を続けます"));
+}
+
 void StartFromEntry(const Target& target) {
   const quint64 attempt = gLaunch.attempt;
   const quint64 generation = detail::Generation();
@@ -206,28 +336,16 @@ void StartFromEntry(const Target& target) {
         using Outcome = DesktopPlayers::Launch::Outcome;
         switch (launch.outcome) {
           case Outcome::Launched: {
-            DebugLog::Event(QStringLiteral("Checkpoint"),
-                            QStringLiteral("Started the player from its desktop entry ") + launch.entry.name);
+            DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Started the player from its desktop entry ") +
+                                                              launch.entry.name + QStringLiteral(" as process ") +
+                                                              QString::number(launch.process->Pid()));
             gLaunch.process = launch.process;
             gLaunch.addOn = launch.addOn;
             gLaunch.started.start();
-            QObject::connect(launch.process, &DesktopPlayers::Process::Ended, QCoreApplication::instance(),
-                             [attempt, generation](int exitCode, int signal, bool leftBehind) {
-                               if (!Current(attempt, generation)) return;
-                               const QString said = gLaunch.process ? gLaunch.process->Said() : QString();
-                               if (leftBehind) {
-                                 // It has gone into the background: what it left is waited for as the player.
-                                 DebugLog::Event(QStringLiteral("Checkpoint"),
-                                                 QStringLiteral("The player started went on in the background"));
-                                 return;
-                               }
-                               DebugLog::Event(
-                                   QStringLiteral("Error"),
-                                   TitleOf(gLaunch.current) + QStringLiteral(" ended as it started (") +
-                                       (signal > 0 ? QStringLiteral("signal ") + QString::number(signal)
-                                                   : QStringLiteral("exit code ") + QString::number(exitCode)) +
-                                       QStringLiteral(")"));
-                               Failed(Failure::QuitAtStart, said, exitCode, signal);
+            DesktopPlayers::Process* process = launch.process;
+            QObject::connect(process, &DesktopPlayers::Process::Ended, QCoreApplication::instance(),
+                             [process, generation](int exitCode, int signal, bool leftBehind) {
+                               if (generation == detail::Generation()) Heard(process, exitCode, signal, leftBehind);
                              });
             ArmLimit(Timings.launchLimitMs);
             return Opened();
@@ -244,13 +362,14 @@ void StartFromEntry(const Target& target) {
               gLaunch.active = false;
               return Refuse(modMsg::NoPlayerRunning);
             }
-            return Try(gLaunch.rest);
+            return Try(gLaunch.rest, gLaunch.substitute);
         }
       });
 }
 
-void Try(QList<Target> targets) {
+void Try(QList<Target> targets, bool substitute) {
   ++gLaunch.attempt;
+  gLaunch.substitute = substitute;
   gLaunch.current = targets.takeFirst();
   gLaunch.rest = std::move(targets);
   gLaunch.addOn = {};
@@ -313,6 +432,10 @@ void Execute() {
     });
     return;
   }
+  // The user asks for a player: the ones that failed before are tried again, as the user may have
+  // installed what their box named.
+  gFailedEntries.clear();
+  gFailedBusNames.clear();
   // The player is on its way from here: the bus is asked which one to start before it is started.
   gLaunch.active = true;
   gLaunch.came = false;
@@ -341,29 +464,72 @@ void Execute() {
               gLaunch.active = false;
               return Refuse(modMsg::NoPlayerRunning);
             }
-            Try(targets);
+            Try(targets, false);
           });
     });
   });
 }
 
 bool Launching() {
-  return gLaunch.active || gLaunch.came;
+  // A player started that came but was not followed yet is still on its way: its end would be a start
+  // that failed.
+  const bool unfollowed = gStarted.process && !gStarted.followed && gStarted.came.elapsed() < Timings.launchLimitMaxMs;
+  return gLaunch.active || gLaunch.came || unfollowed;
+}
+
+bool AwaitingReturn() {
+  return !gReturn.busName.isEmpty();
+}
+
+QString TakeEndNote() {
+  return std::exchange(gEndNote, QString());
+}
+
+bool detail::AwaitedBack(const QString& busName) {
+  return !busName.isEmpty() && busName == gReturn.busName;
+}
+
+void detail::EndWait() {
+  if (gReturn.timer) gReturn.timer->stop();
+  gReturn.busName.clear();
+  gReturn.note.clear();
 }
 
 void detail::Listed(const QList<platform::BusPlayer>& players) {
   if (players.isEmpty()) gLaunch.came = false;
+  // The player that crashed is back: cooperation goes on with it.
+  const bool back = std::any_of(players.begin(), players.end(), [](const platform::BusPlayer& player) {
+    return !gReturn.busName.isEmpty() && player.owner != gReturn.owner && player.names.contains(gReturn.busName);
+  });
+  if (back) {
+    DebugLog::Event(QStringLiteral("Checkpoint"), gReturn.busName + QStringLiteral(" came back"));
+    EndWait();
+    Say(ProductName() + QStringLiteral(" が戻りました。連携を続けます"));
+  }
   if (!gLaunch.active || gLaunch.current.name.isEmpty()) return;
   // A player that was not on the bus when the launch was asked for is the one started.
   for (const platform::BusPlayer& player : players)
-    if (!gLaunch.before.contains(player.owner)) return Came();
+    if (!gLaunch.before.contains(player.owner)) return Came(player);
 }
 
 void detail::Probed(bool executed) {
   if (executed) gLaunch.came = false;
 }
 
+void detail::InUse() {
+  if (gStarted.process && !gStarted.followed && PlayerOwner == gStarted.owner) {
+    // Its output goes on to the journal alone; its end is still heard.
+    gStarted.followed = true;
+    gStarted.process->LetGo();
+  }
+}
+
 void detail::Followed(const QString& busName, const QString& desktopEntry) {
+  gEndNote.clear();
+  InUse();
+  // A player started in place of the first choice is followed but not remembered: the next run tries
+  // the first choice again, which the user may have mended meanwhile.
+  if (gLaunch.cameSubstitute && !gLaunch.cameOwner.isEmpty() && PlayerOwner == gLaunch.cameOwner) return;
   if (busName == gRememberedBusName && desktopEntry == gRememberedEntry) return;
   gRememberedBusName = busName;
   gRememberedEntry = desktopEntry;
@@ -388,6 +554,14 @@ void detail::ResetLaunch() {
   Stop();
   delete gLaunch.limit;
   gLaunch = {};
+  if (gStarted.process) {
+    QObject::disconnect(gStarted.process, nullptr, QCoreApplication::instance(), nullptr);
+    gStarted.process->LetGo();
+  }
+  gStarted = {};
+  delete gReturn.timer;
+  gReturn = {};
+  gEndNote.clear();
   gFailedEntries.clear();
   gFailedBusNames.clear();
   gRememberedEntry.clear();

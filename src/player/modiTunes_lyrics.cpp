@@ -357,7 +357,11 @@ QString EndedLate(const trackfile::WriteResult& result, const QString& title) {
 QString Write(const QString& lyrics, const QString& title, const QString& artist, bool manual,
               const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation,
               const std::function<void(const QString&)>& status, const std::function<void(const QString&)>& ended) {
-  if (!iTunesExecuted) {
+  if (!iTunesExecuted || (!manual && AwaitingReturn())) {
+    // After a download the status line names the track not written; the user asked: the box.
+    if (!manual)
+      return ProductName() + QStringLiteral(" が終了したため、《") + (fetchedFor ? fetchedFor->Title : title) +
+             QStringLiteral("》に歌詞を設定しませんでした");
     modMsg::iTunesNotStarted();
     return kNotSet;
   }

@@ -999,8 +999,11 @@ TEST_F(ProgramTest, AScriptsSearchStartsTheProgramAndItsHitIsShown) {
   EXPECT_EQ(site.Requests().size(), 2);
   const QDBusReply<uint> owner = bus_.Connection().interface()->servicePid(kName);
   ASSERT_TRUE(owner.isValid());
-  ASSERT_EQ(::kill(static_cast<pid_t>(owner.value()), SIGTERM), 0);
+  const auto process = static_cast<pid_t>(owner.value());
+  ASSERT_EQ(::kill(process, SIGTERM), 0);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 30000));
+  // The name goes before the program has saved and ended: its home is removed only after it is gone.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ::kill(process, 0) != 0; }, 30000));
 }
 
 // Cooperation remembered from the last run, or switched on by a script, with the player installed for

@@ -76,10 +76,34 @@ class RealPlayerProgramTest : public ProgramTest {
     tool.waitForFinished(10000);
     return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n').contains(title);
   }
+  // The user presses Return in the box of that title, as they close a box they have read.
+  void Close(const QString& title) const {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("QV_TITLE"), title);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("for w in $(xdotool search --onlyvisible --name .); do "
+                               "[ \"$(xdotool getwindowname $w)\" = \"$QV_TITLE\" ] && "
+                               "xdotool windowfocus --sync $w key --clearmodifiers Return; done; true")});
+    tool.waitForFinished(10000);
+  }
   QByteArray StopProgram() {
     program_.terminate();
     EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
     return program_.readAll();
+  }
+  // A minute of silent MPEG audio frames with `title` in its tag, in `folder`, readable by everyone.
+  static QString SilentSong(const QString& folder, const QString& title) {
+    namespace audio = testsupport::audio;
+    const QString path =
+        audio::WriteFile(folder, title + QStringLiteral(".mp3"),
+                         audio::Id3Tag(3, {{"TIT2", audio::Id3Text(title)}}, 32) +
+                             QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\0')).repeated(2300));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return path;
   }
   QString display_;
 };
@@ -95,25 +119,24 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
   });
   QDir().mkpath(home_.filePath(QStringLiteral(".config/mpv")));
   testsupport::audio::WriteFile(home_.filePath(QStringLiteral(".config/mpv")), QStringLiteral("mpv.conf"), "ao=null\n");
-  // About a minute of silent MPEG audio frames, with its title in its tag.
-  namespace audio = testsupport::audio;
-  const QString song =
-      audio::WriteFile(home_.path(), QStringLiteral("song.mp3"),
-                       audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night Song"))}}, 32) +
-                           QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\0')).repeated(2300));
+  const QString song = SilentSong(home_.path(), QStringLiteral("Night Song"));
   Defaults(root ? QStringLiteral("vlc") : QStringLiteral("mpv"), QStringLiteral("mpv"));
 
   StartWith(players);
   ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
-  // VLC was started first, and its end is told in a box while mpv is started in its place.
+  // VLC was started first, and its end is told in a box; once the user has read it, mpv is started in its
+  // place, so that mpv's window does not open over the box.
   if (root) {
-    EXPECT_TRUE(testsupport::WaitUntil(
-        [&] { return Shown(testsupport::RealPlayers::Title(QStringLiteral("vlc")) + U(u8"を起動できませんでした")); },
-        30000));
+    const QString box = testsupport::RealPlayers::Title(QStringLiteral("vlc")) + U(u8"を起動できませんでした");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Shown(box); }, 30000));
+    QTest::qWait(2000);
+    EXPECT_FALSE(OnBus(QStringLiteral("mpv")));
+    Close(box);
   }
   ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
   PlayInMpv(song);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Night Song"; }, 30000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Night Song"; }, 30000))
+      << ShownTitle().toStdString() << " / " << program_.readAll().toStdString();
   // Neither the players ranked before by name nor any other was started.
   for (const char* other : {"audacious", "vlc", "quodlibet"}) EXPECT_FALSE(OnBus(QString::fromLatin1(other))) << other;
   const QByteArray terminal = StopProgram();
@@ -121,27 +144,32 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
   EXPECT_FALSE(terminal.contains("VLC is not supposed")) << terminal.constData();
   EXPECT_FALSE(terminal.contains("mpv")) << terminal.constData();
   QFile state(home_.filePath(QStringLiteral(".local/state/Quavero/Quavero/state")));
-  ASSERT_TRUE(state.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(state.readAll().contains("player_desktop_entry\tmpv\n"));
+  // Remembered when it was the first choice; started in VLC's place, it is not, so that the next run
+  // tries VLC again.
+  const QByteArray remembered = state.open(QIODevice::ReadOnly) ? state.readAll() : QByteArray();
+  EXPECT_EQ(remembered.contains("player_desktop_entry\tmpv\n"), !root) << remembered.constData();
   state.close();
 
   // The next run, with Audacious the user's own application now: mpv, followed last, comes first.
-  players.EndAll();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return !OnBus(QStringLiteral("mpv")); }, 10000));
-  Defaults(QStringLiteral("audacious"), QStringLiteral("audacious"));
-  StartWith(players);
-  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
-  QTest::qWait(1000);
-  EXPECT_FALSE(OnBus(QStringLiteral("audacious")));
-  StopProgram();
+  if (!root) {
+    players.EndAll();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !OnBus(QStringLiteral("mpv")); }, 10000));
+    Defaults(QStringLiteral("audacious"), QStringLiteral("audacious"));
+    StartWith(players);
+    ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
+    QTest::qWait(1000);
+    EXPECT_FALSE(OnBus(QStringLiteral("audacious")));
+    StopProgram();
+  }
 
   // A run with nothing remembered: Audacious, the user's own, is started and followed, and the sound
   // system's complaints it writes as it starts without a sound card stay off the program's terminal.
   if (!players.Have({"audacious"})) return;
   players.EndAll();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return !OnBus(QStringLiteral("mpv")); }, 10000));
-  ASSERT_TRUE(QFile::remove(state.fileName()));
+  QFile::remove(state.fileName());
+  Defaults(QStringLiteral("audacious"), QStringLiteral("audacious"));
   StartWith(players);
   ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("audacious")); }, 60000));
@@ -154,3 +182,48 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
 }
 
 }  // namespace
+
+// Real VLC followed by the program, with Audacious playing beside it as a user's background music: each
+// of VLC's Nexts (a moment of Stopped on its names) brings VLC's next track to the main window, never
+// Audacious's. VLC runs as another user where the tests run as root (VLC refuses root).
+TEST_F(RealPlayerProgramTest, VlcsNextTracksAreFollowedWhileAudaciousPlaysBeside) {
+  testsupport::RealPlayers players;
+  if (!players.Have({"vlc", "audacious"})) GTEST_SKIP() << players.Missing().toStdString();
+  const std::optional<testsupport::RealPlayers::User> user = players.OtherUser();
+  if (::getuid() == 0 && !user) GTEST_SKIP() << "no user other than root to run VLC as";
+  WriteUserPrefs([] {
+    modPrefs::itunes_disconnectBeforeQuitting = false;
+    modPrefs::system_iTunesSyncSearchEnable = false;  // the cooperation shows the track, searches nothing
+  });
+  const QString music = players.Home() + QStringLiteral("/music");
+  QDir().mkpath(music);
+  const QStringList titles{"VLC One", "VLC Two", "VLC Three"};
+  QStringList files;
+  for (const QString& title : titles) files << SilentSong(music, title);
+  bus_.OpenToOtherUsers();
+  players.Vlc(user ? user->home : players.Home());
+  QProcessEnvironment bus;
+  bus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+  players.Run(QStringLiteral("vlc"),
+              QStringList{QStringLiteral("-I"), QStringLiteral("dummy"), QStringLiteral("--loop")} + files, user, bus);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("vlc")); }, 30000));
+
+  StartWith(players);
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == titles[0]; }, 30000)) << ShownTitle().toStdString();
+  players.Run(QStringLiteral("audacious"), {SilentSong(music, QStringLiteral("Background"))}, std::nullopt, bus);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("audacious")); }, 30000));
+  QTest::qWait(3000);  // Audacious plays, and has announced it
+  EXPECT_EQ(ShownTitle(), titles[0]);
+
+  const QDBusMessage next = QDBusMessage::createMethodCall(
+      QStringLiteral("org.mpris.MediaPlayer2.vlc"), QStringLiteral("/org/mpris/MediaPlayer2"),
+      QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Next"));
+  for (int step = 1; step <= 50; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(bus_.Connection().call(next, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+    const QString expected = titles[step % titles.size()];
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == expected; }, 20000)) << ShownTitle().toStdString();
+  }
+  StopProgram();
+}

@@ -14,6 +14,7 @@
 
 #include "app/App.h"
 #include "platform/StateFile.h"
+#include "player/iTunesInfoUpdater.h"
 #include "player/modiTunes.h"
 #include "player/winiTunesOpener.h"
 #include "prefs/modPrefs.h"
@@ -76,8 +77,14 @@ class PlayerTest : public ::testing::Test {
   }
   bool Logged(const QString& line) const { return App::DebugEventBuffer.contains(line); }
   // Every question to the players has been answered (or has run into its limit).
+  // The listening poll, 40 ms apart here, is held meanwhile: on a busy machine its rounds can follow one
+  // another without a gap.
   static void Settle() {
-    ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::Asking(); }, 20000));
+    const bool polling = modiTunes::Listener && modiTunes::Listener->isActive();
+    if (polling) modiTunes::Listener->stop();
+    const bool settled = QTest::qWaitFor([] { return !modiTunes::Asking(); }, 20000);
+    if (polling && modiTunes::Listening) modiTunes::Listener->start();
+    ASSERT_TRUE(settled);
   }
   // The players are asked again and their answers are in: what the bridge reads next is what they say now.
   static void Refresh() {

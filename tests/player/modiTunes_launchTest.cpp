@@ -4,7 +4,9 @@
 
 #include <signal.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,8 +41,9 @@ class LaunchTest : public PlayerTest {
 };
 
 // A player that ends as it starts (as VLC does when started as root) is told at once, before any time
-// limit, with its own words; the next installed player is started in its place and followed. The one
-// that failed is not offered again in this run.
+// limit, with its own words; the next installed player is started in its place once the box is read, and
+// followed, but not remembered for the next run, which tries the first choice again. The one that failed
+// is not offered again within that launch; the user's next request tries it again.
 TEST_F(LaunchTest, APlayerThatQuitsAsItStartsIsToldAtOnceWithItsWordsAndTheNextOneIsStarted) {
   testsupport::ApplicationsFolder apps;
   // It declares MPRIS: it ranks first.
@@ -52,10 +55,14 @@ TEST_F(LaunchTest, APlayerThatQuitsAsItStartsIsToldAtOnceWithItsWordsAndTheNextO
   modiTunes::Timings.launchLimitMs = modiTunes::Timings.launchLimitMaxMs = 60000;  // a word that waited fails
   QStringList launching;
   modiTunes::SearchWindow.launching = [&](const QString& player) { launching << player; };
+  QStringList lines;
+  modiTunes::SearchWindow.tell = [&](const QString& line) { lines << line; };
   Start();
   dialogs_.Expect(U(u8"refuserは起動してすぐに終了しました（終了コード 1）。"));
   modiTunes::Listen(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 10000));
+  // While its box was open the line no longer said it was starting, and nothing else had started.
+  EXPECT_EQ(lines, QStringList{U(u8"refuser を起動できませんでした")});
   const testsupport::ShownDialog told = dialogs_.Shown().value(0);
   EXPECT_EQ(told.title, U(u8"refuserを起動できませんでした"));
   EXPECT_EQ(told.explanation, U(u8"refuserの出力：\nrefuser is not supposed to be run as root. Sorry.\n\n"
@@ -63,21 +70,26 @@ TEST_F(LaunchTest, APlayerThatQuitsAsItStartsIsToldAtOnceWithItsWordsAndTheNextO
   ASSERT_TRUE(QTest::qWaitFor([] { return Followed(QStringLiteral("Song")); }, 15000));
   EXPECT_EQ(next.Launches(), 1);
   EXPECT_EQ(launching, QStringList({"refuser", "fakeplayer"}));
+  // The substitute is not remembered.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !platform::StateFile::Writing(); }, 10000));
+  QFile state(platform::StateFile::Path());
+  EXPECT_FALSE(state.open(QIODevice::ReadOnly) && state.readAll().contains("fakeplayer"));
 
-  // Gone, and its entry too: the one that failed is not started again; none is left to start.
+  // Gone, and its entry too: the user asks again, and the one that failed is tried again (its box may
+  // have named what the user has mended since); it fails again, and none is left to start.
   next.Quit();
   QFile::remove(apps.Path() + QStringLiteral("/fakeplayer.desktop"));
   ASSERT_TRUE(QTest::qWaitFor([] { return !modiTunes::iTunesExecuted; }, 10000));
-  dialogs_.Expect(U(u8"起動できるプレーヤーが見つかりませんでした。"));
+  dialogs_.Expect(U(u8"refuserは起動してすぐに終了しました（終了コード 1）。"));
   modiTunes::Execute();
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 10000));
-  EXPECT_EQ(launching.size(), 2);
+  EXPECT_EQ(launching, QStringList({"refuser", "fakeplayer", "refuser"}));
 }
 
 // A player that runs but never comes onto the bus is told once it has had its few seconds and is no
 // longer busy starting, with what it needs to speak MPRIS where that is known (mpv needs mpv-mpris);
-// it is left running. Asked for again meanwhile, nothing more is started.
-TEST_F(LaunchTest, APlayerThatNeverComesIsToldOnceItHasStartedAndIsLeftRunning) {
+// the program ends it, as it is of no use. Asked for again meanwhile, nothing more is started.
+TEST_F(LaunchTest, APlayerThatNeverComesIsToldOnceItHasStartedAndIsEnded) {
   testsupport::ApplicationsFolder apps;
   const QString pidFile = programs_.filePath("mpv.pid");
   const QString started = programs_.filePath("started");
@@ -101,8 +113,8 @@ TEST_F(LaunchTest, APlayerThatNeverComesIsToldOnceItHasStartedAndIsLeftRunning) 
   EXPECT_FALSE(modiTunes::Launching());
   const pid_t pid = PidIn(pidFile);
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(::kill(pid, 0), 0);
-  ::kill(-pid, SIGTERM);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 10000));
+  ::kill(-pid, SIGKILL);
 }
 
 // The user's own application for audio is started before the players that rank first; the player
@@ -115,6 +127,13 @@ TEST_F(LaunchTest, TheUsersOwnPlayerIsStartedAndThePlayerFollowedLastBeforeIt) {
   testsupport::LaunchablePlayer mine(bus_, {apps.Path(), QStringLiteral("mine")}, 100, "Playing",
                                      Track("Mine", "Singer"), QStringLiteral("org.mpris.MediaPlayer2.mine"));
   const auto defaults = platform::DesktopPlayers::OverrideDefaults(QStringList{"tag-editor", "mine"});
+  // A damaged state file, as a full disk or a crash of another writer leaves it: its junk is not kept.
+  QDir().mkpath(QFileInfo(platform::StateFile::Path()).path());
+  {
+    QFile file(platform::StateFile::Path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromHex("0000") + "\x07\xff\tjunk\n<<<<\tmore junk\nplayer_bus_name\n");
+  }
   Start();
   modiTunes::Listen(true);
   ASSERT_TRUE(QTest::qWaitFor([] { return Followed(QStringLiteral("Mine")); }, 15000));
@@ -127,6 +146,7 @@ TEST_F(LaunchTest, TheUsersOwnPlayerIsStartedAndThePlayerFollowedLastBeforeIt) {
   const QByteArray remembered = state.readAll();
   EXPECT_TRUE(remembered.contains("player_desktop_entry\tmine\n")) << remembered.constData();
   EXPECT_TRUE(remembered.contains("player_bus_name\torg.mpris.MediaPlayer2.mine\n")) << remembered.constData();
+  EXPECT_FALSE(remembered.contains("junk")) << remembered.constData();
   modiTunes::Listen(false);
   mine.Quit();
 

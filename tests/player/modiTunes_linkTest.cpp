@@ -36,6 +36,7 @@ TEST_F(LinkTest, ThePlayerThatPlaysIsFollowedAndKeptWhileNoOtherPlays) {
   EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.bbb"));
   EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Busy Player"));
   modiTunes::Timings.surveyMs = 0;  // every poll asks them all, announced or not
+  modiTunes::Timings.settleMs = 0;  // a pause is left at once (the settle has a test of its own)
   modiTunes::Listen(true);
 
   // Each row: the states the two players take, and the one followed after the next poll.
@@ -69,6 +70,57 @@ TEST_F(LinkTest, ThePlayerThatPlaysIsFollowedAndKeptWhileNoOtherPlays) {
   EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.aaa"));
   EXPECT_EQ(modiTunes::ProductName(), QStringLiteral("Idle Player"));
   EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Other"));
+}
+
+// The player in use stops for a moment at a change of track while another plays: it is kept, however many
+// polls see it so within the settle; only one that stays stopped or paused past the settle is left, from
+// the first answer that said so, and that without a poll to ask (the settle's end asks). Switching
+// listening on is the user's choice: the player that plays is taken at once.
+TEST_F(LinkTest, APlayerInUseIsLeftForAnotherOnlyOnceItStaysStoppedPastTheSettle) {
+  FakeMprisPlayer followed(bus_, "org.mpris.MediaPlayer2.vlc", "Followed Player");
+  followed.SetTrack("Playing", Track("Song", "Singer"));
+  Start();
+  modiTunes::Timings.surveyMs = 0;
+  modiTunes::Timings.settleMs = 60000;  // not reached in this test
+  modiTunes::Listen(true);
+  Settle();
+  ASSERT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc"));
+  FakeMprisPlayer other(bus_, "org.mpris.MediaPlayer2.aaa", "Other Player");
+  other.SetTrack("Playing", Track("Other", "Band", QString(), "/org/fake/track/2"));
+  for (int next = 0; next < 5; ++next) {
+    followed.StopForOneAnswer();
+    Poll();
+  }
+  for (const char* state : {"Stopped", "Paused"}) {
+    followed.SetPlaybackStatus(QString::fromLatin1(state));
+    for (int poll = 0; poll < 5; ++poll) Poll();
+    EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc")) << state;
+    EXPECT_EQ(modiTunes::Status->Player, QStringLiteral("org.mpris.MediaPlayer2.vlc")) << state;
+  }
+  EXPECT_FALSE(Logged(QStringLiteral("Checkpoint: Following org.mpris.MediaPlayer2.aaa, which plays")));
+
+  // Playing again, then paused past a short settle: left for the other, without another poll.
+  followed.SetPlaybackStatus("Playing");
+  Poll();
+  modiTunes::Timings.settleMs = 300;
+  QElapsedTimer paused;
+  paused.start();
+  followed.SetPlaybackStatus("Paused");
+  Poll();
+  modiTunes::Listener->stop();
+  ASSERT_TRUE(QTest::qWaitFor([] { return modiTunes::PlayerBusName == u"org.mpris.MediaPlayer2.aaa"; }, 10000));
+  EXPECT_GE(paused.elapsed(), 300);
+  EXPECT_TRUE(Logged(QStringLiteral("Checkpoint: Following org.mpris.MediaPlayer2.aaa, which plays")));
+
+  // The user switches listening on again with the other one paused and the first playing: taken at once.
+  modiTunes::Timings.settleMs = 60000;
+  other.SetPlaybackStatus("Paused");
+  followed.SetPlaybackStatus("Playing");
+  modiTunes::Listen(false);
+  modiTunes::Listen(true);
+  Settle();
+  EXPECT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.vlc"));
+  modiTunes::Listen(false);
 }
 
 TEST_F(LinkTest, ExecuteLaunchesAPlayerTheBusCanStartOrSaysNoneRuns) {
@@ -431,7 +483,9 @@ TEST_F(LinkTest, APlayerTheBusCannotStartIsStartedFromItsDesktopEntry) {
   EXPECT_EQ(launched.Launches(), 1);
   EXPECT_FALSE(modiTunes::Launching());
   EXPECT_EQ(modiTunes::PlayerDesktopEntry, QStringLiteral("fakeplayer"));
-  EXPECT_TRUE(Logged("Checkpoint: Started the player from its desktop entry fakeplayer"));
+  // The player's own process is named, for its lines in the journal.
+  EXPECT_TRUE(App::DebugEventBuffer.join(u'\n').contains(
+      QStringLiteral("Checkpoint: Started the player from its desktop entry fakeplayer as process ")));
 
   // It quits; an entry that declares MPRIS is installed meanwhile. The one it reported is started.
   QTemporaryDir out;

@@ -192,6 +192,7 @@ TEST_F(LyricsTest, ATrackOfAPlayerNoLongerFollowedIsNotWrittenAndTheSwitchIsSaid
   other.SetTrack("Playing", Track("Video", "Someone", Mp3("video.mp3"), "/t/video"));
   player_->SetPlaybackStatus("Paused");
   modiTunes::Timings.surveyMs = 0;
+  modiTunes::Timings.settleMs = 0;  // the pause is left at once
   Refresh();
   ASSERT_EQ(modiTunes::PlayerBusName, QStringLiteral("org.mpris.MediaPlayer2.other"));
   EXPECT_EQ(Set(false, &fetchedFor), U(u8"Other Player 連携に切り替えたため、《夜の歌》に歌詞を設定しませんでした"));
@@ -820,10 +821,13 @@ TEST_F(LyricsTest, PlayerNotRunningOrNotAnswering) {
   dialogs_.Expect(U(u8"Fake Playerが応答していません。"));
   EXPECT_EQ(Set(), kNotSet);
 
+  // Gone: after a download the status line names the track not written, with no box; asked for by the
+  // user, the box offers to start one.
   player_.reset();
+  EXPECT_EQ(Set(), U(u8"Fake Player が終了したため、《Title》に歌詞を設定しませんでした"));
+  EXPECT_TRUE(dialogs_.Shown().size() == 1);
   dialogs_.Expect(U(u8"が起動していません"), U(u8"キャンセル"));
-  dialogs_.Expect(U(u8"起動できるプレーヤーが見つかりませんでした"));
-  EXPECT_EQ(Set(), kNotSet);
+  EXPECT_EQ(Set(true), kNotSet);
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 5000));
 }
 

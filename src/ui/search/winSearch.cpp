@@ -59,6 +59,7 @@ winSearch::~winSearch() {
   modiTunes::SearchWindow.cancelSearch = nullptr;
   modiTunes::SearchWindow.launchRefused = nullptr;
   modiTunes::SearchWindow.launching = nullptr;
+  modiTunes::SearchWindow.tell = nullptr;
   // No report of the search may reach the window while it goes.
   disconnect(session_, nullptr, this, nullptr);
 }

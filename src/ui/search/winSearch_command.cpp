@@ -35,7 +35,15 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
     CancelSearch();
     return;
   }
+  // A search cooperation started waits on no box: following the player goes on, and the status line
+  // says why nothing was searched.
+  const bool byCooperation = forTrack != nullptr;
+  const auto notSearched = [&](const QString& why) {
+    SearchWindowHost::Instance()->ChangeStatus(QStringLiteral("検索: ") + forTrack->Title + QStringLiteral(" は") +
+                                               why);
+  };
   if (fieldTitle_->IsEmpty() && fieldArtist_->IsEmpty() && fieldLyrics_->IsEmpty() && fieldTV_->IsEmpty()) {
+    if (byCooperation) return notSearched(QStringLiteral("検索するキーワードがないため、検索しませんでした"));
     modMsg::SimpleError(QStringLiteral("検索キーワードが入力されていません。"),
                         QStringLiteral("少なくとも 1 つのキーワードを入力する必要があります。"));
     fieldTitle_->setFocus();
@@ -46,6 +54,8 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
     return;
   }
   if (!SearchSession::AnyChosen()) {
+    if (byCooperation)
+      return notSearched(QStringLiteral("検索サイトが 1 つも選択されていないため、検索しませんでした"));
     modMsg::SimpleError(QStringLiteral("検索サイトが 1 つも選択されていません。"),
                         QStringLiteral("検索メニューから検索に使用する歌詞サイトを選択してください。"));
     return;
@@ -82,12 +92,21 @@ void winSearch::SearchBtn_Action(bool webSearchKey) {
   SearchStatusChanged(false);
   // A chosen service without an address is named: choosing it again would not help.
   const QStringList unconfigured = session_->Unconfigured();
+  const QString notConfigured = unconfigured.isEmpty() ? QString()
+                                                       : unconfigured.join(QStringLiteral("、")) +
+                                                             QStringLiteral(" は未設定のため検索できません。");
+  if (searchTrack_) {
+    // Cooperation's search: the status line says why, with no box.
+    SearchWindowHost::Instance()->ChangeStatus(
+        QStringLiteral("検索: ") + searchTrack_->Title + QStringLiteral(" を検索できるサイトがありませんでした（") +
+        (notConfigured.isEmpty() ? QStringLiteral("選択されたサイトはどれも、このキーワードでは検索しません")
+                                 : notConfigured.chopped(1)) +
+        QStringLiteral("）"));
+    return;
+  }
   modMsg::SimpleError(QStringLiteral("検索対象となるサイトがありませんでした。"),
-                      (unconfigured.isEmpty() ? QString()
-                                              : unconfigured.join(QStringLiteral("、")) +
-                                                    QStringLiteral(" は未設定のため検索できません。")) +
-                          QStringLiteral("キーワードに対して適切な検索サイトが見当たりませんでした。"
-                                         "他のサイトを選択するか、検索キーワードを変更してください。"));
+                      notConfigured + QStringLiteral("キーワードに対して適切な検索サイトが見当たりませんでした。"
+                                                     "他のサイトを選択するか、検索キーワードを変更してください。"));
   SearchWindowHost::Instance()->ChangeStatus(QString());
 }
 

@@ -44,6 +44,7 @@ void winSearch::iTunesCooperation(bool on) {
   startPending_ = false;
   SearchWindowHost* host = SearchWindowHost::Instance();
   if (on) {
+    modiTunes::TakeEndNote();  // an end heard before is no news of the player followed from now
     syncButton_->SetValue(true);
     if (modiTunes::Listen(true)) {
       syncSearchEnable_->setEnabled(true);
@@ -90,7 +91,8 @@ void winSearch::iTunesUpdate_Action() {
   if (!modiTunes::iTunesExecuted) {
     // A player the bridge launched is given its time to come onto the bus: not running yet is not
     // "not started".
-    if (modiTunes::Launching()) return;
+    // Nor is a player that crashed while it was followed, for a while: the user may be restarting it.
+    if (modiTunes::Launching() || modiTunes::AwaitingReturn()) return;
     iTunesUpdate_->stop();
     if (LastiTunesStatus)
       DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("iTunes ended"));
@@ -98,6 +100,10 @@ void winSearch::iTunesUpdate_Action() {
       modMsg::iTunesNotStarted();
     LastiTunesStatus = false;
     iTunesCooperation(false);
+    // How it ended, where the program heard it, stays on the line that ends cooperation.
+    if (const QString note = modiTunes::TakeEndNote(); !note.isEmpty())
+      SearchWindowHost::Instance()->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を終了しました（") +
+                                                 note + QStringLiteral("）"));
     return;
   }
   LastiTunesStatus = true;
@@ -132,6 +138,9 @@ void winSearch::iTunesUpdate_Action() {
   const QChar sep(1);
   const QString key = status->Title + sep + status->Artist + sep + QString::number(status->ID);
   if (key.compare(LastiTunesData, Qt::CaseInsensitive) == 0) return;
+  // A player that has just started or restarted may name no track yet: there is nothing to search for
+  // until it names its title, and it is taken up then.
+  if (status->Title.trimmed().isEmpty()) return;
   // A new track is taken up once its file's read has told whether it carries lyrics: the skip rules
   // act on what the file holds, not on a guess.
   if (status->CannotCarryBecause == trackfile::NoLyricsBecause::Reading) return;

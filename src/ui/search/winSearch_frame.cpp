@@ -98,6 +98,7 @@ void winSearch::RegisterLinks() {
   modiTunes::SearchWindow.launching = [](const QString& player) {
     SearchWindowHost::Instance()->ChangeStatus(player + QStringLiteral(" を起動しています..."));
   };
+  modiTunes::SearchWindow.tell = [](const QString& text) { SearchWindowHost::Instance()->ChangeStatus(text); };
 }
 
 void winSearch::RestoreState() {

@@ -368,6 +368,55 @@ TEST_F(CooperationTest, APlayerOnItsWayIsWaitedForWithoutABoxUntilItComesOrItsTi
 
 // Two players on the bus: the one that plays is followed, the one in use is kept while it plays or while
 // no other does, and the status line says when another is followed. The ticks are made one at a time.
+// A search cooperation starts waits on no box and says its real cause on the status line; a track that
+// names no title yet (a player just started or restarted) is not searched until it does.
+TEST_F(CooperationTest, ACooperationSearchWaitsOnNoBoxAndATrackWithoutATitleIsNotSearched) {
+  ServeOneHit("Rain", "ABC");
+  player->SetTrack(QStringLiteral("Playing"), {{QStringLiteral("mpris:trackid"), QStringLiteral("/org/fake/track/0")}});
+  SwitchOnByClick();
+  QTest::qWait(1500);
+  EXPECT_EQ(SearchRequests(), 0);
+  EXPECT_FALSE(window->IsSearching());
+  EXPECT_TRUE(window->FieldTitle()->text().isEmpty());
+
+  // Its title comes: it is taken up then. Only a site for Latin keywords is chosen: none starts for
+  // these, and the line says so, with no box.
+  modPrefs::search_useMirel = false;
+  modPrefs::search_useLyricsSearchEngine = true;
+  Play(U("雨"), U("歌手"), Mp3(QStringLiteral("ame.mp3")), QStringLiteral("/org/fake/track/1"));
+  ASSERT_TRUE(WaitUntil([&] { return window->FieldTitle()->text() == U("雨"); }, 5000));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return main->StatusLine().startsWith(U("検索: 雨 を検索できるサイトがありませんでした")); }, 5000))
+      << main->StatusLine().toStdString();
+  // No site chosen at all: the line again.
+  modPrefs::search_useLyricsSearchEngine = false;
+  Play(U("雪"), U("歌手"), Mp3(QStringLiteral("yuki.mp3")), QStringLiteral("/org/fake/track/2"));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return main->StatusLine() == U("検索: 雪 は検索サイトが 1 つも選択されていないため、検索しませんでした"); },
+      5000))
+      << main->StatusLine().toStdString();
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+  EXPECT_TRUE(window->iTunesSyncButton()->Value());
+}
+
+// Lyrics cooperation fetched for a track, downloaded after the player went (it quit while the page was
+// on its way): the status line names the track they were not written into, as it does after a switch.
+TEST_F(CooperationTest, LyricsDownloadedAfterThePlayerWentAreToldAsNotWritten) {
+  const QString song = Mp3(QStringLiteral("rain.mp3"));
+  ServeOneHit("Rain", "ABC");
+  server.Route("/lyrics/1.html", HttpReply::Page("<html><head><title>Rain</title></head><body><div>rain falls<br>"
+                                                 "on the town<br>all night long</div></body></html>")
+                                     .Delay(1500));
+  Play(QStringLiteral("Rain"), QStringLiteral("ABC"), song, QStringLiteral("/org/fake/track/1"));
+  SwitchOnByClick();
+  ASSERT_TRUE(WaitUntil([&] { return main->IsDownloadInProgress(); }, 10000));
+  player.reset();  // it quits while the page is on its way
+  ASSERT_TRUE(WaitUntil([&] { return main->StatusLine().endsWith(U("《Rain》に歌詞を設定しませんでした")); }, 10000))
+      << main->StatusLine().toStdString();
+  EXPECT_TRUE(FileLyrics(song).isEmpty());
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
 TEST_F(CooperationTest, ThePlayerThatPlaysIsFollowedAndTheSwitchIsSaid) {
   server.Route("/quavero/2.3/search", HttpReply::Page("<!-- Result -->"));  // found nothing
   testsupport::FakeMprisPlayer other(bus, QStringLiteral("org.mpris.MediaPlayer2.other"),
