@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -611,8 +612,9 @@ void SetTimes(const QString& path, qint64 seconds) {
 // A write in place cut off by a kill, the track then renamed in its folder and the user's copy of the old
 // song put at its path. Renamed among 30,000 other files, the start finds the track and mends it. Copied
 // to another name (another inode) among 40 copies of the song, more than a settling reads: the start
-// writes into nothing and keeps what can mend the track; the next settling, when a disk comes or goes,
-// reads on from where it stopped and mends it. The user's copy at the path is never written.
+// writes into nothing and keeps what can mend the track (seen while no disk came or went on the machine);
+// the next settling, when a disk comes or goes, reads on from where it stopped and mends it. The user's
+// copy at the path is never written.
 TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopyAtItsPath) {
   if (::geteuid() != 0) GTEST_SKIP() << "a disk that comes and goes needs the administrator";
   const QByteArray old = Song(1200);  // 3 MB
@@ -662,6 +664,10 @@ TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopy
     if (!row.sameInode) SetTimes(renamed, written - 86400);
     QTest::qWait(1100);
 
+    // Any disk mounted or unmounted on this machine meanwhile (another program's) starts a settling that
+    // reads on: the start's own look is told apart only while none came.
+    const int mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(mounts, 0);
     Start(program_);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
     if (row.sameInode) {
@@ -669,8 +675,11 @@ TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopy
       EXPECT_TRUE(audio::ReadFile(renamed) == fresh);
     } else {
       QTest::qWait(3000);
-      EXPECT_TRUE(audio::ReadFile(renamed) == cut);
-      EXPECT_FALSE(JournalEntries().isEmpty());
+      pollfd mark{mounts, POLLPRI, 0};
+      if (::poll(&mark, 1, 0) == 0) {
+        EXPECT_TRUE(audio::ReadFile(renamed) == cut);
+        EXPECT_FALSE(JournalEntries().isEmpty());
+      }
       EXPECT_TRUE(audio::ReadFile(track) == old);
       // A disk comes and goes.
       { testsupport::SmallDisk other(home_.filePath(QStringLiteral("other-disk")), "1m"); }
@@ -680,6 +689,7 @@ TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopy
     }
     EXPECT_TRUE(audio::ReadFile(track) == old);
     EXPECT_TRUE(QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    ::close(mounts);
     Stop();
   }
 }
