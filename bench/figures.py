@@ -22,6 +22,10 @@ Tables:
   memory    resident memory one second after start, against a bare Qt window (startup_bench), and the
             program's peaks and resident memory around ten searches with a 3 MB result page, with
             references in its rows and without (queue_bench)
+  writes    whole writes into a large track (--track-mb) with one link and two, the tag growing and
+            fitting, on this disk and on disks that clone (XFS, btrfs), each round beside its floor made
+            just before and after it (the synced copies the write makes, by cp), what was read and written,
+            and each write alone in the bench's process (track_write_bench)
 
 The Python floors run under /usr/bin/python3, the interpreter scripts/setup installs (QV_FLOOR_PYTHON
 names another); the heading says which. Every table gives the floor's own time beside the ratio, and the heading gives what a process start
@@ -244,13 +248,22 @@ def memory_table(tree, runs):
             "| 8 s after MiB | first search ms | second ms | tenth ms |\n|---|---|---|---|---|---|---|---|---|---|\n" + rows)
 
 
+def writes_table(tree, runs, track_mb):
+    """track_write_bench's whole writes, a round per run; it gives its own medians, spreads and loads."""
+    out = run([os.path.join(tree, "bench", "track_write_bench")],
+              env=dict(program_env(tree), QV_BENCH_ROUNDS=str(runs), QV_BENCH_TRACK_MB=str(track_mb),
+                       QV_BENCH_CASES="whole write"), timeout=7200)
+    return "```\n" + out.strip() + "\n```\n"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--busy", action="store_true", help="compile the project beside the figures")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--rounds", type=int, default=15, help="alternating rounds in each queue_bench run")
     parser.add_argument("--idle-seconds", type=int, default=30)
-    parser.add_argument("--only", default="readers,queue,first,startup,idle,memory")
+    parser.add_argument("--track-mb", type=int, default=294, help="the size of the track the writes table writes")
+    parser.add_argument("--only", default="readers,queue,first,startup,idle,memory,writes")
     parser.add_argument("--build", help="a tree holding quavero and bench/ (default: build-bench)")
     parser.add_argument("--program", help="another build of the program to measure with this tree's benchmarks "
                                           "(an older one, say); the readers table measures this tree's code")
@@ -272,7 +285,8 @@ def main():
               "first": lambda: first_table(tree, args.runs),
               "startup": lambda: startup_table(tree, args.runs, args.rounds),
               "idle": lambda: idle_table(tree, args.runs, args.idle_seconds),
-              "memory": lambda: memory_table(tree, args.runs)}
+              "memory": lambda: memory_table(tree, args.runs),
+              "writes": lambda: writes_table(tree, args.runs, args.track_mb)}
     started = time.time()
     text = "# Figures: %s, %s, %d runs; load average %.1f at the start\n\n" % (
         "the project compiled beside them (--busy)" if args.busy else "no compile started beside them", PROGRAM,

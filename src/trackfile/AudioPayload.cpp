@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "trackfile/FileBytes.h"
 #include "trackfile/Id3v2Splice.h"
+#include "trackfile/PieceSums.h"
 
 namespace trackfile {
 
@@ -105,8 +107,15 @@ class Window {
     return false;
   }
   Verdict Unreadable() const { return {PayloadMatch::Unreadable, name_ + QStringLiteral(": ") + error_}; }
-  // How many bytes at the end of this file were compared with the end of the other and found the same.
-  qint64 sameEnd = 0;
+  // What was found of the ends of this file and the other, with their sum when `sumEnd` asks for it.
+  SameEnd sameEnd;
+  bool sumEnd = false;
+
+  // Where this file and `other` share their blocks on the disk at the same offsets (a clone), asked once.
+  const QList<FileBytes::Range>& SameBlocksAs(const Window& other) {
+    if (!sameBlocks_) sameBlocks_ = FileBytes::SameBlocks(other.fd_, fd_);
+    return *sameBlocks_;
+  }
 
  private:
   int fd_;
@@ -116,6 +125,7 @@ class Window {
   qint64 start_ = 0;
   qint64 filled_ = 0;
   QString error_;
+  std::optional<QList<FileBytes::Range>> sameBlocks_;
 };
 
 struct Span {
@@ -129,9 +139,25 @@ Verdict CompareSpans(Window& before, Span b, Window& after, Span a, const QStrin
                        .arg(what)
                        .arg(b.length)
                        .arg(a.length));
+  // Where the span keeps its place, what the new file shares with the old one on the disk holds the same
+  // bytes as it, without being read.
+  const QList<FileBytes::Range> none;
+  const QList<FileBytes::Range>& same = b.from == a.from ? after.SameBlocksAs(before) : none;
+  auto shared = same.cbegin();
+  // A span that ends both files is their shared end: the old bytes are summed as they pass.
+  const bool ends = b.from + b.length == before.Size() && a.from + a.length == after.Size();
+  PieceSums::Stream sum(std::max<qint64>(b.length, 1));
+  bool summed = ends && after.sumEnd;
   for (qint64 done = 0; done < b.length;) {
-    const qint64 n = std::min(kWindow, b.length - done);
-    const uchar* x = before.At(b.from + done, n, "the audio");
+    const qint64 at = b.from + done;
+    while (shared != same.cend() && shared->to <= at) ++shared;
+    if (shared != same.cend() && shared->from <= at) {
+      done = std::min(b.length, shared->to - b.from);
+      summed = false;
+      continue;
+    }
+    const qint64 n = std::min({kWindow, b.length - done, shared != same.cend() ? shared->from - at : kWindow});
+    const uchar* x = before.At(at, n, "the audio");
     if (!x) return before.Unreadable();
     const uchar* y = after.At(a.from + done, n, "the audio");
     if (!y) return after.Unreadable();
@@ -139,10 +165,17 @@ Verdict CompareSpans(Window& before, Span b, Window& after, Span a, const QStrin
       return Differs(QStringLiteral("%1 differs from its byte %2 on")
                          .arg(what)
                          .arg(done + (std::mismatch(x, x + n, y).first - x)));
+    if (summed) sum.Add(reinterpret_cast<const char*>(x), n);
     done += n;
   }
-  if (b.from + b.length == before.Size() && a.from + a.length == after.Size())
-    after.sameEnd = std::max(after.sameEnd, b.length);
+  if (ends && b.length >= after.sameEnd.length) {
+    after.sameEnd.length = b.length;
+    after.sameEnd.sum.reset();
+    if (summed) {
+      const QList<quint64> sums = sum.Finish();
+      after.sameEnd.sum = sums.isEmpty() ? PieceSums::Of(nullptr, 0) : sums.first();
+    }
+  }
   return {};
 }
 
@@ -661,8 +694,9 @@ Verdict Compare(AudioKind kind, Window& before, Window& after) {
 
 }  // namespace
 
-PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why, qint64* sameEnd) {
+PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why, SameEnd* sameEnd, bool sum) {
   Window before(beforeFd, "the old file"), after(afterFd, "the new file");
+  after.sumEnd = sum;
   Verdict verdict;
   if (!before.Open())
     verdict = before.Unreadable();
@@ -671,7 +705,7 @@ PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QStr
   else
     verdict = Compare(kind, before, after);
   if (why) *why = verdict.why;
-  if (sameEnd) *sameEnd = verdict.match == PayloadMatch::Same ? after.sameEnd : 0;
+  if (sameEnd) *sameEnd = verdict.match == PayloadMatch::Same ? after.sameEnd : SameEnd();
   return verdict.match;
 }
 

@@ -28,12 +28,18 @@ enum class PayloadMatch { Same, Differs, Unreadable };
 //   Ape, WavPack  every byte before the trailing APE tag and ID3v1 tag;
 //   Asf       every byte after the header object.
 // Unreadable when either file's layout cannot be followed, or a file cannot be read; other kinds are
-// Unreadable. Whichever of Differs and Unreadable shows first is the answer. `why`, when given, is set to
-// what differed or was unreadable, in English for the log; empty when Same. `sameEnd`, when given, is set
-// to how many bytes at the ends of the two files were compared and found the same (0 unless Same). Reads
-// as the file work does (FileBytes::ReadPiece): a quit stops a comparison, which is then Unreadable.
+// Unreadable. Whichever of Differs and Unreadable shows first is the answer. Where a span keeps its place
+// and the new file shares blocks with the old one on the disk (a clone), those blocks hold the old bytes
+// and are not read. `why`, when given, is set to what differed or was unreadable, in English for the log;
+// empty when Same. `sameEnd`, when given, is set to what was found of the two files' ends (SameEnd), their
+// sum only when `sum` asks for it. Reads as the file work does (FileBytes::ReadPiece): a quit stops a
+// comparison, which is then Unreadable.
+struct SameEnd {
+  qint64 length = 0;           // bytes at the ends of both compared and found the same (0 unless Same)
+  std::optional<quint64> sum;  // where all of them were read: the sum of the old file's (PieceSums::Of)
+};
 PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why = nullptr,
-                                 qint64* sameEnd = nullptr);
+                                 SameEnd* sameEnd = nullptr, bool sum = false);
 
 // Where a file's audio lies between the tags a tag editor rewrites, as [start, end): after a leading ID3v2
 // tag, FLAC's metadata blocks, an ASF header object or the boxes before an MP4 file's one media data box;

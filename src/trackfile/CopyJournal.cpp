@@ -348,20 +348,29 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
 }
 
 bool NamesDurable(int folder, int file) {
-  const int error = FileBytes::Sync(folder);
-  // A folder opened only to be reached through cannot be synced itself: its whole file system is.
-  if (error == EBADF && file >= 0) return ::syncfs(file) == 0;
+  int error = FileBytes::Sync(folder);
+  if (error == EBADF) {
+    // A folder opened only to be reached through cannot be synced itself: opened anew to be, or else its
+    // whole file system is, through a file of it.
+    const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return file >= 0 && ::syncfs(file) == 0;
+    error = FileBytes::Sync(dir);
+    ::close(dir);
+  }
   return error == 0;
 }
 
 void RemoveCopy(int folder, Copy* copy) {
   // The record goes only once the copy's removal is on the disk: a power cut must not bring back a copy
-  // that nothing records.
-  if (copy->name.isEmpty() ||
-      ((::unlinkat(folder, QFile::encodeName(copy->name).constData(), 0) == 0 || errno == ENOENT) &&
-       NamesDurable(folder, copy->fd)))
+  // that nothing records. The copy may be closed by then (a share's at once), so the folder is synced
+  // without it.
+  if (copy->name.isEmpty()) {
+    if (copy->fd >= 0) ::close(copy->fd);
     Forget(copy->entry);
-  if (copy->fd >= 0) ::close(copy->fd);
+  } else if (const int error = FileBytes::RemoveOpenFile(folder, QFile::encodeName(copy->name), copy->fd);
+             (error == 0 || error == ENOENT) && NamesDurable(folder, -1)) {
+    Forget(copy->entry);
+  }
   *copy = {};
 }
 

@@ -39,8 +39,9 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded = 
 void RemoveCopy(int folder, Copy* copy);
 
 // Syncs the names in the open folder (a file renamed or removed there), so that a power cut cannot bring
-// back what a record is about to stop naming; a folder opened only to be passed through is synced with
-// the whole file system of `file`, a file there. False when the disk fails it.
+// back what a record is about to stop naming; a folder opened only to be passed through is opened anew
+// to be synced, or, where it cannot be, its whole file system is, through `file` (a file there, or -1).
+// False when the disk fails it.
 bool NamesDurable(int folder, int file);
 
 // Records the copy at `copyPath` (absolute), the file of identity `device`/`inode`, and where the file

@@ -3,6 +3,8 @@
 // Bytes moved between open files a bounded chunk at a time, as a write into a track needs them: tracks
 // can be gigabytes large and sparse. Every function answers 0 or the errno that stopped it.
 
+#include <QByteArray>
+#include <QList>
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
@@ -24,10 +26,13 @@ int ReadPiece(int fd, char* data, qint64 size, qint64 offset, qint64* got);
 // hole in the target wherever whole blocks of the target fall into it: left unwritten in a new file, or,
 // with `punch`, punched into a file that holds data there (written as zeros where the file system
 // cannot punch). The target grows to hold the range, a hole at its end included. Where no one needs to see
-// the bytes (`seen`) and they keep their place in a page, the kernel copies them (copy_file_range) without
-// bringing them through this process.
-// With `stop`, the copy ends with ECANCELED once it is set, and `done` tells how many bytes from the
-// start of the range are in the target by then (also on success and on any other error).
+// the bytes (`seen`) and the range starts at a block's edge in both files, its blocks are cloned where the
+// file system can (they share the source's blocks on the disk until either changes); else, on a file
+// system on another computer, the kernel copies what keeps its place in a page (its server can), and on
+// this computer's disks the bytes come through this process, which is as fast there as the kernel's copy. What is
+// written is on the disk when the copy answers, but not synced (Sync): the disk takes it a window at a time as the copy
+// goes. With `stop`, the copy ends with ECANCELED once it is set, and `done` tells how many bytes from the start of the
+// range are in the target by then (also on success and on any other error).
 struct Progress {
   const std::atomic<bool>* stop = nullptr;
   qint64 done = 0;
@@ -43,6 +48,19 @@ bool HasHoles(int fd);
 // Turns every whole block of zeros into a hole: for a copy of a sparse file that another writer has
 // filled in.
 int DigHoles(int fd);
+
+// A range of a file, [from, to).
+struct Range {
+  qint64 from = 0;
+  qint64 to = 0;
+  bool operator==(const Range&) const = default;
+};
+// The ranges where `a` and `b`, at the same offsets, map the very same blocks of the disk (a clone and its
+// source, as CopyRange leaves them): they hold the same bytes without either being read. Both are
+// flushed first, so that a change not yet on the disk counts. Only blocks whose place the file system
+// tells plainly count (no inline, packed, compressed, encrypted or unwritten ones); none where the file
+// system shares no blocks or cannot tell.
+QList<Range> SameBlocks(int a, int b);
 
 // Whether `length` bytes of `a` at `aOffset` equal those of `b` at `bOffset`.
 int SameBytes(int a, qint64 aOffset, int b, qint64 bOffset, qint64 length, bool* same);
@@ -64,6 +82,20 @@ void TellMovesTo(std::atomic<qint64>* lastMoved);
 const std::atomic<bool>* StopCopiesWhen(const std::atomic<bool>* stop);
 // Flushes the file, or a folder's entries, to the disk; a file's pages are waited for a piece at a time.
 int Sync(int fd);
+
+// Removes `name` from the open folder `folder` and closes `fd`, the file's descriptor. On a disk of this
+// computer the name goes first and the file is closed with CloseLater: what a large file's last close frees
+// (its pages, its blocks, which some disks discard at once) waits until the write has answered. On a file
+// system of another computer or of FUSE, which keep a removed open file under another name until it is
+// closed, it is closed first. 0 or the errno of the removal (the file is closed all the same).
+int RemoveOpenFile(int folder, const QByteArray& name, int fd);
+// Closes `fd` once this thread's work has answered, while KeepCloses holds them, where it lies on a disk
+// of this computer; else at once.
+void CloseLater(int fd);
+// While on, CloseLater on this thread keeps what it is given until CloseKept: the file work's writes so
+// answer before they free the files they replaced and removed. CloseKept closes them and ends the keeping.
+void KeepCloses();
+void CloseKept();
 
 // The size of the file, or -1 with errno set.
 qint64 SizeOf(int fd);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 #include "trackfile/FileBytes.h"
 #include "trackfile/JournalText.h"
@@ -107,9 +108,11 @@ int Back(int track, int undo, const Plan& plan, qint64 length) {
 }
 
 // The bytes the change replaces and the ones it writes, into the undo file, with the sums of both
-// versions' pieces taken as they pass; then the sum of the shared end, which the write never touches (the
-// shared start's was taken as the two were compared).
-int KeepBytes(int track, int newVersion, int undo, const Plan& plan, PieceSums::Sums* sums) {
+// versions' pieces taken as they pass; then the sum of the shared end, which the write never touches,
+// unless the check of the new version took it (`tailSum`; the shared start's was taken as the two were
+// compared).
+int KeepBytes(int track, int newVersion, int undo, const Plan& plan, const std::optional<quint64>& tailSum,
+              PieceSums::Sums* sums) {
   sums->piece = PieceSums::PieceSize(std::max(plan.UndoOld(), plan.End() - plan.prefix));
   PieceSums::Stream old(sums->piece);
   PieceSums::Stream fresh(sums->piece);
@@ -131,8 +134,12 @@ int KeepBytes(int track, int newVersion, int undo, const Plan& plan, PieceSums::
   if (const int error = FileBytes::CopyRange(track, plan.prefix, plan.UndoOld(), undo, 0, false, &kept)) return error;
   sums->old = old.Finish();
   sums->fresh = fresh.Finish();
-  if (plan.oldSize == plan.newSize) return PieceSums::OfRange(track, plan.End(), plan.suffix, &sums->tail);
-  return 0;
+  if (plan.oldSize != plan.newSize) return 0;
+  if (tailSum) {
+    sums->tail = *tailSum;
+    return 0;
+  }
+  return PieceSums::OfRange(track, plan.End(), plan.suffix, &sums->tail);
 }
 
 // The disk holds what the track grows by, and keeps it for the write where the file system can.
@@ -217,7 +224,7 @@ Outcome Change(int track, int newVersion, int undo, const Plan& plan, const Piec
 // CopyJournal::RecordInPlace; then Change: Forward (FileBytes::CopyRange into the track), or Back from
 // the undo file on a failure; then TrackHoldsNewVersion.
 Outcome Write(int track, const QString& trackPath, int newVersion, const QString& newPath, const QString& undoFolder,
-              qint64 sameEnd) {
+              const SameEnd& sameEnd) {
   struct stat before {};
   Identity fresh;
   if (::fstat(track, &before) != 0 || !IdentityOf(newVersion, &fresh)) return {errno, false};
@@ -226,10 +233,16 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   // The shared start's sum is taken as it is compared.
   PieceSums::Stream head(std::numeric_limits<qint64>::max());
   if (const int error =
-          FileBytes::CommonEnds(track, plan.oldSize, newVersion, plan.newSize, &plan.prefix, &plan.suffix, sameEnd,
-                                [&head](const char* data, qint64 size) { head.Add(data, size); }))
+          FileBytes::CommonEnds(track, plan.oldSize, newVersion, plan.newSize, &plan.prefix, &plan.suffix,
+                                sameEnd.length, [&head](const char* data, qint64 size) { head.Add(data, size); }))
     return {error, false};
   record.sums.head = WholeSum(head);
+  // Where the check summed the shared end, the part of it the write leaves alone is just that.
+  std::optional<quint64> tail;
+  if (sameEnd.sum && plan.oldSize == plan.newSize && plan.suffix >= sameEnd.length) {
+    plan.suffix = sameEnd.length;
+    tail = sameEnd.sum;
+  }
 
   // The bytes the change replaces and the ones it writes, kept where the journal can find them, with the
   // sums of both versions and the record itself: with them alone the next start can finish or undo the
@@ -239,7 +252,7 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   int error = 0;
   bool unrecorded = false;
   CopyJournal::Copy undo = CopyJournal::MakeCopy(folder, QStringLiteral(".undo"), &error, &unrecorded);
-  if (!error) error = KeepBytes(track, newVersion, undo.fd, plan, &record.sums);
+  if (!error) error = KeepBytes(track, newVersion, undo.fd, plan, tail, &record.sums);
   Identity undoId;
   if (!error && !IdentityOf(undo.fd, &undoId)) error = errno;
   if (!error) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 
+#include "trackfile/AudioPayload.h"
 #include "trackfile/CopyJournal.h"
 
 namespace trackfile::InPlaceWrite {
@@ -27,10 +28,11 @@ struct Outcome {
 
 // Makes the open track `track` (read and write; `trackPath` names it) into `newVersion`, a complete,
 // synced and recorded copy at `newPath`. The undo file is made in `undoFolder`. On an error the track is
-// put back as it was, its times included. `sameEnd` bytes at the ends of both files were already compared
-// byte for byte and found the same (by the check of the new version): they are not compared again.
+// put back as it was, its times included. `sameEnd` tells what the check of the new version found of both
+// files' ends: bytes it compared byte for byte and found the same are not compared again, and where it
+// summed them as it read them, a track whose size stays is not read for their sum again.
 Outcome Write(int track, const QString& trackPath, int newVersion, const QString& newPath, const QString& undoFolder,
-              qint64 sameEnd = 0);
+              const SameEnd& sameEnd = {});
 
 // Called with the track's offset each time a piece of the write is in it (tests cut a write there).
 void ObservePieces(std::function<void(qint64 offset)> observer);

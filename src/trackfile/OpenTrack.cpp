@@ -8,10 +8,13 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "trackfile/FileBytes.h"
+
 namespace trackfile {
 
 OpenTrack::~OpenTrack() {
-  if (fd_ >= 0) ::close(fd_);
+  // A track a new version replaced is freed at this last close, once the write has answered.
+  if (fd_ >= 0) FileBytes::CloseLater(fd_);
   if (folder_ >= 0) ::close(folder_);
 }
 

@@ -1,8 +1,11 @@
 #include "trackfile/PieceSums.h"
 
-#define XXH_INLINE_ALL
 #include <errno.h>
 #include <xxhash.h>
+// The library's sums with the widest vector instructions this processor has.
+#if defined(__x86_64__) || defined(__i386__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 

@@ -22,10 +22,14 @@ WriteResult Changed(const QString& reason) {
   return {WriteFailure::Changed, 0, reason};
 }
 
+bool FolderWritable(const OpenTrack& track) {
+  return ::faccessat(track.Folder(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 // Where the new version is made: beside the track, or in the journal's folder when the track's folder
 // may not be written. Owned by the caller only when it is not the track's folder.
 int StagingFolder(const OpenTrack& track, bool* beside) {
-  *beside = ::faccessat(track.Folder(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+  *beside = FolderWritable(track);
   if (*beside) return track.Folder();
   const QString journal = JournalFolder();
   if (journal.isEmpty()) {
@@ -37,8 +41,8 @@ int StagingFolder(const OpenTrack& track, bool* beside) {
 
 // The new version takes the track's place by a rename: only a file with no second link, into which the
 // new one can take everything it carries. False when it cannot, with nothing changed; else the answer.
-// Step 4a of a write (TrackFile.h): ReadAttributes and GiveAttributes, OpenTrack::Moved, renameat,
-// CopyJournal::NamesDurable.
+// Step 4a of a write (TrackFile.h): ReadAttributes and GiveAttributes, FileBytes::Sync (the new version
+// with them), OpenTrack::Moved, renameat, CopyJournal::NamesDurable.
 bool Rename(const OpenTrack& track, int stage, CopyJournal::Copy* copy, WriteResult* result) {
   if (track.Stat().st_nlink != 1) return false;
   FileAttributes attributes;
@@ -68,8 +72,14 @@ bool Rename(const OpenTrack& track, int stage, CopyJournal::Copy* copy, WriteRes
   return true;
 }
 
-// Step 4b's start: the track opened for writing, then InPlaceWrite::Write.
-WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy, qint64 sameEnd) {
+// The new version and its name in its folder on the disk.
+int SyncNewVersion(int copy, int stage) {
+  const int error = FileBytes::Sync(copy);
+  return error ? error : FileBytes::Sync(stage);
+}
+
+// Step 4b's start: the track opened for writing, the new version synced, then InPlaceWrite::Write.
+WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy, const SameEnd& sameEnd) {
   const int rw = ::openat(track.Folder(), QFile::encodeName(track.Name()).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (rw < 0) return FailedWith(errno, QStringLiteral("the track could not be opened for writing"));
   struct stat st {};
@@ -78,7 +88,7 @@ WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy, 
     result = Changed(QStringLiteral("another file took the track's place"));
   } else if (const QString moved = track.Moved(); !moved.isEmpty()) {
     result = Changed(moved);
-  } else if (const int error = FileBytes::Sync(stage)) {
+  } else if (const int error = SyncNewVersion(copy->fd, stage)) {
     result = FailedWith(error, QStringLiteral("the new version could not be synced"));
   } else {
     QString undoFolder = JournalFolder();
@@ -108,9 +118,13 @@ WriteResult InPlace(const OpenTrack& track, int stage, CopyJournal::Copy* copy, 
 
 }  // namespace
 
+bool LikelyInPlace(const OpenTrack& track) {
+  return track.Stat().st_nlink != 1 || !FolderWritable(track);
+}
+
 // Steps 2 to 5 of a write (TrackFile.h): StagingFolder, CopyJournal::MakeCopy (the entry, the empty copy,
 // its identity), `fill` (step 3), then Rename or InPlace, and CopyJournal::RemoveCopy.
-WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, const qint64* sameEnd) {
+WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, const SameEnd* sameEnd) {
   // A quit stops the making of the new version at its next piece, and the copy goes with its record: it
   // is this write's own and nothing else. A track that changes in place is finished or undone instead.
   if (InPlaceWrite::Stopping()) return FailedWith(ECANCELED, QStringLiteral("the program quits"));
@@ -134,7 +148,7 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, con
       if (const QString moved = track.Moved(); !moved.isEmpty())
         result = Changed(moved);
       else if (!(beside && Rename(track, stage, &copy, &result)))
-        result = InPlace(track, stage, &copy, sameEnd ? *sameEnd : 0);
+        result = InPlace(track, stage, &copy, sameEnd ? *sameEnd : SameEnd());
     }
   }
   // Where the disk is full: the new version's folder, unless a later step said which.

@@ -10,15 +10,20 @@
 #include <QString>
 #include <functional>
 
+#include "trackfile/AudioPayload.h"
 #include "trackfile/OpenTrack.h"
 
 namespace trackfile {
 
 // Makes the new version (with the track's extension) and lets `fill` write and check it; `fill` answers
-// a failure or nothing. Then, when the track is still as it was, puts it in the track's place. `sameEnd`,
-// when given, is read once `fill` has answered: how many bytes at the ends of the track and the new version
-// its check compared byte for byte and found the same, which a write in place need not compare again.
+// a failure or nothing. Then, when the track is still as it was, syncs it and puts it in the track's place.
+// `sameEnd`, when given, is read once `fill` has answered: what its check found of the ends of the track and
+// the new version, which a write in place need not compare (or sum) again.
 using FillNewVersion = std::function<WriteResult(int copy, const QString& copyPath)>;
-WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, const qint64* sameEnd = nullptr);
+WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, const SameEnd* sameEnd = nullptr);
+
+// Whether the track will most likely change in place: it has a second link, or its folder may not be
+// written. Its check may then take for the write in place what it reads anyway.
+bool LikelyInPlace(const OpenTrack& track);
 
 }  // namespace trackfile

@@ -573,14 +573,23 @@ QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan) {
 }
 
 // Fills the new version as `plan` says, then checks it: the lyrics read back, the audio is the track's
-// byte for byte, and every other tag is as it was. `sameEnd` takes how many bytes at the ends of both the
-// audio's comparison found the same. Step 3 of a write (TrackFile.h): the new head made before (NewMpegTag
-// with Id3v2Splice::Splice or the tag library's render; NewHead with FlacBlocks::WithLyrics or
-// Mp4Items::WithLyrics) and the track's other bytes, or SaveTag; FileBytes::CopyRange and FileBytes::Sync;
-// ReadLocal of the copy, CompareAudioPayload, ReadTagView of the copy and TagsNotKept.
-WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int copy, qint64* sameEnd) {
+// byte for byte, and every other tag is as it was; ReplaceTrack syncs it then, once, with what it is given
+// to take the track's place. `sameEnd` takes what the audio's comparison found of the ends of both, with
+// their sum where the write will most likely change the track in place. Step 3 of a write (TrackFile.h):
+// the new head made before (NewMpegTag with Id3v2Splice::Splice or the tag library's render; NewHead with
+// FlacBlocks::WithLyrics or Mp4Items::WithLyrics) and the track's other bytes, or SaveTag;
+// FileBytes::CopyRange; ReadLocal of the copy, CompareAudioPayload, ReadTagView of the copy and
+// TagsNotKept.
+WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int copy, SameEnd* sameEnd) {
   const qint64 size = track.Stat().st_size;
-  if (!plan.head.isEmpty()) {
+  if (!plan.head.isEmpty() && plan.head.size() == plan.to - plan.from) {
+    // The audio keeps its place: the whole track is copied from its start, a block's edge, so that a file
+    // system that clones files clones it, and the new head goes over the old one.
+    if (const int error = FileBytes::CopyRange(track.Fd(), 0, size, copy, 0, false))
+      return FailedWith(error, QStringLiteral("the track could not be copied"));
+    if (const int error = FileBytes::WriteAt(copy, plan.head.constData(), plan.head.size(), plan.from))
+      return FailedWith(error, QStringLiteral("the new tag could not be written"));
+  } else if (!plan.head.isEmpty()) {
     if (const int error = FileBytes::CopyRange(track.Fd(), 0, plan.from, copy, 0, false))
       return FailedWith(error, QStringLiteral("the track could not be copied"));
     if (const int error = FileBytes::WriteAt(copy, plan.head.constData(), plan.head.size(), plan.from))
@@ -598,13 +607,11 @@ WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int cop
       if (const int error = FileBytes::DigHoles(copy))
         return FailedWith(error, QStringLiteral("holes could not be kept"));
   }
-  if (const int error = FileBytes::Sync(copy))
-    return FailedWith(error, QStringLiteral("the new version could not be synced"));
   const TrackFileLyrics written = ReadLocal(FdPath(copy), plan.claimed);
   if (!written.canCarry || written.lyrics != plan.lyrics)
     return {WriteFailure::NotWhole, 0, QStringLiteral("the lyrics did not read back")};
   QString why;
-  if (CompareAudioPayload(track.Fd(), copy, plan.kind, &why, sameEnd) != PayloadMatch::Same) {
+  if (CompareAudioPayload(track.Fd(), copy, plan.kind, &why, sameEnd, LikelyInPlace(track)) != PayloadMatch::Same) {
     // A quit stopped the comparison: the copy goes with its record.
     if (InPlaceWrite::Stopping()) return FailedWith(ECANCELED, QStringLiteral("the program quits"));
     return {WriteFailure::NotWhole, 0, QStringLiteral("the audio did not stay as it was: ") + why};
@@ -663,7 +670,7 @@ WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, 
       return {WriteFailure::CannotCarry, 0, failure, NoLyricsBecause::Tag};
   }
 
-  qint64 sameEnd = 0;
+  SameEnd sameEnd;
   WriteResult result = ReplaceTrack(
       track, [&](int copy, const QString&) { return FillAndCheck(track, plan, copy, &sameEnd); }, &sameEnd);
   if (!result.Written()) return result;

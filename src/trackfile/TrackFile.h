@@ -13,12 +13,15 @@
 //     name, the copy is made, and the same entry takes its identity. Cut here: at most an empty copy that
 //     its entry names; the next start removes it.
 //  3. The complete new version is written into the copy (beside the track, or in the journal's folder),
-//     synced, its lyrics read back, its audio compared byte for byte with the track's, and every other tag
-//     field by field. Cut here: a recorded copy; the next start removes it, and only that very file. A quit
-//     stops it at its next piece and removes it with its record.
+//     its lyrics read back, its audio compared byte for byte with the track's (where the copy shares its
+//     blocks with the track on the disk, a clone, those blocks are the track's bytes and are not read), and
+//     every other tag field by field. Cut here: a recorded copy; the next start removes it, and only that
+//     very file. A quit stops it at its next piece and removes it with its record.
 //  4a. Where the copy can be given all that the track carries (one link, owner, group, mode, extended
-//     attributes, ACL), it is renamed over the track. The rename is atomic: the old file or the new one.
-//  4b. Otherwise the track changes in place. First the undo file (in the journal's folder) takes every
+//     attributes, ACL), it is, then synced and renamed over the track. The rename is atomic: the old file
+//     or the new one.
+//  4b. Otherwise the new version is synced and the track changes in place. First the undo file (in the journal's
+//  folder) takes every
 //     old byte the write will change and the new bytes of the changed range, the sums of both versions'
 //     pieces taken as they pass, and ends with the write's record; synced; the space the growth needs is
 //     reserved; then the journal records the write (sizes, the shared start and end, the pieces' sums,
@@ -30,7 +33,9 @@
 //     the new version's bytes; the entry dropped, the copies removed, each record going only once its
 //     copy's removal (or the rename of 4a) is synced in its folder (CopyJournal::NamesDurable). A copy that
 //     cannot be removed (its share gone) stays recorded until a later settling removes it, also while its
-//     share is not mounted.
+//     share is not mounted. What the last close of a removed copy or of a replaced track frees (a large
+//     file's pages, and its blocks, which some disks discard at once) is left until the write has
+//     answered, within its work (FileBytes::CloseLater).
 //
 // Who does each step: one name for each, which a grep finds; the helpers each calls are listed beside its
 // code. TagLibLyricsStore::Write runs the steps in this order, on the file work of the track's file system

@@ -165,12 +165,15 @@ bool RunWork(FileSystem on, const QString& file, std::function<void()> work, QOb
       tLane = lane;
       FileBytes::TellMovesTo(&lane->lastMoved);
       CopyJournal::HoldEntriesOfThisThread(true);
+      FileBytes::KeepCloses();
       work();
       CopyJournal::HoldEntriesOfThisThread(false);
-      FileBytes::TellMovesTo(nullptr);
-      tLane = nullptr;
       // Posted before the work counts as ended: whoever sees it ended may take the context away.
       QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
+      // What the last close of a replaced or removed file frees, after the answer, within the work.
+      FileBytes::CloseKept();
+      FileBytes::TellMovesTo(nullptr);
+      tLane = nullptr;
       {
         const std::lock_guard<std::mutex> lock(gMutex);
         lane->file.clear();

@@ -815,8 +815,9 @@ TEST_F(TrackWriteProgramTest, ACopyTheDiskNeverGotBeforeAPowerCutGoesWithItsReco
     std::optional<testsupport::SmallDisk> other;
     QString track;
     bool shaped = false;
-    // A disk that got the copy before the cut shows nothing: cut again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // A disk that got the copy before the cut shows nothing: cut again. Any program's sync on a busy
+    // machine lands it, so a few more tries than a quiet one needs.
+    for (int attempt = 0; attempt < 10; ++attempt) {
       for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
       for (const QString& name : Copies(where)) QFile::remove(QDir(where).filePath(name));

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "trackfile/AudioPayload.h"
 #include "trackfile/CopyJournal.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/InPlaceWrite.h"
@@ -31,7 +32,10 @@ bool CutOffWriteInPlace(const QString& track, const QByteArray& newVersion, qint
       if (offset >= killAt) ::raise(SIGKILL);
     });
     const int fd = ::open(QFile::encodeName(track).constData(), O_RDWR);
-    ::_exit(trackfile::InPlaceWrite::Write(fd, track, fresh.fd, fresh.path, trackfile::JournalFolder()).error);
+    // What the check of the new version finds of the two ends, their sum with it, as a write takes it.
+    trackfile::SameEnd sameEnd;
+    trackfile::CompareAudioPayload(fd, fresh.fd, trackfile::AudioKind::Mpeg, nullptr, &sameEnd, true);
+    ::_exit(trackfile::InPlaceWrite::Write(fd, track, fresh.fd, fresh.path, trackfile::JournalFolder(), sameEnd).error);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);

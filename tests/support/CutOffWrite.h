@@ -9,9 +9,10 @@
 
 namespace testsupport {
 
-// Writes `newVersion` in place into the track at `track` (a second link keeps it from being replaced), in
-// a child process killed once the track's offset `killAt` is written, through the journal folder the
-// process has set (trackfile::SetJournalFolder). Then the journal's entries bear an ended run's name.
+// Writes `newVersion` (an MP3 file) in place into the track at `track` (a second link keeps it from being
+// replaced), with what the check of the new version found of their ends, in a child process killed once
+// the track's offset `killAt` is written, through the journal folder the process has set
+// (trackfile::SetJournalFolder). Then the journal's entries bear an ended run's name.
 // False when the child did not end by the kill.
 bool CutOffWriteInPlace(const QString& track, const QByteArray& newVersion, qint64 killAt);
 

@@ -14,9 +14,13 @@
 #include <QUrl>
 
 #include "support/AudioFixtures.h"
+#include "support/CloningDisk.h"
 #include "support/QtGTest.h"
+#include "support/SmallDisk.h"
 #include "trackfile/AudioPayload.h"
+#include "trackfile/FileBytes.h"
 #include "trackfile/Id3v2Splice.h"
+#include "trackfile/PieceSums.h"
 #include "trackfile/TrackFile.h"
 
 namespace {
@@ -322,6 +326,65 @@ TEST(AudioPayloadTest, WhatCannotBeComparedIsUnreadable) {
   EXPECT_EQ(trackfile::CompareAudioPayload(-1, readable, AudioKind::Mpeg, &why), PayloadMatch::Unreadable);
   EXPECT_EQ(trackfile::CompareAudioPayload(readable, readable, AudioKind::Mpeg), PayloadMatch::Same);
   for (int fd : {readable, writeOnly, folder}) ::close(fd);
+}
+
+// All this process has read so far (/proc/self/io's rchar).
+qint64 ReadSoFar() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
+
+// On a disk that clones, a new version whose audio keeps its place shares the track's blocks: they are
+// the track's bytes and are not read, yet a byte of the new version's audio changed afterwards, which
+// gives its block a place of its own, is found where it is. Where the whole shared end was read, its sum
+// is the old file's; where blocks were not read, there is none.
+TEST(AudioPayloadTest, ACloneSharesItsAudioUnreadAndAByteChangedInItIsFound) {
+  if (::geteuid() != 0) GTEST_SKIP() << "disks of its own need the administrator";
+  const QByteArray old = Id3Tag(3, {{"TIT2", Id3Text(QStringLiteral("Night"))}}, 4096) + MpegAudio().repeated(3400);
+  const qint64 tag = Id3v2Splice::TagSizeAt(old);
+  const qint64 changed = tag + 5'000'000;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const testsupport::SmallDisk plain(dir.filePath(QStringLiteral("tmpfs")), "32m");
+  ASSERT_TRUE(plain.Mounted());
+  testsupport::OnEachDisk(dir.filePath(QStringLiteral("tmpfs")), [&](const QString& folder, bool clones) {
+    const int before = ::open(QFile::encodeName(WriteFile(folder, QStringLiteral("track.mp3"), old)).constData(),
+                              O_RDONLY | O_CLOEXEC);
+    const int after = ::open(QFile::encodeName(QDir(folder).filePath(QStringLiteral("new.mp3"))).constData(),
+                             O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(before, 0);
+    ASSERT_GE(after, 0);
+    // The title changed within the tag, as a tag that keeps its size is.
+    ASSERT_EQ(trackfile::FileBytes::CopyRange(before, 0, old.size(), after, 0, false), 0);
+    ASSERT_EQ(trackfile::FileBytes::WriteAt(after, "Light", 5, old.indexOf("Night")), 0);
+    ASSERT_EQ(trackfile::FileBytes::Sync(after), 0);
+
+    QString why;
+    trackfile::SameEnd end;
+    const qint64 reading = ReadSoFar();
+    EXPECT_EQ(trackfile::CompareAudioPayload(before, after, AudioKind::Mpeg, &why, &end, true), PayloadMatch::Same)
+        << why.toStdString();
+    const qint64 read = ReadSoFar() - reading;
+    EXPECT_EQ(end.length, old.size() - tag);
+    if (clones) {
+      EXPECT_LT(read, old.size() / 2);
+      EXPECT_FALSE(end.sum.has_value());
+    } else {
+      EXPECT_GE(read, 2 * (old.size() - tag));
+      EXPECT_EQ(end.sum, trackfile::PieceSums::Of(old.constData() + tag, old.size() - tag));
+    }
+
+    const char other = char(~old.at(changed));
+    ASSERT_EQ(trackfile::FileBytes::WriteAt(after, &other, 1, changed), 0);
+    ASSERT_EQ(trackfile::FileBytes::Sync(after), 0);
+    EXPECT_EQ(trackfile::CompareAudioPayload(before, after, AudioKind::Mpeg, &why), PayloadMatch::Differs);
+    EXPECT_EQ(why, QStringLiteral("the audio differs from its byte %1 on").arg(changed - tag));
+    ::close(before);
+    ::close(after);
+  });
 }
 
 }  // namespace

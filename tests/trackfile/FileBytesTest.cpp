@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "support/CloningDisk.h"
+#include "support/SmallDisk.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/TrackFile.h"
 
@@ -32,12 +34,13 @@ TEST(FileBytesTest, ASyncCountsAsWorkThatMovesAPieceAtATime) {
   EXPECT_EQ(FileBytes::Sync(fd), 0);
   EXPECT_GE(trackfile::FileBytes::Heartbeat() - before, quint64(kPieces));
 
-  // The copy of a large range syncs as it goes, and each synced piece counts too.
+  // The copy of a large range syncs as it goes, and each synced piece counts too (a copy a byte on, which
+  // no disk clones).
   const int to =
       ::open(QFile::encodeName(dir.filePath(QStringLiteral("copy"))).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(to, 0);
   const quint64 copying = trackfile::FileBytes::Heartbeat();
-  EXPECT_EQ(FileBytes::CopyRange(fd, 0, qint64(kPieces) * FileBytes::kChunk, to, 0, false), 0);
+  EXPECT_EQ(FileBytes::CopyRange(fd, 0, qint64(kPieces) * FileBytes::kChunk, to, 1, false), 0);
   EXPECT_GE(trackfile::FileBytes::Heartbeat() - copying, quint64(kPieces + 16));  // each piece copied, a window synced
   ::close(to);
   ::close(fd);
@@ -114,6 +117,69 @@ TEST(FileBytesTest, CommonEndsFindTheFirstAndLastDifferenceWhereverTheyFall) {
     ::close(a);
     ::close(b);
   }
+}
+
+// On a disk that clones, a copy that starts at a block's edge in both files shares the source's blocks (its
+// hole stays a hole) until a byte of it changes, which is then its own; a copy that does not start at a
+// block's edge, and any copy on a disk that does not clone, shares none. What it holds is the source's
+// in every case.
+TEST(FileBytesTest, ACopyFromABlocksEdgeSharesItsBlocksOnADiskThatClones) {
+  constexpr qint64 kBlock = 4096;
+  QByteArray bytes(3 * FileBytes::kChunk + 1234, Qt::Uninitialized);
+  for (qint64 i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919) >> 5);
+  const qint64 holeAt = FileBytes::kChunk, holeSize = 64 * kBlock;
+  bytes.replace(holeAt, holeSize, QByteArray(holeSize, '\0'));
+  if (::geteuid() != 0) GTEST_SKIP() << "disks of its own need the administrator";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const testsupport::SmallDisk plain(dir.filePath(QStringLiteral("tmpfs")), "16m");
+  ASSERT_TRUE(plain.Mounted());
+  testsupport::OnEachDisk(dir.filePath(QStringLiteral("tmpfs")), [&](const QString& folder, bool clones) {
+    const auto file = [&](const char* name) {
+      return ::open(QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(name))).constData(),
+                    O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    };
+    const int source = file("source");
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(FileBytes::WriteAt(source, bytes.constData(), holeAt, 0), 0);
+    ASSERT_EQ(FileBytes::WriteAt(source, bytes.constData() + holeAt + holeSize, bytes.size() - holeAt - holeSize,
+                                 holeAt + holeSize),
+              0);
+    ASSERT_EQ(FileBytes::Sync(source), 0);
+    ASSERT_TRUE(FileBytes::HasHoles(source));
+    const struct {
+      const char* name;
+      qint64 at;  // where the copy of the whole source goes
+    } rows[] = {{"from a block's edge", 0}, {"from another byte", 1}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      const int copy = file("copy");
+      ASSERT_GE(copy, 0);
+      ASSERT_EQ(FileBytes::CopyRange(source, 0, bytes.size(), copy, row.at, false), 0);
+      ASSERT_EQ(FileBytes::Sync(copy), 0);
+      QByteArray back(bytes.size(), Qt::Uninitialized);
+      qint64 got = 0;
+      ASSERT_EQ(FileBytes::ReadAt(copy, back.data(), back.size(), row.at, &got), 0);
+      EXPECT_TRUE(back == bytes);
+      const QList<FileBytes::Range> shared = FileBytes::SameBlocks(source, copy);
+      if (!clones || row.at != 0) {
+        EXPECT_TRUE(shared.isEmpty());
+      } else {
+        EXPECT_TRUE(FileBytes::HasHoles(copy));
+        // Both sides of the hole, to the end of the last block.
+        const qint64 end = (bytes.size() + kBlock - 1) / kBlock * kBlock;
+        EXPECT_EQ(shared, (QList<FileBytes::Range>{{0, holeAt}, {holeAt + holeSize, end}}));
+        const qint64 changed = 2 * FileBytes::kChunk + 10;
+        ASSERT_EQ(FileBytes::WriteAt(copy, "x", 1, changed), 0);
+        ASSERT_EQ(FileBytes::Sync(copy), 0);
+        const qint64 block = changed / kBlock * kBlock;
+        EXPECT_EQ(FileBytes::SameBlocks(source, copy),
+                  (QList<FileBytes::Range>{{0, holeAt}, {holeAt + holeSize, block}, {block + kBlock, end}}));
+      }
+      ::close(copy);
+    }
+    ::close(source);
+  });
 }
 
 }  // namespace

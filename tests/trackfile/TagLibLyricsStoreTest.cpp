@@ -1,6 +1,7 @@
 // Lyrics written into audio files: they read back, and every other piece of metadata and every byte of
 // audio stays as it was.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <taglib/apefile.h>
@@ -20,7 +21,10 @@
 #include <functional>
 
 #include "support/AudioFixtures.h"
+#include "support/CloningDisk.h"
 #include "support/QtGTest.h"
+#include "support/SmallDisk.h"
+#include "trackfile/FileBytes.h"
 #include "trackfile/FlacBlocks.h"
 #include "trackfile/Id3v2Splice.h"
 #include "trackfile/Mp4Items.h"
@@ -317,6 +321,63 @@ TEST_F(TagLibLyricsStoreTest, InAFolderThatCannotBeWrittenTheFileChangesWhereItI
   EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
   EXPECT_TRUE(Mp3Rest(ReadFile(path)) == Mp3Rest(mp3));
   QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Where the lyrics fit the tag and the audio keeps its place, the new version is a clone of the track on
+// a disk that clones: afterwards the track shares its audio's blocks with a clone made of it before, and
+// holds the lyrics (as the tag library and mutagen read them) and all else as it was; on a disk that does
+// not clone it shares nothing. Renamed over the track, or written in place (a second link).
+TEST_F(TagLibLyricsStoreTest, WhereTheLyricsFitTheTagADiskThatClonesKeepsTheAudiosBlocks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "disks of its own need the administrator";
+  const QString lyrics = QStringLiteral("夜の歌");
+  const struct {
+    const char* name;
+    const char* file;
+    QByteArray bytes;
+    qint64 audio;  // how many bytes at the end the audio is
+    std::function<QList<QByteArray>(const QByteArray&)> rest;
+  } rows[] = {
+      {"mp3", "a.mp3", Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 512) + MpegAudio().repeated(400),
+       MpegAudio().repeated(400).size(), Mp3Rest},
+      {"flac", "b.flac", Flac({{"TITLE", "Song"}}) + QByteArray(1 << 20, '\x5a'), 1 << 20, FlacRest},
+  };
+  const testsupport::SmallDisk plain(dir_.filePath(QStringLiteral("tmpfs")), "16m");
+  ASSERT_TRUE(plain.Mounted());
+  testsupport::OnEachDisk(dir_.filePath(QStringLiteral("tmpfs")), [&](const QString& folder, bool clones) {
+    for (const auto& row : rows)
+      for (const bool linked : {false, true}) {
+        SCOPED_TRACE(std::string(row.name) + (linked ? ", a second link" : ""));
+        const QString path = WriteFile(folder, QString::fromLatin1(row.file), row.bytes);
+        const QString second = path + QStringLiteral(".2"), keptPath = path + QStringLiteral(".kept");
+        if (linked) {
+          ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+        }
+        const int track = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const int kept = ::open(QFile::encodeName(keptPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(trackfile::FileBytes::CopyRange(track, 0, row.bytes.size(), kept, 0, false), 0);
+        ::close(track);
+
+        EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), lyrics)));
+        const QByteArray written = ReadFile(path);
+        EXPECT_EQ(written.size(), row.bytes.size());
+        EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, lyrics);
+        EXPECT_EQ(MutagenLyrics(path), lyrics);
+        EXPECT_TRUE(row.rest(written) == row.rest(row.bytes));
+        // From the first block the tag does not reach, to the end.
+        const int now = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const QList<trackfile::FileBytes::Range> shared = trackfile::FileBytes::SameBlocks(kept, now);
+        if (clones) {
+          ASSERT_FALSE(shared.isEmpty());
+          EXPECT_LE(shared.last().from, (written.size() - row.audio + 4095) / 4096 * 4096);
+          EXPECT_GE(shared.last().to, written.size());
+        } else {
+          EXPECT_TRUE(shared.isEmpty());
+        }
+        ::close(now);
+        ::close(kept);
+        for (const QString& name : {path, second, keptPath}) QFile::remove(name);
+      }
+  });
 }
 
 // Players do not all encode their addresses: a blank, a percent sign or kana written as they are in a
