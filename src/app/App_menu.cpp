@@ -14,6 +14,7 @@
 #include "diagnostics/winExceptionError.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
+#include "search/SearchEngine.h"
 #include "sites/SiteHosts.h"
 #include "sites/modQV.h"
 #include "ui/main/OutputDevices.h"
@@ -113,26 +114,6 @@ QList<SiteLink> SiteLinks() {
       {22, true, kGakkiMeChordHost, "/"},
       {24, true, kMikuWikiHost5, "/hmiku/"},
   };
-}
-
-struct SearchSite {
-  qint64 index;
-  bool* preference;
-  const char* name;
-};
-
-const QList<SearchSite>& SearchSites() {
-  static const QList<SearchSite> sites = {
-      {0, &modPrefs::search_useUtamap, "うたまっぷ"},
-      {1, &modPrefs::search_useKashiGet, "歌詞GET"},
-      {2, &modPrefs::search_useUtanet, "歌ネット"},
-      {3, &modPrefs::search_useExtraEngine, "Quavero (Web)"},
-      {4, &modPrefs::search_useJoysound, "JOYSOUND"},
-      {7, &modPrefs::search_useSing365com, "SING365"},
-      {8, &modPrefs::search_useLyricsSearchEngine, "Lyrics Search Engine"},
-      {9, &modPrefs::search_useMirel, "Mirelune"},
-  };
-  return sites;
 }
 
 // The application's side of the menu bars: the handlers bound by name, Quit, and the commands that
@@ -344,10 +325,9 @@ bool App::_SearchSelection_Action(qint64 index) {
   item->setChecked(!item->isChecked());
   const bool ticked = item->isChecked();
   QString name;
-  for (const SearchSite& site : SearchSites()) {
-    if (site.index != index) continue;
-    *site.preference = ticked;
-    name = QString::fromUtf8(site.name);
+  if (const SearchEngine* engine = SearchEngine::OfMenuRow(index)) {
+    *engine->Preference() = ticked;
+    name = engine->Name();
   }
   winMain::instance()->ChangeStatus(
       name + QStringLiteral("を") +

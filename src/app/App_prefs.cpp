@@ -7,6 +7,7 @@
 #include "net/ProxySettings.h"
 #include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
+#include "search/SearchEngine.h"
 #include "search/SearchWindowLink.h"
 #include "ui/main/winMain.h"
 #include "util/NilObjectException.h"
@@ -23,11 +24,9 @@ void TickSearchSelection(qint64 index, bool on) {
 // The Search menu's items exist once the menus have installed the menu bar.
 void TickSearchSites() {
   if (!App::MenuBar) return;
-  TickSearchSelection(0, modPrefs::search_useUtamap);
-  TickSearchSelection(1, modPrefs::search_useKashiGet);
-  TickSearchSelection(2, modPrefs::search_useUtanet);
-  TickSearchSelection(3, modPrefs::search_useExtraEngine);
-  TickSearchSelection(9, modPrefs::search_useMirel);
+  for (const SearchEngine* engine : SearchEngine::All())
+    if (engine->Menu().heading != SearchEngine::MenuHeading::None)
+      TickSearchSelection(engine->Menu().index, engine->Chosen());
 }
 
 }  // namespace

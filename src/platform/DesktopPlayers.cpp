@@ -1,16 +1,9 @@
 #include "platform/DesktopPlayers.h"
 
-#include "platform/ChildSpawn.h"
 #include "platform/StartupNotice.h"
 
 // GIO's headers name members "signals": the Qt keywords are off in this program.
-#include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <systemd/sd-journal.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,17 +11,12 @@
 #include <QMutex>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QThreadPool>
-#include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <tuple>
 #include <utility>
-#include <vector>
 
 namespace platform::DesktopPlayers {
 
@@ -39,13 +27,6 @@ constexpr qint64 kMaxEntryBytes = 1 << 20;
 constexpr qsizetype kMaxEntriesPerFolder = 4096;
 const QString kSuffix = QStringLiteral(".desktop");
 const QString kMpris = QStringLiteral("org.mpris.MediaPlayer2");
-// Of what a player writes while it is heard, only the end is kept, and of that a few lines are told.
-constexpr qsizetype kKeptBytes = 4096;
-constexpr qsizetype kToldLines = 10;
-constexpr qsizetype kToldLineLength = 240;
-// After the player's end, how long the end of its output is waited for: something it started may hold it.
-constexpr int kOutputGraceMs = 300;
-
 struct Unref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -221,53 +202,13 @@ QStringList Arguments(GDesktopAppInfo* app, const QString& file, QString* error)
   return List(argv);
 }
 
-// A descriptor moved above the ones a child is given, so that no two of them meet; closed on exec.
-int High(int fd) {
-  if (fd < 0) return fd;
-  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 16);
-  ::close(fd);
-  return high;
-}
-
-void Close(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-int ProcessDescriptor(pid_t pid) {
-  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
-// Starts `program` as a desktop starts an application: in a session of its own (a terminal's keys and
-// its closing do not reach it), every signal as the program sets it, descriptors `given` (source,
-// number) and no other, in `folder`. Answers the process, or 0 with the system's error number.
-pid_t Spawn(const QByteArray& program, const QList<QByteArray>& arguments, const QList<QByteArray>& environment,
-            const QList<std::pair<int, int>>& given, const QByteArray& folder, int* error) {
-  SpawnOptions options;
-  options.descriptors = given;
-  options.closeOthers = true;
-  options.folder = folder;
-  options.ownSession = true;
-  options.everySignalDefault = true;
-  return platform::Spawn(program, arguments, environment, options, error);
-}
-
-// Where a player's output goes once nobody hears it: the user's journal, under the program's name, where
-// there is one; else nowhere.
-int Sink(const QString& program) {
-  const int journal = sd_journal_stream_fd(program.toUtf8().constData(), LOG_INFO, 0);
-  if (journal >= 0) return High(journal);
-  return High(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-}
-
 }  // namespace
 
 // Starts the player off the main thread and hands its process to the main thread to be heard.
 struct Spawner {
   struct Result {
     Launch launch;
-    pid_t pid = 0, tee = 0;
-    int pidfd = -1, teePidfd = -1, said = -1;
+    ApplicationProcess::Started started;
   };
 
   static Result Run(const QString& name, xcb_connection_t* display) {
@@ -314,209 +255,18 @@ struct Spawner {
     QList<QByteArray> argv;
     for (const QString& a : arguments) argv << a.toLocal8Bit();
     int error = 0;
-    int output[2] = {-1, -1};
-    int said[2] = {-1, -1};
-    int sink = Sink(programName);
-    // What the player writes goes through tee: on to the journal (or nowhere), and to the program while
-    // it hears. tee outlives the program and goes on when the program stops hearing it.
-    const QString tee = QStandardPaths::findExecutable(QStringLiteral("tee"));
-    pid_t teePid = 0;
-    if (!tee.isEmpty() && ::pipe2(output, O_CLOEXEC) == 0 && ::pipe2(said, O_CLOEXEC) == 0) {
-      for (int* fd : {&output[0], &output[1], &said[0], &said[1]}) *fd = High(*fd);
-      teePid = Spawn(QFile::encodeName(tee), {"tee", "-p", "/dev/fd/3"}, environment,
-                     {{output[0], 0}, {sink, 1}, {-1, 2}, {said[1], 3}}, "/", &error);
-    }
-    if (teePid == 0) {
-      // Without tee the output goes straight where it would go on, and nothing of it is told.
-      for (int* fd : {&output[0], &output[1], &said[0], &said[1]}) Close(*fd);
-      output[1] = sink;
-      sink = -1;
-    }
-    const pid_t pid =
-        Spawn(QFile::encodeName(program), argv, environment, {{-1, 0}, {output[1], 1}, {output[1], 2}}, folder, &error);
-    for (int* fd : {&output[0], &output[1], &said[1], &sink}) Close(*fd);
-    if (pid == 0) {
+    out.started = ApplicationProcess::Start(QFile::encodeName(program), argv, environment, folder, programName, &error);
+    if (out.started.pid == 0) {
       if (!startupId.isEmpty()) g_app_launch_context_launch_failed(context, startupId.constData());
       g_object_unref(context);
-      Close(said[0]);
-      out.tee = teePid;
-      out.teePidfd = teePid ? ProcessDescriptor(teePid) : -1;
       out.launch.error = QStringLiteral("it could not be started: ") + QString::fromLocal8Bit(std::strerror(error));
       return out;
     }
     g_object_unref(context);
-    if (said[0] >= 0) ::fcntl(said[0], F_SETFL, ::fcntl(said[0], F_GETFL) | O_NONBLOCK);
     out.launch.outcome = Launch::Outcome::Launched;
-    out.pid = pid;
-    out.pidfd = ProcessDescriptor(pid);
-    out.tee = teePid;
-    out.teePidfd = teePid ? ProcessDescriptor(teePid) : -1;
-    out.said = said[0];
     return out;
   }
-
-  // On the main thread.
-  static Process* Hear(const Result& r) {
-    if (r.pid == 0 && r.tee == 0) return nullptr;
-    return new Process(r.pid, r.pidfd, r.tee, r.teePidfd, r.said);
-  }
 };
-
-Process::Process(qint64 pid, int pidfd, qint64 teePid, int teePidfd, int said)
-    : QObject(QCoreApplication::instance()),
-      pid_(pid),
-      pidfd_(pidfd),
-      teePid_(teePid),
-      teePidfd_(teePidfd),
-      said_(said) {
-  if (pid_ > 0 && pidfd_ >= 0) {
-    end_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
-    connect(end_, &QSocketNotifier::activated, this, &Process::Reap);
-  }
-  if (teePid_ > 0 && teePidfd_ >= 0) {
-    teeEnd_ = new QSocketNotifier(teePidfd_, QSocketNotifier::Read, this);
-    connect(teeEnd_, &QSocketNotifier::activated, this, &Process::ReapTee);
-  }
-  if ((pid_ > 0 && pidfd_ < 0) || (teePid_ > 0 && teePidfd_ < 0)) {
-    endPoll_ = new QTimer(this);
-    connect(endPoll_, &QTimer::timeout, this, [this] {
-      Reap();
-      ReapTee();
-    });
-    endPoll_->start(50);
-  }
-  if (said_ >= 0) {
-    reader_ = new QSocketNotifier(said_, QSocketNotifier::Read, this);
-    connect(reader_, &QSocketNotifier::activated, this, &Process::Read);
-  }
-  if (pid_ == 0) LetGo();  // only tee was left to reap
-}
-
-Process::~Process() {
-  for (int* fd : {&pidfd_, &teePidfd_, &said_}) Close(*fd);
-}
-
-void Process::Read() {
-  // Whatever is there now; only its end is kept.
-  while (said_ >= 0) {
-    char chunk[16384];
-    const ssize_t n = ::read(said_, chunk, sizeof chunk);
-    if (n > 0) {
-      kept_.append(chunk, n);
-      if (kept_.size() > kKeptBytes) kept_ = kept_.right(kKeptBytes);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
-    CloseSaid();
-  }
-  if (exited_ && grace_) Done(false);
-}
-
-void Process::CloseSaid() {
-  if (reader_) {
-    reader_->setEnabled(false);
-    reader_->deleteLater();
-    reader_ = nullptr;
-  }
-  Close(said_);
-}
-
-void Process::Reap() {
-  if (pid_ <= 0) return;
-  int status = 0;
-  const pid_t done = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
-  if (done == 0 || (done < 0 && errno == EINTR)) return;
-  pid_ = 0;
-  if (end_) end_->setEnabled(false);
-  Close(pidfd_);
-  exited_ = true;
-  exitCode_ = done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-  signal_ = done > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  // What it wrote last is read before its end is told, as long as nothing it left behind holds on.
-  Read();
-  if (lettingGo_ || said_ < 0) return Done(false);
-  grace_ = new QTimer(this);
-  grace_->setSingleShot(true);
-  connect(grace_, &QTimer::timeout, this, [this] { Done(true); });
-  grace_->start(kOutputGraceMs);
-}
-
-void Process::ReapTee() {
-  if (teePid_ <= 0) return;
-  const pid_t done = ::waitpid(static_cast<pid_t>(teePid_), nullptr, WNOHANG);
-  if (done == 0 || (done < 0 && errno == EINTR)) return;
-  teePid_ = 0;
-  if (teeEnd_) teeEnd_->setEnabled(false);
-  Close(teePidfd_);
-  DeleteWhenDone();
-}
-
-void Process::Done(bool leftBehind) {
-  if (grace_) {
-    grace_->stop();
-    grace_->deleteLater();
-    grace_ = nullptr;
-  }
-  if (told_) return;
-  told_ = true;
-  // Whoever hears the end may open a box, and this may be deleted in the box's own event loop.
-  const QPointer<Process> self(this);
-  Q_EMIT Ended(exitCode_, signal_, leftBehind);
-  if (self) DeleteWhenDone();
-}
-
-void Process::LetGo() {
-  lettingGo_ = true;
-  CloseSaid();
-  DeleteWhenDone();
-}
-
-void Process::Terminate() {
-  // Not reaped yet, so the id is still this child's: it started a session of its own, led by itself.
-  if (pid_ <= 0) return;
-  if (::kill(-static_cast<pid_t>(pid_), SIGTERM) != 0) ::kill(static_cast<pid_t>(pid_), SIGTERM);
-}
-
-void Process::DeleteWhenDone() {
-  if (lettingGo_ && pid_ == 0 && teePid_ == 0) {
-    if (endPoll_) endPoll_->stop();
-    deleteLater();
-  }
-}
-
-QString Process::Said() const {
-  QString text = QString::fromLocal8Bit(kept_);
-  // A terminal's colours and moves, and the carriage returns of a line written over, are no text.
-  static const QRegularExpression kEscape(QStringLiteral("\\x1b(\\[[0-9;?]*[ -/]*[@-~]|[@-_])"));
-  text.remove(kEscape);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(u'\r', u'\n');
-  QString clean;
-  for (const QChar c : text)
-    if (c == u'\n' || c == u'\t' || (!c.isNonCharacter() && c.category() != QChar::Other_Control)) clean += c;
-  QStringList lines;
-  for (const QString& line : clean.split(u'\n')) {
-    const QString t = line.trimmed();
-    if (!t.isEmpty()) lines << (t.size() > kToldLineLength ? t.left(kToldLineLength) + QStringLiteral("…") : t);
-  }
-  // A cut at the start may have cut its first line.
-  if (kept_.size() >= kKeptBytes && !lines.isEmpty()) lines.removeFirst();
-  return lines.mid(std::max<qsizetype>(0, lines.size() - kToldLines)).join(u'\n');
-}
-
-qint64 Process::CpuMs() const {
-  if (pid_ <= 0) return -1;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid_));
-  if (!stat.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray line = stat.read(4096);
-  // The fields after the program's name, which ends with the last ')': state is the first, then
-  // utime and stime are the 12th and 13th.
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 13) return -1;
-  const long ticks = ::sysconf(_SC_CLK_TCK);
-  return ticks > 0 ? (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ticks : -1;
-}
 
 bool ValidName(const QString& name) {
   static const QRegularExpression kName(
@@ -605,12 +355,12 @@ void Start(const QString& name, QObject* context, std::function<void(const Launc
       context, [name, display] { return Spawner::Run(name, display); },
       [done](const Spawner::Result& result) {
         Launch launch = result.launch;
-        launch.process = Spawner::Hear(result);
+        launch.process = ApplicationProcess::Hear(result.started);
         if (launch.process && launch.outcome != Launch::Outcome::Launched) launch.process->LetGo();
         done(launch);
       },
       [](const Spawner::Result& result) {
-        if (Process* process = Spawner::Hear(result)) process->LetGo();
+        if (ApplicationProcess* process = ApplicationProcess::Hear(result.started)) process->LetGo();
       });
 }
 

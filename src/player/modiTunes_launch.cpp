@@ -50,7 +50,7 @@ struct Launch {
   Target current;
   QList<Target> rest;  // the ways not tried yet
   QStringList before;  // the players on the bus when it was asked for (their keys)
-  QPointer<DesktopPlayers::Process> process;
+  QPointer<platform::ApplicationProcess> process;
   DesktopPlayers::AddOn addOn;
   QElapsedTimer started;
   qint64 cpuMs = -1;  // the player's processor time at the last look
@@ -65,7 +65,7 @@ Launch gLaunch;
 // A player started from its entry that came onto the bus as that very process: heard until it ends, so
 // that its end is told whenever it comes, and a crash's return waited for.
 struct Started {
-  QPointer<DesktopPlayers::Process> process;
+  QPointer<platform::ApplicationProcess> process;
   Target target;
   QList<Target> rest;  // the ways its launch had not tried, for an end before it was followed
   QString owner;       // its key on the bus ("pid N")
@@ -258,7 +258,7 @@ void StartByBus(const QString& name) {
 
 // The end of a player the program started, heard at whatever point it comes: before the player came onto
 // the bus, or after, before or after it was followed. Each is told once, by its name and how it ended.
-void Heard(DesktopPlayers::Process* process, int exitCode, int signal, bool leftBehind) {
+void Heard(platform::ApplicationProcess* process, int exitCode, int signal, bool leftBehind) {
   const QString how = How(exitCode, signal);
   if (process == gLaunch.process && gLaunch.active) {
     if (leftBehind) {
@@ -342,8 +342,8 @@ void StartFromEntry(const Target& target) {
             gLaunch.process = launch.process;
             gLaunch.addOn = launch.addOn;
             gLaunch.started.start();
-            DesktopPlayers::Process* process = launch.process;
-            QObject::connect(process, &DesktopPlayers::Process::Ended, QCoreApplication::instance(),
+            platform::ApplicationProcess* process = launch.process;
+            QObject::connect(process, &platform::ApplicationProcess::Ended, QCoreApplication::instance(),
                              [process, generation](int exitCode, int signal, bool leftBehind) {
                                if (generation == detail::Generation()) Heard(process, exitCode, signal, leftBehind);
                              });

@@ -97,96 +97,6 @@ QString CannotCarryExplanation(trackfile::NoLyricsBecause because, const QString
   return QString();
 }
 
-// The track the lyrics were meant for no longer plays. Asked for by the user, a box says so; after a
-// download the status line does, and nothing waits for an answer.
-QString TrackEnded(const iTunesStatus& target, bool manual) {
-  if (manual) {
-    modMsg::SimpleError(QStringLiteral("設定しようとした曲の再生が終了しています。"));
-    return kNotSet;
-  }
-  DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("SetLyrics: the track fetched for no longer plays"));
-  return QStringLiteral("《") + target.Title + QStringLiteral("》の再生が終了しているため、歌詞を設定しませんでした");
-}
-
-// The program follows another player now than the one whose track the lyrics are for: that track is
-// not written, wherever it stands. Asked for by the user, a box says so; after a download the status line.
-QString OtherPlayer(const iTunesStatus& target, bool manual) {
-  DebugLog::Event(QStringLiteral("Checkpoint"),
-                  QStringLiteral("SetLyrics: the track fetched for is another player's: ") + target.Player);
-  const QString switched = ProductName() + QStringLiteral(" 連携に切り替えたため、");
-  if (!manual) return switched + QStringLiteral("《") + target.Title + QStringLiteral("》に歌詞を設定しませんでした");
-  modMsg::SimpleError(switched + QStringLiteral("《") + target.Title + QStringLiteral("》に歌詞を設定できません。"));
-  return kNotSet;
-}
-
-// A download's write that cooperation decided on says it on the status line, so that following the
-// player never stops at a box; any other write, asked for by the user or by a download outside
-// cooperation, shows the box.
-QString CannotCarry(const iTunesStatus& track, bool manual, bool byCooperation) {
-  if (!manual && byCooperation)
-    return track.Title + QStringLiteral(" には歌詞を設定できません") +
-           CannotCarryReason(track.CannotCarryBecause, track.CannotCarryDetail);
-  modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》には歌詞が設定できません。"),
-                      CannotCarryExplanation(track.CannotCarryBecause, track.CannotCarryDetail));
-  return kNotSet;
-}
-
-// The file the player names is not the one the lyrics were fetched for: another file took its place.
-QString FileReplaced(const iTunesStatus& track, bool manual) {
-  DebugLog::Event(QStringLiteral("Error"), QStringLiteral("SetLyrics: the track's file was replaced: ") + track.Url);
-  const QString what =
-      QStringLiteral("《") + track.Title + QStringLiteral("》のファイルが別のファイルに置き換えられたため、");
-  if (!manual) return what + QStringLiteral("歌詞を設定しませんでした");
-  modMsg::SimpleError(what + QStringLiteral("歌詞を設定できません。"),
-                      QStringLiteral("歌詞をダウンロードしている間に、曲のファイルが置き換えられました。"));
-  return kNotSet;
-}
-
-// Lyrics of another song than the one playing: after a download only, so the status line says it.
-QString OtherSong(LyricsTarget::Verdict verdict, const LyricsTarget::Song& song, const iTunesStatus& track) {
-  DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("SetLyrics: the lyrics are of another song: ") +
-                                                    song.title + QStringLiteral(" / ") + song.artist);
-  return LyricsTarget::OtherSongText(verdict, song, track);
-}
-
-// What the decision says when it is not Write; empty when it is.
-QString Refused(LyricsTarget::Verdict verdict, const LyricsTarget::Request& request, const iTunesStatus& track,
-                bool manual) {
-  using V = LyricsTarget::Verdict;
-  switch (verdict) {
-    case V::Write: break;
-    case V::OtherPlayer: return OtherPlayer(request.target ? *request.target : track, manual);
-    case V::TrackEnded: return TrackEnded(request.target ? *request.target : track, manual);
-    case V::CannotCarry: return CannotCarry(track, manual, request.byCooperation);
-    case V::FileReplaced: return FileReplaced(track, manual);
-    case V::OtherTitle:
-    case V::OtherArtist: return OtherSong(verdict, request.onlySong.value_or(LyricsTarget::Song()), track);
-  }
-  return QString();
-}
-
-// Why a write into the track's file failed, as the status line says it after "歌詞を設定できませんでした".
-QString FailureCause(const trackfile::WriteResult& result) {
-  using F = trackfile::WriteFailure;
-  switch (result.failure) {
-    case F::DiskFull:
-      if (!result.folder.isEmpty())
-        return QDir::toNativeSeparators(result.folder) + QStringLiteral(" のディスクの空き容量が足りません");
-      return QStringLiteral("ディスクの空き容量が足りません");
-    case F::NoPermission: return QStringLiteral("曲のファイルに書き込む権限がありません");
-    case F::Changed: return QStringLiteral("書き込み中に曲のファイルが変更されました");
-    case F::Journal: return QStringLiteral("書き込みの記録を作成できません");
-    case F::NotWhole: return QStringLiteral("書き込んだ内容を確認できません");
-    case F::Unconfirmed: return QStringLiteral("書き込みは終わりましたが、曲のファイルを読み直せません");
-    case F::Unreadable: return QStringLiteral("曲のファイルを読み込めません");
-    case F::System: return QString::fromLocal8Bit(std::strerror(result.error));
-    case F::None:
-    case F::CannotCarry:
-    case F::Replaced: break;
-  }
-  return QString();
-}
-
 // The advice to users whose library lies on network storage: the option that pauses playback while a
 // track is written, named by its caption on the player's tab.
 QString NetworkAdvice() {
@@ -207,46 +117,156 @@ bool AdviceFits(const detail::FileWrite& write) {
          (failure == F::Changed || failure == F::NotWhole || failure == F::Unreadable || failure == F::System);
 }
 
-// The same, as the box explains it, and what became of the track.
-QString FailureExplanation(const trackfile::WriteResult& result) {
+// Why lyrics were not written, as the user is told it, for every refusal and failure in the two tables
+// below: what the status line says, and the box's headline and explanation. A refused write answers
+// `line` where it shows no box and kNotSet after one; a failed write shows the box and answers `line`.
+struct NotWritten {
+  QString line;
+  QString headline;  // empty: never a box
+  QString explanation;
+};
+
+// The texts of a write refused before it began, by the decision's verdict: `named` is the track the
+// status line and the box name, `song` the song of the lyrics.
+NotWritten RefusalText(LyricsTarget::Verdict verdict, const iTunesStatus& named, const LyricsTarget::Song& song) {
+  using V = LyricsTarget::Verdict;
+  const QString title = QStringLiteral("《") + named.Title + QStringLiteral("》");
+  switch (verdict) {
+    case V::Write: break;
+    case V::OtherPlayer: {
+      // The program follows another player now than the one whose track the lyrics are for.
+      const QString switched = ProductName() + QStringLiteral(" 連携に切り替えたため、");
+      return {switched + title + QStringLiteral("に歌詞を設定しませんでした"),
+              switched + title + QStringLiteral("に歌詞を設定できません。"),
+              {}};
+    }
+    case V::TrackEnded:
+      return {title + QStringLiteral("の再生が終了しているため、歌詞を設定しませんでした"),
+              QStringLiteral("設定しようとした曲の再生が終了しています。"),
+              {}};
+    case V::CannotCarry:
+      return {named.Title + QStringLiteral(" には歌詞を設定できません") +
+                  CannotCarryReason(named.CannotCarryBecause, named.CannotCarryDetail),
+              title + QStringLiteral("には歌詞が設定できません。"),
+              CannotCarryExplanation(named.CannotCarryBecause, named.CannotCarryDetail)};
+    case V::FileReplaced: {
+      // Another file took the place of the one the lyrics were fetched for.
+      const QString what = title + QStringLiteral("のファイルが別のファイルに置き換えられたため、");
+      return {what + QStringLiteral("歌詞を設定しませんでした"), what + QStringLiteral("歌詞を設定できません。"),
+              QStringLiteral("歌詞をダウンロードしている間に、曲のファイルが置き換えられました。")};
+    }
+    case V::OtherTitle:
+    case V::OtherArtist:
+      // After a download only: the status line says it.
+      return {LyricsTarget::OtherSongText(verdict, song, named), {}, {}};
+  }
+  return {};
+}
+
+// The texts of a write into the track's file that failed, by its cause: the status line's words in
+// parentheses, and the box's explanation with what became of the track. `advice`: the box ends with the
+// advice to users whose library lies on network storage.
+NotWritten FailureText(const trackfile::WriteResult& result, const iTunesStatus& track, bool advice) {
   using F = trackfile::WriteFailure;
   const QString system = QString::fromLocal8Bit(std::strerror(result.error));
+  QString cause;
   QString why;
   switch (result.failure) {
     case F::DiskFull:
+      cause = result.folder.isEmpty()
+                  ? QStringLiteral("ディスクの空き容量が足りません")
+                  : QDir::toNativeSeparators(result.folder) + QStringLiteral(" のディスクの空き容量が足りません");
       why = result.folder.isEmpty() ? QStringLiteral("ディスクの空き容量が足りません。")
                                     : QStringLiteral("次のフォルダのあるディスクの空き容量が足りません：") +
                                           QDir::toNativeSeparators(result.folder) + modStr::NL;
       why += QStringLiteral("空き容量を増やしてから、もう一度適用してください。");
       break;
-    case F::NoPermission: why = QStringLiteral("曲のファイルまたはそのフォルダに書き込む権限がありません。"); break;
+    case F::NoPermission:
+      cause = QStringLiteral("曲のファイルに書き込む権限がありません");
+      why = QStringLiteral("曲のファイルまたはそのフォルダに書き込む権限がありません。");
+      break;
     case F::Changed:
+      cause = QStringLiteral("書き込み中に曲のファイルが変更されました");
       why = QStringLiteral("書き込みの間に、曲のファイルがほかのプログラムによって変更、移動または削除されました。");
       break;
     case F::Journal:
+      cause = QStringLiteral("書き込みの記録を作成できません");
       why = QStringLiteral("書き込みの記録を作成できませんでした（") +
             QDir::toNativeSeparators(trackfile::JournalFolder()) + QStringLiteral("）：") + system;
       break;
-    case F::NotWhole: why = QStringLiteral("書き込んだ内容が正しいことを確認できませんでした。"); break;
+    case F::NotWhole:
+      cause = QStringLiteral("書き込んだ内容を確認できません");
+      why = QStringLiteral("書き込んだ内容が正しいことを確認できませんでした。");
+      break;
     case F::Unconfirmed:
       // The write went to its end: the track may hold the lyrics where its path no longer leads.
-      return QStringLiteral(
-                 "書き込みは最後まで行われましたが、その後に曲のファイルを読み直せなかったため（ディスクが取り"
-                 "外されたなど）、歌詞が設定されたかどうかを確認できませんでした。") +
-             modStr::NL +
-             QStringLiteral(
-                 "歌詞は設定されている可能性があります。曲のファイルのあるディスクがQuaveroの実行中に再び"
-                 "使えるようになると、もう一度確かめます。");
-    case F::Unreadable: why = QStringLiteral("曲のファイルを読み込めませんでした：") + system; break;
-    case F::System: why = QStringLiteral("曲のファイルに書き込めませんでした：") + system; break;
+      cause = QStringLiteral("書き込みは終わりましたが、曲のファイルを読み直せません");
+      return {QStringLiteral("歌詞を設定できたか確認できませんでした（") + cause + QStringLiteral("）"),
+              QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できたか確認できませんでした。"),
+              QStringLiteral("書き込みは最後まで行われましたが、その後に曲のファイルを読み直せなかったため（ディスクが"
+                             "取り外されたなど）、歌詞が設定されたかどうかを確認できませんでした。") +
+                  modStr::NL +
+                  QStringLiteral("歌詞は設定されている可能性があります。曲のファイルのあるディスクがQuaveroの実行中に"
+                                 "再び使えるようになると、もう一度確かめます。") +
+                  (advice ? modStr::NL + NetworkAdvice() : QString())};
+    case F::Unreadable:
+      cause = QStringLiteral("曲のファイルを読み込めません");
+      why = QStringLiteral("曲のファイルを読み込めませんでした：") + system;
+      break;
+    case F::System:
+      cause = system;
+      why = QStringLiteral("曲のファイルに書き込めませんでした：") + system;
+      break;
     case F::None:
     case F::CannotCarry:
     case F::Replaced: break;
   }
-  return why + modStr::NL +
-         (result.unfinished ? QStringLiteral("書き込みは、曲のファイルのあるディスクが再び使えるようになったとき、"
-                                             "または次にQuaveroを起動したときに完了します。")
-                            : QStringLiteral("曲のファイルは元のままです。"));
+  why +=
+      modStr::NL + (result.unfinished ? QStringLiteral("書き込みは、曲のファイルのあるディスクが再び使えるようになった"
+                                                       "とき、または次にQuaveroを起動したときに完了します。")
+                                      : QStringLiteral("曲のファイルは元のままです。"));
+  return {kNotSet + QStringLiteral("（") + cause + QStringLiteral("）"),
+          QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できませんでした。"),
+          advice ? why + modStr::NL + NetworkAdvice() : why};
+}
+
+// A write refused before it began says so in a box where the user asked for it, and where a track that
+// cannot carry lyrics was not cooperation's choice; else on the status line, so that a download's write
+// never waits on a box.
+QString Refused(LyricsTarget::Verdict verdict, const LyricsTarget::Request& request, const iTunesStatus& track,
+                bool manual) {
+  using V = LyricsTarget::Verdict;
+  if (verdict == V::Write) return QString();
+  const iTunesStatus& named =
+      (verdict == V::OtherPlayer || verdict == V::TrackEnded) && request.target ? *request.target : track;
+  const LyricsTarget::Song song = request.onlySong.value_or(LyricsTarget::Song());
+  switch (verdict) {
+    case V::OtherPlayer:
+      DebugLog::Event(QStringLiteral("Checkpoint"),
+                      QStringLiteral("SetLyrics: the track fetched for is another player's: ") + named.Player);
+      break;
+    case V::TrackEnded:
+      if (!manual)
+        DebugLog::Event(QStringLiteral("Checkpoint"),
+                        QStringLiteral("SetLyrics: the track fetched for no longer plays"));
+      break;
+    case V::FileReplaced:
+      DebugLog::Event(QStringLiteral("Error"),
+                      QStringLiteral("SetLyrics: the track's file was replaced: ") + track.Url);
+      break;
+    case V::OtherTitle:
+    case V::OtherArtist:
+      DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("SetLyrics: the lyrics are of another song: ") +
+                                                        song.title + QStringLiteral(" / ") + song.artist);
+      break;
+    case V::Write:
+    case V::CannotCarry: break;
+  }
+  const NotWritten text = RefusalText(verdict, named, song);
+  const bool box = !text.headline.isEmpty() && (manual || (verdict == V::CannotCarry && !request.byCooperation));
+  if (!box) return text.line;
+  modMsg::SimpleError(text.headline, text.explanation);
+  return kNotSet;
 }
 
 // A box about a file that does not answer opens once the write's call has ended, from the event loop:
@@ -315,24 +335,16 @@ QString WriteFailed(const detail::FileWrite& write, const iTunesStatus& track, b
   const trackfile::WriteResult& result = write.result;
   // A quit cut the wait short: nobody is told; the next start finishes what the write began.
   if (platform::QuitRequested) return kNotSet;
-  if (result.failure == F::Replaced) return FileReplaced(track, manual);
+  if (result.failure == F::Replaced) return Refused(LyricsTarget::Verdict::FileReplaced, {}, track, manual);
   if (result.failure == F::CannotCarry) {
     iTunesStatus refused = track;
     refused.CannotCarryBecause = result.because;
     refused.CannotCarryDetail = result.reason;
-    return CannotCarry(refused, manual, byCooperation);
+    return Refused(LyricsTarget::Verdict::CannotCarry, {nullptr, std::nullopt, byCooperation}, refused, manual);
   }
-  QString explanation = FailureExplanation(result);
-  if (AdviceFits(write)) explanation += modStr::NL + NetworkAdvice();
-  if (result.failure == F::Unconfirmed) {
-    modMsg::SimpleError(
-        QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できたか確認できませんでした。"),
-        explanation);
-    return QStringLiteral("歌詞を設定できたか確認できませんでした（") + FailureCause(result) + QStringLiteral("）");
-  }
-  modMsg::SimpleError(QStringLiteral("《") + track.Title + QStringLiteral("》に歌詞を設定できませんでした。"),
-                      explanation);
-  return kNotSet + QStringLiteral("（") + FailureCause(result) + QStringLiteral("）");
+  const NotWritten text = FailureText(result, track, AdviceFits(write));
+  modMsg::SimpleError(text.headline, text.explanation);
+  return text.line;
 }
 
 // What the status line says when a write that did not answer ends after all.
@@ -351,53 +363,55 @@ QString EndedLate(const trackfile::WriteResult& result, const QString& title) {
          QStringLiteral("）");
 }
 
-// Steps after listening has been switched on; answers the status text. A write into the file hands its
-// answer to `ended` as soon as the file work ends, from whatever event loop runs then (a box or a file
-// dialog the user opened meanwhile), and resumes playback there: only the return waits for that loop.
-QString Write(const QString& lyrics, const QString& title, const QString& artist, bool manual,
-              const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation,
-              const std::function<void(const QString&)>& status, const std::function<void(const QString&)>& ended) {
-  if (!iTunesExecuted || (!manual && AwaitingReturn())) {
-    // After a download the status line names the track not written; the user asked: the box.
-    if (!manual)
-      return ProductName() + QStringLiteral(" が終了したため、《") + (fetchedFor ? fetchedFor->Title : title) +
-             QStringLiteral("》に歌詞を設定しませんでした");
-    modMsg::iTunesNotStarted();
-    return kNotSet;
-  }
-  if (!iTunesControllable) UpdateStatus();
-  if (!iTunesControllable) {
-    NotResponding();
-    return kNotSet;
-  }
-  if (!Status) {
-    modMsg::SimpleError(ProductName() + QStringLiteral("の状況が取得できませんでした。"));
-    return ProductName() + QStringLiteral("の状況が取得できませんでした");
-  }
-  // The track the questions are about; the timer may put a new record in Status while they are open.
-  // A file still being read is read here: the write reads it anyway.
-  const std::shared_ptr<iTunesStatus> seen = detail::Settled(Status);
-  if (platform::QuitRequested) return kNotSet;
-  if (seen->CannotCarryBecause == trackfile::NoLyricsBecause::Reading) return FileNotAnswering({}, *seen);
-  if (seen->PlayerStatus == 0) {
-    modMsg::SimpleError(ProductName() + QStringLiteral("で曲が再生されていません。"));
-    return kNotSet;
-  }
-  // The track the lyrics are for: the one fetched for, else the one seen now.
-  const iTunesStatus target = fetchedFor ? *fetchedFor : *seen;
-  LyricsTarget::Request request{&target, std::nullopt, byCooperation};
-  if (onlySong) request.onlySong = *onlySong;
-  // A write asked for by a download reports its refusal on the status line.
-  if (const QString refused = Refused(LyricsTarget::Decide(request, *seen), request, *seen, manual); !refused.isEmpty())
-    return refused;
-  if (const QString hanging = trackfile::HangingWork(seen->Url, seen->File, int(Timings.fileNoAnswerMs));
-      !hanging.isEmpty())
-    return DiskHangs(hanging, *seen);
+// The two moments of the check before a write.
+enum class Moment { BeforeQuestions, BeforeWriting };
 
+// The check before a write, made before the questions and again right before writing, over the player's
+// record as it is now: its file read when it is still being read (the write reads it anyway), what only
+// that moment asks (a track that plays; a player that answers, and the file's identity looked at), where
+// the lyrics may go (LyricsTarget::Decide) and no work on the track's disk that does not answer. The
+// first check makes the track seen `target` unless the lyrics were fetched for another. Empty when the
+// write may go on, `track` then the record checked; else what the write answers.
+QString CheckTrack(Moment moment, const iTunesStatus* fetchedFor, std::optional<iTunesStatus>& target,
+                   LyricsTarget::Request& request, bool manual, std::shared_ptr<iTunesStatus>& track) {
+  track = detail::Settled(Status);
+  if (platform::QuitRequested) return kNotSet;
+  if (track->CannotCarryBecause == trackfile::NoLyricsBecause::Reading) return FileNotAnswering({}, *track);
+  std::optional<trackfile::FileIdentity> file;
+  if (moment == Moment::BeforeQuestions) {
+    if (track->PlayerStatus == 0) {
+      modMsg::SimpleError(ProductName() + QStringLiteral("で曲が再生されていません。"));
+      return kNotSet;
+    }
+    target = fetchedFor ? *fetchedFor : *track;
+    request.target = &*target;
+  } else {
+    if (!iTunesControllable) {
+      NotResponding();
+      return kNotSet;
+    }
+    // Looked at off this thread: a file that does not answer at once is held to its identity by the write.
+    if (target->File.known)
+      if (const std::optional<trackfile::FileLook> look = trackfile::LookAtFile(track->Url)) file = look->identity;
+  }
+  // A write asked for by a download reports its refusal on the status line.
+  if (const QString refused = Refused(LyricsTarget::Decide(request, *track, file), request, *track, manual);
+      !refused.isEmpty())
+    return refused;
+  if (const QString hanging = trackfile::HangingWork(track->Url, track->File, int(Timings.fileNoAnswerMs));
+      !hanging.isEmpty())
+    return DiskHangs(hanging, *track);
+  return QString();
+}
+
+// The questions before a write, about the track `seen`: lyrics it holds already, the confirmation and the
+// overwrite warning the preferences ask for. Empty when the write goes on; else what it answers.
+QString Questions(const QString& lyrics, const QString& title, const QString& artist, bool manual,
+                  const iTunesStatus& seen) {
   bool overwriteQuestion = false;
-  if (!seen->Lyrics.isEmpty()) {
-    if (lyrics.compare(seen->Lyrics, Qt::CaseInsensitive) == 0) {
-      if (ContinuousMode()) PlayerControl(1, seen->Player);
+  if (!seen.Lyrics.isEmpty()) {
+    if (lyrics.compare(seen.Lyrics, Qt::CaseInsensitive) == 0) {
+      if (ContinuousMode()) PlayerControl(1, seen.Player);
       return QStringLiteral("既に同じ歌詞が設定されています");
     }
     switch (modPrefs::itunes_overwrite) {
@@ -412,60 +426,38 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
         overwriteQuestion = true;
     }
   }
-
   if (modPrefs::itunes_confirmBeforeApplying &&
       !modMsg::ContinueConfirmation(
           title + QStringLiteral(" / ") + artist + modStr::NL + Quoted(lyrics),
-          QStringLiteral("この歌詞を《") + seen->Title + QStringLiteral("》に設定してもよろしいですか？")))
+          QStringLiteral("この歌詞を《") + seen.Title + QStringLiteral("》に設定してもよろしいですか？")))
     return kCancelled;
-  if (overwriteQuestion && !modMsg::OverwriteWarning(QStringLiteral("《") + seen->Title +
+  if (overwriteQuestion && !modMsg::OverwriteWarning(QStringLiteral("《") + seen.Title +
                                                          QStringLiteral("》には、既に歌詞が設定されています。") +
                                                          modStr::NL + QStringLiteral("上書きしてもよろしいですか？"),
-                                                     QStringLiteral("現在の歌詞 ") + Quoted(seen->Lyrics) + modStr::NL +
+                                                     QStringLiteral("現在の歌詞 ") + Quoted(seen.Lyrics) + modStr::NL +
                                                          QStringLiteral("新しい歌詞 ") + Quoted(lyrics)))
     return kCancelled;
+  return QString();
+}
 
-  // Right before writing, the player's current track is read again: the lyrics go only into the
-  // track they are meant for.
-  UpdateStatus();
-  if (!Status) {
-    modMsg::SimpleError(ProductName() + QStringLiteral("が終了しているため、歌詞を設定できません。"));
-    return kNotSet;
-  }
-  const std::shared_ptr<iTunesStatus> current = detail::Settled(Status);
-  if (platform::QuitRequested) return kNotSet;
-  if (current->CannotCarryBecause == trackfile::NoLyricsBecause::Reading) return FileNotAnswering({}, *current);
-  const bool pausing = modPrefs::itunes_pauseBeforeApply && current->PlayerStatus != 2;
-  if (!iTunesControllable) {
-    NotResponding();
-    return kNotSet;
-  }
-  std::optional<trackfile::FileIdentity> file;
-  // Looked at off this thread: a file that does not answer at once is held to its identity by the write.
-  if (target.File.known)
-    if (const std::optional<trackfile::FileLook> look = trackfile::LookAtFile(current->Url)) file = look->identity;
-  if (const QString refused = Refused(LyricsTarget::Decide(request, *current, file), request, *current, manual);
-      !refused.isEmpty())
-    return refused;
-
-  if (const QString hanging = trackfile::HangingWork(current->Url, current->File, int(Timings.fileNoAnswerMs));
-      !hanging.isEmpty())
-    return DiskHangs(hanging, *current);
-
+// Writes the lyrics into the file of `track` (expected to be `file`), the player paused first when
+// `pausing`, and answers the status text. The file work runs off the main thread; the program goes on
+// answering, and the window stays the user's. Its answer goes to `ended` as soon as the file work ends,
+// from whatever event loop runs then, and playback resumes there: only the return waits for that loop.
+QString WriteFile(const QString& lyrics, const iTunesStatus& track, const trackfile::FileIdentity& file, bool pausing,
+                  bool manual, bool cooperation, const std::function<void(const QString&)>& status,
+                  const std::function<void(const QString&)>& ended) {
   modAE::EventRecord event;
   modAE::SetRawData(event, QStringLiteral("data"), QStringLiteral("utxt"), modAE::StringToUTXT(lyrics));
   // Every command of this write goes to the player of the track written into; paused by the program,
   // it stays the one followed until it is resumed.
-  const QString player = current->Player.isEmpty() ? PlayerBusName : current->Player;
-  // The file work runs off the main thread; the program goes on answering, and the window stays the user's.
+  const QString player = track.Player.isEmpty() ? PlayerBusName : track.Player;
   struct Tail {
     bool over = false;
     bool waitTold = false;
     QString answer;
   };
   const auto tail = std::make_shared<Tail>();
-  const iTunesStatus track = *current;
-  const bool cooperation = request.byCooperation;
   const auto end = [tail, track, lyrics, player, pausing, manual, cooperation, status,
                     ended](const detail::FileWrite& write) {
     if (std::exchange(tail->over, true)) return;
@@ -491,7 +483,7 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   // The write begins once the player has answered the pause, or its time to answer has passed: a player
   // that reads the file while it plays has stopped reading it by then.
   const auto begun = std::make_shared<bool>(false);
-  const auto begin = [=, text = event.Text(QStringLiteral("data")).value_or(QString()), file = target.File] {
+  const auto begin = [=, text = event.Text(QStringLiteral("data")).value_or(QString())] {
     if (std::exchange(*begun, true) || tail->over || platform::QuitRequested) return;
     detail::WriteTrackFile(
         track.Url, text, file, end,
@@ -516,6 +508,54 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
   if (!detail::Await([&] { return tail->over; }))
     end({{trackfile::WriteFailure::System, ECANCELED, QStringLiteral("the program quit during the write")}});
   return tail->answer;
+}
+
+// Steps after listening has been switched on: the player's state, the check, the questions, the check
+// again and the write; answers the status text. A write into the file hands its answer to `ended` as
+// soon as the file work ends (WriteFile).
+QString Write(const QString& lyrics, const QString& title, const QString& artist, bool manual,
+              const iTunesStatus* fetchedFor, const LyricsTarget::Song* onlySong, bool byCooperation,
+              const std::function<void(const QString&)>& status, const std::function<void(const QString&)>& ended) {
+  if (!iTunesExecuted || (!manual && AwaitingReturn())) {
+    // After a download the status line names the track not written; the user asked: the box.
+    if (!manual)
+      return ProductName() + QStringLiteral(" が終了したため、《") + (fetchedFor ? fetchedFor->Title : title) +
+             QStringLiteral("》に歌詞を設定しませんでした");
+    modMsg::iTunesNotStarted();
+    return kNotSet;
+  }
+  if (!iTunesControllable) UpdateStatus();
+  if (!iTunesControllable) {
+    NotResponding();
+    return kNotSet;
+  }
+  if (!Status) {
+    modMsg::SimpleError(ProductName() + QStringLiteral("の状況が取得できませんでした。"));
+    return ProductName() + QStringLiteral("の状況が取得できませんでした");
+  }
+  // The track the lyrics are for: the one fetched for, else the one the first check sees. The questions
+  // are about the record checked: the timer may put a new record in Status while they are open.
+  std::optional<iTunesStatus> target;
+  LyricsTarget::Request request{nullptr, std::nullopt, byCooperation};
+  if (onlySong) request.onlySong = *onlySong;
+  std::shared_ptr<iTunesStatus> track;
+  if (const QString answer = CheckTrack(Moment::BeforeQuestions, fetchedFor, target, request, manual, track);
+      !answer.isEmpty())
+    return answer;
+  if (const QString answer = Questions(lyrics, title, artist, manual, *track); !answer.isEmpty()) return answer;
+
+  // Right before writing, the player's current track is read again: the lyrics go only into the
+  // track they are meant for.
+  UpdateStatus();
+  if (!Status) {
+    modMsg::SimpleError(ProductName() + QStringLiteral("が終了しているため、歌詞を設定できません。"));
+    return kNotSet;
+  }
+  if (const QString answer = CheckTrack(Moment::BeforeWriting, fetchedFor, target, request, manual, track);
+      !answer.isEmpty())
+    return answer;
+  const bool pausing = modPrefs::itunes_pauseBeforeApply && track->PlayerStatus != 2;
+  return WriteFile(lyrics, *track, target->File, pausing, manual, request.byCooperation, status, ended);
 }
 
 }  // namespace

@@ -216,8 +216,8 @@ namespace {
 class Engine final : public SearchEngine {
  public:
   Engine()
-      : SearchEngine(
-            {kName, QStringLiteral("SLyricsSearchEngine"), kMaxPage, 0, &modPrefs::search_useLyricsSearchEngine}) {}
+      : SearchEngine({kName, QStringLiteral("SLyricsSearchEngine"), kMaxPage, 0,
+                      &modPrefs::search_useLyricsSearchEngine, "LyricsSearchEngine"}) {}
   bool Starts(const SearchQuery& query) const override {
     return SingleByte(query) && Chosen() && (!query.title.isEmpty() || !query.artist.isEmpty());
   }

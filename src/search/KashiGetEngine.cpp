@@ -76,7 +76,14 @@ namespace {
 // Built whole, though a search never starts it; its pages are counted from 1.
 class Engine final : public SearchEngine {
  public:
-  Engine() : SearchEngine({kName, QStringLiteral("SKashiGet"), kMaxPage, 1, &modPrefs::search_useKashiGet}) {}
+  Engine()
+      : SearchEngine({kName,
+                      QStringLiteral("SKashiGet"),
+                      kMaxPage,
+                      1,
+                      &modPrefs::search_useKashiGet,
+                      "KashiGet",
+                      {MenuHeading::Japanese, 1, {}, false}}) {}
   bool Starts(const SearchQuery&) const override { return false; }
   Request RequestFor(const SearchQuery& query, qint64 page) const override {
     return {RequestURL(SiteHosts::Origin(QLatin1String("http"), SiteHosts::kKashiGetLyricHost), query, page), {}};

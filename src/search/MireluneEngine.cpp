@@ -58,7 +58,14 @@ namespace {
 // One request with every keyword; one answer holds every hit, so it never pages.
 class Engine final : public SearchEngine {
  public:
-  Engine() : SearchEngine({kName, QStringLiteral("SMirel"), -1, -1, &modPrefs::search_useMirel}) {}
+  Engine()
+      : SearchEngine({kName,
+                      QStringLiteral("SMirel"),
+                      -1,
+                      -1,
+                      &modPrefs::search_useMirel,
+                      "Mirel",
+                      {MenuHeading::Japanese, 9, QStringLiteral("Mirelune(VOCALOID)")}}) {}
   bool Starts(const SearchQuery&) const override {
     return Chosen() && Configured(MakerServices::AnimeSongSearchBase(), QStringLiteral("Mirelune"),
                                   QStringLiteral("anime-song search"));

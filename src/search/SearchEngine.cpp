@@ -14,6 +14,12 @@ const QList<const SearchEngine*>& SearchEngine::All() {
   return engines;
 }
 
+const SearchEngine* SearchEngine::OfMenuRow(qint64 index) {
+  for (const SearchEngine* engine : All())
+    if (engine->Menu().heading != MenuHeading::None && engine->Menu().index == index) return engine;
+  return nullptr;
+}
+
 bool SearchEngine::SingleByte(const SearchQuery& query) {
   return !modStr::ContainsTwoBytesChar(query.title) && !modStr::ContainsTwoBytesChar(query.artist) &&
          !modStr::ContainsTwoBytesChar(query.lyrics) && !modStr::ContainsTwoBytesChar(query.tv);

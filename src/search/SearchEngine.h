@@ -3,7 +3,8 @@
 // One search engine as the search session drives it: its name and socket, its page limit, the rule
 // that says whether it runs for a query, the request for a page, the reading of a result page and the
 // rule for a failed request. SearchEngine::All() is the one list of engines; everything that names
-// every engine (the sockets, the command's checks, the Search button's tip) walks it.
+// every engine (the sockets, the command's checks, the Search button's tip, the Search menu's rows and
+// ticks, the version service's providers) walks it.
 
 #include <QByteArray>
 #include <QList>
@@ -16,12 +17,23 @@
 
 class SearchEngine {
  public:
+  // The heading of the Search menu an engine's row stands under.
+  enum class MenuHeading { None, General, Japanese };
+  // The engine's row in the Search menu, whose tick is its preference; none where heading is None.
+  struct MenuRow {
+    MenuHeading heading = MenuHeading::None;
+    qint64 index = -1;        // the item's index, which its command gets; its shortcut is Cmd+index
+    QString caption;          // empty: the display name
+    bool autoEnabled = true;  // false: the item stays disabled
+  };
   struct Traits {
-    QString name;                  // display name: the Search button's tip, the progress tip, error headlines
-    QString socket;                // the object name of the engine's socket
-    qint64 maxPage = -1;           // result pages it may fetch; -1: it has no page limit of its own
-    qint64 firstPage = -1;         // the page a search starts at; -1: the page count is left as it is
-    const bool* chosen = nullptr;  // the user's preference that switches it on
+    QString name;                    // display name: the Search button's tip, the progress tip, error headlines
+    QString socket;                  // the object name of the engine's socket
+    qint64 maxPage = -1;             // result pages it may fetch; -1: it has no page limit of its own
+    qint64 firstPage = -1;           // the page a search starts at; -1: the page count is left as it is
+    bool* chosen = nullptr;          // the user's preference that switches it on
+    const char* provider = nullptr;  // its id in the version service's list of providers to switch off
+    MenuRow menu = {};
   };
   struct Request {
     QString url;
@@ -50,6 +62,12 @@ class SearchEngine {
   qint64 MaxPage() const { return traits_.maxPage; }
   qint64 FirstPage() const { return traits_.firstPage; }
   bool Chosen() const { return *traits_.chosen; }
+  // The user's preference itself, which the Search menu's tick and the version service set.
+  bool* Preference() const { return traits_.chosen; }
+  const char* Provider() const { return traits_.provider; }
+  const MenuRow& Menu() const { return traits_.menu; }
+  // The Search menu's caption for its row.
+  QString MenuCaption() const { return traits_.menu.caption.isEmpty() ? traits_.name : traits_.menu.caption; }
 
   // Whether it runs for these keywords (its preference is read here too).
   virtual bool Starts(const SearchQuery& query) const = 0;
@@ -68,6 +86,8 @@ class SearchEngine {
 
   // Every engine, in the order the Search button's tip names them.
   static const QList<const SearchEngine*>& All();
+  // The engine of the Search menu's row with this index; none for an index no row has.
+  static const SearchEngine* OfMenuRow(qint64 index);
   // True when no keyword holds a two-byte character (the English engines run only then).
   static bool SingleByte(const SearchQuery& query);
   // True for a maker's service whose address is configured; otherwise logs that it is not searched.

@@ -10,7 +10,7 @@ namespace Sing365Engine {
 namespace {
 class Engine final : public SearchEngine {
  public:
-  Engine() : SearchEngine({kName, QStringLiteral("SSing365"), -1, 0, &modPrefs::search_useSing365com}) {}
+  Engine() : SearchEngine({kName, QStringLiteral("SSing365"), -1, 0, &modPrefs::search_useSing365com, "Sing365com"}) {}
   bool Starts(const SearchQuery& query) const override {
     return SingleByte(query) && Chosen() &&
            (!query.title.isEmpty() || !query.artist.isEmpty() || !query.lyrics.isEmpty());

@@ -117,7 +117,14 @@ EnginePage ParsePage(const QByteArray& body) {
 namespace {
 class Engine final : public SearchEngine {
  public:
-  Engine() : SearchEngine({kName, QStringLiteral("SUtamap"), kMaxPage, 0, &modPrefs::search_useUtamap}) {}
+  Engine()
+      : SearchEngine({kName,
+                      QStringLiteral("SUtamap"),
+                      kMaxPage,
+                      0,
+                      &modPrefs::search_useUtamap,
+                      "Utamap",
+                      {MenuHeading::Japanese, 0}}) {}
   bool Starts(const SearchQuery&) const override { return Chosen(); }
   Request RequestFor(const SearchQuery& query, qint64 page) const override {
     return {RequestURL(SiteHosts::Origin(QLatin1String("https"), SiteHosts::kUtaMapHost), query, page,

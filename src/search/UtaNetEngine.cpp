@@ -81,7 +81,14 @@ namespace {
 // One page per search, numbered 1; a title search, so it needs a title.
 class Engine final : public SearchEngine {
  public:
-  Engine() : SearchEngine({kName, QStringLiteral("SUtanet"), kMaxPage, 1, &modPrefs::search_useUtanet}) {}
+  Engine()
+      : SearchEngine({kName,
+                      QStringLiteral("SUtanet"),
+                      kMaxPage,
+                      1,
+                      &modPrefs::search_useUtanet,
+                      "Utanet",
+                      {MenuHeading::Japanese, 2}}) {}
   bool Starts(const SearchQuery& query) const override { return Chosen() && !query.title.isEmpty(); }
   Request RequestFor(const SearchQuery& query, qint64 page) const override {
     return {RequestURL(SiteHosts::Origin(QLatin1String("https"), SiteHosts::kUtaNetHost), query, page,

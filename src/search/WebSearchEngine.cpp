@@ -145,7 +145,14 @@ namespace {
 // refusing the request (400, 403), and then no dialog is shown.
 class Engine final : public SearchEngine {
  public:
-  Engine() : SearchEngine({kName, QStringLiteral("SExtraEngine"), 1, 1, &modPrefs::search_useExtraEngine}) {}
+  Engine()
+      : SearchEngine({kName,
+                      QStringLiteral("SExtraEngine"),
+                      1,
+                      1,
+                      &modPrefs::search_useExtraEngine,
+                      "ExtraEngine",
+                      {MenuHeading::General, 3, QStringLiteral("Quavero (Web版)")}}) {}
   bool Starts(const SearchQuery&) const override {
     return Chosen() &&
            Configured(MakerServices::WebSearchEndpoint(), QStringLiteral("ExtraEngine"), QStringLiteral("web-search"));

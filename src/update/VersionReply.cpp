@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "prefs/modPrefs.h"
+#include "search/SearchEngine.h"
 #include "update/winSoftwareUpdate.h"
 #include "util/DebugLog.h"
 #include "util/modMsg.h"
@@ -40,18 +41,6 @@ qint64 WholeNumber(const QJsonValue& value, const QString& key) {
   return value.toInteger(static_cast<qint64>(number));
 }
 
-struct Provider {
-  const char* id;
-  bool* preference;
-};
-
-const Provider kProviders[] = {
-    {"Utamap", &modPrefs::search_useUtamap},           {"KashiGet", &modPrefs::search_useKashiGet},
-    {"Utanet", &modPrefs::search_useUtanet},           {"LyricsSearchEngine", &modPrefs::search_useLyricsSearchEngine},
-    {"Sing365com", &modPrefs::search_useSing365com},   {"Mirel", &modPrefs::search_useMirel},
-    {"ExtraEngine", &modPrefs::search_useExtraEngine}, {"Joysound", &modPrefs::search_useJoysound},
-};
-
 void SwitchOffProviders(const QJsonValue& value, const QString& key, State& state) {
   QJsonArray ids;
   if (value.isArray()) {
@@ -62,13 +51,16 @@ void SwitchOffProviders(const QJsonValue& value, const QString& key, State& stat
   }
   for (qsizetype i = 0; i < ids.size(); ++i) {
     const QString id = Text(ids.at(i), key + u'[' + QString::number(i) + u']');
-    for (const Provider& provider : kProviders) {
-      if (id.compare(QLatin1String(provider.id), Qt::CaseInsensitive) != 0) continue;
-      if (*provider.preference) {
-        *provider.preference = false;
-        ++state.switchedOff;
-      }
-      break;
+    const auto named = [&id](const char* provider) {
+      return id.compare(QLatin1String(provider), Qt::CaseInsensitive) == 0;
+    };
+    // The engines by their provider ids, and JOYSOUND, which has no engine here.
+    bool* preference = named("Joysound") ? &modPrefs::search_useJoysound : nullptr;
+    for (const SearchEngine* engine : SearchEngine::All())
+      if (named(engine->Provider())) preference = engine->Preference();
+    if (preference && *preference) {
+      *preference = false;
+      ++state.switchedOff;
     }
   }
   Log(QStringLiteral("Checkpoint"), QString::number(state.switchedOff) +

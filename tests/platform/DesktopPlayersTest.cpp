@@ -122,9 +122,10 @@ DesktopPlayers::Launch StartAndWait(const QString& name, std::optional<std::tupl
   DesktopPlayers::Start(name, QCoreApplication::instance(), [&](const DesktopPlayers::Launch& launch) {
     result = launch;
     if (ended && launch.process)
-      QObject::connect(launch.process, &DesktopPlayers::Process::Ended, [ended](int code, int signal, bool leftBehind) {
-        *ended = {code, signal, leftBehind};
-      });
+      QObject::connect(launch.process, &platform::ApplicationProcess::Ended,
+                       [ended](int code, int signal, bool leftBehind) {
+                         *ended = {code, signal, leftBehind};
+                       });
   });
   EXPECT_TRUE(testsupport::WaitUntil([&] { return result.has_value(); }, 10000));
   return result.value_or(DesktopPlayers::Launch{});
@@ -210,7 +211,7 @@ TEST(DesktopPlayersTest, APlayerStartsAsTheDesktopStartsItAndItsWordsStayOffTheT
   EXPECT_EQ(read(".args"), QStringLiteral("player %1 --icon player-icon %").arg(apps.Path() + "/player.desktop"));
 
   // Let go of, it runs on; nothing more of it is kept, and it is never stopped by the program.
-  QPointer<DesktopPlayers::Process> process = launch.process;
+  QPointer<platform::ApplicationProcess> process = launch.process;
   const qint64 pid = process->Pid();
   process->LetGo();
   QTest::qWait(100);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QSignalSpy>
 
 #include "net/QVSearchSocket.h"
@@ -93,6 +94,29 @@ TEST_F(SearchSessionTest, OneSocketPerEngineInTheListsOrder) {
   EXPECT_FALSE(SearchSession::AnyChosen());
   modPrefs::search_useKashiGet = true;
   EXPECT_TRUE(SearchSession::AnyChosen());
+}
+
+// What the menu, its ticks and the version service take from the list: no two engines share a socket,
+// a preference, a provider id or a Search menu row.
+TEST_F(SearchSessionTest, EachEngineHasItsOwnSocketPreferenceProviderAndMenuRow) {
+  QStringList sockets, providers;
+  QList<bool*> preferences;
+  QList<qint64> rows;
+  for (const SearchEngine* engine : SearchEngine::All()) {
+    sockets << engine->SocketName();
+    ASSERT_TRUE(engine->Provider()) << engine->Name().toStdString();
+    providers << QString::fromLatin1(engine->Provider()).toLower();
+    preferences << engine->Preference();
+    if (engine->Menu().heading != SearchEngine::MenuHeading::None) {
+      rows << engine->Menu().index;
+      EXPECT_EQ(SearchEngine::OfMenuRow(engine->Menu().index), engine);
+    }
+  }
+  EXPECT_EQ(QSet<QString>(sockets.begin(), sockets.end()).size(), sockets.size());
+  EXPECT_EQ(QSet<QString>(providers.begin(), providers.end()).size(), providers.size());
+  EXPECT_EQ(QSet<bool*>(preferences.begin(), preferences.end()).size(), preferences.size());
+  EXPECT_EQ(QSet<qint64>(rows.begin(), rows.end()).size(), rows.size());
+  EXPECT_FALSE(SearchEngine::OfMenuRow(4));  // JOYSOUND has no engine and no row
 }
 
 TEST_F(SearchSessionTest, EnginesStartByTheirRules) {

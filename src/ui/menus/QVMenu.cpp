@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "search/SearchEngine.h"
 #include "sites/SiteHosts.h"
 #include "ui/menus/MenuHandler.h"
 #include "ui/menus/MenuNames.h"
@@ -445,18 +446,22 @@ void QVMenu::LinkMenu() {
 
 void QVMenu::SearchMenu() {
   QMenu* m = AddMenu(MenuName::SearchMenu, modMenu::SearchMenu());
-  const auto engine = [&](qint64 index, const QString& caption, const char* shortcut, bool autoEnabled = true) {
-    // Checkable, so the tick that the preferences set has its place; no tick is set here.
-    AddItem(m, MenuName::SearchSelection, caption, shortcut, autoEnabled, index)->setCheckable(true);
+  // The engines' rows under their heading, in the engine list's order.
+  const auto engines = [&](SearchEngine::MenuHeading heading) {
+    for (const SearchEngine* engine : SearchEngine::All()) {
+      const SearchEngine::MenuRow& row = engine->Menu();
+      if (row.heading != heading) continue;
+      const QByteArray shortcut = "Cmd+" + QByteArray::number(row.index);
+      // Checkable, so the tick that the preferences set has its place; no tick is set here.
+      AddItem(m, MenuName::SearchSelection, engine->MenuCaption(), shortcut.constData(), row.autoEnabled, row.index)
+          ->setCheckable(true);
+    }
   };
   AddItem(m, MenuName::SearchDescription0, QStringLiteral("全般"), "");
-  engine(3, QStringLiteral("Quavero (Web版)"), "Cmd+3");
+  engines(SearchEngine::MenuHeading::General);
   AddSeparator(m, MenuName::UntitledSeparator4);
   AddItem(m, MenuName::SearchDescription1, QStringLiteral("邦楽"), "");
-  engine(0, QStringLiteral("うたまっぷ"), "Cmd+0");
-  engine(1, QStringLiteral("歌詞GET"), "Cmd+1", false);
-  engine(2, QStringLiteral("歌ネット"), "Cmd+2");
-  engine(9, QStringLiteral("Mirelune(VOCALOID)"), "Cmd+9");
+  engines(SearchEngine::MenuHeading::Japanese);
 }
 
 void QVMenu::iTunesMenu() {

@@ -8,7 +8,6 @@
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
 #include "platform/KeyboardState.h"
-#include "player/modiTunes.h"
 #include "resources/BundleResources.h"
 #include "search/SearchSession.h"
 #include "search/TitleArtistSplit.h"
@@ -43,23 +42,13 @@ winSearch::winSearch(QWidget* parent) : QMainWindow(parent) {
   CreateControls();
   BindEngines();
   LayoutControls();
-  // The player bridge cancels a running search before it moves the player.
-  modiTunes::SearchWindow.searchRunning = [] { return existing() && existing()->IsSearching(); };
-  modiTunes::SearchWindow.cancelSearch = [] {
-    if (existing()) existing()->PushSearchButton();
-  };
   ApplyPrefs();
   RestoreState();
   TakeOverEarlySearch();
 }
 
 winSearch::~winSearch() {
-  modiTunes::SearchWindow.toggleOn = nullptr;
-  modiTunes::SearchWindow.searchRunning = nullptr;
-  modiTunes::SearchWindow.cancelSearch = nullptr;
-  modiTunes::SearchWindow.launchRefused = nullptr;
-  modiTunes::SearchWindow.launching = nullptr;
-  modiTunes::SearchWindow.tell = nullptr;
+  RemovePlayerHooks();
   // No report of the search may reach the window while it goes.
   disconnect(session_, nullptr, this, nullptr);
 }

@@ -77,9 +77,10 @@ class winSearch : public QMainWindow, public MenuHandler {
   QVSearchSocket* SExtraEngine() const { return Socket("SExtraEngine"); }
   const QList<QVSearchSocket*>& Engines() const;
 
-  // --- engine handlers, one triple per socket: thin calls into the session's steps for that engine.
-  // GoSearch: the request for the socket's next page is sent. ParseResult: a result page arrived.
-  // ErrorEnd: a request failed; true when it was dealt with and no dialog is shown. ---
+  // --- engine handlers, one triple per socket named above: thin calls into the session's steps for that
+  // engine. GoSearch: the request for the socket's next page is sent. ParseResult: a result page arrived.
+  // ErrorEnd: a request failed; true when it was dealt with and no dialog is shown. The session hears
+  // every socket itself: an engine added to the list needs no accessor or triple here. ---
   void SUtamap_GoSearch();
   void SUtamap_ParseResult(const QByteArray& content);
   bool SUtamap_ErrorEnd(qint64 code);
@@ -286,6 +287,8 @@ class winSearch : public QMainWindow, public MenuHandler {
   void RestoreState();
   void StoreState();
   void RegisterLinks();
+  static void InstallPlayerHooks();
+  static void RemovePlayerHooks();
   bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;

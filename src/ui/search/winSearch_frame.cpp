@@ -86,6 +86,11 @@ void winSearch::RegisterAccessor() {
 
 void winSearch::RegisterLinks() {
   connect(this, &winSearch::ReauthenticationRequested, this, [] { winZelvano::instance()->Reauthenticate(); });
+  InstallPlayerHooks();
+}
+
+// What the player bridge asks of the window and tells it, every hook set here and cleared below.
+void winSearch::InstallPlayerHooks() {
   // The toggle is the program's record of whether cooperation is on: the player bridge reads it there.
   modiTunes::SearchWindow.toggleOn = [] { return existing() && existing()->iTunesSyncButton()->Value(); };
   modiTunes::SearchWindow.continuousEnabled = [] {
@@ -99,6 +104,15 @@ void winSearch::RegisterLinks() {
     SearchWindowHost::Instance()->ChangeStatus(player + QStringLiteral(" を起動しています..."));
   };
   modiTunes::SearchWindow.tell = [](const QString& text) { SearchWindowHost::Instance()->ChangeStatus(text); };
+  // The player bridge cancels a running search before it moves the player.
+  modiTunes::SearchWindow.searchRunning = [] { return existing() && existing()->IsSearching(); };
+  modiTunes::SearchWindow.cancelSearch = [] {
+    if (existing()) existing()->PushSearchButton();
+  };
+}
+
+void winSearch::RemovePlayerHooks() {
+  modiTunes::SearchWindow = {};
 }
 
 void winSearch::RestoreState() {

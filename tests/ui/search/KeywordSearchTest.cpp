@@ -73,7 +73,7 @@ class Browser : public QObject {
 const QLatin1StringView kSiteHosts[] = {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost,
                                         SiteHosts::kLyricsSearchEngineSearchHost, SiteHosts::kKashiGetLyricHost};
 
-class SearchWindowTest : public ::testing::Test {
+class KeywordSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::ResetPrefsAndLog();
@@ -130,7 +130,7 @@ class SearchWindowTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SearchWindowTest, UtaMapPagesUpToTheLimit) {
+TEST_F(KeywordSearchTest, UtaMapPagesUpToTheLimit) {
   server.Route("/searchkasi.php",
                HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS"));
   modPrefs::search_useUtamap = true;
@@ -159,7 +159,7 @@ TEST_F(SearchWindowTest, UtaMapPagesUpToTheLimit) {
   EXPECT_EQ(window->SearchResultsList()->CountAllResults, 20);
 }
 
-TEST_F(SearchWindowTest, PagesWithoutHitsEndTheEngine) {
+TEST_F(KeywordSearchTest, PagesWithoutHitsEndTheEngine) {
   modPrefs::search_useUtamap = true;
   Keywords(U("無い歌"));
   for (const QByteArray& body : {ReadFixture(QStringLiteral("search/utamap_none.html")), QByteArray()}) {
@@ -174,7 +174,7 @@ TEST_F(SearchWindowTest, PagesWithoutHitsEndTheEngine) {
   }
 }
 
-TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
+TEST_F(KeywordSearchTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
   modPrefs::search_useUtamap = true;
   SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, QStringLiteral("http://127.0.0.1:1"));  // nobody listens
   Keywords(U("さくら"));
@@ -194,7 +194,7 @@ TEST_F(SearchWindowTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
 // words that fit each failure: "could not connect" only where no site was reached (not for an HTTP
 // error, nor for a failure after a first page); a site that answered with nothing (Uta-Net's 404 is its
 // "nothing found") is no failure. The first case's window is kept as a picture.
-TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeSearched) {
+TEST_F(KeywordSearchTest, TheClosingCountNamesTheSitesThatCouldNotBeSearched) {
   modPrefs::search_useUtamap = modPrefs::search_useUtanet = true;
   const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::ClosedPort());
   const QString here = server.Url(QString());
@@ -309,7 +309,7 @@ TEST_F(SearchWindowTest, TheClosingCountNamesTheSitesThatCouldNotBeSearched) {
 // A search asked for from outside while the window is not built (as the program starts): its requests
 // go out in the call, the window built next takes the running search over with the keywords in its
 // fields, and a window whose showing is held appears only when the start-up shows its windows.
-TEST_F(SearchWindowTest, ASearchAskedForBeforeTheWindowIsBuiltGoesOutFirstAndTheWindowTakesItOver) {
+TEST_F(KeywordSearchTest, ASearchAskedForBeforeTheWindowIsBuiltGoesOutFirstAndTheWindowTakesItOver) {
   modPrefs::search_useUtamap = true;
   server.Route("/searchkasi.php",
                HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS"));
@@ -341,7 +341,7 @@ TEST_F(SearchWindowTest, ASearchAskedForBeforeTheWindowIsBuiltGoesOutFirstAndThe
 // However the proxy fails (nothing listens, it closes, it answers no HTTP, it is an SSH server, it
 // says nothing, it wants a password), the http and the https engine alike name the proxy and its
 // settings as a download does, and neither blames the site it never reached.
-TEST_F(SearchWindowTest, AFailingProxyIsNamedAndTheSiteIsNotBlamed) {
+TEST_F(KeywordSearchTest, AFailingProxyIsNamedAndTheSiteIsNotBlamed) {
   using testsupport::MisbehavingProxy;
   MisbehavingProxy closesAtOnce(MisbehavingProxy::Way::CloseAtOnce);
   MisbehavingProxy closesAfterRequest(MisbehavingProxy::Way::CloseAfterRequest);
@@ -414,7 +414,7 @@ TEST_F(SearchWindowTest, AFailingProxyIsNamedAndTheSiteIsNotBlamed) {
 
 // A site that could not be reached (nothing listens, or offline its name cannot be looked up) is
 // explained as a download explains it; it is not called unusable, nor the computer to be restarted.
-TEST_F(SearchWindowTest, ASiteNeverReachedIsNotCalledUnusable) {
+TEST_F(KeywordSearchTest, ASiteNeverReachedIsNotCalledUnusable) {
   modPrefs::search_useUtanet = true;
   SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost,
                            QStringLiteral("http://127.0.0.1:") + QString::number(testsupport::ClosedPort()));
@@ -439,7 +439,7 @@ TEST_F(SearchWindowTest, ASiteNeverReachedIsNotCalledUnusable) {
 
 // OK in the preferences moves the next search and the next download alike to the new proxy, though
 // the search window's sockets were made long before.
-TEST_F(SearchWindowTest, AProxyChangedWithOkServesTheNextSearchAndDownload) {
+TEST_F(KeywordSearchTest, AProxyChangedWithOkServesTheNextSearchAndDownload) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   modPrefs::OverridePrefFolders(folder.path(), folder.path());
@@ -490,7 +490,7 @@ TEST_F(SearchWindowTest, AProxyChangedWithOkServesTheNextSearchAndDownload) {
 
 // Every engine and the web-search service read on the network policy: hostile answers end the
 // engine with a dialog that says what happened, and the next search works.
-TEST_F(SearchWindowTest, HostileAnswersEndTheEngineWithAClearError) {
+TEST_F(KeywordSearchTest, HostileAnswersEndTheEngineWithAClearError) {
   testsupport::ServiceSettingsOverride settings("[lyrics_web]\nhost=lyrics.test\n");
   modPrefs::x_zelvano_url = server.Url(QStringLiteral("/quavero/03/"));
   const QByteArray chunk = QByteArray("<p>filler of a result page</p>\n").repeated(5000);
@@ -539,7 +539,7 @@ TEST_F(SearchWindowTest, HostileAnswersEndTheEngineWithAClearError) {
   EXPECT_EQ(main->StatusLine(), U("検索: 失敗しました（1 サイトを検索できませんでした）"));
 }
 
-TEST_F(SearchWindowTest, UtaNetAsksOnceAndItsNotFoundIsSilent) {
+TEST_F(KeywordSearchTest, UtaNetAsksOnceAndItsNotFoundIsSilent) {
   modPrefs::search_useUtanet = true;
   modPrefs::search_maxPage = 19;
   modPrefs::search_autoDetect = false;
@@ -570,7 +570,7 @@ TEST_F(SearchWindowTest, UtaNetAsksOnceAndItsNotFoundIsSilent) {
   EXPECT_TRUE(window->searchCanceled);
 }
 
-TEST_F(SearchWindowTest, EnglishEngineFollowsMoreSongsAndKeepsHitsOfEarlierPages) {
+TEST_F(KeywordSearchTest, EnglishEngineFollowsMoreSongsAndKeepsHitsOfEarlierPages) {
   modPrefs::search_useLyricsSearchEngine = true;
   modPrefs::search_autoDetect = false;
   const QByteArray page = ReadFixture(QStringLiteral("search/lyricssearchengine_latin1.html"));
@@ -615,7 +615,7 @@ TEST_F(SearchWindowTest, EnglishEngineFollowsMoreSongsAndKeepsHitsOfEarlierPages
   EXPECT_EQ(Logged(QStringLiteral("Error: LyricsSearchEngine: Failed to parse (format changed)")), 1);
 }
 
-TEST_F(SearchWindowTest, MireluneSendsItsHeaderOncePerRequest) {
+TEST_F(KeywordSearchTest, MireluneSendsItsHeaderOncePerRequest) {
   testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
   modPrefs::search_useMirel = true;
   modPrefs::search_newSongsFirst = true;
@@ -642,7 +642,7 @@ TEST_F(SearchWindowTest, MireluneSendsItsHeaderOncePerRequest) {
   EXPECT_EQ(dialogs.Pending(), 0);
 }
 
-TEST_F(SearchWindowTest, WebSearchKeepsKnownSitesAndAsksForSignIn) {
+TEST_F(KeywordSearchTest, WebSearchKeepsKnownSitesAndAsksForSignIn) {
   testsupport::ServiceSettingsOverride settings("[lyrics_web]\nhost=lyrics.test\n");
   modPrefs::x_zelvano_url = server.Url(QStringLiteral("/quavero/03/"));
   modPrefs::search_useExtraEngine = true;
@@ -691,7 +691,7 @@ TEST_F(SearchWindowTest, WebSearchKeepsKnownSitesAndAsksForSignIn) {
   EXPECT_EQ(Logged(QStringLiteral("Error: ExtraEngine: Failed to parse JSON: error: a hit is not an object")), 1);
 }
 
-TEST_F(SearchWindowTest, WebSearchHitsAreListedWithCleanedTitlesAndArtists) {
+TEST_F(KeywordSearchTest, WebSearchHitsAreListedWithCleanedTitlesAndArtists) {
   testsupport::ServiceSettingsOverride settings("[lyrics_web]\nhost=lyrics.test\n");
   modPrefs::x_zelvano_url = server.Url(QStringLiteral("/quavero/03/"));
   modPrefs::search_useExtraEngine = true;
@@ -737,7 +737,7 @@ TEST_F(SearchWindowTest, WebSearchHitsAreListedWithCleanedTitlesAndArtists) {
   EXPECT_EQ(main->StatusLine(), U("検索: 6 件見つかりました"));
 }
 
-TEST_F(SearchWindowTest, CommandChecksKeywordsSitesAndServices) {
+TEST_F(KeywordSearchTest, CommandChecksKeywordsSitesAndServices) {
   // No keyword: an error, and the title field gets the focus.
   window->show();
   dialogs.Expect(U("検索キーワードが入力されていません。"));
@@ -784,7 +784,7 @@ TEST_F(SearchWindowTest, CommandChecksKeywordsSitesAndServices) {
   EXPECT_EQ(window->SearchBtn()->toolTip(), QString());
 }
 
-TEST_F(SearchWindowTest, SearchEndsOnceWhenTheLastStartedEngineIsDone) {
+TEST_F(KeywordSearchTest, SearchEndsOnceWhenTheLastStartedEngineIsDone) {
   modPrefs::other_accessibility = true;
   int sounds = 0;
   const auto previous = winSearch::SearchCompleteSound;
@@ -812,7 +812,7 @@ TEST_F(SearchWindowTest, SearchEndsOnceWhenTheLastStartedEngineIsDone) {
   winSearch::SearchCompleteSound = previous;
 }
 
-TEST_F(SearchWindowTest, PressingTheButtonWhileSearchingCancels) {
+TEST_F(KeywordSearchTest, PressingTheButtonWhileSearchingCancels) {
   modPrefs::search_useUtamap = true;
   server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html"))).Delay(3000));
   Keywords(U("さくら"));
@@ -843,7 +843,7 @@ TEST_F(SearchWindowTest, PressingTheButtonWhileSearchingCancels) {
   EXPECT_EQ(server.Requests().size(), 1);
 }
 
-TEST_F(SearchWindowTest, OnlyAUsersAltClickOpensTheWebSearch) {
+TEST_F(KeywordSearchTest, OnlyAUsersAltClickOpensTheWebSearch) {
   Browser browser;
   server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))));
   platform::SetModifierSource([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
@@ -865,7 +865,7 @@ TEST_F(SearchWindowTest, OnlyAUsersAltClickOpensTheWebSearch) {
 
 // Where the window manager takes Alt+click for itself, Alt+Return in a keyword field opens the web
 // search all the same; Return alone searches the sites.
-TEST_F(SearchWindowTest, AltReturnInAKeywordFieldOpensTheWebSearch) {
+TEST_F(KeywordSearchTest, AltReturnInAKeywordFieldOpensTheWebSearch) {
   Browser browser;
   modPrefs::search_useUtamap = true;
   server.Route("/searchkasi.php", HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_none.html"))));
@@ -884,7 +884,7 @@ TEST_F(SearchWindowTest, AltReturnInAKeywordFieldOpensTheWebSearch) {
   EXPECT_EQ(browser.opened.size(), 1);
 }
 
-TEST_F(SearchWindowTest, TopRankedHitIsDownloadedAtOnce) {
+TEST_F(KeywordSearchTest, TopRankedHitIsDownloadedAtOnce) {
   testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
   modPrefs::search_useMirel = true;
   modPrefs::search_useUtamap = true;
@@ -916,7 +916,7 @@ TEST_F(SearchWindowTest, TopRankedHitIsDownloadedAtOnce) {
   EXPECT_EQ(server.Requests().last().target, "/anime/2.html");
 }
 
-TEST_F(SearchWindowTest, AutomaticDetectionTakesOneClearHit) {
+TEST_F(KeywordSearchTest, AutomaticDetectionTakesOneClearHit) {
   testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
   modPrefs::search_useMirel = true;
   const auto answer = [](const QList<QPair<QByteArray, QByteArray>>& hits) {
@@ -944,7 +944,7 @@ TEST_F(SearchWindowTest, AutomaticDetectionTakesOneClearHit) {
   }
 }
 
-TEST_F(SearchWindowTest, ContinuousModeMovesThePlayerWhenNothingIsTaken) {
+TEST_F(KeywordSearchTest, ContinuousModeMovesThePlayerWhenNothingIsTaken) {
   testsupport::PrivateBus bus;
   ASSERT_TRUE(bus.IsUp());
   testsupport::FakeMprisPlayer player(bus);
@@ -972,9 +972,9 @@ TEST_F(SearchWindowTest, ContinuousModeMovesThePlayerWhenNothingIsTaken) {
   modiTunes::Reset();
 }
 
-#include "SearchWindowTest.moc"
+#include "KeywordSearchTest.moc"
 
-TEST_F(SearchWindowTest, TheRankHeadingStaysAscendingAndTheClearHitIsTakenByRank) {
+TEST_F(KeywordSearchTest, TheRankHeadingStaysAscendingAndTheClearHitIsTakenByRank) {
   testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
   modPrefs::search_useMirel = true;
   modPrefs::search_autoDetect = false;
@@ -1023,7 +1023,7 @@ TEST_F(SearchWindowTest, TheRankHeadingStaysAscendingAndTheClearHitIsTakenByRank
 // at its end: each is downloaded at once, with no window built for the search while the page comes.
 // Built afterwards, the window shows the search as it ended, fetches nothing again and leaves the status
 // line on the download.
-TEST_F(SearchWindowTest, ASearchAskedForBeforeTheWindowIsBuiltDownloadsItsHitWithoutTheWindow) {
+TEST_F(KeywordSearchTest, ASearchAskedForBeforeTheWindowIsBuiltDownloadsItsHitWithoutTheWindow) {
   testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
   modPrefs::search_useMirel = true;
   const auto hit = [this](const char* title) -> QByteArray {
@@ -1070,7 +1070,7 @@ TEST_F(SearchWindowTest, ASearchAskedForBeforeTheWindowIsBuiltDownloadsItsHitWit
 // Behind a proxy that opens no tunnel (405 to every CONNECT), an http site's ★ hit ends the search
 // while the https site's refusal is still being looked into: each request ends once (Qt says nothing),
 // the ★ hit is downloaded through the proxy, and no box is left for the refused site.
-TEST_F(SearchWindowTest, ATopHitBesideARefusedTunnelEndsEveryRequestOnce) {
+TEST_F(KeywordSearchTest, ATopHitBesideARefusedTunnelEndsEveryRequestOnce) {
   testsupport::ServiceSettingsOverride settings("[maker]\nanime_song_search=" + server.Url(QString()).toUtf8() + "\n");
   modPrefs::search_useMirel = modPrefs::search_useUtanet = true;
   SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost, QStringLiteral("https://utanet.invalid"));
@@ -1100,7 +1100,7 @@ TEST_F(SearchWindowTest, ATopHitBesideARefusedTunnelEndsEveryRequestOnce) {
 // Behind a proxy that stands in the way of every site, the search failed: the status line says so as for
 // any other failure (never one site's error), and one box names the sites and the proxy's answer once.
 // A proxy that refuses the tunnel with 503 refused it: it is not called one that does not run.
-TEST_F(SearchWindowTest, AProxyInTheWayOfEverySiteIsOneFailedSearchAndOneBox) {
+TEST_F(KeywordSearchTest, AProxyInTheWayOfEverySiteIsOneFailedSearchAndOneBox) {
   testsupport::HttpFixtureServer proxy;
   modPrefs::search_useUtamap = modPrefs::search_useUtanet = true;
   SiteHosts::SetTestOrigin(SiteHosts::kUtaNetHost, QStringLiteral("https://utanet.invalid"));
@@ -1138,7 +1138,7 @@ TEST_F(SearchWindowTest, AProxyInTheWayOfEverySiteIsOneFailedSearchAndOneBox) {
 // A chosen service that has no address (the web search is chosen from the start, and no host is
 // configured) is named in the summary of the first search that leaves it out, on the status line and
 // under the list, and not again; chosen alone, the box of a search without sites names it.
-TEST_F(SearchWindowTest, AChosenServiceWithoutAnAddressIsNamedOnce) {
+TEST_F(KeywordSearchTest, AChosenServiceWithoutAnAddressIsNamedOnce) {
   modPrefs::search_useUtamap = modPrefs::search_useExtraEngine = true;
   server.Route("/searchkasi.php",
                HttpReply::Page(ReadFixture(QStringLiteral("search/utamap_sjis.html")), "text/html; charset=Shift_JIS"));
