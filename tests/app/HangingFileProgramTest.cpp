@@ -155,6 +155,9 @@ TEST_F(HangingFileProgramTest, AQuitWhileAnSshShareHangsEndsTheProgram) {
   const QString box = display.Window(QStringLiteral("^(Error|エラー)$"), 60000);
   ASSERT_FALSE(box.isEmpty());
   display.Key(box, QStringLiteral("Return"));
+  // Closed first: the focus a window takes while the box is still open goes back to the box, and the
+  // window's keys then reach no shortcut.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !display.Shown(box); }, 30000));
   display.Quit(window);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 15000));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 20000));

@@ -94,8 +94,11 @@ TEST_F(ProgramTest, CooperationStartsAnInstalledPlayerFromItsDesktopEntryAndFoll
   });
   const Track first = SongFile(QStringLiteral("First"));
   const Track second = SongFile(QStringLiteral("Second"));
+  // It comes a second after its start, well inside the time the program gives a player that does not
+  // look busy (its stand-in waits idly): the test's own steps to bring it onto the bus take their share
+  // of that time on a busy machine.
   testsupport::LaunchablePlayer installed(
-      bus_, {home_.filePath(QStringLiteral(".local/share/applications")), QStringLiteral("fakeplayer")}, 2500,
+      bus_, {home_.filePath(QStringLiteral(".local/share/applications")), QStringLiteral("fakeplayer")}, 1000,
       QStringLiteral("Playing"), first.metadata);
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));

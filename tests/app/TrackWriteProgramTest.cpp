@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -664,32 +663,37 @@ TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopy
     if (!row.sameInode) SetTimes(renamed, written - 86400);
     QTest::qWait(1100);
 
-    // Any disk mounted or unmounted on this machine meanwhile (another program's) starts a settling that
-    // reads on: the start's own look is told apart only while none came.
-    const int mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(mounts, 0);
-    Start(program_);
+    // The program has a mount table of its own, a copy of this one's: what other programs on the machine
+    // mount and unmount meanwhile (tests beside this one) sets off no settling of its, which would read on.
+    program_.setProcessEnvironment(Environment());
+    WatchWarnings(program_);
+    program_.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                               QStringLiteral("private"), QStringLiteral(QV_PROGRAM_PATH)});
+    ASSERT_TRUE(program_.waitForStarted(10000));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
     if (row.sameInode) {
       EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000));
       EXPECT_TRUE(audio::ReadFile(renamed) == fresh);
     } else {
       QTest::qWait(3000);
-      pollfd mark{mounts, POLLPRI, 0};
-      if (::poll(&mark, 1, 0) == 0) {
-        EXPECT_TRUE(audio::ReadFile(renamed) == cut);
-        EXPECT_FALSE(JournalEntries().isEmpty());
-      }
+      EXPECT_TRUE(audio::ReadFile(renamed) == cut);
+      EXPECT_FALSE(JournalEntries().isEmpty());
       EXPECT_TRUE(audio::ReadFile(track) == old);
-      // A disk comes and goes.
-      { testsupport::SmallDisk other(home_.filePath(QStringLiteral("other-disk")), "1m"); }
+      // A disk comes and goes where the program sees it.
+      const QString other = home_.filePath(QStringLiteral("other-disk"));
+      ASSERT_TRUE(QDir().mkpath(other));
+      ASSERT_EQ(QProcess::execute(
+                    QStringLiteral("nsenter"),
+                    {QStringLiteral("--target"), QString::number(program_.processId()), QStringLiteral("--mount"),
+                     QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$0\" && umount \"$0\""), other}),
+                0);
       EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
           << JournalEntries().join(u' ').toStdString();
       EXPECT_TRUE(audio::ReadFile(renamed) == fresh);
     }
     EXPECT_TRUE(audio::ReadFile(track) == old);
     EXPECT_TRUE(QDir(music).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
-    ::close(mounts);
     Stop();
   }
 }

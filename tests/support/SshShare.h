@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -79,6 +80,19 @@ class SshShare {
     return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
   }
   bool Listed() const { return Table().contains(QByteArray(' ' + QFile::encodeName(where_) + ' ')); }
+  // The folder is served through the mount. sshfs lists its mount before its SSH session has begun, and
+  // takes it away again when the session fails (a server not listening yet): a file put in the folder is
+  // seen through the share only once the session serves it.
+  bool Serving() const {
+    if (!Listed()) return false;
+    const QString probe = QStringLiteral("/.share-probe");
+    QFile mark(backing_ + probe);
+    if (!mark.exists() && !mark.open(QIODevice::WriteOnly)) return false;
+    mark.close();
+    if (!QFileInfo::exists(where_ + probe)) return false;
+    QFile::remove(backing_ + probe);
+    return true;
+  }
 
   // A port nothing listens on now.
   static int FreePort() {
@@ -181,7 +195,7 @@ class SshShare {
                           "root@127.0.0.1:" + QFile::encodeName(backing_), QFile::encodeName(where_)});
           const bool up = WaitUntil(
                               [&] {
-                                if (::waitpid(sshfs_, nullptr, WNOHANG) != sshfs_) return Listed();
+                                if (::waitpid(sshfs_, nullptr, WNOHANG) != sshfs_) return Serving();
                                 sshfs_ = -1;
                                 return true;
                               },

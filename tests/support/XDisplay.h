@@ -70,6 +70,14 @@ class XDisplay {
     return window;
   }
 
+  // Whether `window` (one with a name) is shown; false once it has closed.
+  bool Shown(const QString& window) const {
+    return Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                 QStringLiteral(".")})
+        .split(u'\n')
+        .contains(window);
+  }
+
   // Types `keys` ("ctrl+period") into `window`.
   void Key(const QString& window, const QString& keys) const {
     Tool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});

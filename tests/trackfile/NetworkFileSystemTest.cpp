@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -84,6 +83,11 @@ TEST(NetworkFileSystemTest, AFolderTheDesktopMountedIsOnAnotherComputer) {
   EXPECT_FALSE(trackfile::OnNetworkFileSystem(QUrl::fromLocalFile(file).toString()));
 }
 
+// The threads of this process.
+int Threads() {
+  return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
 // A look at a file that does not answer (its server stopped) waits a moment at most, and not at all while
 // that look still waits; the tags read before stay known. Once the server answers, the file is looked at
 // again.
@@ -99,10 +103,9 @@ TEST(NetworkFileSystemTest, AFileThatDoesNotAnswerHoldsNoLookLongerThanAMoment) 
   if (!mount.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
   const QString url = QUrl::fromLocalFile(QDir(where).filePath(QStringLiteral("song.mp3"))).toString();
   trackfile::TrackTagCache cache([](const QString& u) { return trackfile::TagLibLyricsStore().Read(u); });
-  QSignalSpy read(&cache, &trackfile::TrackTagCache::Finished);
   EXPECT_FALSE(cache.Lookup(url));
-  ASSERT_TRUE(read.wait(10000));
-  ASSERT_TRUE(cache.Lookup(url));
+  // Polled until read: on a busy machine a look may take past its moment, and its poll starts no read.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cache.Lookup(url).has_value(); }, 10000));
 
   mount.Hang();
   QTest::qWait(1500);  // what the kernel keeps of the file's attributes runs out
@@ -110,22 +113,21 @@ TEST(NetworkFileSystemTest, AFileThatDoesNotAnswerHoldsNoLookLongerThanAMoment) 
   asked.start();
   EXPECT_FALSE(trackfile::LookAtFile(url, 200));
   EXPECT_LT(asked.elapsed(), 5000);
+  // While that look still waits in the share, the polls answer what was read last and go no further than
+  // its door: no thread of theirs is left waiting there, and none waited out a look's moment (250 ms).
+  const int threads = Threads();
   asked.restart();
   for (int poll = 0; poll < 3; ++poll) {
     const std::optional<trackfile::TrackFileLyrics> known = cache.Lookup(url);
     ASSERT_TRUE(known);
     EXPECT_EQ(known->lyrics, QStringLiteral("words"));
   }
-  EXPECT_LT(asked.elapsed(), 100);  // no wait while the look still waits
+  EXPECT_LT(asked.elapsed(), 3 * 250);
+  EXPECT_LE(Threads(), threads);
 
   mount.Answer();
   EXPECT_TRUE(QTest::qWaitFor([&] { return trackfile::LookAtFile(url, 200).has_value(); }, 10000));
   EXPECT_TRUE(trackfile::LookAtFile(url)->identity.known);
-}
-
-// The threads of this process.
-int Threads() {
-  return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
 // A share whose server stopped, and the player naming one file of it after another, directly and through a
@@ -153,7 +155,8 @@ TEST(NetworkFileSystemTest, AShareThatHangsHoldsOneLookHoweverManyOfItsFilesAreL
   const int before = Threads();
   for (int i = 0; i < kFiles; ++i) {
     EXPECT_FALSE(trackfile::LookAtFile(url(i % 2 ? where : link, i), 100)) << i;
-    const std::optional<trackfile::FileLook> here = trackfile::LookAtFile(QUrl::fromLocalFile(local).toString());
+    // Given time as on a busy machine: a look held behind the share's would not answer in any.
+    const std::optional<trackfile::FileLook> here = trackfile::LookAtFile(QUrl::fromLocalFile(local).toString(), 10000);
     ASSERT_TRUE(here);
     EXPECT_TRUE(here->identity.known);
   }

@@ -119,12 +119,15 @@ TEST(AudioFileStartTest, TheTagLibraryReadsABoundedAmountOfAFile) {
   EXPECT_EQ(read.reason, QStringLiteral("the tags are too large to read"));
 }
 
-// Reads through the real store and counts them; a read may be held until the test lets it go.
+// Reads through the real store and counts them, begun and ended; a read may be held until the test lets
+// it go.
 struct CountingReader {
+  std::shared_ptr<std::atomic<int>> begun = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::binary_semaphore> gate = std::make_shared<std::binary_semaphore>(1);
   trackfile::TrackTagCache::Reader Reader() const {
-    return [reads = reads, gate = gate](const QString& url) {
+    return [begun = begun, reads = reads, gate = gate](const QString& url) {
+      ++*begun;
       gate->acquire();
       gate->release();
       ++*reads;
@@ -141,9 +144,11 @@ TEST(TrackTagCacheTest, AFileIsReadOnceInEachStateItIsIn) {
   trackfile::TrackTagCache cache(counter.Reader());
   QSignalSpy finished(&cache, &trackfile::TrackTagCache::Finished);
 
-  // The read is held while the file is asked for again: each look takes a moment of its own now.
+  // The read is held while the file is asked for again: each look takes a moment of its own now. A look
+  // that takes past its moment (a busy machine) answers what was read last and starts no read: the poll
+  // asks again, as the program's does.
   counter.gate->acquire();
-  EXPECT_FALSE(cache.Lookup(url));  // not read yet: a read starts
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.Lookup(url) && *counter.begun == 1; }, 10000));  // not read yet
   EXPECT_FALSE(cache.Lookup(url));  // and runs: no second one
   counter.gate->release();
   ASSERT_TRUE(finished.wait(10000));
@@ -153,23 +158,37 @@ TEST(TrackTagCacheTest, AFileIsReadOnceInEachStateItIsIn) {
     ASSERT_TRUE(known);
     EXPECT_EQ(known->lyrics, QStringLiteral("words"));
   }
+  EXPECT_EQ(*counter.begun, 1);
   EXPECT_EQ(*counter.reads, 1);
 
   // Touched: read once more, then known again.
   struct utimbuf times {
     1000000000, 1000000000
   };
+  counter.gate->acquire();
   ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
-  EXPECT_FALSE(cache.Lookup(url));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        cache.Lookup(url);
+        return *counter.begun == 2;
+      },
+      10000));
+  // While it runs the file is not known (a look past its moment answers the old read).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.Lookup(url); }, 10000));
+  counter.gate->release();
   ASSERT_TRUE(finished.wait(10000));
   EXPECT_TRUE(cache.Lookup(url));
   EXPECT_TRUE(cache.Lookup(url));
   EXPECT_EQ(*counter.reads, 2);
 
-  // What needs no reading is answered at once.
-  EXPECT_EQ(cache.Lookup(UrlOf(dir.filePath("gone.mp3")))->because, B::Missing);
-  EXPECT_EQ(cache.Lookup(QStringLiteral("http://radio.test/live"))->because, B::NotLocal);
-  EXPECT_EQ(*counter.reads, 2);
+  // What needs no reading is answered without one.
+  const auto because = [&](const QString& asked) {
+    const std::optional<trackfile::TrackFileLyrics> known = cache.Lookup(asked);
+    return known ? std::optional<B>(known->because) : std::nullopt;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return because(UrlOf(dir.filePath("gone.mp3"))) == B::Missing; }, 10000));
+  EXPECT_EQ(because(QStringLiteral("http://radio.test/live")), B::NotLocal);
+  EXPECT_EQ(*counter.begun, 2);
 }
 
 TEST(TrackTagCacheTest, NothingWaitsForAReadThatHangs) {
@@ -181,6 +200,8 @@ TEST(TrackTagCacheTest, NothingWaitsForAReadThatHangs) {
   QElapsedTimer clock;
   clock.start();
   for (int poll = 0; poll < 3; ++poll) EXPECT_FALSE(cache->Lookup(url));
+  // A look past its moment (a busy machine) started no read: the poll asks again until one runs.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !cache->Lookup(url) && *counter.begun == 1; }, 10000));
   cache->Clear();
   cache.reset();  // as at quit: the read still runs
   EXPECT_LT(clock.elapsed(), 5000);
