@@ -23,6 +23,12 @@
 #include "trackfile/ApeItems.h"
 #include "trackfile/AsfObjects.h"
 #include "trackfile/AudioPayload.h"
+#include "trackfile/Id3v2Frames.h"
+#include "trackfile/Id3v2Splice.h"
+#include "trackfile/OggPages.h"
+#include "trackfile/RiffChunks.h"
+#include "trackfile/ShownText.h"
+#include "trackfile/TrailingTags.h"
 #include "util/TextCodec.h"
 #include "util/modStr.h"
 
@@ -197,6 +203,30 @@ void AudioLayouts(const QByteArray& bytes) {
   ::close(other);
 }
 
+// The input as an Ogg file whose header pages the program lays out anew: headers read as whole take the
+// lyrics, the new pages read back with them, and the later pages' numbers can be moved.
+void OggHeaders(int file, const QByteArray& bytes) {
+  namespace Ogg = trackfile::OggPages;
+  const Ogg::Layout layout = Ogg::Read(file, 1 << 20);
+  if (!layout.Readable() || layout.comment < 0) return;
+  QList<QByteArray> packets = layout.packets;
+  packets[layout.comment] = Ogg::WithLyrics(layout.codec, packets[layout.comment], QStringLiteral("words"), nullptr);
+  if (packets[layout.comment].isEmpty()) return;
+  int pages = 0;
+  const QByteArray written = bytes.left(layout.from) + Ogg::Pages(layout, packets, &pages) + bytes.mid(layout.to);
+  const int rewritten = MemoryFile(written);
+  const Ogg::Layout again = Ogg::Read(rewritten, 1 << 20);
+  QByteArray vendor;
+  QList<QByteArray> fields;
+  if (!again.Readable() || again.comment != layout.comment ||
+      !Ogg::CommentFields(again.codec, again.packets.at(again.comment), &vendor, &fields) ||
+      !fields.contains("LYRICS=words"))
+    Fail("the lyrics written into Ogg header pages do not read back", "audio");
+  Ogg::Patches patches;
+  Ogg::Renumbered(file, layout, pages - layout.pages, &patches);
+  ::close(rewritten);
+}
+
 // The input as the header of an ASF file and as a file that ends with an APE tag, which the program writes
 // itself: a header or tag read as whole takes lyrics, and reads back with them.
 void TagLayouts(const QByteArray& bytes) {
@@ -219,6 +249,32 @@ void TagLayouts(const QByteArray& bytes) {
                      [](const trackfile::ApeItems::Item& i) { return i.value == "words"; }))
       Fail("the lyrics written into an APE tag do not read back", "audio");
   }
+  // As an ID3v2 tag read leniently: the lyrics frame spliced in reads back, with no other lyrics beside it.
+  namespace F = trackfile::Id3v2Frames;
+  if (const auto raw = trackfile::Id3v2Splice::ParseToWrite(bytes, nullptr)) {
+    for (const auto& frame : raw->frames) F::Contents(*raw, frame);
+    const F::Lyrics found = F::FindLyrics(*raw);
+    const QByteArray written = trackfile::Id3v2Splice::Splice(
+        *raw, found.frame, F::LyricsFrame(raw->major, found, QStringLiteral("words")), found.others);
+    const auto again = written.isEmpty() ? std::nullopt : trackfile::Id3v2Splice::Parse(written, nullptr);
+    if (!written.isEmpty() &&
+        (!again || F::FindLyrics(*again).text != u"words" || !F::FindLyrics(*again).others.isEmpty()))
+      Fail("the lyrics written into an ID3v2 tag do not read back alone", "audio");
+  }
+  // As a WAV or AIFF file, and as the tags an MP3 file ends with, their lyrics taken out.
+  const trackfile::RiffChunks::Layout chunks = trackfile::RiffChunks::Read(file, 1 << 20);
+  if (chunks.Readable()) trackfile::RiffChunks::Id3Tag(file, chunks);
+  namespace T = trackfile::TrailingTags;
+  const auto read = [&bytes](qint64 at, qint64 n) { return bytes.mid(at, n); };
+  for (const T::Piece& piece : T::Find(read, bytes.size(), 0).pieces) {
+    const QByteArray tag = bytes.mid(piece.offset, piece.size);
+    const QByteArray without = T::WithoutLyrics(piece.kind, tag);
+    for (const T::Field& f : piece.kind == T::Kind::Ape ? T::ApeItems(without) : T::Lyrics3Fields(without))
+      if (piece.kind != T::Kind::Id3v1 && T::IsLyrics(piece.kind, f.name))
+        Fail("lyrics stay in a tag they were taken out of", "audio");
+  }
+  trackfile::ShownText::AsShown(bytes.left(128));
+  OggHeaders(file, bytes);
   ::close(file);
 }
 

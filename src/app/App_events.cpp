@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/AppleEvent.h"
 #include "controls/LyricsField.h"
+#include "download/ClipboardMark.h"
 #include "download/LyricsDownloader.h"
 #include "player/modAE.h"
 #include "search/SearchWindowLink.h"
@@ -40,10 +41,13 @@ bool Download(AppleEvent& event) {
                   QStringLiteral("address too long (") + QString::number(url.size()) + QStringLiteral(" characters)."));
   if (!IsWebAddress(url))
     return Refuse(event, QStringLiteral("BadAddress"), QStringLiteral("not an http or https address."));
+  // Straight to the program's queue, made at start-up: the main window, built or not, shows the download.
+  LyricsDownloader* downloader = LyricsDownloader::Current();
+  if (!downloader)
+    return Refuse(event, QStringLiteral("NotAvailable"), QStringLiteral("the download queue is not available."));
   // An address already on the clipboard as the program starts is not fetched after the caller's page.
-  winMain::MarkClipboardSeen();
-  // Straight to the program's queue: the main window, built or not, shows the download.
-  winMain::ProgramDownloader()->AddQueue(url);
+  ClipboardMark::CallerPage();
+  downloader->AddQueue(url);
   return true;
 }
 

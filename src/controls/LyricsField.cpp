@@ -7,6 +7,7 @@
 
 #include "platform/Appearance.h"
 #include "prefs/modPrefs.h"
+#include "sites/LyricsFormat.h"
 #include "util/DebugLog.h"
 #include "util/modStr.h"
 
@@ -113,22 +114,16 @@ QMimeData* LyricsField::createMimeDataFromSelection() const {
 }
 
 QString LyricsField::GetLyrics() {
-  const QString body = LyricsData->LyricsText;
-  if (!ReplacementRunner) return body;
-  try {
-    return ReplacementRunner->Apply(body);
-  } catch (const modStr::RegExPatternError& e) {
-    ReplacementRuleRunner::ReportFailure(e.message);
-  }
-  return body;
+  return ReplacementRuleRunner::Applied(ReplacementRunner.get(), LyricsData->LyricsText, true);
+}
+
+QString LyricsField::GetLyricsByFormat(const QString& format, bool fullForm) const {
+  return fullForm ? LyricsFormat::Expand(format, *LyricsData, GetText())
+                  : LyricsFormat::ExpandName(format, *LyricsData);
 }
 
 QString LyricsField::GetText() const {
-  QString text = reshaped_ ? wholeText_ : toPlainText();
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  if (modStr::NL != QLatin1String("\n")) text.replace(QLatin1Char('\n'), modStr::NL);
-  return text;
+  return LyricsFormat::PlainText(reshaped_ ? wholeText_ : toPlainText());
 }
 
 void LyricsField::ShowLyrics() {
@@ -137,8 +132,7 @@ void LyricsField::ShowLyrics() {
     DebugLog::Event(QStringLiteral("Error"), QStringLiteral("ShowLyrics: data is not ready"));
     return;
   }
-  const QString& nl = modStr::NL;
-  const QString whole = data.Title + nl + nl + data.Credit + nl + nl + GetLyrics();
+  const QString whole = LyricsFormat::Composed(data, GetLyrics());
   ForgetWhole();
   QList<qsizetype> added;
   const QString shown = Reshaped(whole, &added);

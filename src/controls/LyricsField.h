@@ -1,9 +1,10 @@
 #pragma once
 
 // The styled view of one song's lyrics: the title in bold and larger, two line ends, the credit, two
-// line ends, and the lyrics body after the user's replacement rules. Every output reads the view, so
-// replaced text and the user's own corrections are what is copied, saved, printed and written into
-// the player; GetLyricsByFormat expands the output templates from it.
+// line ends, and the lyrics body after the user's replacement rules (LyricsFormat composes the text).
+// The user's commands read the view, so replaced text and the user's own corrections are what is
+// copied, saved, printed and written into the player; GetLyricsByFormat expands the output templates
+// from it. Right after a rendering the view's text is the record's whole text (LyricsFormat::Whole).
 
 #include <QColor>
 #include <QList>
@@ -26,8 +27,8 @@ class LyricsField : public QVTextArea {
   // The body after the replacement rules; when a rule fails, the user is told and the body comes
   // back unreplaced.
   virtual QString GetLyrics();
-  // A template with its tokens replaced from the view and its record: the full form for contents, the
-  // short form ([title], [artist], [source] only, no tabs or line ends) for file names. Empty while the
+  // A template with its tokens replaced from the view's text and its record (LyricsFormat::Expand): the
+  // full form for contents, the short form (LyricsFormat::ExpandName) for file names. Empty while the
   // record is not ready.
   virtual QString GetLyricsByFormat(const QString& format, bool fullForm) const;
   // The text on display now, with the user's edits, every line end as modStr::NL. While the view

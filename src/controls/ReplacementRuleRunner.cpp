@@ -87,6 +87,18 @@ QString ReplacementRuleRunner::Apply(const QString& text) const {
   return out;
 }
 
+std::shared_ptr<ReplacementRuleRunner> ReplacementRuleRunner::InForce;
+
+QString ReplacementRuleRunner::Applied(const ReplacementRuleRunner* rules, const QString& text, bool tell) {
+  if (!rules) return text;
+  try {
+    return rules->Apply(text);
+  } catch (const modStr::RegExPatternError& e) {
+    if (tell) ReportFailure(e.message);
+  }
+  return text;
+}
+
 void ReplacementRuleRunner::ReportFailure(const QString& message) {
   modMsg::SimpleError(
       QStringLiteral("置換ルールの実行中にエラーが発生しました"),

@@ -58,6 +58,14 @@ class ReplacementRuleRunner {
   // Tells the user that the rules could not be run or read, with the reason.
   static void ReportFailure(const QString& message);
 
+  // `text` after `rules` (none: as it is). When an expression does not compile the text comes back as
+  // it is, and the user is told when `tell`.
+  static QString Applied(const ReplacementRuleRunner* rules, const QString& text, bool tell);
+
+  // The rules the preferences put in force at their last apply: none while they are off or cannot be
+  // read. The lyrics view shows the lyrics through them, and a finished download's actions take them.
+  static std::shared_ptr<ReplacementRuleRunner> InForce;
+
  private:
   QStringList SourcePatterns;
   QStringList ReplacementPatterns;

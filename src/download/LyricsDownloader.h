@@ -4,12 +4,13 @@
 // Lyrics record, and the actions that follow it. It owns the queue (each address with the player's track
 // it was found for, if any), the two page sockets, the header request one site needs first, the queue's
 // timer and the record being filled, and reports what happens by signals, which a window shows. Once a
-// download has ended with a page it decides whether any action follows and which, and has the outputs
-// of the window that shows the lyrics carry them out (DownloadOutputs). A stopped download is abandoned:
-// nothing of it arrives or acts afterwards.
+// download has ended with a page it decides whether any action follows and which, has the outputs of
+// the window that shows the lyrics carry them out (DownloadOutputs), and writes the record's own text
+// into the player's track. A stopped download is abandoned: nothing of it arrives or acts afterwards.
 //
-// The program has one: the main window's, or one made before the window is built for a caller's page or a
-// search's hit, which the window takes over; the windows and the bus reach it through Current().
+// The program has one, made at start-up before any caller or search can queue a page; the main window
+// takes it over when it is built (a window made where there is none makes its own). The windows and the
+// bus reach it through Current().
 
 #include <QElapsedTimer>
 #include <QList>
@@ -57,10 +58,11 @@ class LyricsDownloader : public QObject {
 
   // The actions that follow a download that ended with a page, run once its receivers of Finished have
   // shown it: those the preferences choose, in this order and each at most once, through the outputs
-  // of DownloadOutputs: copy, save, iPod note, the player's track, print; then the completion sound when
-  // the accessibility preference asks for it. `record`: the record on display. No action runs for a
-  // record without lyrics, nor for a page of a site the program does not know while the preference
-  // turns them off there (the sound still plays). A stop or a quit while an action waits ends the rest,
+  // of DownloadOutputs: copy, save, iPod note, the player's track (the record's own text through the
+  // player's template, LyricsFormat), print; then the completion sound when the accessibility preference
+  // asks for it. `record`: the record on display. No action runs for a record without lyrics, nor for a
+  // page of a site the program does not know while the preference turns them off there (the sound still
+  // plays). A stop or a quit while an action waits ends the rest,
   // the sound included. The download counts as running until it returns.
   void DownloadCompleted(const Lyrics& record);
   // Plays the completion sound; false when it is not available. Empty: not available.
@@ -90,13 +92,6 @@ class LyricsDownloader : public QObject {
   QVLyricsSocket* pageDownload() const { return pageDownload_; }
   QVLyricsSocket* lyricsDownload() const { return lyricsDownload_; }
 
-  // The socket events; public so the window's handlers of the same names can hand them on.
-  void pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
-  void pageDownload_ErrorEnd();
-  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
-  void lyricsDownload_ErrorEnd();
-  void DownloadURL(const QString& url);
-
  Q_SIGNALS:
   // An address was queued: the count of waiting addresses changed.
   void Queued();
@@ -117,6 +112,13 @@ class LyricsDownloader : public QObject {
   virtual modQV::Request SecondRequest(const QString& siteId, const QString& address) const;
 
  private:
+  // Starts the download of `url`: the record emptied, the track it is for recorded, the page fetched.
+  void DownloadURL(const QString& url);
+  // The socket events.
+  void pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
+  void pageDownload_ErrorEnd();
+  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
+  void lyricsDownload_ErrorEnd();
   // Runs one step of the running download, its faults handed to Fault.
   void Guarded(const std::function<void()>& step);
   void FetchPage(const QString& url, const QString& siteId);

@@ -1,6 +1,8 @@
 // What follows a download that ended with a page: whether any action runs and which, decided here, and
-// carried out by the outputs of the window that shows the lyrics.
+// carried out by the outputs of the window that shows the lyrics; the write into the player's track
+// takes the record's own text, here.
 
+#include "controls/ReplacementRuleRunner.h"
 #include "download/DownloadOutputs.h"
 #include "download/LyricsDownloader.h"
 #include "platform/QuitSignals.h"
@@ -8,6 +10,7 @@
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
+#include "sites/LyricsFormat.h"
 #include "util/DebugLog.h"
 
 std::function<bool()> LyricsDownloader::CompletionSound;
@@ -20,6 +23,25 @@ bool ActionsWanted(const Lyrics& record) {
   const bool unknownSite = record.InternalSource.compare(QStringLiteral("unknown"), Qt::CaseInsensitive) == 0;
   return record.Ready && !record.LyricsText.trimmed().isEmpty() &&
          !(unknownSite && modPrefs::other_disableAutoExecOnUnknownSite);
+}
+
+// The player's step: the record's whole text through the player's template, into the track `plan`
+// names; `out` shows what came of it. The view showed the same text as it rendered the record, and said
+// so if a rule failed.
+void WriteIntoTrack(const Lyrics& record, const iTunesStatus* track, const LyricsTarget::Plan& plan,
+                    DownloadOutputs& out) {
+  out.ChangeStatus(QString());
+  const QString lyrics = ReplacementRuleRunner::Applied(ReplacementRuleRunner::InForce.get(), record.LyricsText, false);
+  const QString text = LyricsFormat::Expand(modPrefs::itunes_format, record, LyricsFormat::Whole(record, lyrics));
+  if (text.isEmpty()) {
+    out.ChangeStatus(QStringLiteral("設定する歌詞がありません。"));
+    return;
+  }
+  const LyricsTarget::Song song = LyricsTarget::SongOf(record);
+  // The status line takes the answer when it is known, which may be inside a dialog the user opened while
+  // the track's file was written: the call returns only once that dialog has closed.
+  modiTunes::SetLyrics(text, record.Title, record.Artist, false, track, plan.sameSongOnly ? &song : nullptr,
+                       plan.byCooperation, [&out](const QString& said) { out.ChangeStatus(said); });
 }
 
 }  // namespace
@@ -53,7 +75,8 @@ void LyricsDownloader::DownloadCompleted(const Lyrics& record) {
           out.ChangeStatus(modiTunes::ProductName() + why + QStringLiteral("《") + track->Title +
                            QStringLiteral("》に歌詞を設定しませんでした"));
         });
-      run(plan.action == LyricsTarget::Action::Write, [&](DownloadOutputs& out) { out.DoiTunes(track, plan); });
+      run(plan.action == LyricsTarget::Action::Write,
+          [&](DownloadOutputs& out) { WriteIntoTrack(record, track, plan, out); });
     }
     run(modPrefs::print_autoExec, [](DownloadOutputs& out) { out.DoPrint(false); });
   }

@@ -97,15 +97,16 @@ AudioFileStart ReadAudioFileStart(const QString& path, AudioKind claimed) {
   const auto shows = [&](AudioKind kind) { return claimed == AudioKind::None || claimed == kind; };
 
   if (start.id3v2Size > 0) {
-    // After a tag in front, a FLAC or APE file's own mark follows the tag at once; the tag library looks
-    // for it from there on.
+    // What follows a tag in front tells the kind, whatever the name says: a FLAC or APE file's own mark
+    // at once (the tag library looks for it from there on), else MPEG frames. A file named as MP3 may
+    // hold a little junk between its tag and its first frame.
     QByteArray after;
-    if (file.seek(start.id3v2Size)) after = file.read(4);
-    if (shows(AudioKind::Flac) && after == "fLaC")
+    if (file.seek(start.id3v2Size)) after = file.read(kStartBytes);
+    if (after.startsWith("fLaC"))
       start.kind = AudioKind::Flac;
-    else if (shows(AudioKind::Ape) && after == "MAC ")
+    else if (after.startsWith("MAC "))
       start.kind = AudioKind::Ape;
-    else if (shows(AudioKind::Mpeg))
+    else if (claimed == AudioKind::Mpeg || claimed == AudioKind::None || ShowsMpegFrames(after))
       start.kind = AudioKind::Mpeg;
     return start;
   }

@@ -23,8 +23,10 @@ struct AudioFileStart {
   qint64 id3v2Size = 0;              // the ID3v2 tag the file starts with, header included; 0 for none
 };
 
-// What the start of the file at `path` shows, read within kStartBytes (and four bytes after a leading
-// ID3v2 tag). With `claimed` the start must show that kind; with None any kind it shows counts.
+// What the start of the file at `path` shows, read within kStartBytes (and as much after a leading ID3v2
+// tag). With `claimed` the start must show that kind; with None any kind it shows counts. After an ID3v2
+// tag the bytes that follow it tell the kind, whatever is claimed: "fLaC" a FLAC file, "MAC " a Monkey's
+// Audio one, MPEG frames (or anything else, for a name that claims MPEG or nothing) an MP3.
 AudioFileStart ReadAudioFileStart(const QString& path, AudioKind claimed);
 
 }  // namespace trackfile

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QList>
 #include <QPair>
 #include <algorithm>
@@ -15,7 +16,9 @@
 
 #include "trackfile/FileBytes.h"
 #include "trackfile/Id3v2Splice.h"
+#include "trackfile/OggPages.h"
 #include "trackfile/PieceSums.h"
+#include "trackfile/TrailingTags.h"
 
 namespace trackfile {
 
@@ -203,11 +206,42 @@ bool TrimId3v1(Window& w, qint64 from, qint64* end) {
   return true;
 }
 
-bool MpegAudio(Window& w, Span* audio) {
+// An MP3 file's audio, after its ID3v2 tag and before the tags it ends with (TrailingTags); its ID3v1
+// tag; and those tags' bytes, where they can be read (empty where there are none).
+struct MpegLayout {
+  Span audio;
+  Span id3v1;
+  qint64 tailSize = 0;
+  QByteArray tail;  // where it fits the window
+};
+bool MpegAudio(Window& w, MpegLayout* out) {
   qint64 tag = 0;
   if (!SkipId3v2(w, &tag)) return false;
-  *audio = {tag, w.Size() - tag};
+  const auto read = [&w](qint64 at, qint64 n) {
+    const uchar* p = w.At(at, std::min(n, kWindow), "a tag at the end");
+    return p ? QByteArray(reinterpret_cast<const char*>(p), std::min(n, kWindow)) : QByteArray();
+  };
+  const TrailingTags::Tail tail = TrailingTags::Find(read, w.Size(), tag);
+  out->audio = {tag, tail.start - tag};
+  for (const TrailingTags::Piece& piece : tail.pieces)
+    if (piece.kind == TrailingTags::Kind::Id3v1) out->id3v1 = {piece.offset, piece.size};
+  out->tailSize = w.Size() - tail.start;
+  if (out->tailSize <= kWindow) out->tail = read(tail.start, out->tailSize);
   return true;
+}
+
+// The tags at the end may change (the lyrics taken out of an APE tag or a Lyrics3v2 block), which the tag
+// checks compare field by field; the ID3v1 tag never does. Where they stayed, all is one span.
+Verdict CompareMpeg(Window& before, Window& after) {
+  MpegLayout b, a;
+  if (!MpegAudio(before, &b)) return before.Unreadable();
+  if (!MpegAudio(after, &a)) return after.Unreadable();
+  if (b.tailSize == a.tailSize && b.tailSize <= kWindow && b.tail == a.tail)
+    return CompareSpans(before, {b.audio.from, before.Size() - b.audio.from}, after,
+                        {a.audio.from, after.Size() - a.audio.from}, QStringLiteral("the audio"));
+  const Verdict audio = CompareSpans(before, b.audio, after, a.audio, QStringLiteral("the audio"));
+  if (audio.Decided()) return audio;
+  return CompareSpans(before, b.id3v1, after, a.id3v1, QStringLiteral("the ID3v1 tag"));
 }
 
 // The metadata blocks may change; the tag library rewrites an ID3v1 tag at the end as it renders it.
@@ -266,6 +300,54 @@ bool AsfAudio(Window& w, Span* audio) {
   return true;
 }
 
+// --- WAV and AIFF ---
+
+// The chunks of a RIFF or IFF form, in order: each as it stands (header, data, pad byte), and where the
+// form ends. The form's size must be its chunks'.
+bool ChunkSpans(Window& w, QList<QPair<QByteArray, Span>>* chunks, qint64* formEnd, QByteArray* form) {
+  const uchar* head = w.At(0, 12, "the form's header");
+  if (!head) return false;
+  const bool big = std::memcmp(head, "FORM", 4) == 0;
+  if (!big && std::memcmp(head, "RIFF", 4) != 0)
+    return w.Fail(QStringLiteral("does not start with a RIFF or IFF form"));
+  const auto size = [big](const uchar* p) { return qint64(big ? Be32(p) : Le32(p)); };
+  *form = QByteArray(reinterpret_cast<const char*>(head), 4) + QByteArray(reinterpret_cast<const char*>(head) + 8, 4);
+  *formEnd = 8 + size(head + 4);
+  if (*formEnd > w.Size()) return w.Fail(QStringLiteral("its form declares more bytes than the file holds"));
+  for (qint64 pos = 12; pos < *formEnd;) {
+    const uchar* header = w.At(pos, 8, "a chunk's header");
+    if (!header) return false;
+    const qint64 data = size(header + 4);
+    const qint64 end = std::min(pos + 8 + data + (data % 2), *formEnd);
+    if (pos + 8 + data > *formEnd) return w.Fail(QStringLiteral("the chunk at byte %1 runs past its form").arg(pos));
+    chunks->append({QByteArray(reinterpret_cast<const char*>(header), 4), {pos, end - pos}});
+    pos = end;
+  }
+  return true;
+}
+
+// Every chunk but the ID3 one keeps its bytes and its order, and so does what follows the form.
+Verdict CompareChunks(Window& before, Window& after) {
+  QList<QPair<QByteArray, Span>> b, a;
+  qint64 bEnd = 0, aEnd = 0;
+  QByteArray bForm, aForm;
+  if (!ChunkSpans(before, &b, &bEnd, &bForm)) return before.Unreadable();
+  if (!ChunkSpans(after, &a, &aEnd, &aForm)) return after.Unreadable();
+  if (bForm != aForm) return Differs(QStringLiteral("the form is of another kind"));
+  const auto id3 = [](const QPair<QByteArray, Span>& c) { return c.first == "id3 " || c.first == "ID3 "; };
+  b.removeIf(id3);
+  a.removeIf(id3);
+  if (b.size() != a.size()) return Differs(QStringLiteral("the new file has other chunks"));
+  for (qsizetype i = 0; i < b.size(); ++i) {
+    if (b[i].first != a[i].first) return Differs(QStringLiteral("chunk %1 is of another kind").arg(i + 1));
+    const Verdict v = CompareSpans(before, b[i].second, after, a[i].second,
+                                   QStringLiteral("the chunk \"%1\"").arg(QString::fromLatin1(b[i].first)));
+    if (v.Decided()) return v;
+  }
+  return CompareSpans(before, {bEnd, before.Size() - bEnd}, after, {aEnd, after.Size() - aEnd},
+                      QStringLiteral("what follows the form"));
+}
+
 Verdict CompareOneSpan(Window& before, Window& after, bool (*audioOf)(Window&, Span*)) {
   Span b, a;
   if (!audioOf(before, &b)) return before.Unreadable();
@@ -309,9 +391,11 @@ Step NextMediaData(Window& w, qint64* pos, Span* payload) {
 }
 
 // Where each chunk of every track lies: its media data box (by order) and its offset in that box's
-// payload, from the sample tables' chunk offsets (stco, co64) of the first movie box.
+// payload, from the sample tables' chunk offsets (stco, co64) of the first movie box; then where each
+// track fragment's runs of samples lie (from the movie fragments' base data offsets and data offsets), and
+// which movie fragment (by order) each entry of a fragment random access table names.
 bool ChunkPlaces(Window& w, QList<QPair<int, qint64>>* places) {
-  QList<Span> media;
+  QList<Span> media, fragments, access;
   qint64 moovAt = -1, moovSize = 0;
   for (qint64 pos = 0; pos < w.Size();) {
     const uchar* head = w.At(pos, std::min<qint64>(16, w.Size() - pos), "a box header");
@@ -327,43 +411,79 @@ bool ChunkPlaces(Window& w, QList<QPair<int, qint64>>* places) {
     if (size < quint64(header) || size > quint64(w.Size() - pos))
       return w.Fail(QStringLiteral("the size of the box at byte %1 does not fit the file").arg(pos));
     if (std::memcmp(head + 4, "mdat", 4) == 0) media.append({pos + header, qint64(size) - header});
+    if (std::memcmp(head + 4, "moof", 4) == 0) fragments.append({pos, qint64(size)});
+    if (std::memcmp(head + 4, "mfra", 4) == 0) access.append({pos, qint64(size)});
     if (std::memcmp(head + 4, "moov", 4) == 0 && moovAt < 0) {
       moovAt = pos;
       moovSize = qint64(size);
     }
     pos += qint64(size);
   }
-  if (moovAt < 0) return true;
-  if (moovSize > (qint64(64) << 20)) return w.Fail(QStringLiteral("its movie box is too large to check"));
-  QByteArray moov(moovSize, '\0');
-  if (w.Read(moov.data(), moovSize, moovAt, "its movie box")) return false;
+  const auto place = [&](qint64 offset) {
+    int box = -1;
+    for (int m = 0; m < media.size() && box < 0; ++m)
+      if (offset >= media[m].from && offset <= media[m].from + media[m].length) box = m;
+    places->append({box, box < 0 ? offset : offset - media[box].from});
+  };
+  // The boxes under a box read whole: `found` with each of these types, where it is and what it holds.
+  QByteArray bytes;
   const auto be = [&](qint64 at, int n) {
     quint64 v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 8) | uchar(moov.at(at + i));
+    for (int i = 0; i < n && at + i < bytes.size(); ++i) v = (v << 8) | uchar(bytes.at(at + i));
     return v;
   };
-  static const QList<QByteArray> containers{"moov", "trak", "mdia", "minf", "stbl"};
-  const std::function<void(qint64, qint64)> walk = [&](qint64 from, qint64 to) {
-    for (qint64 pos = from; pos + 8 <= to;) {
-      const qint64 size = qint64(be(pos, 4));
-      if (size < 8 || pos + size > to) return;
-      const QByteArray type = moov.mid(pos + 4, 4);
-      if (containers.contains(type)) walk(pos + 8, pos + size);
-      if ((type == "stco" || type == "co64") && size >= 16) {
-        const int width = type == "stco" ? 4 : 8;
-        const qint64 count = qint64(be(pos + 12, 4));
-        for (qint64 i = 0; i < count && pos + 16 + (i + 1) * width <= pos + size; ++i) {
-          const qint64 offset = qint64(be(pos + 16 + i * width, width));
-          int box = -1;
-          for (int m = 0; m < media.size() && box < 0; ++m)
-            if (offset >= media[m].from && offset <= media[m].from + media[m].length) box = m;
-          places->append({box, box < 0 ? offset : offset - media[box].from});
+  static const QList<QByteArray> containers{"moov", "trak", "mdia", "minf", "stbl", "moof", "traf", "mfra"};
+  const std::function<void(qint64, qint64, const std::function<void(const QByteArray&, qint64, qint64)>&)> walk =
+      [&](qint64 from, qint64 to, const std::function<void(const QByteArray&, qint64, qint64)>& found) {
+        for (qint64 pos = from; pos + 8 <= to;) {
+          const qint64 size = qint64(be(pos, 4));
+          if (size < 8 || pos + size > to) return;
+          const QByteArray type = bytes.mid(pos + 4, 4);
+          found(type, pos, size);
+          if (containers.contains(type)) walk(pos + 8, pos + size, found);
+          pos += size;
         }
-      }
-      pos += size;
-    }
+      };
+  const auto readBox = [&](const Span& box) {
+    if (box.length > (qint64(64) << 20)) return w.Fail(QStringLiteral("its movie box is too large to check"));
+    bytes.resize(box.length);
+    return w.Read(bytes.data(), box.length, box.from, "its movie box") == 0;
   };
-  walk(8, moovSize);
+  if (moovAt >= 0) {
+    if (!readBox({moovAt, moovSize})) return false;
+    walk(8, moovSize, [&](const QByteArray& type, qint64 pos, qint64 size) {
+      if ((type != "stco" && type != "co64") || size < 16) return;
+      const int width = type == "stco" ? 4 : 8;
+      const qint64 count = qint64(be(pos + 12, 4));
+      for (qint64 i = 0; i < count && pos + 16 + (i + 1) * width <= pos + size; ++i)
+        place(qint64(be(pos + 16 + i * width, width)));
+    });
+  }
+  for (const Span& fragment : fragments) {
+    if (!readBox(fragment)) return false;
+    qint64 base = fragment.from;
+    walk(8, fragment.length, [&](const QByteArray& type, qint64 pos, qint64 size) {
+      const quint64 flags = be(pos + 8, 4) & 0xffffff;
+      if (type == "tfhd") base = (flags & 1) && size >= 24 ? qint64(be(pos + 16, 8)) : fragment.from;
+      if (type == "trun" && (flags & 1) && size >= 20) place(base + qint32(quint32(be(pos + 16, 4))));
+    });
+  }
+  for (const Span& table : access) {
+    if (!readBox(table)) return false;
+    walk(8, table.length, [&](const QByteArray& type, qint64 pos, qint64 size) {
+      if (type != "tfra" || size < 24) return;
+      const int width = be(pos + 8, 1) == 1 ? 8 : 4;
+      const quint64 sizes = be(pos + 16, 4);
+      const qint64 entry = 2 * width + ((sizes >> 4) & 3) + ((sizes >> 2) & 3) + (sizes & 3) + 3;
+      const qint64 count = qint64(be(pos + 20, 4));
+      for (qint64 i = 0; i < count && pos + 24 + (i + 1) * entry <= pos + size; ++i) {
+        const qint64 offset = qint64(be(pos + 24 + i * entry + width, width));
+        const auto named =
+            std::find_if(fragments.cbegin(), fragments.cend(), [&](const Span& f) { return f.from == offset; });
+        places->append({-2, named == fragments.cend() ? -1 : qint64(named - fragments.cbegin())});
+      }
+    });
+  }
   return true;
 }
 
@@ -388,7 +508,9 @@ Verdict CompareMp4(Window& before, Window& after) {
       QList<QPair<int, qint64>> was, now;
       if (!ChunkPlaces(before, &was)) return before.Unreadable();
       if (!ChunkPlaces(after, &now)) return after.Unreadable();
-      if (was != now) return Differs(QStringLiteral("the chunk offsets do not point where they did in the media data"));
+      if (was != now)
+        return Differs(
+            QStringLiteral("the chunk offsets or the movie fragments do not point where they did in the media data"));
       return {};
     }
     const Verdict v = CompareSpans(before, b, after, a, QStringLiteral("media data box %1").arg(boxes));
@@ -397,36 +519,6 @@ Verdict CompareMp4(Window& before, Window& after) {
 }
 
 // --- Ogg ---
-
-// The checksum's tables, for eight bytes at a time: table k gives a byte's share with k bytes after it.
-constexpr std::array<std::array<quint32, 256>, 8> OggCrcTables() {
-  std::array<std::array<quint32, 256>, 8> tables{};
-  for (quint32 i = 0; i < 256; ++i) {
-    quint32 crc = i << 24;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    tables[0][i] = crc;
-  }
-  for (int k = 1; k < 8; ++k)
-    for (int i = 0; i < 256; ++i) tables[k][i] = (tables[k - 1][i] << 8) ^ tables[0][tables[k - 1][i] >> 24];
-  return tables;
-}
-constexpr std::array<std::array<quint32, 256>, 8> kOggCrc = OggCrcTables();
-
-quint32 OggCrc(quint32 crc, const uchar* p, qint64 n) {
-  for (; n >= 8; p += 8, n -= 8) {
-    const quint32 a = crc ^ Be32(p), b = Be32(p + 4);
-    crc = kOggCrc[7][a >> 24] ^ kOggCrc[6][(a >> 16) & 0xff] ^ kOggCrc[5][(a >> 8) & 0xff] ^ kOggCrc[4][a & 0xff] ^
-          kOggCrc[3][b >> 24] ^ kOggCrc[2][(b >> 16) & 0xff] ^ kOggCrc[1][(b >> 8) & 0xff] ^ kOggCrc[0][b & 0xff];
-  }
-  for (; n > 0; ++p, --n) crc = (crc << 8) ^ kOggCrc[0][(crc >> 24) ^ *p];
-  return crc;
-}
-
-// The page's checksum, taken with its own checksum field as zeros.
-quint32 OggChecksum(const uchar* page, qint64 size) {
-  static constexpr uchar kZeros[4] = {};
-  return OggCrc(OggCrc(OggCrc(0, page, 22), kZeros, 4), page + 26, size - 26);
-}
 
 // Consecutive bytes of one packet on one page.
 struct OggPiece {
@@ -438,14 +530,19 @@ struct OggPiece {
 };
 
 // The pieces of the packets of the logical stream that starts the file, in order, up to its last page.
+// As readers do, it steps over bytes between pages that are no page of the stream (a gap) to the next page
+// that is, and it takes a last page cut short by the end of the file for what it holds: bytes after the
+// stream's last page, or after its last whole page header, are what follows the stream. With `checksums`
+// off it reads the pages' headers alone, and tells no defects.
 class OggWalker {
  public:
-  explicit OggWalker(Window& w) : w_(w) {}
+  explicit OggWalker(Window& w, bool checksums = true) : w_(w), checksums_(checksums) {}
 
   // False at the end of the stream, and when its layout cannot be followed (Failed).
   bool Next(OggPiece* piece) {
+    if (segment_ < segments_ && body_ >= bodyEnd_) segment_ = segments_;  // the rest of a page cut off
     while (segment_ == segments_) {
-      if (failed_ || last_ || pos_ == w_.Size()) return false;
+      if (failed_ || last_ || cut_ || ended_ || pos_ == w_.Size()) return false;
       if (!ReadPage()) {
         failed_ = true;
         return false;
@@ -458,6 +555,10 @@ class OggWalker {
       length += value;
       ends = value < 255;
     }
+    if (body_ + length > bodyEnd_) {  // the page is cut off within this piece
+      length = bodyEnd_ - body_;
+      ends = false;
+    }
     *piece = {body_, length, packet_, granule_, ends};
     body_ += length;
     open_ = !ends;
@@ -465,36 +566,76 @@ class OggWalker {
     return true;
   }
   bool Failed() const { return failed_; }
-  // Pages with a wrong checksum or out of sequence.
+  // Why the layout cannot be followed, where it is a property of the file's own pages.
+  OggTrouble Trouble() const { return trouble_; }
+  // Pages with a wrong checksum or out of sequence, or cut off.
   qint64 Defects() const { return defects_; }
   bool SawLastPage() const { return last_; }
-  qint64 End() const { return pos_; }
+  // Where the stream ends: what follows it starts here.
+  qint64 End() const { return cut_ ? w_.Size() : pos_; }
+  // The bytes stepped over between pages: how many, and what they hold.
+  qint64 GapBytes() const { return gapBytes_; }
+  QByteArray Gaps() { return gaps_.result(); }
 
  private:
+  bool Troubled(OggTrouble::Kind kind, const QString& why) {
+    trouble_ = {kind, pos_};
+    return w_.Fail(why);
+  }
+
   bool ReadPage() {
-    const uchar* head = w_.At(pos_, 27, "an Ogg page");
-    if (!head) return false;
-    if (std::memcmp(head, "OggS", 4) != 0 || head[4] != 0)
-      return w_.Fail(QStringLiteral("no Ogg page at byte %1").arg(pos_));
+    const qint64 left = w_.Size() - pos_;
+    const uchar* head = left >= 27 ? w_.At(pos_, 27, "an Ogg page") : nullptr;
+    if (left >= 27 && !head) return false;
+    if (!head || std::memcmp(head, "OggS", 4) != 0 || head[4] != 0) {
+      if (!started_) return Troubled(OggTrouble::NoFirstPage, QStringLiteral("no Ogg page at byte %1").arg(pos_));
+      // Bytes that are no page: the next page of the stream is where readers find it.
+      const OggPages::Bytes bytes = [this](qint64 at, qint64 n) { return w_.At(at, n, "an Ogg page"); };
+      const qint64 next = OggPages::NextPage(bytes, w_.Size(), pos_ + 1, serial_);
+      if (next < 0) {
+        ended_ = true;  // what is left follows the stream
+        return true;
+      }
+      for (qint64 at = pos_; at < next;) {
+        const qint64 n = std::min(kWindow, next - at);
+        const uchar* gap = w_.At(at, n, "an Ogg page");
+        if (!gap) return false;
+        gaps_.addData(QByteArrayView(gap, n));
+        at += n;
+      }
+      gapBytes_ += next - pos_;
+      pos_ = next;
+      head = w_.At(pos_, 27, "an Ogg page");
+      if (!head) return false;
+    }
     const uchar flags = head[5];
     const qint64 granule = qint64(Le64(head + 6));
     const quint32 serial = Le32(head + 14), sequence = Le32(head + 18), checksum = Le32(head + 22);
     const int segments = head[26];
+    if (pos_ + 27 + segments > w_.Size()) {
+      ended_ = true;  // a page header cut off: what is left follows the stream
+      return true;
+    }
     const uchar* lacing = w_.At(pos_ + 27, segments, "an Ogg page");
     if (!lacing) return false;
     qint64 size = 27 + segments;
     for (int i = 0; i < segments; ++i) size += lacing[i];
     std::copy(lacing, lacing + segments, lacing_.begin());
-    const uchar* page = w_.At(pos_, size, "an Ogg page");
-    if (!page) return false;
 
     if (!started_ && (!(flags & 2) || (flags & 1)))
-      return w_.Fail(QStringLiteral("the Ogg stream does not start with its first page"));
+      return Troubled(OggTrouble::NoFirstPage, QStringLiteral("the Ogg stream does not start with its first page"));
     if (started_ && (serial != serial_ || (flags & 2)))
-      return w_.Fail(QStringLiteral("a second logical Ogg stream starts at byte %1").arg(pos_));
+      return Troubled(OggTrouble::SecondStream,
+                      QStringLiteral("a second logical Ogg stream starts at byte %1").arg(pos_));
     if (bool(flags & 1) != open_)
-      return w_.Fail(QStringLiteral("the Ogg page at byte %1 does not go on from the packet before it").arg(pos_));
-    if ((started_ && sequence != sequence_ + 1) || OggChecksum(page, size) != checksum) ++defects_;
+      return Troubled(OggTrouble::Broken,
+                      QStringLiteral("the Ogg page at byte %1 does not go on from the packet before it").arg(pos_));
+    cut_ = pos_ + size > w_.Size();
+    if (checksums_) {
+      const uchar* page = cut_ ? nullptr : w_.At(pos_, size, "an Ogg page");
+      if (!cut_ && !page) return false;
+      if (cut_ || (started_ && sequence != sequence_ + 1) || OggPages::Checksum(page, size) != checksum) ++defects_;
+    }
     started_ = true;
     serial_ = serial;
     sequence_ = sequence;
@@ -503,24 +644,32 @@ class OggWalker {
     segments_ = segments;
     segment_ = 0;
     body_ = pos_ + 27 + segments;
+    bodyEnd_ = std::min(pos_ + size, w_.Size());
     pos_ += size;
     return true;
   }
 
   Window& w_;
+  bool checksums_;
   qint64 pos_ = 0;  // of the next page
   std::array<uchar, 255> lacing_{};
   int segments_ = 0;
   int segment_ = 0;  // the next lacing value
   qint64 body_ = 0;  // where the next piece starts
+  qint64 bodyEnd_ = 0;
   qint64 granule_ = 0;
   qint64 packet_ = 0;
   qint64 defects_ = 0;
+  qint64 gapBytes_ = 0;
+  QCryptographicHash gaps_{QCryptographicHash::Sha1};
   quint32 serial_ = 0;
   quint32 sequence_ = 0;
   bool started_ = false;
   bool open_ = false;  // a packet goes on onto the next page
   bool last_ = false;
+  OggTrouble trouble_;
+  bool cut_ = false;    // the last page read is cut off by the end of the file
+  bool ended_ = false;  // no further page of the stream: the rest follows it
   bool failed_ = false;
 };
 
@@ -674,6 +823,8 @@ Verdict CompareOgg(Window& before, Window& after) {
             .arg(b.walker.Defects()));
   if (a.walker.SawLastPage() != b.walker.SawLastPage())
     return Differs(QStringLiteral("the end of the Ogg stream is marked in one file only"));
+  if (a.walker.GapBytes() != b.walker.GapBytes() || a.walker.Gaps() != b.walker.Gaps())
+    return Differs(QStringLiteral("the bytes between the Ogg pages are not the same"));
   const qint64 endBefore = b.walker.End(), endAfter = a.walker.End();
   return CompareSpans(before, {endBefore, before.Size() - endBefore}, after, {endAfter, after.Size() - endAfter},
                       QStringLiteral("what follows the Ogg stream"));
@@ -681,18 +832,31 @@ Verdict CompareOgg(Window& before, Window& after) {
 
 Verdict Compare(AudioKind kind, Window& before, Window& after) {
   switch (kind) {
-    case AudioKind::Mpeg: return CompareOneSpan(before, after, MpegAudio);
+    case AudioKind::Mpeg: return CompareMpeg(before, after);
     case AudioKind::Flac: return CompareOneSpan(before, after, FlacAudio);
     case AudioKind::Ape:
     case AudioKind::WavPack: return CompareOneSpan(before, after, ApeTaggedAudio);
     case AudioKind::Asf: return CompareOneSpan(before, after, AsfAudio);
     case AudioKind::Ogg: return CompareOgg(before, after);
     case AudioKind::Mp4: return CompareMp4(before, after);
+    case AudioKind::Wave:
+    case AudioKind::Aiff: return CompareChunks(before, after);
     default: return {PayloadMatch::Unreadable, QStringLiteral("the audio of this kind of file cannot be compared")};
   }
 }
 
 }  // namespace
+
+OggTrouble FollowOggStream(int fd) {
+  Window w(fd, "the file");
+  if (!w.Open()) return {OggTrouble::Unreadable, 0};
+  OggWalker walker(w, false);
+  OggPiece piece;
+  while (walker.Next(&piece)) {
+  }
+  if (!walker.Failed()) return {};
+  return walker.Trouble().kind != OggTrouble::None ? walker.Trouble() : OggTrouble{OggTrouble::Unreadable, 0};
+}
 
 PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why, SameEnd* sameEnd, bool sum) {
   Window before(beforeFd, "the old file"), after(afterFd, "the new file");

@@ -55,9 +55,17 @@ QByteArray Rendered(int type, bool last, const QByteArray& data) {
   return out + data;
 }
 
+// A field that holds lyrics for readers: LYRICS, or UNSYNCEDLYRICS, as other taggers name it.
 bool IsLyrics(const QByteArray& field) {
   const qsizetype eq = field.indexOf('=');
-  return eq >= 0 && field.left(eq).compare("LYRICS", Qt::CaseInsensitive) == 0;
+  return eq >= 0 && (field.left(eq).compare("LYRICS", Qt::CaseInsensitive) == 0 ||
+                     field.left(eq).compare("UNSYNCEDLYRICS", Qt::CaseInsensitive) == 0);
+}
+
+QByteArray CommentData(const QByteArray& vendor, const QList<QByteArray>& fields) {
+  QByteArray data = LeBytes(vendor.size()) + vendor + LeBytes(fields.size());
+  for (const QByteArray& f : fields) data += LeBytes(f.size()) + f;
+  return data;
 }
 
 }  // namespace
@@ -75,7 +83,7 @@ QString BlockName(int type) {
   return Tr("unknown");
 }
 
-bool CommentFields(const QByteArray& data, QByteArray* vendor, QList<QByteArray>* fields) {
+bool CommentFields(const QByteArray& data, QByteArray* vendor, QList<QByteArray>* fields, qint64* end) {
   if (data.size() < 8) return false;
   const qint64 vendorSize = Le32(data, 0);
   if (4 + vendorSize + 4 > data.size()) return false;
@@ -90,7 +98,24 @@ bool CommentFields(const QByteArray& data, QByteArray* vendor, QList<QByteArray>
     if (fields) fields->append(data.mid(pos + 4, n));
     pos += 4 + n;
   }
-  return pos == data.size();
+  if (end) *end = pos;
+  return end || pos == data.size();
+}
+
+QByteArray CommentWithLyrics(const QByteArray& vendor, const QList<QByteArray>& fields, const QString& lyrics) {
+  const QByteArray field = "LYRICS=" + lyrics.toUtf8();
+  QList<QByteArray> kept;
+  bool placed = false;
+  for (const QByteArray& f : fields) {
+    if (!IsLyrics(f)) {
+      kept.append(f);
+    } else if (!placed) {
+      kept.append(field);
+      placed = true;
+    }
+  }
+  if (!placed) kept.append(field);
+  return CommentData(vendor, kept);
 }
 
 Layout Read(int fd, qint64 start, qint64 budget) {
@@ -168,38 +193,29 @@ QByteArray WithLyrics(const Layout& layout, const QByteArray& metadata, const QS
   };
   QList<Part> parts;
   for (const Block& b : layout.blocks) parts.append({b.type, metadata.mid(b.offset - layout.start + 4, b.size)});
-  const QByteArray field = "LYRICS=" + lyrics.toUtf8();
 
   qint64 delta = 0;
   auto comment = std::find_if(parts.begin(), parts.end(), [](const Part& p) { return p.type == VorbisComment; });
   if (comment == parts.end()) {
-    QList<QByteArray> fields = carried;
-    fields.append(field);
-    QByteArray data = LeBytes(7) + "Quavero" + LeBytes(fields.size());
-    for (const QByteArray& f : fields) data += LeBytes(f.size()) + f;
+    const QByteArray data = CommentWithLyrics("Quavero", carried, lyrics);
     delta = 4 + data.size();
     comment = parts.insert(parts.begin() + 1, {VorbisComment, data});
   } else {
-    QByteArray vendor;
-    QList<QByteArray> fields;
-    CommentFields(comment->data, &vendor, &fields);
-    QList<QByteArray> kept;
-    bool placed = false;
-    for (const QByteArray& f : fields) {
-      if (!IsLyrics(f)) {
-        kept.append(f);
-      } else if (!placed) {
-        kept.append(field);
-        placed = true;
-      }
+    // The lyrics go where the first block's first lyrics field stood (or after its last field); every
+    // other lyrics field, in this block or a later one, goes.
+    for (auto block = comment; block != parts.end(); ++block) {
+      if (block->type != VorbisComment) continue;
+      QByteArray vendor;
+      QList<QByteArray> fields;
+      CommentFields(block->data, &vendor, &fields);
+      if (block != comment) fields.removeIf(IsLyrics);
+      const QByteArray data =
+          block == comment ? CommentWithLyrics(vendor, fields, lyrics) : CommentData(vendor, fields);
+      delta += data.size() - block->data.size();
+      block->data = data;
     }
-    if (!placed) kept.append(field);
-    QByteArray data = LeBytes(vendor.size()) + vendor + LeBytes(kept.size());
-    for (const QByteArray& f : kept) data += LeBytes(f.size()) + f;
-    delta = data.size() - comment->data.size();
-    comment->data = data;
   }
-  if (comment->data.size() > kMaxBlock) {
+  if (std::any_of(parts.cbegin(), parts.cend(), [](const Part& p) { return p.data.size() > kMaxBlock; })) {
     if (failure) *failure = Tr("the lyrics do not fit into the FLAC comment block");
     return QByteArray();
   }

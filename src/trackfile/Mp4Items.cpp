@@ -1,5 +1,7 @@
 #include "trackfile/Mp4Items.h"
 
+#include <errno.h>
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <functional>
@@ -65,8 +67,8 @@ qint64 ChildrenAt(const QByteArray& b, const Span& box) {
 }
 
 bool IsContainer(const QByteArray& type) {
-  static const QList<QByteArray> containers{"moov", "trak", "mdia", "minf", "stbl", "udta",
-                                            "meta", "ilst", "edts", "dinf", "mvex"};
+  static const QList<QByteArray> containers{"moov", "trak", "mdia", "minf", "stbl", "udta", "meta",
+                                            "ilst", "edts", "dinf", "mvex", "moof", "traf", "mfra"};
   return containers.contains(type);
 }
 
@@ -114,32 +116,51 @@ bool Grow(QByteArray& b, const QList<Span>& boxes, qint64 delta) {
   return true;
 }
 
+// Each box of the tree under `box` of one of these types, in order.
+void EachBox(const QByteArray& b, const Span& box, const QList<QByteArray>& types,
+             const std::function<void(const Span&)>& found) {
+  for (qint64 pos = ChildrenAt(b, box); pos < box.End();) {
+    Span child;
+    if (!BoxAt(b, pos, box.End(), &child)) return;
+    if (types.contains(child.type))
+      found(child);
+    else if (IsContainer(child.type))
+      EachBox(b, child, types, found);
+    pos = child.End();
+  }
+}
+
+// Each chunk offset of every track's sample table: where it is written, and how wide it is.
+void EachChunkOffset(const QByteArray& b, const Span& moov, const std::function<void(qint64 at, int width)>& found) {
+  EachBox(b, moov, {"stco", "co64"}, [&](const Span& table) {
+    const int width = table.type == "stco" ? 4 : 8;
+    const qint64 entries = table.at + table.header + 8;
+    const qint64 count = table.size >= table.header + 8 ? qint64(Be(b, table.at + table.header + 4, 4)) : 0;
+    for (qint64 i = 0; i < count && entries + (i + 1) * width <= table.End(); ++i) found(entries + i * width, width);
+  });
+}
+
 // Moves every chunk offset at or after `from` by `delta`, in every track's sample table.
 bool MoveChunks(QByteArray& b, const Span& moov, qint64 from, qint64 delta) {
   bool fits = true;
-  std::function<void(const Span&)> walk = [&](const Span& box) {
-    for (qint64 pos = ChildrenAt(b, box); pos < box.End();) {
-      Span child;
-      if (!BoxAt(b, pos, box.End(), &child)) return;
-      if (child.type == "stco" || child.type == "co64") {
-        const int width = child.type == "stco" ? 4 : 8;
-        const qint64 entries = child.at + child.header + 8;
-        const qint64 count = child.size >= child.header + 8 ? qint64(Be(b, child.at + child.header + 4, 4)) : 0;
-        for (qint64 i = 0; i < count && entries + (i + 1) * width <= child.End(); ++i) {
-          const quint64 offset = Be(b, entries + i * width, width);
-          if (qint64(offset) < from) continue;
-          const quint64 moved = quint64(qint64(offset) + delta);
-          if (width == 4 && moved > 0xffffffffu) fits = false;
-          PutBe(b, entries + i * width, width, moved);
-        }
-      } else if (IsContainer(child.type)) {
-        walk(child);
-      }
-      pos = child.End();
-    }
-  };
-  walk(moov);
+  EachChunkOffset(b, moov, [&](qint64 at, int width) {
+    const quint64 offset = Be(b, at, width);
+    if (qint64(offset) < from) return;
+    const quint64 moved = quint64(qint64(offset) + delta);
+    if (width == 4 && moved > 0xffffffffu) fits = false;
+    PutBe(b, at, width, moved);
+  });
   return fits;
+}
+
+// An offset into the file held at `at` (of `width` bytes) in `b`, which starts at `base` in the file, moved
+// by `delta` where it points at or past `from`.
+void MoveOffset(const QByteArray& b, qint64 base, qint64 at, int width, qint64 from, qint64 delta, Patches* out) {
+  const quint64 offset = Be(b, at, width);
+  if (qint64(offset) < from) return;
+  QByteArray moved(width, '\0');
+  PutBe(moved, 0, width, quint64(qint64(offset) + delta));
+  out->append({base + at, moved});
 }
 
 }  // namespace
@@ -153,6 +174,7 @@ Layout Read(int fd, qint64 budget) {
   };
   qint64 pos = 0;
   bool anyMediaData = false;
+  QList<QPair<qint64, qint64>> media;  // each media data box's payload: where, how large
   for (qint64 count = 0; pos < size; ++count) {
     if (count == kMaxBoxes) return damaged(Tr("the MP4 file has too many boxes to follow"));
     QByteArray head(16, '\0');
@@ -177,8 +199,10 @@ Layout Read(int fd, qint64 budget) {
     if (type == "mdat") {
       anyMediaData = true;
       if (layout.moov >= 0) layout.mediaData = true;
+      media.append({pos + header, qint64(boxSize) - header});
     }
     if (type == "moof") layout.fragments = true;
+    if (type == "moof" || type == "mfra") layout.boxes.append({pos, qint64(boxSize)});
     if (type == "moov" && layout.moov < 0) {
       layout.moov = pos;
       layout.moovSize = qint64(boxSize);
@@ -204,7 +228,61 @@ Layout Read(int fd, qint64 budget) {
   Span root;
   QString why;
   if (!BoxAt(moov, 0, moov.size(), &root) || !TreeFits(moov, root, &why, layout.moov)) return damaged(why);
+  // A chunk after the movie box that no media data holds: where a growing tag moves the media data, it
+  // could not be told where to move it (a file cut short, say).
+  qint64 past = -1;
+  EachChunkOffset(moov, root, [&](qint64 at, int width) {
+    const qint64 offset = qint64(Be(moov, at, width));
+    if (past >= 0 || offset < layout.after) return;
+    if (std::none_of(media.cbegin(), media.cend(),
+                     [&](const auto& m) { return offset >= m.first && offset <= m.first + m.second; }))
+      past = offset;
+  });
+  if (past >= 0)
+    return damaged(Tr("a chunk of the MP4 sample table lies at byte %1, outside the media data").arg(past));
+  qint64 read = moov.size();
+  for (const auto& [at, size] : layout.boxes) {
+    if ((read += size) > budget) {
+      layout.tooLarge = true;
+      return damaged(Tr("the MP4 movie fragments are too large to read"));
+    }
+    QByteArray box(size, '\0');
+    if (FileBytes::ReadAt(fd, box.data(), size, at, &got) != 0 || got != size)
+      return damaged(Tr("the MP4 movie box cannot be read"));
+    Span fragment;
+    if (!BoxAt(box, 0, box.size(), &fragment) || !TreeFits(box, fragment, &why, at)) return damaged(why);
+  }
   return layout;
+}
+
+int FragmentPatches(int fd, const Layout& layout, qint64 from, qint64 delta, Patches* patches) {
+  for (const auto& [at, size] : layout.boxes) {
+    QByteArray box(size, '\0');
+    qint64 got = 0;
+    if (const int error = FileBytes::ReadAt(fd, box.data(), size, at, &got)) return error;
+    if (got != size) return EIO;
+    Span root;
+    if (!BoxAt(box, 0, box.size(), &root)) continue;
+    EachBox(box, root, {"tfhd", "tfra"}, [&](const Span& s) {
+      const qint64 data = s.at + s.header;  // its version and flags, then its fields
+      if (s.size < s.header + 8) return;
+      const quint64 flags = Be(box, data, 4) & 0xffffff;
+      if (s.type == "tfhd") {
+        if ((flags & 1) && s.size >= s.header + 16) MoveOffset(box, at, data + 8, 8, from, delta, patches);
+        return;
+      }
+      // A fragment random access table: each entry's time, then its fragment's place.
+      if (s.size < s.header + 16) return;
+      const int width = uchar(box.at(data)) == 1 ? 8 : 4;
+      const quint64 sizes = Be(box, data + 8, 4);
+      const qint64 entry =
+          2 * width + ((sizes >> 4) & 3) + 1 + ((sizes >> 2) & 3) + 1 + (sizes & 3) + 1;  // time, place, numbers
+      const qint64 count = qint64(Be(box, data + 12, 4));
+      for (qint64 i = 0; i < count && data + 16 + (i + 1) * entry <= s.End(); ++i)
+        MoveOffset(box, at, data + 16 + i * entry + width, width, from, delta, patches);
+    });
+  }
+  return 0;
 }
 
 QList<QByteArray> Items(const QByteArray& moov) {
@@ -303,7 +381,6 @@ QByteArray WithLyrics(const Layout& layout, const QByteArray& moovBytes, const Q
     return b + free;
   }
   if (delta != 0 && layout.mediaData) {
-    if (layout.fragments) return fail("the MP4 tag cannot grow in a file of movie fragments");
     Span moov;
     BoxAt(b, 0, b.size(), &moov);
     if (!MoveChunks(b, moov, layout.after, delta)) return fail("the MP4 chunk offsets cannot be moved");

@@ -8,7 +8,6 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/flacfile.h>
-#include <taglib/flacpicture.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -29,9 +28,14 @@
 #include "trackfile/AsfObjects.h"
 #include "trackfile/FileBytes.h"
 #include "trackfile/FlacBlocks.h"
+#include "trackfile/Id3v2Frames.h"
 #include "trackfile/Id3v2Splice.h"
 #include "trackfile/Mp4Items.h"
+#include "trackfile/OggPages.h"
+#include "trackfile/RiffChunks.h"
+#include "trackfile/ShownText.h"
 #include "trackfile/TagLibFiles.h"
+#include "trackfile/TrailingTags.h"
 
 namespace trackfile {
 
@@ -66,6 +70,21 @@ QStringList Unsupported(const TagLib::PropertyMap& map) {
   return out;
 }
 
+// A text stored in UTF-16, little-endian, as ASF keeps it, without its terminator.
+QString Utf16Text(const QByteArray& value) {
+  QString text;
+  for (qsizetype i = 0; i + 1 < value.size(); i += 2)
+    text.append(QChar(char16_t(quint8(value.at(i)) | quint8(value.at(i + 1)) << 8)));
+  while (text.endsWith(QChar(u'\0'))) text.chop(1);
+  return text;
+}
+
+// The fields of a comment that hold lyrics for its readers.
+bool IsXiphLyrics(const QString& name) {
+  return name.compare(QStringLiteral("LYRICS"), Qt::CaseInsensitive) == 0 ||
+         name.compare(QStringLiteral("UNSYNCEDLYRICS"), Qt::CaseInsensitive) == 0;
+}
+
 class Collector {
  public:
   explicit Collector(TagView* view) : view_(view) {}
@@ -76,9 +95,16 @@ class Collector {
   void Add(const QString& name, const QByteArray& value, bool lyrics = false) {
     view_->fields.append({kind_, name, value, lyrics});
   }
+  // What a field the program recognises as lyrics holds.
+  void Lyrics(const QString& text) { view_->lyrics.append(text); }
   void Props(const TagLib::PropertyMap& map) {
     view_->properties.insert(kind_, Properties(map));
     view_->unsupported.insert(kind_, Unsupported(map));
+  }
+  // Properties read by the program where the library's reading is not what players show.
+  void Props(const TagProperties& properties, const QStringList& unsure) {
+    view_->properties.insert(kind_, properties);
+    view_->unsure.insert(kind_, unsure);
   }
 
  private:
@@ -86,55 +112,77 @@ class Collector {
   QString kind_;
 };
 
-// An ID3v2 frame as the tag library reads it: its ID with what tells frames of one ID apart, and its
-// contents; the first lyrics frame is the one a write changes.
-void Id3v2Fields(const TagLib::ID3v2::Tag& tag, Collector& c) {
-  namespace F = TagLib::ID3v2;
+// An ID3v2 tag as other readers read it: its frames in the form they go on in (an ID3v2.2 tag's in its
+// later version), each named by its ID with what tells frames of one ID apart, its bytes whole. Where
+// readers take the file's lyrics from it (`lyricsHere`: not the tag in front of a FLAC or Monkey's Audio
+// file), its lyrics frames (Id3v2Frames::FindLyrics) are those a write changes.
+void Id3v2Fields(const Id3v2Splice::RawTag& tag, Collector& c, bool lyricsHere) {
+  namespace F = Id3v2Frames;
   c.Kind(QStringLiteral("ID3v2"));
-  bool lyricsSeen = false;
-  for (F::Frame* frame : tag.frameList()) {
-    QString name = QString::fromLatin1(Bytes(frame->frameID()));
-    QByteArray value;
-    bool lyrics = false;
-    if (auto* user = dynamic_cast<F::UserTextIdentificationFrame*>(frame)) {
-      name += u'/' + Text(user->description());
-      value = Utf8(user->fieldList().toString(TagLib::String("\n")));
-    } else if (auto* text = dynamic_cast<F::TextIdentificationFrame*>(frame)) {
-      value = Utf8(text->fieldList().toString(TagLib::String("\n")));
-    } else if (auto* comment = dynamic_cast<F::CommentsFrame*>(frame)) {
-      name += u'/' + QString::fromLatin1(Bytes(comment->language())) + u'/' + Text(comment->description());
-      value = Utf8(comment->text());
-    } else if (auto* words = dynamic_cast<F::UnsynchronizedLyricsFrame*>(frame)) {
-      name += u'/' + QString::fromLatin1(Bytes(words->language())) + u'/' + Text(words->description());
-      value = Utf8(words->text());
-      lyrics = !lyricsSeen;
-      lyricsSeen = true;
-    } else if (auto* picture = dynamic_cast<F::AttachedPictureFrame*>(frame)) {
-      name += u'/' + QString::number(int(picture->type())) + u'/' + Text(picture->description());
-      value = Utf8(picture->mimeType()) + '\0' + Bytes(picture->picture());
-    } else if (auto* unknown = dynamic_cast<F::UnknownFrame*>(frame)) {
-      value = Bytes(unknown->data());
-    } else {
-      // Rendered by the one library both ways: its fields, without the frame's header.
-      const TagLib::ByteVector rendered = frame->render();
-      value = Bytes(rendered.mid(rendered.size() - frame->size()));
+  const F::Lyrics lyrics = lyricsHere ? F::FindLyrics(tag) : F::Lyrics();
+  for (qsizetype i = 0; i < tag.frames.size(); ++i) {
+    const Id3v2Splice::RawFrame& frame = tag.frames[i];
+    QString name = QString::fromLatin1(frame.id);
+    const std::optional<QByteArray> contents = F::Contents(tag, frame);
+    if (contents && (frame.id == "TXXX" || frame.id == "WXXX")) {
+      if (const auto user = F::UserText(*contents)) name += u'/' + user->description;
+    } else if (contents && (frame.id == "COMM" || frame.id == "USLT")) {
+      if (const auto words = F::LanguageText(*contents))
+        name += u'/' + QString::fromLatin1(words->language) + u'/' + words->description;
     }
-    c.Add(name, value, lyrics);
+    const bool isLyrics = i == lyrics.frame || lyrics.others.contains(i);
+    if (isLyrics && contents) {
+      const auto words = frame.id == "USLT" ? F::LanguageText(*contents) : F::UserText(*contents);
+      if (words) c.Lyrics(words->text);
+    }
+    c.Add(name, tag.Frame(frame), isLyrics);
   }
-  c.Props(tag.properties());
+  ParsedId3v2 parsed(tag);
+  TagProperties properties = Properties(parsed.Tag()->properties());
+  QStringList unsure;
+  // A text frame said to be Latin-1 may hold another encoding's bytes (a Japanese tagger's): its
+  // property as the player showed it.
+  for (qsizetype i = 0; i < tag.frames.size(); ++i) {
+    const std::optional<QByteArray> contents = F::Contents(tag, tag.frames[i]);
+    if (!tag.frames[i].id.startsWith('T') || !contents || contents->isEmpty() || contents->at(0) != '\0') continue;
+    const TagLib::PropertyMap read = FrameProperties(tag, tag.frames[i]);
+    if (read.size() != 1) continue;
+    const QString key = Text(read.begin()->first);
+    QList<QByteArray> values = contents->mid(1).split('\0');
+    if (tag.frames[i].id == "TXXX") values.removeFirst();  // its description
+    while (values.size() > 1 && values.last().isEmpty()) values.removeLast();
+    QStringList shown;
+    bool sure = true;
+    for (const QByteArray& value : values) {
+      const std::optional<QString> text = ShownText::Sure(value);
+      sure = sure && text;
+      shown.append(text.value_or(QString::fromLatin1(value)));
+    }
+    if (!sure) unsure.append(key);
+    if (properties.value(key).size() == shown.size()) properties.insert(key, shown);
+  }
+  c.Props(parsed.Tag()->properties());
+  c.Props(properties, unsure);
 }
 
-// The ID3v2 tag at the file's start in the form it goes on in (as other readers read it), or nothing.
-bool FrontId3v2Fields(const QString& path, Collector& c) {
-  const std::optional<Id3v2Splice::RawTag> raw = Id3v2Splice::Parse(ReadId3v2Head(path), nullptr);
-  if (!raw) return false;
-  ParsedId3v2 parsed(raw->bytes);
-  if (!parsed.Tag()) return false;
-  Id3v2Fields(*parsed.Tag(), c);
-  return true;
+// The tag in front of a FLAC or Monkey's Audio file, which a write leaves as it is, is held byte for byte
+// where it cannot be read so.
+bool FrontId3v2Fields(const QString& path, Collector& c, QString* why, bool lyricsHere) {
+  const QByteArray head = ReadId3v2Head(path);
+  const std::optional<Id3v2Splice::RawTag> raw = Id3v2Splice::ParseToWrite(head, why);
+  if (raw) {
+    Id3v2Fields(*raw, c, lyricsHere);
+  } else if (!lyricsHere) {
+    c.Kind(QStringLiteral("ID3v2"));
+    c.Add(QStringLiteral("tag"), head);
+  }
+  return raw || !lyricsHere;
 }
 
-void Id3v1Fields(const TagLib::ID3v1::Tag& tag, Collector& c) {
+// An ID3v1 tag's fields as the tag library reads them; what a new tag carries of them read from its bytes
+// (`raw`, 128) as the user's player showed them (ShownText): a field whose bytes are of no sure encoding
+// is carried as those bytes read as Latin-1 where a tag can keep them so, and named in `unsure`.
+void Id3v1Fields(const TagLib::ID3v1::Tag& tag, const QByteArray& raw, Collector& c) {
   c.Kind(QStringLiteral("ID3v1"));
   c.Add(QStringLiteral("title"), Utf8(tag.title()));
   c.Add(QStringLiteral("artist"), Utf8(tag.artist()));
@@ -143,7 +191,29 @@ void Id3v1Fields(const TagLib::ID3v1::Tag& tag, Collector& c) {
   c.Add(QStringLiteral("comment"), Utf8(tag.comment()));
   c.Add(QStringLiteral("track"), QByteArray::number(tag.track()));
   c.Add(QStringLiteral("genre"), Utf8(tag.genre()));
-  c.Props(tag.properties());
+  TagProperties carried;
+  QStringList unsure;
+  const auto text = [&](const char* key, qsizetype at, qsizetype size, bool trimFront = true) {
+    QByteArray bytes = raw.mid(at, size);
+    bytes.truncate(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
+    while (bytes.endsWith(' ')) bytes.chop(1);
+    while (trimFront && bytes.startsWith(' ')) bytes.remove(0, 1);
+    if (bytes.isEmpty()) return;
+    const std::optional<QString> sure = ShownText::Sure(bytes);
+    carried.insert(QString::fromLatin1(key), {sure.value_or(QString::fromLatin1(bytes))});
+    if (!sure) unsure.append(QString::fromLatin1(key));
+  };
+  if (raw.size() == 128) {
+    const bool v11 = raw.at(125) == '\0' && raw.at(126) != '\0';
+    text("TITLE", 3, 30);
+    text("ARTIST", 33, 30);
+    text("ALBUM", 63, 30);
+    text("DATE", 93, 4, false);  // "   3" and "0000" as they stand
+    text("COMMENT", 97, v11 ? 28 : 30);
+    if (v11) carried.insert(QStringLiteral("TRACKNUMBER"), {QString::number(quint8(raw.at(126)))});
+    if (!tag.genre().isEmpty()) carried.insert(QStringLiteral("GENRE"), {Text(tag.genre())});
+  }
+  c.Props(carried, unsure);
 }
 
 // An APE tag's items as the tag library reads them (by name), or, where the program writes the tag itself,
@@ -159,24 +229,48 @@ void ApeFields(const TagLib::APE::Tag& tag, Collector& c, const QString& path = 
     ::close(fd);
   }
   if (raw.isEmpty()) {
-    for (const auto& [key, item] : tag.itemListMap()) c.Add(Text(key), Bytes(item.render()), lyrics(Text(key)));
+    for (const auto& [key, item] : tag.itemListMap()) {
+      if (lyrics(Text(key))) c.Lyrics(Text(item.toString()));
+      c.Add(Text(key), Bytes(item.render()), lyrics(Text(key)));
+    }
   } else {
     for (const ApeItems::Item& item : ApeItems::Items(raw)) {
       const QString key = QString::fromLatin1(item.key);
+      if (lyrics(key)) c.Lyrics(QString::fromUtf8(item.value));
       c.Add(key, QByteArray::number(item.flags) + ':' + item.value, lyrics(key));
     }
   }
   c.Props(tag.properties());
 }
 
-void XiphFields(const TagLib::Ogg::XiphComment& tag, Collector& c) {
+// An Ogg stream's comment entries as the file holds them, in order, read by the program: the tag library
+// gathers them by name, makes an old-style cover field a picture, and drops an entry without "=".
+bool XiphFields(const QString& path, const TagLib::Ogg::XiphComment& tag, Collector& c, QString* why) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = Tr("the file could not be read");
+    return false;
+  }
+  const OggPages::Layout layout = OggPages::Read(fd, kReadBudget);
+  ::close(fd);
+  QByteArray vendor;
+  QList<QByteArray> fields;
+  if (!layout.Readable() || layout.comment < 0 ||
+      !OggPages::CommentFields(layout.codec, layout.packets.at(layout.comment), &vendor, &fields)) {
+    *why = layout.damage.isEmpty() ? Tr("the tags could not be read") : layout.damage;
+    return false;
+  }
   c.Kind(Tr("Ogg comment"));
-  c.Add(QStringLiteral("vendor"), Utf8(tag.vendorID()));
-  for (const auto& [key, values] : tag.fieldListMap())
-    for (const TagLib::String& value : values) c.Add(Text(key), Utf8(value), Text(key) == QStringLiteral("LYRICS"));
-  for (const TagLib::FLAC::Picture* picture : const_cast<TagLib::Ogg::XiphComment&>(tag).pictureList())
-    c.Add(QStringLiteral("picture"), Bytes(picture->render()));
+  c.Add(QStringLiteral("vendor"), vendor);
+  for (const QByteArray& f : fields) {
+    const qsizetype eq = f.indexOf('=');
+    const QString name = eq < 0 ? QString() : QString::fromUtf8(f.left(eq)).toUpper();
+    const bool lyrics = IsXiphLyrics(name);
+    if (lyrics) c.Lyrics(QString::fromUtf8(f.mid(eq + 1)));
+    c.Add(name, eq < 0 ? f : f.mid(eq + 1), lyrics);
+  }
   c.Props(tag.properties());
+  return true;
 }
 
 // Every attribute of an ASF header in its object and its place, read by the program: the tag library
@@ -200,6 +294,7 @@ bool AsfFields(const QString& path, const TagLib::ASF::Tag& tag, Collector& c, Q
     const bool lyrics =
         !lyricsSeen && a.name == QStringLiteral("WM/Lyrics") && a.holder != AsfObjects::Holder::ContentDescription;
     lyricsSeen = lyricsSeen || lyrics;
+    if (lyrics) c.Lyrics(Utf16Text(a.value));
     // Its object, language and stream, and its type, with its bytes as stored.
     c.Add(a.name,
           QByteArray::number(int(a.holder)) + '/' + QByteArray::number(a.language) + '/' +
@@ -236,7 +331,9 @@ bool FlacFields(const QString& path, qint64 start, const TagLib::FLAC::File& fil
       c.Add(QStringLiteral("vendor"), vendor);
       for (const QByteArray& f : fields) {
         const QString name = QString::fromUtf8(f.left(f.indexOf('='))).toUpper();
-        c.Add(name, f.mid(f.indexOf('=') + 1), comments == 1 && name == QStringLiteral("LYRICS"));
+        const bool lyrics = IsXiphLyrics(name);
+        if (lyrics) c.Lyrics(QString::fromUtf8(f.mid(f.indexOf('=') + 1)));
+        c.Add(name, f.mid(f.indexOf('=') + 1), lyrics);
       }
       if (comments == 1 && const_cast<TagLib::FLAC::File&>(file).xiphComment())
         c.Props(const_cast<TagLib::FLAC::File&>(file).xiphComment()->properties());
@@ -276,9 +373,68 @@ bool Mp4Fields(const QString& path, Collector& c, QString* why) {
   for (const QByteArray& item : items) {
     QString name = QString::fromLatin1(item.mid(4, 4));
     if (item.mid(4, 4) == "----") name += u'/' + QString::fromLatin1(item.mid(8));  // mean and name within
-    c.Add(name, item, item.mid(4, 4) == "\251lyr");
+    const bool lyrics = item.mid(4, 4) == "\251lyr";
+    // The text of its data box: size, "data", type and locale, then the text.
+    if (lyrics) c.Lyrics(item.mid(12, 4) == "data" ? QString::fromUtf8(item.mid(24)) : QString());
+    c.Add(name, item, lyrics);
   }
   return true;
+}
+
+QByteArray LastBytes(const QString& path, qint64 n) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || f.size() < n || !f.seek(f.size() - n)) return QByteArray();
+  return f.read(n);
+}
+
+// The tags an MP3 file ends with, in the file's order, as the program reads them: an APE tag item by item
+// (its lyrics item the one a write clears), a Lyrics3v2 block field by field (its lyrics and the field
+// that tells of them), an ID3v1 tag.
+bool TrailingFields(const QString& path, qint64 audioStart, TagLib::MPEG::File& file, Collector& c, QString* why) {
+  namespace T = TrailingTags;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    *why = Tr("the file could not be read");
+    return false;
+  }
+  const auto read = [&f](qint64 at, qint64 n) { return f.seek(at) ? f.read(n) : QByteArray(); };
+  const T::Tail tail = T::Find(read, f.size(), audioStart);
+  for (const T::Piece& piece : tail.pieces) {
+    const QByteArray bytes = read(piece.offset, piece.size);
+    if (piece.kind == T::Kind::Id3v1) {
+      if (file.hasID3v1Tag()) Id3v1Fields(*file.ID3v1Tag(), bytes, c);
+      continue;
+    }
+    const bool ape = piece.kind == T::Kind::Ape;
+    c.Kind(ape ? QStringLiteral("APE") : QStringLiteral("Lyrics3v2"));
+    quint32 version = 0, flags = 0;
+    if (ape) T::ApeItems(bytes, &version, &flags);
+    if (ape) c.Add(QStringLiteral("version and flags"), QByteArray::number(version) + ' ' + QByteArray::number(flags));
+    for (const T::Field& field : ape ? T::ApeItems(bytes) : T::Lyrics3Fields(bytes)) {
+      const bool lyrics = T::IsLyrics(piece.kind, field.name);
+      if (lyrics) c.Lyrics(ape ? QString::fromUtf8(field.value) : ShownText::AsShown(field.value));
+      c.Add(QString::fromLatin1(field.name), field.stored, lyrics || (!ape && field.name == "IND"));
+    }
+    if (ape && file.hasAPETag()) c.Props(file.APETag()->properties());
+  }
+  return true;
+}
+
+// The ID3v2 tag of a WAV or AIFF file's ID3 chunk, where readers take its lyrics from.
+bool ChunkId3v2Fields(const QString& path, Collector& c, QString* why) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const RiffChunks::Layout layout = RiffChunks::Read(fd, kReadBudget);
+  const QByteArray tag = layout.Readable() ? RiffChunks::Id3Tag(fd, layout) : QByteArray();
+  ::close(fd);
+  if (!layout.Readable()) {
+    *why = layout.damage;
+    return false;
+  }
+  if (layout.id3 < 0) return true;
+  const std::optional<Id3v2Splice::RawTag> raw = Id3v2Splice::ParseToWrite(tag, why);
+  if (raw) Id3v2Fields(*raw, c, true);
+  return bool(raw);
 }
 
 }  // namespace
@@ -286,6 +442,11 @@ bool Mp4Fields(const QString& path, Collector& c, QString* why) {
 TagView ReadTagView(const QString& path, AudioKind kind) {
   TagView view;
   Collector c(&view);
+  if (kind == AudioKind::Wave || kind == AudioKind::Aiff) {
+    if (!ChunkId3v2Fields(path, c, &view.unreadable) && view.unreadable.isEmpty())
+      view.unreadable = Tr("the tags could not be read");
+    return view;
+  }
   const AudioFileStart start = ReadAudioFileStart(path, kind);
   BoundedStream stream(path, kReadBudget + start.id3v2Size);
   const std::unique_ptr<TagLib::File> file = OpenTagFile(&stream, kind);
@@ -295,24 +456,25 @@ TagView ReadTagView(const QString& path, AudioKind kind) {
   }
   QString why;
   if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.get())) {
-    if (mpeg->hasID3v2Tag() && !FrontId3v2Fields(path, c)) Id3v2Fields(*mpeg->ID3v2Tag(), c);
-    if (mpeg->hasAPETag()) ApeFields(*mpeg->APETag(), c);
-    if (mpeg->hasID3v1Tag()) Id3v1Fields(*mpeg->ID3v1Tag(), c);
+    if (start.id3v2Size > 0 && !FrontId3v2Fields(path, c, &why, true)) view.unreadable = why;
+    if (!TrailingFields(path, start.id3v2Size, *mpeg, c, &why)) view.unreadable = why;
   } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file.get())) {
+    if (start.id3v2Size > 0 && !FrontId3v2Fields(path, c, &why, false)) view.unreadable = why;
     if (!FlacFields(path, start.id3v2Size, *flac, c, &why)) view.unreadable = why;
-    if (flac->hasID3v1Tag()) Id3v1Fields(*flac->ID3v1Tag(), c);
+    if (flac->hasID3v1Tag()) Id3v1Fields(*flac->ID3v1Tag(), LastBytes(path, 128), c);
   } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(file.get())) {
     // A tag in front, which the library skips as it reads the file.
-    if (start.id3v2Size > 0) FrontId3v2Fields(path, c);
+    if (start.id3v2Size > 0 && !FrontId3v2Fields(path, c, &why, false)) view.unreadable = why;
     if (ape->hasAPETag()) ApeFields(*ape->APETag(), c, path);
-    if (ape->hasID3v1Tag()) Id3v1Fields(*ape->ID3v1Tag(), c);
+    if (ape->hasID3v1Tag()) Id3v1Fields(*ape->ID3v1Tag(), LastBytes(path, 128), c);
   } else if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(file.get())) {
     if (wv->hasAPETag()) ApeFields(*wv->APETag(), c, path);
-    if (wv->hasID3v1Tag()) Id3v1Fields(*wv->ID3v1Tag(), c);
+    if (wv->hasID3v1Tag()) Id3v1Fields(*wv->ID3v1Tag(), LastBytes(path, 128), c);
   } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file.get())) {
     if (!AsfFields(path, *asf->tag(), c, &why)) view.unreadable = why;
   } else if (dynamic_cast<TagLib::Ogg::File*>(file.get())) {
-    if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) XiphFields(*xiph, c);
+    if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag()); xiph && !XiphFields(path, *xiph, c, &why))
+      view.unreadable = why;
   } else if (kind == AudioKind::Mp4) {
     if (!Mp4Fields(path, c, &why)) view.unreadable = why;
   }
@@ -320,12 +482,14 @@ TagView ReadTagView(const QString& path, AudioKind kind) {
   return view;
 }
 
-TagProperties Carried(const TagView& view, const QStringList& from, QStringList* left) {
+TagProperties Carried(const TagView& view, const QStringList& from, QStringList* left, bool asBytes) {
   TagProperties out;
   for (const QString& kind : from) {
     if (!view.kinds.contains(kind)) continue;
     for (auto it = view.properties[kind].cbegin(); it != view.properties[kind].cend(); ++it)
-      if (it.key() != QStringLiteral("LYRICS") && !out.contains(it.key())) out.insert(it.key(), it.value());
+      if (it.key() != QStringLiteral("LYRICS") && !out.contains(it.key()) &&
+          (asBytes || !view.unsure.value(kind).contains(it.key())))
+        out.insert(it.key(), it.value());
     for (const QString& field : view.unsupported.value(kind))
       if (left) left->append(field);
   }
@@ -341,6 +505,8 @@ QString TagsNotKept(const TagView& before, const TagView& after, const TagProper
   };
   QStringList kept;  // the kinds of both, in the old file's order
   for (const QString& kind : before.kinds) {
+    // A tag that held only lyrics (a Lyrics3v2 block) goes with them.
+    if (!after.kinds.contains(kind) && fieldsOf(before, kind).isEmpty()) continue;
     if (!after.kinds.contains(kind)) return Tr("the write would drop the %1 tag").arg(kind);
     kept.append(kind);
     const QList<TagField> was = fieldsOf(before, kind), now = fieldsOf(after, kind);

@@ -4,6 +4,7 @@
 #include <taglib/asffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
@@ -39,9 +40,24 @@ QByteArray ReadId3v2Head(const QString& path) {
   return size > 0 ? head + f.read(size - head.size()) : QByteArray();
 }
 
-ParsedId3v2::ParsedId3v2(const QByteArray& tag)
-    : stream_(TagLib::ByteVector(tag.constData(), static_cast<unsigned int>(tag.size()))),
-      file_(&stream_, TagLib::ID3v2::FrameFactory::instance(), false) {}
+ParsedId3v2::ParsedId3v2(const Id3v2Splice::RawTag& tag) {
+  TagLib::ID3v2::Header version;
+  version.setMajorVersion(static_cast<unsigned int>(tag.major));
+  const TagLib::ID3v2::Header* header = &version;
+  for (const Id3v2Splice::RawFrame& f : tag.frames) {
+    const QByteArray bytes = tag.Frame(f);
+    TagLib::ID3v2::Frame* frame = TagLib::ID3v2::FrameFactory::instance()->createFrame(
+        TagLib::ByteVector(bytes.constData(), static_cast<unsigned int>(bytes.size())), header);
+    if (frame) tag_.addFrame(frame);
+  }
+}
+
+TagLib::PropertyMap FrameProperties(const Id3v2Splice::RawTag& tag, const Id3v2Splice::RawFrame& frame) {
+  Id3v2Splice::RawTag one = tag;
+  one.frames = {frame};
+  ParsedId3v2 parsed(one);
+  return parsed.Tag()->properties();
+}
 
 namespace {
 

@@ -5,14 +5,15 @@
 
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
-#include <taglib/tbytevectorstream.h>
 #include <taglib/tfile.h>
 #include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
 
 #include <QString>
 #include <memory>
 
 #include "trackfile/AudioFileStart.h"
+#include "trackfile/Id3v2Splice.h"
 
 namespace trackfile {
 
@@ -38,17 +39,20 @@ std::unique_ptr<TagLib::File> OpenTagFile(TagLib::IOStream* stream, AudioKind ki
 // The ID3v2 tag the file at `path` starts with, whole; empty for none.
 QByteArray ReadId3v2Head(const QString& path);
 
-// An ID3v2 tag in the form it goes on in (Id3v2Splice::Parse's bytes), as the tag library reads it: the
-// library misreads some forms a file may hold (an ID3v2.3 extended header), which other readers read.
+// An ID3v2 tag in the form it goes on in (Id3v2Splice::Parse, an ID3v2.2 tag in its later version), as
+// the tag library reads its frames one by one: the library misreads some forms a file may hold (an
+// ID3v2.3 extended header, a frame whose size it takes for a plain number) and stops at others (an empty
+// frame), which other readers read. A frame the library cannot read is left out.
 class ParsedId3v2 {
  public:
-  explicit ParsedId3v2(const QByteArray& tag);
-  // Null when the library finds no tag.
-  TagLib::ID3v2::Tag* Tag() { return file_.hasID3v2Tag() ? file_.ID3v2Tag() : nullptr; }
+  explicit ParsedId3v2(const Id3v2Splice::RawTag& tag);
+  TagLib::ID3v2::Tag* Tag() { return &tag_; }
 
  private:
-  TagLib::ByteVectorStream stream_;
-  TagLib::MPEG::File file_;
+  TagLib::ID3v2::Tag tag_;
 };
+
+// The properties the tag library reads from one frame of the tag alone.
+TagLib::PropertyMap FrameProperties(const Id3v2Splice::RawTag& tag, const Id3v2Splice::RawFrame& frame);
 
 }  // namespace trackfile

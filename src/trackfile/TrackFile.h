@@ -229,12 +229,16 @@ class TrackLyricsStore {
   }
 };
 
-// Through TagLib, opened only on a file whose start shows the kind its name claims, and reading a
-// bounded amount of it: ID3v2 USLT (MP3), Xiph LYRICS (FLAC, Ogg), MP4 ©lyr, APE LYRICS (APE, WavPack) and
-// ASF WM/Lyrics. Only the lyrics change: the file keeps its tags, their versions (but ID3v2.2, written as
-// ID3v2.4, and the unsynchronisation, extended header and footer of an ID3v2 tag, which are dropped) and
-// its audio, and what it carries besides its bytes (owner, group, mode, extended attributes, hard links,
-// holes); a new tag carries the fields readers took from the file's other tags.
+// Through TagLib, opened only on a file whose start shows the kind its name claims (after an ID3v2 tag,
+// the kind what follows it shows), and reading a bounded amount of it: ID3v2 USLT (MP3, and the ID3 chunk
+// of WAV and AIFF), Xiph LYRICS (FLAC, Ogg), MP4 ©lyr, APE LYRICS (APE, WavPack) and ASF WM/Lyrics. Lyrics
+// found elsewhere where readers look (TXXX, UNSYNCEDLYRICS, another comment block, the APE tag or Lyrics3v2
+// block behind an MP3) count as the file's, and a write clears them. Only the lyrics change: the file
+// keeps its tags, their versions (but ID3v2.2, written as ID3v2.4 or, where it holds frames ID3v2.4
+// lacks, ID3v2.3, and the unsynchronisation, extended header and footer of an ID3v2 tag, which are
+// dropped) and its audio, and what it carries besides its bytes (owner, group, mode, extended attributes,
+// hard links, holes); a new tag carries the fields readers took from the file's other tags, as the
+// player showed them.
 class TagLibLyricsStore : public TrackLyricsStore {
  public:
   TrackFileLyrics Read(const QString& url) override;

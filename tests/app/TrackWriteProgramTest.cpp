@@ -134,6 +134,28 @@ class TrackWriteProgramTest : public ProgramTest {
   bool InPlaceRecorded() const {
     return !QDir(home_.filePath(kJournal)).entryList({QStringLiteral("*.inplace")}, QDir::Files).isEmpty();
   }
+  // The anime-song engine finds the page of "Night" for every track; how many searches it was asked for.
+  void SearchFindsTheNightPage() {
+    site_.Route("/quavero/2.3/search",
+                testsupport::HttpReply::Page("<TITLE>Night</TITLE><ARTIST>" + QString::fromUtf8("歌：").toUtf8() +
+                                             "Artist</ARTIST><URL>" + site_.Url(QStringLiteral("/song.html")).toUtf8() +
+                                             "</URL><!-- Result -->"));
+  }
+  qint64 Searches() const {
+    qint64 n = 0;
+    for (const auto& request : site_.Requests()) n += request.target.startsWith("/quavero/2.3/search");
+    return n;
+  }
+  // The program started, and cooperation switched on by the player script, as a user's key does it.
+  void StartCooperating() {
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    const QString script = QFileInfo(QStringLiteral(QV_PROGRAM_PATH))
+                               .dir()
+                               .filePath(QStringLiteral("share/quavero/Music Scripts/Quavero/quavero-cooperation.sh"));
+    const apptest::Result answer = Run(script, {QStringLiteral("on")});
+    EXPECT_EQ(answer.exitCode, 0) << answer.err.toStdString();
+  }
 
   testsupport::HttpFixtureServer site_;
 };
@@ -1068,6 +1090,16 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
       {audio::Shape::WmaEmptyStrings, true},
       {audio::Shape::WmaEmptyExtendedContent, false},
       {audio::Shape::WmaContentDescriptionOverlong, false},
+      // Movie fragments written, their offsets moved; chunks past the media data refused as the tags are read.
+      {audio::Shape::Mp4Fragmented, true},
+      {audio::Shape::M4bChunksPastMediaData, false},
+      // Every Ogg comment entry as it was; a last page cut short and a gap before the audio taken as readers
+      // take them; headers cut short refused as the tags are read.
+      {audio::Shape::OggCoverArt, true},
+      {audio::Shape::OggEntryWithoutEquals, true},
+      {audio::Shape::OpusCutShort, true},
+      {audio::Shape::OggGapBeforeAudio, true},
+      {audio::Shape::OggCutInHeaders, false},
   };
   for (const auto& row : rows) {
     const audio::ShapedFile file = audio::Shaped(row.shape);
@@ -1102,6 +1134,141 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
     EXPECT_TRUE(JournalEntries().isEmpty());
   }
   Stop();
+}
+
+// The values ffprobe shows of the file's lyrics, whatever their field's name.
+QStringList OtherReadersLyrics(const QString& path) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("quiet"),
+                                          QStringLiteral("-show_entries"), QStringLiteral("format_tags:stream_tags"),
+                                          QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
+  EXPECT_TRUE(probe.waitForFinished(30000));
+  QStringList values;
+  for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+    if (line.section(u'=', 0, 0).contains(QStringLiteral("lyrics"), Qt::CaseInsensitive))
+      values << line.section(u'=', 1);
+  return values;
+}
+
+// Cooperation over files whose tags the program took for unreadable or wrote where no reader looks, in the
+// shapes other taggers leave: ID3v2 tags the tag library misreads, ID3v2.2 with frames ID3v2.4 lacks, FLAC
+// with a tag in front under either name, WAV and AIFF, ID3v1 text in Japanese and other encodings, and old
+// lyrics where readers find them. Each track that has no lyrics takes the download's, as the program and
+// other readers (mutagen, ffprobe) read them, every tag they showed kept, and text of no named encoding
+// shown as the player showed it; one whose frames cannot be told apart, or whose chunks do not fit, is left
+// as it was, unsearched. A track with old lyrics anywhere is left alone while the user has such tracks
+// skipped, and with "always overwrite" takes the new lyrics with no old ones left where a reader would
+// show them.
+TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeavesNoOldLyrics) {
+  using audio::Shape;
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  SearchFindsTheNightPage();
+  // The old lyrics in the tag in front of a FLAC file are none of the track's: FLAC readers do not look there.
+  const QList<Shape> oldLyrics{
+      Shape::Utf16WithoutBom,       Shape::SevenLyricsFrames, Shape::UserTextLyrics, Shape::FlacLyricsAndUnsynced,
+      Shape::FlacLyricsSecondBlock, Shape::Mp3ApeLyrics,      Shape::Mp3Lyrics3};
+  const QString sjisTitle = QString::fromUtf8("夜に駆ける"), sjisArtist = QString::fromUtf8("ヨアソビ");
+  const struct {
+    Shape shape;
+    bool written;  // with old lyrics: once overwriting is asked for
+    // What the readers show after the write of fields they read otherwise before (text of no named encoding,
+    // which they take for Latin-1): mutagen's lines, then ffprobe's, "key=value" (a key alone: not shown).
+    QStringList mutagenShows = {};
+    QStringList ffprobeShows = {};
+  } rows[] = {
+      {Shape::Id3v24PlainSizes, true},
+      {Shape::Utf16WithoutBom, true},
+      {Shape::LastFrameRunsPast, true},
+      {Shape::McdiStopsTagLibrary, true},
+      {Shape::ZeroSizeFrame, true},
+      {Shape::FramesRunTogether, false},
+      {Shape::Id3v22VolumeAndDate, true},
+      {Shape::FlacId3v2InFront, true},
+      {Shape::FlacId3v2InFrontAsMp3, true},
+      {Shape::WaveInfoAndId3, true},
+      {Shape::WaveInfoOnly, true},
+      {Shape::AiffId3, true},
+      {Shape::AifcPlain, true},
+      {Shape::WaveSizePastEnd, false},
+      {Shape::Id3v1ShiftJis,
+       true,
+       {"id3 TIT2=" + sjisTitle, "id3 TPE1=" + sjisArtist, "id3 TDRC=0000"},
+       {"tag:title=" + sjisTitle, "tag:artist=" + sjisArtist, "tag:date=0000"}},
+      {Shape::Id3v1EucJp,
+       true,
+       {"id3 TIT2=" + sjisTitle, "id3 TPE1=" + sjisArtist},
+       {"tag:title=" + sjisTitle, "tag:artist=" + sjisArtist}},
+      {Shape::Id3v1Utf8,
+       true,
+       {QString::fromUtf8("id3 TIT2=räksmörgås")},
+       {QString::fromUtf8("tag:title=räksmörgås"), QStringLiteral("tag:date=   3")}},
+      {Shape::Id3v1Cp1252,
+       true,
+       {QString::fromUtf8("id3 TIT2=Café Müller")},
+       {QString::fromUtf8("tag:title=Café Müller")}},
+      {Shape::FlacNoCommentId3v1,
+       true,
+       {"comment TITLE=" + sjisTitle, "comment ARTIST=" + sjisArtist},
+       {"tag:title=" + sjisTitle, "tag:artist=" + sjisArtist}},
+      // The front tag's Windows-1252 album is of no sure encoding: the new APE tag does not take it. (mutagen
+      // reads no Monkey's Audio file with a tag in front.)
+      {Shape::ApeId3v2ShiftJis, true, {}, {"tag:title=" + sjisTitle, "tag:album"}},
+      {Shape::SevenLyricsFrames, true},
+      {Shape::UserTextLyrics, true},
+      {Shape::FlacLyricsAndUnsynced, true},
+      {Shape::FlacLyricsSecondBlock, true},
+      {Shape::Mp3ApeLyrics, true},
+      {Shape::Mp3Lyrics3, true},
+  };
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "always overwrite" : "tracks with lyrics skipped");
+    CooperationSearchingThrough(site_, false, overwrite);
+    StartCooperating();
+    for (const auto& row : rows) {
+      const audio::ShapedFile file = audio::Shaped(row.shape);
+      SCOPED_TRACE(file.name);
+      const bool hasLyrics = oldLyrics.contains(row.shape);
+      if (overwrite && !hasLyrics) continue;
+      const QString track = audio::WriteFile(home_.path(), QString::fromLatin1(file.fileName), file.bytes);
+      const QStringList seen = audio::OtherReadersTags(track);
+      const QStringList mutagenSaw = audio::MutagenTags(track);
+      const qint64 searched = Searches();
+      player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
+      if (row.written && (overwrite || !hasLyrics)) {
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
+        const QStringList now = audio::OtherReadersTags(track), mutagenNow = audio::MutagenTags(track);
+        // ffprobe prints an ID3v1 tag's bytes as they are: not UTF-8 where they are Shift_JIS.
+        for (const QString& tag : seen)
+          if (!tag.contains(QChar::ReplacementCharacter) &&
+              std::none_of(row.ffprobeShows.cbegin(), row.ffprobeShows.cend(), [&](const QString& shows) {
+                return tag.section(u'=', 0, 0) == shows.section(u'=', 0, 0);
+              })) {
+            EXPECT_TRUE(now.contains(tag)) << tag.toStdString() << " / " << now.join(u' ').toStdString();
+          }
+        for (const QString& tag : row.ffprobeShows)
+          if (tag.contains(u'=')) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+        EXPECT_TRUE(audio::StillShown(audio::WithoutId3v1Readings(file.bytes, mutagenSaw), mutagenNow));
+        for (const QString& line : row.mutagenShows) EXPECT_TRUE(mutagenNow.contains(line)) << line.toStdString();
+        // mutagen takes a FLAC file called .mp3 for an MP3 it cannot read; ffprobe reads it.
+        if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
+          EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
+        }
+        // Lyrics of another language may stay beside them; the old ones of the field replaced do not.
+        for (const QString& lyrics : audio::MutagenEveryLyrics(track) + OtherReadersLyrics(track))
+          EXPECT_TRUE(lyrics.startsWith(QStringLiteral("words of the night")) || lyrics == u"alte Worte")
+              << lyrics.toStdString();
+        EXPECT_EQ(Searches() - searched, 1);
+      } else {
+        QTest::qWait(4000);  // its read, and a search that must not come
+        EXPECT_TRUE(audio::ReadFile(track) == file.bytes);
+        EXPECT_EQ(Searches(), searched);
+      }
+      EXPECT_TRUE(JournalEntries().isEmpty());
+    }
+    EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+    Stop();
+  }
 }
 
 // Frames of silent MPEG audio that a real player decodes, `seconds` of them.

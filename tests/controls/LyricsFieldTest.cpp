@@ -8,7 +8,9 @@
 
 #include "app/App.h"
 #include "controls/LyricsField.h"
+#include "controls/ReplacementRuleRunner.h"
 #include "prefs/modPrefs.h"
+#include "sites/LyricsFormat.h"
 #include "support/DialogScript.h"
 #include "support/FreshState.h"
 #include "support/QtGTest.h"
@@ -193,6 +195,42 @@ TEST_F(LyricsFieldTest, GetTextReadsTheUsersEditsWithUniformLineEnds) {
   c.insertText(U("\r\nadded\rline"));
   EXPECT_EQ(view.GetText(), U("t\n\nc\n\nb\nadded\nline"));
 }
+// What a finished download's actions take from the record itself is what the user's commands take from
+// the view right after it rendered the record: line ends of every kind, the characters a text document
+// makes line ends or blanks of, a text too long to show whole and a paragraph laid out in pieces, with
+// the replacement rules and without, and every token of the player's template.
+TEST_F(LyricsFieldTest, RightAfterARenderingTheViewsTextIsTheRecordsWholeText) {
+  const auto rules = std::make_shared<ReplacementRuleRunner>(U(
+      R"j([{"source":"b","replacement":"B\r\nb","regex":false},{"source":"(x+)","replacement":"<$1>","regex":true}])j"));
+  const QStringList bodies = {
+      U("line\r\nend\rcr\nlf"),
+      U("no\u00a0break, line\u2028sep, para\u2029sep, frames\ufdd0and\ufdd1ends"),
+      U("tab\tobject\ufffcword 𠮷 e\u0302 xxx b"),
+      QString(40 * 1024, u'x'),
+      QString(3000, u'b') + U("\u00a0\u2028end"),
+      QString(),
+  };
+  for (const bool withRules : {false, true}) {
+    for (const QString& body : bodies) {
+      SCOPED_TRACE(body.left(40).toStdString());
+      LyricsField view;
+      if (withRules) view.ReplacementRunner = rules;
+      Fill(*view.LyricsData, U("Title\u00a0one\r\n"), U("作詞\u3000a\rb"), body);
+      view.LyricsData->Artist = U("Art&ist%");
+      view.LyricsData->Source = U("歌ネット");
+      view.ShowLyrics();
+      const QString whole = LyricsFormat::Whole(
+          *view.LyricsData, ReplacementRuleRunner::Applied(view.ReplacementRunner.get(), body, false));
+      EXPECT_EQ(view.GetText(), whole);
+      for (const QString& format : {U("[lyrics]"), U("[original]"), U("[TITLE]/[artist]/[credit]/[source][return]"),
+                                    U("[title:ipod]&[artist:ipod]")})
+        EXPECT_EQ(view.GetLyricsByFormat(format, true), LyricsFormat::Expand(format, *view.LyricsData, whole));
+      EXPECT_EQ(view.GetLyricsByFormat(U("[artist] - [title]"), false),
+                LyricsFormat::ExpandName(U("[artist] - [title]"), *view.LyricsData));
+    }
+  }
+}
+
 // Paragraphs too long to lay out in one go: a word of a million letters (with characters outside the
 // basic plane and combining marks, which no added line end may split), Japanese with no line end,
 // and words. Both views show them in pieces; the outputs and a copy take the text as it came.

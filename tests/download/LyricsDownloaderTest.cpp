@@ -1,104 +1,20 @@
 // The download driver on its own, with no window: the queue's order and the track each address was
-// found for, the second document's request as the site's row gives it, and a stopped download that
-// stays abandoned. Real curl against the fixture server, which also serves as the proxy.
-
-#include <gtest/gtest.h>
+// found for, the charset of an unknown site's page, the second document's request as the site's row
+// gives it, a stopped download that stays abandoned, and a proxy that is no proxy. Real curl against the
+// fixture server, which also serves as the proxy.
 
 #include <QTest>
-#include <QTimer>
-#include <optional>
 
-#include "app/App.h"
-#include "download/LyricsDownloader.h"
-#include "net/QVLyricsSocket.h"
-#include "player/iTunesStatus.h"
-#include "player/modiTunes.h"
-#include "prefs/modPrefs.h"
-#include "sites/Lyrics.h"
+#include "DownloaderTest.h"
 #include "support/BoxPicture.h"
-#include "support/DialogScript.h"
-#include "support/Fixtures.h"
-#include "support/FreshState.h"
-#include "support/HttpFixtureServer.h"
 #include "support/MisbehavingProxy.h"
-#include "support/QtGTest.h"
-#include "support/Wait.h"
 #include "util/TextCodec.h"
 
 using testsupport::HttpReply;
 
 namespace {
 
-// A downloader whose second request the test may choose in place of the site table's.
-class Downloader : public LyricsDownloader {
- public:
-  std::optional<modQV::Request> secondRequest;
-
- protected:
-  modQV::Request SecondRequest(const QString& siteId, const QString& address) const override {
-    if (!secondRequest) return LyricsDownloader::SecondRequest(siteId, address);
-    modQV::Request request = *secondRequest;
-    request.Address = address;
-    return request;
-  }
-};
-
-class LyricsDownloaderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testsupport::ResetPrefsAndLog(testsupport::PrefDefaults::Static);
-    modPrefs::connection_proxyEnabled = true;
-    modPrefs::connection_proxyHost = QStringLiteral("127.0.0.1");
-    modPrefs::connection_proxyPort = server_.Port();
-    modPrefs::x_runtimeProxyEnabled = true;
-    downloader_.QueueProcessor()->setInterval(10);
-    // What the downloader reports, in order.
-    QObject::connect(&downloader_, &LyricsDownloader::Started, [this](const QString& url) {
-      const iTunesStatus* track = downloader_.Track();
-      reports_.append(QStringLiteral("started ") + url + (downloader_.FoundForTrack() ? u" for " : u" by ") +
-                      (track ? track->Title : QStringLiteral("-")));
-    });
-    QObject::connect(&downloader_, &LyricsDownloader::Finished,
-                     [this](bool found) { reports_.append(found ? U("found") : U("not found")); });
-    QObject::connect(&downloader_, &LyricsDownloader::Failed, [this] { reports_.append(U("failed")); });
-    QObject::connect(&downloader_, &LyricsDownloader::Stopped,
-                     [this](bool all) { reports_.append(all ? U("stopped all") : U("stopped one")); });
-  }
-  void TearDown() override {
-    modiTunes::Reset();
-    modPrefs::ResetToStaticDefaults();
-  }
-
-  bool WaitIdle(int timeoutMs = 20000) {
-    return testsupport::WaitUntil(
-        [this] { return !downloader_.DownloadInProgress && downloader_.DownloadQueue.isEmpty(); }, timeoutMs);
-  }
-  bool WaitRequests(qsizetype count) {
-    return testsupport::WaitUntil([this, count] { return server_.Requests().size() >= count; }, 20000);
-  }
-  QString Page(const char* path) { return server_.Url(QString::fromLatin1(path)); }
-  static std::shared_ptr<iTunesStatus> Track(const QString& title) {
-    auto track = std::make_shared<iTunesStatus>();
-    track->Title = title;
-    return track;
-  }
-
-  // The two documents of a two-phase site, reached through the proxy.
-  static constexpr const char* kPagePath = "/store/artword_1234_56789.htm";
-  static QString TwoPhasePage() { return QStringLiteral("http://www.listen.co.jp") + QLatin1String(kPagePath); }
-  void RouteTwoPhaseSite() {
-    server_.Route(kPagePath, HttpReply::Page(testsupport::ReadFixture("sites/listenjapan/page.html"),
-                                             "text/html; charset=shift_jis"));
-    server_.Route(
-        "/store/artistWordDetail.aspx",
-        HttpReply::Page(testsupport::ReadFixture("sites/listenjapan/lyrics.html"), "text/html; charset=shift_jis"));
-  }
-
-  testsupport::HttpFixtureServer server_;
-  testsupport::DialogScript dialogs_;
-  Downloader downloader_;
-  QStringList reports_;
-};
+class LyricsDownloaderTest : public DownloaderTest {};
 
 TEST_F(LyricsDownloaderTest, TheQueueKeepsItsOrderAndTheTrackEachAddressWasFoundFor) {
   server_.Route("/a", HttpReply::Page("<html><body><div>words of a</div></body></html>").Delay(300));

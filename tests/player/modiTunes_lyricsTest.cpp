@@ -205,10 +205,9 @@ TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
   const QString readOnly = Mp3("ro.mp3");
   QFile::setPermissions(QUrl(readOnly).toLocalFile(), QFile::ReadOwner);
   const QByteArray before = ReadFile(QUrl(readOnly).toLocalFile());
-  const QString wave =
-      QUrl::fromLocalFile(testsupport::audio::WriteFile(dir_.path(), "w.wav",
-                                                        QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0')))
-          .toString();
+  const QString musepack = QUrl::fromLocalFile(testsupport::audio::WriteFile(dir_.path(), "m.mpc",
+                                                                             QByteArray("MPCK") + QByteArray(32, '\0')))
+                               .toString();
   const struct {
     QString url;
     QString explanation;
@@ -216,7 +215,7 @@ TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
       {"http://radio.example/live",
        U(u8"ストリーミングやネットワーク上の曲など、このコンピュータ上のファイルではない曲には歌詞を設定できません。")},
       {readOnly, U(u8"曲のファイルは読み込み専用です。")},
-      {wave, U(u8"この形式のファイルには歌詞を保存できません。")},
+      {musepack, U(u8"この形式のファイルには歌詞を保存できません。")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.url.toStdString());
@@ -302,6 +301,34 @@ TEST_F(LyricsTest, ExistingLyricsFollowTheOverwritePreference) {
   EXPECT_EQ(modiTunes::SetLyrics("third", "T", "A", false), kSet);
   EXPECT_EQ(FileLyrics(), QStringLiteral("third"));
   EXPECT_EQ(dialogs_.Pending(), 0);
+}
+
+// Lyrics wherever readers find them are the track's: in another comment block, a TXXX frame, an APE tag or
+// Lyrics3v2 block behind an MP3, UTF-16 without its byte-order mark, an Ogg comment's UNSYNCEDLYRICS. They are named in
+// the overwrite question, and kept by "keep"; an overwrite leaves no other lyrics in the file.
+TEST_F(LyricsTest, LyricsWhereverReadersFindThemAreTheTracks) {
+  using testsupport::audio::Shape;
+  modPrefs::itunes_confirmBeforeApplying = false;
+  for (const Shape shape : {Shape::FlacLyricsSecondBlock, Shape::FlacLyricsAndUnsynced, Shape::UserTextLyrics,
+                            Shape::Mp3ApeLyrics, Shape::Mp3Lyrics3, Shape::Utf16WithoutBom, Shape::OggUnsyncedLyrics}) {
+    const testsupport::audio::ShapedFile file = testsupport::audio::Shaped(shape);
+    SCOPED_TRACE(file.name);
+    url_ =
+        QUrl::fromLocalFile(testsupport::audio::WriteFile(dir_.path(), QString::fromLatin1(file.fileName), file.bytes))
+            .toString();
+    player_->SetTrack("Playing", Track("Song", "Singer", url_));
+    modPrefs::itunes_overwrite = 2;
+    EXPECT_EQ(Set(false), U(u8"既に歌詞が設定されています"));
+    modPrefs::itunes_overwrite = 0;
+    dialogs_.Expect(U(u8"《Song》には、既に歌詞が設定されています。"), U(u8"上書きしない"));
+    EXPECT_EQ(Set(false), kCancelled);
+    EXPECT_EQ(dialogs_.Shown().last().explanation, U(u8"現在の歌詞 “old words...”\n新しい歌詞 “新しい歌...”"));
+    EXPECT_TRUE(ReadFile(QUrl(url_).toLocalFile()) == file.bytes);
+    dialogs_.Expect(U(u8"《Song》には、既に歌詞が設定されています。"), U(u8"上書きする"));
+    EXPECT_EQ(Set(false), kSet);
+    EXPECT_EQ(FileLyrics(), kLyrics);
+    EXPECT_EQ(dialogs_.Pending(), 0);
+  }
 }
 
 TEST_F(LyricsTest, PausesAroundTheWriteAndMovesOnInContinuousMode) {

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+
+#include "util/TextCodec.h"
 
 namespace testsupport::audio {
 
@@ -314,6 +317,17 @@ QByteArray Id3v1(const QString& title, const QString& artist, const QString& alb
          QByteArray(1, '\0') + QByteArray(1, static_cast<char>(track)) + QByteArray(1, static_cast<char>(genre));
 }
 
+QByteArray Id3v1Bytes(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
+                      const QByteArray& year, int track, int genre) {
+  auto field = [](const QByteArray& s, int size) { return s.leftJustified(size, '\0', true); };
+  return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) + QByteArray(29, '\0') +
+         QByteArray(1, static_cast<char>(track)) + QByteArray(1, static_cast<char>(genre));
+}
+
+QByteArray Id3TextWithoutBom(const QString& text) {
+  return QByteArray(1, '\1') + Id3Text(text, 1).mid(3);
+}
+
 QByteArray MpegAudio() {
   QByteArray out;
   for (int i = 0; i < 6; ++i) out += QByteArray("\xff\xfb\x90\x64", 4) + Filler(413, i);
@@ -423,16 +437,16 @@ QByteArray Tagged(const QString& path, const char* tagger, const QStringList& ar
 }  // namespace
 
 QByteArray Encoded(const char* extension, const QStringList& arguments, const char* tagger,
-                   const QStringList& taggerArguments) {
+                   const QStringList& taggerArguments, double seconds) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("encoded.") + QLatin1String(extension));
   QProcess ffmpeg;
-  ffmpeg.start(
-      QStringLiteral("ffmpeg"),
-      QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=0.5"), QStringLiteral("-metadata"),
-                  QStringLiteral("title=Night"), QStringLiteral("-metadata"), QStringLiteral("artist=Artist")} +
-          arguments + QStringList{path});
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)} +
+                   arguments +
+                   QStringList{QStringLiteral("-metadata"), QStringLiteral("title=Night"), QStringLiteral("-metadata"),
+                               QStringLiteral("artist=Artist"), path});
   if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
     ADD_FAILURE() << "ffmpeg did not make a ." << extension << ": " << ffmpeg.readAllStandardError().toStdString();
     return QByteArray();
@@ -485,6 +499,46 @@ QByteArray FlacWithBlocks(const QList<QByteArray>& blocks) {
   for (const QByteArray& b : blocks) out += b;
   return out + FlacFrame(9) + FlacFrame(10);
 }
+
+// A chunk of a RIFF (little-endian sizes) or IFF (big-endian) file, padded to an even size.
+QByteArray Chunk(const char* id, const QByteArray& data, bool bigEndian) {
+  const QByteArray size = bigEndian ? BigEndian32(data.size()) : LittleEndian32(data.size());
+  return QByteArray(id, 4) + size + data + (data.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+}
+
+QByteArray Riff(const QList<QByteArray>& chunks) {
+  QByteArray body = "WAVE";
+  for (const QByteArray& c : chunks) body += c;
+  return "RIFF" + LittleEndian32(body.size()) + body;
+}
+
+QByteArray Iff(const char* type, const QList<QByteArray>& chunks) {
+  QByteArray body(type, 4);
+  for (const QByteArray& c : chunks) body += c;
+  return "FORM" + BigEndian32(body.size()) + body;
+}
+
+// 16-bit stereo samples at 44.1 kHz (filler, as elsewhere), as a WAV's fmt and data chunks; an AIFF's COMM
+// and SSND.
+QByteArray WaveFormat() {
+  return Chunk("fmt ",
+               QByteArray("\x01\x00\x02\x00", 4) + LittleEndian32(44100) + LittleEndian32(44100 * 4) +
+                   QByteArray("\x04\x00\x10\x00", 4),
+               false);
+}
+QByteArray AiffCommon(bool compressed) {
+  QByteArray common = Be16(2) + BigEndian32(2205) + Be16(16) + QByteArray("\x40\x0e\xac\x44\0\0\0\0\0\0", 10);
+  if (compressed) common += QByteArray("NONE") + QByteArray("\x0enot compressed\0", 16);
+  return Chunk("COMM", common, true);
+}
+const QByteArray kSamples = Filler(2205 * 4, 17);
+
+QByteArray ShiftJis(const char* text) {
+  return TextCodec::Encode(QString::fromUtf8(text), TextCodec::kShiftJIS);
+}
+
+// Frames of a tag that holds old lyrics ("old words"), as many taggers leave them.
+const QString kOldLyrics = QStringLiteral("old words");
 
 // A mutagen-based tagger's APE tag: the title, artist and album, old lyrics under the name its first
 // argument gives (none when empty), a front cover, and another cover (the second argument names it)
@@ -623,6 +677,158 @@ QByteArray MakeShape(Shape shape) {
       const QByteArray file = M4a("Night", "Artist");
       return file.left(file.lastIndexOf("mdat") - 4);
     }
+    case Shape::Id3v24PlainSizes: {
+      // The comment's 300 bytes read as a syncsafe size are 172, which leads into its own text.
+      QByteArray tag =
+          Id3Tag(3,
+                 {{"TIT2", LatinFrame("Night")},
+                  {"TPE1", LatinFrame("Artist")},
+                  {"COMM", QByteArray("\0eng\0", 5) + QByteArray("A long comment. ").repeated(19).left(295)},
+                  {"APIC", QByteArray("\0image/png\0\x03\0", 13) + Picture(5)},
+                  {"TALB", LatinFrame("Album")}},
+                 64);
+      tag[3] = 4;
+      return tag + MpegAudio();
+    }
+    case Shape::Utf16WithoutBom:
+      return Id3Tag(3,
+                    {{"TIT2", Id3TextWithoutBom(QStringLiteral("Night"))},
+                     {"TPE1", Id3Text(QStringLiteral("Artist"), 1)},
+                     {"TALB", Id3TextWithoutBom(QStringLiteral("Album"))},
+                     // The description with its mark, the text without one.
+                     {"USLT", QByteArray("\1eng\xff\xfe\0\0", 8) + Id3TextWithoutBom(kOldLyrics).mid(1)}},
+                    32) +
+             MpegAudio();
+    case Shape::LastFrameRunsPast: {
+      QByteArray tag = Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}}, 0);
+      tag.replace(tag.size() - 13, 4, BigEndian32(10));  // "\0Artist" is 7 bytes; the size says 10
+      return tag + MpegAudio();
+    }
+    case Shape::McdiStopsTagLibrary: {
+      // 200 bytes of table of contents: as a plain number its size bytes read 328, where the comment's
+      // capitals stand; the tag library reads on from there, and loses the frames after it.
+      const QByteArray toc = Filler(200, 21);
+      QByteArray comment = QByteArray("\0eng\0", 5) + QByteArray("SOME CAPITALS IN A COMMENT ").repeated(8);
+      return Id3Tag(4,
+                    {{"TIT2", LatinFrame("Night")},
+                     {"MCDI", toc},
+                     {"COMM", comment},
+                     {"TPE1", LatinFrame("Artist")},
+                     {"TALB", LatinFrame("Album")}},
+                    64) +
+             MpegAudio();
+    }
+    case Shape::FramesRunTogether: {
+      QByteArray tag = Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}}, 32);
+      tag.replace(10 + 4, 4, BigEndian32(9));  // "\0Night" is 6 bytes: the next header starts at "ht"
+      return tag + MpegAudio();
+    }
+    case Shape::Id3v22VolumeAndDate:
+      return Id3Tag(2,
+                    {{"TT2", LatinFrame("Night")},
+                     {"TP1", LatinFrame("Artist")},
+                     {"TAL", LatinFrame("Album")},
+                     {"TYE", LatinFrame("1999")},
+                     {"TDA", LatinFrame("0512")},
+                     {"TIM", LatinFrame("2130")},
+                     {"RVA", QByteArray("\x03\x10\x01\x00\x01\x00", 6)},
+                     {"COM", QByteArray("\0eng", 4) + QByteArray("iTunNORM\0 0000044E 00000000", 27)},
+                     {"PIC", QByteArray("\0PNG\x03\0", 6) + Picture(6)}},
+                    64) +
+             MpegAudio();
+    case Shape::FlacId3v2InFront:
+    case Shape::FlacId3v2InFrontAsMp3:
+      return Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}, {"USLT", Id3Lyrics(kOldLyrics)}},
+                    16) +
+             Flac({{"TITLE", "Night"}, {"ARTIST", "Artist"}, {"ALBUM", "Album"}});
+    case Shape::WaveInfoAndId3:
+    case Shape::WaveInfoOnly: {
+      const QByteArray info = Chunk("LIST",
+                                    "INFO" + Chunk("INAM", "Night\0", false) + Chunk("IART", "Artist\0", false) +
+                                        Chunk("ICMT", "from a ripper\0", false),
+                                    false);
+      QList<QByteArray> chunks{WaveFormat(), info, Chunk("data", kSamples, false)};
+      if (shape == Shape::WaveInfoAndId3)
+        chunks.append(Chunk(
+            "id3 ",
+            Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}, {"TALB", LatinFrame("Album")}},
+                   15),
+            false));
+      return Riff(chunks);
+    }
+    case Shape::AiffId3:
+      return Iff("AIFF",
+                 {AiffCommon(false), Chunk("SSND", QByteArray(8, '\0') + kSamples, true),
+                  Chunk("MARK", Be16(1) + Be16(1) + BigEndian32(100) + QByteArray("\x05Verse", 6), true),
+                  Chunk("ID3 ", Id3Tag(4, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}}, 16), true)});
+    case Shape::AifcPlain:
+      return Iff("AIFC", {Chunk("FVER", BigEndian32(0xA2805140u), true), AiffCommon(true),
+                          Chunk("SSND", QByteArray(8, '\0') + kSamples, true)});
+    case Shape::WaveSizePastEnd: {
+      QByteArray file = Riff({WaveFormat(), Chunk("data", kSamples, false)});
+      file.replace(4, 4, LittleEndian32(file.size() + 4096));
+      return file;
+    }
+    case Shape::Id3v1ShiftJis:
+      return MpegAudio() + Id3v1Bytes(ShiftJis("夜に駆ける"), ShiftJis("ヨアソビ"), "Album", "0000", 7, 17);
+    case Shape::Id3v1EucJp:
+      return MpegAudio() + Id3v1Bytes(TextCodec::Encode(QString::fromUtf8("夜に駆ける"), TextCodec::kEUCJP),
+                                      TextCodec::Encode(QString::fromUtf8("ヨアソビ"), TextCodec::kEUCJP), "Album",
+                                      "2019", 7, 17);
+    case Shape::Id3v1Utf8:
+      return MpegAudio() + Id3v1Bytes(QString::fromUtf8("räksmörgås").toUtf8(), "Artist", "Album", "   3", 7, 17);
+    case Shape::Id3v1Cp1252:
+      return MpegAudio() + Id3v1Bytes(TextCodec::Encode(QString::fromUtf8("Café Müller"), TextCodec::kWindows1252),
+                                      "Artist", "Album", "1999", 7, 17);
+    case Shape::FlacNoCommentId3v1:
+      return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()), FlacBlock(1, true, QByteArray(128, '\0'))}) +
+             Id3v1Bytes(ShiftJis("夜に駆ける"), ShiftJis("ヨアソビ"), "Album", "2019", 7, 17);
+    case Shape::ApeId3v2ShiftJis:
+      return Id3Tag(3,
+                    {{"TIT2", QByteArray(1, '\0') + ShiftJis("夜に駆ける")},
+                     {"TPE1", LatinFrame("Artist")},
+                     {"TALB",
+                      QByteArray(1, '\0') + TextCodec::Encode(QString::fromUtf8("Café"), TextCodec::kWindows1252)}},
+                    32) +
+             MonkeysAudio();
+    case Shape::SevenLyricsFrames: {
+      QList<Id3Frame> frames{{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}};
+      for (int i = 1; i <= 7; ++i) frames.append({"USLT", Id3Lyrics(kOldLyrics + QString::number(i))});
+      frames.append({"USLT", Id3Lyrics(QStringLiteral("alte Worte"), "deu")});
+      return Id3Tag(3, frames, 32) + MpegAudio();
+    }
+    case Shape::UserTextLyrics:
+      return Id3Tag(3,
+                    {{"TIT2", LatinFrame("Night")},
+                     {"TXXX", Id3Text(QStringLiteral("LYRICS") + QChar(0) + kOldLyrics, 1)},
+                     {"TPE1", LatinFrame("Artist")},
+                     {"TXXX", Id3Text(QStringLiteral("UNSYNCEDLYRICS") + QChar(0) + kOldLyrics, 1)},
+                     {"TXXX", Id3Text(QStringLiteral("MOOD") + QChar(0) + QStringLiteral("calm"))}},
+                    32) +
+             MpegAudio();
+    case Shape::FlacLyricsAndUnsynced:
+      return Flac({{"TITLE", "Night"}, {"UNSYNCEDLYRICS", kOldLyrics}, {"ARTIST", "Artist"}, {"LYRICS", kOldLyrics}});
+    case Shape::FlacLyricsSecondBlock:
+      return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()),
+                             FlacBlock(4, false, XiphComment({{"TITLE", "Night"}, {"ARTIST", "Artist"}})),
+                             FlacBlock(4, false, XiphComment({{"LYRICS", kOldLyrics}, {"ALBUM", "Album"}})),
+                             FlacBlock(1, true, QByteArray(128, '\0'))});
+    case Shape::OggUnsyncedLyrics:
+      return OggVorbis({{"TITLE", "Night"}, {"UNSYNCEDLYRICS", kOldLyrics}, {"ARTIST", "Artist"}});
+    case Shape::Mp3ApeLyrics:
+      return Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}}, 32) + MpegAudio() +
+             ApeTagBytes({{"Title", "Night"}, {"Lyrics", kOldLyrics}, {"Album", "Album"}}) +
+             Id3v1("Night", "Artist", "Album", "1999", QString(), 7, 17);
+    case Shape::Mp3Lyrics3: {
+      const auto field = [](const char* id, const QByteArray& data) -> QByteArray {
+        return QByteArray(id) + QByteArray::number(data.size()).rightJustified(5, '0') + data;
+      };
+      const QByteArray body =
+          "LYRICSBEGIN" + field("IND", "10") + field("LYR", kOldLyrics.toLatin1()) + field("ETT", "Night");
+      return Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}}, 32) + MpegAudio() + body +
+             QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200" +
+             Id3v1("Night", "Artist", "Album", "1999", QString(), 7, 17);
+    }
     case Shape::FlacPictureAfterComment:
       return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()),
                              FlacBlock(3, false, QByteArray(8, '\0') + QByteArray(8, '\0') + Be16(4096)),
@@ -682,6 +888,59 @@ f.save()
       return TaggedBy(Encoded("wv", {QStringLiteral("-c:a"), QStringLiteral("wavpack")}), "wv", kTwoCovers,
                       {QString(), QStringLiteral("Cover Art (Artist)"), QString::fromLatin1(Picture(12).toHex()),
                        QString::fromLatin1(Picture(13, 4).toHex())});
+    case Shape::Mp4Fragmented:
+      return Encoded("m4a", {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-movflags"),
+                             QStringLiteral("+frag_keyframe+empty_moov"), QStringLiteral("-frag_duration"),
+                             QStringLiteral("100000")});
+    case Shape::M4bChunksPastMediaData: {
+      // Two chapters, whose titles a text track holds in the media data before the audio.
+      QTemporaryDir dir;
+      const QString chapters = WriteFile(dir.path(), QStringLiteral("chapters.txt"),
+                                         ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=250\ntitle=One\n"
+                                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=250\nEND=500\ntitle=Two\n");
+      QByteArray file =
+          Encoded("m4b", {QStringLiteral("-i"), chapters, QStringLiteral("-map_chapters"), QStringLiteral("1"),
+                          QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-movflags"),
+                          QStringLiteral("+faststart"), QStringLiteral("-f"), QStringLiteral("ipod")});
+      // The media data cut short after the chapters' titles, its size made to fit.
+      const qint64 mdat = file.lastIndexOf("mdat") - 4;
+      file.truncate(mdat + 8 + 16);
+      file.replace(mdat, 4, BigEndian32(8 + 16));
+      return file;
+    }
+    case Shape::OggCoverArt:
+      return Encoded("ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}, R"(
+import base64, sys
+from mutagen.oggvorbis import OggVorbis
+f = OggVorbis(sys.argv[1])
+f.tags['TRACKNUMBER'] = '7'
+f.tags['COVERART'] = base64.b64encode(bytes.fromhex(sys.argv[2])).decode()
+f.tags['ALBUM'] = 'Album'
+f.save()
+)",
+                     {QString::fromLatin1(Picture(14).toHex())});
+    case Shape::OggEntryWithoutEquals: {
+      QByteArray file = Encoded("ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+      file.replace(file.indexOf("encoder="), 8, "encoder ");
+      SetOggChecksum(file, file.indexOf("OggS", 1));
+      return file;
+    }
+    case Shape::OpusCutShort: {
+      QByteArray file = Encoded("opus", {QStringLiteral("-c:a"), QStringLiteral("libopus")}, nullptr, {}, 2);
+      const qint64 last = file.lastIndexOf("OggS");
+      file.truncate(last + (file.size() - last) / 2);
+      return file;
+    }
+    case Shape::OggGapBeforeAudio: {
+      QByteArray file = Encoded("ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}, nullptr, {}, 3);
+      file.insert(file.indexOf("OggS", file.indexOf("OggS", 1) + 1), QByteArray(100, '\0'));
+      return file;
+    }
+    case Shape::OggCutInHeaders: {
+      const QByteArray file = Encoded("opus", {QStringLiteral("-c:a"), QStringLiteral("libopus")});
+      const qint64 comment = file.indexOf("OggS", 1);
+      return file.left(comment + 40);
+    }
     case Shape::FlacPicturesNoComment:
       return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()), FlacBlock(6, false, FlacPicture(3, Picture(6))),
                              FlacBlock(6, false, FlacPicture(4, Picture(7))),
@@ -719,6 +978,32 @@ QList<ShapeRow> ShapeRows() {
       {Shape::SpeexTwoStreams, "Speex with a second stream", "two-streams.spx"},
       {Shape::Mp4BoxPastEnd, "MP4 box past the end", "box-past-end.m4a"},
       {Shape::Mp4NoMediaData, "MP4 without media data", "no-media-data.m4a"},
+      {Shape::Id3v24PlainSizes, "ID3v2.4 with plain frame sizes", "plain-sizes.mp3"},
+      {Shape::Utf16WithoutBom, "UTF-16 without a byte-order mark", "no-bom.mp3"},
+      {Shape::LastFrameRunsPast, "a last frame that runs past the tag", "frame-past-end.mp3"},
+      {Shape::McdiStopsTagLibrary, "an MCDI frame the tag library stops at", "mcdi.mp3"},
+      {Shape::FramesRunTogether, "frames that cannot be told apart", "frames-run-together.mp3"},
+      {Shape::Id3v22VolumeAndDate, "ID3v2.2 with volume, date and time", "id3v22-volume.mp3"},
+      {Shape::FlacId3v2InFront, "FLAC with ID3v2 in front", "id3v2-in-front.flac"},
+      {Shape::FlacId3v2InFrontAsMp3, "FLAC with ID3v2 in front, named as MP3", "flac-named-mp3.mp3"},
+      {Shape::WaveInfoAndId3, "WAV with LIST INFO and an ID3 chunk", "info-id3.wav"},
+      {Shape::WaveInfoOnly, "WAV with LIST INFO only", "info-only.wav"},
+      {Shape::AiffId3, "AIFF with markers and an ID3 chunk", "markers-id3.aiff"},
+      {Shape::AifcPlain, "AIFC without an ID3 chunk", "plain.aifc"},
+      {Shape::WaveSizePastEnd, "WAV whose RIFF size runs past the end", "riff-past-end.wav"},
+      {Shape::Id3v1ShiftJis, "Shift_JIS ID3v1", "id3v1-sjis.mp3"},
+      {Shape::Id3v1EucJp, "EUC-JP ID3v1", "id3v1-eucjp.mp3"},
+      {Shape::Id3v1Utf8, "UTF-8 ID3v1", "id3v1-utf8.mp3"},
+      {Shape::Id3v1Cp1252, "Windows-1252 ID3v1", "id3v1-cp1252.mp3"},
+      {Shape::FlacNoCommentId3v1, "FLAC without a comment block, Shift_JIS ID3v1", "no-comment-id3v1.flac"},
+      {Shape::ApeId3v2ShiftJis, "APE with Shift_JIS in a Latin-1 ID3v2 in front", "id3v2-sjis.ape"},
+      {Shape::SevenLyricsFrames, "seven lyrics frames of one language", "seven-uslt.mp3"},
+      {Shape::UserTextLyrics, "lyrics in TXXX frames", "txxx-lyrics.mp3"},
+      {Shape::FlacLyricsAndUnsynced, "FLAC LYRICS and UNSYNCEDLYRICS", "lyrics-unsynced.flac"},
+      {Shape::FlacLyricsSecondBlock, "FLAC lyrics in the second comment block", "lyrics-second-block.flac"},
+      {Shape::OggUnsyncedLyrics, "Ogg Vorbis lyrics in UNSYNCEDLYRICS", "unsynced.ogg"},
+      {Shape::Mp3ApeLyrics, "MP3 with lyrics in an APE tag", "ape-lyrics.mp3"},
+      {Shape::Mp3Lyrics3, "MP3 with a Lyrics3v2 block", "lyrics3.mp3"},
       {Shape::FlacPictureAfterComment, "FLAC with a picture after the comment block", "picture-after-comment.flac"},
       {Shape::FlacCueSheetAfterComment, "FLAC with a cue sheet after the comment block", "cue-sheet.flac"},
       {Shape::FlacPicturesNoComment, "FLAC with pictures and no comment block", "pictures-no-comment.flac"},
@@ -729,6 +1014,13 @@ QList<ShapeRow> ShapeRows() {
       {Shape::WmaEmptyExtendedContent, "WMA whose extended content description has size 0", "ecd-size-0.wma"},
       {Shape::WmaContentDescriptionOverlong, "WMA whose content description declares too much",
        "overlong-content-description.wma"},
+      {Shape::Mp4Fragmented, "MP4 of movie fragments", "fragments.m4a"},
+      {Shape::M4bChunksPastMediaData, "audiobook whose chunks lie past its media data", "chunks-past.m4b"},
+      {Shape::OggCoverArt, "Ogg Vorbis with an old-style cover", "coverart.ogg"},
+      {Shape::OggEntryWithoutEquals, "Ogg Vorbis with an entry without \"=\"", "entry-without-equals.ogg"},
+      {Shape::OpusCutShort, "Opus cut short", "cut-short.opus"},
+      {Shape::OggGapBeforeAudio, "Ogg Vorbis with a gap before its audio", "gap.ogg"},
+      {Shape::OggCutInHeaders, "Opus cut short within its headers", "cut-in-headers.opus"},
   };
   return QList<ShapeRow>(std::begin(table), std::end(table));
 }
@@ -810,12 +1102,41 @@ QByteArray RunMutagen(const QStringList& arguments) {
 
 }  // namespace
 
+QByteArray DecodedAudio(const QString& path) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                          QStringLiteral("-f"), QStringLiteral("md5"), QStringLiteral("-")});
+  if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+    ADD_FAILURE() << "ffmpeg did not decode " << path.toStdString() << ": "
+                  << ffmpeg.readAllStandardError().toStdString();
+    return QByteArray();
+  }
+  if (const QByteArray errors = ffmpeg.readAllStandardError(); !errors.isEmpty()) {
+    ADD_FAILURE() << "ffmpeg found errors in " << path.toStdString() << ": " << errors.toStdString();
+    return QByteArray();
+  }
+  return ffmpeg.readAllStandardOutput().trimmed();
+}
+
 QStringList MutagenTags(const QString& path) {
   return QString::fromUtf8(RunMutagen({path})).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QString MutagenLyrics(const QString& path) {
   return QString::fromUtf8(RunMutagen({path, QStringLiteral("lyrics")}));
+}
+
+QStringList WithoutId3v1Readings(const QByteArray& file, QStringList lines) {
+  if (file.startsWith("ID3") || !file.right(128).startsWith("TAG")) return lines;
+  lines.removeIf([](const QString& line) {
+    return line.startsWith(QStringLiteral("id3 TDRC=")) ||
+           std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+  });
+  return lines;
+}
+
+QStringList MutagenEveryLyrics(const QString& path) {
+  return QString::fromUtf8(RunMutagen({path, QStringLiteral("every-lyrics")})).split(QChar(u'\0'), Qt::SkipEmptyParts);
 }
 
 ::testing::AssertionResult StillShown(const QStringList& was, const QStringList& now) {

@@ -26,6 +26,8 @@ struct Id3Frame {
 };
 // The payload of a text frame in Latin-1 (0) or UTF-16 with BOM (1).
 QByteArray Id3Text(const QString& text, int encoding = 0);
+// The payload of a text frame in UTF-16 little-endian without its byte-order mark.
+QByteArray Id3TextWithoutBom(const QString& text);
 // The payload of a lyrics frame (USLT) in UTF-16 with BOM.
 QByteArray Id3Lyrics(const QString& text, const QByteArray& language = "jpn");
 QByteArray Id3Tag(int major, const QList<Id3Frame>& frames, int padding);
@@ -39,6 +41,9 @@ QByteArray WithExtendedHeader(const QByteArray& tag);
 QByteArray Id3v1(const QString& title, const QString& artist);
 QByteArray Id3v1(const QString& title, const QString& artist, const QString& album, const QString& year,
                  const QString& comment, int track, int genre);
+// An ID3v1.1 tag of bytes as they stand, in whatever encoding.
+QByteArray Id3v1Bytes(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
+                      const QByteArray& year, int track, int genre);
 // A few MPEG-1 Layer III frames.
 QByteArray MpegAudio();
 
@@ -56,11 +61,11 @@ QByteArray MonkeysAudio();
 QByteArray Ape(const Fields& items);
 QByteArray WavPack(const Fields& items);
 QByteArray Asf();
-// What an encoder makes of half a second of a tone: ffmpeg's file of this extension, with the title
-// "Night" and the artist "Artist" and its own arguments; then, where `tagger` is given, a mutagen-based
-// tagger's save of it (a Python script run on the file, `taggerArguments` after the file's path).
+// What an encoder makes of `seconds` of a tone: ffmpeg's file of this extension, with the title "Night"
+// and the artist "Artist" and its own arguments; then, where `tagger` is given, a mutagen-based tagger's
+// save of it (a Python script run on the file, `taggerArguments` after the file's path).
 QByteArray Encoded(const char* extension, const QStringList& arguments, const char* tagger = nullptr,
-                   const QStringList& taggerArguments = {});
+                   const QStringList& taggerArguments = {}, double seconds = 0.5);
 // An APEv2 tag with header and footer, as taggers append it.
 QByteArray ApeTag(const Fields& items);
 
@@ -101,6 +106,47 @@ enum class Shape {
   WmaEmptyStrings,          // ffmpeg's WMA: title, artist and comment; three strings of its content description empty
   WmaEmptyExtendedContent,  // the extended content description object declares size 0
   WmaContentDescriptionOverlong,  // the content description declares 23 bytes more than it holds
+  // ffmpeg's MP4 of movie fragments: an empty movie box, five fragments, a fragment random access table.
+  Mp4Fragmented,
+  // ffmpeg's audiobook of two chapters, its media data cut short after the chapters' titles (its size made
+  // to fit): the audio's chunk lies past it.
+  M4bChunksPastMediaData,
+  // ffmpeg's Ogg Vorbis saved by a mutagen-based tagger with an old-style cover (COVERART, a PNG in
+  // base64, without COVERARTMIME) between its other fields, in no order of their names.
+  OggCoverArt,
+  OggEntryWithoutEquals,  // ffmpeg's Ogg Vorbis whose "encoder=" entry lost its "="
+  OpusCutShort,           // ffmpeg's Opus cut short within its last page
+  OggGapBeforeAudio,      // three seconds of ffmpeg's Ogg Vorbis with zeros between its headers and its audio
+  OggCutInHeaders,        // ffmpeg's Opus cut short within its comment page: the tag library cannot read it
+  // ID3v2 tags other readers read, and how a write keeps them.
+  Id3v24PlainSizes,       // ID3v2.4 whose frame sizes are plain numbers, as old encoders wrote them
+  Utf16WithoutBom,        // ID3v2.3 text and old lyrics in UTF-16 without a byte-order mark (a Windows tagger's)
+  LastFrameRunsPast,      // the last frame's size runs a few bytes past the tag's end
+  McdiStopsTagLibrary,    // ID3v2.4 with an MCDI frame whose size the tag library takes for a plain number
+  FramesRunTogether,      // a frame's size leads into the middle of the next: the frames cannot be told apart
+  Id3v22VolumeAndDate,    // ID3v2.2 of an old player: RVA, TYE with TDA and TIM, which ID3v2.4 has no form for
+  FlacId3v2InFront,       // FLAC with an ID3v2 tag in front of its stream mark
+  FlacId3v2InFrontAsMp3,  // the same bytes, named as an MP3
+  WaveInfoAndId3,         // WAV: fmt, LIST INFO, data, then an id3 chunk with an ID3v2.3 tag
+  WaveInfoOnly,           // WAV: fmt, LIST INFO, data; no ID3 chunk
+  AiffId3,                // AIFF: COMM, SSND, MARK, then an ID3 chunk with an ID3v2.4 tag
+  AifcPlain,              // AIFC: FVER, COMM, SSND; no ID3 chunk
+  WaveSizePastEnd,        // the RIFF chunk declares more bytes than the file has
+  // ID3v1 text in the encodings old rippers wrote, carried into a new tag.
+  Id3v1ShiftJis,       // title 夜に駆ける, artist ヨアソビ in Shift_JIS, year 0000
+  Id3v1EucJp,          // the same in EUC-JP
+  Id3v1Utf8,           // title räksmörgås in UTF-8, year "   3"
+  Id3v1Cp1252,         // title Café Müller in Windows-1252: of no sure encoding
+  FlacNoCommentId3v1,  // FLAC without a comment block, a Shift_JIS ID3v1 tag at its end
+  ApeId3v2ShiftJis,    // Monkey's Audio with an ID3v2 tag in front whose Latin-1 frames hold Shift_JIS
+  // Old lyrics where readers look.
+  SevenLyricsFrames,      // seven USLT frames of one language and description, and one of another language
+  UserTextLyrics,         // TXXX LYRICS and TXXX UNSYNCEDLYRICS, no USLT
+  FlacLyricsAndUnsynced,  // FLAC LYRICS and UNSYNCEDLYRICS
+  FlacLyricsSecondBlock,  // LYRICS only in a FLAC's second comment block
+  OggUnsyncedLyrics,      // Ogg Vorbis whose lyrics are in UNSYNCEDLYRICS, between its title and artist
+  Mp3ApeLyrics,           // ID3v2 without lyrics, an APE tag with a Lyrics item, an ID3v1 tag
+  Mp3Lyrics3,             // ID3v2 without lyrics, a Lyrics3v2 block (indications, lyrics, title), an ID3v1 tag
 };
 struct ShapedFile {
   Shape shape;
@@ -130,6 +176,15 @@ QStringList OtherReadersTags(const QString& path);
 // lyrics left out; and the lyrics it reads. A failure of the test when it cannot be run.
 QStringList MutagenTags(const QString& path);
 QString MutagenLyrics(const QString& path);
+// The audio of the file as ffmpeg decodes it, by its sum ("MD5=..."); empty, and a failure of the test,
+// where ffmpeg does not decode it without an error.
+QByteArray DecodedAudio(const QString& path);
+// What every field mutagen shows of the lyrics holds (USLT, TXXX LYRICS, UNSYNCEDLYRICS, an APE LYRICS...).
+QStringList MutagenEveryLyrics(const QString& path);
+// mutagen reads an ID3v1 tag's text as Latin-1 and its year as a number: of the lines it showed of `file`
+// where its only ID3 tag is an ID3v1 tag, those a new tag that carries them as the player showed them
+// shows otherwise are left out.
+QStringList WithoutId3v1Readings(const QByteArray& file, QStringList lines);
 // Whether a reader that showed `was` of a file shows all of it in `now`, and in the same order but for the
 // frames of an ID3v2 tag, which a tag rendered anew (an ID3v2.2 tag, or a new tag that carries what the
 // file's other tags held) lays out in its own order and version.

@@ -1,6 +1,7 @@
 """What mutagen, the tag reader behind many Linux players, shows of a file's tags: one line a field, in
 the order mutagen gives them (the FLAC blocks in the file's order). With the argument "lyrics", the lyrics
-it reads instead. Run by the tests with Debian's Python, which has python3-mutagen."""
+it reads instead; with "every-lyrics", what each field that holds lyrics holds, each ended by a NUL. Run by
+the tests with Debian's Python, which has python3-mutagen."""
 
 import hashlib
 import sys
@@ -9,7 +10,7 @@ import mutagen
 from mutagen.apev2 import APEv2
 from mutagen.apev2 import error as ApeError
 
-LYRICS = ('lyrics', 'uslt', 'wm/lyrics', '\xa9lyr')
+LYRICS = ('lyrics', 'uslt', 'wm/lyrics', '\xa9lyr', 'unsyncedlyrics', 'txxx:lyrics', 'txxx:unsyncedlyrics')
 
 
 def shown(value):
@@ -65,15 +66,15 @@ def fields(path):
     elif kind == 'MP4':
         for key, value in (tags or {}).items():
             yield 'item', key, value[0] if is_lyrics(key) else shown(value)
-    elif kind == 'MP3':
+    elif kind in ('MP3', 'WAVE', 'AIFF'):
         if tags is not None:
             yield 'id3', 'version', '.'.join(map(str, tags.version))
             for frame in tags.values():
                 binary = frame.FrameID in ('APIC', 'PRIV', 'GEOB')
                 yield 'id3', frame.HashKey, shown(frame.data) if binary else str(frame)
         try:
-            for key, value in APEv2(path).items():
-                yield 'ape', key, shown(value.value)
+            for key, value in APEv2(path).items() if kind == 'MP3' else []:
+                yield 'ape', key, str(value) if is_lyrics(key) else shown(value.value)
         except ApeError:
             pass
     elif tags is not None:
@@ -88,6 +89,11 @@ def main():
             if is_lyrics(key):
                 sys.stdout.write(str(value))
                 return
+        return
+    if sys.argv[2:] == ['every-lyrics']:
+        for _, key, value in fields(path):
+            if is_lyrics(key):
+                sys.stdout.write(str(value) + '\0')
         return
     for kind, key, value in fields(path):
         if not is_lyrics(key):

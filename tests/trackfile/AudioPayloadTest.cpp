@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 
 #include "support/AudioFixtures.h"
 #include "support/CloningDisk.h"
@@ -111,15 +112,40 @@ void DamageId3v2Size(QByteArray& file) {
 void DamageFlacBlock(QByteArray& file) {
   file.replace(5, 3, "\xff\xff\xff");
 }
-void DamageOggLacing(QByteArray& file) {
+// The last page said to go on with a packet that the page before it ended (a last page cut short is taken
+// for what it holds, as readers take it).
+void DamageOggContinuation(QByteArray& file) {
   const qint64 page = file.lastIndexOf("OggS");
-  file[page + 26 + static_cast<quint8>(file.at(page + 26))] = '\xff';  // its last lacing value
+  file[page + 5] = static_cast<char>(file.at(page + 5) | 0x01);
+  SetOggChecksum(file, page);
 }
 void DamageMediaDataSize(QByteArray& file) {
   SetBigEndian32(file, MediaDataSizeAt(file), 0x7fffffff);
 }
 void DamageApeTagSize(QByteArray& file) {
   file.replace(file.lastIndexOf("APETAGEX") + 12, 4, "\xff\xff\xff\x7f");
+}
+// A WAV's or AIFF's form size, of its byte order.
+bool BigForm(const QByteArray& file) {
+  return file.startsWith("FORM");
+}
+quint32 FormSizeOf(const QByteArray& file, qint64 at) {
+  return BigForm(file) ? ReadBigEndian32(file, at) : ReadLittleEndian32(file, at);
+}
+void SetFormSize(QByteArray& file, qint64 at, quint32 size) {
+  QByteArray bytes = BigEndian32(size);
+  if (!BigForm(file)) std::reverse(bytes.begin(), bytes.end());
+  file.replace(at, 4, bytes);
+}
+// Cuts the samples short, the chunk's and the form's sizes with them.
+void CutSamples(QByteArray& file, qint64 audio) {
+  const qint64 chunk = file.indexOf(BigForm(file) ? "SSND" : "data");
+  SetFormSize(file, chunk + 4, FormSizeOf(file, chunk + 4) - 16);
+  SetFormSize(file, 4, FormSizeOf(file, 4) - 16);
+  file.remove(audio, 16);
+}
+void DamageFormSize(QByteArray& file) {
+  SetFormSize(file, 4, 0x7fffffff);
 }
 void DamageAsfHeaderSize(QByteArray& file) {
   file.replace(16, 8, "\xff\xff\xff\xff\xff\xff\xff\x7f");
@@ -166,15 +192,15 @@ const Case kCases[] = {
      DamageFlacBlock},
     {"id3v1.flac", AudioKind::Flac, FlacWithId3v1, SaveLyricsWithTagLib, -200, CutBytes, DamageFlacBlock},
     {"song.ogg", AudioKind::Ogg, [] { return OggVorbis(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
-     DamageOggLacing},
+     DamageOggContinuation},
     {"song.opus", AudioKind::Ogg, [] { return OggOpus(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
-     DamageOggLacing},
+     DamageOggContinuation},
     {"song.spx", AudioKind::Ogg, [] { return OggSpeex(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
-     DamageOggLacing},
+     DamageOggContinuation},
     {"song.oga", AudioKind::Ogg, [] { return OggFlac(kComments); }, SaveLyricsWithTagLib, -40, CutLastOggPage,
-     DamageOggLacing},
+     DamageOggContinuation},
     {"commentlast.oga", AudioKind::Ogg, [] { return OggFlacCommentLast(kComments); }, WriteLyricsWithTheStore, -40,
-     CutLastOggPage, DamageOggLacing},
+     CutLastOggPage, DamageOggContinuation},
     {"song.m4a", AudioKind::Mp4, [] { return M4a(QStringLiteral("夜明け"), QStringLiteral("Band")); },
      SaveLyricsWithTagLib, -16, CutMediaData, DamageMediaDataSize},
     {"largesize.m4a", AudioKind::Mp4, M4aWithLargeSize, SaveLyricsWithTagLib, -16, CutMediaData, DamageMediaDataSize},
@@ -182,6 +208,10 @@ const Case kCases[] = {
     {"song.wv", AudioKind::WavPack, [] { return WavPack(kComments); }, SaveLyricsWithTagLib, 64, CutBytes,
      DamageApeTagSize},
     {"song.wma", AudioKind::Asf, Asf, SaveLyricsWithTagLib, -40, CutBytes, DamageAsfHeaderSize},
+    {"song.wav", AudioKind::Wave, [] { return Shaped(Shape::WaveInfoAndId3).bytes; }, WriteLyricsWithTheStore, 200,
+     CutSamples, DamageFormSize},
+    {"song.aiff", AudioKind::Aiff, [] { return Shaped(Shape::AiffId3).bytes; }, WriteLyricsWithTheStore, 200,
+     CutSamples, DamageFormSize},
 };
 
 TEST(AudioPayloadTest, LyricsWrittenLeaveTheAudioAndNothingElseChangesIt) {
@@ -256,6 +286,14 @@ TEST(AudioPayloadTest, OggPagesMayBeLaidOutAnewButNotTheAudioTheyCarry) {
        [](QByteArray& f) { SetPageByte(f, OggPageStarts(f)[1], 28, '\x04'); }, PayloadMatch::Differs},
       {"what follows the stream", []() -> QByteArray { return OggVorbis(kComments) + "trailing"; },
        [](QByteArray& f) { f[f.size() - 1] = 'G'; }, PayloadMatch::Differs},
+      {"bytes between pages, which readers step over",
+       []() -> QByteArray {
+         QByteArray f = OggVorbis(kComments);
+         return f.insert(OggPageStarts(f)[2], QByteArray(40, '\0'));
+       },
+       [](QByteArray& f) { f[OggPageStarts(f)[2] - 1] = '\x01'; }, PayloadMatch::Differs},
+      {"a last page cut short", []() -> QByteArray { return OggVorbis(kComments).chopped(20); },
+       [](QByteArray& f) { f[f.size() - 1] = static_cast<char>(f.at(f.size() - 1) ^ 0x01); }, PayloadMatch::Differs},
       {"a page of a second stream", vorbis,
        [](QByteArray& f) {
          const QList<qint64> pages = OggPageStarts(f);
@@ -306,6 +344,32 @@ TEST(AudioPayloadTest, MediaDataBoxesAreFollowedWhateverTheFormOfTheirSize) {
     SCOPED_TRACE(c.name);
     QString why;
     EXPECT_EQ(Match(m4a, c.after, AudioKind::Mp4, &why), c.expected) << why.toStdString();
+  }
+}
+
+// The tags an MP3 file ends with may change (a write takes the lyrics out of an APE tag or a Lyrics3v2
+// block; the tag checks compare them field by field), but not the audio before them, nor an ID3v1 tag.
+TEST(AudioPayloadTest, TheTagsAnMp3EndsWithMayChangeButNotItsAudioOrItsId3v1Tag) {
+  const QByteArray tail = ApeTag({{"Title", "Night"}, {"Lyrics", "old words"}}) + Id3v1("Night", "Artist");
+  const QByteArray changedTail = ApeTag({{"Title", "Night"}}) + Id3v1("Night", "Artist");
+  const QByteArray mp3 = Id3Tag(3, {{"TIT2", Id3Text("Night")}}, 16) + MpegAudio();
+  QByteArray flipped = mp3;
+  flipped[flipped.size() - 100] = 'x';
+  const struct {
+    const char* name;
+    QByteArray after;
+    PayloadMatch expected;
+  } cases[] = {
+      {"the APE tag without its lyrics", mp3 + changedTail, PayloadMatch::Same},
+      {"and the audio changed", flipped + changedTail, PayloadMatch::Differs},
+      {"and the ID3v1 tag changed", mp3 + ApeTag({{"Title", "Night"}}) + Id3v1("Nacht", "Artist"),
+       PayloadMatch::Differs},
+      {"and the ID3v1 tag gone", mp3 + ApeTag({{"Title", "Night"}}), PayloadMatch::Differs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString why;
+    EXPECT_EQ(Match(mp3 + tail, c.after, AudioKind::Mpeg, &why), c.expected) << why.toStdString();
   }
 }
 

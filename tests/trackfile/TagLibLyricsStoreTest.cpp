@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -413,7 +414,7 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
   const QByteArray mp3 = Id3Tag(4, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
   const QString readOnly = WriteFile(dir_.path(), "ro.mp3", mp3);
   QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-  const QString wave = WriteFile(dir_.path(), "w.wav", QByteArray("RIFF\x24\0\0\0WAVE", 12) + QByteArray(32, '\0'));
+  const QString musepack = WriteFile(dir_.path(), "m.mpc", QByteArray("MPCK") + QByteArray(32, '\0'));
   // Its only block after the stream information is padding, marked last.
   QByteArray uncommented = OggFlacCommentLast({{"TITLE", "Song"}});
   const qint64 secondPage = uncommented.indexOf("OggS", 1);
@@ -434,7 +435,7 @@ TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
       {"other host", "file://server/music/a.mp3", "a file on another host", B::NotLocal},
       {"missing file", UrlOf(dir_.path() + "/none.mp3"), "the file does not exist", B::Missing},
       {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file", B::Unreadable},
-      {"format without lyrics", UrlOf(wave), "a format without a lyrics field", B::Format},
+      {"format without lyrics", UrlOf(musepack), "not an audio file that can be read", B::Format},
       {"Ogg FLAC without a comment", UrlOf(oggFlac), "Ogg FLAC file without a comment block", B::Tag},
   };
   for (const auto& row : rows) {
@@ -511,15 +512,84 @@ QList<QByteArray> Mp4ItemsBesideTheLyrics(const QByteArray& file) {
   return items;
 }
 
+using B = trackfile::NoLyricsBecause;
+
+// What the tag library reads of an MP3 file's ID3v2 tag.
+QString Id3v2Properties(const QString& path) {
+  TagLib::MPEG::File f(QFile::encodeName(path).constData(), false);
+  return f.hasID3v2Tag() ? QString::fromStdString(f.ID3v2Tag()->properties().toString().to8Bit(true)) : QString();
+}
+
+// A file in a shape other programs leave, and what a write must do with it.
+struct ShapeRow {
+  Shape shape;
+  B refused;      // Nothing: written
+  QString named;  // in the reason of a refusal
+  std::function<void(const QByteArray& before, const QString& path)> kept;
+  QString oldLyrics = QString();  // what the program reads as the file's lyrics before the write
+};
+
 // Files as other programs leave them, written through the store: every one either takes the lyrics with
 // every other tag as another reader (ffprobe) and the file's own bytes show it, or is refused with the
 // file's own problem named, byte for byte as it was.
-TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWithTheirProblem) {
-  using B = trackfile::NoLyricsBecause;
-  const auto id3v2 = [](const QString& path) {
-    TagLib::MPEG::File f(QFile::encodeName(path).constData(), false);
-    return f.hasID3v2Tag() ? QString::fromStdString(f.ID3v2Tag()->properties().toString().to8Bit(true)) : QString();
-  };
+class ShapesTest : public TagLibLyricsStoreTest {
+ protected:
+  void WrittenOrRefused(const ShapeRow& row) {
+    const ShapedFile file = Shaped(row.shape);
+    SCOPED_TRACE(file.name);
+    const QString path = WriteFile(dir_.path(), QString::fromLatin1(file.fileName), file.bytes);
+    const auto read = store_.Read(UrlOf(path));
+    EXPECT_EQ(read.because, row.refused) << read.reason.toStdString();
+    EXPECT_EQ(read.lyrics, row.oldLyrics);
+    // Some readers misread an unsynchronised tag: what they show is taken from the tag without it.
+    QStringList seen = OtherReadersTags(path);
+    if (const auto tag = Id3v2Splice::Parse(file.bytes.left(Id3v2Splice::TagSizeAt(file.bytes)), nullptr);
+        tag && tag->unwrapped)
+      seen = OtherReadersTags(WriteFile(dir_.path(), QStringLiteral("plain.mp3"),
+                                        tag->bytes + file.bytes.mid(Id3v2Splice::TagSizeAt(file.bytes))));
+    const QStringList mutagenSaw = WithoutId3v1Readings(file.bytes, MutagenTags(path));
+    const trackfile::WriteResult result = store_.Write(UrlOf(path), kNewLyrics);
+    if (row.refused != B::Nothing) {
+      EXPECT_EQ(result.failure, trackfile::WriteFailure::CannotCarry);
+      EXPECT_EQ(result.because, row.refused);
+      EXPECT_TRUE(result.reason.contains(row.named)) << result.reason.toStdString();
+      EXPECT_TRUE(ReadFile(path) == file.bytes);
+      return;
+    }
+    ASSERT_TRUE(Wrote(result));
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+    const QStringList now = OtherReadersTags(path);
+    // What another reader showed stays; a new tag may show what the tags it was made from held besides, and
+    // what the reader could not read before (U+FFFD) as it reads now.
+    // ffprobe showed a Latin-1 frame's Shift_JIS and Windows-1252 bytes as Latin-1: the new APE tag holds
+    // the one as Japanese, and not the other, which the tag in front keeps.
+    const auto readAnew = [&](const QString& tag) {
+      return row.shape == Shape::ApeId3v2ShiftJis &&
+             (tag.startsWith(QStringLiteral("tag:title=")) || tag.startsWith(QStringLiteral("tag:album=")));
+    };
+    for (const QString& tag : seen)
+      if (!tag.contains(QChar::ReplacementCharacter) && !readAnew(tag)) {
+        EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+      }
+    if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
+      EXPECT_EQ(MutagenLyrics(path), kNewLyrics);
+    }
+    EXPECT_TRUE(StillShown(mutagenSaw, MutagenTags(path)));
+    // The frames beside the lyrics byte for byte, where the tag keeps its version and has one lyrics frame.
+    static const QList<Shape> converted{Shape::Id3v22Convertible, Shape::Id3v22VolumeAndDate, Shape::SevenLyricsFrames,
+                                        Shape::UserTextLyrics};
+    if (file.bytes.startsWith("ID3")) {
+      const QList<QByteArray> was = FramesBesideTheLyrics(file.bytes), written = FramesBesideTheLyrics(ReadFile(path));
+      if (!converted.contains(row.shape)) {
+        EXPECT_TRUE(written == was);
+      }
+      EXPECT_EQ(ReadFile(path).at(5), '\0');  // no unsynchronisation, extended header or footer
+    }
+    if (row.kept) row.kept(file.bytes, path);
+  }
+};
+
+TEST_F(ShapesTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWithTheirProblem) {
   // The blocks beside the comment block, each byte for byte in its place among the others; the first
   // bit of each block's header, the last-block mark, aside.
   const auto flacBlocksKept = [](const QByteArray& before, const QString& path) {
@@ -527,6 +597,10 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
     for (QList<QByteArray>* blocks : {&was, &now})
       for (QByteArray& block : *blocks) block[0] = char(block.at(0) & 0x7f);
     EXPECT_TRUE(now == was);
+  };
+  // The audio as an independent decoder (ffmpeg) gives it.
+  const auto decodedAsBefore = [&](const QByteArray& before, const QString& path) {
+    EXPECT_EQ(DecodedAudio(path), DecodedAudio(WriteFile(dir_.path(), QStringLiteral("was"), before)));
   };
   // The APE tag's items in their order, each byte for byte, the lyrics item where it was or after the last;
   // the covers in their order as another reader shows them too.
@@ -558,12 +632,7 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
     EXPECT_TRUE(sizesAside(after.left(at) + after.mid(at + record, header - at)) == sizesAside(before.left(header)));
     EXPECT_TRUE(after.mid(header + record) == before.mid(header));
   };
-  const struct {
-    Shape shape;
-    B refused;      // Nothing: written
-    QString named;  // in the reason of a refusal
-    std::function<void(const QByteArray& before, const QString& path)> kept;
-  } rows[] = {
+  const ShapeRow rows[] = {
       {Shape::Id3v1Only,
        B::Nothing,
        {},
@@ -571,14 +640,15 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
          EXPECT_TRUE(ReadFile(path).endsWith(before));  // the ID3v1 tag and the audio as they were
          for (const char* field : {"TITLE=Night", "ARTIST=Artist", "ALBUM=Album", "DATE=1999", "TRACKNUMBER=7",
                                    "GENRE=Rock", "COMMENT=A comment"})
-           EXPECT_TRUE(id3v2(path).contains(QString::fromLatin1(field))) << field;
+           EXPECT_TRUE(Id3v2Properties(path).contains(QString::fromLatin1(field))) << field;
        }},
       {Shape::Id3v1AndApe,
        B::Nothing,
        {},
        [&](const QByteArray& before, const QString& path) {
          EXPECT_TRUE(ReadFile(path).endsWith(before));
-         EXPECT_TRUE(id3v2(path).contains(QStringLiteral("COMPOSER=Writer")));  // a field only the APE tag has
+         EXPECT_TRUE(
+             Id3v2Properties(path).contains(QStringLiteral("COMPOSER=Writer")));  // a field only the APE tag has
        }},
       {Shape::Id3v22, B::Tag, QStringLiteral("CRM"), {}},
       {Shape::Id3v22Convertible,
@@ -586,13 +656,13 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
        {},
        [&](const QByteArray&, const QString& path) {
          EXPECT_EQ(ReadFile(path).mid(0, 4), QByteArray("ID3\x04"));
-         EXPECT_TRUE(id3v2(path).contains(QStringLiteral("ENCODEDBY=An old player 4.0")));
+         EXPECT_TRUE(Id3v2Properties(path).contains(QStringLiteral("ENCODEDBY=An old player 4.0")));
        }},
       {Shape::Unsynchronised, B::Nothing, {}, {}},
       {Shape::ExtendedHeader, B::Nothing, {}, {}},
       {Shape::ExtendedHeader24, B::Nothing, {}, {}},
       {Shape::CompressedFrames, B::Nothing, {}, {}},
-      {Shape::ZeroSizeFrame, B::Damaged, QStringLiteral("TXXX"), {}},
+      {Shape::ZeroSizeFrame, B::Nothing, {}, {}},
       {Shape::FlacTwoCommentBlocks,
        B::Nothing,
        {},
@@ -629,51 +699,363 @@ TEST_F(TagLibLyricsStoreTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWith
       {Shape::FlacPictureAfterComment, B::Nothing, {}, flacBlocksKept},
       {Shape::FlacCueSheetAfterComment, B::Nothing, {}, flacBlocksKept},
       {Shape::FlacPicturesNoComment, B::Nothing, {}, flacBlocksKept},
-      {Shape::ApeTwoCovers, B::Nothing, {}, apeItemsKept},
+      {Shape::ApeTwoCovers, B::Nothing, {}, apeItemsKept, QStringLiteral("old words")},
       {Shape::WavPackTwoCovers, B::Nothing, {}, apeItemsKept},
       {Shape::WmaMultiValued, B::Nothing, {}, asfHeaderKept},
       {Shape::WmaEmptyStrings, B::Nothing, {}, asfHeaderKept},
       {Shape::WmaEmptyExtendedContent, B::Damaged, QStringLiteral("extended content description"), {}},
       {Shape::WmaContentDescriptionOverlong, B::Damaged, QStringLiteral("content description"), {}},
+      {Shape::Mp4Fragmented, B::Nothing, {}, decodedAsBefore},
+      {Shape::M4bChunksPastMediaData, B::Damaged, QStringLiteral("outside the media data"), {}},
+      {Shape::OggCoverArt,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         EXPECT_FALSE(MutagenTags(path).join(u'\n').contains(QStringLiteral("METADATA_BLOCK_PICTURE")));
+       }},
+      {Shape::OggEntryWithoutEquals,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         EXPECT_TRUE(ReadFile(path).contains("encoder Lav"));
+       }},
+      {Shape::OpusCutShort, B::Nothing, {}, decodedAsBefore},
+      {Shape::OggGapBeforeAudio,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         EXPECT_TRUE(ReadFile(path).contains(QByteArray(QByteArray(100, '\0') + "OggS")));
+       }},
+      {Shape::OggCutInHeaders, B::Damaged, QStringLiteral("header packets"), {}},
   };
-  for (const auto& row : rows) {
-    const ShapedFile file = Shaped(row.shape);
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// The frames of a file's ID3v2 tag: each one's ID and contents, in order.
+QList<QPair<QByteArray, QByteArray>> Id3Frames(const QByteArray& file) {
+  QList<QPair<QByteArray, QByteArray>> out;
+  const auto tag = Id3v2Splice::Parse(file.left(Id3v2Splice::TagSizeAt(file)), nullptr);
+  if (!tag) return {{"unreadable", {}}};
+  const int header = tag->major == 2 ? 6 : 10;
+  for (const auto& f : tag->frames) out.append({f.id, tag->Frame(f).mid(header)});
+  return out;
+}
+QList<QByteArray> Ids(const QList<QPair<QByteArray, QByteArray>>& frames) {
+  QList<QByteArray> out;
+  for (const auto& f : frames) out << f.first;
+  return out;
+}
+
+// The fields of each comment block, in order, as stored.
+QList<QList<QByteArray>> CommentFieldsOfEachBlock(const QByteArray& file) {
+  QList<QList<QByteArray>> out;
+  for (const QByteArray& block : FlacCommentBlocks(file.mid(Id3v2Splice::TagSizeAt(file)))) {
+    QList<QByteArray> fields;
+    trackfile::FlacBlocks::CommentFields(block, nullptr, &fields);
+    out << fields;
+  }
+  return out;
+}
+
+// ID3v2 tags that other readers read, though the tag library misreads them or the program took them for
+// unreadable, take the lyrics with every frame kept (in ID3v2.4's proper sizes); an ID3v2.2 tag with frames
+// ID3v2.4 lacks goes on as ID3v2.3 with each frame's contents as they were. Only a tag whose frames cannot
+// be told apart is refused.
+TEST_F(ShapesTest, Id3v2TagsOtherReadersReadAreWrittenWithEveryFrame) {
+  const ShapeRow rows[] = {
+      {Shape::Id3v24PlainSizes,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         // The tag library, which took the comment's size for a syncsafe one, now reads every frame too.
+         EXPECT_TRUE(Id3v2Properties(path).contains(QStringLiteral("ALBUM=Album")));
+       }},
+      {Shape::Utf16WithoutBom, B::Nothing, {}, {}, QStringLiteral("old words")},
+      {Shape::LastFrameRunsPast,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         EXPECT_TRUE(Id3v2Properties(path).contains(QStringLiteral("ARTIST=Artist")));
+       }},
+      {Shape::McdiStopsTagLibrary, B::Nothing, {}, {}},
+      {Shape::FramesRunTogether, B::Tag, QStringLiteral("unreadable ID3v2 tag"), {}},
+      {Shape::Id3v22VolumeAndDate,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const auto was = Id3Frames(before), now = Id3Frames(ReadFile(path));
+         EXPECT_EQ(ReadFile(path).mid(0, 4), QByteArray("ID3\x03"));
+         EXPECT_EQ(Ids(now),
+                   (QList<QByteArray>{"TIT2", "TPE1", "TALB", "TYER", "TDAT", "TIME", "RVAD", "COMM", "APIC", "USLT"}));
+         // Every frame's contents as they were; the picture's image format named by its MIME type.
+         for (qsizetype i = 0; i < was.size() && i < now.size(); ++i)
+           if (was[i].first != "PIC") {
+             EXPECT_EQ(now[i].second, was[i].second) << was[i].first.toStdString();
+           }
+         EXPECT_EQ(now.value(8).second.left(11), QByteArray("\0image/png\0", 11));
+         EXPECT_EQ(now.value(8).second.mid(11), was.value(8).second.mid(4));
+       }},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// A FLAC file with an ID3v2 tag in front takes the lyrics in its comment block whatever its name, the tag
+// in front byte for byte; WAV and AIFF files take them in their ID3 chunk, every other chunk byte for byte
+// and the form's size right.
+TEST_F(ShapesTest, FlacWavAndAiffTakeTheLyricsWhereTheirReadersLook) {
+  const auto flacWithFrontTag = [&](const QByteArray& before, const QString& path) {
+    const QByteArray after = ReadFile(path);
+    const qint64 front = Id3v2Splice::TagSizeAt(before);
+    EXPECT_EQ(after.left(front), before.left(front));
+    const auto blocks = CommentFieldsOfEachBlock(after);
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_TRUE(blocks[0].contains("LYRICS=" + kNewLyrics.toUtf8()));
+  };
+  // Each chunk but the ID3 one as it was, in order; the form's size its chunks'.
+  const auto chunksKept = [&](const QByteArray& before, const QString& path) {
+    const QByteArray after = ReadFile(path);
+    const bool big = after.startsWith("FORM");
+    const auto size = [big](const QByteArray& b, qint64 at) {
+      return big ? ReadBigEndian32(b, at) : ReadLittleEndian32(b, at);
+    };
+    EXPECT_EQ(size(after, 4), quint32(after.size() - 8));
+    const auto chunks = [&](const QByteArray& file) {
+      QList<QByteArray> out;
+      for (qint64 pos = 12; pos + 8 <= file.size();) {
+        const qint64 n = size(file, pos + 4);
+        out << file.mid(pos, 8 + n);
+        pos += 8 + n + n % 2;
+      }
+      return out;
+    };
+    QList<QByteArray> was = chunks(before), now = chunks(after);
+    const auto id3 = [](const QByteArray& c) { return c.startsWith("id3 ") || c.startsWith("ID3 "); };
+    EXPECT_EQ(std::count_if(now.cbegin(), now.cend(), id3), 1);
+    was.removeIf(id3);
+    now.removeIf(id3);
+    EXPECT_TRUE(now == was);
+  };
+  const ShapeRow rows[] = {
+      {Shape::FlacId3v2InFront, B::Nothing, {}, flacWithFrontTag},
+      {Shape::FlacId3v2InFrontAsMp3, B::Nothing, {}, flacWithFrontTag},
+      {Shape::WaveInfoAndId3, B::Nothing, {}, chunksKept},
+      {Shape::WaveInfoOnly, B::Nothing, {}, chunksKept},
+      {Shape::AiffId3, B::Nothing, {}, chunksKept},
+      {Shape::AifcPlain, B::Nothing, {}, chunksKept},
+      {Shape::WaveSizePastEnd, B::Damaged, QStringLiteral("more than the file holds"), {}},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// Text stored without a word on its encoding, carried into a new tag, reads as the player showed it:
+// Shift_JIS and EUC-JP by the program's own Japanese guess, UTF-8 as UTF-8, the years as they stand; text
+// of no sure encoding keeps its very bytes in a Latin-1 frame, and a tag that cannot keep bytes so (a
+// comment block, an APE tag) does not take it.
+TEST_F(ShapesTest, TextOfNoNamedEncodingIsCarriedAsThePlayerShowedIt) {
+  // The fields, as the tag library reads the new tag and as another reader (ffprobe) shows the file.
+  const auto carried = [&](QStringList fields) {
+    return [fields](const QByteArray& before, const QString& path) {
+      EXPECT_TRUE(ReadFile(path).endsWith(before));  // the ID3v1 tag and the audio as they were
+      const QStringList shown = OtherReadersTags(path);
+      for (const QString& field : fields) {
+        EXPECT_TRUE(Id3v2Properties(path).contains(field)) << field.toStdString();
+        const QString key = field.section(u'=', 0, 0).toLower(), value = field.section(u'=', 1);
+        EXPECT_TRUE(shown.contains(QStringLiteral("tag:") + key + u'=' + value))
+            << field.toStdString() << " " << shown.join(u' ').toStdString();
+      }
+    };
+  };
+  const ShapeRow rows[] = {
+      {Shape::Id3v1ShiftJis,
+       B::Nothing,
+       {},
+       carried({U(u8"TITLE=夜に駆ける"), U(u8"ARTIST=ヨアソビ"), QStringLiteral("DATE=0000")})},
+      {Shape::Id3v1EucJp, B::Nothing, {}, carried({U(u8"TITLE=夜に駆ける"), U(u8"ARTIST=ヨアソビ")})},
+      {Shape::Id3v1Utf8, B::Nothing, {}, carried({U(u8"TITLE=räksmörgås"), QStringLiteral("DATE=   3")})},
+      {Shape::Id3v1Cp1252,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         const auto frames = Id3Frames(ReadFile(path));
+         const auto title =
+             std::find_if(frames.cbegin(), frames.cend(), [](const auto& f) { return f.first == "TIT2"; });
+         ASSERT_NE(title, frames.cend());
+         EXPECT_EQ(title->second, QByteArray("\0Caf\xe9 M\xfcller", 12));
+       }},
+      {Shape::FlacNoCommentId3v1,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         const auto blocks = CommentFieldsOfEachBlock(ReadFile(path));
+         ASSERT_EQ(blocks.size(), 1);
+         EXPECT_TRUE(blocks[0].contains(U(u8"TITLE=夜に駆ける").toUtf8()));
+         EXPECT_TRUE(blocks[0].contains(U(u8"ARTIST=ヨアソビ").toUtf8()));
+       }},
+      {Shape::ApeId3v2ShiftJis,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         TagLib::APE::File ape(QFile::encodeName(path).constData(), false);
+         ASSERT_TRUE(ape.APETag());
+         EXPECT_EQ(QString::fromStdString(ape.APETag()->title().to8Bit(true)), U(u8"夜に駆ける"));
+         EXPECT_TRUE(ape.APETag()->album().isEmpty());  // Windows-1252: the tag in front keeps it
+       }},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// Every field the program knows as lyrics counts as the track's lyrics; a write puts the new ones where the
+// first stood and clears the others: the lyrics frames of one language and description (not another
+// language's), TXXX lyrics, UNSYNCEDLYRICS, another comment block's LYRICS, an APE Lyrics item, a Lyrics3v2
+// block's lyrics. Every other field stays.
+TEST_F(ShapesTest, OldLyricsAreReplacedWhereverReadersFoundThem) {
+  const QString old = QStringLiteral("old words");
+  const ShapeRow rows[] = {
+      {Shape::SevenLyricsFrames,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const auto was = Id3Frames(before), now = Id3Frames(ReadFile(path));
+         EXPECT_EQ(Ids(now), (QList<QByteArray>{"TIT2", "TPE1", "USLT", "USLT"}));
+         EXPECT_EQ(now.value(3).second, was.value(9).second);  // the other language's
+         EXPECT_TRUE(now.value(2).second.startsWith("\1jpn"));
+       },
+       old + u'1'},
+      {Shape::UserTextLyrics,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const auto was = Id3Frames(before), now = Id3Frames(ReadFile(path));
+         EXPECT_EQ(Ids(now), (QList<QByteArray>{"TIT2", "USLT", "TPE1", "TXXX"}));
+         EXPECT_EQ(now.value(3), was.value(4));  // MOOD
+       },
+       old},
+      {Shape::FlacLyricsAndUnsynced,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         EXPECT_EQ(CommentFieldsOfEachBlock(ReadFile(path)),
+                   (QList<QList<QByteArray>>{{"TITLE=Night", "LYRICS=" + kNewLyrics.toUtf8(), "ARTIST=Artist"}}));
+       },
+       old},
+      {Shape::FlacLyricsSecondBlock,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         EXPECT_EQ(CommentFieldsOfEachBlock(ReadFile(path)),
+                   (QList<QList<QByteArray>>{{"TITLE=Night", "ARTIST=Artist", "LYRICS=" + kNewLyrics.toUtf8()},
+                                             {"ALBUM=Album"}}));
+       },
+       old},
+      {Shape::OggUnsyncedLyrics,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         const QByteArray after = ReadFile(path);
+         EXPECT_FALSE(after.contains("UNSYNCEDLYRICS"));
+         const qsizetype lyrics = after.indexOf(QByteArray("LYRICS=" + kNewLyrics.toUtf8()));
+         EXPECT_LT(after.indexOf("TITLE=Night"), lyrics);
+         EXPECT_LT(lyrics, after.indexOf("ARTIST=Artist"));
+       },
+       old},
+      {Shape::Mp3ApeLyrics,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const QByteArray after = ReadFile(path);
+         EXPECT_TRUE(after.right(128) == before.right(128));
+         TagLib::MPEG::File mp3(QFile::encodeName(path).constData(), false);
+         ASSERT_TRUE(mp3.APETag());
+         EXPECT_FALSE(mp3.APETag()->itemListMap().contains("LYRICS"));
+         EXPECT_EQ(mp3.APETag()->title(), TagLib::String("Night"));
+         EXPECT_EQ(mp3.APETag()->album(), TagLib::String("Album"));
+         EXPECT_LT(after.lastIndexOf("Title"), after.lastIndexOf("Album"));  // in their order
+       },
+       old},
+      {Shape::Mp3Lyrics3,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const QByteArray after = ReadFile(path);
+         EXPECT_TRUE(after.right(128) == before.right(128));
+         EXPECT_TRUE(after.chopped(128).endsWith("LYRICSBEGININD0000200ETT00005Night000034LYRICS200"));
+       },
+       old},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// The page numbers of an Ogg stream in file order, each with whether its checksum is right (a page cut short
+// by the end of the file counts as right), stepping over bytes between pages.
+QList<QPair<quint32, bool>> OggPageNumbers(const QByteArray& file) {
+  QList<QPair<quint32, bool>> pages;
+  for (qint64 at = file.indexOf("OggS"); at >= 0 && at + 27 <= file.size(); at = file.indexOf("OggS", at + 1)) {
+    const int segments = static_cast<quint8>(file.at(at + 26));
+    qint64 size = 27 + segments;
+    for (int i = 0; i < segments && at + 27 + i < file.size(); ++i) size += static_cast<quint8>(file.at(at + 27 + i));
+    QByteArray page = file.mid(at, size);
+    const QByteArray checksum = page.mid(22, 4);
+    if (page.size() == size) SetOggChecksum(page, 0);
+    pages.append({ReadLittleEndian32(file, at + 18), page.mid(22, 4) == checksum});
+    at += size - 1;
+  }
+  return pages;
+}
+
+// Whether each movie fragment's base data offset and each entry of the fragment random access table names
+// a movie fragment where it is.
+bool FragmentsNamedWhereTheyAre(const QByteArray& file) {
+  QList<qint64> fragments, named;
+  for (qint64 pos = 0; pos + 8 <= file.size(); pos += ReadBigEndian32(file, pos)) {
+    const QByteArray type = file.mid(pos + 4, 4);
+    const qint64 end = pos + ReadBigEndian32(file, pos);
+    if (type == "moof") {
+      fragments << pos;
+      const qint64 tfhd = file.indexOf("tfhd", pos);
+      if (tfhd < end && (file.at(tfhd + 7) & 1))
+        named << (qint64(ReadBigEndian32(file, tfhd + 12)) << 32 | ReadBigEndian32(file, tfhd + 16));
+    } else if (type == "mfra") {
+      const qint64 tfra = file.indexOf("tfra", pos);
+      for (quint32 i = 0; i < ReadBigEndian32(file, tfra + 16); ++i)  // version 1, one byte for each number
+        named << (qint64(ReadBigEndian32(file, tfra + 20 + i * 19 + 8)) << 32 |
+                  ReadBigEndian32(file, tfra + 20 + i * 19 + 12));
+    }
+  }
+  return !fragments.isEmpty() && !named.isEmpty() &&
+         std::all_of(named.cbegin(), named.cend(), [&](qint64 at) { return fragments.contains(at); });
+}
+
+// Lyrics long enough that the comment takes more Ogg pages than it had, or that the movie box of a file of
+// movie fragments grows: every later page is numbered anew, in sequence with a right checksum, across the
+// gap between pages and up to the last page cut short; every fragment's offset and its entry in the random
+// access table name the fragment where it now is; an independent decoder gets the same audio, and another
+// reader the lyrics.
+TEST_F(TagLibLyricsStoreTest, WhatFollowsAGrowingTagMovesWithItAsReadersFindIt) {
+  const QString longer = kNewLyrics.repeated(3000);
+  for (const Shape shape : {Shape::OggGapBeforeAudio, Shape::OpusCutShort, Shape::Mp4Fragmented}) {
+    const ShapedFile file = Shaped(shape);
     SCOPED_TRACE(file.name);
     const QString path = WriteFile(dir_.path(), QString::fromLatin1(file.fileName), file.bytes);
-    const auto read = store_.Read(UrlOf(path));
-    EXPECT_EQ(read.because, row.refused) << read.reason.toStdString();
-    // Some readers misread an unsynchronised tag: what they show is taken from the tag without it.
-    QStringList seen = OtherReadersTags(path);
-    if (const auto tag = Id3v2Splice::Parse(file.bytes.left(Id3v2Splice::TagSizeAt(file.bytes)), nullptr);
-        tag && tag->unwrapped)
-      seen = OtherReadersTags(WriteFile(dir_.path(), QStringLiteral("plain.mp3"),
-                                        tag->bytes + file.bytes.mid(Id3v2Splice::TagSizeAt(file.bytes))));
-    const QStringList mutagenSaw = MutagenTags(path);
-    const trackfile::WriteResult result = store_.Write(UrlOf(path), kNewLyrics);
-    if (row.refused != B::Nothing) {
-      EXPECT_EQ(result.failure, trackfile::WriteFailure::CannotCarry);
-      EXPECT_EQ(result.because, row.refused);
-      EXPECT_TRUE(result.reason.contains(row.named)) << result.reason.toStdString();
-      EXPECT_TRUE(ReadFile(path) == file.bytes);
+    const QByteArray decoded = DecodedAudio(path);
+    ASSERT_FALSE(decoded.isEmpty());
+    ASSERT_TRUE(Wrote(store_.Write(UrlOf(path), longer)));
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, longer);
+    EXPECT_EQ(MutagenLyrics(path), longer);
+    EXPECT_EQ(DecodedAudio(path), decoded);
+    const QByteArray after = ReadFile(path);
+    if (shape == Shape::Mp4Fragmented) {
+      EXPECT_TRUE(FragmentsNamedWhereTheyAre(after));
       continue;
     }
-    ASSERT_TRUE(Wrote(result));
-    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
-    const QStringList now = OtherReadersTags(path);
-    // What another reader showed stays; a new tag may show what the tags it was made from held besides.
-    for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
-    if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
-      EXPECT_EQ(MutagenLyrics(path), kNewLyrics);
+    const QList<QPair<quint32, bool>> was = OggPageNumbers(file.bytes), now = OggPageNumbers(after);
+    EXPECT_GT(now.size(), was.size());
+    for (qsizetype i = 0; i < now.size(); ++i) {
+      EXPECT_EQ(now[i].first, quint32(i)) << i;
+      EXPECT_TRUE(now[i].second) << i;
     }
-    EXPECT_TRUE(StillShown(mutagenSaw, MutagenTags(path)));
-    if (file.bytes.startsWith("ID3")) {
-      const QList<QByteArray> was = FramesBesideTheLyrics(file.bytes), written = FramesBesideTheLyrics(ReadFile(path));
-      if (row.shape != Shape::Id3v22Convertible) {
-        EXPECT_TRUE(written == was);
-      }
-      EXPECT_EQ(ReadFile(path).at(5), '\0');  // no unsynchronisation, extended header or footer
-    }
-    if (row.kept) row.kept(file.bytes, path);
   }
 }
 
@@ -705,19 +1087,60 @@ TEST(Id3v2SpliceTest, TakesOffUnsynchronisationExtendedHeadersAndFooters) {
   EXPECT_EQ(tag->Frame(tag->frames.at(0)).mid(8), QByteArray("\0\0owner\0\xff\xe0", 10));
 }
 
-TEST(Id3v2SpliceTest, RejectsFramesThatDoNotAddUp) {
-  QByteArray tag = Id3Tag(4, {{"TIT2", Id3Text("Song")}}, 8);
-  QString why;
-  ASSERT_TRUE(Id3v2Splice::Parse(tag, &why));
-
-  QByteArray overrun = tag;
-  overrun[17] = 0x7f;  // frame size past the end of the tag
-  EXPECT_FALSE(Id3v2Splice::Parse(overrun, &why));
-
-  QByteArray garbage = tag;
-  garbage[garbage.size() - 1] = 'x';  // not padding
-  EXPECT_FALSE(Id3v2Splice::Parse(garbage, &why));
-  EXPECT_EQ(why, QStringLiteral("unreadable ID3v2 tag"));
+// Frames are told apart as other readers tell them: a size that leads to the next frame, syncsafe or, in
+// an ID3v2.4 tag an old encoder wrote, plain; a last frame whose size runs past the tag holds what the tag
+// holds of it; the padding begins at the first zero where a frame would, and what follows it (an old tag's
+// leftovers) stays. Each frame then goes on with its proper size. A header that is no frame's is refused.
+TEST(Id3v2SpliceTest, TellsFramesApartAsOtherReadersDoAndRefusesOnlyWhatCannotBe) {
+  const QByteArray title = Id3Text("Song"), comment = QByteArray("\0eng\0", 5) + QByteArray(300, 'c');
+  const QByteArray v24 = Id3Tag(4, {{"TIT2", title}, {"COMM", comment}, {"TPE1", Id3Text("Band")}}, 8);
+  QByteArray plain = Id3Tag(3, {{"TIT2", title}, {"COMM", comment}, {"TPE1", Id3Text("Band")}}, 8);
+  plain[3] = 4;
+  QByteArray overrun = Id3Tag(4, {{"TIT2", title}}, 0);
+  overrun[17] = 0x09;  // four bytes more than the tag holds
+  QByteArray leftovers = Id3Tag(4, {{"TIT2", title}}, 16);
+  leftovers.replace(leftovers.size() - 6, 4, "LEFT");
+  QByteArray together = Id3Tag(4, {{"TIT2", title}, {"TPE1", Id3Text("Band")}}, 8);
+  together[17] = 0x03;  // the next header would start inside "Song"
+  QByteArray notAFrame = v24;
+  notAFrame.replace(10 + 15, 4, "t\x01pe");  // where the comment's header stands
+  const struct {
+    const char* name;
+    QByteArray tag;
+    QList<QByteArray> frames;  // each frame's ID and contents; empty: refused
+    QByteArray tail;
+  } rows[] = {
+      {"syncsafe sizes", v24, {"TIT2" + title, "COMM" + comment, "TPE1" + Id3Text("Band")}, {}},
+      {"plain sizes", plain, {"TIT2" + title, "COMM" + comment, "TPE1" + Id3Text("Band")}, {}},
+      {"a last frame past the end", overrun, {"TIT2" + title}, {}},
+      {"leftovers in the padding", leftovers, {"TIT2" + title}, QByteArray(10, '\0') + "LEFT"},
+      {"frames that run together", together, {}, {}},
+      {"a header that is no frame's", notAFrame, {}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QString why;
+    const auto tag = Id3v2Splice::Parse(row.tag, &why);
+    if (row.frames.isEmpty()) {
+      EXPECT_FALSE(tag);
+      EXPECT_EQ(why, QStringLiteral("unreadable ID3v2 tag"));
+      continue;
+    }
+    ASSERT_TRUE(tag);
+    QList<QByteArray> frames;
+    for (const auto& f : tag->frames) {
+      const QByteArray whole = tag->Frame(f);
+      EXPECT_EQ(whole.mid(4, 4), Id3v2Splice::FrameSize(4, whole.size() - 10));
+      frames << whole.left(4) + whole.mid(10);
+    }
+    EXPECT_EQ(frames, row.frames);
+    EXPECT_EQ(tag->tail, row.tail);
+    // A splice keeps what follows the frames, and the tag its size where the frames still fit.
+    const QByteArray spliced = Id3v2Splice::Splice(
+        *tag, "USLT", "USLT" + Id3v2Splice::FrameSize(4, 5) + QByteArray(2, '\0') + QByteArray("\3XXX\0", 5));
+    EXPECT_TRUE(spliced.contains(row.tail));
+    EXPECT_EQ(Id3v2Splice::Parse(spliced, nullptr)->frames.size(), tag->frames.size() + 1);
+  }
 }
 
 }  // namespace

@@ -54,10 +54,13 @@ TEST(AudioFileStartTest, OnlyAStartThatShowsTheNamedKindIsRead) {
       {"bare.mp3", MpegAudio(), AudioKind::Mpeg, B::Nothing},
       {"junk-first.MP3", junkThenFrames, AudioKind::Mpeg, B::Nothing},
       {"song.flac", flac, AudioKind::Flac, B::Nothing},
-      {"tagged.flac", flacAfterId3, AudioKind::Flac, B::Tag},
+      {"tagged.flac", flacAfterId3, AudioKind::Flac, B::Nothing},
+      // After a tag in front, what follows tells the kind, not the name.
+      {"tagged-flac.mp3", flacAfterId3, AudioKind::Flac, B::Nothing},
+      {"tagged-mp3.flac", mp3, AudioKind::Mpeg, B::Nothing},
       {"song.ogg", OggVorbis({{"TITLE", "Song"}}), AudioKind::Ogg, B::Nothing},
       {"song.m4a", M4a("Song", "Band"), AudioKind::Mp4, B::Nothing},
-      {"song.wav", wave, AudioKind::Wave, B::Format},
+      {"song.wav", wave, AudioKind::Wave, B::Damaged},  // its fmt chunk runs past its RIFF chunk
       {"zeros.mp3", QByteArray(1 << 20, '\0'), AudioKind::None, B::Mismatch},
       {"wave.mp3", wave, AudioKind::None, B::Mismatch},
       {"flac.m4a", flac, AudioKind::None, B::Mismatch},

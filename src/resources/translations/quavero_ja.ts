@@ -469,10 +469,6 @@ To grant the automation permission:
         <translation>歌詞がID3v2タグに収まりません</translation>
     </message>
     <message>
-        <source>FLAC file with an ID3v2 tag</source>
-        <translation>ID3v2タグの付いたFLACファイルです</translation>
-    </message>
-    <message>
         <source>Ogg FLAC file without a comment block</source>
         <translation>コメントブロックのないOgg FLACファイルです</translation>
     </message>
@@ -493,20 +489,12 @@ To grant the automation permission:
         <translation>タグが大きすぎて読み込めません</translation>
     </message>
     <message>
-        <source>the file could not be saved</source>
-        <translation>ファイルを保存できませんでした</translation>
-    </message>
-    <message>
         <source>the file could not be read</source>
         <translation>ファイルを読み込めませんでした</translation>
     </message>
     <message>
         <source>a new %1 tag could not carry these fields of the file's other tags: %2</source>
         <translation>新しい%1タグには、ファイルのほかのタグの次の項目を引き継げません：%2</translation>
-    </message>
-    <message>
-        <source>the ID3v2.2 tag holds frames that ID3v2.4 has no form for: %1</source>
-        <translation>ID3v2.2タグに、ID3v2.4で表せないフレームがあります：%1</translation>
     </message>
     <message>
         <source>the Ogg file holds a second logical stream (serial number %1) from byte %2</source>
@@ -517,12 +505,24 @@ To grant the automation permission:
         <translation>ファイルの構造をたどれません</translation>
     </message>
     <message>
-        <source>unreadable ID3v2 tag</source>
-        <translation>ID3v2タグを読み取れません</translation>
+        <source>the lyrics do not fit into the file</source>
+        <translation>歌詞がファイルに収まりません</translation>
     </message>
     <message>
-        <source>the tag reader stops at the ID3v2 frame %1 and drops the frames after it</source>
-        <translation>ID3v2タグのフレーム %1 から先が読み取れません</translation>
+        <source>a page of another logical Ogg stream stands at byte %1</source>
+        <translation>%1 バイト目に別の論理ストリームのOggページがあります</translation>
+    </message>
+    <message>
+        <source>the Ogg file does not start with its stream's first page</source>
+        <translation>Oggファイルがストリームの最初のページで始まっていません</translation>
+    </message>
+    <message>
+        <source>the Ogg page at byte %1 does not go on from the packet before it</source>
+        <translation>%1 バイト目のOggページが前のパケットから続いていません</translation>
+    </message>
+    <message>
+        <source>the file's structure cannot be followed</source>
+        <translation>ファイルの構造をたどれません</translation>
     </message>
 </context>
 <context>
@@ -725,16 +725,67 @@ To grant the automation permission:
         <translation>MP4のタグを大きくできません</translation>
     </message>
     <message>
-        <source>the MP4 tag cannot grow in a file of movie fragments</source>
-        <translation>ムービーフラグメントからなるMP4ファイルのタグは大きくできません</translation>
-    </message>
-    <message>
         <source>the size of the MP4 box "%1" at byte %2 does not fit the file</source>
         <translation>%2 バイト目のMP4ボックス“%1”の大きさがファイルに収まりません</translation>
     </message>
     <message>
         <source>the size of the MP4 box at byte %1 (in "%2") does not fit its box</source>
         <translation>%1 バイト目のMP4ボックス（“%2”の中）の大きさが、それを含むボックスに収まりません</translation>
+    </message>
+    <message>
+        <source>a chunk of the MP4 sample table lies at byte %1, outside the media data</source>
+        <translation>MP4のサンプルテーブルのチャンクが %1 バイト目の、メディアデータの外にあります</translation>
+    </message>
+    <message>
+        <source>the MP4 movie fragments are too large to read</source>
+        <translation>MP4のムービーフラグメントが大きすぎて読み込めません</translation>
+    </message>
+</context>
+<context>
+    <name>trackfile::OggPages</name>
+    <message>
+        <source>a second logical Ogg stream starts at byte %1, within the header packets</source>
+        <translation>ヘッダーパケットの途中の %1 バイト目から2つ目の論理Oggストリームが始まっています</translation>
+    </message>
+    <message>
+        <source>the Ogg comment packet does not hold a comment</source>
+        <translation>Oggのコメントパケットにコメントがありません</translation>
+    </message>
+    <message>
+        <source>the Ogg file does not start with a page</source>
+        <translation>OggファイルがOggページで始まっていません</translation>
+    </message>
+    <message>
+        <source>the Ogg header packets are too large to read</source>
+        <translation>Oggのヘッダーパケットが大きすぎて読み込めません</translation>
+    </message>
+    <message>
+        <source>the Ogg header packets share their last page with the audio</source>
+        <translation>Oggのヘッダーパケットの最後のページに音声も入っています</translation>
+    </message>
+    <message>
+        <source>the Ogg identification header shares its page with other packets</source>
+        <translation>Oggの識別ヘッダーのページにほかのパケットも入っています</translation>
+    </message>
+    <message>
+        <source>the Ogg page at byte %1 does not go on from the packet before it</source>
+        <translation>%1 バイト目のOggページが前のパケットから続いていません</translation>
+    </message>
+    <message>
+        <source>the Ogg stream does not start with its first page</source>
+        <translation>Oggストリームが最初のページで始まっていません</translation>
+    </message>
+    <message>
+        <source>the Ogg stream ends within its header packets at byte %1</source>
+        <translation>Oggストリームが %1 バイト目、ヘッダーパケットの途中で終わっています</translation>
+    </message>
+    <message>
+        <source>the Ogg stream has an empty header packet at byte %1</source>
+        <translation>Oggストリームの %1 バイト目に空のヘッダーパケットがあります</translation>
+    </message>
+    <message>
+        <source>the lyrics do not fit into the Ogg FLAC comment block</source>
+        <translation>歌詞がOgg FLACのコメントブロックに収まりません</translation>
     </message>
 </context>
 <context>
@@ -793,6 +844,37 @@ To grant the automation permission:
     <message>
         <source>ID3v2 tag of an unknown version</source>
         <translation>未知の版のID3v2タグです</translation>
+    </message>
+    <message>
+        <source>the ID3v2.2 tag holds frames that no later version has a form for: %1</source>
+        <translation>ID3v2.2タグに、後の版で表せないフレームがあります：%1</translation>
+    </message>
+</context>
+<context>
+    <name>trackfile::RiffChunks</name>
+    <message>
+        <source>the file ends within its first chunk's header</source>
+        <translation>ファイルが最初のチャンクのヘッダの途中で終わっています</translation>
+    </message>
+    <message>
+        <source>the %1 chunk declares %2 bytes, more than the file holds</source>
+        <translation>%1チャンクは %2 バイトと宣言されていますが、ファイルにはそれだけありません</translation>
+    </message>
+    <message>
+        <source>the chunk at byte %1 is cut off by the end of its form</source>
+        <translation>%1 バイト目のチャンクがフォームの終わりで切れています</translation>
+    </message>
+    <message>
+        <source>the chunk "%1" at byte %2 declares %3 bytes, which run past the end of its form</source>
+        <translation>%2 バイト目のチャンク“%1”は %3 バイトと宣言されていますが、フォームの終わりを越えています</translation>
+    </message>
+    <message>
+        <source>the file holds two ID3 chunks</source>
+        <translation>ファイルにID3チャンクが2つあります</translation>
+    </message>
+    <message>
+        <source>the ID3 chunk is too large to read</source>
+        <translation>ID3チャンクが大きすぎて読み込めません</translation>
     </message>
 </context>
 <context>

@@ -17,9 +17,13 @@ class Host : public SearchWindowHost {
     else
       winMain::StatusBeforeOpen = text;
   }
-  // The program's downloader takes the address whether or not the window is built yet.
+  // The program's downloader takes the address whether or not the window is built yet; without one
+  // (a program that made none at its start), the window's.
   void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack) override {
-    winMain::ProgramDownloader()->AddQueue(url, forTrack);
+    if (LyricsDownloader* downloader = LyricsDownloader::Current())
+      downloader->AddQueue(url, forTrack);
+    else
+      winMain::instance()->AddQueue(url, forTrack);
   }
   void ShowPlayerLyrics(const std::shared_ptr<Lyrics>& record) override {
     winMain* main = winMain::instance();

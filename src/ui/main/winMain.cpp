@@ -10,7 +10,6 @@
 
 QPointer<winMain> winMain::instance_;
 QString winMain::StatusBeforeOpen;
-bool winMain::clipboardSeenAtOpen_ = false;
 
 winMain* winMain::instance() {
   if (!instance_) new winMain();
@@ -49,7 +48,7 @@ winMain::winMain(QWidget* parent)
   CreateControls();
   Event_Open();
   ShowDownloaderState();
-  if (std::exchange(clipboardSeenAtOpen_, false)) MarkClipboardSeen();
+  clipboardMark_.Opened();
 }
 
 winMain::~winMain() {

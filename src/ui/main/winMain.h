@@ -1,10 +1,10 @@
 #pragma once
 
-// The main window: it shows the lyrics the program's download driver (a LyricsDownloader of its own, or
-// the one made for a page before the window was built) fetches, and carries the output commands (copy,
-// save, iPod note, the player, print), which the downloader also has run after a download
-// (DownloadOutputs). One instance, created hidden on first use; built while a download runs or after one,
-// it shows it as if it had been there.
+// The main window: it shows the lyrics the program's download driver (the LyricsDownloader made at
+// start-up, or one of its own where none was made) fetches, and carries the output commands (copy, save,
+// iPod note, the player, print) over the text it shows; the downloader also has the window's outputs run
+// after a download (DownloadOutputs), and writes into the player itself. One instance, created hidden on
+// first use; built while a download runs or after one, it shows it as if it had been there.
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "controls/ProgressWheel.h"
+#include "download/ClipboardMark.h"
 #include "download/DownloadOutputs.h"
 #include "ui/menus/MenuHandler.h"
 
@@ -28,9 +29,6 @@ class QVHTTPSocket;
 class QVLyricsSocket;
 class SmallMetalFloor;
 class iTunesStatus;
-namespace LyricsTarget {
-struct Plan;
-}  // namespace LyricsTarget
 
 class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   Q_OBJECT
@@ -46,10 +44,6 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   // Registers the main window (created on first use) as the outputs of the actions after a download;
   // the start-up and the main window, when it is created, both do.
   static void RegisterOutputs();
-  // The program's downloader: the main window's, or, before the window is built, one made on first use
-  // (the window takes it over when it is built), so that a caller's page or a search's hit is downloaded
-  // without waiting for the window.
-  static LyricsDownloader* ProgramDownloader();
   // Until the window is built, what `downloader` reports goes into the status line's text the window
   // opens with (StatusBeforeOpen).
   static void KeepReportsUntilOpen(LyricsDownloader* downloader);
@@ -79,11 +73,6 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   LyricsDownloader* Downloader() const { return downloader_; }
   // Appends a lyrics-page address; only http and https addresses are taken.
   void AddQueue(const QString& url);
-  // A page a caller (a script, the bus) hands over while the program starts is the one that stays
-  // shown: the address on the clipboard at that moment counts as already seen by the clipboard watcher;
-  // before the window is built, as it opens. Once the watcher has looked at the clipboard, or the
-  // preferences keep it off, this does nothing.
-  static void MarkClipboardSeen();
   // Queues a page found for one track of the player: an automatic write goes only into that track.
   void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack);
   // Downloads the last address again when Shift is held or nothing is shown; else renders the record again.
@@ -109,11 +98,8 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
 
   // --- output commands ---
   void DoCopy() override;
-  // manual: the user gave the command (false: the automatic action after a download).
+  // Writes the text on display into the player's current track; manual: the user gave the command.
   void DoiTunes(bool manual);
-  // After a download, as `plan` says: into `fetchedFor` (else the track playing), only when the lyrics
-  // are its song where the plan says so.
-  void DoiTunes(const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan) override;
   // saveAs: ask for the place in a save dialog.
   void DoSave(bool saveAs) override;
   void DoiPod() override;
@@ -127,13 +113,6 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   void _CreateControls0();
 
   void QueueProcessor_Action();
-  void DownloadURL(const QString& url);
-  void pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
-  void pageDownload_ErrorEnd();
-  void lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers, const QByteArray& content);
-  void lyricsDownload_ErrorEnd();
-  // The actions after a download, for the record on display: handed to the downloader, which decides.
-  void DownloadCompleted();
   // Stops the running download (only that one while Shift is held, else the whole queue as well).
   void StopLoading();
   void RefreshProgressUI();
@@ -166,7 +145,6 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   static QString DownloadingText(qint64 waiting);
   static QString FinishedText(bool found);
   static QString StoppedText(bool wholeQueue);
-  void DoiTunes(bool manual, const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan);
 
   static QPointer<winMain> instance_;
 
@@ -262,10 +240,8 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   void Event_Open();
   void AddMenuHandlers();
 
-  // The last clipboard text that began like a web address, as the clipboard gave it.
-  QString LastClipboardContents;
-  // The program is starting: the clipboard watcher is to look at the clipboard and has not yet.
-  bool clipboardFirstLook_ = true;
+  // What the clipboard watcher has seen; a caller's page at the start marks it (ClipboardMark::CallerPage).
+  ClipboardMark clipboardMark_;
 
   void changeEvent(QEvent* e) override;
   void closeEvent(class QCloseEvent* e) override;
@@ -286,8 +262,6 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   bool lyricsViewsPrepared_ = false;
   // The record the view showed when the running download began: a failed download shows it again.
   std::shared_ptr<Lyrics> shownBefore_;
-  // A caller's page came before the window was built: the clipboard counts as seen as it opens.
-  static bool clipboardSeenAtOpen_;
   class RectangleControl* searchRecommendationPanel_ = nullptr;
   class QPushButton* searchRecommendationExecute_ = nullptr;
   class QPushButton* searchRecommendationHide_ = nullptr;

@@ -1,8 +1,7 @@
 // The download queue as the window shows it: the downloader does the work and decides what follows it,
-// the window shows what it reports (the view, the status line, the busy state). The handlers keep their
-// names and hand on to the downloader.
+// the window shows what it reports (the view, the status line, the busy state). The queue's handler and
+// its getters keep their names and hand on to the downloader.
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <exception>
@@ -54,28 +53,6 @@ void winMain::AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& 
 
 void winMain::QueueProcessor_Action() {
   downloader_->QueueProcessor_Action();
-}
-
-void winMain::DownloadURL(const QString& url) {
-  downloader_->DownloadURL(url);
-}
-
-void winMain::pageDownload_PageDataReceived(const QString& url, const InternetHeaders& headers,
-                                            const QByteArray& content) {
-  downloader_->pageDownload_PageDataReceived(url, headers, content);
-}
-
-void winMain::pageDownload_ErrorEnd() {
-  downloader_->pageDownload_ErrorEnd();
-}
-
-void winMain::lyricsDownload_PageDataReceived(const QString& url, const InternetHeaders& headers,
-                                              const QByteArray& content) {
-  downloader_->lyricsDownload_PageDataReceived(url, headers, content);
-}
-
-void winMain::lyricsDownload_ErrorEnd() {
-  downloader_->lyricsDownload_ErrorEnd();
 }
 
 void winMain::DownloadStarted(const QString&, const std::shared_ptr<Lyrics>& record) {
@@ -153,13 +130,6 @@ void winMain::ShowDownloaderState() {
   } else if (!LastURL.isEmpty()) {
     ShowDownloadedRecord(downloader_->Record());
   }
-}
-
-LyricsDownloader* winMain::ProgramDownloader() {
-  if (LyricsDownloader* downloader = LyricsDownloader::Current()) return downloader;
-  auto* downloader = new LyricsDownloader(qApp);
-  KeepReportsUntilOpen(downloader);
-  return downloader;
 }
 
 void winMain::KeepReportsUntilOpen(LyricsDownloader* downloader) {

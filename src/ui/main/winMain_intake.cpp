@@ -2,10 +2,8 @@
 // addresses that begin with http:// or https:// and, unless the preferences allow other sites, only
 // those of a known lyrics site; anything else is dropped without a word.
 
-#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
 
@@ -17,8 +15,6 @@
 
 namespace {
 
-// The longest clipboard text, in UTF-8 bytes, that is looked at.
-constexpr qint64 kMaxClipboardBytes = 4095;
 // The drop action that is ignored: a drag whose source offers no action at all.
 constexpr qint64 kIgnoredDropAction = -2;
 
@@ -33,37 +29,13 @@ qint64 DropActionCode(Qt::DropAction action) {
   return action == Qt::IgnoreAction ? kIgnoredDropAction : qint64(action);
 }
 
-// The clipboard's text as the watcher takes it: empty when there is none or it is too long.
-QString ClipboardText() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-  if (!data || !data->hasText()) return QString();
-  QString text = data->text();
-  if (text.toUtf8().size() > kMaxClipboardBytes) text.clear();
-  return text;
-}
-
 }  // namespace
 
 void winMain::ClipboardWatcher_Action() {
-  clipboardFirstLook_ = false;
-  const QString text = ClipboardText();
+  const QString text = clipboardMark_.Look();
   if (text.isEmpty()) return;
-  if (text.compare(LastClipboardContents, Qt::CaseInsensitive) == 0) return;
-  if (!WebAddress::IsWeb(text)) return;
-  LastClipboardContents = text;
   const QString address = modStr::RemoveTabReturn(text);
   if (SiteAccepted(address)) AddQueue(address);
-}
-
-void winMain::MarkClipboardSeen() {
-  winMain* main = existing();
-  if (!main) {
-    clipboardSeenAtOpen_ = true;
-    return;
-  }
-  if (!main->clipboardFirstLook_) return;
-  const QString text = ClipboardText();
-  if (WebAddress::IsWeb(text)) main->LastClipboardContents = text;
 }
 
 void winMain::ExternalWatcher_Action() {

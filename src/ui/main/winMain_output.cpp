@@ -1,19 +1,13 @@
-// The two outputs that take the lyrics out of the program, the clipboard and the player's current track,
-// and the actions after a download, which the downloader decides.
+// The two outputs that take the lyrics on display out of the program: the clipboard and the player's
+// current track.
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include "controls/LyricsField.h"
-#include "download/LyricsDownloader.h"
-#include "player/LyricsTarget.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "ui/main/winMain.h"
-
-void winMain::DownloadCompleted() {
-  downloader_->DownloadCompleted(*mainLyrics_->LyricsData);
-}
 
 void winMain::DoCopy() {
   const QString text = mainLyrics_->GetLyricsByFormat(modPrefs::copy_format, true);
@@ -26,24 +20,16 @@ void winMain::DoCopy() {
 }
 
 void winMain::DoiTunes(bool manual) {
-  DoiTunes(manual, nullptr, LyricsTarget::Plan{});
-}
-
-void winMain::DoiTunes(const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan) {
-  DoiTunes(false, fetchedFor, plan);
-}
-
-void winMain::DoiTunes(bool manual, const iTunesStatus* fetchedFor, const LyricsTarget::Plan& plan) {
   ChangeStatus(QString());
+  // The text the view shows, with what the user typed into it.
   const QString text = mainLyrics_->GetLyricsByFormat(modPrefs::itunes_format, true);
   if (text.isEmpty()) {
     ChangeStatus(QStringLiteral("設定する歌詞がありません。"));
     return;
   }
   const Lyrics& record = *mainLyrics_->LyricsData;
-  const LyricsTarget::Song song = LyricsTarget::SongOf(record);
   // The status line takes the answer when it is known, which may be inside a dialog the user opened while
   // the track's file was written: the call returns only once that dialog has closed.
-  modiTunes::SetLyrics(text, record.Title, record.Artist, manual, fetchedFor, plan.sameSongOnly ? &song : nullptr,
-                       plan.byCooperation, [this](const QString& said) { ChangeStatus(said); });
+  modiTunes::SetLyrics(text, record.Title, record.Artist, manual, nullptr, nullptr, false,
+                       [this](const QString& said) { ChangeStatus(said); });
 }

@@ -32,8 +32,9 @@ void winMain::ApplyPrefs() {
   view->SetTextAlignment(view_centering && !fixedWidth ? Qt::AlignHCenter : Qt::AlignLeading);
   view->SetTextColor(GetViewFontColor(platform::IsDarkAppearance()));
   // Unreadable stored rules are reported once and skipped; the rest still applies.
-  view->ReplacementRunner =
+  ReplacementRuleRunner::InForce =
       other_lyricsReplacementEnabled ? ReplacementRuleRunner::FromPreferences(other_lyricsReplacementRules) : nullptr;
+  view->ReplacementRunner = ReplacementRuleRunner::InForce;
 
   mainToolbar_->setVisible(view_toolbarVisible);
   if (other_urlCopyEnabled) {
@@ -42,7 +43,7 @@ void winMain::ApplyPrefs() {
   } else {
     clipboardWatcher_->stop();
     // Switched on later, it takes what is on the clipboard then, whoever has called meanwhile.
-    clipboardFirstLook_ = false;
+    clipboardMark_.Off();
   }
   externalWatcher_->stop();
 }

@@ -21,6 +21,7 @@
 #include "support/FreshState.h"
 #include "support/HttpFixtureServer.h"
 #include "support/QtGTest.h"
+#include "support/TwoPhaseSite.h"
 #include "support/Wait.h"
 #include "ui/main/OutputDevices.h"
 #include "ui/main/winMain.h"
@@ -37,7 +38,6 @@ inline QString PdfText(const QString& path) {
 class TestWindow : public winMain {
  public:
   TestWindow() { QueueProcessor()->setInterval(10); }
-  using winMain::DownloadCompleted;
   using winMain::DownloadInProgress;
   using winMain::DownloadQueue;
   using winMain::QueueProcessor_Action;
@@ -131,16 +131,10 @@ class DriverTest : public ::testing::Test {
   bool Ready() const { return window_->MainLyrics()->LyricsData->Ready; }
 
   // The two documents of the two-phase fixture site and its page address.
-  static constexpr const char* kPagePath = "/store/artword_1234_56789.htm";
-  static QString PageUrl() { return QStringLiteral("http://www.listen.co.jp") + QLatin1String(kPagePath); }
+  static constexpr const char* kPagePath = testsupport::twophase::kPagePath;
+  static QString PageUrl() { return testsupport::twophase::PageUrl(); }
   void RouteTwoPhaseSite(int pageDelayMs = 0, int lyricsDelayMs = 0) {
-    server_.Route(kPagePath, testsupport::HttpReply::Page(testsupport::ReadFixture("sites/listenjapan/page.html"),
-                                                          "text/html; charset=shift_jis")
-                                 .Delay(pageDelayMs));
-    server_.Route("/store/artistWordDetail.aspx",
-                  testsupport::HttpReply::Page(testsupport::ReadFixture("sites/listenjapan/lyrics.html"),
-                                               "text/html; charset=shift_jis")
-                      .Delay(lyricsDelayMs));
+    testsupport::twophase::Route(server_, pageDelayMs, lyricsDelayMs);
   }
 
   QTemporaryDir dir_;

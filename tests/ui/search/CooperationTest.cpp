@@ -281,8 +281,8 @@ TEST_F(CooperationTest, ATrackWhoseFileIsNotWhatItsNameSaysIsSkippedWithTheReaso
 }
 
 // A file whose own structure keeps lyrics out is told when its tags are read, before any search, with
-// what the problem is; with the skip option off the winner is fetched and the write refused on the
-// status line. No box waits for anyone.
+// what the problem is (the status line begins with what each row says); with the skip option off the
+// winner is fetched and the write refused on the status line. No box waits for anyone.
 TEST_F(CooperationTest, AFilesOwnProblemIsNamedOnTheStatusLineWithoutABox) {
   using testsupport::audio::Shape;
   ServeOneHit("Rain", "ABC");
@@ -300,7 +300,17 @@ TEST_F(CooperationTest, AFilesOwnProblemIsNamedOnTheStatusLineWithoutABox) {
          "block at byte 42 declares 40 bytes, which its contents do not fill exactly）")},
       {Shape::Id3v22, false,
        U("Rain には歌詞を設定できません（曲のファイルのタグを書き換えられません：the ID3v2.2 tag holds frames "
-         "that ID3v2.4 has no form for: CRM）")},
+         "that no later version has a form for: CRM）")},
+      // The bytes these name are where ffmpeg's files have them.
+      {Shape::WmaEmptyExtendedContent, true,
+       U("検索: Rain には歌詞を設定できません（曲のファイルの構造が壊れているため読み込めません：the ASF extended "
+         "content description object at byte ")},
+      {Shape::M4bChunksPastMediaData, true,
+       U("検索: Rain には歌詞を設定できません（曲のファイルの構造が壊れているため読み込めません：a chunk of the MP4 "
+         "sample table lies at byte ")},
+      {Shape::OggCutInHeaders, true,
+       U("検索: Rain には歌詞を設定できません（曲のファイルの構造が壊れているため読み込めません：the Ogg stream ends "
+         "within its header packets at byte 47）")},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -312,7 +322,8 @@ TEST_F(CooperationTest, AFilesOwnProblemIsNamedOnTheStatusLineWithoutABox) {
     Play(QStringLiteral("Rain"), QStringLiteral("ABC"), QUrl::fromLocalFile(path).toString(),
          QStringLiteral("/org/fake/track/shape%1").arg(++n));
     if (!window->iTunesSyncButton()->Value()) SwitchOnByClick();
-    EXPECT_TRUE(WaitUntil([&] { return main->StatusLine() == row.said; }, 20000)) << main->StatusLine().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return main->StatusLine().startsWith(row.said); }, 20000))
+        << main->StatusLine().toStdString();
     EXPECT_EQ(SearchRequests() - searched, row.skip ? 0 : 1);
     EXPECT_TRUE(dialogs.Shown().isEmpty());
     EXPECT_TRUE(testsupport::audio::ReadFile(path) == file.bytes);
