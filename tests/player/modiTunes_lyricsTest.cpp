@@ -22,8 +22,8 @@
 #include "support/AudioFixtures.h"
 #include "support/FuseMount.h"
 #include "support/SmallDisk.h"
-#include "trackfile/InPlaceWrite.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/journal/InPlaceWrite.h"
 
 using testsupport::FakeMprisPlayer;
 using testsupport::audio::ReadFile;
