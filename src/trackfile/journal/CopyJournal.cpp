@@ -271,11 +271,11 @@ int Record(const QString& copyPath, quint64 device, quint64 inode, QString* entr
                     entry);
 }
 
-int RecordInPlace(const InPlace& w, QString* entry) {
+int RecordInPlace(const JournalRecord::InPlace& w, QString* entry) {
   return WriteEntry(NextEntryName(kInPlaceSuffix), InPlaceText(w), entry);
 }
 
-int Rewrite(const QString& entry, const InPlace& w) {
+int Rewrite(const QString& entry, const JournalRecord::InPlace& w) {
   QString written;
   return WriteEntry(QFileInfo(entry).fileName(), InPlaceText(w), &written);
 }
@@ -387,7 +387,7 @@ Entry ParseEntry(int dir, const QByteArray& name) {
     entry.inPlace = ParseInPlace(*lines);
     return entry;
   }
-  std::optional<InPlace> w = ParseInPlace(*lines);
+  std::optional<JournalRecord::InPlace> w = ParseInPlace(*lines);
   if (w && w->sums.piece > 0 && CheckHolds(text)) {
     entry.inPlace = w;
   } else {
@@ -547,7 +547,7 @@ bool NumbersOfTheirOwn(int fd) {
 
 }  // namespace
 
-bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed, QStringList* movedAside) {
+bool RemoveRecordedCopy(const JournalRecord::CopyRecord& copy, QStringList* removed, QStringList* movedAside) {
   return RemoveCopyNamed(
       copy.path,
       [&copy](int fd) {

@@ -57,14 +57,10 @@ QString PathOf(int folder);
 // otherwise (ENOENT when nothing is there, EINVAL when something of another kind is).
 int OpenRegular(const QString& path, int flags);
 
-// The journal's records (JournalRecord.h) are CopyJournal's.
-using JournalRecord::CopyRecord;
-using JournalRecord::InPlace;
-
 // Records an in-place write (a summed record) in an entry of its own.
-int RecordInPlace(const InPlace& write, QString* entry);
+int RecordInPlace(const JournalRecord::InPlace& write, QString* entry);
 // Rewrites the entry whole with `write` (what was found, what the user was told).
-int Rewrite(const QString& entry, const InPlace& write);
+int Rewrite(const QString& entry, const JournalRecord::InPlace& write);
 // Adds that the user was told `told` to an entry that cannot be trusted, leaving its text as it is.
 int MarkDamagedTold(const QString& entry, const QString& told);
 
@@ -76,11 +72,11 @@ void Forget(const QString& entry);
 
 struct Entry {
   QString path;  // the entry itself
-  std::optional<CopyRecord> copy;
-  std::optional<InPlace> inPlace;  // neither: not a whole entry of this program's
+  std::optional<JournalRecord::CopyRecord> copy;
+  std::optional<JournalRecord::InPlace> inPlace;  // neither: not a whole entry of this program's
   // An entry of a summed record whose own sum does not hold: what it seems to say (the fields that could be
   // read), to be trusted in nothing.
-  std::optional<InPlace> damaged;
+  std::optional<JournalRecord::InPlace> damaged;
   QString told;   // with `damaged`: what the user was told of it
   QString found;  // with `damaged`: kTheirs where an earlier settling found the track the user's
 };
@@ -99,7 +95,7 @@ std::optional<Entry> ReadEntry(const QString& path);
 // the device number now; false while it cannot be reached, or its folder is the bare mount point of a disk
 // not mounted now: its record stays. Anything else at the path in the journal's own folder, of whatever
 // kind, is moved out of it (`movedAside`), never opened or removed.
-bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed, QStringList* movedAside = nullptr);
+bool RemoveRecordedCopy(const JournalRecord::CopyRecord& copy, QStringList* removed, QStringList* movedAside = nullptr);
 // Removes the copy at `path` (of the copies' name pattern, reached as above) when `ours` finds its open
 // file to be the one a record means. False when something there could not be removed now, its folder
 // not being there included (a disk not mounted): its record stays. Anything there that is not the one

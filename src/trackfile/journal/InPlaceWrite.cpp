@@ -229,7 +229,7 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   Identity fresh;
   if (::fstat(track, &before) != 0 || !IdentityOf(newVersion, &fresh)) return {errno, false};
   Plan plan{qint64(before.st_size), fresh.size, 0, 0};
-  CopyJournal::InPlace record;
+  JournalRecord::InPlace record;
   // The shared start's sum is taken as it is compared.
   PieceSums::Stream head(std::numeric_limits<qint64>::max());
   if (const int error =

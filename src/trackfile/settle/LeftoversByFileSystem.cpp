@@ -17,7 +17,7 @@ namespace trackfile::LeftoversByFileSystem {
 namespace {
 
 using CopyJournal::Entry;
-using CopyJournal::InPlace;
+using JournalRecord::InPlace;
 
 // The record an undo file at `path` ends with, when it is whole and names that very file; the settling
 // takes such a record for the entry that is damaged or lost.

@@ -31,7 +31,7 @@ namespace trackfile {
 
 namespace {
 
-using CopyJournal::InPlace;
+using JournalRecord::InPlace;
 using JournalRecord::kDone;
 using JournalRecord::kTheirs;
 using Damaged = Leftovers::Damaged;

@@ -24,7 +24,7 @@ namespace trackfile::SettleByBytes {
 
 namespace {
 
-using CopyJournal::InPlace;
+using JournalRecord::InPlace;
 
 // The files of the record, open (-1 for one that is gone or is not the file recorded), and how long the
 // track is now: what it lost at its end (a file system that lost its data) is not there to keep.
@@ -52,7 +52,7 @@ Piece Kept(const Recorded& r, qint64 p) {
 
 // Where the old version's byte at `p` is to be read.
 Piece OldAt(const Recorded& r, qint64 p) {
-  const CopyJournal::InPlace& w = r.write;
+  const JournalRecord::InPlace& w = r.write;
   if (p >= w.oldSize) return {};
   if (p < w.prefix) return r.fresh >= 0 ? Piece{From::Fresh, p} : Kept(r, p);
   if (p < w.prefix + w.undoOld) return r.undo >= 0 ? Piece{From::Undo, p - w.prefix} : Piece{From::Missing};
@@ -62,7 +62,7 @@ Piece OldAt(const Recorded& r, qint64 p) {
 }
 
 Piece NewAt(const Recorded& r, qint64 p) {
-  const CopyJournal::InPlace& w = r.write;
+  const JournalRecord::InPlace& w = r.write;
   if (p >= w.newSize) return {};
   if (p < w.prefix) return r.fresh >= 0 ? Piece{From::Fresh, p} : Kept(r, p);
   const qint64 tail = w.newSize - w.suffix;
@@ -78,7 +78,7 @@ Piece NewAt(const Recorded& r, qint64 p) {
 
 // The next place after `p` where either version's source changes.
 qint64 NextBoundary(const Recorded& r, qint64 p) {
-  const CopyJournal::InPlace& w = r.write;
+  const JournalRecord::InPlace& w = r.write;
   qint64 next = std::max(w.oldSize, w.newSize);
   for (const qint64 b :
        {w.prefix, w.prefix + w.undoOld, w.oldSize - w.suffix, w.newSize - w.suffix, w.oldSize, w.newSize, r.trackSize})
@@ -116,7 +116,7 @@ int WriteVersion(int track, const Recorded& r, bool fresh, qint64 from, qint64 t
 }
 
 int Examine(int track, const Recorded& r, InPlaceWrite::State* state) {
-  const CopyJournal::InPlace& w = r.write;
+  const JournalRecord::InPlace& w = r.write;
   const qint64 size = FileBytes::SizeOf(track);
   if (size < 0) return errno;
   // The write never makes a track longer than both versions; a file system that loses data may make it
@@ -183,7 +183,7 @@ int Examine(int track, const Recorded& r, InPlaceWrite::State* state) {
 // The track made one version whole: from where the versions first differ to where the write ends, and
 // over what both share where the track lost its end.
 int Bring(int track, const Recorded& r, bool fresh) {
-  const CopyJournal::InPlace& w = r.write;
+  const JournalRecord::InPlace& w = r.write;
   const qint64 size = fresh ? w.newSize : w.oldSize;
   const qint64 from = r.trackSize < w.prefix ? 0 : w.prefix;
   const qint64 to = w.oldSize == w.newSize && r.trackSize >= w.newSize ? size - w.suffix : size;

@@ -11,6 +11,6 @@
 
 namespace trackfile::SettleByBytes {
 
-InPlaceWrite::Settled Settle(const CopyJournal::InPlace& write);
+InPlaceWrite::Settled Settle(const JournalRecord::InPlace& write);
 
 }  // namespace trackfile::SettleByBytes

@@ -23,10 +23,10 @@ namespace trackfile::SettleBySums {
 
 namespace {
 
-using CopyJournal::InPlace;
 using ExaminedFiles::Examined;
 using ExaminedFiles::Stamp;
 using InPlaceWrite::State;
+using JournalRecord::InPlace;
 using Verdict = InPlaceWrite::Settled::Verdict;
 
 // A folder is looked through for the track this far at most: the names it lists, the names looked at

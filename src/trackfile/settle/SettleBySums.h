@@ -15,12 +15,12 @@
 
 namespace trackfile::SettleBySums {
 
-InPlaceWrite::Settled Settle(const CopyJournal::InPlace& write);
+InPlaceWrite::Settled Settle(const JournalRecord::InPlace& write);
 
 // Whether the open file is this write's undo file (it ends with this very record), or its new version
 // (every piece the write writes sums as recorded). Only such a file is removed once the write is settled,
 // whatever its inode is now.
-bool IsUndoFile(int fd, const CopyJournal::InPlace& write);
-bool IsNewVersion(int fd, const CopyJournal::InPlace& write);
+bool IsUndoFile(int fd, const JournalRecord::InPlace& write);
+bool IsNewVersion(int fd, const JournalRecord::InPlace& write);
 
 }  // namespace trackfile::SettleBySums

@@ -21,7 +21,7 @@ namespace trackfile::UnderTheirTag {
 
 namespace {
 
-using CopyJournal::InPlace;
+using JournalRecord::InPlace;
 using Verdict = InPlaceWrite::Settled::Verdict;
 
 bool ReadWhole(int fd, qint64 offset, qint64 length, QByteArray* out) {

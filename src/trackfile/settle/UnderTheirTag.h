@@ -26,6 +26,6 @@ using OldBytes = std::function<bool(qint64 offset, qint64 length, QByteArray* ou
 // the new version open at `newVersion` when every byte of it sums as the record says (-1 otherwise).
 // Finished once mended; LeftAlone when the track is the user's; Unsure (`damaged`: what would tell) or
 // Unwritable when kept.
-InPlaceWrite::Settled Settle(const CopyJournal::InPlace& write, int track, int newVersion, const OldBytes& old);
+InPlaceWrite::Settled Settle(const JournalRecord::InPlace& write, int track, int newVersion, const OldBytes& old);
 
 }  // namespace trackfile::UnderTheirTag

@@ -263,7 +263,7 @@ TEST_F(CopyJournalTest, AnEndedRunsEntryMarkedWhileTheJournalIsListedKeepsItsMar
     while (marking) journal::EndedRunsEntries();
   });
   int failed = 0;
-  journal::InPlace w = *entries.at(0).inPlace;
+  trackfile::JournalRecord::InPlace w = *entries.at(0).inPlace;
   for (int i = 0; i < 300; ++i) {
     w.told = i % 2 ? QStringLiteral("missing") : QStringLiteral("unwritable");
     if (journal::Rewrite(entries.at(0).path, w) != 0) ++failed;

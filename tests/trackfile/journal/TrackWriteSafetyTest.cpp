@@ -251,7 +251,7 @@ struct CutWrite {
   QString track;
   QString link;
   QByteArray cut;  // the track as the kill left it
-  journal::InPlace write;
+  trackfile::JournalRecord::InPlace write;
   QString entry;
 };
 
@@ -432,7 +432,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     SCOPED_TRACE(row.name);
     CutWrite cut;
     ASSERT_NO_FATAL_FAILURE(CutOff(QString::fromLatin1(row.name), old, row.newVersion, row.killAt, &cut));
-    const journal::InPlace& w = cut.write;
+    const trackfile::JournalRecord::InPlace& w = cut.write;
     // Where the track is written next: the end of the last piece written.
     const qint64 into = w.prefix + (qMax<qint64>(row.killAt, 1) + w.sums.piece - 1) / w.sums.piece * w.sums.piece;
 
