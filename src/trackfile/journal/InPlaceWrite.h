@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "trackfile/journal/CopyJournal.h"
-#include "trackfile/tags/AudioPayload.h"
+#include "trackfile/journal/SameEnd.h"
 
 namespace trackfile::InPlaceWrite {
 

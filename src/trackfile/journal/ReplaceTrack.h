@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "trackfile/journal/OpenTrack.h"
-#include "trackfile/tags/AudioPayload.h"
+#include "trackfile/journal/SameEnd.h"
 
 namespace trackfile {
 

@@ -10,6 +10,7 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "trackfile/journal/SameEnd.h"
 #include "trackfile/tags/AudioFileStart.h"
 
 namespace trackfile {
@@ -38,10 +39,6 @@ enum class PayloadMatch { Same, Differs, Unreadable };
 // empty when Same. `sameEnd`, when given, is set to what was found of the two files' ends (SameEnd), their
 // sum only when `sum` asks for it. Reads as the file work does (FileBytes::ReadPiece): a quit stops a
 // comparison, which is then Unreadable.
-struct SameEnd {
-  qint64 length = 0;           // bytes at the ends of both compared and found the same (0 unless Same)
-  std::optional<quint64> sum;  // where all of them were read: the sum of the old file's (PieceSums::Of)
-};
 PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why = nullptr,
                                  SameEnd* sameEnd = nullptr, bool sum = false);
 
