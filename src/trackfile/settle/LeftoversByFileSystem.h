@@ -20,8 +20,4 @@ QList<std::pair<FileSystem, QString>> FileSystems(const QList<CopyJournal::Entry
 // The entries a settling of `fs` takes.
 QList<CopyJournal::Entry> On(FileSystem fs, const QList<CopyJournal::Entry>& entries);
 
-// The file systems that the tracks of writes waiting to be read back (RecheckWhenBack) lie on now, each
-// with one of those tracks: each such settling reads its own disk's again.
-QList<std::pair<FileSystem, QString>> Rechecks();
-
 }  // namespace trackfile::LeftoversByFileSystem

@@ -13,17 +13,16 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QUrl>
 #include <algorithm>
 #include <mutex>
 #include <optional>
 
-#include "trackfile/MountTable.h"
 #include "trackfile/TrackFile.h"
 #include "trackfile/journal/CopyJournal.h"
 #include "trackfile/journal/JournalText.h"
 #include "trackfile/journal/TrackWork.h"
 #include "trackfile/settle/LeftoversByFileSystem.h"
+#include "trackfile/settle/ReadBack.h"
 #include "trackfile/settle/SettleByBytes.h"
 #include "trackfile/settle/SettleBySums.h"
 
@@ -143,38 +142,6 @@ void LetFilesGo(const QString& entry, InPlace w, const CopyEntries& copies, QStr
     if (CopyJournal::Rewrite(entry, w) != 0) return;
   }
   if (RemoveFiles(w, copies, removed, movedAside)) CopyJournal::Forget(entry);
-}
-
-// Writes that went to their end into tracks that could not be read back, by address, with their lyrics.
-std::mutex gUnconfirmedMutex;
-QList<std::pair<QString, QString>> gUnconfirmed;
-
-// Each of those tracks on `only` now (all, without it) that can be read is told with the lyrics or without;
-// the rest wait. Another disk's are left to its own settling: it may hang.
-void Recheck(Leftovers* out, std::optional<FileSystem> only) {
-  QList<std::pair<QString, QString>> writes;
-  {
-    const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);
-    writes.swap(gUnconfirmed);
-  }
-  const MountTable::Snapshot mounts;
-  QList<std::pair<QString, QString>> waiting;
-  for (const auto& [url, lyrics] : writes) {
-    if (only && mounts.DeviceAt(QUrl(url).toLocalFile()) != *only) {
-      waiting << std::pair{url, lyrics};
-      continue;
-    }
-    const TrackFileLyrics now = TagLibLyricsStore().Read(url);
-    if (now.because == NoLyricsBecause::Missing || now.because == NoLyricsBecause::Unreadable) {
-      waiting << std::pair{url, lyrics};
-      continue;
-    }
-    (now.canCarry && now.lyrics == lyrics ? out->landed : out->notLanded) << QUrl(url).toLocalFile();
-  }
-  const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);
-  for (const auto& write : waiting)
-    if (std::none_of(gUnconfirmed.begin(), gUnconfirmed.end(), [&](const auto& w) { return w.first == write.first; }))
-      gUnconfirmed << write;
 }
 
 struct Pass {
@@ -316,35 +283,11 @@ Leftovers RecoverLeftovers(bool thisRun, std::optional<FileSystem> only) {
       ++pass.out.keptForLater;
   }
   CopyJournal::ForgetEndedRuns();
-  Recheck(&pass.out, only);
+  ReadBack::Recheck(&pass.out, only);
   const std::lock_guard<std::mutex> lock(gMutex);
   for (const Damaged& d : pass.out.damaged) gWaiting.insert(d.entry, pass.out.fileSystem);
   for (const QString& entry : pass.out.leftAloneEntries) gWaiting.insert(entry, pass.out.fileSystem);
   return pass.out;
-}
-
-namespace LeftoversByFileSystem {
-
-QList<std::pair<FileSystem, QString>> Rechecks() {
-  QList<std::pair<FileSystem, QString>> lanes;
-  const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);
-  if (gUnconfirmed.isEmpty()) return lanes;
-  const MountTable::Snapshot mounts;
-  for (const auto& write : std::as_const(gUnconfirmed)) {
-    const QString track = QUrl(write.first).toLocalFile();
-    const FileSystem fs = mounts.DeviceAt(track);
-    if (std::none_of(lanes.cbegin(), lanes.cend(), [&](const auto& lane) { return lane.first == fs; }))
-      lanes << std::pair{fs, track};
-  }
-  return lanes;
-}
-
-}  // namespace LeftoversByFileSystem
-
-void RecheckWhenBack(const QString& url, const QString& lyrics) {
-  const std::lock_guard<std::mutex> lock(gUnconfirmedMutex);
-  gUnconfirmed.removeIf([&](const auto& write) { return write.first == url; });
-  gUnconfirmed << std::pair{url, lyrics};
 }
 
 void Told(const Leftovers& leftovers) {

@@ -24,6 +24,7 @@
 #include "trackfile/TrackFile.h"
 #include "trackfile/journal/CopyJournal.h"
 #include "trackfile/settle/LeftoversByFileSystem.h"
+#include "trackfile/settle/ReadBack.h"
 
 namespace trackfile {
 
@@ -55,7 +56,7 @@ class Settler : public QObject {
     // Nothing is looked at again while the journal's folder stays as it was when it was found to keep
     // nothing, and no write waits to be read back.
     const std::optional<JournalStamp> stamp = StampOfJournal();
-    if (thisRun && stamp && emptyAt_ == stamp && LeftoversByFileSystem::Rechecks().isEmpty()) return;
+    if (thisRun && stamp && emptyAt_ == stamp && ReadBack::FileSystems().isEmpty()) return;
     const QList<CopyJournal::Entry> entries = CopyJournal::EndedRunsEntries(thisRun);
     emptyAt_ = entries.isEmpty() ? stamp : std::nullopt;
     // Listed here, in order, so that the settling takes its lane before any write asked for later.
@@ -66,7 +67,7 @@ class Settler : public QObject {
       return std::any_of(lanes.cbegin(), lanes.cend(), [&](const auto& lane) { return lane.first == fs; });
     };
     if (!thisRun && !named(own)) lanes.prepend({own, journal});
-    for (const auto& lane : LeftoversByFileSystem::Rechecks())
+    for (const auto& lane : ReadBack::FileSystems())
       if (!named(lane.first)) lanes << lane;
     for (const auto& [fs, file] : lanes) Run(fs, file, thisRun);
   }
