@@ -218,7 +218,7 @@ Outcome Change(int track, int newVersion, int undo, const Plan& plan, const Piec
 
 }  // namespace
 
-// Steps 4b and 5 of a write (TrackFile.h): FileBytes::CommonEnds (the shared start's sum taken as it is
+// Steps 4b and 5 of a write (ReplaceTrack.h): FileBytes::CommonEnds (the shared start's sum taken as it is
 // compared; the shared end the audio's comparison found the same not compared again), KeepBytes (the undo
 // file, PieceSums::Stream), JournalText::UndoTrailer, FileBytes::Sync, Reserve,
 // CopyJournal::RecordInPlace; then Change: Forward (FileBytes::CopyRange into the track), or Back from

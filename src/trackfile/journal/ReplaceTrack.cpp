@@ -41,7 +41,7 @@ int StagingFolder(const OpenTrack& track, bool* beside) {
 
 // The new version takes the track's place by a rename: only a file with no second link, into which the
 // new one can take everything it carries. False when it cannot, with nothing changed; else the answer.
-// Step 4a of a write (TrackFile.h): ReadAttributes and GiveAttributes, FileBytes::Sync (the new version
+// Step 4a of a write (ReplaceTrack.h): ReadAttributes and GiveAttributes, FileBytes::Sync (the new version
 // with them), OpenTrack::Moved, renameat, CopyJournal::NamesDurable.
 bool Rename(const OpenTrack& track, int stage, CopyJournal::Copy* copy, WriteResult* result) {
   if (track.Stat().st_nlink != 1) return false;
@@ -122,7 +122,7 @@ bool LikelyInPlace(const OpenTrack& track) {
   return track.Stat().st_nlink != 1 || !FolderWritable(track);
 }
 
-// Steps 2 to 5 of a write (TrackFile.h): StagingFolder, CopyJournal::MakeCopy (the entry, the empty copy,
+// Steps 2 to 5 of a write (ReplaceTrack.h): StagingFolder, CopyJournal::MakeCopy (the entry, the empty copy,
 // its identity), `fill` (step 3), then Rename or InPlace, and CopyJournal::RemoveCopy.
 WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, const SameEnd* sameEnd) {
   // A quit stops the making of the new version at its next piece, and the copy goes with its record: it

@@ -1,7 +1,8 @@
 // The file work of writes into tracks, off the main thread: one lane for each file system, where the work
-// runs one piece at a time and in the order it was asked for, so that a write never meets another, nor
-// the settling of what a cut-off write left, on the same disk; and never waits behind the work of another
-// disk, which may hang (a file server gone) for as long as it likes.
+// runs one piece at a time and in the order it was asked for, so that a write never meets another, nor the
+// settling of what a cut-off write left, on the same disk; and never waits behind the work of another disk,
+// which may hang (a file server gone) for as long as it likes. The lane knows when its work last moved a
+// piece (FileBytes::TellMovesTo) and what file it is about (TrackWork::WorkingOn).
 
 #include "trackfile/journal/TrackWork.h"
 
@@ -202,6 +203,11 @@ bool WorkBusy() {
   return gPending.load() > 0;
 }
 
+// While a write runs the window stays the user's: modiTunes' WriteTrackFile starts it with WriteTrack, which
+// answers once: done, or nothing of it, nor of the work it waits behind on its disk, moved for 10 s (the user
+// is told, and the file that hangs named); the write then goes on by itself and ends as its steps say
+// (ReplaceTrack.h), or, not begun, never begins. A write into a disk whose work hangs is refused at once
+// (HangingWork).
 std::optional<bool> WriteTrack(TrackLyricsStore& store, const QString& url, const QString& lyrics,
                                const FileIdentity& expected, int stallMs, QObject* context,
                                std::function<void(const WriteAnswer&)> answered,
@@ -263,6 +269,18 @@ QString HangingWork(const QString& url, const FileIdentity& identity, int stallM
   return still && *still >= stallMs ? file : QString();
 }
 
+// The quit. Every quit (the menu, its key, the main window's close, a termination signal, the session's
+// end) takes App::QuitWithoutAsking: QVXService::LetGo and the single-instance lock given back first,
+// then the windows closed and the preferences written; after the event loop, _Main waits up to 0.5 s
+// for the bus to confirm the name's release (QVXService::AwaitLetGo) and, while file work runs, calls
+// SettleForQuit: InPlaceWrite::RequestStop has a write in place end at its nearer end (Change: Forward
+// or Back), a new version being made stop (FileBytes::StopCopiesWhen in ReplaceTrack) and go with its
+// record, and a write not begun never begin; SettleForQuit waits for the writes under way as long as a
+// piece of one is read, written or synced at least every 4 s. A write that stops moving for longer (a file
+// server gone) stays in the journal, and asks nothing more of its disk (TrackWork::QuitGaveUp); the process
+// then ends at once, its open files left to a keeper (platform::ExitLeavingFilesToAKeeper). No look goes
+// into a disk whose work stands still (TrackWork::Stands). A quit never leaves a track mixed while its file
+// answers.
 bool SettleForQuit(int stallMs) {
   // A track that changes in place finishes or undoes itself, a new version being made stops and goes, and
   // a write that has not begun never begins; what does not move for `stallMs` is left to the journal.

@@ -4,6 +4,59 @@
 // someone after the cut and is theirs, and what a settling found of it holds for every later one. Nothing
 // that could still mend a track is removed, a record and the files it names go together (the record
 // marked done first), and nothing is marked told before the user has seen it (Told).
+//
+// The settling's order, each step with its function (the helpers each calls are beside its code):
+//
+//  1. At start-up App's StartCopyJournal calls SetJournalFolder (this run's lock in the journal's folder),
+//     then SettleLeftovers (SettleLeftovers.cpp).
+//  2. SettleLeftovers finds the file systems the journal's entries are settled on
+//     (LeftoversByFileSystem::FileSystems), at a start the journal's own too, and those of writes waiting
+//     to be read back (ReadBack::FileSystems), and runs RecoverLeftovers(thisRun, fs) for each on that file
+//     system's lane (RunWork); again, with this run's writes, after each burst of mounts and unmounts, so
+//     that a track whose disk comes back is mended while the program runs.
+//  3. RecoverLeftovers reads the entries (CopyJournal::EndedRunsEntries: this run's too with `thisRun`, but
+//     those that work still running holds; an entry of a summed record holds only when its own sum does,
+//     JournalText::CheckHolds) and keeps those of its file system (LeftoversByFileSystem::On).
+//  4. Each in-place write, by its entry (Pass::Settle): one that reads as a bare record but is what is left
+//     of a summed one is settled by the record its undo file ends with (SummedFromUndo,
+//     JournalText::ReadUndoTrailer); one marked done only has its files go (LetFilesGo); one marked the
+//     user's (kTheirs) is kept so by every later settling; any other is settled by SettleBySums::Settle, a
+//     bare record's by SettleByBytes::Settle (SettleWrite; the two kinds: JournalRecord.h); a track whose
+//     tags were changed since, over audio the cut left mixed, has its audio mended under them
+//     (UnderTheirTag::Settle). What each file was found to hold is remembered while it stays as it was
+//     (ExaminedFiles), so that a mount change reads only what changed.
+//  5. A write settled has its entry marked done (JournalRecord::kDone), then its files removed
+//     (LetFilesGo, CopyJournal::RemoveCopyAt), then its entry (CopyJournal::Forget); a track found to be
+//     the user's has that marked (kTheirs); one that cannot be mended now keeps its entry and the files
+//     that can mend it, and is told (Leftovers::damaged).
+//  6. An entry whose own sum fails is trusted in nothing (Pass::SettleDamaged): the record its undo file
+//     ends with stands in for it; else it is kept, and told.
+//  7. An undo file whose entry was lost, which ends with its record, is settled by it (Pass::SettleOrphan).
+//  8. Each copy entry that no write still needs goes with its copy (CopyJournal::RemoveRecordedCopy), then
+//     the lock files of ended runs (CopyJournal::ForgetEndedRuns); a file in the journal's folder that is
+//     none of the program's is moved out of it, never removed.
+//  9. A write whose track could not be read back where it is (RecheckWhenBack) is read again by each
+//     settling of the disk it lies on while the program runs (ReadBack::Recheck: Leftovers::landed,
+//     notLanded).
+// 10. What was found waits for its box, and is not told again meanwhile (Waiting). Once the user has closed
+//     it (a quit that closes it does not count), App calls Told, or LetGo where the user let the files of a
+//     track that is not at its path go.
+//
+// No single file decides: a piece of the undo file or the new version is used only where it sums to
+// what the record says, and a piece of the track is old or new by its sum; a byte is the user's only
+// where intact bytes of both versions say it is neither, and where one is damaged or gone, it cannot be
+// told. The track, known by these bytes at its recorded path or in its folder, whatever its device and
+// inode now, shorter than both versions too (a file system that lost its data), is finished from
+// whichever intact file holds each piece, or undone where only the old bytes are intact; anything else
+// (another file copied over it, a tag editor's change) is the user's: left exactly as it is. An entry
+// whose own sum fails is trusted in nothing: the record its undo file ends with stands in for it, and
+// an undo file whose entry was lost settles by that record. A track that cannot be found (moved
+// elsewhere, deleted, its disk not there, not among as many files of its folder as are looked at), that
+// cannot be written now, whose bytes cannot be told, or that nothing intact is left to mend, keeps its
+// entry and the files that can mend it. What the user must know is told once for each reason, and marked
+// so only once the box was seen; a reason that holds later is told again. A bare record is settled by the
+// identity of its files and the track's bytes; a byte that neither of its files holds keeps them, and is
+// told. What a living run holds is left to it.
 
 #include <fcntl.h>
 #include <sys/stat.h>

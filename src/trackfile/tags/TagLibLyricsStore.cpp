@@ -594,7 +594,7 @@ QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan, int* erro
 // Fills the new version as `plan` says, then checks it: the lyrics read back, the audio is the track's
 // byte for byte, and every other tag is as it was; ReplaceTrack syncs it then, once, with what it is given
 // to take the track's place. `sameEnd` takes what the audio's comparison found of the ends of both, with
-// their sum where the write will most likely change the track in place. Step 3 of a write (TrackFile.h):
+// their sum where the write will most likely change the track in place. Step 3 of a write (ReplaceTrack.h):
 // the new head made before (NewMpegTags with Id3v2Splice::Splice and TrailingTags::WithoutLyrics,
 // NewChunks; NewHead with FlacBlocks::WithLyrics, Mp4Items::WithLyrics, AsfObjects::WithLyrics,
 // ApeItems::WithLyrics or OggPages::Pages) and the track's other bytes, with the patches after it;
@@ -654,7 +654,7 @@ TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
   return path ? ReadLocal(*path, KindOfName(*path)) : out;
 }
 
-// The whole write (TrackFile.h). Step 1: OpenTrack::Open, the identity compared, the tags read (ReadLocal,
+// The whole write (ReplaceTrack.h). Step 1: OpenTrack::Open, the identity compared, the tags read (ReadLocal,
 // and ReadTagView: every tag the track carries, with what a new tag carries over, Carried), the new head
 // planned; then ReplaceTrack with FillAndCheck; step 5's end: the lyrics read back from the track (where its
 // path no longer leads to it: WriteFailure::Unconfirmed, RecheckWhenBack).
