@@ -13,12 +13,15 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "SuiteCalls.h"
 #include "app/App.h"
@@ -45,8 +48,8 @@
 #include "support/SmallDisk.h"
 #include "support/Wait.h"
 #include "support/WindowScript.h"
-#include "trackfile/CopyJournal.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/journal/CopyJournal.h"
 #include "ui/main/winFloatingLyrics.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/winPrefs.h"
@@ -747,7 +750,7 @@ void OlderRunsCutOffWrite(const QString& journal, const QString& track, const QB
   ::fstat(undo.fd, &u);
   ::fstat(made.fd, &m);
   ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &t), 0);
-  journal_::InPlace w;
+  trackfile::JournalRecord::InPlace w;
   w.track = track;
   w.trackDevice = t.st_dev;
   w.trackInode = t.st_ino;
@@ -772,14 +775,14 @@ void OlderRunsCutOffWrite(const QString& journal, const QString& track, const QB
 
 // A write in place into `track` (of a song made of `sound`) cut off by a kill once its first megabyte was
 // written, as this version records it: the undo file in the journal, the new version beside the track.
-trackfile::CopyJournal::InPlace CutOffWrite(const QString& journal, const QString& track, char sound) {
+trackfile::JournalRecord::InPlace CutOffWrite(const QString& journal, const QString& track, char sound) {
   QByteArray old(3 << 20, Qt::Uninitialized);
   for (qsizetype i = 0; i < old.size(); ++i) old[i] = char(i * 31 + i / 4099 + sound);
   const QByteArray fresh = "the new song's tag" + old.mid(10);
   testsupport::audio::WriteFile(QFileInfo(track).path(), QFileInfo(track).fileName(), old);
   EXPECT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
   EXPECT_TRUE(testsupport::CutOffWriteInPlace(track, fresh, 1));
-  trackfile::CopyJournal::InPlace written;
+  trackfile::JournalRecord::InPlace written;
   for (const trackfile::CopyJournal::Entry& entry : trackfile::CopyJournal::EndedRunsEntries())
     if (entry.inPlace && entry.inPlace->track == track) written = *entry.inPlace;
   trackfile::SetJournalFolder(QString());
@@ -898,8 +901,8 @@ TEST_F(StartupTest, TheBoxOfADeletedTrackLetsItsLeftoversGoAndNamesTheFilesFound
   ASSERT_TRUE(QDir().mkpath(music));
   const QString deleted = QDir(music).filePath(QStringLiteral("deleted.mp3"));
   const QString damaged = QDir(music).filePath(QStringLiteral("damaged.mp3"));
-  const trackfile::CopyJournal::InPlace gone = CutOffWrite(journal, deleted, 'd');
-  const trackfile::CopyJournal::InPlace hurt = CutOffWrite(journal, damaged, 'h');
+  const trackfile::JournalRecord::InPlace gone = CutOffWrite(journal, deleted, 'd');
+  const trackfile::JournalRecord::InPlace hurt = CutOffWrite(journal, damaged, 'h');
   ASSERT_FALSE(gone.undo.isEmpty() || hurt.undo.isEmpty());
   ASSERT_TRUE(QFile::remove(deleted));
   // Neither the new bytes still to write nor the old ones to put back are intact anywhere.
@@ -943,7 +946,7 @@ TEST_F(StartupTest, EachStartTellsTheCauseThatHoldsNowOnce) {
   testsupport::SmallDisk disk(stick, "64m");
   ASSERT_TRUE(disk.Mounted());
   const QString track = QDir(stick).filePath(QStringLiteral("song.mp3"));
-  const trackfile::CopyJournal::InPlace cut = CutOffWrite(journal, track, 's');
+  const trackfile::JournalRecord::InPlace cut = CutOffWrite(journal, track, 's');
   ASSERT_FALSE(cut.undo.isEmpty());
   const QString aside = QDir(stick).filePath(QStringLiteral("elsewhere/song.mp3"));
   ASSERT_TRUE(QDir().mkpath(QFileInfo(aside).path()) && QFile::rename(track, aside));
@@ -996,7 +999,7 @@ TEST_F(StartupTest, TheBoxOfTracksKeptSaysWhyForEach) {
   const QString music = home_.filePath(QStringLiteral("music"));
   ASSERT_TRUE(QDir().mkpath(music));
   const QString changed = QDir(music).filePath(QStringLiteral("朝の歌.mp3"));
-  const trackfile::CopyJournal::InPlace cut = CutOffWrite(journal, changed, 'c');
+  const trackfile::JournalRecord::InPlace cut = CutOffWrite(journal, changed, 'c');
   ASSERT_TRUE(QFile::remove(cut.undo));
   ChangeByte(changed, 10);
   testsupport::BoxPicture box(QStringLiteral("app"), QStringLiteral("tracks-kept-for-each-cause.png"));
@@ -1027,7 +1030,8 @@ TEST_F(StartupTest, OnlyWhatWasKeptForATrackThatIsNotAtItsPathIsOfferedForRemova
                       MS_REMOUNT | (on ? static_cast<unsigned long>(MS_RDONLY) : 0UL), nullptr),
               0);
   };
-  const trackfile::CopyJournal::InPlace stuck = CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("a.mp3")), 'a');
+  const trackfile::JournalRecord::InPlace stuck =
+      CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("a.mp3")), 'a');
   readOnly(true);
   {
     testsupport::DialogScript dialogs;
@@ -1039,11 +1043,12 @@ TEST_F(StartupTest, OnlyWhatWasKeptForATrackThatIsNotAtItsPathIsOfferedForRemova
   }
 
   readOnly(false);
-  const trackfile::CopyJournal::InPlace second =
+  const trackfile::JournalRecord::InPlace second =
       CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("b.mp3")), 'b');
   const QString music = home_.filePath(QStringLiteral("music"));
   ASSERT_TRUE(QDir().mkpath(music));
-  const trackfile::CopyJournal::InPlace gone = CutOffWrite(journal, QDir(music).filePath(QStringLiteral("c.mp3")), 'c');
+  const trackfile::JournalRecord::InPlace gone =
+      CutOffWrite(journal, QDir(music).filePath(QStringLiteral("c.mp3")), 'c');
   ASSERT_TRUE(QFile::remove(gone.track));
   readOnly(true);
   if (winMain* main = winMain::existing()) main->hide();
@@ -1078,33 +1083,110 @@ TEST_F(StartupTest, OnlyWhatWasKeptForATrackThatIsNotAtItsPathIsOfferedForRemova
   readOnly(false);
 }
 
-// A file of the user's where the journal keeps a cut-off write's undo file: the start finishes the track
-// from its intact new version, and never removes that file but moves it out of the journal's folder, and
-// the box says where it went.
-TEST_F(StartupTest, AFileThatIsNotTheProgramsWhereAnUndoFileGoesIsMovedOutAndNamed) {
+// Something of the user's where the journal keeps a cut-off write's undo file, of each kind: a file, a
+// FIFO a program waits to write into, a folder with a file in it, a link to a file elsewhere. The start
+// finishes the track from its intact new version, and never removes, opens or follows what it found
+// there, but moves it out of the journal's folder as it is, and the box says where, once.
+TEST_F(StartupTest, AnythingNotTheProgramsWhereAnUndoFileGoesIsMovedOutAndNamedOnce) {
   WritePrefs();
   const QString journal = App::StateFolder + QStringLiteral("/journal");
   const QString music = home_.filePath(QStringLiteral("music"));
   ASSERT_TRUE(QDir().mkpath(music));
-  const trackfile::CopyJournal::InPlace w = CutOffWrite(journal, QDir(music).filePath(QStringLiteral("song.mp3")), 'u');
-  const QByteArray fresh = testsupport::audio::ReadFile(w.newVersion);
-  // Another file, made while the undo file still is, put in its place.
-  const QString notes = testsupport::audio::WriteFile(journal, QStringLiteral("notes"), "the user's own notes");
-  ASSERT_EQ(::rename(QFile::encodeName(notes).constData(), QFile::encodeName(w.undo).constData()), 0);
+  const QString target = testsupport::audio::WriteFile(home_.path(), QStringLiteral("target"), "the linked file");
+  enum class Kind { File, Fifo, Folder, Link };
+  const struct {
+    const char* name;
+    Kind kind;
+  } rows[] = {{"a file", Kind::File}, {"a FIFO", Kind::Fifo}, {"a folder", Kind::Folder}, {"a link", Kind::Link}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString track = QDir(music).filePath(QString::fromLatin1(row.name) + QStringLiteral(".mp3"));
+    const trackfile::JournalRecord::InPlace w = CutOffWrite(journal, track, 'u');
+    const QByteArray fresh = testsupport::audio::ReadFile(w.newVersion);
+    const QByteArray undo = QFile::encodeName(w.undo);
+    // Made while the undo file still is (another inode), then put in its place.
+    const QString made = QDir(journal).filePath(QStringLiteral("made"));
+    QFile::remove(made);
+    std::atomic<bool> opened{false};
+    std::thread writer;
+    int fifo = -1;  // the FIFO, held without reading it
+    // The waiting program let go whatever the test finds.
+    const auto release = qScopeGuard([&] {
+      if (fifo < 0) return;
+      const int fd = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fifo)).constData(),
+                            O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      writer.join();
+      if (fd >= 0) ::close(fd);
+      ::close(fifo);
+    });
+    switch (row.kind) {
+      case Kind::File: testsupport::audio::WriteFile(journal, QStringLiteral("made"), "the user's own notes"); break;
+      case Kind::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(made).constData(), 0600), 0);
+        fifo = ::open(QFile::encodeName(made).constData(), O_PATH | O_CLOEXEC);
+        ASSERT_GE(fifo, 0);
+        // A program waiting to write into it: it goes on only once someone opens it to read.
+        writer = std::thread([&opened, fifo] {
+          const int fd =
+              ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fifo)).constData(), O_WRONLY | O_CLOEXEC);
+          opened = true;
+          if (fd >= 0) ::close(fd);
+        });
+        break;
+      case Kind::Folder:
+        ASSERT_TRUE(QDir().mkpath(made));
+        testsupport::audio::WriteFile(made, QStringLiteral("inside"), "kept inside");
+        break;
+      case Kind::Link:
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(made).constData()), 0);
+        break;
+    }
+    ASSERT_TRUE(QFile::remove(w.undo));
+    ASSERT_EQ(::rename(QFile::encodeName(made).constData(), undo.constData()), 0);
 
-  testsupport::DialogScript dialogs;
-  dialogs.Expect(U(u8"歌詞の書き込みの記録用のフォルダを整理しました。"));
-  App::Event_Open();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
-  const QString told = dialogs.Shown().at(0).Text();
-  const QDir aside(journal + QStringLiteral("-foreign"));
-  const QStringList moved = aside.entryList({QFileInfo(w.undo).fileName().mid(1) + u'*'}, QDir::Files);
-  ASSERT_EQ(moved.size(), 1);
-  const QString where = aside.filePath(moved.at(0));
-  EXPECT_TRUE(told.contains(U(u8"Quaveroが作ったものではないファイル"))) << told.toStdString();
-  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(where))) << told.toStdString();
-  EXPECT_TRUE(testsupport::audio::ReadFile(where) == "the user's own notes");
-  EXPECT_FALSE(QFileInfo::exists(w.undo));
-  EXPECT_TRUE(testsupport::audio::ReadFile(w.track) == fresh);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).isEmpty(); }, 30000));
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"歌詞の書き込みの記録用のフォルダを整理しました。"));
+    App::Event_Open();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+    const QString told = dialogs.Shown().at(0).Text();
+    const QDir aside(journal + QStringLiteral("-foreign"));
+    const QStringList moved = aside.entryList({QFileInfo(w.undo).fileName().mid(1) + u'*'},
+                                              QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_EQ(moved.size(), 1);
+    const QString where = aside.filePath(moved.at(0));
+    EXPECT_TRUE(told.contains(U(u8"Quaveroが作ったものではないファイル"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(where))) << told.toStdString();
+    struct stat st {};
+    EXPECT_NE(::lstat(undo.constData(), &st), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(where).constData(), &st), 0);
+    switch (row.kind) {
+      case Kind::File: EXPECT_TRUE(testsupport::audio::ReadFile(where) == "the user's own notes"); break;
+      case Kind::Fifo:
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        QTest::qWait(200);
+        EXPECT_FALSE(opened);
+        break;
+      case Kind::Folder:
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_TRUE(testsupport::audio::ReadFile(QDir(where).filePath(QStringLiteral("inside"))) == "kept inside");
+        break;
+      case Kind::Link:
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(QFile::symLinkTarget(where), target);
+        EXPECT_TRUE(testsupport::audio::ReadFile(target) == "the linked file");
+        break;
+    }
+    EXPECT_TRUE(testsupport::audio::ReadFile(w.track) == fresh);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).isEmpty(); }, 30000));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
+    // Told once.
+    ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
+    EXPECT_TRUE(QDir(journal)
+                    .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .filter(QStringLiteral(".quavero-"))
+                    .isEmpty());
+    if (winMain* main = winMain::existing()) main->hide();
+    App::QVX.reset();
+    App::AcceptAppleEvent = false;
+  }
 }
