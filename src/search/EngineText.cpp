@@ -227,6 +227,28 @@ QString WithoutTags(std::string_view piece, Decode decode) {
 }
 }  // namespace
 
+namespace {
+// Strip(text, "<", ">", 1) in one walk of a field's units, short enough that calls cost more than steps.
+void StripTags(Units<char16_t>& text) {
+  char16_t* const units = text.data();
+  const qsizetype size = text.size();
+  qsizetype from = 0, w = 0;
+  for (;;) {
+    qsizetype open = from;
+    while (open < size && units[open] != u'<') ++open;
+    if (open >= size) break;
+    qsizetype close = open + 2;
+    while (close < size && units[close] != u'>') ++close;
+    if (close >= size) break;
+    w = std::copy(units + from, units + open, units + w) - units;
+    from = close + 1;
+  }
+  if (from == 0) return;
+  w = std::copy(units + from, units + size, units + w) - units;
+  text.resize(w);
+}
+}  // namespace
+
 QString CleanLatin1(std::string_view piece, QStringView prefix) {
   if (!piece.data()) return prefix.isEmpty() ? QString() : prefix.toString();
   Units<char16_t> text(qsizetype(piece.size()));
@@ -240,7 +262,7 @@ QString CleanLatin1(std::string_view piece, QStringView prefix) {
   text.resize(decoded);
   // A decoded reference yields no "!" (what may yield ASCII is read the other way, above).
   if (piece.find('!') != std::string_view::npos) Strip<char16_t>(text, u"<!--", u"-->", 0);
-  Strip<char16_t>(text, u"<", u">", 1);
+  StripTags(text);
   // QString::trimmed's blanks.
   const auto blank = [](char16_t u) { return QChar::isSpace(u); };
   const char16_t* begin = text.data();

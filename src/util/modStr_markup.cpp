@@ -205,8 +205,17 @@ const NamedRef* NamedRefAt(QStringView s, qsizetype at) {
   while (semicolon < s.size() && semicolon <= at + kLongest + 1 && s[semicolon] != QLatin1Char(';')) ++semicolon;
   const qsizetype n = semicolon - at - 1;
   if (semicolon >= s.size() || n > kLongest) return nullptr;
-  for (const NamedRef& r : kNamedRefs)
-    if (r.name.size() == n && s.mid(at + 1, n).compare(r.name, Qt::CaseInsensitive) == 0) return &r;
+  // Names are lower-case ASCII: an ASCII unit folds as its letter does; any other goes to the library's
+  // compare, as a letter beyond ASCII may fold to one of them.
+  const QStringView name = s.mid(at + 1, n);
+  const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+  for (const NamedRef& r : kNamedRefs) {
+    if (r.name.size() != n) continue;
+    if (ascii ? std::equal(name.begin(), name.end(), r.name.begin(),
+                           [](QChar c, char l) { return (c.unicode() | 0x20) == l; })
+              : name.compare(r.name, Qt::CaseInsensitive) == 0)
+      return &r;
+  }
   return nullptr;
 }
 
@@ -284,21 +293,26 @@ QString DecodeNamedRefs(const QString& text) {
   return out;
 }
 
-// Whether a numeric reference yields a character that may take part in a further reference once decoded:
-// an ASCII one, or one whose case folds to ASCII, which a name compared with case ignored may take in.
+// Whether a numeric reference's character may take part in a further reference once decoded: an ASCII
+// one, or one whose case folds to ASCII, which a name compared with case ignored may take in.
+bool IsReferenceUnit(char32_t cp) {
+  return cp < 0x80 || (cp <= 0xFFFF && QChar::toCaseFolded(char16_t(cp)) < 0x80);
+}
+
+// Whether a numeric reference yields a unit of a further reference.
 bool YieldsReferenceUnit(QStringView s) {
   for (qsizetype amp = IndexOfChar(s, u'&', 0); amp >= 0; amp = IndexOfChar(s, u'&', amp + 1)) {
     char32_t cp = 0;
-    if (NumericRefAt(s, amp, cp) && (cp < 0x80 || (cp <= 0xFFFF && QChar::toCaseFolded(char16_t(cp)) < 0x80)))
-      return true;
+    if (NumericRefAt(s, amp, cp) && IsReferenceUnit(cp)) return true;
   }
   return false;
 }
 
 // Both passes in one, in place: where no numeric reference yields a unit of another reference, the named
 // pass reads the same references in the text as it does in what the numeric pass leaves. A reference is
-// never shorter than what it yields, so what is written never passes what is still to be read.
-qsizetype DecodeRefsInPlace(QChar* d, qsizetype size) {
+// never shorter than what it yields, so what is written never passes what is still to be read. With
+// `check`, -1 at the first numeric reference that yields such a unit, what was decoded before it left.
+qsizetype DecodeRefsInPlace(QChar* d, qsizetype size, bool check = false) {
   const QStringView in(d, size);
   qsizetype r = IndexOfChar(in, u'&', 0);
   if (r < 0) return size;
@@ -306,6 +320,7 @@ qsizetype DecodeRefsInPlace(QChar* d, qsizetype size) {
   while (r < size) {
     char32_t cp = 0;
     if (const qsizetype len = NumericRefAt(in, r, cp)) {
+      if (check && IsReferenceUnit(cp)) return -1;
       r += len;
       w += CodePointUnits(cp, d + w);
     } else if (const NamedRef* named = NamedRefAt(in, r)) {
@@ -326,8 +341,7 @@ qsizetype DecodeRefsInPlace(QChar* d, qsizetype size) {
 }  // namespace
 
 qsizetype DecodeHTMLCharRefInPlace(QChar* units, qsizetype size) {
-  if (YieldsReferenceUnit(QStringView(units, size))) return -1;
-  return DecodeRefsInPlace(units, size);
+  return DecodeRefsInPlace(units, size, true);
 }
 
 QString DecodeHTMLCharRefStepwise(const QString& text) {
