@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "trackfile/tags/AudioPayload.h"
 #include "trackfile/tags/AudioPayloadWindow.h"
 #include "trackfile/tags/OggPages.h"
 

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "trackfile/journal/FileBytes.h"
-#include "trackfile/tags/AudioPayload.h"
+#include "trackfile/journal/SameEnd.h"
+#include "trackfile/tags/PayloadMatch.h"
 
 namespace trackfile::payload {
 
