@@ -6,6 +6,7 @@
 #include <linux/fs.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -177,8 +178,14 @@ int SyncApart(const SyncJob& job) {
   ApartJob apart{job, beats[1]};
   alignas(16) char stack[64 * 1024];
   int pidfd = -1;
-  // No signal at its end: a wait for any child elsewhere does not take it.
+  // It starts with every signal held, so that none runs the program's handlers there; and it sends none
+  // at its end, so that a wait for any child elsewhere does not take it.
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
   const pid_t pid = ::clone(RunApart, stack + sizeof stack, CLONE_FILES | CLONE_PIDFD, &apart, &pidfd);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) {
     ::close(beats[0]);
     ::close(beats[1]);
