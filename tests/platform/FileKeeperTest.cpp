@@ -2,8 +2,6 @@
 // program's other threads were as it ended (a keeper is a copy of the program made at that moment, and a
 // lock another thread held then is held in the copy for ever).
 
-#include "platform/FileKeeper.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileKeeper.h"
+
 namespace {
 
 // The processes whose open files include the pipe `inode`.
@@ -26,8 +26,7 @@ std::vector<pid_t> Holding(ino_t inode) {
   const QString name = QStringLiteral("pipe:[%1]").arg(inode);
   for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
     for (const QFileInfo& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::System))
-      if (QFile::symLinkTarget(fd.filePath()).endsWith(name))
-        found.push_back(pid.toInt());
+      if (QFile::symLinkTarget(fd.filePath()).endsWith(name)) found.push_back(pid.toInt());
   return found;
 }
 
