@@ -873,4 +873,40 @@ PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QStr
   return verdict.match;
 }
 
+std::optional<AudioRange> AudioBetweenTags(int fd, AudioKind kind) {
+  Window w(fd, "the file");
+  if (!w.Open()) return std::nullopt;
+  Span audio;
+  switch (kind) {
+    case AudioKind::Mpeg: {
+      qint64 start = 0;
+      Span beforeTrailing;
+      if (!SkipId3v2(w, &start) || !ApeTaggedAudio(w, &beforeTrailing) || beforeTrailing.length < start)
+        return std::nullopt;
+      audio = {start, beforeTrailing.length - start};
+      break;
+    }
+    case AudioKind::Flac:
+      if (!FlacAudio(w, &audio)) return std::nullopt;
+      break;
+    case AudioKind::Ape:
+    case AudioKind::WavPack:
+      if (!ApeTaggedAudio(w, &audio)) return std::nullopt;
+      break;
+    case AudioKind::Asf:
+      if (!AsfAudio(w, &audio)) return std::nullopt;
+      break;
+    case AudioKind::Mp4: {
+      // One media data box: what a tag editor rewrites lies around it.
+      qint64 pos = 0;
+      Span more;
+      if (NextMediaData(w, &pos, &audio) != Step::Found || NextMediaData(w, &pos, &more) != Step::End)
+        return std::nullopt;
+      break;
+    }
+    default: return std::nullopt;
+  }
+  return AudioRange{audio.from, audio.from + audio.length};
+}
+
 }  // namespace trackfile

@@ -7,6 +7,7 @@
 // comparisons may run on any thread.
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 #include "trackfile/AudioFileStart.h"
@@ -43,6 +44,18 @@ struct SameEnd {
 };
 PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QString* why = nullptr,
                                  SameEnd* sameEnd = nullptr, bool sum = false);
+
+// Where a file's audio lies between the tags a tag editor rewrites, as [start, end): after a leading ID3v2
+// tag, FLAC's metadata blocks, an ASF header object or the boxes before an MP4 file's one media data box;
+// before trailing APE and ID3v1 tags or the boxes after that media data box. Nothing for a file whose
+// layout cannot be followed, for an Ogg stream (a change of its tag may renumber every page after it) and
+// for another kind.
+struct AudioRange {
+  qint64 start = 0;
+  qint64 end = 0;
+  bool operator==(const AudioRange&) const = default;
+};
+std::optional<AudioRange> AudioBetweenTags(int fd, AudioKind kind);
 
 // What keeps the Ogg stream that starts the open file from being followed to its end as the comparison
 // follows it (the pages' headers read, not their checksums; a gap between pages stepped over, a last page

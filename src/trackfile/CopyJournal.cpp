@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -45,6 +46,9 @@ std::atomic<quint64> gNextEntry{0};
 QSet<QString> gHeld;
 thread_local bool tHolds = false;
 thread_local QStringList tHeld;
+// The part files being written now: an entry of an ended run rewritten (marked told, say) is written
+// under that run's name, and must not be taken for a part its cut left behind.
+QSet<QByteArray> gWriting;
 
 // ".quavero-", six letters or digits, and the track's extension when it has one.
 bool IsCopyName(const QByteArray& name) {
@@ -96,6 +100,10 @@ int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
   const int dir = OpenFolder(folder);
   if (dir < 0) return errno;
   const QByteArray part = QFile::encodeName(name + kPartSuffix);
+  {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    gWriting.insert(part);
+  }
   int error = 0;
   // A part file that a cut left behind is this run's own: its name holds the run.
   ::unlinkat(dir, part.constData(), 0);
@@ -108,6 +116,10 @@ int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
     ::close(fd);
     if (!error && ::renameat(dir, part.constData(), dir, QFile::encodeName(name).constData()) != 0) error = errno;
     if (error) ::unlinkat(dir, part.constData(), 0);
+  }
+  {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    gWriting.remove(part);
   }
   if (!error) error = FileBytes::Sync(dir);
   ::close(dir);
@@ -122,6 +134,13 @@ int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
 
 QString NextEntryName(const QString& suffix) {
   return RunId() + u'-' + QString::number(++gNextEntry) + suffix;
+}
+
+// A copy's identity, and where the file system that holds its folder is mounted now.
+QByteArray MadeLines(const QString& copyPath, quint64 device, quint64 inode) {
+  const QByteArray mount = MountTable::Snapshot().PointAt(QFileInfo(copyPath).path());
+  return "made " + QByteArray::number(device) + ' ' + QByteArray::number(inode) + '\n' +
+         (mount.isEmpty() ? QByteArray() : "on " + mount.toHex() + '\n');
 }
 
 // --- reading entries ---
@@ -228,10 +247,28 @@ QString PathOf(int folder) {
   return path.endsWith(" (deleted)") ? QString() : QFile::decodeName(path);
 }
 
+int OpenRegular(const QString& path, int flags) {
+  const int at = ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (at < 0) return -1;
+  struct stat st {};
+  int fd = -1;
+  if (::fstat(at, &st) != 0) {
+    fd = -1;
+  } else if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+  } else {
+    // The very file looked at, opened again through its descriptor (a link the kernel follows to it).
+    fd = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(at)).constData(), flags | O_CLOEXEC | O_NONBLOCK);
+  }
+  const int error = errno;
+  ::close(at);
+  errno = error;
+  return fd;
+}
+
 int Record(const QString& copyPath, quint64 device, quint64 inode, QString* entry) {
-  const QByteArray text =
-      "copy " + Hex(copyPath) + "\nmade " + QByteArray::number(device) + ' ' + QByteArray::number(inode) + '\n';
-  return WriteEntry(NextEntryName(kCopySuffix), text, entry);
+  return WriteEntry(NextEntryName(kCopySuffix), "copy " + Hex(copyPath) + '\n' + MadeLines(copyPath, device, inode),
+                    entry);
 }
 
 int RecordInPlace(const InPlace& w, QString* entry) {
@@ -298,10 +335,8 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
     struct stat st {};
     if (::fstat(copy.fd, &st) != 0) return fail(errno, false);
     const QString entry = copy.entry;
-    if (const int why = WriteEntry(entryName,
-                                   named + "made " + QByteArray::number(quint64(st.st_dev)) + ' ' +
-                                       QByteArray::number(quint64(st.st_ino)) + '\n',
-                                   &copy.entry)) {
+    if (const int why =
+            WriteEntry(entryName, named + MadeLines(copy.path, quint64(st.st_dev), quint64(st.st_ino)), &copy.entry)) {
       copy.entry = entry;
       return fail(why, true);
     }
@@ -312,11 +347,30 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
   return Copy();
 }
 
+bool NamesDurable(int folder, int file) {
+  int error = FileBytes::Sync(folder);
+  if (error == EBADF) {
+    // A folder opened only to be reached through cannot be synced itself: opened anew to be, or else its
+    // whole file system is, through a file of it.
+    const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return file >= 0 && ::syncfs(file) == 0;
+    error = FileBytes::Sync(dir);
+    ::close(dir);
+  }
+  return error == 0;
+}
+
 void RemoveCopy(int folder, Copy* copy) {
-  const int error =
-      copy->name.isEmpty() ? 0 : FileBytes::RemoveOpenFile(folder, QFile::encodeName(copy->name), copy->fd);
-  if (copy->name.isEmpty() && copy->fd >= 0) ::close(copy->fd);
-  if (error == 0 || error == ENOENT) Forget(copy->entry);
+  // The record goes only once the copy's removal is on the disk: a power cut must not bring back a copy
+  // that nothing records. The copy may be closed by then (a share's at once), so the folder is synced
+  // without it.
+  if (copy->name.isEmpty()) {
+    if (copy->fd >= 0) ::close(copy->fd);
+    Forget(copy->entry);
+  } else if (const int error = FileBytes::RemoveOpenFile(folder, QFile::encodeName(copy->name), copy->fd);
+             (error == 0 || error == ENOENT) && NamesDurable(folder, -1)) {
+    Forget(copy->entry);
+  }
   *copy = {};
 }
 
@@ -387,8 +441,9 @@ QList<Entry> EndedRunsEntries(bool thisRun) {
     if (part && RunOf(name) == own) continue;  // being written now
     if (thisRun && Held(text)) continue;       // its work still runs
     if (part) {
-      // Cut short before it became an entry: it names nothing.
-      ::unlinkat(dir, name.constData(), 0);
+      // Cut short before it became an entry: it names nothing. Unless it is being written now.
+      const std::lock_guard<std::mutex> lock(gMutex);
+      if (!gWriting.contains(name)) ::unlinkat(dir, name.constData(), 0);
       continue;
     }
     if (entries.size() + copies.size() >= kMaxEntriesPerStart) break;
@@ -420,13 +475,27 @@ QString MoveOutOfJournal(int dir, const QByteArray& name) {
   return QString();
 }
 
+// Where a recorded copy was made: a folder that lacks it is on that disk (so the copy is gone) when it is
+// on the device recorded, or mounted where that disk was; a folder that is the bare mount point of a disk
+// not mounted now lacks it too, and tells nothing.
+struct MadeOn {
+  quint64 device = 0;
+  QByteArray mount;  // empty in the records of earlier runs: the device alone tells
+};
+
+bool OnTheDiskItWasMadeOn(int dir, const QByteArray& folder, const MadeOn& made) {
+  struct stat here {};
+  if (::fstat(dir, &here) == 0 && quint64(here.st_dev) == made.device) return true;
+  return !made.mount.isEmpty() && MountTable::Snapshot().PointAt(QFile::decodeName(folder)) == made.mount;
+}
+
 // Removes the copy at `native` when `ours` finds its open file to be the one meant: a regular file of the
-// copies' name pattern (not a link), reached without a link on the way. A folder that is not there now
-// (its disk, its share gone), or with `madeOn` one on another device that lacks the copy, keeps the copy's
-// record: false, as for anything else not removed now. Another file there, in the journal's own folder,
-// is moved out of it.
+// copies' name pattern (not a link), reached without a link on the way; its removal synced before it
+// counts. A folder that is not there now (its disk, its share gone), or with `made` one that is not on
+// the disk the copy was made on, keeps the copy's record: false, as for anything else not removed now.
+// Anything else there in the journal's own folder, of whatever kind, is moved out of it, never opened.
 bool RemoveCopyNamed(const QByteArray& native, const std::function<bool(int fd)>& ours, QStringList* removed,
-                     QStringList* movedAside, std::optional<quint64> madeOn = std::nullopt) {
+                     QStringList* movedAside, const std::optional<MadeOn>& made = std::nullopt) {
   const qsizetype slash = native.lastIndexOf('/');
   if (slash < 0 || !IsCopyName(native.mid(slash + 1))) return true;
   const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : native.left(slash);
@@ -436,30 +505,44 @@ bool RemoveCopyNamed(const QByteArray& native, const std::function<bool(int fd)>
   bool done = true;
   // The folder as opened must be the folder recorded: a link anywhere on the way leads elsewhere.
   const bool reached = QFile::encodeName(PathOf(dir)) == folder;
+  const bool journal = folder == QFile::encodeName(QDir::cleanPath(JournalFolder()));
+  // Not the program's, yet hidden among its files where nobody looks: put where the user is told.
+  const auto moveOut = [&] {
+    const QString to = MoveOutOfJournal(dir, name);
+    if (!to.isEmpty() && movedAside) movedAside->append(to);
+    return !to.isEmpty();
+  };
   struct stat st {};
   if (reached && ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    struct stat here {};
-    done = errno == ENOENT && (!madeOn || (::fstat(dir, &here) == 0 && quint64(here.st_dev) == *madeOn));
+    done = errno == ENOENT && (!made || OnTheDiskItWasMadeOn(dir, folder, *made));
   } else if (reached && S_ISREG(st.st_mode)) {
     // Only a regular file is opened: opening anything else may do something.
     const int fd = ::openat(dir, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
       done = errno == ENOENT;
     } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ours(fd)) {
-      if (::unlinkat(dir, name.constData(), 0) == 0)
+      if (::unlinkat(dir, name.constData(), 0) == 0) {
+        done = NamesDurable(dir, fd);
         removed->append(QFile::decodeName(native));
-      else
+      } else {
         done = errno == ENOENT;
-    } else if (folder == QFile::encodeName(QDir::cleanPath(JournalFolder()))) {
-      // Not the program's, yet hidden among its files where nobody looks: put where the user is told.
-      const QString to = MoveOutOfJournal(dir, name);
-      if (!to.isEmpty() && movedAside) movedAside->append(to);
-      done = !to.isEmpty();
+      }
+    } else if (journal) {
+      done = moveOut();
     }
     if (fd >= 0) ::close(fd);
+  } else if (reached && journal) {
+    done = moveOut();
   }
   ::close(dir);
   return done;
+}
+
+// Whether the numbers of the files on the file system that holds `fd` are its own for each mount (FUSE, a
+// share): a copy there is known by the random name recorded before it was made.
+bool NumbersOfTheirOwn(int fd) {
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 && (quint64(fs.f_type) == 0x65735546 || NetworkFileSystem(quint64(fs.f_type)));
 }
 
 }  // namespace
@@ -472,12 +555,12 @@ bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed, QStringLis
         if (::fstat(fd, &st) != 0) return false;
         // Recorded before it was made: only while nothing is in it.
         if (!copy.made) return st.st_size == 0;
-        // A disk that came back under another device number: its inode numbers are its own now on many
-        // file systems (FUSE, FAT), and the random name, recorded before the copy was made, tells it.
-        return (quint64(st.st_dev) == copy.device && quint64(st.st_ino) == copy.inode) ||
-               !MountTable::Mounted(copy.device);
+        // A disk that came back under another device number keeps its inode numbers (or, FUSE and shares,
+        // numbers its files anew at each mount, a number it freed going to the next one mounted); the
+        // random name, recorded before the copy was made, tells it then.
+        return quint64(st.st_ino) == copy.inode || !MountTable::Mounted(copy.device) || NumbersOfTheirOwn(fd);
       },
-      removed, movedAside, copy.made ? std::optional<quint64>(copy.device) : std::nullopt);
+      removed, movedAside, copy.made ? std::optional<MadeOn>(MadeOn{copy.device, copy.mount}) : std::nullopt);
 }
 
 bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed,

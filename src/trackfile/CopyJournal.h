@@ -34,16 +34,28 @@ struct Copy {
 };
 Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded = nullptr);
 // Removes the copy from its folder, wherever that folder has gone, and closes it. Its record goes with it
-// once the copy is gone: a copy that cannot be removed now (its disk or share gone) stays recorded, so
-// that a later settling removes it.
+// once the copy is gone, its removal synced to the disk: a copy that cannot be removed now (its disk or
+// share gone) stays recorded, so that a later settling removes it.
 void RemoveCopy(int folder, Copy* copy);
 
-// Records the copy at `copyPath` (absolute), the file of identity `device`/`inode`: only that very file
-// is ever removed for the entry. 0 (also when there is no journal) with the entry in `entry`, or the errno.
+// Syncs the names in the open folder (a file renamed or removed there), so that a power cut cannot bring
+// back what a record is about to stop naming; a folder opened only to be passed through is opened anew
+// to be synced, or, where it cannot be, its whole file system is, through `file` (a file there, or -1).
+// False when the disk fails it.
+bool NamesDurable(int folder, int file);
+
+// Records the copy at `copyPath` (absolute), the file of identity `device`/`inode`, and where the file
+// system that holds it is mounted: only that very file is ever removed for the entry. 0 (also when there is
+// no journal) with the entry in `entry`, or the errno.
 int Record(const QString& copyPath, quint64 device, quint64 inode, QString* entry);
 
 // The path an open folder has now, no link on the way; empty when it has none.
 QString PathOf(int folder);
+
+// Opens the file at `path` (open's `flags`: O_RDONLY or O_RDWR) only when it is a regular file: a link is
+// not followed, and anything else (a FIFO, a device, a folder) is looked at, never opened. -1 with errno
+// otherwise (ENOENT when nothing is there, EINVAL when something of another kind is).
+int OpenRegular(const QString& path, int flags);
 
 // The journal's records (JournalRecord.h) are CopyJournal's.
 using JournalRecord::CopyRecord;
@@ -79,17 +91,19 @@ QList<Entry> EndedRunsEntries(bool thisRun = false);
 // The entry at `path` as EndedRunsEntries reads it; nothing when it is not there.
 std::optional<Entry> ReadEntry(const QString& path);
 // Removes the copy a record names when it is the very one recorded: a regular file of the copies' name
-// pattern (not a link), in the folder the record names, reached without a link on the way, of the
-// identity recorded (or empty, when recorded by its name alone). While the recorded device is not mounted
-// (the disk came back under another number, its inode numbers its own), the random name recorded before
-// the copy was made tells. False when it cannot be reached now, and while the copy is not in a folder that lies on
-// another device than the one it was made on (the mount point of a disk not mounted now): its record stays. Something
-// else at the path in the journal's own folder is moved out of it (`movedAside`), never removed.
+// pattern (not a link), in the folder the record names, reached without a link on the way, of the inode
+// recorded (or empty, when recorded by its name alone). Where the recorded device is not mounted now (the
+// disk came back under another number), or the file system numbers its files anew at each mount (FUSE, a
+// share), the random name recorded before the copy was made tells. A copy absent from its folder is gone
+// once that folder is on the disk it was made on (its device, or mounted where that disk was), whatever
+// the device number now; false while it cannot be reached, or its folder is the bare mount point of a disk
+// not mounted now: its record stays. Anything else at the path in the journal's own folder, of whatever
+// kind, is moved out of it (`movedAside`), never opened or removed.
 bool RemoveRecordedCopy(const CopyRecord& copy, QStringList* removed, QStringList* movedAside = nullptr);
 // Removes the copy at `path` (of the copies' name pattern, reached as above) when `ours` finds its open
 // file to be the one a record means. False when something there could not be removed now, its folder
-// not being there included (a disk not mounted): its record stays. A file there that is not the one meant,
-// in the journal's own folder, is moved out of it as above.
+// not being there included (a disk not mounted): its record stays. Anything there that is not the one
+// meant, in the journal's own folder, is moved out of it as above.
 bool RemoveCopyAt(const QString& path, const std::function<bool(int fd)>& ours, QStringList* removed,
                   QStringList* movedAside = nullptr);
 // The lock files of runs that have ended and left no entry are removed.

@@ -23,6 +23,10 @@ struct CopyRecord {
   bool made = false;  // false: recorded before its copy was made
   quint64 device = 0;
   quint64 inode = 0;
+  // Where the file system the copy was made on was mounted then; empty in the records of earlier runs.
+  // Whether its folder lies on that disk now is told by this, not by the device number, which a disk
+  // that comes back (another loop device, a btrfs mount) may change.
+  QByteArray mount;
 };
 
 // An in-place write about to change a track, recorded once everything to finish it and to undo it is

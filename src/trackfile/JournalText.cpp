@@ -68,11 +68,17 @@ std::optional<CopyRecord> ParseCopy(const QList<QByteArray>& lines) {
   if (lines.isEmpty() || !lines.at(0).startsWith("copy ")) return std::nullopt;
   const std::optional<QByteArray> path = PathField(lines.at(0).mid(5));
   if (!path) return std::nullopt;
-  CopyRecord record{*path};
+  CopyRecord record;
+  record.path = *path;
   if (lines.size() > 1 && lines.at(1).startsWith("made ")) {
-    const std::optional<Identity> made = IdentityFields(lines.at(1).split(' '), 1);
-    if (made) record = {*path, true, made->device, made->inode};
+    if (const std::optional<Identity> made = IdentityFields(lines.at(1).split(' '), 1)) {
+      record.made = true;
+      record.device = made->device;
+      record.inode = made->inode;
+    }
   }
+  if (record.made && lines.size() > 2 && lines.at(2).startsWith("on "))
+    if (const std::optional<QByteArray> mount = PathField(lines.at(2).mid(3))) record.mount = *mount;
   return record;
 }
 

@@ -19,7 +19,8 @@ inline constexpr qint64 kMaxEntrySize = 256 * 1024;
 
 QByteArray Hex(const QString& path);
 
-// "copy hexpath", then "made device inode" once the copy exists.
+// "copy hexpath", then "made device inode" once the copy exists, and "on hexpath", where the file system it
+// was made on was mounted.
 std::optional<JournalRecord::CopyRecord> ParseCopy(const QList<QByteArray>& lines);
 
 // An in-place record's text, with what was found and told or without; and read back from its lines. A

@@ -24,7 +24,7 @@ using CopyJournal::InPlace;
 std::optional<InPlace> OwnTrailer(const QString& path) {
   // Undo files lie in the journal's folder; a path a damaged record names elsewhere is not opened here.
   if (path.isEmpty() || !path.startsWith(QDir::cleanPath(JournalFolder()) + u'/')) return std::nullopt;
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = CopyJournal::OpenRegular(path, O_RDONLY);
   if (fd < 0) return std::nullopt;
   std::optional<InPlace> trailer = JournalText::ReadUndoTrailer(fd);
   ::close(fd);

@@ -68,6 +68,11 @@ quint64 Snapshot::DeviceAt(const QString& path) const {
   return mount ? mount->device : 0;
 }
 
+QByteArray Snapshot::PointAt(const QString& path) const {
+  const Mount* mount = Holding(path);
+  return mount ? mount->point : QByteArray();
+}
+
 QString Snapshot::TypeAt(const QString& path) const {
   const Mount* mount = Holding(path);
   return mount ? mount->type : QString();

@@ -20,6 +20,8 @@ class Snapshot {
   // The device number of the mount that holds `path` (absolute), found by its mount point alone; the
   // mount point itself counts as held by what is mounted there. 0 when the table is unreadable.
   quint64 DeviceAt(const QString& path) const;
+  // The mount point of that mount; empty when the table is unreadable.
+  QByteArray PointAt(const QString& path) const;
   // The type the table gives the mount that holds `path` ("fuse.sshfs", "nfs4"); empty when none is known.
   QString TypeAt(const QString& path) const;
   // The type of the mount of this device number; empty when it is not mounted.

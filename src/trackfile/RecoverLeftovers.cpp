@@ -88,7 +88,7 @@ InPlaceWrite::Settled SettleWrite(const InPlace& w) {
 // The record an undo file at `path` ends with, when it is whole.
 std::optional<InPlace> TrailerAt(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = CopyJournal::OpenRegular(path, O_RDONLY);
   if (fd < 0) return std::nullopt;
   std::optional<InPlace> trailer = JournalText::ReadUndoTrailer(fd);
   ::close(fd);
@@ -123,8 +123,13 @@ bool RemoveFiles(const InPlace& w, const CopyEntries& copies, QStringList* remov
       w.newVersion,
       [&](int fd) { return same(fd, w.newDevice, w.newInode) || (sums && SettleBySums::IsNewVersion(fd, w)); }, removed,
       movedAside);
+  // Nothing at the path, of any kind (a link to a file elsewhere is something).
+  const auto absent = [](const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+  };
   for (const auto& [path, gone] : {std::pair{w.undo, undoGone}, std::pair{w.newVersion, freshGone}})
-    if (gone && !QFileInfo::exists(path))
+    if (gone && absent(path))
       for (const QString& entry : copies.value(QFile::encodeName(path))) CopyJournal::Forget(entry);
   return undoGone && freshGone;
 }

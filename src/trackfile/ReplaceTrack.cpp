@@ -42,7 +42,7 @@ int StagingFolder(const OpenTrack& track, bool* beside) {
 // The new version takes the track's place by a rename: only a file with no second link, into which the
 // new one can take everything it carries. False when it cannot, with nothing changed; else the answer.
 // Step 4a of a write (TrackFile.h): ReadAttributes and GiveAttributes, FileBytes::Sync (the new version
-// with them), OpenTrack::Moved, renameat.
+// with them), OpenTrack::Moved, renameat, CopyJournal::NamesDurable.
 bool Rename(const OpenTrack& track, int stage, CopyJournal::Copy* copy, WriteResult* result) {
   if (track.Stat().st_nlink != 1) return false;
   FileAttributes attributes;
@@ -63,10 +63,11 @@ bool Rename(const OpenTrack& track, int stage, CopyJournal::Copy* copy, WriteRes
     *result = FailedWith(errno, QStringLiteral("the new version could not take the track's place"));
     return true;
   }
-  CopyJournal::Forget(copy->entry);
+  // The record goes once the rename is on the disk: a power cut before it brings back the copy beside
+  // the old track, which its record then removes.
+  if (CopyJournal::NamesDurable(track.Folder(), copy->fd)) CopyJournal::Forget(copy->entry);
   ::close(copy->fd);
   *copy = {};
-  FileBytes::Sync(track.Folder());
   *result = WriteResult();
   return true;
 }

@@ -194,11 +194,10 @@ int Bring(int track, const Recorded& r, bool fresh) {
 
 // A recorded file, opened only when it is the very one recorded; -1 otherwise.
 int OpenRecorded(const QString& path, quint64 device, quint64 inode, int flags) {
-  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = CopyJournal::OpenRegular(path, flags);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
-    return fd;
+  if (::fstat(fd, &st) == 0 && quint64(st.st_dev) == device && quint64(st.st_ino) == inode) return fd;
   ::close(fd);
   return -1;
 }

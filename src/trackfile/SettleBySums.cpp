@@ -17,6 +17,7 @@
 #include "trackfile/FileBytes.h"
 #include "trackfile/JournalText.h"
 #include "trackfile/PieceSums.h"
+#include "trackfile/UnderTheirTag.h"
 
 namespace trackfile::SettleBySums {
 
@@ -44,16 +45,6 @@ struct Grid {
   qint64 OldLength(qint64 k) const { return k < w.sums.old.size() ? std::min(w.sums.piece, w.OldEnd() - At(k)) : 0; }
   qint64 NewLength(qint64 k) const { return k < w.sums.fresh.size() ? std::min(w.sums.piece, w.NewEnd() - At(k)) : 0; }
 };
-
-int OpenFile(const QString& path, int flags) {
-  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  struct stat st {};
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Reads runs of a file, one after the other, into `out`. With `whole`, false when one cannot be read
 // whole; else `out` ends where the first run that could not be read whole ends.
@@ -85,7 +76,9 @@ std::optional<Stamp> StampOfFd(int fd) {
 class Sources {
  public:
   explicit Sources(const InPlace& w)
-      : w_(w), undo_(OpenFile(w.undo, O_RDONLY)), fresh_(OpenFile(w.newVersion, O_RDONLY)) {}
+      : w_(w),
+        undo_(CopyJournal::OpenRegular(w.undo, O_RDONLY)),
+        fresh_(CopyJournal::OpenRegular(w.newVersion, O_RDONLY)) {}
   ~Sources() {
     for (const int fd : {undo_, fresh_})
       if (fd >= 0) ::close(fd);
@@ -101,12 +94,46 @@ class Sources {
     return stamp ? std::optional<qint64>(stamp->modifiedNs) : std::nullopt;
   }
 
-  // The old version's piece `k`, from the undo file; false when it holds no intact copy.
+  // The old version's piece `k`, from the undo file, or, where the size changes, from the end both versions
+  // share, which the new version holds too; false when neither holds an intact copy.
   bool Old(qint64 k, QByteArray* out) {
-    const bool intact = ReadRuns(undo_, OldRuns(k), out) && Sums(*out, w_.sums.old.at(k));
-    undoFailed_ = undoFailed_ || !intact;
-    return intact;
+    if (ReadRuns(undo_, OldRuns(k), out) && Sums(*out, w_.sums.old.at(k))) return true;
+    const Grid g{w_};
+    const bool shared = w_.oldSize != w_.newSize && g.At(k) >= w_.oldSize - w_.suffix;
+    if (shared && ReadRuns(fresh_, {{g.At(k) + w_.newSize - w_.oldSize, g.OldLength(k)}}, out) &&
+        Sums(*out, w_.sums.old.at(k)))
+      return true;
+    undoFailed_ = true;
+    return false;
   }
+  // The old version's bytes [at, at + length), within the bytes both versions share at their start, those
+  // they share at their end while the size stays, or one piece; false where they are not intact.
+  bool OldAt(qint64 at, qint64 length, QByteArray* out) {
+    const Grid g{w_};
+    QByteArray* whole = nullptr;
+    qint64 from = 0;
+    if (at + length <= w_.prefix) {
+      if (!head_ && Head(&bytes_)) head_ = bytes_;
+      whole = head_ ? &*head_ : nullptr;
+    } else if (w_.oldSize == w_.newSize && at >= w_.OldEnd()) {
+      if (!tail_ && Tail(&bytes_)) tail_ = bytes_;
+      whole = tail_ ? &*tail_ : nullptr;
+      from = w_.OldEnd();
+    } else if (at >= w_.prefix) {
+      const qint64 k = (at - w_.prefix) / w_.sums.piece;
+      if (k >= w_.sums.old.size()) return false;
+      if (piece_ != k) {
+        piece_ = Old(k, &bytes_) ? k : -1;
+        if (piece_ == k) pieceBytes_ = bytes_;
+      }
+      whole = piece_ == k ? &pieceBytes_ : nullptr;
+      from = g.At(k);
+    }
+    if (!whole || at - from + length > whole->size()) return false;
+    *out = whole->mid(at - from, length);
+    return true;
+  }
+  int FreshFd() const { return fresh_; }
   // The new version's piece `k`, from the undo file's new bytes (and, past them, the old tail it ends
   // with), else from the new version.
   bool New(qint64 k, QByteArray* out) {
@@ -178,6 +205,12 @@ class Sources {
   int fresh_;
   bool undoFailed_ = false;
   bool freshFailed_ = false;
+  // What OldAt read last.
+  QByteArray bytes_;
+  std::optional<QByteArray> head_;
+  std::optional<QByteArray> tail_;
+  qint64 piece_ = -1;
+  QByteArray pieceBytes_;
 };
 
 enum class Fits { Yes, No, CannotTell };
@@ -463,6 +496,33 @@ int ForWriting(const Candidate& found) {
   return -1;
 }
 
+// The file at the recorded path holds bytes the cut never left: judged on what the user can change, its
+// tags (UnderTheirTag), when it is still the file examined.
+InPlaceWrite::Settled TheirsOrDamaged(const InPlace& w, Sources* sources, const Candidate& atPath) {
+  InPlaceWrite::Settled settled;
+  settled.track = w.track;
+  const int fd = CopyJournal::OpenRegular(atPath.path, O_RDONLY);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || ExaminedFiles::StampOf(st) != atPath.stamp) {
+    settled.verdict = Verdict::Unwritable;
+    settled.error = fd < 0 ? errno : ESTALE;
+    if (fd >= 0) ::close(fd);
+    return settled;
+  }
+  quint64 head = 0;
+  quint64 tail = 0;
+  const int fresh = sources->FreshFd();
+  const bool whole =
+      fresh >= 0 && IsNewVersion(fresh, w) && PieceSums::OfRange(fresh, 0, w.prefix, &head) == 0 &&
+      head == w.sums.head &&
+      (w.oldSize != w.newSize || (PieceSums::OfRange(fresh, w.NewEnd(), w.suffix, &tail) == 0 && tail == w.sums.tail));
+  settled = UnderTheirTag::Settle(w, fd, whole ? fresh : -1, [sources](qint64 at, qint64 length, QByteArray* out) {
+    return sources->OldAt(at, length, out);
+  });
+  ::close(fd);
+  return settled;
+}
+
 }  // namespace
 
 InPlaceWrite::Settled Settle(const InPlace& w) {
@@ -480,7 +540,8 @@ InPlaceWrite::Settled Settle(const InPlace& w) {
       settled.verdict = Verdict::Unsure;
       settled.damaged = sources.Failed();
     } else if (found.atPath.examined.state == State::Other && !found.atPath.error) {
-      settled.verdict = Verdict::LeftAlone;  // something else at the recorded path, nothing of the write's
+      // Something else at the recorded path: the user's, unless only its tags are.
+      settled = TheirsOrDamaged(w, &sources, found.atPath);
     } else if (found.atPath.error && found.atPath.error != ENOENT) {
       settled.verdict = Verdict::Unwritable;
       settled.error = found.atPath.error;

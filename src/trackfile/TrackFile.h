@@ -30,11 +30,12 @@
 //     it changes. Cut here: the track is mixed; each of its bytes is the old one or the new one at its
 //     place.
 //  5. The track, synced, is read back once and each of its pieces held against the sums the record took of
-//     the new version's bytes; the entry dropped, the copies removed. A copy that cannot be removed (its
-//     share gone) stays recorded until a later settling removes it, also while its share is not mounted.
-//     What the last close of a removed copy or of a replaced track frees (a large file's pages, and its
-//     blocks, which some disks discard at once) is left until the write has answered, within its work
-//     (FileBytes::CloseLater).
+//     the new version's bytes; the entry dropped, the copies removed, each record going only once its
+//     copy's removal (or the rename of 4a) is synced in its folder (CopyJournal::NamesDurable). A copy that
+//     cannot be removed (its share gone) stays recorded until a later settling removes it, also while its
+//     share is not mounted. What the last close of a removed copy or of a replaced track frees (a large
+//     file's pages, and its blocks, which some disks discard at once) is left until the write has
+//     answered, within its work (FileBytes::CloseLater).
 //
 // Who does each step: one name for each, which a grep finds; the helpers each calls are listed beside its
 // code. TagLibLyricsStore::Write runs the steps in this order, on the file work of the track's file system

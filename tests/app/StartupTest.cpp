@@ -13,12 +13,15 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "SuiteCalls.h"
 #include "app/App.h"
@@ -1078,33 +1081,110 @@ TEST_F(StartupTest, OnlyWhatWasKeptForATrackThatIsNotAtItsPathIsOfferedForRemova
   readOnly(false);
 }
 
-// A file of the user's where the journal keeps a cut-off write's undo file: the start finishes the track
-// from its intact new version, and never removes that file but moves it out of the journal's folder, and
-// the box says where it went.
-TEST_F(StartupTest, AFileThatIsNotTheProgramsWhereAnUndoFileGoesIsMovedOutAndNamed) {
+// Something of the user's where the journal keeps a cut-off write's undo file, of each kind: a file, a
+// FIFO a program waits to write into, a folder with a file in it, a link to a file elsewhere. The start
+// finishes the track from its intact new version, and never removes, opens or follows what it found
+// there, but moves it out of the journal's folder as it is, and the box says where, once.
+TEST_F(StartupTest, AnythingNotTheProgramsWhereAnUndoFileGoesIsMovedOutAndNamedOnce) {
   WritePrefs();
   const QString journal = App::StateFolder + QStringLiteral("/journal");
   const QString music = home_.filePath(QStringLiteral("music"));
   ASSERT_TRUE(QDir().mkpath(music));
-  const trackfile::CopyJournal::InPlace w = CutOffWrite(journal, QDir(music).filePath(QStringLiteral("song.mp3")), 'u');
-  const QByteArray fresh = testsupport::audio::ReadFile(w.newVersion);
-  // Another file, made while the undo file still is, put in its place.
-  const QString notes = testsupport::audio::WriteFile(journal, QStringLiteral("notes"), "the user's own notes");
-  ASSERT_EQ(::rename(QFile::encodeName(notes).constData(), QFile::encodeName(w.undo).constData()), 0);
+  const QString target = testsupport::audio::WriteFile(home_.path(), QStringLiteral("target"), "the linked file");
+  enum class Kind { File, Fifo, Folder, Link };
+  const struct {
+    const char* name;
+    Kind kind;
+  } rows[] = {{"a file", Kind::File}, {"a FIFO", Kind::Fifo}, {"a folder", Kind::Folder}, {"a link", Kind::Link}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString track = QDir(music).filePath(QString::fromLatin1(row.name) + QStringLiteral(".mp3"));
+    const trackfile::CopyJournal::InPlace w = CutOffWrite(journal, track, 'u');
+    const QByteArray fresh = testsupport::audio::ReadFile(w.newVersion);
+    const QByteArray undo = QFile::encodeName(w.undo);
+    // Made while the undo file still is (another inode), then put in its place.
+    const QString made = QDir(journal).filePath(QStringLiteral("made"));
+    QFile::remove(made);
+    std::atomic<bool> opened{false};
+    std::thread writer;
+    int fifo = -1;  // the FIFO, held without reading it
+    // The waiting program let go whatever the test finds.
+    const auto release = qScopeGuard([&] {
+      if (fifo < 0) return;
+      const int fd = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fifo)).constData(),
+                            O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      writer.join();
+      if (fd >= 0) ::close(fd);
+      ::close(fifo);
+    });
+    switch (row.kind) {
+      case Kind::File: testsupport::audio::WriteFile(journal, QStringLiteral("made"), "the user's own notes"); break;
+      case Kind::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(made).constData(), 0600), 0);
+        fifo = ::open(QFile::encodeName(made).constData(), O_PATH | O_CLOEXEC);
+        ASSERT_GE(fifo, 0);
+        // A program waiting to write into it: it goes on only once someone opens it to read.
+        writer = std::thread([&opened, fifo] {
+          const int fd =
+              ::open(QByteArray("/proc/self/fd/" + QByteArray::number(fifo)).constData(), O_WRONLY | O_CLOEXEC);
+          opened = true;
+          if (fd >= 0) ::close(fd);
+        });
+        break;
+      case Kind::Folder:
+        ASSERT_TRUE(QDir().mkpath(made));
+        testsupport::audio::WriteFile(made, QStringLiteral("inside"), "kept inside");
+        break;
+      case Kind::Link:
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(made).constData()), 0);
+        break;
+    }
+    ASSERT_TRUE(QFile::remove(w.undo));
+    ASSERT_EQ(::rename(QFile::encodeName(made).constData(), undo.constData()), 0);
 
-  testsupport::DialogScript dialogs;
-  dialogs.Expect(U(u8"歌詞の書き込みの記録用のフォルダを整理しました。"));
-  App::Event_Open();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
-  const QString told = dialogs.Shown().at(0).Text();
-  const QDir aside(journal + QStringLiteral("-foreign"));
-  const QStringList moved = aside.entryList({QFileInfo(w.undo).fileName().mid(1) + u'*'}, QDir::Files);
-  ASSERT_EQ(moved.size(), 1);
-  const QString where = aside.filePath(moved.at(0));
-  EXPECT_TRUE(told.contains(U(u8"Quaveroが作ったものではないファイル"))) << told.toStdString();
-  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(where))) << told.toStdString();
-  EXPECT_TRUE(testsupport::audio::ReadFile(where) == "the user's own notes");
-  EXPECT_FALSE(QFileInfo::exists(w.undo));
-  EXPECT_TRUE(testsupport::audio::ReadFile(w.track) == fresh);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).isEmpty(); }, 30000));
+    testsupport::DialogScript dialogs;
+    dialogs.Expect(U(u8"歌詞の書き込みの記録用のフォルダを整理しました。"));
+    App::Event_Open();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+    const QString told = dialogs.Shown().at(0).Text();
+    const QDir aside(journal + QStringLiteral("-foreign"));
+    const QStringList moved = aside.entryList({QFileInfo(w.undo).fileName().mid(1) + u'*'},
+                                              QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_EQ(moved.size(), 1);
+    const QString where = aside.filePath(moved.at(0));
+    EXPECT_TRUE(told.contains(U(u8"Quaveroが作ったものではないファイル"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(where))) << told.toStdString();
+    struct stat st {};
+    EXPECT_NE(::lstat(undo.constData(), &st), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(where).constData(), &st), 0);
+    switch (row.kind) {
+      case Kind::File: EXPECT_TRUE(testsupport::audio::ReadFile(where) == "the user's own notes"); break;
+      case Kind::Fifo:
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        QTest::qWait(200);
+        EXPECT_FALSE(opened);
+        break;
+      case Kind::Folder:
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_TRUE(testsupport::audio::ReadFile(QDir(where).filePath(QStringLiteral("inside"))) == "kept inside");
+        break;
+      case Kind::Link:
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(QFile::symLinkTarget(where), target);
+        EXPECT_TRUE(testsupport::audio::ReadFile(target) == "the linked file");
+        break;
+    }
+    EXPECT_TRUE(testsupport::audio::ReadFile(w.track) == fresh);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).isEmpty(); }, 30000));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !trackfile::WorkBusy(); }, 30000));
+    // Told once.
+    ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
+    EXPECT_TRUE(QDir(journal)
+                    .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .filter(QStringLiteral(".quavero-"))
+                    .isEmpty());
+    if (winMain* main = winMain::existing()) main->hide();
+    App::QVX.reset();
+    App::AcceptAppleEvent = false;
+  }
 }

@@ -10,16 +10,22 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QStandardPaths>
 #include <QUrlQuery>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "ProgramFixture.h"
 #include "support/CutOffWrite.h"
 #include "support/FuseMount.h"
+#include "support/LoopDisk.h"
 #include "support/SmallDisk.h"
+#include "support/SshShare.h"
 #include "trackfile/AudioPayload.h"
 #include "trackfile/FileAttributes.h"
 #include "trackfile/Id3v2Splice.h"
@@ -102,6 +108,28 @@ class TrackWriteProgramTest : public ProgramTest {
     files += QDir(home_.filePath(QStringLiteral("music")))
                  .entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
     return files;
+  }
+  // The song as Night.mp3 in `backing`, the folder a share serves at `music`, written through it, and the
+  // program's write into it under way: its new version is being filled on the share.
+  void WriteUntilTheCopyIsBeingMade(testsupport::FakeMprisPlayer& player, const QString& backing, const QString& music,
+                                    const QByteArray& song) {
+    audio::WriteFile(backing, QStringLiteral("Night.mp3"), song);
+    StartAndPlay(player, QDir(music).filePath(QStringLiteral("Night.mp3")));
+    QueueThePage();
+    const auto copies = [&] {
+      return QDir(backing).entryInfoList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !copies().isEmpty() && copies().at(0).size() > 0; }, 120000));
+  }
+  // The next start, until the journal is empty and nothing is left in `folder`.
+  void StartUntilNothingIsLeftIn(const QString& folder) {
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    const auto left = [&] {
+      return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+    };
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty() && left().isEmpty(); }, 60000))
+        << JournalEntries().join(u' ').toStdString() << left().join(u' ').toStdString();
   }
   bool InPlaceRecorded() const {
     return !QDir(home_.filePath(kJournal)).entryList({QStringLiteral("*.inplace")}, QDir::Files).isEmpty();
@@ -229,9 +257,10 @@ TEST_F(TrackWriteProgramTest, AWriteInPlaceCutByAKillOrAQuitLeavesTheTrackWhole)
 
 // A write in place killed, then, before the next start, the user's own change of the track: another copy
 // of the same song copied over it (as cp does it: the same file, written anew, its own tag and the size the
-// track had before), another song, or its tag edited in place. The next start leaves the user's file exactly
-// as it is and keeps the write's record until its box is answered; a start that ends before (a quit, a
-// kill) leaves that finding to the next, which says it again and still leaves the file alone.
+// track had before), another song, or the track put back from a backup and its tag edited in place. The
+// next start leaves the user's file exactly as it is and keeps the write's record until its box is
+// answered; a start that ends before (a quit, a kill) leaves that finding to the next, which says it again
+// and still leaves the file alone.
 TEST_F(TrackWriteProgramTest, AFileTheUserPutOverATrackAfterAKillIsLeftAsTheUserMadeItAtEveryStart) {
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
@@ -249,7 +278,7 @@ TEST_F(TrackWriteProgramTest, AFileTheUserPutOverATrackAfterAKillIsLeftAsTheUser
       {"the same song copied over, the start quit", sameSong, SIGTERM},
       {"the same song copied over, the start killed", sameSong, SIGKILL},
       {"another song copied over, the start quit", otherSong, SIGTERM},
-      {"the tag edited in place, the start quit", QByteArray(), SIGTERM},
+      {"put back, its tag edited in place, the start quit", QByteArray(), SIGTERM},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -257,13 +286,13 @@ TEST_F(TrackWriteProgramTest, AFileTheUserPutOverATrackAfterAKillIsLeftAsTheUser
     ASSERT_NO_FATAL_FAILURE(CutWhileWritingInPlace(player, old, &track));
     QByteArray users = row.users;
     if (users.isEmpty()) {
-      users = audio::ReadFile(track);
+      users = old;
       users.replace(users.indexOf("Night"), 5, "Nacht");
     }
     {
-      // As cp does it, and as a tag editor writes a tag where it is.
+      // As cp does it (a backup put back with it, its tag then edited where it is).
       QFile file(track);
-      ASSERT_TRUE(file.open(QIODevice::ReadWrite | (row.users.isEmpty() ? QIODevice::NotOpen : QIODevice::Truncate)));
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
       ASSERT_EQ(file.write(users), users.size());
     }
     const QStringList kept = JournalFiles();
@@ -290,6 +319,134 @@ TEST_F(TrackWriteProgramTest, AFileTheUserPutOverATrackAfterAKillIsLeftAsTheUser
     for (const QString& name :
          QDir(QFileInfo(track).path()).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden))
       QFile::remove(QDir(QFileInfo(track).path()).filePath(name));
+  }
+}
+
+// The hidden copies of tracks in a folder.
+QStringList Copies(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+}
+
+// Two minutes of real MPEG audio (ffmpeg and its MP3 encoder, frames that lean on those before them), as
+// many times over as `times`; empty without ffmpeg.
+QByteArray EncodedMpeg(const QString& folder, int times) {
+  const QString made = QDir(folder).filePath(QStringLiteral("encoded.mp3"));
+  const apptest::Result encoded = apptest::RunToEnd(
+      QStringLiteral("ffmpeg"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+       QStringLiteral("lavfi"), QStringLiteral("-i"),
+       QStringLiteral("aevalsrc=sin(2*PI*(220+40*sin(t))*t)+0.3*sin(2*PI*3000*t*t/60):s=44100:d=120"),
+       QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k"),
+       QStringLiteral("-write_xing"), QStringLiteral("0"), QStringLiteral("-id3v2_version"), QStringLiteral("0"),
+       QStringLiteral("-f"), QStringLiteral("mp3"), made},
+      QProcessEnvironment::systemEnvironment());
+  return encoded.exitCode == 0 ? audio::ReadFile(made).repeated(times) : QByteArray();
+}
+
+// What ffmpeg says as it decodes the whole file: empty when it finds nothing wrong.
+QString DecodeErrors(const QString& path) {
+  const apptest::Result decoded =
+      apptest::RunToEnd(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                        QProcessEnvironment::systemEnvironment());
+  return decoded.exitCode == 0 ? decoded.err.trimmed() : QStringLiteral("ffmpeg failed: ") + decoded.err;
+}
+
+// Runs a few lines of Python with mutagen, the tag library of the players that keep ratings in the file,
+// on the file at `path` (`sys.argv[1]`); what it prints, or nothing when it failed.
+std::optional<QString> Mutagen(const QString& path, const QString& lines) {
+  const apptest::Result run = apptest::RunToEnd(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), lines, path},
+                                                QProcessEnvironment::systemEnvironment());
+  if (run.exitCode != 0) return std::nullopt;
+  return run.out;
+}
+
+// A write in place killed once it had begun to move the audio of a track with a second link (ffmpeg finds
+// the audio damaged), then, before the next start, the track's title changed where it is by a tag editor,
+// or a rating frame added by a player that keeps ratings in the file (both through mutagen). The next start
+// judges the track on what the user changed, its tags: the audio the cut half moved is mended under them.
+// The title or the rating stays the user's, as mutagen reads it; the audio is the song's, byte for byte,
+// ffmpeg decoding it without an error; the second link still shares the file; nothing is kept or left.
+TEST_F(TrackWriteProgramTest, ATagChangedOverAHalfMovedTrackStaysAndTheAudioIsMended) {
+  if (!Mutagen(QString(), QStringLiteral("import mutagen"))) GTEST_SKIP() << "no mutagen for /usr/bin/python3 here";
+  const QByteArray encoded = EncodedMpeg(home_.path(), 8);  // 38 MB
+  if (encoded.isEmpty()) GTEST_SKIP() << "no ffmpeg with its MP3 encoder here";
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) + encoded +
+                         audio::Id3v1(QStringLiteral("Night"), QStringLiteral("Artist"));
+  const auto between = [](const QByteArray& file) {
+    const qint64 tag = trackfile::Id3v2Splice::TagSizeAt(file);
+    return file.mid(tag, file.size() - tag - 128);
+  };
+  const struct {
+    const char* name;
+    const char* change;  // mutagen's lines, on the track
+    const char* read;    // mutagen's lines that print what the user made
+    const char* made;    // what they print
+  } rows[] = {
+      {"the title changed by a tag editor",
+       "import sys\nfrom mutagen.id3 import ID3, TIT2\nt = ID3(sys.argv[1])\nt.add(TIT2(encoding=3, "
+       "text=['Nocturne']))\n"
+       "t.save(sys.argv[1])",
+       "import sys\nfrom mutagen.id3 import ID3\nprint(ID3(sys.argv[1])['TIT2'].text[0])", "Nocturne"},
+      {"a rating frame added by a player",
+       "import sys\nfrom mutagen.id3 import ID3, POPM\nt = ID3(sys.argv[1])\n"
+       "t.add(POPM(email='rater@example.org', rating=196, count=7))\nt.save(sys.argv[1])",
+       "import sys\nfrom mutagen.id3 import ID3\np = ID3(sys.argv[1]).getall('POPM')[0]\nprint(p.rating, p.count)",
+       "196 7"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QString track;
+    // Killed once the audio has begun to move: a write that ended first, or had not moved it, is cut again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
+      track = LinkedTrack(old);
+      for (const QString& name : Copies(QFileInfo(track).path()))
+        QFile::remove(QDir(QFileInfo(track).path()).filePath(name));
+      StartAndPlay(player, track);
+      QueueThePage();
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
+      // A quarter into the audio, read as fast as it can be until the write has been there.
+      const int fd = ::open(QFile::encodeName(track).constData(), O_RDONLY | O_CLOEXEC);
+      const qint64 at = old.size() / 4;
+      char now[16] = {};
+      QElapsedTimer waited;
+      waited.start();
+      while (waited.elapsed() < 60000 && ::pread(fd, now, sizeof now, at) == qint64(sizeof now) &&
+             std::memcmp(now, old.constData() + at, sizeof now) == 0) {
+      }
+      ::close(fd);
+      ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
+      ASSERT_TRUE(program_.waitForFinished(60000));
+      if (InPlaceRecorded() && !DecodeErrors(track).isEmpty()) break;
+    }
+    ASSERT_TRUE(InPlaceRecorded());
+    ASSERT_FALSE(DecodeErrors(track).isEmpty()) << "the audio half moved";
+    ASSERT_TRUE(Mutagen(track, QLatin1String(row.change))) << "mutagen could not change the track";
+    const QByteArray users = audio::ReadFile(track);
+
+    StartAndSettle();
+    EXPECT_EQ(Mutagen(track, QLatin1String(row.read)).value_or(QString()), QLatin1String(row.made));
+    const QByteArray mended = audio::ReadFile(track);
+    EXPECT_TRUE(mended.left(trackfile::Id3v2Splice::TagSizeAt(mended)) ==
+                users.left(trackfile::Id3v2Splice::TagSizeAt(users)));
+    EXPECT_TRUE(between(mended) == between(old));
+    EXPECT_TRUE(mended.right(128) == users.right(128));  // the ID3v1 tag as the user's editor left it
+    EXPECT_EQ(DecodeErrors(track), QString());
+    struct stat a {};
+    struct stat b {};
+    ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &a), 0);
+    ASSERT_EQ(
+        ::stat(QFile::encodeName(QFileInfo(track).path() + QStringLiteral("/Night (linked).mp3")).constData(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_TRUE(Copies(QFileInfo(track).path()).isEmpty());
+    EXPECT_TRUE(
+        QDir(home_.filePath(kJournal)).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    Stop();
   }
 }
 
@@ -476,8 +633,9 @@ void SetTimes(const QString& path, qint64 seconds) {
 // A write in place cut off by a kill, the track then renamed in its folder and the user's copy of the old
 // song put at its path. Renamed among 30,000 other files, the start finds the track and mends it. Copied
 // to another name (another inode) among 40 copies of the song, more than a settling reads: the start
-// writes into nothing and keeps what can mend the track; the next settling, when a disk comes or goes,
-// reads on from where it stopped and mends it. The user's copy at the path is never written.
+// writes into nothing and keeps what can mend the track (seen while no disk came or went on the machine);
+// the next settling, when a disk comes or goes, reads on from where it stopped and mends it. The user's
+// copy at the path is never written.
 TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopyAtItsPath) {
   if (::geteuid() != 0) GTEST_SKIP() << "a disk that comes and goes needs the administrator";
   const QByteArray old = Song(1200);  // 3 MB
@@ -562,11 +720,6 @@ TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopy
   }
 }
 
-// The hidden copies of tracks in a folder.
-QStringList Copies(const QString& folder) {
-  return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
-}
-
 // A quit while the new version of a track with one link is made beside it, by a signal (the session's end)
 // and by Ctrl+Q typed into the real window: the copy is the program's own, and it goes with its record
 // before the program ends; the track is as it was.
@@ -618,12 +771,7 @@ TEST_F(TrackWriteProgramTest, ACopyLeftOnAShareWhoseServerDiedGoesOnceTheShareIs
   if (!share.Mounted()) GTEST_SKIP() << "no FUSE (bindfs) here";
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
-  audio::WriteFile(backing, QStringLiteral("Night.mp3"), Song(40000));  // 100 MB, written through FUSE
-  StartAndPlay(player, QDir(music).filePath(QStringLiteral("Night.mp3")));
-  QueueThePage();
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] { return !Copies(backing).isEmpty() && QFileInfo(QDir(backing).filePath(Copies(backing).at(0))).size() > 0; },
-      60000));
+  ASSERT_NO_FATAL_FAILURE(WriteUntilTheCopyIsBeingMade(player, backing, music, Song(40000)));  // 100 MB
   share.Cut();
   QTest::qWait(2000);
   EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
@@ -636,10 +784,118 @@ TEST_F(TrackWriteProgramTest, ACopyLeftOnAShareWhoseServerDiedGoesOnceTheShareIs
   Stop();
 
   ASSERT_TRUE(share.Back());
-  Start(program_);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty() && Copies(backing).isEmpty(); }, 60000))
-      << JournalEntries().join(u' ').toStdString() << Copies(backing).join(u' ').toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartUntilNothingIsLeftIn(backing));
+  Stop();
+}
+
+// A write in place that ended just before the power of the track's disk was cut (ext4, xfs, btrfs; the
+// journal on another disk): the disk comes back with the track whole with the lyrics and nothing beside
+// it, the removal of the new version having reached the disk before its record went; a start then finds
+// nothing to settle.
+TEST_F(TrackWriteProgramTest, APowerCutJustAfterAWriteInPlaceLeavesNothingBesideTheTrack) {
+  const QByteArray old = Song(8000);  // 20 MB
+  for (const char* type : {"ext4", "xfs", "btrfs"}) {
+    SCOPED_TRACE(type);
+    const QString where = home_.filePath(QStringLiteral("disk-") + QLatin1String(type));
+    testsupport::LoopDisk disk(where + QStringLiteral(".img"), where, QLatin1String(type));
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+    testsupport::FakeMprisPlayer player(bus_);
+    ASSERT_TRUE(player.IsUp());
+    const QString track = LinkedTrack(old, where);
+    StartAndPlay(player, track);
+    QueueThePage();
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return HoldsTheLyrics(track) && JournalEntries().isEmpty() && Copies(where).isEmpty(); }, 120000));
+    disk.CutPower();
+    Stop();
+    ASSERT_TRUE(disk.Back());
+    EXPECT_TRUE(WholeWithTheLyrics(track, old));
+    EXPECT_TRUE(Copies(where).isEmpty()) << Copies(where).join(u' ').toStdString();
+    StartAndSettle();
+    EXPECT_TRUE(Copies(where).isEmpty());
+    Stop();
+  }
+}
+
+// The power of a track's disk cut just after the journal recorded the new version being made beside the
+// track, before the disk had it: the disk comes back through another loop device (a stick in another
+// port), or, btrfs, under another device number while another disk holds the one it had. The start finds
+// the recorded copy gone from its folder, which is there on its disk, and lets the record go: nothing is
+// kept, nothing left, the track as it was.
+TEST_F(TrackWriteProgramTest, ACopyTheDiskNeverGotBeforeAPowerCutGoesWithItsRecord) {
+  const QByteArray old = Song(16000);  // 40 MB
+  const auto madeRecorded = [&] {
+    for (const QString& entry : JournalEntries())
+      if (entry.endsWith(QStringLiteral(".copy")) &&
+          audio::ReadFile(QDir(home_.filePath(kJournal)).filePath(entry)).contains("\nmade "))
+        return true;
+    return false;
+  };
+  for (const char* type : {"ext4", "btrfs"}) {
+    SCOPED_TRACE(type);
+    const QString where = home_.filePath(QStringLiteral("stick-") + QLatin1String(type));
+    testsupport::LoopDisk disk(where + QStringLiteral(".img"), where, QLatin1String(type));
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+    testsupport::FakeMprisPlayer player(bus_);
+    ASSERT_TRUE(player.IsUp());
+    std::optional<testsupport::SmallDisk> other;
+    QString track;
+    bool shaped = false;
+    // A disk that got the copy before the cut shows nothing: cut again. Any program's sync on a busy
+    // machine lands it, so a few more tries than a quiet one needs.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
+      for (const QString& name : Copies(where)) QFile::remove(QDir(where).filePath(name));
+      track = audio::WriteFile(where, QStringLiteral("Night.mp3"), old);
+      ::sync();  // the track itself on the disk before its power goes
+      StartAndPlay(player, track);
+      QueueThePage();
+      ASSERT_TRUE(testsupport::WaitUntil(madeRecorded, 120000));
+      ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGSTOP), 0);
+      struct stat was {};
+      ASSERT_EQ(::stat(QFile::encodeName(where).constData(), &was), 0);
+      disk.CutPower();
+      ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
+      ASSERT_TRUE(program_.waitForFinished(30000));
+      // The number btrfs had is taken by another disk meanwhile.
+      if (QByteArray(type) == "btrfs") other.emplace(home_.filePath(QStringLiteral("other")), "1m");
+      ASSERT_TRUE(disk.Back());
+      struct stat now {};
+      ASSERT_EQ(::stat(QFile::encodeName(where).constData(), &now), 0);
+      shaped = Copies(where).isEmpty() && madeRecorded() && now.st_dev != was.st_dev;
+      if (shaped) break;
+    }
+    ASSERT_TRUE(shaped) << "the disk got the copy before every cut, or came back under its number";
+    StartAndSettle();
+    EXPECT_TRUE(Copies(where).isEmpty());
+    EXPECT_TRUE(audio::ReadFile(track) == old);
+    Stop();
+  }
+}
+
+// A write by the copy way into a track on an sshfs share whose SFTP server is killed while the copy is
+// made (the share lost with it: every call on what was opened there fails): the track stays as it was,
+// and once the share is mounted again and the program started again, the partial copy is gone from the
+// share with its record, the share's new mount numbering its files anew.
+TEST_F(TrackWriteProgramTest, ACopyLeftOnAnSshfsShareWhoseServerWasKilledGoesOnceTheShareIsBack) {
+  const QString backing = home_.filePath(QStringLiteral("served"));
+  const QString music = home_.filePath(QStringLiteral("share"));
+  testsupport::SshShare share(backing, music);
+  if (!share.Mounted()) GTEST_SKIP() << share.Why().toStdString();
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = Song(16000);  // 40 MB
+  ASSERT_NO_FATAL_FAILURE(WriteUntilTheCopyIsBeingMade(player, backing, music, old));
+  share.KillSftpServer();
+  QTest::qWait(3000);
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+  EXPECT_EQ(Copies(backing).size(), 1);
+  EXPECT_TRUE(audio::ReadFile(QDir(backing).filePath(QStringLiteral("Night.mp3"))) == old);
+  Stop();
+
+  ASSERT_TRUE(share.Back());
+  ASSERT_NO_FATAL_FAILURE(StartUntilNothingIsLeftIn(backing));
   Stop();
 }
 
@@ -1145,6 +1401,160 @@ TEST_F(TrackWriteProgramTest, TheWrittenTrackKeepsItsAttributesAndHoles) {
   ASSERT_EQ(::stat(native.constData(), &now), 0);
   EXPECT_LT(now.st_blocks, was.st_blocks + 1024);  // the 100 MB stay a hole
   EXPECT_GT(now.st_size, sparse);
+}
+
+// Kills and quits at each moment of a write, on the machine's own disk, a tmpfs and a FUSE share (bindfs),
+// into a track with a second link (written in place) and one without (a new version renamed over it): once
+// the next start has settled what the ended run left, every track is the old one or the new one, byte for
+// byte, nothing is kept in the journal and nothing left beside it. The table of moments against what each
+// run left is printed. Without QV_SWEEP_ROUNDS three moments are tried once each; with it, every moment
+// with both signals, that many times over.
+TEST_F(TrackWriteProgramTest, AKillOrAQuitAtAnyMomentLeavesEveryTrackOldOrNewOnEveryKindOfDisk) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = Song(8000);  // 20 MB
+  const QString tmpfs = home_.filePath(QStringLiteral("tmpfs"));
+  testsupport::SmallDisk small(tmpfs, "200m");
+  const QString backing = home_.filePath(QStringLiteral("served"));
+  const QString shared = home_.filePath(QStringLiteral("share"));
+  testsupport::FuseMount share(backing, shared);
+  struct Place {
+    const char* name;
+    QString folder;  // where the track is written
+    QString seen;    // where its files are looked at
+  };
+  std::vector<Place> places{{"disk", home_.filePath(QStringLiteral("music")), home_.filePath(QStringLiteral("music"))}};
+  if (small.Mounted()) places.push_back({"tmpfs", tmpfs, tmpfs});
+  if (share.Mounted()) places.push_back({"share", shared, backing});
+  const QString journal = home_.filePath(kJournal);
+  const auto recorded = [&](const char* suffix) {
+    return !QDir(journal).entryList({QStringLiteral("*") + QLatin1String(suffix)}, QDir::Files).isEmpty();
+  };
+  const auto copyAtLeast = [&](const QString& folder, qint64 size) {
+    for (const QFileInfo& copy : QDir(folder).entryInfoList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden))
+      if (copy.size() >= size) return true;
+    return false;
+  };
+  enum class Moment { Queued, CopyRecorded, CopyHalf, InPlaceRecorded, InPlace30, InPlace120, AudioMoving, Ended };
+  const struct {
+    const char* name;
+    Moment moment;
+    bool linked;    // written in place
+    int byDefault;  // the signal of a run without QV_SWEEP_ROUNDS; 0: only with it
+  } moments[] = {
+      {"page queued", Moment::Queued, true, 0},
+      {"new version recorded", Moment::CopyRecorded, true, 0},
+      {"new version half made", Moment::CopyHalf, true, 0},
+      {"write in place recorded", Moment::InPlaceRecorded, true, SIGTERM},
+      {"30 ms into the write in place", Moment::InPlace30, true, 0},
+      {"120 ms into the write in place", Moment::InPlace120, true, 0},
+      {"audio being moved", Moment::AudioMoving, true, SIGKILL},
+      {"write ended (2 links)", Moment::Ended, true, 0},
+      {"copy recorded (1 link)", Moment::CopyRecorded, false, 0},
+      {"copy half made (1 link)", Moment::CopyHalf, false, SIGKILL},
+      {"copy whole (1 link)", Moment::InPlaceRecorded, false, 0},
+      {"write ended (1 link)", Moment::Ended, false, 0},
+  };
+  const int asked = qEnvironmentVariableIntValue("QV_SWEEP_ROUNDS");
+  const int rounds = std::max(1, asked);
+  QStringList table{QStringLiteral("moment | signal | disk | tmpfs | share")};
+  for (const auto& m : moments) {
+    for (const int signal : {SIGKILL, SIGTERM}) {
+      if (asked <= 0 && signal != m.byDefault) continue;
+      QStringList cells{QLatin1String(m.name), signal == SIGKILL ? QStringLiteral("KILL") : QStringLiteral("TERM")};
+      for (const Place& place : places) {
+        QMap<QString, int> outcomes;
+        for (int round = 0; round < rounds; ++round) {
+          SCOPED_TRACE(testing::Message() << m.name << ' ' << signal << ' ' << place.name << ' ' << round);
+          for (const QString& name : QDir(journal).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(QDir(journal).filePath(name));
+          for (const QString& name : Copies(place.seen)) QFile::remove(QDir(place.seen).filePath(name));
+          const QString seenTrack = QDir(place.seen).filePath(QStringLiteral("Night.mp3"));
+          QString track;
+          if (m.linked) {
+            LinkedTrack(old, place.seen);
+            track = QDir(place.folder).filePath(QStringLiteral("Night.mp3"));
+          } else {
+            QDir().mkpath(place.seen);
+            QFile::remove(QDir(place.seen).filePath(QStringLiteral("Night (linked).mp3")));
+            audio::WriteFile(place.seen, QStringLiteral("Night.mp3"), old);
+            track = QDir(place.folder).filePath(QStringLiteral("Night.mp3"));
+          }
+          StartAndPlay(player, track);
+          QueueThePage();
+          const int at = int(old.size() / 4);
+          const auto reached = [&] {
+            switch (m.moment) {
+              case Moment::Queued: return true;
+              case Moment::CopyRecorded: return recorded(".copy") || recorded(".inplace") || HoldsTheLyrics(seenTrack);
+              case Moment::CopyHalf: return copyAtLeast(place.seen, old.size() / 2) || HoldsTheLyrics(seenTrack);
+              case Moment::InPlaceRecorded:
+                return (m.linked ? recorded(".inplace") : copyAtLeast(place.seen, old.size())) ||
+                       HoldsTheLyrics(seenTrack);
+              case Moment::InPlace30:
+              case Moment::InPlace120: return recorded(".inplace") || HoldsTheLyrics(seenTrack);
+              case Moment::AudioMoving: {
+                QFile file(seenTrack);
+                return !file.open(QIODevice::ReadOnly) || !file.seek(at) || file.read(16) != old.mid(at, 16) ||
+                       HoldsTheLyrics(seenTrack);
+              }
+              case Moment::Ended: return HoldsTheLyrics(seenTrack) && JournalEntries().isEmpty();
+            }
+            return true;
+          };
+          ASSERT_TRUE(testsupport::WaitUntil(reached, 300000));
+          if (m.moment == Moment::InPlace30) QTest::qWait(30);
+          if (m.moment == Moment::InPlace120) QTest::qWait(120);
+          ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), signal), 0);
+          ASSERT_TRUE(program_.waitForFinished(60000));
+          // The next start settles what the ended run left.
+          StartAndSettle();
+          const bool settled =
+              testsupport::WaitUntil([&] { return JournalEntries().isEmpty() && Copies(place.seen).isEmpty(); }, 60000);
+          Stop();
+          const QByteArray now = audio::ReadFile(seenTrack);
+          QString outcome = now == old                           ? QStringLiteral("old")
+                            : WholeWithTheLyrics(seenTrack, old) ? QStringLiteral("new")
+                                                                 : QStringLiteral("OTHER");
+          if (!settled) outcome += QStringLiteral("+left");
+          EXPECT_TRUE(outcome == QStringLiteral("old") || outcome == QStringLiteral("new")) << outcome.toStdString();
+          if (signal == SIGKILL && m.moment == Moment::Ended) {
+            EXPECT_EQ(outcome, QStringLiteral("new"));
+          }
+          ++outcomes[outcome];
+        }
+        QStringList cell;
+        for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
+          cell << (rounds == 1 ? it.key() : QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
+        cells << cell.join(QStringLiteral(", "));
+      }
+      for (qsizetype i = places.size(); i < 3; ++i) cells << QStringLiteral("-");
+      table << cells.join(QStringLiteral(" | "));
+    }
+  }
+  std::printf("%s\n", qPrintable(table.join(u'\n')));
+}
+
+// A write in place killed, then the track's end lost (its file system kept two thirds of it, as a disk cut
+// off leaves it) and the undo file removed: the new version beside the track proves itself whole by the
+// record's sums, and the next start finishes the track from it, nothing kept or told.
+TEST_F(TrackWriteProgramTest, ATrackThatLostItsEndAndItsUndoFileIsFinishedFromTheWholeNewVersion) {
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = Song(16000);  // 40 MB
+  QString track;
+  ASSERT_NO_FATAL_FAILURE(CutWhileWritingInPlace(player, old, &track));
+  const QString journal = home_.filePath(kJournal);
+  const QStringList undo = QDir(journal).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(undo.size(), 1);
+  ASSERT_TRUE(QFile::remove(QDir(journal).filePath(undo.at(0))));
+  ASSERT_TRUE(QFile::resize(track, QFileInfo(track).size() * 2 / 3));
+  ASSERT_EQ(Copies(QFileInfo(track).path()).size(), 1);  // the new version
+
+  StartAndSettle();
+  EXPECT_TRUE(WholeWithTheLyrics(track, old));
+  EXPECT_TRUE(Copies(QFileInfo(track).path()).isEmpty());
+  Stop();
 }
 
 }  // namespace

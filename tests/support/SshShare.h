@@ -3,7 +3,9 @@
 // A folder of this computer's served back to it as an sshfs share: an SSH server of the test's own on the
 // loopback (its own host key, and a key of its own for the client), and sshfs mounting the folder at
 // another path through it. Its SFTP server can stop answering (stopped: every call into the share that
-// needs the server waits until it answers again, as with a file server that is gone) and answer again.
+// needs the server waits until it answers again, as with a file server that is gone) and answer again, or
+// be killed (as when the other computer goes down: every call on what was opened through the mount fails)
+// and the share mounted again, a new SFTP server serving it.
 // Unusable without sshd, sshfs, FUSE and the administrator. Whatever a test does, nothing is left behind,
 // stopped or not, and the mount goes when the object does.
 
@@ -47,6 +49,9 @@ class SshShare {
   SshShare& operator=(const SshShare&) = delete;
 
   bool Mounted() const { return mounted_; }
+  QString Why() const {
+    return mounted_ ? QString() : QStringLiteral("no sshd, sshfs, FUSE or administrator here, or sshfs did not mount");
+  }
   // The SFTP server of the share stops answering; sshfs itself still takes the kernel's calls.
   void Hang() {
     stopped_ = Servers();
@@ -55,6 +60,18 @@ class SshShare {
   void Answer() {
     for (const pid_t pid : stopped_) ::kill(pid, SIGCONT);
     stopped_.clear();
+  }
+  // The SFTP server dies at once, as on a computer that goes down.
+  void KillSftpServer() {
+    Answer();
+    for (const pid_t pid : Servers()) ::kill(pid, SIGKILL);
+  }
+  // The share mounted again at the same path, a new SFTP server serving it.
+  bool Back() {
+    End(sshfs_);
+    if (Listed()) ::umount2(QFile::encodeName(where_).constData(), MNT_DETACH);
+    mounted_ = sshd_ > 0 && Mount();
+    return mounted_;
   }
 
  private:
@@ -163,13 +180,18 @@ class SshShare {
     QDir().mkpath(QStringLiteral("/run/sshd"));
     sshd_ = Spawn({QFile::encodeName(sshd), "-D", "-f", QFile::encodeName(config.fileName())});
     if (sshd_ <= 0) return false;
-    const QByteArray options = "port=" + QByteArray::number(port) +
-                               ",IdentityFile=" + QFile::encodeName(keys_.filePath(QStringLiteral("client"))) +
-                               ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR";
+    options_ = "port=" + QByteArray::number(port) +
+               ",IdentityFile=" + QFile::encodeName(keys_.filePath(QStringLiteral("client"))) +
+               ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR";
+    return Mount();
+  }
+
+  bool Mount() {
+    const QString sshfs = QStandardPaths::findExecutable(QStringLiteral("sshfs"));
     // sshd takes a moment to listen: sshfs is tried again until it mounts.
     return WaitUntil(
         [&] {
-          sshfs_ = Spawn({QFile::encodeName(sshfs), "-f", "-o", options,
+          sshfs_ = Spawn({QFile::encodeName(sshfs), "-f", "-o", options_,
                           "root@127.0.0.1:" + QFile::encodeName(backing_), QFile::encodeName(where_)});
           const bool up = WaitUntil(
                               [&] {
@@ -188,6 +210,7 @@ class SshShare {
   QString backing_;
   QString where_;
   QTemporaryDir keys_;
+  QByteArray options_;
   pid_t sshd_ = -1;
   pid_t sshfs_ = -1;
   QList<pid_t> stopped_;

@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <atomic>
+#include <thread>
 
 #include "support/AudioFixtures.h"
 #include "support/QtGTest.h"
@@ -82,10 +85,12 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
     EXPECT_EQ(st.st_size, 0);  // nothing in it yet
     EXPECT_EQ(Entries().size(), 1);
     if (!Entries().isEmpty()) recorded = EntryText(Entries().at(0));
-    EXPECT_EQ(recorded, QStringLiteral("copy %1\nmade %2 %3\n")
+    // ... and where the disk that holds it is mounted.
+    EXPECT_EQ(recorded, QStringLiteral("copy %1\nmade %2 %3\non %4\n")
                             .arg(QString::fromLatin1(QFile::encodeName(path).toHex()))
                             .arg(st.st_dev)
-                            .arg(st.st_ino));
+                            .arg(st.st_ino)
+                            .arg(QString::fromLatin1(QFile::encodeName(QStorageInfo(music).rootPath()).toHex())));
     EXPECT_TRUE(Copies(music).contains(QFileInfo(path).fileName()));
     return trackfile::FailedWith(ENOSPC, QStringLiteral("filling"));
   });
@@ -241,6 +246,34 @@ TEST_F(CopyJournalTest, AnOlderRunsEntryOfAWriteInPlaceReadsAsItWasWritten) {
     EXPECT_EQ(entry.inPlace->told,
               entry.path.endsWith(QStringLiteral("-1.inplace")) ? QStringLiteral("missing") : QString());
   }
+}
+
+// An ended run's entry rewritten by this run (marked told) goes through a part file under that run's
+// name: a settling listing the journal meanwhile, on another lane, leaves it be, and every mark lands.
+TEST_F(CopyJournalTest, AnEndedRunsEntryMarkedWhileTheJournalIsListedKeepsItsMark) {
+  const QByteArray lines = "inplace " + QByteArray("/music/song.mp3").toHex() + "\ntrack 1 2 100 120 10 20\nnew " +
+                           QByteArray("/music/.quavero-Ab12Cd.mp3").toHex() + " 1 3\nundo " +
+                           QByteArray("/state/.quavero-Ef34Gh.undo").toHex() + " 4 5\nlayout 90 90\n";
+  WriteFile(Journal(), kEarlierRun + QStringLiteral("-1.inplace"), lines);
+  const QList<journal::Entry> entries = journal::EndedRunsEntries();
+  ASSERT_EQ(entries.size(), 1);
+  ASSERT_TRUE(entries.at(0).inPlace);
+  std::atomic<bool> marking{true};
+  std::thread lister([&] {
+    while (marking) journal::EndedRunsEntries();
+  });
+  int failed = 0;
+  journal::InPlace w = *entries.at(0).inPlace;
+  for (int i = 0; i < 300; ++i) {
+    w.told = i % 2 ? QStringLiteral("missing") : QStringLiteral("unwritable");
+    if (journal::Rewrite(entries.at(0).path, w) != 0) ++failed;
+  }
+  marking = false;
+  lister.join();
+  EXPECT_EQ(failed, 0);
+  const std::optional<journal::Entry> read = journal::ReadEntry(entries.at(0).path);
+  ASSERT_TRUE(read && read->inPlace);
+  EXPECT_EQ(read->inPlace->told, QStringLiteral("missing"));
 }
 
 }  // namespace

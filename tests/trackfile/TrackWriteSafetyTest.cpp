@@ -36,6 +36,7 @@
 #include "trackfile/CopyJournal.h"
 #include "trackfile/FileAttributes.h"
 #include "trackfile/FileBytes.h"
+#include "trackfile/Id3v2Splice.h"
 #include "trackfile/InPlaceWrite.h"
 #include "trackfile/ReplaceTrack.h"
 #include "trackfile/TrackFile.h"
@@ -319,6 +320,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     CopiedOver,
     CopiedOverLarger,
     EditedInPlace,
+    FrameAdded,  // a rating frame added by a player, the tag grown: all that follows it moved
+    UntouchedThenEdited,
     EditedInsideTheWrittenPiece,
     Renamed,
     RenamedToAnotherInode,
@@ -327,6 +330,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     FolderGone,
     LostToNothing,  // its file system lost the track's data: 0 B, as a stick pulled mid-write leaves it
     LostToHalf,
+    LostToFiveSixths,  // its end lost where the track still held old bytes
   };
   enum class Damage {
     None,
@@ -347,7 +351,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
                           // of the undo file's old bytes changed where the track still holds them
     BareUndoOldByte,      // the record a bare one (no sums, no record in the undo file), and the same byte
   };
-  enum class Then { Finished, Undone, LeftAlone, Kept, Damaged, Record, Unsure };
+  // Mended: the audio the cut left half moved under the tag the user changed since, made whole from the
+  // new version; the tag stays the user's.
+  enum class Then { Finished, Undone, LeftAlone, Mended, Kept, Damaged, Record, Unsure };
   const struct {
     const char* name;
     QByteArray newVersion;
@@ -364,7 +370,10 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"cut inside a piece", grown, 1, After::InsideAPiece, Damage::None, Then::Finished},
       {"another recording copied over it", grown, 1, After::CopiedOver, Damage::None, Then::LeftAlone},
       {"a larger one copied over it", grown, 1, After::CopiedOverLarger, Damage::None, Then::LeftAlone},
-      {"its title edited in place", grown, 1, After::EditedInPlace, Damage::None, Then::LeftAlone},
+      {"its title edited in place", grown, 1, After::EditedInPlace, Damage::None, Then::Mended},
+      {"a rating frame added, its tag grown", grown, 1, After::FrameAdded, Damage::None, Then::Mended},
+      {"put back as it was, then its title edited in place", grown, 1, After::UntouchedThenEdited, Damage::None,
+       Then::LeftAlone},
       {"edited inside the piece the cut fell into", grown, 1, After::EditedInsideTheWrittenPiece, Damage::None,
        Then::LeftAlone},
       {"renamed in its folder", grown, 1, After::Renamed, Damage::None, Then::Finished},
@@ -399,6 +408,8 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
        Then::Unsure},
       {"its title edited in place, the undo file removed", grown, 1, After::EditedInPlace, Damage::UndoGone,
        Then::Unsure},
+      {"its title edited in place, the new version removed", grown, 1, After::EditedInPlace, Damage::NewGone,
+       Then::Unsure},
       // Shorter than both versions, its bytes the write's: mended, or kept as damaged.
       {"lost to 0 B", grown, old.size() / 2, After::LostToNothing, Damage::None, Then::Finished},
       {"lost to half", grown, old.size() / 2, After::LostToHalf, Damage::None, Then::Finished},
@@ -407,6 +418,10 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
        Then::Finished},
       {"lost to 0 B, the new version removed", grown, old.size() / 2, After::LostToNothing, Damage::NewGone,
        Then::Damaged, false},
+      // The undo file gone: the new version, whole, holds the old bytes of the end both versions share.
+      {"lost to five sixths, the undo file removed", grown, old.size() / 2, After::LostToFiveSixths, Damage::UndoGone,
+       Then::Finished},
+      {"cut inside a piece, the undo file removed", grown, 1, After::InsideAPiece, Damage::UndoGone, Then::Finished},
       // A short record: the undo file's own record decides; a bare record cannot tell damage from a change.
       {"the entry cut after its layout, a byte of the undo file's old bytes changed", grown, old.size() / 2,
        After::Nothing, Damage::EntryCutUndoOldByte, Then::Finished},
@@ -446,6 +461,13 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case After::CopiedOver: users = other; break;
       case After::CopiedOverLarger: users = Mp3(1500); break;
       case After::EditedInPlace: users = QByteArray(cut.cut).replace(24, 6, "Writer"); break;  // in the tag
+      case After::UntouchedThenEdited: users = QByteArray(old).replace(24, 6, "Writer"); break;
+      case After::FrameAdded: {
+        const qint64 tag = trackfile::Id3v2Splice::TagSizeAt(cut.cut);
+        users = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}, {"POPM", QByteArray("rater\0\xc4\0\0\0\x07", 11)}}, 512) +
+                cut.cut.mid(tag);
+        break;
+      }
       case After::Renamed:
       case After::RenamedToAnotherInode:
         now = QDir(cut.folder).filePath(QStringLiteral("01 song.mp3"));
@@ -464,6 +486,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         break;
       case After::LostToNothing: ASSERT_TRUE(QFile::resize(cut.track, 0)); break;
       case After::LostToHalf: ASSERT_TRUE(QFile::resize(cut.track, cut.cut.size() / 2)); break;
+      case After::LostToFiveSixths: ASSERT_TRUE(QFile::resize(cut.track, cut.cut.size() * 5 / 6)); break;
     }
     if (!users.isEmpty() && row.after != After::EditedInsideTheWrittenPiece) {
       // As cp does it: the same file, truncated and written anew.
@@ -529,6 +552,15 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         EXPECT_EQ(settled.leftAlone, QStringList{now});
         EXPECT_TRUE(ReadFile(now) == users);
         break;
+      case Then::Mended: {
+        EXPECT_EQ(settled.finished, QStringList{now});
+        const auto tagOf = [](const QByteArray& file) { return file.left(trackfile::Id3v2Splice::TagSizeAt(file)); };
+        const QByteArray mended = ReadFile(now);
+        EXPECT_TRUE(tagOf(mended) == tagOf(users));
+        EXPECT_TRUE(mended.mid(tagOf(mended).size()) == row.newVersion.mid(tagOf(row.newVersion).size()));
+        EXPECT_TRUE(JournalFiles(Journal()).isEmpty()) << JournalFiles(Journal()).join(u' ').toStdString();
+        break;
+      }
       case Then::Kept:
       case Then::Damaged:
       case Then::Record:
@@ -549,7 +581,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
                 (row.undoNamed ? QStringList{w.undo, w.newVersion} : QStringList{w.newVersion}));
     }
     if (row.then == Then::Unsure) {
-      EXPECT_EQ(settled.damaged.at(0).files, (row.damage == Damage::UndoGone ? QStringList{w.undo} : QStringList()));
+      EXPECT_EQ(settled.damaged.at(0).files, (row.damage == Damage::UndoGone  ? QStringList{w.undo}
+                                              : row.damage == Damage::NewGone ? QStringList{w.newVersion}
+                                                                              : QStringList()));
     }
     if (row.then == Then::Record) {
       EXPECT_EQ(settled.damaged.at(0).files, QStringList{cut.entry});
