@@ -68,8 +68,8 @@
 #include "support/FuseMount.h"
 #include "support/HttpFixtureServer.h"
 #include "support/PrivateBus.h"
-#include "trackfile/FileBytes.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/journal/FileBytes.h"
 
 namespace {
 

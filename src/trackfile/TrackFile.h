@@ -3,113 +3,33 @@
 // A track's own audio file, as the rest of the program sees it: what it holds (read off the main thread,
 // once per file identity), and lyrics written into it whole. Only a local, regular audio file that may be
 // written, in a format whose tag has a lyrics field, can carry them.
+// A write leaves the track either exactly as it was or whole with the lyrics, whatever cuts it off; what
+// a cut leaves is settled at the next start, or as soon as its disk is back.
 //
-// The order of a write, and what each step leaves behind when it is cut off (a kill, a crash, a power
-// cut; a full disk or an I/O error is undone at once):
+// This header is all the rest of the program includes. Behind it stand rooms by idea, each including only
+// the rooms below it (tests/layers/test_layers.py):
 //
-//  1. The track is opened once, and checked against what the player's read saw (device, inode, size,
-//     times). Cut here: nothing exists.
-//  2. The journal (a folder of the program's own, locked by each run that uses it) records the copy by
-//     name, the copy is made, and the same entry takes its identity. Cut here: at most an empty copy that
-//     its entry names; the next start removes it.
-//  3. The complete new version is written into the copy (beside the track, or in the journal's folder),
-//     its lyrics read back, its audio compared byte for byte with the track's (where the copy shares its
-//     blocks with the track on the disk, a clone, those blocks are the track's bytes and are not read), and
-//     every other tag field by field. Cut here: a recorded copy; the next start removes it, and only that
-//     very file. A quit stops it at its next piece and removes it with its record.
-//  4a. Where the copy can be given all that the track carries (one link, owner, group, mode, extended
-//     attributes, ACL), it is, then synced and renamed over the track. The rename is atomic: the old file
-//     or the new one.
-//  4b. Otherwise the new version is synced and the track changes in place. First the undo file (in the journal's
-//  folder) takes every
-//     old byte the write will change and the new bytes of the changed range, the sums of both versions'
-//     pieces taken as they pass, and ends with the write's record; synced; the space the growth needs is
-//     reserved; then the journal records the write (sizes, the shared start and end, the pieces' sums,
-//     the track's path), with a sum of its own text. Only then are the track's bytes written, from where
-//     the versions first differ: the changed range alone when the size stays, the whole moved tail when
-//     it changes. Cut here: the track is mixed; each of its bytes is the old one or the new one at its
-//     place.
-//  5. The track, synced, is read back once and each of its pieces held against the sums the record took of
-//     the new version's bytes; the entry dropped, the copies removed, each record going only once its
-//     copy's removal (or the rename of 4a) is synced in its folder (CopyJournal::NamesDurable). A copy that
-//     cannot be removed (its share gone) stays recorded until a later settling removes it, also while its
-//     share is not mounted. What the last close of a removed copy or of a replaced track frees (a large
-//     file's pages, and its blocks, which some disks discard at once) is left until the write has
-//     answered, within its work (FileBytes::CloseLater).
+//  settle/    what cut-off writes left in the journal, finished or undone only onto the bytes they left
+//  tags/      the formats' tags and containers, read and rendered by the program or through TagLib; the
+//             store whose Write runs a write's steps
+//  journal/   a write's steps: the track held open, the new version, the rename or the write in place with
+//             its undo file, each recorded in the journal first; every byte moved through FileBytes; the
+//             file work's lanes, and the look that keeps out of a disk whose work stands still
+//  (here)     this face and the file's look: an address's local path, a file's identity, the mount table,
+//             whether a disk lies on another computer, TrackTagCache
 //
-// Who does each step: one name for each, which a grep finds; the helpers each calls are listed beside its
-// code. TagLibLyricsStore::Write runs the steps in this order, on the file work of the track's file system
-// (WriteTrack, RunWork).
+// The entry points, and where each one's order is kept beside its code:
 //
-//  1   OpenTrack::Open
-//  2   CopyJournal::MakeCopy
-//  3   FillAndCheck (TagLibLyricsStore.cpp)
-//  4a  Rename (ReplaceTrack.cpp)
-//  4b  InPlaceWrite::Write
-//  5   TrackHoldsNewVersion (InPlaceWrite.cpp); the lyrics read back and the copies removed by the callers
-//
-// Under this face: TagLibLyricsStore (the tags) calls ReplaceTrack (the new version and its place), which
-// calls InPlaceWrite (the bytes in place) and CopyJournal (the records); every byte is read and written
-// through FileBytes, on the lane of TrackWork that holds the track's file system.
-//
-// The settling of what writes left. App's StartCopyJournal calls SetJournalFolder (this run's lock),
-// then SettleLeftovers, which runs RecoverLeftovers(thisRun, fs) through RunWork for each file system the
-// journal names (LeftoversByFileSystem), and again, with this run's writes, each time a disk is mounted or
-// unmounted, so that a track whose disk comes back is mended while the program runs. RecoverLeftovers
-// takes the entries CopyJournal::EndedRunsEntries reads (this run's too with `thisRun`, but those that
-// work still running holds; an entry of a summed record holds only when its own sum does,
-// JournalText::CheckHolds). Each in-place write, by its entry or, where that is damaged, lost, or cut short
-// so that it reads as a bare record, by the summed record its undo file ends with
-// (JournalText::ReadUndoTrailer), is settled by SettleBySums::Settle, a bare record's by
-// SettleByBytes::Settle (the two kinds: JournalRecord.h); what each file was found to hold is remembered
-// while it stays as it was (ExaminedFiles), so that a mount change reads only what changed. A write settled
-// has its entry marked done (JournalRecord::kDone), then its files removed (LetFilesGo,
-// CopyJournal::RemoveCopyAt), then its entry; a track found to be the user's has that marked (kTheirs) and
-// kept so by every later settling. Each copy entry goes with CopyJournal::RemoveRecordedCopy, then
-// CopyJournal::ForgetEndedRuns; a file in the journal's folder that is none of the program's is moved out of
-// it, never removed. Once the user has closed the box of what it found (a quit that closes it does not
-// count), App calls Told, or LetGo where the user let the files of a track that is not at its path go. A
-// write whose track could not be read back where it is (RecheckWhenBack) is read again by each settling of
-// the disk it lies on while the program runs (Leftovers::landed, notLanded).
-//
-// No single file decides: a piece of the undo file or the new version is used only where it sums to
-// what the record says, and a piece of the track is old or new by its sum; a byte is the user's only
-// where intact bytes of both versions say it is neither, and where one is damaged or gone, it cannot be
-// told. The track, known by these bytes at its recorded path or in its folder, whatever its device and
-// inode now, shorter than both versions too (a file system that lost its data), is finished from
-// whichever intact file holds each piece, or undone where only the old bytes are intact; anything else
-// (another file copied over it, a tag editor's change) is the user's: left exactly as it is. An entry
-// whose own sum fails is trusted in nothing: the record its undo file ends with stands in for it, and
-// an undo file whose entry was lost settles by that record. A track that cannot be found (moved
-// elsewhere, deleted, its disk not there, not among as many files of its folder as are looked at), that
-// cannot be written now, whose bytes cannot be told, or that nothing intact is left to mend, keeps its
-// entry and the files that can mend it. What the user must know is told once for each reason, and marked
-// so only once the box was seen; a reason that holds later is told again. A bare record is settled by the
-// identity of its files and the track's bytes; a byte that neither of its files holds keeps them, and is
-// told. What a living run holds is left to it.
-//
-// The file work. Each file system has a lane of its own (RunWork): its work runs one at a time, in the
-// order asked for, and never waits for another file system's, so that a share that hangs holds only the
-// work on it. The lane knows when its work last moved a piece (FileBytes::TellMovesTo) and what file it is
-// about (TrackWork::WorkingOn).
-//
-// The quit. Every quit (the menu, its key, the main window's close, a termination signal, the session's
-// end) takes App::QuitWithoutAsking: QVXService::LetGo and the single-instance lock given back first,
-// then the windows closed and the preferences written; after the event loop, _Main waits up to 0.5 s
-// for the bus to confirm the name's release (QVXService::AwaitLetGo) and, while file work runs, calls
-// SettleForQuit: InPlaceWrite::RequestStop has a write in place end at its nearer end (Change: Forward
-// or Back), a new version being made stop (FileBytes::StopCopiesWhen in ReplaceTrack) and go with its
-// record, and a write not begun never begin; SettleForQuit waits for the writes under way as long as a
-// piece of one is read, written or synced at least every 4 s. A write that stops moving for longer (a file
-// server gone) stays in the journal, and asks nothing more of its disk (TrackWork::QuitGaveUp); the process
-// then ends at once, its open files left to a keeper (platform::ExitLeavingFilesToAKeeper). No look goes
-// into a disk whose work stands still (TrackWork::Stands). A quit never leaves a track mixed while its file
-// answers.
-//
-// While a write runs the window stays the user's: modiTunes' WriteTrackFile starts it with WriteTrack,
-// which answers once: done, or nothing of it, nor of the work it waits behind on its disk, moved for 10 s
-// (the user is told, and the file that hangs named); the write then goes on by itself and ends as above,
-// or, not begun, never begins. A write into a disk whose work hangs is refused at once (HangingWork).
+//  a look       LookAtFile (the main thread waits a moment at most), TrackTagCache::Lookup (a file read
+//               once per identity), FileSystemOf, OnNetworkFileSystem
+//  a write      WriteTrack: TrackLyricsStore::Write (TagLibLyricsStore) on the file work of the track's
+//               disk, answered once; HangingWork refuses a disk whose work hangs. The steps, each with its
+//               function: journal/ReplaceTrack.h; the wait: WriteTrack in journal/TrackWork.cpp
+//  the settling SetJournalFolder at start-up, then SettleLeftovers; Told and LetGo once the user has seen
+//               what it found; RecheckWhenBack. The steps, each with its function:
+//               settle/RecoverLeftovers.cpp
+//  the work     RunWork and WorkBusy: one lane for each file system (journal/TrackWork.cpp)
+//  the quit     SettleForQuit: its order beside it in journal/TrackWork.cpp
 
 #include <QObject>
 #include <QString>

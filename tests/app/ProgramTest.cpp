@@ -36,8 +36,8 @@
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
-#include "trackfile/CopyJournal.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/journal/CopyJournal.h"
 #include "util/modVersion.h"
 
 namespace {

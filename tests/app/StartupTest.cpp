@@ -48,8 +48,8 @@
 #include "support/SmallDisk.h"
 #include "support/Wait.h"
 #include "support/WindowScript.h"
-#include "trackfile/CopyJournal.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/journal/CopyJournal.h"
 #include "ui/main/winFloatingLyrics.h"
 #include "ui/main/winMain.h"
 #include "ui/prefs/winPrefs.h"
@@ -750,7 +750,7 @@ void OlderRunsCutOffWrite(const QString& journal, const QString& track, const QB
   ::fstat(undo.fd, &u);
   ::fstat(made.fd, &m);
   ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &t), 0);
-  journal_::InPlace w;
+  trackfile::JournalRecord::InPlace w;
   w.track = track;
   w.trackDevice = t.st_dev;
   w.trackInode = t.st_ino;
@@ -775,14 +775,14 @@ void OlderRunsCutOffWrite(const QString& journal, const QString& track, const QB
 
 // A write in place into `track` (of a song made of `sound`) cut off by a kill once its first megabyte was
 // written, as this version records it: the undo file in the journal, the new version beside the track.
-trackfile::CopyJournal::InPlace CutOffWrite(const QString& journal, const QString& track, char sound) {
+trackfile::JournalRecord::InPlace CutOffWrite(const QString& journal, const QString& track, char sound) {
   QByteArray old(3 << 20, Qt::Uninitialized);
   for (qsizetype i = 0; i < old.size(); ++i) old[i] = char(i * 31 + i / 4099 + sound);
   const QByteArray fresh = "the new song's tag" + old.mid(10);
   testsupport::audio::WriteFile(QFileInfo(track).path(), QFileInfo(track).fileName(), old);
   EXPECT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
   EXPECT_TRUE(testsupport::CutOffWriteInPlace(track, fresh, 1));
-  trackfile::CopyJournal::InPlace written;
+  trackfile::JournalRecord::InPlace written;
   for (const trackfile::CopyJournal::Entry& entry : trackfile::CopyJournal::EndedRunsEntries())
     if (entry.inPlace && entry.inPlace->track == track) written = *entry.inPlace;
   trackfile::SetJournalFolder(QString());
@@ -901,8 +901,8 @@ TEST_F(StartupTest, TheBoxOfADeletedTrackLetsItsLeftoversGoAndNamesTheFilesFound
   ASSERT_TRUE(QDir().mkpath(music));
   const QString deleted = QDir(music).filePath(QStringLiteral("deleted.mp3"));
   const QString damaged = QDir(music).filePath(QStringLiteral("damaged.mp3"));
-  const trackfile::CopyJournal::InPlace gone = CutOffWrite(journal, deleted, 'd');
-  const trackfile::CopyJournal::InPlace hurt = CutOffWrite(journal, damaged, 'h');
+  const trackfile::JournalRecord::InPlace gone = CutOffWrite(journal, deleted, 'd');
+  const trackfile::JournalRecord::InPlace hurt = CutOffWrite(journal, damaged, 'h');
   ASSERT_FALSE(gone.undo.isEmpty() || hurt.undo.isEmpty());
   ASSERT_TRUE(QFile::remove(deleted));
   // Neither the new bytes still to write nor the old ones to put back are intact anywhere.
@@ -946,7 +946,7 @@ TEST_F(StartupTest, EachStartTellsTheCauseThatHoldsNowOnce) {
   testsupport::SmallDisk disk(stick, "64m");
   ASSERT_TRUE(disk.Mounted());
   const QString track = QDir(stick).filePath(QStringLiteral("song.mp3"));
-  const trackfile::CopyJournal::InPlace cut = CutOffWrite(journal, track, 's');
+  const trackfile::JournalRecord::InPlace cut = CutOffWrite(journal, track, 's');
   ASSERT_FALSE(cut.undo.isEmpty());
   const QString aside = QDir(stick).filePath(QStringLiteral("elsewhere/song.mp3"));
   ASSERT_TRUE(QDir().mkpath(QFileInfo(aside).path()) && QFile::rename(track, aside));
@@ -999,7 +999,7 @@ TEST_F(StartupTest, TheBoxOfTracksKeptSaysWhyForEach) {
   const QString music = home_.filePath(QStringLiteral("music"));
   ASSERT_TRUE(QDir().mkpath(music));
   const QString changed = QDir(music).filePath(QStringLiteral("朝の歌.mp3"));
-  const trackfile::CopyJournal::InPlace cut = CutOffWrite(journal, changed, 'c');
+  const trackfile::JournalRecord::InPlace cut = CutOffWrite(journal, changed, 'c');
   ASSERT_TRUE(QFile::remove(cut.undo));
   ChangeByte(changed, 10);
   testsupport::BoxPicture box(QStringLiteral("app"), QStringLiteral("tracks-kept-for-each-cause.png"));
@@ -1030,7 +1030,8 @@ TEST_F(StartupTest, OnlyWhatWasKeptForATrackThatIsNotAtItsPathIsOfferedForRemova
                       MS_REMOUNT | (on ? static_cast<unsigned long>(MS_RDONLY) : 0UL), nullptr),
               0);
   };
-  const trackfile::CopyJournal::InPlace stuck = CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("a.mp3")), 'a');
+  const trackfile::JournalRecord::InPlace stuck =
+      CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("a.mp3")), 'a');
   readOnly(true);
   {
     testsupport::DialogScript dialogs;
@@ -1042,11 +1043,12 @@ TEST_F(StartupTest, OnlyWhatWasKeptForATrackThatIsNotAtItsPathIsOfferedForRemova
   }
 
   readOnly(false);
-  const trackfile::CopyJournal::InPlace second =
+  const trackfile::JournalRecord::InPlace second =
       CutOffWrite(journal, QDir(disk).filePath(QStringLiteral("b.mp3")), 'b');
   const QString music = home_.filePath(QStringLiteral("music"));
   ASSERT_TRUE(QDir().mkpath(music));
-  const trackfile::CopyJournal::InPlace gone = CutOffWrite(journal, QDir(music).filePath(QStringLiteral("c.mp3")), 'c');
+  const trackfile::JournalRecord::InPlace gone =
+      CutOffWrite(journal, QDir(music).filePath(QStringLiteral("c.mp3")), 'c');
   ASSERT_TRUE(QFile::remove(gone.track));
   readOnly(true);
   if (winMain* main = winMain::existing()) main->hide();
@@ -1099,7 +1101,7 @@ TEST_F(StartupTest, AnythingNotTheProgramsWhereAnUndoFileGoesIsMovedOutAndNamedO
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const QString track = QDir(music).filePath(QString::fromLatin1(row.name) + QStringLiteral(".mp3"));
-    const trackfile::CopyJournal::InPlace w = CutOffWrite(journal, track, 'u');
+    const trackfile::JournalRecord::InPlace w = CutOffWrite(journal, track, 'u');
     const QByteArray fresh = testsupport::audio::ReadFile(w.newVersion);
     const QByteArray undo = QFile::encodeName(w.undo);
     // Made while the undo file still is (another inode), then put in its place.

@@ -26,10 +26,10 @@
 #include "support/LoopDisk.h"
 #include "support/SmallDisk.h"
 #include "support/SshShare.h"
-#include "trackfile/AudioPayload.h"
-#include "trackfile/FileAttributes.h"
-#include "trackfile/Id3v2Splice.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/journal/FileAttributes.h"
+#include "trackfile/tags/AudioPayload.h"
+#include "trackfile/tags/Id3v2Splice.h"
 
 namespace {
 

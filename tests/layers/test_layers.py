@@ -3,7 +3,8 @@
 A folder includes its own files and the floors below it, never a floor above: a window reaches a
 lower floor's interface (SearchWindowLink, SearchWindowHost, MenuHandler, the preferences' change
 notice) and registers itself there. Floors, top to bottom; folders on one floor may include each other.
-A new folder gets its floor here first.
+A new folder gets its floor here first. The rooms of ui/ and trackfile/ are folders of their own; the
+rest of the program reaches trackfile's rooms through its face alone.
 
 Inside a folder, a module is its header and its units (Name.h, Name.cpp, Name_part.cpp): when a file
 of one module includes another's header and a file of that one, however far round, includes the
@@ -25,12 +26,22 @@ FLOORS = [
     ["ui/menus"],
     ["search", "download"],
     ["player", "net"],
+    ["trackfile/settle"],
+    ["trackfile/tags"],
+    ["trackfile/journal"],
     ["trackfile", "controls"],
     ["prefs"],
     ["sites"],
     ["util"],
     ["platform", "resources"],
 ]
+
+# Folders of rooms: each room (ui/main, trackfile/tags) is a folder of its own with its own floor, so that
+# an include between rooms that reaches up, and so every circle between them, is caught.
+ROOMED = {"ui", "trackfile"}
+
+# A folder whose rooms stand behind one face: the rest of src/ includes that header alone.
+FACES = {"trackfile": "trackfile/TrackFile.h"}
 
 # The debug log serves every floor, the lowest too: an include of it neither reaches up nor closes a circle.
 EVERY_FLOOR = {"util/DebugLog.h"}
@@ -75,7 +86,7 @@ def folder_of(path):
     parts = path.split("/")
     if len(parts) < 2:
         return None
-    return "/".join(parts[:2]) if parts[0] == "ui" and len(parts) > 2 else parts[0]
+    return "/".join(parts[:2]) if parts[0] in ROOMED and len(parts) > 2 else parts[0]
 
 
 def includes(root):
@@ -165,6 +176,15 @@ class LayeringTest(unittest.TestCase):
         self.assertEqual(set(), found - KNOWN, "includes that reach a floor above")
         self.assertEqual(set(), KNOWN - found, "listed includes that no longer occur")
 
+    def test_only_the_face_is_included_from_outside(self):
+        found = set()
+        for rel, targets in includes(SRC):
+            for folder, face in FACES.items():
+                if rel.startswith(folder + "/"):
+                    continue
+                found |= {f"{rel} -> {t}" for t in targets if t.startswith(folder + "/") and t != face}
+        self.assertEqual(set(), found, "includes behind a face")
+
     def test_no_circle_of_includes_inside_a_folder(self):
         found = circles()
         new = set(found) - KNOWN_CIRCLES
@@ -202,11 +222,21 @@ class CircleCheckTest(unittest.TestCase):
     def test_circles_in_small_trees(self):
         for what, files, expected in self.CASES:
             with self.subTest(what), tempfile.TemporaryDirectory() as root:
-                for path, targets in files.items():
-                    os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-                    with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                        f.write("#pragma once\n" + "".join(f'#include "{t}"\n' for t in targets) + "#include <QString>\n")
+                write_tree(root, files)
                 self.assertEqual(expected, circles(root))
+
+    def test_a_circle_between_rooms_reaches_up(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {"trackfile/journal/A.cpp": ["trackfile/tags/B.h", "trackfile/TrackFile.h"],
+                              "trackfile/tags/B.cpp": ["trackfile/journal/A.h"], "trackfile/TrackFile.h": []})
+            self.assertEqual(({"trackfile/journal/A.cpp -> trackfile/tags/B.h"}, set()), upward_includes(root))
+
+
+def write_tree(root, files):
+    for path, targets in files.items():
+        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+            f.write("#pragma once\n" + "".join(f'#include "{t}"\n' for t in targets) + "#include <QString>\n")
 
 
 if __name__ == "__main__":

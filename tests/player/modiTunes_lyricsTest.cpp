@@ -24,8 +24,8 @@
 #include "support/FuseMount.h"
 #include "support/LaunchablePlayer.h"
 #include "support/SmallDisk.h"
-#include "trackfile/InPlaceWrite.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/journal/InPlaceWrite.h"
 
 using testsupport::FakeMprisPlayer;
 using testsupport::audio::ReadFile;
@@ -746,6 +746,9 @@ TEST_F(LyricsTest, AFileThatDoesNotAnswerIsToldAndItsWriteEndsWhenItAnswers) {
   EXPECT_EQ(said.value(said.size() - 1),
             U(u8"応答しなかった曲のファイルへの書き込みが終わり、《夜の歌》に歌詞を設定しました"));
   EXPECT_EQ(dialogs_.Shown().size(), 1);
+  // The next write into the disk goes as any other: on a busy machine a real write can take longer than
+  // the short time-out above, and would then be told as not answering.
+  modiTunes::Timings.fileNoAnswerMs = modiTunes::Timing{}.fileNoAnswerMs;
   modPrefs::itunes_overwrite = 1;
   EXPECT_EQ(modiTunes::SetLyrics(kLyrics + "!", "Title", "Artist", true), kSet);
   modiTunes::SetPlatform(nullptr, nullptr);

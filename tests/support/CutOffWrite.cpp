@@ -10,11 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "trackfile/AudioPayload.h"
-#include "trackfile/CopyJournal.h"
-#include "trackfile/FileBytes.h"
-#include "trackfile/InPlaceWrite.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/journal/CopyJournal.h"
+#include "trackfile/journal/FileBytes.h"
+#include "trackfile/journal/InPlaceWrite.h"
+#include "trackfile/tags/AudioPayload.h"
 
 namespace testsupport {
 

@@ -16,8 +16,8 @@
 
 #include "support/AudioFixtures.h"
 #include "support/QtGTest.h"
-#include "trackfile/AudioFileStart.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/tags/AudioFileStart.h"
 
 namespace {
 

@@ -1,0 +1,99 @@
+#include "trackfile/tags/TagLibFiles.h"
+
+#include <taglib/apefile.h>
+#include <taglib/asffile.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavpackfile.h>
+
+#include <QFile>
+#include <algorithm>
+
+#include "trackfile/tags/Id3v2Splice.h"
+
+namespace trackfile {
+
+BoundedStream::BoundedStream(const QString& path, qint64 budget)
+    : TagLib::FileStream(QFile::encodeName(path).constData(), true), left_(budget) {}
+
+TagLib::ByteVector BoundedStream::readBlock(unsigned long length) {
+  if (qint64(length) > left_) exhausted_ = true;
+  const TagLib::ByteVector block =
+      left_ > 0 ? TagLib::FileStream::readBlock(static_cast<unsigned long>(std::min<qint64>(length, left_)))
+                : TagLib::ByteVector();
+  left_ -= block.size();
+  return block;
+}
+
+QByteArray ReadId3v2Head(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  const QByteArray head = f.read(Id3v2Splice::kHeaderSize);
+  const qint64 size = Id3v2Splice::TagSizeAt(head);
+  return size > 0 ? head + f.read(size - head.size()) : QByteArray();
+}
+
+ParsedId3v2::ParsedId3v2(const Id3v2Splice::RawTag& tag) {
+  TagLib::ID3v2::Header version;
+  version.setMajorVersion(static_cast<unsigned int>(tag.major));
+  const TagLib::ID3v2::Header* header = &version;
+  for (const Id3v2Splice::RawFrame& f : tag.frames) {
+    const QByteArray bytes = tag.Frame(f);
+    TagLib::ID3v2::Frame* frame = TagLib::ID3v2::FrameFactory::instance()->createFrame(
+        TagLib::ByteVector(bytes.constData(), static_cast<unsigned int>(bytes.size())), header);
+    if (frame) tag_.addFrame(frame);
+  }
+}
+
+TagLib::PropertyMap FrameProperties(const Id3v2Splice::RawTag& tag, const Id3v2Splice::RawFrame& frame) {
+  Id3v2Splice::RawTag one = tag;
+  one.frames = {frame};
+  ParsedId3v2 parsed(one);
+  return parsed.Tag()->properties();
+}
+
+namespace {
+
+// The Ogg codec of a stream: the first packet names it.
+std::unique_ptr<TagLib::File> OpenOgg(TagLib::IOStream* stream) {
+  stream->seek(0);
+  const TagLib::ByteVector page = stream->readBlock(27 + 255 + 8);
+  stream->seek(0);
+  if (page.size() < 28) return nullptr;
+  const TagLib::ByteVector packet = page.mid(27 + static_cast<unsigned char>(page[26]));
+  if (packet.startsWith("\x01vorbis")) return std::make_unique<TagLib::Ogg::Vorbis::File>(stream, false);
+  if (packet.startsWith("OpusHead")) return std::make_unique<TagLib::Ogg::Opus::File>(stream, false);
+  if (packet.startsWith("Speex   ")) return std::make_unique<TagLib::Ogg::Speex::File>(stream, false);
+  if (packet.startsWith("\x7f"
+                        "FLAC"))
+    return std::make_unique<TagLib::Ogg::FLAC::File>(stream, false);
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TagLib::File> OpenTagFile(TagLib::IOStream* stream, AudioKind kind) {
+  auto* frames = TagLib::ID3v2::FrameFactory::instance();
+  switch (kind) {
+    case AudioKind::Mpeg: return std::make_unique<TagLib::MPEG::File>(stream, frames, false);
+    case AudioKind::Flac: return std::make_unique<TagLib::FLAC::File>(stream, frames, false);
+    case AudioKind::Ogg: return OpenOgg(stream);
+    case AudioKind::Mp4: return std::make_unique<TagLib::MP4::File>(stream, false);
+    case AudioKind::Ape: return std::make_unique<TagLib::APE::File>(stream, false);
+    case AudioKind::WavPack: return std::make_unique<TagLib::WavPack::File>(stream, false);
+    case AudioKind::Asf: return std::make_unique<TagLib::ASF::File>(stream, false);
+    case AudioKind::Wave:
+    case AudioKind::Aiff:
+    case AudioKind::None: break;
+  }
+  return nullptr;
+}
+
+}  // namespace trackfile

@@ -1,0 +1,1146 @@
+// Lyrics written into audio files: they read back, and every other piece of metadata and every byte of
+// audio stays as it was.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPair>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
+
+#include "support/AudioFixtures.h"
+#include "support/CloningDisk.h"
+#include "support/QtGTest.h"
+#include "support/SmallDisk.h"
+#include "trackfile/TrackFile.h"
+#include "trackfile/journal/FileBytes.h"
+#include "trackfile/tags/FlacBlocks.h"
+#include "trackfile/tags/Id3v2Splice.h"
+#include "trackfile/tags/Mp4Items.h"
+
+namespace {
+
+using namespace testsupport::audio;
+namespace Id3v2Splice = trackfile::Id3v2Splice;
+
+// --- what must not change, per format ---
+
+QList<QByteArray> Mp3Rest(const QByteArray& file) {
+  QList<QByteArray> rest;
+  const qint64 size = Id3v2Splice::TagSizeAt(file);
+  if (size > 0) {
+    const auto tag = Id3v2Splice::Parse(file.left(size), nullptr);
+    if (!tag) return {"unreadable tag"};
+    rest << file.mid(3, 3);  // version and flags
+    bool lyricsSkipped = false;
+    for (const auto& f : tag->frames) {
+      if (f.id == "USLT" && !lyricsSkipped) {
+        lyricsSkipped = true;
+        continue;
+      }
+      rest << tag->Frame(f);
+    }
+  }
+  rest << file.mid(size);  // audio and any ID3v1 tag
+  return rest;
+}
+
+QStringList XiphFieldsBut(const QByteArray& comment, const QString& skipped) {
+  qint64 pos = 0;
+  const quint32 vendorSize = ReadLittleEndian32(comment, pos);
+  QStringList fields{QString::fromUtf8(comment.mid(4, vendorSize))};
+  pos = 4 + vendorSize;
+  const quint32 count = ReadLittleEndian32(comment, pos);
+  pos += 4;
+  for (quint32 i = 0; i < count; ++i) {
+    const quint32 n = ReadLittleEndian32(comment, pos);
+    const QString field = QString::fromUtf8(comment.mid(pos + 4, n));
+    if (!field.startsWith(skipped + '=', Qt::CaseInsensitive)) fields << field;
+    pos += 4 + n;
+  }
+  std::sort(fields.begin() + 1, fields.end());  // the library keeps fields sorted by name
+  return fields;
+}
+
+QList<QByteArray> FlacRest(const QByteArray& file) {
+  QList<QByteArray> rest;
+  qint64 pos = 4;
+  bool last = false;
+  while (!last && pos + 4 <= file.size()) {
+    const quint8 head = static_cast<quint8>(file.at(pos));
+    last = head & 0x80;
+    const qint64 size = ReadBigEndian32(file, pos) & 0xffffff;
+    const QByteArray data = file.mid(pos + 4, size);
+    if ((head & 0x7f) == 4)
+      rest << XiphFieldsBut(data, QStringLiteral("LYRICS")).join('\n').toUtf8();
+    else if ((head & 0x7f) != 1)  // padding may change
+      rest << QByteArray(1, static_cast<char>(head & 0x7f)) + data;
+    pos += 4 + size;
+  }
+  std::sort(rest.begin(), rest.end());  // the comment block may move
+  rest << file.mid(pos);
+  return rest;
+}
+
+QList<QByteArray> OggRest(const QByteArray& file) {
+  QList<QByteArray> packets = OggPackets(file);
+  if (packets.size() > 1) packets[1] = XiphFieldsBut(packets[1].mid(7), QStringLiteral("LYRICS")).join('\n').toUtf8();
+  return packets;
+}
+
+// The comment block keeps its header byte (its type, and its last-block mark, which a decoder needs).
+QList<QByteArray> OggFlacRest(const QByteArray& file) {
+  QList<QByteArray> packets = OggPackets(file);
+  if (packets.size() > 1)
+    packets[1] = packets[1].left(1) + XiphFieldsBut(packets[1].mid(4), QStringLiteral("LYRICS")).join('\n').toUtf8();
+  return packets;
+}
+
+// Every atom outside the tag, chunk offsets taken relative to the audio, and the tag's other items.
+void Mp4Atoms(const QByteArray& file, qint64 from, qint64 to, const QByteArray& path, qint64 audioAt,
+              QList<QByteArray>* out) {
+  static const QList<QByteArray> containers{"moov", "trak", "mdia", "minf", "stbl", "dinf"};
+  for (qint64 pos = from; pos + 8 <= to;) {
+    const qint64 size = ReadBigEndian32(file, pos);
+    const QByteArray name = file.mid(pos + 4, 4);
+    if (size < 8) return out->append("bad atom");
+    if (containers.contains(name)) {
+      Mp4Atoms(file, pos + 8, pos + size, path + '/' + name, audioAt, out);
+    } else if (name == "stco") {
+      QByteArray offsets;
+      for (quint32 i = 0; i < ReadBigEndian32(file, pos + 12); ++i)
+        offsets += QByteArray::number(ReadBigEndian32(file, pos + 16 + 4 * i) - audioAt) + ',';
+      out->append(path + "/stco " + offsets);
+    } else if (name != "udta") {
+      out->append(path + '/' + file.mid(pos + 4, size - 4));
+    }
+    pos += size;
+  }
+}
+
+QList<QByteArray> M4aRest(const QString& path) {
+  const QByteArray file = ReadFile(path);
+  const qint64 audioAt = file.indexOf("mdat") + 4;
+  QList<QByteArray> rest;
+  Mp4Atoms(file, 0, file.size(), QByteArray(), audioAt, &rest);
+  TagLib::MP4::File mp4(QFile::encodeName(path).constData(), false);
+  TagLib::PropertyMap properties = mp4.properties();
+  properties.erase("LYRICS");
+  rest << QByteArray::fromStdString(properties.toString().to8Bit(true));
+  return rest;
+}
+
+// What mutagen shows of an ASF file but its lyrics, and every byte after its header.
+QList<QByteArray> AsfRest(const QString& path) {
+  QList<QByteArray> rest;
+  for (const QString& line : MutagenTags(path)) rest << line.toUtf8();
+  const QByteArray file = ReadFile(path);
+  rest << file.mid(qint64(ReadLittleEndian32(file, 16)));
+  return rest;
+}
+
+::testing::AssertionResult Wrote(const trackfile::WriteResult& result) {
+  if (result.Written()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not written: " << result.reason.toStdString();
+}
+
+QString UrlOf(const QString& path) {
+  return QUrl::fromLocalFile(path).toString();
+}
+
+const QString kNewLyrics = U(u8"君の名を呼ぶ\nCall your name\n\n二番 — 𠮷野家");
+
+struct Case {
+  const char* name;
+  const char* file;
+  std::function<QByteArray()> make;
+  QString oldLyrics;
+  std::function<QList<QByteArray>(const QString& path)> rest;
+};
+
+QList<Case> Cases() {
+  auto bytes = [](auto fn) { return [fn](const QString& p) { return fn(ReadFile(p)); }; };
+  const QList<Id3Frame> v23Frames{
+      {"TIT2", Id3Text("Song")},        {"TPE1", Id3Text(U(u8"歌手"), 1)},
+      {"TYER", Id3Text("2004")},        {"TDAT", Id3Text("1205")},  // kept although ID3v2.4 has no such frame
+      {"USLT", Id3Lyrics("old words")}, {"TXXX", Id3Text(QString::fromLatin1("MOOD\0calm", 9))}};
+  const QList<Id3Frame> v24Frames{{"TIT2", Id3Text(U(u8"夜"), 1)}, {"TDRC", Id3Text("2024-01-02")}};
+  return {
+      {"mp3_id3v23_with_id3v1", "a.mp3",
+       [=]() -> QByteArray { return Id3Tag(3, v23Frames, 16) + MpegAudio() + Id3v1("Song", "Singer"); }, "old words",
+       bytes(Mp3Rest)},
+      {"mp3_id3v24_growing", "b.mp3", [=]() -> QByteArray { return Id3Tag(4, v24Frames, 0) + MpegAudio(); }, QString(),
+       bytes(Mp3Rest)},
+      {"mp3_without_tag", "c.mp3", []() -> QByteArray { return MpegAudio() + Id3v1("Plain", "Artist"); }, QString(),
+       bytes([](const QByteArray& f) { return QList<QByteArray>{f.mid(Id3v2Splice::TagSizeAt(f))}; })},
+      {"flac", "d.flac",
+       []() -> QByteArray {
+         return Flac({{"TITLE", "Song"}, {"ARTIST", U(u8"歌手")}, {"LYRICS", "old words"}});
+       },
+       "old words", bytes(FlacRest)},
+      {"ogg_vorbis", "e.ogg",
+       []() -> QByteArray {
+         return OggVorbis({{"TITLE", "Song"}, {"ALBUM", "Album"}});
+       },
+       QString(), bytes(OggRest)},
+      {"m4a", "f.m4a", []() -> QByteArray { return M4a(U(u8"夜"), "Band"); }, QString(), M4aRest},
+      {"ogg_flac", "g.oga",
+       []() -> QByteArray {
+         return OggFlac({{"TITLE", "Song"}, {"LYRICS", "old words"}});
+       },
+       "old words", bytes(OggFlacRest)},
+      {"wma_without_tags", "i.wma", []() -> QByteArray { return Asf(); }, QString(), AsfRest},
+      // Old lyrics in the metadata library, as a tagger puts an attribute with a language there.
+      {"wma_lyrics_in_the_library", "j.wma",
+       []() -> QByteArray {
+         return Encoded("wma", {QStringLiteral("-c:a"), QStringLiteral("wmav2")}, R"(
+import sys
+from mutagen.asf import ASF, ASFUnicodeAttribute
+f = ASF(sys.argv[1])
+f['WM/Lyrics'] = [ASFUnicodeAttribute('old words', language=0)]
+f['WM/Genre'] = ['Rock']
+f.save()
+)");
+       },
+       "old words", AsfRest},
+      {"ogg_flac_comment_last", "h.oga",
+       []() -> QByteArray {
+         return OggFlacCommentLast({{"TITLE", U(u8"夜")}});
+       },
+       QString(), bytes(OggFlacRest)},
+  };
+}
+
+class TagLibLyricsStoreTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir_;
+  trackfile::TagLibLyricsStore store_;
+};
+
+TEST_F(TagLibLyricsStoreTest, WritesOnlyTheLyricsInEveryFormat) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const QString path = WriteFile(dir_.path(), QString::fromLatin1(c.file), c.make());
+    const auto before = store_.Read(UrlOf(path));
+    ASSERT_TRUE(before.canCarry) << before.reason.toStdString();
+    EXPECT_EQ(before.lyrics, c.oldLyrics);
+    const QList<QByteArray> rest = c.rest(path);
+    EXPECT_FALSE(rest.isEmpty());
+
+    EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), kNewLyrics)));
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+    EXPECT_TRUE(c.rest(path) == rest);
+
+    // A second, longer write replaces the first rather than adding to it.
+    const QString longer = kNewLyrics.repeated(200);
+    EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), longer)));
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, longer);
+    EXPECT_TRUE(c.rest(path) == rest);
+  }
+}
+
+struct stat Stat(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+  return st;
+}
+
+TEST_F(TagLibLyricsStoreTest, ANewFileReplacesTheOldOneWhichAPlayerKeepsReadingUndisturbed) {
+  // The administrator can give the file away, as a shared music folder has it; others keep their own.
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const QString path = WriteFile(dir_.path(), QString::fromLatin1(c.file), c.make());
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    if (root) {
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    const QByteArray old = ReadFile(path);
+    const QList<QByteArray> rest = c.rest(path);
+    const struct stat before = Stat(path);
+    QFile player(path);
+    ASSERT_TRUE(player.open(QIODevice::ReadOnly));
+    ASSERT_EQ(player.read(16), old.left(16));
+
+    EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), kNewLyrics)));
+    EXPECT_TRUE(player.readAll() == old.mid(16));  // the old file to its end, as it was
+    const struct stat after = Stat(path);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(after.st_uid, 65534u);
+      EXPECT_EQ(after.st_gid, 65534u);
+    }
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+    EXPECT_TRUE(c.rest(path) == rest);
+    EXPECT_TRUE(QDir(dir_.path()).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
+TEST_F(TagLibLyricsStoreTest, LinkedFilesKeepTheirLinks) {
+  const QByteArray mp3 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
+  // Through a symbolic link: the link stays, the file it names gets the lyrics.
+  const QString target = WriteFile(dir_.path(), "target.mp3", mp3);
+  const QString link = dir_.filePath("link.mp3");
+  ASSERT_TRUE(QFile::link(target, link));
+  EXPECT_TRUE(Wrote(store_.Write(UrlOf(link), kNewLyrics)));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(store_.Read(UrlOf(target)).lyrics, kNewLyrics);
+
+  // A file with a second name changes where it is, so that both names keep showing one file.
+  const QString first = WriteFile(dir_.path(), "first.mp3", mp3);
+  const QString second = dir_.filePath("second.mp3");
+  ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+  EXPECT_TRUE(Wrote(store_.Write(UrlOf(first), kNewLyrics)));
+  EXPECT_EQ(Stat(first).st_ino, Stat(second).st_ino);
+  EXPECT_EQ(store_.Read(UrlOf(second)).lyrics, kNewLyrics);
+  EXPECT_TRUE(Mp3Rest(ReadFile(second)) == Mp3Rest(mp3));
+}
+
+TEST_F(TagLibLyricsStoreTest, InAFolderThatCannotBeWrittenTheFileChangesWhereItIs) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the administrator may write every folder";
+  const QByteArray mp3 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
+  QDir(dir_.path()).mkdir("locked");
+  const QString path = WriteFile(dir_.filePath("locked"), "a.mp3", mp3);
+  const ino_t inode = Stat(path).st_ino;
+  ASSERT_TRUE(QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+  EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), kNewLyrics)));
+  EXPECT_EQ(Stat(path).st_ino, inode);
+  EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+  EXPECT_TRUE(Mp3Rest(ReadFile(path)) == Mp3Rest(mp3));
+  QFile::setPermissions(dir_.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Where the lyrics fit the tag and the audio keeps its place, the new version is a clone of the track on
+// a disk that clones: afterwards the track shares its audio's blocks with a clone made of it before, and
+// holds the lyrics (as the tag library and mutagen read them) and all else as it was; on a disk that does
+// not clone it shares nothing. Renamed over the track, or written in place (a second link).
+TEST_F(TagLibLyricsStoreTest, WhereTheLyricsFitTheTagADiskThatClonesKeepsTheAudiosBlocks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "disks of its own need the administrator";
+  const QString lyrics = QStringLiteral("夜の歌");
+  const struct {
+    const char* name;
+    const char* file;
+    QByteArray bytes;
+    qint64 audio;  // how many bytes at the end the audio is
+    std::function<QList<QByteArray>(const QByteArray&)> rest;
+  } rows[] = {
+      {"mp3", "a.mp3", Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 512) + MpegAudio().repeated(400),
+       MpegAudio().repeated(400).size(), Mp3Rest},
+      {"flac", "b.flac", Flac({{"TITLE", "Song"}}) + QByteArray(1 << 20, '\x5a'), 1 << 20, FlacRest},
+  };
+  const testsupport::SmallDisk plain(dir_.filePath(QStringLiteral("tmpfs")), "16m");
+  ASSERT_TRUE(plain.Mounted());
+  testsupport::OnEachDisk(dir_.filePath(QStringLiteral("tmpfs")), [&](const QString& folder, bool clones) {
+    for (const auto& row : rows)
+      for (const bool linked : {false, true}) {
+        SCOPED_TRACE(std::string(row.name) + (linked ? ", a second link" : ""));
+        const QString path = WriteFile(folder, QString::fromLatin1(row.file), row.bytes);
+        const QString second = path + QStringLiteral(".2"), keptPath = path + QStringLiteral(".kept");
+        if (linked) {
+          ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+        }
+        const int track = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const int kept = ::open(QFile::encodeName(keptPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(trackfile::FileBytes::CopyRange(track, 0, row.bytes.size(), kept, 0, false), 0);
+        ::close(track);
+
+        EXPECT_TRUE(Wrote(store_.Write(UrlOf(path), lyrics)));
+        const QByteArray written = ReadFile(path);
+        EXPECT_EQ(written.size(), row.bytes.size());
+        EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, lyrics);
+        EXPECT_EQ(MutagenLyrics(path), lyrics);
+        EXPECT_TRUE(row.rest(written) == row.rest(row.bytes));
+        // From the first block the tag does not reach, to the end.
+        const int now = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const QList<trackfile::FileBytes::Range> shared = trackfile::FileBytes::SameBlocks(kept, now);
+        if (clones) {
+          ASSERT_FALSE(shared.isEmpty());
+          EXPECT_LE(shared.last().from, (written.size() - row.audio + 4095) / 4096 * 4096);
+          EXPECT_GE(shared.last().to, written.size());
+        } else {
+          EXPECT_TRUE(shared.isEmpty());
+        }
+        ::close(now);
+        ::close(kept);
+        for (const QString& name : {path, second, keptPath}) QFile::remove(name);
+      }
+  });
+}
+
+// Players do not all encode their addresses: a blank, a percent sign or kana written as they are in a
+// file: address name the file they spell, as the encoded address does.
+TEST_F(TagLibLyricsStoreTest, AFileAddressWrittenAsItIsNamesTheFileItSpells) {
+  const QByteArray mp3 = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
+  for (const char* name : {"a b.mp3", "100% rain.mp3", "歌 1.mp3"}) {
+    SCOPED_TRACE(name);
+    const QString path = WriteFile(dir_.path(), name, mp3);
+    const QString raw = QStringLiteral("file://") + path;
+    EXPECT_TRUE(store_.Read(raw).canCarry) << store_.Read(raw).reason.toStdString();
+    EXPECT_TRUE(Wrote(store_.Write(raw, kNewLyrics)));
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+  }
+}
+
+TEST_F(TagLibLyricsStoreTest, Mp3KeepsTagVersionAndAddsNoId3v1) {
+  const QString tagged = WriteFile(dir_.path(), "v3.mp3", Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 0) + MpegAudio());
+  ASSERT_TRUE(Wrote(store_.Write(UrlOf(tagged), kNewLyrics)));
+  QByteArray file = ReadFile(tagged);
+  EXPECT_EQ(file.mid(0, 4), QByteArray("ID3\x03"));
+  EXPECT_FALSE(file.right(128).startsWith("TAG"));
+
+  // A file without any tag gets a new ID3v2.4 tag in front and nothing at its end.
+  const QString bare = WriteFile(dir_.path(), "bare.mp3", MpegAudio());
+  ASSERT_TRUE(Wrote(store_.Write(UrlOf(bare), kNewLyrics)));
+  file = ReadFile(bare);
+  EXPECT_EQ(file.mid(0, 4), QByteArray("ID3\x04"));
+  EXPECT_TRUE(file.endsWith(MpegAudio()));
+}
+
+TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
+  const QByteArray mp3 = Id3Tag(4, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
+  const QString readOnly = WriteFile(dir_.path(), "ro.mp3", mp3);
+  QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  const QString musepack = WriteFile(dir_.path(), "m.mpc", QByteArray("MPCK") + QByteArray(32, '\0'));
+  // Its only block after the stream information is padding, marked last.
+  QByteArray uncommented = OggFlacCommentLast({{"TITLE", "Song"}});
+  const qint64 secondPage = uncommented.indexOf("OggS", 1);
+  uncommented[secondPage + 28] = '\x81';
+  SetOggChecksum(uncommented, secondPage);
+  const QString oggFlac = WriteFile(dir_.path(), "u.oga", uncommented);
+  QDir(dir_.path()).mkdir("folder.mp3");
+
+  using B = trackfile::NoLyricsBecause;
+  const struct {
+    const char* name;
+    QString url;
+    QString reason;
+    B because;  // what the user is told
+  } rows[] = {
+      {"read-only file", UrlOf(readOnly), "the file is read-only", B::ReadOnly},
+      {"stream", "http://radio.example/stream.mp3", "not a local file address", B::NotLocal},
+      {"other host", "file://server/music/a.mp3", "a file on another host", B::NotLocal},
+      {"missing file", UrlOf(dir_.path() + "/none.mp3"), "the file does not exist", B::Missing},
+      {"folder", UrlOf(dir_.path() + "/folder.mp3"), "not a regular readable file", B::Unreadable},
+      {"format without lyrics", UrlOf(musepack), "not an audio file that can be read", B::Format},
+      {"Ogg FLAC without a comment", UrlOf(oggFlac), "Ogg FLAC file without a comment block", B::Tag},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto read = store_.Read(row.url);
+    EXPECT_FALSE(read.canCarry);
+    EXPECT_EQ(read.reason, row.reason);
+    EXPECT_EQ(read.because, row.because);
+    EXPECT_EQ(store_.Write(row.url, kNewLyrics).reason, row.reason);
+  }
+  EXPECT_EQ(ReadFile(readOnly), mp3);
+  EXPECT_EQ(ReadFile(oggFlac), uncommented);
+}
+
+// The forms that only wrap a tag's frames come off; the frames stay byte for byte.
+// The frames of a file's ID3v2 tag in the form they go on in, but the first lyrics frame; the version.
+QList<QByteArray> FramesBesideTheLyrics(const QByteArray& file) {
+  const auto tag = Id3v2Splice::Parse(file.left(Id3v2Splice::TagSizeAt(file)), nullptr);
+  if (!tag) return {"unreadable tag"};
+  QList<QByteArray> out{QByteArray::number(tag->major)};
+  bool skipped = false;
+  for (const auto& f : tag->frames) {
+    if (f.id == "USLT" && !skipped) {
+      skipped = true;
+      continue;
+    }
+    out << tag->Frame(f);
+  }
+  return out;
+}
+
+// The comment blocks of a FLAC file, each whole.
+QList<QByteArray> FlacCommentBlocks(const QByteArray& file) {
+  QList<QByteArray> out;
+  for (qint64 pos = 4; pos + 4 <= file.size();) {
+    const qint64 size = ReadBigEndian32(file, pos) & 0xffffff;
+    if ((file.at(pos) & 0x7f) == 4) out << file.mid(pos + 4, size);
+    if (file.at(pos) & 0x80) break;
+    pos += 4 + size;
+  }
+  return out;
+}
+
+// The items of the APE tag that ends a file, each "flags key=value", in order.
+QList<QByteArray> ApeItemsOf(const QByteArray& file) {
+  const qint64 footer = file.lastIndexOf("APETAGEX");
+  const qint64 size = ReadLittleEndian32(file, footer + 12), count = ReadLittleEndian32(file, footer + 16);
+  QList<QByteArray> out;
+  for (qint64 pos = footer + 32 - size, i = 0; i < count; ++i) {
+    const qint64 value = ReadLittleEndian32(file, pos), key = file.indexOf('\0', pos + 8);
+    out << QByteArray::number(ReadLittleEndian32(file, pos + 4)) + ' ' + file.mid(pos + 8, key - pos - 8) + '=' +
+               file.mid(key + 1, value);
+    pos = key + 1 + value;
+  }
+  return out;
+}
+
+// The blocks of a FLAC file but its comment blocks and padding, each its type and data, in order.
+QList<QByteArray> FlacOtherBlocks(const QByteArray& file) {
+  QList<QByteArray> out;
+  for (qint64 pos = 4; pos + 4 <= file.size();) {
+    const qint64 size = ReadBigEndian32(file, pos) & 0xffffff;
+    if ((file.at(pos) & 0x7f) != 4 && (file.at(pos) & 0x7f) != 1) out << file.mid(pos, 1) + file.mid(pos + 4, size);
+    if (file.at(pos) & 0x80) break;
+    pos += 4 + size;
+  }
+  return out;
+}
+
+QList<QByteArray> Mp4ItemsBesideTheLyrics(const QByteArray& file) {
+  const qint64 moov = file.indexOf("moov") - 4;
+  QList<QByteArray> items = trackfile::Mp4Items::Items(file.mid(moov, ReadBigEndian32(file, moov)));
+  items.removeIf([](const QByteArray& item) { return item.mid(4, 4) == "\251lyr"; });
+  return items;
+}
+
+using B = trackfile::NoLyricsBecause;
+
+// What the tag library reads of an MP3 file's ID3v2 tag.
+QString Id3v2Properties(const QString& path) {
+  TagLib::MPEG::File f(QFile::encodeName(path).constData(), false);
+  return f.hasID3v2Tag() ? QString::fromStdString(f.ID3v2Tag()->properties().toString().to8Bit(true)) : QString();
+}
+
+// A file in a shape other programs leave, and what a write must do with it.
+struct ShapeRow {
+  Shape shape;
+  B refused;      // Nothing: written
+  QString named;  // in the reason of a refusal
+  std::function<void(const QByteArray& before, const QString& path)> kept;
+  QString oldLyrics = QString();  // what the program reads as the file's lyrics before the write
+};
+
+// Files as other programs leave them, written through the store: every one either takes the lyrics with
+// every other tag as another reader (ffprobe) and the file's own bytes show it, or is refused with the
+// file's own problem named, byte for byte as it was.
+class ShapesTest : public TagLibLyricsStoreTest {
+ protected:
+  void WrittenOrRefused(const ShapeRow& row) {
+    const ShapedFile file = Shaped(row.shape);
+    SCOPED_TRACE(file.name);
+    const QString path = WriteFile(dir_.path(), QString::fromLatin1(file.fileName), file.bytes);
+    const auto read = store_.Read(UrlOf(path));
+    EXPECT_EQ(read.because, row.refused) << read.reason.toStdString();
+    EXPECT_EQ(read.lyrics, row.oldLyrics);
+    // Some readers misread an unsynchronised tag: what they show is taken from the tag without it.
+    QStringList seen = OtherReadersTags(path);
+    if (const auto tag = Id3v2Splice::Parse(file.bytes.left(Id3v2Splice::TagSizeAt(file.bytes)), nullptr);
+        tag && tag->unwrapped)
+      seen = OtherReadersTags(WriteFile(dir_.path(), QStringLiteral("plain.mp3"),
+                                        tag->bytes + file.bytes.mid(Id3v2Splice::TagSizeAt(file.bytes))));
+    const QStringList mutagenSaw = WithoutId3v1Readings(file.bytes, MutagenTags(path));
+    const trackfile::WriteResult result = store_.Write(UrlOf(path), kNewLyrics);
+    if (row.refused != B::Nothing) {
+      EXPECT_EQ(result.failure, trackfile::WriteFailure::CannotCarry);
+      EXPECT_EQ(result.because, row.refused);
+      EXPECT_TRUE(result.reason.contains(row.named)) << result.reason.toStdString();
+      EXPECT_TRUE(ReadFile(path) == file.bytes);
+      return;
+    }
+    ASSERT_TRUE(Wrote(result));
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, kNewLyrics);
+    const QStringList now = OtherReadersTags(path);
+    // What another reader showed stays; a new tag may show what the tags it was made from held besides, and
+    // what the reader could not read before (U+FFFD) as it reads now.
+    // ffprobe showed a Latin-1 frame's Shift_JIS and Windows-1252 bytes as Latin-1: the new APE tag holds
+    // the one as Japanese, and not the other, which the tag in front keeps.
+    const auto readAnew = [&](const QString& tag) {
+      return row.shape == Shape::ApeId3v2ShiftJis &&
+             (tag.startsWith(QStringLiteral("tag:title=")) || tag.startsWith(QStringLiteral("tag:album=")));
+    };
+    for (const QString& tag : seen)
+      if (!tag.contains(QChar::ReplacementCharacter) && !readAnew(tag)) {
+        EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+      }
+    if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
+      EXPECT_EQ(MutagenLyrics(path), kNewLyrics);
+    }
+    EXPECT_TRUE(StillShown(mutagenSaw, MutagenTags(path)));
+    // The frames beside the lyrics byte for byte, where the tag keeps its version and has one lyrics frame.
+    static const QList<Shape> converted{Shape::Id3v22Convertible, Shape::Id3v22VolumeAndDate, Shape::SevenLyricsFrames,
+                                        Shape::UserTextLyrics};
+    if (file.bytes.startsWith("ID3")) {
+      const QList<QByteArray> was = FramesBesideTheLyrics(file.bytes), written = FramesBesideTheLyrics(ReadFile(path));
+      if (!converted.contains(row.shape)) {
+        EXPECT_TRUE(written == was);
+      }
+      EXPECT_EQ(ReadFile(path).at(5), '\0');  // no unsynchronisation, extended header or footer
+    }
+    if (row.kept) row.kept(file.bytes, path);
+  }
+};
+
+TEST_F(ShapesTest, FilesOtherProgramsMadeKeepEveryTagOrAreRefusedWithTheirProblem) {
+  // The blocks beside the comment block, each byte for byte in its place among the others; the first
+  // bit of each block's header, the last-block mark, aside.
+  const auto flacBlocksKept = [](const QByteArray& before, const QString& path) {
+    QList<QByteArray> was = FlacOtherBlocks(before), now = FlacOtherBlocks(ReadFile(path));
+    for (QList<QByteArray>* blocks : {&was, &now})
+      for (QByteArray& block : *blocks) block[0] = char(block.at(0) & 0x7f);
+    EXPECT_TRUE(now == was);
+  };
+  // The audio as an independent decoder (ffmpeg) gives it.
+  const auto decodedAsBefore = [&](const QByteArray& before, const QString& path) {
+    EXPECT_EQ(DecodedAudio(path), DecodedAudio(WriteFile(dir_.path(), QStringLiteral("was"), before)));
+  };
+  // The APE tag's items in their order, each byte for byte, the lyrics item where it was or after the last;
+  // the covers in their order as another reader shows them too.
+  const auto apeItemsKept = [&](const QByteArray& before, const QString& path) {
+    const QByteArray after = ReadFile(path);
+    QList<QByteArray> was = ApeItemsOf(before), now = ApeItemsOf(after);
+    const qsizetype old = was.indexOf("0 Lyrics=old words"), at = old >= 0 ? old : now.size() - 1;
+    EXPECT_EQ(now.value(at), now.value(at).left(now.value(at).indexOf('=') + 1) + kNewLyrics.toUtf8());
+    now.removeAt(at);
+    was.removeAll("0 Lyrics=old words");
+    EXPECT_TRUE(now == was);
+    EXPECT_TRUE(StillShown(OtherReadersTags(WriteFile(dir_.path(), QStringLiteral("was.ape"), before)),
+                           OtherReadersTags(path)));
+    EXPECT_TRUE(after.startsWith(before.left(before.indexOf("APETAGEX"))));  // the audio as it was
+  };
+  // The ASF header byte for byte but the lyrics attribute, added to the extended content description.
+  const auto asfHeaderKept = [](const QByteArray& before, const QString& path) {
+    const QByteArray after = ReadFile(path);
+    const QByteArray lyrics = QByteArray("W\0M\0/\0L\0y\0r\0i\0c\0s\0\0\0", 20);
+    const qint64 at = after.indexOf(lyrics) - 2;
+    ASSERT_GT(at, 0);
+    const qint64 record = 2 + lyrics.size() + 4 + (uchar(after.at(at + 24)) | uchar(after.at(at + 25)) << 8);
+    const qint64 header = qint64(ReadLittleEndian32(before, 16));
+    const auto sizesAside = [](QByteArray b) {  // of the header and of the extended content description
+      b.replace(16, 8, QByteArray(8, '\0'));
+      const qint64 ecd = b.indexOf(QByteArray("\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50", 16));
+      return b.replace(ecd + 16, 10, QByteArray(10, '\0'));
+    };
+    EXPECT_TRUE(sizesAside(after.left(at) + after.mid(at + record, header - at)) == sizesAside(before.left(header)));
+    EXPECT_TRUE(after.mid(header + record) == before.mid(header));
+  };
+  const ShapeRow rows[] = {
+      {Shape::Id3v1Only,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         EXPECT_TRUE(ReadFile(path).endsWith(before));  // the ID3v1 tag and the audio as they were
+         for (const char* field : {"TITLE=Night", "ARTIST=Artist", "ALBUM=Album", "DATE=1999", "TRACKNUMBER=7",
+                                   "GENRE=Rock", "COMMENT=A comment"})
+           EXPECT_TRUE(Id3v2Properties(path).contains(QString::fromLatin1(field))) << field;
+       }},
+      {Shape::Id3v1AndApe,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         EXPECT_TRUE(ReadFile(path).endsWith(before));
+         EXPECT_TRUE(
+             Id3v2Properties(path).contains(QStringLiteral("COMPOSER=Writer")));  // a field only the APE tag has
+       }},
+      {Shape::Id3v22, B::Tag, QStringLiteral("CRM"), {}},
+      {Shape::Id3v22Convertible,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         EXPECT_EQ(ReadFile(path).mid(0, 4), QByteArray("ID3\x04"));
+         EXPECT_TRUE(Id3v2Properties(path).contains(QStringLiteral("ENCODEDBY=An old player 4.0")));
+       }},
+      {Shape::Unsynchronised, B::Nothing, {}, {}},
+      {Shape::ExtendedHeader, B::Nothing, {}, {}},
+      {Shape::ExtendedHeader24, B::Nothing, {}, {}},
+      {Shape::CompressedFrames, B::Nothing, {}, {}},
+      {Shape::ZeroSizeFrame, B::Nothing, {}, {}},
+      {Shape::FlacTwoCommentBlocks,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const QList<QByteArray> was = FlacCommentBlocks(before), now = FlacCommentBlocks(ReadFile(path));
+         ASSERT_EQ(now.size(), 2);
+         EXPECT_EQ(now.at(1), was.at(1));  // ARTIST=Artist 2 stays in its own block
+         EXPECT_TRUE(now.at(0).contains("ARTIST=Artist 1") && now.at(0).contains("TITLE=Night"));
+       }},
+      {Shape::FlacShortComment, B::Damaged, QStringLiteral("comment block"), {}},
+      {Shape::FlacUnparsable, B::Damaged, QStringLiteral("comment block"), {}},
+      {Shape::ApeId3v2InFront,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         EXPECT_TRUE(ReadFile(path).startsWith(before.left(Id3v2Splice::TagSizeAt(before))));
+         TagLib::APE::File ape(QFile::encodeName(path).constData(), false);
+         ASSERT_TRUE(ape.APETag());
+         EXPECT_EQ(ape.APETag()->title(), TagLib::String("Night"));
+         EXPECT_EQ(ape.APETag()->album(), TagLib::String("Album"));
+       }},
+      {Shape::Mp4PaddedItems,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const QByteArray after = ReadFile(path);
+         EXPECT_TRUE(Mp4ItemsBesideTheLyrics(after) == Mp4ItemsBesideTheLyrics(before));
+         EXPECT_TRUE(after.contains("private bytes"));
+         EXPECT_EQ(after.size(), before.size());  // the free space took the lyrics
+       }},
+      {Shape::SpeexTwoStreams, B::Streams, QStringLiteral("second logical stream"), {}},
+      {Shape::Mp4BoxPastEnd, B::Damaged, QStringLiteral("mdat"), {}},
+      {Shape::Mp4NoMediaData, B::NoAudio, QStringLiteral("media data"), {}},
+      {Shape::FlacPictureAfterComment, B::Nothing, {}, flacBlocksKept},
+      {Shape::FlacCueSheetAfterComment, B::Nothing, {}, flacBlocksKept},
+      {Shape::FlacPicturesNoComment, B::Nothing, {}, flacBlocksKept},
+      {Shape::ApeTwoCovers, B::Nothing, {}, apeItemsKept, QStringLiteral("old words")},
+      {Shape::WavPackTwoCovers, B::Nothing, {}, apeItemsKept},
+      {Shape::WmaMultiValued, B::Nothing, {}, asfHeaderKept},
+      {Shape::WmaEmptyStrings, B::Nothing, {}, asfHeaderKept},
+      {Shape::WmaEmptyExtendedContent, B::Damaged, QStringLiteral("extended content description"), {}},
+      {Shape::WmaContentDescriptionOverlong, B::Damaged, QStringLiteral("content description"), {}},
+      {Shape::Mp4Fragmented, B::Nothing, {}, decodedAsBefore},
+      {Shape::M4bChunksPastMediaData, B::Damaged, QStringLiteral("outside the media data"), {}},
+      {Shape::OggCoverArt,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         EXPECT_FALSE(MutagenTags(path).join(u'\n').contains(QStringLiteral("METADATA_BLOCK_PICTURE")));
+       }},
+      {Shape::OggEntryWithoutEquals,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         EXPECT_TRUE(ReadFile(path).contains("encoder Lav"));
+       }},
+      {Shape::OpusCutShort, B::Nothing, {}, decodedAsBefore},
+      {Shape::OggGapBeforeAudio,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         EXPECT_TRUE(ReadFile(path).contains(QByteArray(QByteArray(100, '\0') + "OggS")));
+       }},
+      {Shape::OggCutInHeaders, B::Damaged, QStringLiteral("header packets"), {}},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// The frames of a file's ID3v2 tag: each one's ID and contents, in order.
+QList<QPair<QByteArray, QByteArray>> Id3Frames(const QByteArray& file) {
+  QList<QPair<QByteArray, QByteArray>> out;
+  const auto tag = Id3v2Splice::Parse(file.left(Id3v2Splice::TagSizeAt(file)), nullptr);
+  if (!tag) return {{"unreadable", {}}};
+  const int header = tag->major == 2 ? 6 : 10;
+  for (const auto& f : tag->frames) out.append({f.id, tag->Frame(f).mid(header)});
+  return out;
+}
+QList<QByteArray> Ids(const QList<QPair<QByteArray, QByteArray>>& frames) {
+  QList<QByteArray> out;
+  for (const auto& f : frames) out << f.first;
+  return out;
+}
+
+// The fields of each comment block, in order, as stored.
+QList<QList<QByteArray>> CommentFieldsOfEachBlock(const QByteArray& file) {
+  QList<QList<QByteArray>> out;
+  for (const QByteArray& block : FlacCommentBlocks(file.mid(Id3v2Splice::TagSizeAt(file)))) {
+    QList<QByteArray> fields;
+    trackfile::FlacBlocks::CommentFields(block, nullptr, &fields);
+    out << fields;
+  }
+  return out;
+}
+
+// ID3v2 tags that other readers read, though the tag library misreads them or the program took them for
+// unreadable, take the lyrics with every frame kept (in ID3v2.4's proper sizes); an ID3v2.2 tag with frames
+// ID3v2.4 lacks goes on as ID3v2.3 with each frame's contents as they were. Only a tag whose frames cannot
+// be told apart is refused.
+TEST_F(ShapesTest, Id3v2TagsOtherReadersReadAreWrittenWithEveryFrame) {
+  const ShapeRow rows[] = {
+      {Shape::Id3v24PlainSizes,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         // The tag library, which took the comment's size for a syncsafe one, now reads every frame too.
+         EXPECT_TRUE(Id3v2Properties(path).contains(QStringLiteral("ALBUM=Album")));
+       }},
+      {Shape::Utf16WithoutBom, B::Nothing, {}, {}, QStringLiteral("old words")},
+      {Shape::LastFrameRunsPast,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         EXPECT_TRUE(Id3v2Properties(path).contains(QStringLiteral("ARTIST=Artist")));
+       }},
+      {Shape::McdiStopsTagLibrary, B::Nothing, {}, {}},
+      {Shape::FramesRunTogether, B::Tag, QStringLiteral("unreadable ID3v2 tag"), {}},
+      {Shape::Id3v22VolumeAndDate,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const auto was = Id3Frames(before), now = Id3Frames(ReadFile(path));
+         EXPECT_EQ(ReadFile(path).mid(0, 4), QByteArray("ID3\x03"));
+         EXPECT_EQ(Ids(now),
+                   (QList<QByteArray>{"TIT2", "TPE1", "TALB", "TYER", "TDAT", "TIME", "RVAD", "COMM", "APIC", "USLT"}));
+         // Every frame's contents as they were; the picture's image format named by its MIME type.
+         for (qsizetype i = 0; i < was.size() && i < now.size(); ++i)
+           if (was[i].first != "PIC") {
+             EXPECT_EQ(now[i].second, was[i].second) << was[i].first.toStdString();
+           }
+         EXPECT_EQ(now.value(8).second.left(11), QByteArray("\0image/png\0", 11));
+         EXPECT_EQ(now.value(8).second.mid(11), was.value(8).second.mid(4));
+       }},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// A FLAC file with an ID3v2 tag in front takes the lyrics in its comment block whatever its name, the tag
+// in front byte for byte; WAV and AIFF files take them in their ID3 chunk, every other chunk byte for byte
+// and the form's size right.
+TEST_F(ShapesTest, FlacWavAndAiffTakeTheLyricsWhereTheirReadersLook) {
+  const auto flacWithFrontTag = [&](const QByteArray& before, const QString& path) {
+    const QByteArray after = ReadFile(path);
+    const qint64 front = Id3v2Splice::TagSizeAt(before);
+    EXPECT_EQ(after.left(front), before.left(front));
+    const auto blocks = CommentFieldsOfEachBlock(after);
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_TRUE(blocks[0].contains("LYRICS=" + kNewLyrics.toUtf8()));
+  };
+  // Each chunk but the ID3 one as it was, in order; the form's size its chunks'.
+  const auto chunksKept = [&](const QByteArray& before, const QString& path) {
+    const QByteArray after = ReadFile(path);
+    const bool big = after.startsWith("FORM");
+    const auto size = [big](const QByteArray& b, qint64 at) {
+      return big ? ReadBigEndian32(b, at) : ReadLittleEndian32(b, at);
+    };
+    EXPECT_EQ(size(after, 4), quint32(after.size() - 8));
+    const auto chunks = [&](const QByteArray& file) {
+      QList<QByteArray> out;
+      for (qint64 pos = 12; pos + 8 <= file.size();) {
+        const qint64 n = size(file, pos + 4);
+        out << file.mid(pos, 8 + n);
+        pos += 8 + n + n % 2;
+      }
+      return out;
+    };
+    QList<QByteArray> was = chunks(before), now = chunks(after);
+    const auto id3 = [](const QByteArray& c) { return c.startsWith("id3 ") || c.startsWith("ID3 "); };
+    EXPECT_EQ(std::count_if(now.cbegin(), now.cend(), id3), 1);
+    was.removeIf(id3);
+    now.removeIf(id3);
+    EXPECT_TRUE(now == was);
+  };
+  const ShapeRow rows[] = {
+      {Shape::FlacId3v2InFront, B::Nothing, {}, flacWithFrontTag},
+      {Shape::FlacId3v2InFrontAsMp3, B::Nothing, {}, flacWithFrontTag},
+      {Shape::WaveInfoAndId3, B::Nothing, {}, chunksKept},
+      {Shape::WaveInfoOnly, B::Nothing, {}, chunksKept},
+      {Shape::AiffId3, B::Nothing, {}, chunksKept},
+      {Shape::AifcPlain, B::Nothing, {}, chunksKept},
+      {Shape::WaveSizePastEnd, B::Damaged, QStringLiteral("more than the file holds"), {}},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// Text stored without a word on its encoding, carried into a new tag, reads as the player showed it:
+// Shift_JIS and EUC-JP by the program's own Japanese guess, UTF-8 as UTF-8, the years as they stand; text
+// of no sure encoding keeps its very bytes in a Latin-1 frame, and a tag that cannot keep bytes so (a
+// comment block, an APE tag) does not take it.
+TEST_F(ShapesTest, TextOfNoNamedEncodingIsCarriedAsThePlayerShowedIt) {
+  // The fields, as the tag library reads the new tag and as another reader (ffprobe) shows the file.
+  const auto carried = [&](QStringList fields) {
+    return [fields](const QByteArray& before, const QString& path) {
+      EXPECT_TRUE(ReadFile(path).endsWith(before));  // the ID3v1 tag and the audio as they were
+      const QStringList shown = OtherReadersTags(path);
+      for (const QString& field : fields) {
+        EXPECT_TRUE(Id3v2Properties(path).contains(field)) << field.toStdString();
+        const QString key = field.section(u'=', 0, 0).toLower(), value = field.section(u'=', 1);
+        EXPECT_TRUE(shown.contains(QStringLiteral("tag:") + key + u'=' + value))
+            << field.toStdString() << " " << shown.join(u' ').toStdString();
+      }
+    };
+  };
+  const ShapeRow rows[] = {
+      {Shape::Id3v1ShiftJis,
+       B::Nothing,
+       {},
+       carried({U(u8"TITLE=夜に駆ける"), U(u8"ARTIST=ヨアソビ"), QStringLiteral("DATE=0000")})},
+      {Shape::Id3v1EucJp, B::Nothing, {}, carried({U(u8"TITLE=夜に駆ける"), U(u8"ARTIST=ヨアソビ")})},
+      {Shape::Id3v1Utf8, B::Nothing, {}, carried({U(u8"TITLE=räksmörgås"), QStringLiteral("DATE=   3")})},
+      {Shape::Id3v1Cp1252,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         const auto frames = Id3Frames(ReadFile(path));
+         const auto title =
+             std::find_if(frames.cbegin(), frames.cend(), [](const auto& f) { return f.first == "TIT2"; });
+         ASSERT_NE(title, frames.cend());
+         EXPECT_EQ(title->second, QByteArray("\0Caf\xe9 M\xfcller", 12));
+       }},
+      {Shape::FlacNoCommentId3v1,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         const auto blocks = CommentFieldsOfEachBlock(ReadFile(path));
+         ASSERT_EQ(blocks.size(), 1);
+         EXPECT_TRUE(blocks[0].contains(U(u8"TITLE=夜に駆ける").toUtf8()));
+         EXPECT_TRUE(blocks[0].contains(U(u8"ARTIST=ヨアソビ").toUtf8()));
+       }},
+      {Shape::ApeId3v2ShiftJis,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         TagLib::APE::File ape(QFile::encodeName(path).constData(), false);
+         ASSERT_TRUE(ape.APETag());
+         EXPECT_EQ(QString::fromStdString(ape.APETag()->title().to8Bit(true)), U(u8"夜に駆ける"));
+         EXPECT_TRUE(ape.APETag()->album().isEmpty());  // Windows-1252: the tag in front keeps it
+       }},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// Every field the program knows as lyrics counts as the track's lyrics; a write puts the new ones where the
+// first stood and clears the others: the lyrics frames of one language and description (not another
+// language's), TXXX lyrics, UNSYNCEDLYRICS, another comment block's LYRICS, an APE Lyrics item, a Lyrics3v2
+// block's lyrics. Every other field stays.
+TEST_F(ShapesTest, OldLyricsAreReplacedWhereverReadersFoundThem) {
+  const QString old = QStringLiteral("old words");
+  const ShapeRow rows[] = {
+      {Shape::SevenLyricsFrames,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const auto was = Id3Frames(before), now = Id3Frames(ReadFile(path));
+         EXPECT_EQ(Ids(now), (QList<QByteArray>{"TIT2", "TPE1", "USLT", "USLT"}));
+         EXPECT_EQ(now.value(3).second, was.value(9).second);  // the other language's
+         EXPECT_TRUE(now.value(2).second.startsWith("\1jpn"));
+       },
+       old + u'1'},
+      {Shape::UserTextLyrics,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const auto was = Id3Frames(before), now = Id3Frames(ReadFile(path));
+         EXPECT_EQ(Ids(now), (QList<QByteArray>{"TIT2", "USLT", "TPE1", "TXXX"}));
+         EXPECT_EQ(now.value(3), was.value(4));  // MOOD
+       },
+       old},
+      {Shape::FlacLyricsAndUnsynced,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         EXPECT_EQ(CommentFieldsOfEachBlock(ReadFile(path)),
+                   (QList<QList<QByteArray>>{{"TITLE=Night", "LYRICS=" + kNewLyrics.toUtf8(), "ARTIST=Artist"}}));
+       },
+       old},
+      {Shape::FlacLyricsSecondBlock,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         EXPECT_EQ(CommentFieldsOfEachBlock(ReadFile(path)),
+                   (QList<QList<QByteArray>>{{"TITLE=Night", "ARTIST=Artist", "LYRICS=" + kNewLyrics.toUtf8()},
+                                             {"ALBUM=Album"}}));
+       },
+       old},
+      {Shape::OggUnsyncedLyrics,
+       B::Nothing,
+       {},
+       [&](const QByteArray&, const QString& path) {
+         const QByteArray after = ReadFile(path);
+         EXPECT_FALSE(after.contains("UNSYNCEDLYRICS"));
+         const qsizetype lyrics = after.indexOf(QByteArray("LYRICS=" + kNewLyrics.toUtf8()));
+         EXPECT_LT(after.indexOf("TITLE=Night"), lyrics);
+         EXPECT_LT(lyrics, after.indexOf("ARTIST=Artist"));
+       },
+       old},
+      {Shape::Mp3ApeLyrics,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const QByteArray after = ReadFile(path);
+         EXPECT_TRUE(after.right(128) == before.right(128));
+         TagLib::MPEG::File mp3(QFile::encodeName(path).constData(), false);
+         ASSERT_TRUE(mp3.APETag());
+         EXPECT_FALSE(mp3.APETag()->itemListMap().contains("LYRICS"));
+         EXPECT_EQ(mp3.APETag()->title(), TagLib::String("Night"));
+         EXPECT_EQ(mp3.APETag()->album(), TagLib::String("Album"));
+         EXPECT_LT(after.lastIndexOf("Title"), after.lastIndexOf("Album"));  // in their order
+       },
+       old},
+      {Shape::Mp3Lyrics3,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         const QByteArray after = ReadFile(path);
+         EXPECT_TRUE(after.right(128) == before.right(128));
+         EXPECT_TRUE(after.chopped(128).endsWith("LYRICSBEGININD0000200ETT00005Night000034LYRICS200"));
+       },
+       old},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// The page numbers of an Ogg stream in file order, each with whether its checksum is right (a page cut short
+// by the end of the file counts as right), stepping over bytes between pages.
+QList<QPair<quint32, bool>> OggPageNumbers(const QByteArray& file) {
+  QList<QPair<quint32, bool>> pages;
+  for (qint64 at = file.indexOf("OggS"); at >= 0 && at + 27 <= file.size(); at = file.indexOf("OggS", at + 1)) {
+    const int segments = static_cast<quint8>(file.at(at + 26));
+    qint64 size = 27 + segments;
+    for (int i = 0; i < segments && at + 27 + i < file.size(); ++i) size += static_cast<quint8>(file.at(at + 27 + i));
+    QByteArray page = file.mid(at, size);
+    const QByteArray checksum = page.mid(22, 4);
+    if (page.size() == size) SetOggChecksum(page, 0);
+    pages.append({ReadLittleEndian32(file, at + 18), page.mid(22, 4) == checksum});
+    at += size - 1;
+  }
+  return pages;
+}
+
+// Whether each movie fragment's base data offset and each entry of the fragment random access table names
+// a movie fragment where it is.
+bool FragmentsNamedWhereTheyAre(const QByteArray& file) {
+  QList<qint64> fragments, named;
+  for (qint64 pos = 0; pos + 8 <= file.size(); pos += ReadBigEndian32(file, pos)) {
+    const QByteArray type = file.mid(pos + 4, 4);
+    const qint64 end = pos + ReadBigEndian32(file, pos);
+    if (type == "moof") {
+      fragments << pos;
+      const qint64 tfhd = file.indexOf("tfhd", pos);
+      if (tfhd < end && (file.at(tfhd + 7) & 1))
+        named << (qint64(ReadBigEndian32(file, tfhd + 12)) << 32 | ReadBigEndian32(file, tfhd + 16));
+    } else if (type == "mfra") {
+      const qint64 tfra = file.indexOf("tfra", pos);
+      for (quint32 i = 0; i < ReadBigEndian32(file, tfra + 16); ++i)  // version 1, one byte for each number
+        named << (qint64(ReadBigEndian32(file, tfra + 20 + i * 19 + 8)) << 32 |
+                  ReadBigEndian32(file, tfra + 20 + i * 19 + 12));
+    }
+  }
+  return !fragments.isEmpty() && !named.isEmpty() &&
+         std::all_of(named.cbegin(), named.cend(), [&](qint64 at) { return fragments.contains(at); });
+}
+
+// Lyrics long enough that the comment takes more Ogg pages than it had, or that the movie box of a file of
+// movie fragments grows: every later page is numbered anew, in sequence with a right checksum, across the
+// gap between pages and up to the last page cut short; every fragment's offset and its entry in the random
+// access table name the fragment where it now is; an independent decoder gets the same audio, and another
+// reader the lyrics.
+TEST_F(TagLibLyricsStoreTest, WhatFollowsAGrowingTagMovesWithItAsReadersFindIt) {
+  const QString longer = kNewLyrics.repeated(3000);
+  for (const Shape shape : {Shape::OggGapBeforeAudio, Shape::OpusCutShort, Shape::Mp4Fragmented}) {
+    const ShapedFile file = Shaped(shape);
+    SCOPED_TRACE(file.name);
+    const QString path = WriteFile(dir_.path(), QString::fromLatin1(file.fileName), file.bytes);
+    const QByteArray decoded = DecodedAudio(path);
+    ASSERT_FALSE(decoded.isEmpty());
+    ASSERT_TRUE(Wrote(store_.Write(UrlOf(path), longer)));
+    EXPECT_EQ(store_.Read(UrlOf(path)).lyrics, longer);
+    EXPECT_EQ(MutagenLyrics(path), longer);
+    EXPECT_EQ(DecodedAudio(path), decoded);
+    const QByteArray after = ReadFile(path);
+    if (shape == Shape::Mp4Fragmented) {
+      EXPECT_TRUE(FragmentsNamedWhereTheyAre(after));
+      continue;
+    }
+    const QList<QPair<quint32, bool>> was = OggPageNumbers(file.bytes), now = OggPageNumbers(after);
+    EXPECT_GT(now.size(), was.size());
+    for (qsizetype i = 0; i < now.size(); ++i) {
+      EXPECT_EQ(now[i].first, quint32(i)) << i;
+      EXPECT_TRUE(now[i].second) << i;
+    }
+  }
+}
+
+TEST(Id3v2SpliceTest, TakesOffUnsynchronisationExtendedHeadersAndFooters) {
+  const QList<Id3Frame> frames{{"TIT2", Id3Text(QStringLiteral("Night"), 1)},
+                               {"PRIV", QByteArray("owner\0\xff\xe0\xff\x00\xff", 11)},
+                               Id3Compressed(3, "TPE1", Id3Text("Artist"))};
+  const QByteArray plain = Id3Tag(3, frames, 8);
+  const auto frameBytes = [](const Id3v2Splice::RawTag& tag) {
+    QList<QByteArray> out;
+    for (const auto& f : tag.frames) out << tag.Frame(f);
+    return out;
+  };
+  const auto expected = Id3v2Splice::Parse(plain, nullptr);
+  ASSERT_TRUE(expected);
+  for (const QByteArray& wrapped :
+       {Unsynchronised(plain), WithExtendedHeader(plain), WithExtendedHeader(Unsynchronised(plain))}) {
+    const auto tag = Id3v2Splice::Parse(wrapped, nullptr);
+    ASSERT_TRUE(tag);
+    EXPECT_TRUE(tag->unwrapped);
+    EXPECT_EQ(tag->flags, 0);
+    EXPECT_EQ(tag->totalSize, wrapped.size());
+    EXPECT_TRUE(frameBytes(*tag) == frameBytes(*expected));
+  }
+  // ID3v2.4 unsynchronises each frame: decoded, and its flag cleared.
+  QByteArray v24 = Id3Tag(4, {{"PRIV", QByteArray("owner\0\xff\x00\xe0", 9), 0x0002}}, 0);
+  const auto tag = Id3v2Splice::Parse(v24, nullptr);
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->Frame(tag->frames.at(0)).mid(8), QByteArray("\0\0owner\0\xff\xe0", 10));
+}
+
+// Frames are told apart as other readers tell them: a size that leads to the next frame, syncsafe or, in
+// an ID3v2.4 tag an old encoder wrote, plain; a last frame whose size runs past the tag holds what the tag
+// holds of it; the padding begins at the first zero where a frame would, and what follows it (an old tag's
+// leftovers) stays. Each frame then goes on with its proper size. A header that is no frame's is refused.
+TEST(Id3v2SpliceTest, TellsFramesApartAsOtherReadersDoAndRefusesOnlyWhatCannotBe) {
+  const QByteArray title = Id3Text("Song"), comment = QByteArray("\0eng\0", 5) + QByteArray(300, 'c');
+  const QByteArray v24 = Id3Tag(4, {{"TIT2", title}, {"COMM", comment}, {"TPE1", Id3Text("Band")}}, 8);
+  QByteArray plain = Id3Tag(3, {{"TIT2", title}, {"COMM", comment}, {"TPE1", Id3Text("Band")}}, 8);
+  plain[3] = 4;
+  QByteArray overrun = Id3Tag(4, {{"TIT2", title}}, 0);
+  overrun[17] = 0x09;  // four bytes more than the tag holds
+  QByteArray leftovers = Id3Tag(4, {{"TIT2", title}}, 16);
+  leftovers.replace(leftovers.size() - 6, 4, "LEFT");
+  QByteArray together = Id3Tag(4, {{"TIT2", title}, {"TPE1", Id3Text("Band")}}, 8);
+  together[17] = 0x03;  // the next header would start inside "Song"
+  QByteArray notAFrame = v24;
+  notAFrame.replace(10 + 15, 4, "t\x01pe");  // where the comment's header stands
+  const struct {
+    const char* name;
+    QByteArray tag;
+    QList<QByteArray> frames;  // each frame's ID and contents; empty: refused
+    QByteArray tail;
+  } rows[] = {
+      {"syncsafe sizes", v24, {"TIT2" + title, "COMM" + comment, "TPE1" + Id3Text("Band")}, {}},
+      {"plain sizes", plain, {"TIT2" + title, "COMM" + comment, "TPE1" + Id3Text("Band")}, {}},
+      {"a last frame past the end", overrun, {"TIT2" + title}, {}},
+      {"leftovers in the padding", leftovers, {"TIT2" + title}, QByteArray(10, '\0') + "LEFT"},
+      {"frames that run together", together, {}, {}},
+      {"a header that is no frame's", notAFrame, {}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QString why;
+    const auto tag = Id3v2Splice::Parse(row.tag, &why);
+    if (row.frames.isEmpty()) {
+      EXPECT_FALSE(tag);
+      EXPECT_EQ(why, QStringLiteral("unreadable ID3v2 tag"));
+      continue;
+    }
+    ASSERT_TRUE(tag);
+    QList<QByteArray> frames;
+    for (const auto& f : tag->frames) {
+      const QByteArray whole = tag->Frame(f);
+      EXPECT_EQ(whole.mid(4, 4), Id3v2Splice::FrameSize(4, whole.size() - 10));
+      frames << whole.left(4) + whole.mid(10);
+    }
+    EXPECT_EQ(frames, row.frames);
+    EXPECT_EQ(tag->tail, row.tail);
+    // A splice keeps what follows the frames, and the tag its size where the frames still fit.
+    const QByteArray spliced = Id3v2Splice::Splice(
+        *tag, "USLT", "USLT" + Id3v2Splice::FrameSize(4, 5) + QByteArray(2, '\0') + QByteArray("\3XXX\0", 5));
+    EXPECT_TRUE(spliced.contains(row.tail));
+    EXPECT_EQ(Id3v2Splice::Parse(spliced, nullptr)->frames.size(), tag->frames.size() + 1);
+  }
+}
+
+}  // namespace
