@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ProgramFixture.h"
@@ -16,10 +17,17 @@ namespace {
 using apptest::kStartUpMs;
 using apptest::ProgramTest;
 
-// Someone waits for a lease on a file to be given up.
-bool LeaseBreaking() {
+// Someone waits for the lease on the file at `path` to be given up. /proc/locks names each file by its
+// device and inode, and holds the leases of every other test on the machine too.
+bool LeaseBreaking(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino)) + ' ';
   QFile locks(QStringLiteral("/proc/locks"));
-  return locks.open(QIODevice::ReadOnly) && locks.readAll().contains("BREAKING");
+  if (!locks.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : locks.readAll().split('\n'))
+    if (line.contains("BREAKING") && line.contains(inode)) return true;
+  return false;
 }
 
 QStringList Commands(const testsupport::FakeMprisPlayer& player) {
@@ -63,7 +71,7 @@ TEST_F(ProgramTest, TheWritesPauseAndResumeGoToItsPlayerWhileAnotherSourcePlays)
   ASSERT_EQ(Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/song.html"))})
                 .exitCode,
             0);
-  EXPECT_TRUE(testsupport::WaitUntil([] { return LeaseBreaking(); }, 30000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return LeaseBreaking(night.path); }, 30000));
   EXPECT_EQ(user.PlaybackStatus(), QStringLiteral("Paused"));
   // The other source plays and announces it; the players are asked again while the write still waits.
   const qsizetype asked = user.Calls().count(QStringLiteral("GetAll"));
