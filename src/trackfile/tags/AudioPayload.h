@@ -12,10 +12,9 @@
 
 #include "trackfile/journal/SameEnd.h"
 #include "trackfile/tags/AudioFileStart.h"
+#include "trackfile/tags/PayloadMatch.h"
 
 namespace trackfile {
-
-enum class PayloadMatch { Same, Differs, Unreadable };
 
 // Compares the audio of two files of one kind, `before` and `after` (open, readable descriptors):
 //   Mpeg      every byte after a leading ID3v2 tag, trailing tags included; where an APE tag or Lyrics3v2
