@@ -1,9 +1,9 @@
 #include "platform/FileKeeper.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
 #include <time.h>
@@ -30,14 +30,25 @@ int Keep(void* parent) {
   // The table is the program's too until it has ended: nothing is closed before.
   const struct timespec tick = {0, 50 * 1000 * 1000};
   while (::getppid() == *static_cast<pid_t*>(parent)) ::nanosleep(&tick, nullptr);
-  // The program's sockets (the bus, the display) go at once; the files go as this process ends.
-  if (DIR* fds = ::opendir("/proc/self/fd")) {
-    const int dir = ::dirfd(fds);
-    while (const dirent* e = ::readdir(fds)) {
-      const int fd = ::atoi(e->d_name);
-      if (e->d_name[0] != '.' && fd != dir && NeverWaits(dir, e->d_name)) ::close(fd);
-    }
-    ::closedir(fds);
+  // The program's sockets (the bus, the display) go at once; the files go as this process ends. Read with
+  // system calls alone: a lock another thread of the program held as this copy was made (the allocator's)
+  // stays held here for ever.
+  const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    alignas(dirent64) char entries[4096];
+    for (ssize_t got; (got = ::getdents64(dir, entries, sizeof entries)) > 0;)
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+        at += e->d_reclen;
+        int fd = 0;
+        bool number = e->d_name[0] != '\0';
+        for (const char* c = e->d_name; *c && number; ++c) {
+          number = *c >= '0' && *c <= '9';
+          fd = fd * 10 + (*c - '0');
+        }
+        if (number && fd != dir && NeverWaits(dir, e->d_name)) ::close(fd);
+      }
+    ::close(dir);
   }
   ::_exit(0);
 }

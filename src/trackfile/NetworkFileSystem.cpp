@@ -71,4 +71,9 @@ bool OnNetworkFileSystem(const QString& url, const FileIdentity& identity) {
   return NetworkMountType(table.TypeOf(FileSystemIn(table, url, identity)));
 }
 
+bool ServedFileSystem(FileSystem fileSystem) {
+  const QString type = MountTable::Snapshot().TypeOf(fileSystem);
+  return type.startsWith(QStringLiteral("fuse")) || NetworkMountType(type);
+}
+
 }  // namespace trackfile

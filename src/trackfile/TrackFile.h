@@ -67,6 +67,9 @@ using FileSystem = quint64;
 FileSystem FileSystemOf(const QString& url, const FileIdentity& identity = {});
 // Whether that file system lies on another computer, told by the mount table's type for it.
 bool OnNetworkFileSystem(const QString& url, const FileIdentity& identity = {});
+// Whether the file system of this device number is served by a process (FUSE) or another computer, whose
+// server may stop answering: told by the mount table's type alone.
+bool ServedFileSystem(FileSystem fileSystem);
 
 // Why a track cannot carry lyrics, in the terms the user is told.
 enum class NoLyricsBecause {

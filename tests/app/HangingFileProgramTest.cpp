@@ -183,6 +183,55 @@ bool HoldsTheLyrics(const QString& path) {
       .lyrics.startsWith(QStringLiteral("words of the night"));
 }
 
+// The same with the share stopping while the program is inside a sync of the new version's file (sshfs
+// waits for the server's answer to it, and the kernel waits out a call sshfs has taken): the process still
+// ends within the quit's few seconds while the share hangs, and once it answers and the next start has
+// settled, the track is the old song or the new one, byte for byte.
+TEST_F(HangingFileProgramTest, AQuitWhileASyncWaitsOnAnSshShareEndsTheProgram) {
+  const apptest::OwnDisplay display;
+  if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
+  const QString served = home_.filePath(QStringLiteral("ssh-data"));
+  testsupport::SshShare share(served, home_.filePath(QStringLiteral("ssh")));
+  if (!share.Mounted()) GTEST_SKIP() << "no sshfs share here (sshd, sshfs, FUSE and the administrator)";
+  const QByteArray audioBytes = audio::MpegAudio().repeated(40000);  // 100 MB
+  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) + audioBytes;
+  audio::WriteFile(served, QStringLiteral("Night.mp3"), old);
+  const QString track = QDir(served).filePath(QStringLiteral("Night.mp3"));
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  program_.setProcessEnvironment(display.On(Environment()));
+  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+  ASSERT_TRUE(program_.waitForStarted(10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  const QString window = display.MainWindow();
+  ASSERT_FALSE(window.isEmpty());
+  Play(player, Metadata(home_.filePath(QStringLiteral("ssh/Night.mp3")), QStringLiteral("Night")));
+  QTest::qWait(1000);  // the program reads the track
+  if (!share.HangInTheNextSync()) GTEST_SKIP() << "the SFTP server cannot be followed here (ptrace)";
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return share.InASync(); }, 60000));
+  const QString box = display.Window(QStringLiteral("^(Error|エラー)$"), 60000);
+  ASSERT_FALSE(box.isEmpty());
+  display.Key(box, QStringLiteral("Return"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !display.Shown(box); }, 30000));
+  display.Quit(window);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 15000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 20000));
+  EXPECT_TRUE(share.InASync());  // still hanging as the program ended
+  share.Answer();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Copies(served).isEmpty(); }, 60000))
+      << Copies(served).join(u' ').toStdString();
+  const QByteArray now = audio::ReadFile(track);
+  EXPECT_TRUE(now == old || (now.endsWith(audioBytes) && HoldsTheLyrics(track) &&
+                             audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night"))))
+      << now.size() << " bytes: " << audio::MutagenTags(track).join(u' ').toStdString();
+}
+
 // A download written into the track on the NAS, which stops answering: after its time the write is told in a
 // box and leaves the queue, going on by itself. While that box stays open, the player names a song on this
 // computer's disk, then another: each is fetched and written as ever, the NAS still hanging; the track on

@@ -5,16 +5,20 @@
 // another path through it. Its SFTP server can stop answering (stopped: every call into the share that
 // needs the server waits until it answers again, as with a file server that is gone) and answer again, or
 // be killed (as when the other computer goes down: every call on what was opened through the mount fails)
-// and the share mounted again, a new SFTP server serving it.
+// and the share mounted again, a new SFTP server serving it. It can also stop as it begins the next sync a
+// client asks of it, so that a program is known to be inside a sync of the share when it stops answering.
 // Unusable without sshd, sshfs, FUSE and the administrator. Whatever a test does, nothing is left behind,
 // stopped or not, and the mount goes when the object does.
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +30,11 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "support/Wait.h"
@@ -41,6 +50,7 @@ class SshShare {
   }
   ~SshShare() {
     Answer();
+    EndTracing();
     End(sshfs_);
     if (Listed()) ::umount2(QFile::encodeName(where_).constData(), MNT_DETACH);
     End(sshd_);
@@ -60,6 +70,27 @@ class SshShare {
   void Answer() {
     for (const pid_t pid : stopped_) ::kill(pid, SIGCONT);
     stopped_.clear();
+    EndTracing();
+  }
+  // The SFTP server stops answering as it begins the next sync (fsync, fdatasync) a client asks of it:
+  // sshfs then waits for that answer, and so does whoever synced the share's file. Answer lets it go on.
+  // Whether the server could be followed; InASync tells once it has stopped there.
+  bool HangInTheNextSync() {
+#if defined(__x86_64__)
+    const QList<pid_t> servers = Servers();
+    if (servers.size() != 1 || tracer_.joinable()) return false;
+    traced_ = servers.first();
+    held_ = false;
+    std::promise<bool> seized;
+    std::future<bool> followed = seized.get_future();
+    tracer_ = std::thread([this, &seized] { Trace(&seized); });
+    return followed.get();
+#else
+    return false;
+#endif
+  }
+  bool InASync() const {
+    return held_;
   }
   // The SFTP server dies at once, as on a computer that goes down.
   void KillSftpServer() {
@@ -75,11 +106,63 @@ class SshShare {
   }
 
  private:
+  // On the tracer's own thread, as ptrace wants: follows the server's system calls until it enters a
+  // sync, and holds it there until told to let go.
+  void Trace(std::promise<bool>* seized) {
+#if defined(__x86_64__)
+    const pid_t pid = traced_;
+    if (::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD) != 0 ||
+        ::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) != 0) {
+      seized->set_value(false);
+      return;
+    }
+    seized->set_value(true);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid, &status, __WALL) != pid || WIFEXITED(status) || WIFSIGNALED(status)) return;
+      if (letGo_) break;
+      int signal = 0;
+      if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+        user_regs_struct regs{};
+        ::ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+        // The entry of fsync or fdatasync, the call not yet made.
+        if ((regs.orig_rax == 74 || regs.orig_rax == 75) && qint64(regs.rax) == -ENOSYS) {
+          std::unique_lock<std::mutex> lock(mutex_);
+          held_ = true;
+          letGoNow_.wait(lock, [this] { return bool(letGo_); });
+          break;
+        }
+      } else if (status >> 16 == 0 && WSTOPSIG(status) != SIGTRAP) {
+        signal = WSTOPSIG(status);  // a signal the server is sent goes on to it
+      }
+      ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(qintptr(signal)));
+    }
+    ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+#else
+    seized->set_value(false);
+#endif
+  }
+  void EndTracing() {
+    if (!tracer_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      letGo_ = true;
+    }
+    letGoNow_.notify_all();
+    // A server waiting for a request stops for the signal, and the tracer so sees that it is to let go.
+    if (!held_) ::kill(traced_, SIGCONT);
+    tracer_.join();
+    letGo_ = false;
+    held_ = false;
+  }
+
   static QByteArray Table() {
     QFile table(QStringLiteral("/proc/self/mountinfo"));
     return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
   }
-  bool Listed() const { return Table().contains(QByteArray(' ' + QFile::encodeName(where_) + ' ')); }
+  bool Listed() const {
+    return Table().contains(QByteArray(' ' + QFile::encodeName(where_) + ' '));
+  }
   // The folder is served through the mount. sshfs lists its mount before its SSH session has begun, and
   // takes it away again when the session fails (a server not listening yet): a file put in the folder is
   // seen through the share only once the session serves it.
@@ -215,6 +298,12 @@ class SshShare {
   pid_t sshfs_ = -1;
   QList<pid_t> stopped_;
   bool mounted_ = false;
+  std::thread tracer_;
+  pid_t traced_ = -1;
+  std::atomic<bool> held_{false};
+  std::atomic<bool> letGo_{false};
+  std::mutex mutex_;
+  std::condition_variable letGoNow_;
 };
 
 }  // namespace testsupport

@@ -353,7 +353,7 @@ bool NamesDurable(int folder, int file) {
     // A folder opened only to be reached through cannot be synced itself: opened anew to be, or else its
     // whole file system is, through a file of it.
     const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return file >= 0 && ::syncfs(file) == 0;
+    if (dir < 0) return file >= 0 && FileBytes::SyncFileSystem(file) == 0;
     error = FileBytes::Sync(dir);
     ::close(dir);
   }

@@ -4,9 +4,14 @@
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -32,6 +37,8 @@ thread_local std::atomic<qint64>* tLastMoved = nullptr;
 thread_local const std::atomic<bool>* tStop = nullptr;
 thread_local bool tKeepCloses = false;
 thread_local std::vector<int> tKept;
+// In a sync's own process (SyncApart): where each piece it moves is told, a byte each.
+thread_local int tBeats = -1;
 
 // Clones go a window at a time, so that a quit stops them between windows as it stops a copy.
 constexpr qint64 kWindow = 16 << 20;
@@ -40,6 +47,10 @@ constexpr qint64 kWindow = 16 << 20;
 void Beat() {
   ++gHeartbeat;
   if (tLastMoved) tLastMoved->store(NowMs());
+  if (tBeats >= 0) {
+    const char beat = 0;
+    (void)!::write(tBeats, &beat, 1);
+  }
 }
 
 qint64 BlockSize(int fd) {
@@ -120,6 +131,107 @@ int LandInPieces(int fd, qint64 from, qint64 length) {
   if (length <= 0) return 0;
   if (const int error = BeginLanding(fd, from, length)) return error;
   return WaitInPieces(fd, from, length);
+}
+
+// A sync: the pages of [from, from + length) waited for, then the sync itself (0 or its errno).
+struct SyncJob {
+  int fd = -1;
+  qint64 from = 0;
+  qint64 length = 0;
+  int (*sync)(int fd) = nullptr;
+};
+
+int RunSyncJob(const SyncJob& job) {
+  if (const int error = WaitInPieces(job.fd, job.from, job.length)) return error;
+  const int error = job.sync(job.fd);
+  Beat();
+  return error;
+}
+
+// The sync's own process: a copy of this one that shares its table of open files, and so the very file.
+// It calls only what a child of a threaded process may (system calls), and tells its pieces through
+// `tBeats` and its answer as its exit code.
+struct ApartJob {
+  SyncJob job;
+  int beats = -1;
+};
+int RunApart(void* apart) {
+  const auto* a = static_cast<const ApartJob*>(apart);
+  tBeats = a->beats;
+  tLastMoved = nullptr;
+  ::_exit(RunSyncJob(a->job));
+}
+
+void ReadBeats(int fd) {
+  char beats[256];
+  for (ssize_t n; (n = ::read(fd, beats, sizeof beats)) > 0;)
+    for (ssize_t i = 0; i < n; ++i) Beat();
+}
+
+// The job made in a process of its own, which this thread waits for, the answer the same. A kernel holds
+// a thread inside a sync until the share's server answers, and a process cannot end while one of its
+// threads is held: a quit so does not wait for a share's sync, whose process is left behind as the keeper
+// of the files is (FileKeeper), ending as the server answers. Where no such process can be made, here.
+int SyncApart(const SyncJob& job) {
+  int beats[2];
+  if (::pipe2(beats, O_CLOEXEC | O_NONBLOCK) != 0) return RunSyncJob(job);
+  ApartJob apart{job, beats[1]};
+  alignas(16) char stack[64 * 1024];
+  int pidfd = -1;
+  // It starts with every signal held, so that none runs the program's handlers there; and it sends none
+  // at its end, so that a wait for any child elsewhere does not take it.
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = ::clone(RunApart, stack + sizeof stack, CLONE_FILES | CLONE_PIDFD, &apart, &pidfd);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) {
+    ::close(beats[0]);
+    ::close(beats[1]);
+    return RunSyncJob(job);
+  }
+  pollfd waits[2] = {{beats[0], POLLIN, 0}, {pidfd, POLLIN, 0}};
+  while (!(waits[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
+    if (waits[0].revents) ReadBeats(beats[0]);
+  }
+  siginfo_t end{};
+  int waited = 0;
+  while ((waited = ::waitid(P_PIDFD, pidfd, &end, WEXITED | __WALL)) != 0 && errno == EINTR) {
+  }
+  ReadBeats(beats[0]);
+  ::close(pidfd);
+  ::close(beats[0]);
+  ::close(beats[1]);
+  return waited == 0 && end.si_code == CLD_EXITED ? end.si_status : EIO;
+}
+
+// Whether the file lies on a file system served by a process or another computer (ServedFileSystem),
+// told without asking it: the device number the kernel keeps, and the mount table. A block device's
+// file system is this computer's disk at once.
+bool Served(int fd) {
+  struct statx st {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &st) != 0 || st.stx_dev_major != 0) return false;
+  return ServedFileSystem(makedev(st.stx_dev_major, st.stx_dev_minor));
+}
+
+int DataSync(int fd) {
+  return ::fdatasync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+int FileSystemSync(int fd) {
+  return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
+// Sync's own work: a file's pages waited for a piece at a time, then the file or folder synced.
+int WholeSync(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    if (const int error = LandInPieces(fd, 0, st.st_size)) return error;
+  if (::fsync(fd) == 0) return 0;
+  // A folder on a file system that does not sync folders.
+  return errno == EINVAL ? 0 : errno;
 }
 
 // Makes what has reached the disk lasting (fdatasync) on a thread of its own while a copy goes on: a disk
@@ -233,12 +345,8 @@ class Writeback {
     const Range window = windows_[first_];
     first_ = (first_ + 1) % (kOnTheWay + 1);
     --count_;
+    if (onTheWay_ == 0) return SyncApart({fd_, window.from, window.to - window.from, DataSync});
     if (const int error = WaitInPieces(fd_, window.from, window.to - window.from)) return error;
-    if (onTheWay_ == 0) {
-      const int error = ::fdatasync(fd_) == 0 || errno == EINVAL ? 0 : errno;
-      Beat();
-      return error;
-    }
     flusher_.Ask();
     return flusher_.Error();
   }
@@ -593,12 +701,12 @@ const std::atomic<bool>* StopCopiesWhen(const std::atomic<bool>* stop) {
 }
 
 int Sync(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    if (const int error = LandInPieces(fd, 0, st.st_size)) return error;
-  if (::fsync(fd) == 0) return 0;
-  // A folder on a file system that does not sync folders.
-  return errno == EINVAL ? 0 : errno;
+  // On a share the file's size, too, is asked in the sync's own process.
+  return Served(fd) ? SyncApart({fd, 0, 0, WholeSync}) : WholeSync(fd);
+}
+
+int SyncFileSystem(int fd) {
+  return Served(fd) ? SyncApart({fd, 0, 0, FileSystemSync}) : FileSystemSync(fd);
 }
 
 int RemoveOpenFile(int folder, const QByteArray& name, int fd) {

@@ -81,7 +81,11 @@ void TellMovesTo(std::atomic<qint64>* lastMoved);
 // Answers what was set before. A quit so stops the making of a new version, which is then removed.
 const std::atomic<bool>* StopCopiesWhen(const std::atomic<bool>* stop);
 // Flushes the file, or a folder's entries, to the disk; a file's pages are waited for a piece at a time.
+// On a file system served by a process or another computer, this and every sync here are made in a
+// process of their own that shares the files: a quit then does not wait for a server that does not answer.
 int Sync(int fd);
+// Flushes the whole file system that holds the file (syncfs).
+int SyncFileSystem(int fd);
 
 // Removes `name` from the open folder `folder` and closes `fd`, the file's descriptor. On a disk of this
 // computer the name goes first and the file is closed with CloseLater: what a large file's last close frees

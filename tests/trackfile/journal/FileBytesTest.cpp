@@ -1,18 +1,25 @@
 // Bytes moved for a write into a track: a sync is work that moves as much as a read or a write, so that a
 // quit waiting while the write moves does not give up inside one long sync on a slow disk (USB, SD).
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "support/CloningDisk.h"
+#include "support/FuseMount.h"
 #include "support/SmallDisk.h"
+#include "support/Wait.h"
 #include "trackfile/TrackFile.h"
 #include "trackfile/journal/FileBytes.h"
 
@@ -43,6 +50,69 @@ TEST(FileBytesTest, ASyncCountsAsWorkThatMovesAPieceAtATime) {
   EXPECT_EQ(FileBytes::CopyRange(fd, 0, qint64(kPieces) * FileBytes::kChunk, to, 1, false), 0);
   EXPECT_GE(trackfile::FileBytes::Heartbeat() - copying, quint64(kPieces + 16));  // each piece copied, a window synced
   ::close(to);
+  ::close(fd);
+}
+
+// The system call a thread of this process is in now (its number), -1 when it runs or cannot be told.
+int CallOf(pid_t tid) {
+  QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+  if (!call.open(QIODevice::ReadOnly)) return -1;
+  bool number = false;
+  const int which = call.readAll().split(' ').value(0).toInt(&number);
+  return number ? which : -1;
+}
+
+// On a file system a process serves (FUSE), a sync is made in a process of its own that shares the file,
+// with the same answer, the same pieces counted as moving, and the same errors; while its server does not
+// answer, the thread that asked waits outside the file system, where a quit ends it.
+TEST(FileBytesTest, ASyncOnAServedFileSystemIsMadeInAProcessOfItsOwn) {
+  QTemporaryDir home(QDir::currentPath() + QStringLiteral("/served-XXXXXX"));
+  ASSERT_TRUE(home.isValid());
+  testsupport::FuseMount nas(home.filePath(QStringLiteral("data")), home.filePath(QStringLiteral("nas")));
+  if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
+  const QString local = home.filePath(QStringLiteral("data"));
+  const QString served = home.filePath(QStringLiteral("nas"));
+  const QByteArray piece(FileBytes::kChunk, 'x');
+  constexpr int kPieces = 8;
+  for (const QString& folder : {local, served}) {
+    SCOPED_TRACE(folder.toStdString());
+    const int fd =
+        ::open(QFile::encodeName(folder + QStringLiteral("/track")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < kPieces; ++i)
+      ASSERT_EQ(::pwrite(fd, piece.constData(), piece.size(), off_t(i) * piece.size()), piece.size());
+    const quint64 before = FileBytes::Heartbeat();
+    EXPECT_EQ(FileBytes::Sync(fd), 0);
+    EXPECT_GE(FileBytes::Heartbeat() - before, quint64(kPieces));
+    EXPECT_EQ(FileBytes::SyncFileSystem(fd), 0);
+    // A folder opened only to be reached through cannot be synced: the journal then opens it anew.
+    const int path = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(path, 0);
+    EXPECT_EQ(FileBytes::Sync(path), EBADF);
+    ::close(path);
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(FileBytes::Sync(dir), 0);
+    ::close(dir);
+    ::close(fd);
+  }
+
+  const int fd = ::open(QFile::encodeName(served + QStringLiteral("/track")).constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  nas.Hang();
+  std::atomic<pid_t> tid{0};
+  std::atomic<int> answer{-1};
+  std::thread syncing([&] {
+    tid = ::gettid();
+    answer = FileBytes::Sync(fd);
+  });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return tid != 0 && CallOf(tid) >= 0; }, 10000));
+  QTest::qWait(300);
+  EXPECT_EQ(answer, -1);
+  const int call = CallOf(tid);
+  EXPECT_TRUE(call == SYS_poll || call == SYS_ppoll) << call;
+  nas.Answer();
+  syncing.join();
+  EXPECT_EQ(answer, 0);
   ::close(fd);
 }
 
