@@ -383,6 +383,24 @@ void Reset() {
   iTunesControlPermitted = true;
 }
 
+namespace {
+
+// Switches the poll on; with `launch`, a player is started when none runs.
+void StartListening(bool launch) {
+  iTunesInstalled = true;
+  gAnswers.chooseUntilRound = gAnswers.rounds + 1;
+  if (!CheckiTunesStatus()) {
+    if (launch) Execute();
+  } else if (!gAnswers.listed) {
+    gAnswers.launchIfAbsent = launch;
+  }
+  Listening = true;
+  if (Listener) Listener->start();
+  UpdateStatus();
+}
+
+}  // namespace
+
 bool Listen(bool start) {
   if (!start) {
     gAnswers.launchIfAbsent = false;
@@ -392,16 +410,12 @@ bool Listen(bool start) {
     Listening = false;
     return true;
   }
-  iTunesInstalled = true;
-  gAnswers.chooseUntilRound = gAnswers.rounds + 1;
-  if (!CheckiTunesStatus())
-    Execute();
-  else if (!gAnswers.listed)
-    gAnswers.launchIfAbsent = true;
-  Listening = true;
-  if (Listener) Listener->start();
-  UpdateStatus();
+  StartListening(true);
   return true;
+}
+
+void detail::ListenForWrite() {
+  StartListening(false);
 }
 
 bool CheckiTunesStatus() {

@@ -114,7 +114,8 @@ void TogglePlayPause();
 // write into the file ends from whatever event loop runs then, a dialog the user opened meanwhile
 // included, and playback resumes there), and, before it, that the write waits long on a file on another
 // computer; after it, how a write whose file did not answer ended later. The call returns once the
-// answer is known and every event loop opened inside it has ended.
+// answer is known and every event loop opened inside it has ended. It starts no player itself: with none
+// running, the user's write gets the box that offers to start one, a write after a download the line.
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
                   const iTunesStatus* fetchedFor = nullptr, const LyricsTarget::Song* onlySong = nullptr,
                   bool byCooperation = false, const std::function<void(const QString&)>& status = {});

@@ -59,6 +59,10 @@ void Release();
 // Changes with every Reset(): an answer that comes after one belongs to a bridge that is gone.
 quint64 Generation();
 
+// Listening for the length of one write: as Listen(true), but no player is started. A write that finds
+// none says so once (its box offers the start, or the status line names the track not written); a start
+// of its own beside that would be a player nobody asked for, or a second box after the write's word.
+void ListenForWrite();
 // A round of questions to the players: now, or right after the one under way.
 void AskPlayers();
 // What the launch of a player hears of the link (modiTunes_launch.cpp): the players each listing names

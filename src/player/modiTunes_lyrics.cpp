@@ -574,7 +574,7 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
   }
   writing = true;
   const bool startedListening = !Listening;
-  if (startedListening) Listen(true);
+  if (startedListening) detail::ListenForWrite();
   // The call ends once, when its answer is known: at once, or when the file work ends.
   auto over = std::make_shared<bool>(false);
   const std::function<void(const QString&)> end = [over, startedListening, status](const QString& answer) {

@@ -89,7 +89,7 @@ void detail::TakeFile(iTunesStatus& status, const std::optional<trackfile::Track
 
 std::shared_ptr<iTunesStatus> PlayingTrack() {
   if (!Listening) {
-    // As the write's own listening would, but without launching the player.
+    // As the write's own listening does, which launches no player either.
     iTunesInstalled = true;
     UpdateStatus();
     const std::shared_ptr<iTunesStatus> seen = Status;

@@ -1,9 +1,11 @@
 // The program and two or more players on its bus: the commands of a write reach only the player it was
-// for, and a player the bus cannot start is started from its desktop entry.
+// for, and a player the bus cannot start is started from its desktop entry; a write with no player
+// running starts none by itself.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ProgramFixture.h"
@@ -15,10 +17,17 @@ namespace {
 using apptest::kStartUpMs;
 using apptest::ProgramTest;
 
-// Someone waits for a lease on a file to be given up.
-bool LeaseBreaking() {
+// Someone waits for the lease on the file at `path` to be given up. /proc/locks names each file by its
+// device and inode, and holds the leases of every other test on the machine too.
+bool LeaseBreaking(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino)) + ' ';
   QFile locks(QStringLiteral("/proc/locks"));
-  return locks.open(QIODevice::ReadOnly) && locks.readAll().contains("BREAKING");
+  if (!locks.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : locks.readAll().split('\n'))
+    if (line.contains("BREAKING") && line.contains(inode)) return true;
+  return false;
 }
 
 QStringList Commands(const testsupport::FakeMprisPlayer& player) {
@@ -62,7 +71,7 @@ TEST_F(ProgramTest, TheWritesPauseAndResumeGoToItsPlayerWhileAnotherSourcePlays)
   ASSERT_EQ(Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/song.html"))})
                 .exitCode,
             0);
-  EXPECT_TRUE(testsupport::WaitUntil([] { return LeaseBreaking(); }, 30000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return LeaseBreaking(night.path); }, 30000));
   EXPECT_EQ(user.PlaybackStatus(), QStringLiteral("Paused"));
   // The other source plays and announces it; the players are asked again while the write still waits.
   const qsizetype asked = user.Calls().count(QStringLiteral("GetAll"));
@@ -115,6 +124,69 @@ TEST_F(ProgramTest, CooperationStartsAnInstalledPlayerFromItsDesktopEntryAndFoll
   EXPECT_EQ(program_.exitCode(), 0);
   // Cooperation stayed on: no box ended it.
   EXPECT_TRUE(PrefsBytes().contains("\nsystem_iTunesSync\tTrue\n"));
+}
+
+// The visible windows of the program's display whose title ends so (compared here: xdotool's own search
+// does not match every language's letters).
+QStringList WindowsTitled(const apptest::OwnDisplay& display, const QString& ending) {
+  QStringList found;
+  for (const QString& window :
+       display.Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), "."})
+           .split(u'\n', Qt::SkipEmptyParts))
+    if (display.Tool({QStringLiteral("getwindowname"), window}).endsWith(ending)) found << window;
+  return found;
+}
+
+// No player runs, cooperation is off, and the downloads go into the playing track: a download's write
+// names the track not written and shows no box, and the user's own write (Ctrl+I) one box that offers
+// to start a player. Neither starts a player by itself, nor tells of a start nobody asked for; the box's
+// button starts the one installed.
+TEST_F(ProgramTest, AWriteWithNoPlayerRunningStartsNoneAndIsToldOnce) {
+  const apptest::OwnDisplay display;
+  if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
+  testsupport::HttpFixtureServer site;
+  WritingDownloadsIntoTracks(site);
+  program_.setProcessEnvironment(display.On(Environment()));
+  WatchWarnings(program_);
+  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
+  ASSERT_TRUE(program_.waitForStarted(10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  const QString window = display.MainWindow();
+  ASSERT_FALSE(window.isEmpty());
+  // Named by the player's name, which no player has given yet: the word for one in the desktop's language.
+  const auto boxes = [&] { return WindowsTitled(display, U(u8"が起動していません")); };
+  // A start of its own would end in a box of that title too, none being installed; what has not come
+  // by then does not come.
+  const auto noneComes = [&](int ms) { return !testsupport::WaitUntil([&] { return boxes().size() > 1; }, ms); };
+
+  // Nothing installed: the download is shown and its write tells nothing in a box.
+  QueueTheNightPage(site);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == u"Night"; }, 30000));
+  EXPECT_FALSE(testsupport::WaitUntil([&] { return !boxes().isEmpty(); }, 3000));
+  // The user's write: the one box, closed with its cancel button.
+  display.Key(window, QStringLiteral("ctrl+i"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes().size() == 1; }, 30000));
+  EXPECT_TRUE(noneComes(3000));
+  display.Key(boxes().value(0), QStringLiteral("Escape"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes().isEmpty(); }, 30000));
+
+  // A player installed: neither write starts it; the box's button does, once.
+  testsupport::LaunchablePlayer installed(
+      bus_, {home_.filePath(QStringLiteral(".local/share/applications")), QStringLiteral("fakeplayer")}, 200,
+      QStringLiteral("Playing"), Metadata(home_.filePath(QStringLiteral("Song.mp3")), QStringLiteral("Song")));
+  QueueTheNightPage(site);
+  EXPECT_FALSE(testsupport::WaitUntil([&] { return installed.Launches() > 0 || !boxes().isEmpty(); }, 3000));
+  display.Key(window, QStringLiteral("ctrl+i"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return boxes().size() == 1; }, 30000));
+  EXPECT_FALSE(testsupport::WaitUntil([&] { return installed.Launches() > 0; }, 3000));
+  display.Key(boxes().value(0), QStringLiteral("Return"));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return installed.Player() != nullptr; }, 30000));
+  EXPECT_EQ(installed.Launches(), 1);
+  EXPECT_TRUE(boxes().isEmpty());
+
+  program_.terminate();
+  ASSERT_TRUE(program_.waitForFinished(30000));
+  EXPECT_EQ(program_.exitCode(), 0);
 }
 
 }  // namespace

@@ -194,8 +194,9 @@ TEST_F(RealPlayersTest, APlayerThatNeverComesOntoTheBusIsToldWithWhatItLacks) {
     EXPECT_FALSE(modiTunes::Launching());
     // Of no use, it is asked to end by the program that started it; mpv ends at once (Quod Libet's own
     // helpers, which carry the test's marker too, may outlive it).
-    if (QLatin1String(row.program) == QLatin1String("mpv"))
+    if (QLatin1String(row.program) == QLatin1String("mpv")) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return !players_.AnyRunning(); }, 20000));
+    }
     modiTunes::Listen(false);
     players_.EndAll();
   }

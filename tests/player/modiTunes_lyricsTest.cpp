@@ -19,8 +19,10 @@
 #include "PlayerTest.h"
 #include "player/LyricsTarget.h"
 #include "player/winAutomationPermission.h"
+#include "support/ApplicationsFolder.h"
 #include "support/AudioFixtures.h"
 #include "support/FuseMount.h"
+#include "support/LaunchablePlayer.h"
 #include "support/SmallDisk.h"
 #include "trackfile/TrackFile.h"
 #include "trackfile/journal/InPlaceWrite.h"
@@ -94,8 +96,20 @@ TEST_F(LyricsTest, ConfirmedWriteLandsInTheFile) {
 TEST_F(LyricsTest, WhileListeningTheStatusTakesTheWrittenText) {
   modPrefs::itunes_confirmBeforeApplying = false;
   modiTunes::Listen(true);
-  EXPECT_EQ(Set(), kSet);
+  Refresh();
+  // The record as the answer is told: a poll may put a newer one in its place before the call returns,
+  // its file still to be read.
+  std::shared_ptr<iTunesStatus> told;
+  const auto status = [&](const QString& line) {
+    if (line == kSet) told = modiTunes::Status;
+  };
+  EXPECT_EQ(modiTunes::SetLyrics(kLyrics, "Title", "Artist", false, nullptr, nullptr, false, status), kSet);
   EXPECT_TRUE(modiTunes::Listening);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->Lyrics, kLyrics);
+  // The next poll reads them from the file.
+  Poll();
+  ASSERT_TRUE(modiTunes::Status);
   EXPECT_EQ(modiTunes::Status->Lyrics, kLyrics);
 }
 
@@ -846,19 +860,31 @@ TEST_F(LyricsTest, AQuitWithAModalWindowOpenDuringTheWriteEndsBothWaits) {
   modiTunes::SetPlatform(nullptr, nullptr);
 }
 
+// Gone: the write starts no player of its own, and the user hears of it once. After a download the
+// status line names the track not written, with no box; asked for by the user, the box offers to start
+// one, and only its button starts it.
 TEST_F(LyricsTest, PlayerNotRunningOrNotAnswering) {
   player_->Fail("GetAll", FakeMprisPlayer::kFailed);
   dialogs_.Expect(U(u8"Fake Playerが応答していません。"));
   EXPECT_EQ(Set(), kNotSet);
 
-  // Gone: after a download the status line names the track not written, with no box; asked for by the
-  // user, the box offers to start one.
+  testsupport::ApplicationsFolder apps;
+  testsupport::LaunchablePlayer installed(bus_, {apps.Path(), QStringLiteral("fakeplayer")}, 200, "Playing",
+                                          Track("Song", "Singer"));
   player_.reset();
   EXPECT_EQ(Set(), U(u8"Fake Player が終了したため、《Title》に歌詞を設定しませんでした"));
-  EXPECT_TRUE(dialogs_.Shown().size() == 1);
-  dialogs_.Expect(U(u8"が起動していません"), U(u8"キャンセル"));
+  EXPECT_FALSE(modiTunes::Launching());
+  EXPECT_EQ(dialogs_.Shown().size(), 1);
+  dialogs_.Expect(U(u8"Fake Playerを起動しますか？"), U(u8"キャンセル"));
   EXPECT_EQ(Set(true), kNotSet);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 5000));
+  EXPECT_FALSE(modiTunes::Launching());
+  dialogs_.Expect(U(u8"Fake Playerを起動しますか？"), U(u8"起動する"));
+  EXPECT_EQ(Set(true), kNotSet);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return installed.Player() != nullptr; }, 15000));
+  EXPECT_EQ(installed.Launches(), 1);
+  EXPECT_EQ(dialogs_.Shown().size(), 3);
+  // The player started is let go before its stand-in ends with the test.
+  modiTunes::Reset();
 }
 
 }  // namespace
