@@ -3,8 +3,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -31,14 +36,47 @@ qsizetype RareUnit(QByteArrayView needle) {
   }
   return fallback;
 }
+
+#ifdef __SSE2__
+// Where the needle first lies in [from, size): sixteen places at a time, those where its first and last
+// units stand (letter case ignored: an ASCII letter and the page's unit meet with bit 5 set in both) are
+// compared whole.
+qsizetype IndexOfCIByEnds(const char* begin, qsizetype size, QByteArrayView needle, qsizetype from) {
+  const qsizetype m = needle.size();
+  const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  const __m128i firstCase = _mm_set1_epi8(letter(needle[0]) ? 0x20 : 0);
+  const __m128i lastCase = _mm_set1_epi8(letter(needle[m - 1]) ? 0x20 : 0);
+  const __m128i first = _mm_or_si128(_mm_set1_epi8(needle[0]), firstCase);
+  const __m128i last = _mm_or_si128(_mm_set1_epi8(needle[m - 1]), lastCase);
+  qsizetype at = from;
+  for (; at + m - 1 + 16 <= size; at += 16) {
+    const __m128i heads = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at)), firstCase);
+    const __m128i tails = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at + m - 1)), lastCase);
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last));
+    for (unsigned mask = unsigned(_mm_movemask_epi8(both)); mask; mask &= mask - 1) {
+      const qsizetype place = at + std::countr_zero(mask);
+      if (qstrnicmp(begin + place, needle.data(), m) == 0) return place;
+    }
+  }
+  for (; at + m <= size; ++at)
+    if (qstrnicmp(begin + at, needle.data(), m) == 0) return at;
+  return -1;
+}
+#endif
 }  // namespace
 
 qsizetype IndexOfCI(QByteArrayView bytes, QByteArrayView needle, qsizetype from) {
   const qsizetype m = needle.size();
   if (m == 0 || from < 0 || m > bytes.size() - from) return -1;
   const char* const begin = bytes.data();
+  const qsizetype k = RareUnit(needle);
+#ifdef __SSE2__
+  // Digits and references are met often in a page: a needle without a rarer unit is looked for by its ends.
+  if (k < 0 || std::isdigit(static_cast<unsigned char>(needle[k])) || std::strchr("&;#", needle[k]))
+    return IndexOfCIByEnds(begin, bytes.size(), needle, from);
+#endif
   // A needle with a unit that has no other case is looked for by it and compared where it occurs.
-  if (const qsizetype k = RareUnit(needle); k >= 0) {
+  if (k >= 0) {
     const char* const last = begin + bytes.size() - m + k;
     for (const char* p = begin + from + k; p <= last; ++p) {
       p = static_cast<const char*>(std::memchr(p, needle[k], last - p + 1));
@@ -130,24 +168,40 @@ void AppendWithoutTabReturn(QByteArrayView bytes, QByteArray& out) {
 }
 
 namespace {
-using Buffer = QVarLengthArray<char, 512>;
+template <typename Unit>
+using Units = QVarLengthArray<Unit, 512>;
+using Buffer = Units<char>;
 
-// Every run from `open` to the next `close` that begins at least minInner bytes after it, removed; as
+// Every run from `open` to the next `close` that begins at least minInner units after it, removed; as
 // modStr::RemoveHTMLTags does on text, whose markers are ASCII.
-void Strip(Buffer& text, std::string_view open, std::string_view close, size_t minInner) {
-  const std::string_view in(text.data(), text.size());
+template <typename Unit>
+void Strip(Units<Unit>& text, std::basic_string_view<Unit> open, std::basic_string_view<Unit> close, size_t minInner) {
+  const std::basic_string_view<Unit> in(text.data(), text.size());
+  // The library walks units of text one at a time: they are looked for by the first unit of the marker,
+  // with the character search.
+  const auto find = [in](std::basic_string_view<Unit> marker, size_t at) -> size_t {
+    if constexpr (sizeof(Unit) == 1) {
+      return in.find(marker, at);
+    } else {
+      const QStringView units(in.data(), qsizetype(in.size()));
+      for (qsizetype i = modStr::IndexOfChar(units, marker[0], qsizetype(at)); i >= 0;
+           i = modStr::IndexOfChar(units, marker[0], i + 1))
+        if (in.substr(size_t(i)).starts_with(marker)) return size_t(i);
+      return in.npos;
+    }
+  };
   size_t from = 0, w = 0;
   for (;;) {
-    const size_t b = in.find(open, from);
-    if (b == std::string_view::npos) break;
-    const size_t e = in.find(close, b + open.size() + minInner);
-    if (e == std::string_view::npos) break;
-    std::memmove(text.data() + w, text.data() + from, b - from);
+    const size_t b = find(open, from);
+    if (b == in.npos) break;
+    const size_t e = find(close, b + open.size() + minInner);
+    if (e == in.npos) break;
+    std::copy(text.data() + from, text.data() + b, text.data() + w);
     w += b - from;
     from = e + close.size();
   }
   if (from == 0) return;
-  std::memmove(text.data() + w, text.data() + from, text.size() - from);
+  std::copy(text.data() + from, text.data() + text.size(), text.data() + w);
   text.resize(w + text.size() - from);
 }
 }  // namespace
@@ -167,11 +221,58 @@ QString WithoutTags(std::string_view piece, Decode decode) {
   if (piece.find('<') == std::string_view::npos) return decode(piece);
   Buffer bytes(piece.begin(), piece.end());
   // A comment needs a "!": without one the walk for comments is spared.
-  if (piece.find('!') != std::string_view::npos) Strip(bytes, "<!--", "-->", 0);
-  Strip(bytes, "<", ">", 1);
+  if (piece.find('!') != std::string_view::npos) Strip<char>(bytes, "<!--", "-->", 0);
+  Strip<char>(bytes, "<", ">", 1);
   return decode(std::string_view(bytes.data(), bytes.size()));
 }
 }  // namespace
+
+namespace {
+// Strip(text, "<", ">", 1) in one walk of a field's units, short enough that calls cost more than steps.
+void StripTags(Units<char16_t>& text) {
+  char16_t* const units = text.data();
+  const qsizetype size = text.size();
+  qsizetype from = 0, w = 0;
+  for (;;) {
+    qsizetype open = from;
+    while (open < size && units[open] != u'<') ++open;
+    if (open >= size) break;
+    qsizetype close = open + 2;
+    while (close < size && units[close] != u'>') ++close;
+    if (close >= size) break;
+    w = std::copy(units + from, units + open, units + w) - units;
+    from = close + 1;
+  }
+  if (from == 0) return;
+  w = std::copy(units + from, units + size, units + w) - units;
+  text.resize(w);
+}
+}  // namespace
+
+QString CleanLatin1(std::string_view piece, QStringView prefix) {
+  if (!piece.data()) return prefix.isEmpty() ? QString() : prefix.toString();
+  Units<char16_t> text(qsizetype(piece.size()));
+  // ISO Latin-1 bytes are their code points.
+  std::transform(piece.begin(), piece.end(), text.begin(), [](char c) { return static_cast<unsigned char>(c); });
+  const qsizetype decoded = modStr::DecodeHTMLCharRefInPlace(reinterpret_cast<QChar*>(text.data()), text.size());
+  if (decoded < 0) {
+    const QString clean = modStr::RemoveHTMLTags(modStr::DecodeHTMLCharRef(Latin1(piece))).trimmed();
+    return prefix.isEmpty() ? clean : prefix + clean;
+  }
+  text.resize(decoded);
+  // A decoded reference yields no "!" (what may yield ASCII is read the other way, above).
+  if (piece.find('!') != std::string_view::npos) Strip<char16_t>(text, u"<!--", u"-->", 0);
+  StripTags(text);
+  // QString::trimmed's blanks.
+  const auto blank = [](char16_t u) { return QChar::isSpace(u); };
+  const char16_t* begin = text.data();
+  const char16_t* end = begin + text.size();
+  while (begin < end && blank(*begin)) ++begin;
+  while (end > begin && blank(end[-1])) --end;
+  QString out(prefix.size() + (end - begin), Qt::Uninitialized);
+  std::copy(begin, end, std::copy(prefix.begin(), prefix.end(), out.data()));
+  return out;
+}
 
 QString CleanUtf8(std::string_view piece) {
   if (!piece.data()) return QString();

@@ -39,6 +39,9 @@ QString Utf8(std::string_view piece);
 QString CleanUtf8(std::string_view piece);
 // The same as modStr::RemoveHTMLTags(Latin1(piece)).
 QString Latin1WithoutTags(std::string_view piece);
+// prefix + modStr::RemoveHTMLTags(modStr::DecodeHTMLCharRef(Latin1(piece))).trimmed(), made in one room;
+// for a null piece, the prefix (null without one).
+QString CleanLatin1(std::string_view piece, QStringView prefix = {});
 inline QString Latin1(std::string_view piece) {
   return piece.data() ? QString::fromLatin1(piece.data(), qsizetype(piece.size())) : QString();
 }

@@ -2,6 +2,7 @@
 // hits a page addressed by their offset.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -31,6 +32,14 @@ constexpr std::string_view kAlbum[] = {"album:", "</tr>"};
 constexpr std::string_view kRowMarkers[] = {kRowEnd,    kLink[0],   kLink[1],  kTitle[0], kTitle[1],
                                             kArtist[0], kArtist[1], kAlbum[0], kAlbum[1]};
 
+// Which of the row markers hold each ASCII unit, a bit for each.
+constexpr auto kMarkersHolding = [] {
+  std::array<unsigned, 128> holding{};
+  for (size_t m = 0; m < std::size(kRowMarkers); ++m)
+    for (const char c : kRowMarkers[m]) holding[static_cast<unsigned char>(c)] |= 1u << m;
+  return holding;
+}();
+
 // The named references that yield a character of a marker.
 constexpr std::pair<std::string_view, char> kMarkerRefs[] = {{"nbsp", ' '}, {"quot", '"'}, {"gt", '>'}, {"lt", '<'}};
 
@@ -46,7 +55,12 @@ char Folded(char c) {
 // reads what the marker holds before and after `c`. Another reference beside it may yield anything, so
 // it may.
 bool MayCompleteMarker(std::string_view table, size_t before, size_t after, char c) {
-  for (const std::string_view marker : kRowMarkers) {
+  // Markers are ASCII; only those that hold `c` are walked.
+  const auto unit = static_cast<unsigned char>(c);
+  if (unit >= kMarkersHolding.size()) return false;
+  for (size_t m = 0; m < std::size(kRowMarkers); ++m) {
+    if (!(kMarkersHolding[unit] >> m & 1)) continue;
+    const std::string_view marker = kRowMarkers[m];
     for (size_t k = 0; k < marker.size(); ++k) {
       if (marker[k] != c) continue;
       bool may = true;
@@ -138,18 +152,19 @@ void MendQuotes(char* from, const char* end) {
 qsizetype ReadRows(const QByteArray& table, bool decoded, EnginePage& page) {
   const auto text = [decoded](std::string_view piece) {
     if (decoded) return EngineText::Utf8(piece);
-    const QString latin1 = EngineText::Latin1(piece);
-    return latin1.contains(u'&') ? modStr::DecodeHTMLCharRef(latin1) : latin1;
+    if (piece.find('&') == std::string_view::npos) return EngineText::Latin1(piece);
+    return modStr::DecodeHTMLCharRef(EngineText::Latin1(piece));
   };
   const EngineText::FoldedBytes rows(table);
-  const auto field = [&](EngineText::FoldedBytes::Span row, std::string_view start, std::string_view end) {
+  const auto field = [&](EngineText::FoldedBytes::Span row, std::string_view start, std::string_view end,
+                         QStringView prefix = {}) {
     const std::string_view piece = rows.Piece(rows.Between(row, start, end));
-    // Without references the tags are taken off the bytes.
-    if (!decoded && piece.find('&') == std::string_view::npos) return EngineText::Latin1WithoutTags(piece).trimmed();
+    // ISO Latin-1 fields are decoded, freed of their tags and trimmed in the room they are kept in.
+    if (!decoded) return EngineText::CleanLatin1(piece, prefix);
     // The tags go after the references, in place: what they took is given back, as each hit is kept.
     QString clean = modStr::RemoveHTMLTags(text(piece)).trimmed();
     clean.squeeze();
-    return clean;
+    return prefix.isEmpty() ? clean : prefix + clean;
   };
   const URL base(QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/');
   return rows.ForEachEnded(rows.All(), kRowEnd, [&](EngineText::FoldedBytes::Span row) {
@@ -157,7 +172,7 @@ qsizetype ReadRows(const QByteArray& table, bool decoded, EnginePage& page) {
     hit->URL = FullHTTPSocket::ResolveURL(base, text(rows.Piece(rows.Between(row, kLink[0], kLink[1]))));
     hit->Title = field(row, kTitle[0], kTitle[1]);
     hit->Artist = field(row, kArtist[0], kArtist[1]);
-    hit->TV = QStringLiteral("Album: ") + field(row, kAlbum[0], kAlbum[1]);
+    hit->TV = field(row, kAlbum[0], kAlbum[1], u"Album: ");
     page.hits.append(hit);
   });
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "search/AsciiCase.h"
@@ -57,24 +58,8 @@ class FoldedPage {
     // has listed once.
     if (marker[0] == '<' && (in.hi - from <= kShortReach || tagsFound_)) {
       if (!tagsFound_) FindTags();
-      // The first eight bytes of the marker are compared as one word.
-      constexpr qsizetype kWord = 8 / sizeof(Char);
-      if (m >= kWord) {
-        quint64 head;
-        std::memcpy(&head, marker.data(), 8);
-        for (size_t i = FirstTag(from); i < tags_.size() && tags_[i] + m <= in.hi; ++i) {
-          const Char* const tag = base + tags_[i];
-          quint64 word;
-          std::memcpy(&word, tag, 8);
-          if (word == head && std::equal(marker.begin() + kWord, marker.end(), tag + kWord)) return tags_[i];
-        }
-        return -1;
-      }
-      for (size_t i = FirstTag(from); i < tags_.size() && tags_[i] + m <= in.hi; ++i) {
-        const Char* const tag = base + tags_[i];
-        if (tag[m - 1] == marker[m - 1] && std::equal(marker.begin(), marker.end(), tag)) return tags_[i];
-      }
-      return -1;
+      const qsizetype i = TagIndex(in, marker, FirstTag(from));
+      return i < 0 ? -1 : tags_[i];
     }
     // Within a row, or where the marker holds a unit that is seldom met, the marker is looked for by its
     // rarest unit and compared where that occurs; a long reach otherwise goes to the library's search.
@@ -99,6 +84,16 @@ class FoldedPage {
 
   // What follows the start marker up to the end marker (or to the next start marker, or to the end).
   Span Between(Span in, View start, View end) const {
+    // Two tags, where Find would walk the tags: the walk that finds the start marker goes on to the end
+    // marker and to a start marker before it is over.
+    if (!start.empty() && !end.empty() && start[0] == '<' && end[0] == '<' && !in.isNull() &&
+        qsizetype(start.size()) <= in.hi - in.lo && (in.hi - in.lo <= kShortReach || tagsFound_)) {
+      if (!tagsFound_) FindTags();
+      const qsizetype i = TagIndex(in, start, FirstTag(in.lo));
+      if (i < 0) return {};
+      const qsizetype from = tags_[i] + qsizetype(start.size());
+      return {from, TagsBetween(in, start, end, from, size_t(i) + 1)};
+    }
     qsizetype from = Find(in, start, in.lo);
     if (from < 0) return {};
     from += start.size();
@@ -178,9 +173,59 @@ class FoldedPage {
     }
     tagsFound_ = true;
   }
+  // The index of the first tag from tags_[first] on where the marker, a tag, lies whole in the piece; -1
+  // when there is none.
+  qsizetype TagIndex(Span in, View marker, size_t first) const {
+    const qsizetype m = marker.size();
+    const Char* const base = folded_.data();
+    // The first eight bytes of the marker are compared as one word.
+    constexpr qsizetype kWord = 8 / sizeof(Char);
+    if (m >= kWord) {
+      quint64 head;
+      std::memcpy(&head, marker.data(), 8);
+      for (size_t i = first; i < tags_.size() && tags_[i] + m <= in.hi; ++i) {
+        const Char* const tag = base + tags_[i];
+        quint64 word;
+        std::memcpy(&word, tag, 8);
+        if (word == head && std::equal(marker.begin() + kWord, marker.end(), tag + kWord)) return qsizetype(i);
+      }
+      return -1;
+    }
+    for (size_t i = first; i < tags_.size() && tags_[i] + m <= in.hi; ++i) {
+      const Char* const tag = base + tags_[i];
+      if (tag[m - 1] == marker[m - 1] && std::equal(marker.begin(), marker.end(), tag)) return qsizetype(i);
+    }
+    return -1;
+  }
+
+  // Where Between's piece ends when both markers are tags: at the first start marker that lies whole in
+  // the piece, if none of the end marker comes first; else at the end marker, unless a start marker
+  // begins before the end marker is over; at the piece's end when there are neither.
+  // The tags are walked from the one at `first`, which lies before `from`.
+  qsizetype TagsBetween(Span in, View start, View end, qsizetype from, size_t first) const {
+    const Char* const base = folded_.data();
+    const auto at = [base](qsizetype tag, View marker) { return std::equal(marker.begin(), marker.end(), base + tag); };
+    const qsizetype ms = start.size(), me = end.size();
+    qsizetype stop = -1;
+    size_t i = first;
+    while (i < tags_.size() && tags_[i] < from) ++i;
+    for (; i < tags_.size(); ++i) {
+      const qsizetype tag = tags_[i];
+      if (stop >= 0 && tag > stop + me - 1) break;
+      const bool startFits = tag + ms <= in.hi, endFits = tag + me <= in.hi;
+      if (!startFits && (!endFits || stop >= 0)) break;
+      if (startFits && at(tag, start)) return tag;
+      if (stop < 0 && endFits && at(tag, end)) stop = tag;
+    }
+    return stop >= 0 ? stop : in.hi;
+  }
+
   // The index of the first tag at or after `from`. The searches of a row stay near one another, so the
   // walk starts where the last one ended.
   size_t FirstTag(qsizetype from) const {
+    // A record's fields are each looked for from the record's start: the last two answers are kept.
+    for (const auto& [at, index] : firstTags_)
+      if (at == from) return index;
     size_t lo = 0, hi = tags_.size();
     if (hint_ < hi && tags_[hint_] < from) {
       lo = hint_ + 1;
@@ -204,6 +249,8 @@ class FoldedPage {
       }
     }
     hint_ = std::lower_bound(tags_.begin() + lo, tags_.begin() + hi, from) - tags_.begin();
+    firstTags_[1] = firstTags_[0];
+    firstTags_[0] = {from, hint_};
     return hint_;
   }
 
@@ -212,6 +259,7 @@ class FoldedPage {
   mutable std::vector<qsizetype> tags_;  // where each '<' lies, found at the first search that needs them
   mutable bool tagsFound_ = false;
   mutable size_t hint_ = 0;
+  mutable std::pair<qsizetype, size_t> firstTags_[2] = {{-1, 0}, {-1, 0}};  // FirstTag's last answers
 };
 
 using FoldedBytes = FoldedPage<char>;

@@ -16,8 +16,9 @@ using SongText::Normal;
 bool Has(const QString& text, const QString& part) {
   return !text.isEmpty() && !part.isEmpty() && text.contains(part, Qt::CaseInsensitive);
 }
-bool Related(const QString& a, const QString& b) {
-  return Equal(a, b) || Has(a, b) || Has(b, a);
+// Related, where whether the two are Equal is known already.
+bool Related(const QString& a, const QString& b, bool equal) {
+  return equal || Has(a, b) || Has(b, a);
 }
 bool Starts(const QString& text, const QString& part) {
   return !text.isEmpty() && !part.isEmpty() && text.startsWith(part, Qt::CaseInsensitive);
@@ -59,9 +60,9 @@ qsizetype Utf8Size(QStringView text) {
 
 qint64 TitleAndArtist(const Pair& title, const Pair& artist, qint64 bonus) {
   const bool titleEqual = Equal(title.keyword, title.field);
-  const bool titleRelated = Related(title.keyword, title.field);
+  const bool titleRelated = Related(title.keyword, title.field, titleEqual);
   const bool artistEqual = Equal(artist.keyword, artist.field);
-  const bool artistRelated = Related(artist.keyword, artist.field);
+  const bool artistRelated = Related(artist.keyword, artist.field, artistEqual);
   const bool longTitle = 3 * Utf8Size(title.keyword) < Utf8Size(title.field);
   if (titleEqual && artistEqual) return 5;
   if (titleEqual && artistRelated) return longTitle ? 4 : 5;
@@ -79,7 +80,8 @@ qint64 Weighted(const std::array<Pair, 4>& pairs, qint64 n, qint64 bonus) {
   qint64 score = 0;
   for (const Pair& pair : pairs) {
     if (!pair.Counts()) continue;
-    const double weight = Equal(pair.keyword, pair.field) ? 1.0 : Related(pair.keyword, pair.field) ? 0.7 : 0.1;
+    const bool equal = Equal(pair.keyword, pair.field);
+    const double weight = equal ? 1.0 : Related(pair.keyword, pair.field, equal) ? 0.7 : 0.1;
     score = static_cast<qint64>(static_cast<double>(score) + weight / static_cast<double>(n) * 100.0);
   }
   if (score <= 25) return bonus;
@@ -90,12 +92,18 @@ qint64 Weighted(const std::array<Pair, 4>& pairs, qint64 n, qint64 bonus) {
   return 5;
 }
 
+// A keyword and a field made Normal. Grading runs for every hit, so a pair with an empty side, which
+// counts for nothing and compares as nothing (Normal keeps a text's length), keeps its texts as they are.
+Pair Normalised(const QString& keyword, const QString& field) {
+  if (keyword.isEmpty() || field.isEmpty()) return {keyword, field};
+  return {Normal(keyword), Normal(field)};
+}
+
 }  // namespace
 
 qint64 Calculate(const SearchQuery& query, const LyricsSearchResult& hit) {
-  const std::array<Pair, 4> pairs = {
-      Pair{Normal(query.title), Normal(hit.Title)}, Pair{Normal(query.artist), Normal(hit.Artist)},
-      Pair{Normal(query.lyrics), Normal(hit.LyricsSummary)}, Pair{Normal(query.tv), Normal(hit.TV)}};
+  const std::array<Pair, 4> pairs = {Normalised(query.title, hit.Title), Normalised(query.artist, hit.Artist),
+                                     Normalised(query.lyrics, hit.LyricsSummary), Normalised(query.tv, hit.TV)};
   qint64 n = 0;
   for (const Pair& pair : pairs) n += pair.Counts() ? 1 : 0;
   const qint64 bonus = n >= 2 && hit.Source.compare(WebSearchEngine::kName, Qt::CaseInsensitive) == 0 ? 1 : 0;

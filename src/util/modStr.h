@@ -127,6 +127,13 @@ QString RegExReplace(const QString& text, const QString& pattern, const QString&
 QString RemoveHTMLTags(QString text);
 QString RemoveBetween(const QString& text, const QString& startPattern, const QString& endPattern);
 QString DecodeHTMLCharRef(const QString& text);
+QString DecodeHTMLCharRef(QString&& text);  // decoded in the text's own room where it can be
+// The same, numeric references first (a decoded one read again with what surrounds it), then the named
+// ones: the reference DecodeHTMLCharRef's one pass is held to.
+QString DecodeHTMLCharRefStepwise(const QString& text);
+// DecodeHTMLCharRef on units in place, where its one pass may be used: their new count, or -1 where a
+// numeric reference yields a unit that may make a further reference (the units then partly decoded).
+qsizetype DecodeHTMLCharRefInPlace(QChar* units, qsizetype size);
 QString DecodeHTMLCharRef(const QByteArray& bytesWithoutEncoding);
 // Bytes that carry no encoding are taken as UTF-8; bytes in a named encoding are converted.
 QString UTF8(const QByteArray& bytes);

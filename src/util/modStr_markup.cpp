@@ -164,15 +164,22 @@ qsizetype NumericRefAt(QStringView s, qsizetype at, char32_t& cp) {
   return i + 1 - at;
 }
 
-void AppendCodePoint(QString& out, char32_t cp) {
+// Writes the units of a decoded code point at `to`; returns how many.
+qsizetype CodePointUnits(char32_t cp, QChar* to) {
   // No character for 0 or a lone surrogate: the replacement character says something was there.
   if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp > 0xFFFF) {
-    out += QChar(QChar::highSurrogate(cp));
-    out += QChar(QChar::lowSurrogate(cp));
-  } else {
-    out += QChar(char16_t(cp));
+    to[0] = QChar(QChar::highSurrogate(cp));
+    to[1] = QChar(QChar::lowSurrogate(cp));
+    return 2;
   }
+  to[0] = QChar(char16_t(cp));
+  return 1;
+}
+
+void AppendCodePoint(QString& out, char32_t cp) {
+  QChar units[2];
+  out.append(units, CodePointUnits(cp, units));
 }
 
 struct NamedRef {
@@ -189,6 +196,28 @@ constexpr NamedRef kNamedRefs[] = {
     {QLatin1StringView("rarr"), u'\u2192'},   {QLatin1StringView("larr"), u'\u2190'},
     {QLatin1StringView("amp"), u'&'},
 };
+
+// The named reference at `at`, a table entry, or none. A name holds no ";", so only the names as long as
+// what lies before the first ";" may match, and at most one does.
+const NamedRef* NamedRefAt(QStringView s, qsizetype at) {
+  constexpr qsizetype kLongest = 6;
+  qsizetype semicolon = at + 1;
+  while (semicolon < s.size() && semicolon <= at + kLongest + 1 && s[semicolon] != QLatin1Char(';')) ++semicolon;
+  const qsizetype n = semicolon - at - 1;
+  if (semicolon >= s.size() || n > kLongest) return nullptr;
+  // Names are lower-case ASCII: an ASCII unit folds as its letter does; any other goes to the library's
+  // compare, as a letter beyond ASCII may fold to one of them.
+  const QStringView name = s.mid(at + 1, n);
+  const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+  for (const NamedRef& r : kNamedRefs) {
+    if (r.name.size() != n) continue;
+    if (ascii ? std::equal(name.begin(), name.end(), r.name.begin(),
+                           [](QChar c, char l) { return (c.unicode() | 0x20) == l; })
+              : name.compare(r.name, Qt::CaseInsensitive) == 0)
+      return &r;
+  }
+  return nullptr;
+}
 
 QString DecodeNumericRefs(const QString& text) {
   // Replacing the leftmost reference and searching again from the start, done in linear time: a match
@@ -252,27 +281,84 @@ QString DecodeNamedRefs(const QString& text) {
   qsizetype i = 0;
   for (qsizetype amp = first; amp >= 0; amp = in.indexOf(u'&', i)) {
     out += in.mid(i, amp - i);
-    i = amp + 1;
-    bool decoded = false;
-    for (const NamedRef& r : kNamedRefs) {
-      const qsizetype n = r.name.size();
-      if (amp + n + 1 < in.size() && in[amp + n + 1] == QLatin1Char(';') &&
-          in.mid(amp + 1, n).compare(r.name, Qt::CaseInsensitive) == 0) {
-        out += QChar(r.ch);
-        i = amp + n + 2;
-        decoded = true;
-        break;
-      }
+    if (const NamedRef* r = NamedRefAt(in, amp)) {
+      out += QChar(r->ch);
+      i = amp + r->name.size() + 2;
+    } else {
+      out += QLatin1Char('&');
+      i = amp + 1;
     }
-    if (!decoded) out += QLatin1Char('&');
   }
   out += in.mid(i);
   return out;
 }
+
+// Whether a numeric reference's character may take part in a further reference once decoded: an ASCII
+// one, or one whose case folds to ASCII, which a name compared with case ignored may take in.
+bool IsReferenceUnit(char32_t cp) {
+  return cp < 0x80 || (cp <= 0xFFFF && QChar::toCaseFolded(char16_t(cp)) < 0x80);
+}
+
+// Whether a numeric reference yields a unit of a further reference.
+bool YieldsReferenceUnit(QStringView s) {
+  for (qsizetype amp = IndexOfChar(s, u'&', 0); amp >= 0; amp = IndexOfChar(s, u'&', amp + 1)) {
+    char32_t cp = 0;
+    if (NumericRefAt(s, amp, cp) && IsReferenceUnit(cp)) return true;
+  }
+  return false;
+}
+
+// Both passes in one, in place: where no numeric reference yields a unit of another reference, the named
+// pass reads the same references in the text as it does in what the numeric pass leaves. A reference is
+// never shorter than what it yields, so what is written never passes what is still to be read. With
+// `check`, -1 at the first numeric reference that yields such a unit, what was decoded before it left.
+qsizetype DecodeRefsInPlace(QChar* d, qsizetype size, bool check = false) {
+  const QStringView in(d, size);
+  qsizetype r = IndexOfChar(in, u'&', 0);
+  if (r < 0) return size;
+  qsizetype w = r;
+  while (r < size) {
+    char32_t cp = 0;
+    if (const qsizetype len = NumericRefAt(in, r, cp)) {
+      if (check && IsReferenceUnit(cp)) return -1;
+      r += len;
+      w += CodePointUnits(cp, d + w);
+    } else if (const NamedRef* named = NamedRefAt(in, r)) {
+      r += named->name.size() + 2;
+      d[w++] = QChar(named->ch);
+    } else {
+      d[w++] = d[r++];
+    }
+    // The run up to the next reference moves as one.
+    qsizetype next = IndexOfChar(in, u'&', r);
+    if (next < 0) next = size;
+    if (w != r) std::copy(d + r, d + next, d + w);
+    w += next - r;
+    r = next;
+  }
+  return w;
+}
 }  // namespace
 
-QString DecodeHTMLCharRef(const QString& text) {
+qsizetype DecodeHTMLCharRefInPlace(QChar* units, qsizetype size) {
+  return DecodeRefsInPlace(units, size, true);
+}
+
+QString DecodeHTMLCharRefStepwise(const QString& text) {
   return DecodeNamedRefs(DecodeNumericRefs(text));
+}
+
+QString DecodeHTMLCharRef(const QString& text) {
+  if (!text.contains(u'&')) return text;
+  return DecodeHTMLCharRef(QString(text));
+}
+
+QString DecodeHTMLCharRef(QString&& text) {
+  if (!text.contains(u'&')) return std::move(text);
+  if (YieldsReferenceUnit(text)) return DecodeHTMLCharRefStepwise(text);
+  QString out = std::move(text);
+  out.truncate(DecodeRefsInPlace(out.data(), out.size()));
+  return out;
 }
 
 QString DecodeHTMLCharRef(const QByteArray& bytesWithoutEncoding) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/QtGTest.h"
 #include "util/TextCodec.h"
 #include "util/modStr.h"
@@ -103,6 +105,24 @@ TEST(ModStrMarkup, DecodeHTMLCharRef) {
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DecodeHTMLCharRef(U(in)), U(out)) << in;
   EXPECT_EQ(DecodeHTMLCharRef(QByteArray("&lt;\xe6\xad\x8c&gt;")), U("<歌>"));
+}
+
+// The one pass reads as the two passes, numeric then named, do, wherever references meet: texts drawn at
+// random from the pieces of references (a fixed seed), with decoded units that may make further ones,
+// letters whose case folds to ASCII ("\u017F", the Kelvin sign) and units beyond the basic plane.
+TEST(ModStrMarkup, DecodeHTMLCharRefInOnePassReadsAsItsPasses) {
+  const QStringList pieces = {U("&"),        U("#"),        U(";"),       U("x"),     U("3"),      U("8"),
+                              U("nb"),       U("sp;"),      U("&amp;"),   U("&#38;"), U("&#383;"), U("&#8490;"),
+                              U("\u017F"),   U("\u212A"),   U("&NBSP;"),  U("&lt;"),  U("&#x41;"), U("&#12354;"),
+                              U("&#99999;"), U("&#xD800;"), U("&hellip"), U("a"),     U("&#0;"),   U("歌")};
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    QString text;
+    for (int i = int(random() % 10); i > 0; --i) text += pieces[qsizetype(random() % pieces.size())];
+    const QString expected = DecodeHTMLCharRefStepwise(text);
+    ASSERT_EQ(DecodeHTMLCharRef(text), expected) << text.toStdString();
+    ASSERT_EQ(DecodeHTMLCharRef(QString(text)), expected) << text.toStdString();
+  }
 }
 
 TEST(ModStrMarkup, DecodeHTMLCharRefOnPagesFullOfReferences) {
