@@ -245,11 +245,13 @@ class MarkupToText {
         r += r + 1 < n && in_[r + 1] == u'\n' ? 2 : 1;
         continue;
       }
-      const QStringView rest = in_.mid(r);
-      if (const qsizetype len = LineBreakTagAt(rest)) {
+      // The character after "<" tells whether a line-break tag or a comment may begin here.
+      const char16_t second = r + 1 < n ? in_[r + 1].unicode() | 0x20 : 0;
+      qsizetype len = 0, end = 0;
+      if ((second == u'b' || second == u'/') && (len = LineBreakTagAt(in_.mid(r)))) {
         PutNewline();
         r += len;
-      } else if (const qsizetype end = CommentEnd(r)) {
+      } else if (second == u'!' && (end = CommentEnd(r))) {
         r = end;
       } else {
         PutRun(r, r + 1);
