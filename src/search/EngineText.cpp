@@ -279,7 +279,12 @@ QString CleanUtf8(std::string_view piece) {
   const std::string_view kept = WithoutTags(piece, room);
   // Only an "&" byte decodes to "&": the text is looked at again only where there is one, in its own room.
   QString text = Utf8(kept);
-  return kept.find('&') == std::string_view::npos ? text : modStr::DecodeHTMLCharRef(std::move(text));
+  if (kept.find('&') == std::string_view::npos) return text;
+  const qsizetype decoded = modStr::DecodeHTMLCharRefInPlace(text.data(), text.size());
+  // A reference that yields a unit of another is read the other way, from the text as it was.
+  if (decoded < 0) return modStr::DecodeHTMLCharRef(Utf8(kept));
+  text.truncate(decoded);
+  return text;
 }
 
 QString Latin1WithoutTags(std::string_view piece) {

@@ -102,8 +102,8 @@ bool StartsWithCI(QStringView rest, QStringView tag) {
 // "<HEAD>([\w\W]+?)</HEAD>" does it, in one linear pass and in place: once no `close` follows an
 // opening, none follows a later one either. Both begin with "<", so only the places in `lts` (every
 // "<" of the text, in order) are looked at; removing text makes no new "<", so `lts` is carried over
-// to the result for the next kind of block. What is kept only moves towards the start, behind every
-// place still to be read.
+// to the result for the next kind of block. What is kept moves only into text already read: towards
+// the start, or, for what precedes the first block, up to that block's end.
 void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vector<qsizetype>& lts) {
   size_t i = 0;
   QStringView in(text);
@@ -124,13 +124,14 @@ void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vecto
   };
   QChar* base = nullptr;
   QChar* w = nullptr;
-  size_t kept = 0;  // entries of `lts` carried over so far, written over the ones read
-  size_t k = 0;     // next entry of `lts` to carry over
+  qsizetype origin = 0;  // where the text kept begins
+  size_t kept = 0;       // entries of `lts` carried over so far, written over the ones read
+  size_t k = 0;          // next entry of `lts` to carry over
   auto keep = [&](qsizetype from, qsizetype to) {
-    const qsizetype shift = (w - base) - from;
-    for (; k < lts.size() && lts[k] < to; ++k)
-      if (lts[k] >= from) lts[kept++] = lts[k] + shift;
-    if (w != base + from) std::copy(base + from, base + to, w);
+    const qsizetype shift = (w - base) - origin - from;
+    while (k < lts.size() && lts[k] < from) ++k;  // those of the block removed
+    for (; k < lts.size() && lts[k] < to; ++k) lts[kept++] = lts[k] + shift;
+    if (w != base + from) std::memmove(static_cast<void*>(w), base + from, size_t(to - from) * sizeof(QChar));
     w += to - from;
   };
   qsizetype from = 0;
@@ -140,6 +141,13 @@ void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vecto
     if (!base) {
       base = w = text.data();
       in = QStringView(base, text.size());
+      // The first block mostly stands near the start (a page's head): what is before it then moves up
+      // to the block's end, and the text begins there, so that nothing after the block moves.
+      const qsizetype end = e + close.size();
+      if (b <= in.size() - end) {
+        origin = end - b;
+        w = base + origin;
+      }
     }
     keep(from, b);
     from = e + close.size();
@@ -147,6 +155,7 @@ void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vecto
   if (!base) return;
   keep(from, in.size());
   text.truncate(w - base);
+  text.remove(0, origin);  // the string's own start moves: nothing is copied
   lts.resize(kept);
 }
 
