@@ -221,7 +221,8 @@ TEST(EnginePagesTest, BytesReadAsTheirText) {
          QStringLiteral("https://www.uta-net.com/song/")}}},
       {"Uta-Net: an address beyond ASCII, with a BOM",
        UtaNetEngine::ParsePage,
-       "<tbody class=\"songlist-table-body\"><tr><td><a href=\"/song/\xef\xbb\xbf\xe6\xad\x8c7/\">x</a></td></tr>",
+       "<tbody class=\"songlist-table-body\"><tr><td><a href=\"/song/\xef\xbb\xbf\xe6\xad\x8c"
+       "7/\">x</a></td></tr>",
        {{QStringLiteral("x"), QString(), QString(), QString(), QString(), QString(),
          QStringLiteral("https://www.uta-net.com/song/") + bom + U("歌7")}}},
       {"KashiGet: upper case, an invalid byte, a line feed in a marker",
