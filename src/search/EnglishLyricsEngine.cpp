@@ -206,14 +206,14 @@ class RowWalk {
             at = row - 1;
           }
         } else if (second == 'b') {
-          Mark(kTitleStart, at);
+          Mark<kTitleStart>(at);
         } else if (second == 'a') {
-          Mark(kLinkStart, at);
+          Mark<kLinkStart>(at);
         } else if (second == '/') {
           const char third = Folded(table_[at + 2]);
-          if (third == 'b') Mark(kTitleEnd, at);
-          if (third == 'a') Mark(kArtistEnd, at);
-          if (third == 't') Mark(kAlbumEnd, at);
+          if (third == 'b') Mark<kTitleEnd>(at);
+          if (third == 'a') Mark<kArtistEnd>(at);
+          if (third == 't') Mark<kAlbumEnd>(at);
         }
       } else if (c == '"') {
         if (at + 1 < size_ && table_[at + 1] == '>') found_[kLinkEnd].push_back(at);
@@ -250,11 +250,12 @@ class RowWalk {
     return size_;
   }
   // Notes the marker where it lies at `at`.
-  void Mark(Kind kind, qsizetype at) {
+  template <Kind kind>
+  void Mark(qsizetype at) {
     if (Is(at, kMarkers[kind])) found_[kind].push_back(at);
   }
   // Whether the marker, in lower case, lies at `at`, letter case ignored.
-  bool Is(qsizetype at, std::string_view marker) const {
+  Q_ALWAYS_INLINE bool Is(qsizetype at, std::string_view marker) const {
     const qsizetype m = qsizetype(marker.size());
     if (at + m > size_) return false;
     // Eight units at a time where the table holds them.
@@ -294,10 +295,17 @@ class RowWalk {
   void ReadRow(qsizetype lo, qsizetype hi) {
     auto hit = LyricsSearchResultRef::create(kName);
     const std::string_view link = Between(lo, hi, kLinkStart, kLinkEnd);
-    const QString address = link.find('&') == std::string_view::npos
-                                ? EngineText::Latin1(link)
-                                : modStr::DecodeHTMLCharRef(EngineText::Latin1(link));
-    hit->URL = FullHTTPSocket::ResolveURL(base_, address);
+    const bool plain = link.find('&') == std::string_view::npos;
+    if (plain && link.size() > 1 && link[0] == '/' && link[1] != '/') {
+      // An address from the site's root, as the site writes its own: ResolveURL sets the site's origin
+      // before it, written here in one room with the address widened from its bytes.
+      hit->URL = QString(origin_.size() + qsizetype(link.size()), Qt::Uninitialized);
+      QChar* const out = std::copy(origin_.cbegin(), origin_.cend(), hit->URL.data());
+      std::transform(link.begin(), link.end(), out, [](char c) { return QChar(static_cast<unsigned char>(c)); });
+    } else {
+      hit->URL = FullHTTPSocket::ResolveURL(
+          base_, plain ? EngineText::Latin1(link) : modStr::DecodeHTMLCharRef(EngineText::Latin1(link)));
+    }
     hit->Title = EngineText::CleanLatin1(Between(lo, hi, kTitleStart, kTitleEnd));
     hit->Artist = EngineText::CleanLatin1(Between(lo, hi, kArtistStart, kArtistEnd));
     hit->TV = EngineText::CleanLatin1(Between(lo, hi, kAlbumStart, kAlbumEnd), u"Album: ");
@@ -309,6 +317,7 @@ class RowWalk {
   qsizetype size_;
   EnginePage& page_;
   const URL base_{QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/'};
+  const QString origin_ = FullHTTPSocket::ResolveURL(base_, QStringLiteral("/")).chopped(1);
   std::vector<qsizetype> found_[std::size(kMarkers)];  // where each marker lies in the row being walked
 };
 

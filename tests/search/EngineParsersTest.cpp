@@ -590,7 +590,9 @@ TEST(EnglishLyricsEngineTest, RowsWalkedOnceReadAsRowsSearchedForEachMarker) {
                                          "/display/1.html",
                                          "http://a.test/x",
                                          ";",
-                                         "#"};
+                                         "#",
+                                         "/",
+                                         "\xa0"};
   const auto piece = [&] {
     return random() % 2 ? AnyCase(random, markers[random() % markers.size()]) : text[random() % text.size()];
   };
@@ -611,9 +613,13 @@ TEST(EnglishLyricsEngineTest, RowsWalkedOnceReadAsRowsSearchedForEachMarker) {
     for (int i = 0; i < 8000; ++i) {
       const std::string blank = n % 2 ? "&nbsp;" : " ";
       const std::string cut = i % 17 == 0 ? std::string(random() % 3, '\n') : "";
-      page += AnyCase(random, "<tr><td><a href=\"") + "/display/" + std::to_string(i) + "/x.html\"><b>Many " +
-              (n % 2 ? "&amp; " : "and ") + std::string(random() % 200, 'a') + "</b></a>" + blank +
-              "</td></tr>\n<tr><td>" + AnyCase(random, "Artist:") + blank + "<a href=\"/artist/1/\">Band " +
+      // Addresses from the site's root mostly, as the site writes them; now and then whole, relative,
+      // from another host's root, the root alone, or with a reference.
+      const char* const links[] = {"/display/",     "/display/", "/display/", "http://lyrics.test/d/", "display/",
+                                   "//other.test/", "/",         "/a&amp;b/", "HTTP://x.test/"};
+      page += AnyCase(random, "<tr><td><a href=\"") + links[random() % std::size(links)] + std::to_string(i) +
+              "/x.html\"><b>Many " + (n % 2 ? "&amp; " : "and ") + std::string(random() % 200, 'a') + "</b></a>" +
+              blank + "</td></tr>\n<tr><td>" + AnyCase(random, "Artist:") + blank + "<a href=\"/artist/1/\">Band " +
               std::to_string(i) + "</a></td></tr>\n<tr><td>Album:" + blank + "<a>First &#8217;99</a></td></tr>" +
               AnyCase(random, "<tr><td><br></t") + cut + "d></tr>\n";
     }
