@@ -48,10 +48,7 @@ class ActionsAfterDownloadTest : public ProgramTest {
     });
   }
   void StartAndPlay(const QProcessEnvironment& env) {
-    program_.setProcessEnvironment(env);
-    WatchWarnings(program_);
-    program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
-    ASSERT_TRUE(program_.waitForStarted(10000));
+    StartIn(program_, env);
     ASSERT_TRUE(WaitUntil([&] { return Started(); }, kStartUpMs));
     Play(player_, track_.metadata);
   }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
+#include <optional>
 
 #include "ProgramFixture.h"
 #include "support/CutOffWrite.h"
@@ -45,19 +46,54 @@ class HangingFileProgramTest : public ProgramTest {
                                 .Read(QUrl::fromLocalFile(Served()).toString())
                                 .lyrics.startsWith(QStringLiteral("words of the night")));
   }
-  // Plays the track, lets the program read it, then stops the file server and has a download written into
-  // the track: the write waits on the file.
+  // Plays the track, then stops the file server and has a download written into the track: the write waits
+  // on the file. (Outside cooperation the program opens the track first for the write.)
   void WriteWhileTheFileHangs(testsupport::FuseMount& nas, testsupport::FakeMprisPlayer& player) {
     Play(player, Metadata(Track(), QStringLiteral("Night")));
-    QTest::qWait(1000);
     nas.Hang();
     QTest::qWait(1500);  // what the kernel keeps of the file's attributes runs out
     QueueThePage();
     QTest::qWait(500);
   }
+  // A song of 100 MB as Night.mp3 on an sshfs share (served from ssh-data, mounted at ssh), played to the
+  // program started on a display of its own. Skipped without the display or the share.
+  void PlayASongOnAnSshShare() {
+    display_.emplace();
+    if (!display_->Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
+    share_.emplace(SshServed(), home_.filePath(QStringLiteral("ssh")));
+    if (!share_->Mounted()) GTEST_SKIP() << "no sshfs share here (sshd, sshfs, FUSE and the administrator)";
+    sshAudio_ = audio::MpegAudio().repeated(40000);
+    sshSong_ = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) + sshAudio_;
+    audio::WriteFile(SshServed(), QStringLiteral("Night.mp3"), sshSong_);
+    player_.emplace(bus_);
+    ASSERT_TRUE(player_->IsUp());
+    window_ = StartOn(*display_);
+    ASSERT_FALSE(window_.isEmpty());
+    Play(*player_, Metadata(home_.filePath(QStringLiteral("ssh/Night.mp3")), QStringLiteral("Night")));
+  }
+  QString SshServed() const { return home_.filePath(QStringLiteral("ssh-data")); }
+  // The box that tells of the write that does not answer closed with its key, then Ctrl+Q typed into the
+  // window: the bus name goes at once and the process ends within the quit's few seconds.
+  void CloseTheBoxAndQuit() {
+    const QString box = display_->Window(QStringLiteral("^(Error|エラー)$"), 60000);
+    ASSERT_FALSE(box.isEmpty());
+    display_->Key(box, QStringLiteral("Return"));
+    // Closed first: the focus a window takes while the box is still open goes back to the box, and the
+    // window's keys then reach no shortcut.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !display_->Shown(box); }, 30000));
+    display_->Quit(window_);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 15000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 20000));
+  }
 
   testsupport::HttpFixtureServer site_;
   QByteArray song_;
+  // The song on the share, its audio, and what plays it to the program on its display.
+  std::optional<apptest::OwnDisplay> display_;
+  std::optional<testsupport::SshShare> share_;
+  QByteArray sshSong_, sshAudio_;
+  std::optional<testsupport::FakeMprisPlayer> player_;
+  QString window_;
 };
 
 // A signal while the write waits on the file: the name is given back at once and a new start takes it
@@ -101,12 +137,7 @@ TEST_F(HangingFileProgramTest, CtrlQInTheWindowQuitsWhileTheFileHangs) {
   if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
-  program_.setProcessEnvironment(display.On(Environment()));
-  WatchWarnings(program_);
-  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
-  ASSERT_TRUE(program_.waitForStarted(10000));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  const QString window = display.MainWindow();
+  const QString window = StartOn(display);
   ASSERT_FALSE(window.isEmpty());
   WriteWhileTheFileHangs(nas, player);
 
@@ -128,42 +159,19 @@ QStringList Copies(const QString& folder) {
 // new into it. The new version is left to its record, which the next start, the share answering again,
 // settles; the track is as it was.
 TEST_F(HangingFileProgramTest, AQuitWhileAnSshShareHangsEndsTheProgram) {
-  const apptest::OwnDisplay display;
-  if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
-  const QString served = home_.filePath(QStringLiteral("ssh-data"));
-  testsupport::SshShare share(served, home_.filePath(QStringLiteral("ssh")));
-  if (!share.Mounted()) GTEST_SKIP() << "no sshfs share here (sshd, sshfs, FUSE and the administrator)";
-  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) +
-                         audio::MpegAudio().repeated(40000);  // 100 MB
-  audio::WriteFile(served, QStringLiteral("Night.mp3"), old);
-  testsupport::FakeMprisPlayer player(bus_);
-  ASSERT_TRUE(player.IsUp());
-  program_.setProcessEnvironment(display.On(Environment()));
-  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
-  ASSERT_TRUE(program_.waitForStarted(10000));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  const QString window = display.MainWindow();
-  ASSERT_FALSE(window.isEmpty());
-  Play(player, Metadata(home_.filePath(QStringLiteral("ssh/Night.mp3")), QStringLiteral("Night")));
-  QTest::qWait(1000);  // the program reads the track
+  ASSERT_NO_FATAL_FAILURE(PlayASongOnAnSshShare());
+  if (IsSkipped()) return;
+  const QString served = SshServed();
+  testsupport::SshShare& share = *share_;
   QueueThePage();
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] { return !Copies(served).isEmpty() && QFileInfo(QDir(served).filePath(Copies(served).at(0))).size() > 0; },
       60000));
   share.Hang();
-  const QString box = display.Window(QStringLiteral("^(Error|エラー)$"), 60000);
-  ASSERT_FALSE(box.isEmpty());
-  display.Key(box, QStringLiteral("Return"));
-  // Closed first: the focus a window takes while the box is still open goes back to the box, and the
-  // window's keys then reach no shortcut.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return !display.Shown(box); }, 30000));
-  display.Quit(window);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 15000));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 20000));
+  ASSERT_NO_FATAL_FAILURE(CloseTheBoxAndQuit());
   share.Answer();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
-  EXPECT_TRUE(audio::ReadFile(QDir(served).filePath(QStringLiteral("Night.mp3"))) == old);
+  EXPECT_TRUE(audio::ReadFile(QDir(served).filePath(QStringLiteral("Night.mp3"))) == sshSong_);
 
   Start(program_);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
@@ -188,36 +196,15 @@ bool HoldsTheLyrics(const QString& path) {
 // ends within the quit's few seconds while the share hangs, and once it answers and the next start has
 // settled, the track is the old song or the new one, byte for byte.
 TEST_F(HangingFileProgramTest, AQuitWhileASyncWaitsOnAnSshShareEndsTheProgram) {
-  const apptest::OwnDisplay display;
-  if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
-  const QString served = home_.filePath(QStringLiteral("ssh-data"));
-  testsupport::SshShare share(served, home_.filePath(QStringLiteral("ssh")));
-  if (!share.Mounted()) GTEST_SKIP() << "no sshfs share here (sshd, sshfs, FUSE and the administrator)";
-  const QByteArray audioBytes = audio::MpegAudio().repeated(40000);  // 100 MB
-  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) + audioBytes;
-  audio::WriteFile(served, QStringLiteral("Night.mp3"), old);
+  ASSERT_NO_FATAL_FAILURE(PlayASongOnAnSshShare());
+  if (IsSkipped()) return;
+  const QString served = SshServed();
   const QString track = QDir(served).filePath(QStringLiteral("Night.mp3"));
-  testsupport::FakeMprisPlayer player(bus_);
-  ASSERT_TRUE(player.IsUp());
-  program_.setProcessEnvironment(display.On(Environment()));
-  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
-  ASSERT_TRUE(program_.waitForStarted(10000));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  const QString window = display.MainWindow();
-  ASSERT_FALSE(window.isEmpty());
-  Play(player, Metadata(home_.filePath(QStringLiteral("ssh/Night.mp3")), QStringLiteral("Night")));
-  QTest::qWait(1000);  // the program reads the track
+  testsupport::SshShare& share = *share_;
   if (!share.HangInTheNextSync()) GTEST_SKIP() << "the SFTP server cannot be followed here (ptrace)";
   QueueThePage();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return share.InASync(); }, 60000));
-  const QString box = display.Window(QStringLiteral("^(Error|エラー)$"), 60000);
-  ASSERT_FALSE(box.isEmpty());
-  display.Key(box, QStringLiteral("Return"));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return !display.Shown(box); }, 30000));
-  display.Quit(window);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return !NameOnBus(); }, 15000));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 20000));
+  ASSERT_NO_FATAL_FAILURE(CloseTheBoxAndQuit());
   EXPECT_TRUE(share.InASync());  // still hanging as the program ended
   share.Answer();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
@@ -227,8 +214,8 @@ TEST_F(HangingFileProgramTest, AQuitWhileASyncWaitsOnAnSshShareEndsTheProgram) {
   EXPECT_TRUE(testsupport::WaitUntil([&] { return Copies(served).isEmpty(); }, 60000))
       << Copies(served).join(u' ').toStdString();
   const QByteArray now = audio::ReadFile(track);
-  EXPECT_TRUE(now == old || (now.endsWith(audioBytes) && HoldsTheLyrics(track) &&
-                             audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night"))))
+  EXPECT_TRUE(now == sshSong_ || (now.endsWith(sshAudio_) && HoldsTheLyrics(track) &&
+                                  audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night"))))
       << now.size() << " bytes: " << audio::MutagenTags(track).join(u' ').toStdString();
 }
 
@@ -244,12 +231,7 @@ TEST_F(HangingFileProgramTest, TheBoxOfAWriteIntoAShareThatHangsHoldsNoWriteInto
   if (!nas.Mounted()) GTEST_SKIP() << "no FUSE mount here (bindfs and the administrator)";
   testsupport::FakeMprisPlayer player(bus_);
   ASSERT_TRUE(player.IsUp());
-  program_.setProcessEnvironment(display.On(Environment()));
-  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
-  ASSERT_TRUE(program_.waitForStarted(10000));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  ASSERT_FALSE(display.MainWindow().isEmpty());
+  ASSERT_FALSE(StartOn(display).isEmpty());
   WriteWhileTheFileHangs(nas, player);
   const QString box = QStringLiteral("^(Error|エラー)$");
   ASSERT_FALSE(display.Window(box, 60000).isEmpty());

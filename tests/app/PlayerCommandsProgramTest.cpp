@@ -146,12 +146,7 @@ TEST_F(ProgramTest, AWriteWithNoPlayerRunningStartsNoneAndIsToldOnce) {
   if (!display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
   testsupport::HttpFixtureServer site;
   WritingDownloadsIntoTracks(site);
-  program_.setProcessEnvironment(display.On(Environment()));
-  WatchWarnings(program_);
-  program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
-  ASSERT_TRUE(program_.waitForStarted(10000));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-  const QString window = display.MainWindow();
+  const QString window = StartOn(display);
   ASSERT_FALSE(window.isEmpty());
   // Named by the player's name, which no player has given yet: the word for one in the desktop's language.
   const auto boxes = [&] { return WindowsTitled(display, U(u8"が起動していません")); };

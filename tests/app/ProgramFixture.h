@@ -204,11 +204,25 @@ class ProgramTest : public ::testing::Test {
     return reply.type() == QDBusMessage::ReplyMessage;
   }
 
-  void Start(QProcess& p, const QStringList& arguments = {}) {
-    p.setProcessEnvironment(Environment());
+  void Start(QProcess& p, const QStringList& arguments = {}) { StartIn(p, Environment(), arguments); }
+  void StartIn(QProcess& p, const QProcessEnvironment& env, const QStringList& arguments = {}) {
+    p.setProcessEnvironment(env);
     WatchWarnings(p);
     p.start(QStringLiteral(QV_PROGRAM_PATH), arguments);
     ASSERT_TRUE(p.waitForStarted(10000));
+  }
+  // The program started as on a user's desktop, its windows on `display`: its main window once the
+  // start-up has ended; empty (the failure told) where it did not come.
+  QString StartOn(const OwnDisplay& display) {
+    StartIn(program_, display.On(Environment()));
+    if (program_.state() == QProcess::NotRunning) return QString();
+    if (!testsupport::WaitUntil([&] { return Started(); }, kStartUpMs)) {
+      ADD_FAILURE() << "the program's start-up did not end";
+      return QString();
+    }
+    const QString window = display.MainWindow();
+    if (window.isEmpty()) ADD_FAILURE() << "no main window showed";
+    return window;
   }
   // What the program writes on its terminal passes on to the test's; a Qt warning among it fails the test,
   // as one in the test's own process does.

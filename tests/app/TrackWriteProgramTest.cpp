@@ -734,10 +734,7 @@ TEST_F(TrackWriteProgramTest, AQuitWhileTheNewVersionIsMadeRemovesIt) {
     SCOPED_TRACE(key ? "Ctrl+Q" : "SIGTERM");
     if (key && !display.Usable()) GTEST_SKIP() << "no Xvfb or xdotool here";
     const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), old);
-    program_.setProcessEnvironment(key ? display.On(Environment()) : Environment());
-    WatchWarnings(program_);
-    program_.start(QStringLiteral(QV_PROGRAM_PATH), {});
-    ASSERT_TRUE(program_.waitForStarted(10000));
+    StartIn(program_, key ? display.On(Environment()) : Environment());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
     const QString window = key ? display.MainWindow() : QString();
     if (key) {
@@ -922,10 +919,7 @@ TEST_F(TrackWriteProgramTest, ASecondRunOnTheSameDataFolderLeavesTheFirstsWriteA
   QProcessEnvironment env = Environment();
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRun);
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), otherBus.Address());
-  second_.setProcessEnvironment(env);
-  WatchWarnings(second_);
-  second_.start(QStringLiteral(QV_PROGRAM_PATH), {});
-  ASSERT_TRUE(second_.waitForStarted(10000));
+  StartIn(second_, env);
   const auto secondStarted = [&] {
     return otherBus.Connection()
                .call(

@@ -14,7 +14,17 @@ namespace {
 
 const QString kTitle = U(u8"夜明けのプロトコル～");
 
-class DownloadQueueTest : public DownloaderTest {};
+class DownloadQueueTest : public DownloaderTest {
+ protected:
+  // The two-phase page's downloads saved, then printed, as they end.
+  void SavingAndPrinting() {
+    RouteTwoPhaseSite();
+    modPrefs::save_autoExec = true;
+    modPrefs::print_autoExec = true;
+  }
+  // What is reported as a download of the two-phase page starts.
+  static QString StartedReport() { return U("started ") + TwoPhasePage() + U(" by -"); }
+};
 
 TEST_F(DownloadQueueTest, FetchesBothDocumentsAndParsesThem) {
   RouteTwoPhaseSite();
@@ -149,7 +159,7 @@ TEST_F(DownloadQueueTest, APageWhoseLayoutChangedEndsWithoutLyricsAndRunsNoActio
   EXPECT_FALSE(record.Ready);
   EXPECT_EQ(record.Title, kTitle);
   EXPECT_FALSE(record.Credit.isEmpty());
-  EXPECT_EQ(reports_, (QStringList{U("started ") + TwoPhasePage() + U(" by -"), U("not found")}));
+  EXPECT_EQ(reports_, (QStringList{StartedReport(), U("not found")}));
   EXPECT_TRUE(outputs_.calls.isEmpty());
   // The download has ended all the same: the completion sound says so.
   EXPECT_EQ(sounds, 1);
@@ -204,7 +214,7 @@ TEST_F(DownloadQueueTest, AStopOfTheRunningDownloadAloneLeavesTheQueue) {
   EXPECT_EQ(downloader_.DownloadQueue.size(), 2);
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(server_.Requests().size(), 3);
-  EXPECT_EQ(reports_.mid(0, 2), (QStringList{U("started ") + TwoPhasePage() + U(" by -"), U("stopped one")}));
+  EXPECT_EQ(reports_.mid(0, 2), (QStringList{StartedReport(), U("stopped one")}));
 }
 
 TEST_F(DownloadQueueTest, TheHeaderRequestComesFirst) {
@@ -220,9 +230,7 @@ TEST_F(DownloadQueueTest, TheHeaderRequestComesFirst) {
 // While an automatic action waits on a dialog the download counts as running; a stop there ends it,
 // the remaining actions do not run, and the next download is not cut short by the old one's end.
 TEST_F(DownloadQueueTest, StopWhileAnAutomaticActionAsks) {
-  RouteTwoPhaseSite();
-  modPrefs::save_autoExec = true;
-  modPrefs::print_autoExec = true;
+  SavingAndPrinting();
   bool waitedInDialog = false;
   outputs_.hook = [&](const QString& output) {
     if (output != u"save" || std::exchange(waitedInDialog, true)) return;
@@ -237,14 +245,12 @@ TEST_F(DownloadQueueTest, StopWhileAnAutomaticActionAsks) {
   EXPECT_TRUE(waitedInDialog);
   // The stopped one's print does not run; the next download's actions do.
   EXPECT_EQ(outputs_.calls, (QStringList{U("save"), U("save"), U("print")}));
-  const QString started = U("started ") + TwoPhasePage() + U(" by -");
+  const QString started = StartedReport();
   EXPECT_EQ(reports_, (QStringList{started, U("found"), U("stopped one"), started, U("found")}));
 }
 
 TEST_F(DownloadQueueTest, AFaultInAnActionEndsThatDownloadAsAnErrorAndTheQueueGoesOn) {
-  RouteTwoPhaseSite();
-  modPrefs::save_autoExec = true;
-  modPrefs::print_autoExec = true;
+  SavingAndPrinting();
   bool thrown = false;
   outputs_.hook = [&](const QString& output) {
     if (output == u"save" && !std::exchange(thrown, true)) throw std::runtime_error("the saved file broke off");
@@ -254,7 +260,7 @@ TEST_F(DownloadQueueTest, AFaultInAnActionEndsThatDownloadAsAnErrorAndTheQueueGo
   ASSERT_TRUE(WaitIdle());
   // The page was shown when the action failed: it stays, with its address; what came after the fault
   // does not run.
-  const QString started = U("started ") + TwoPhasePage() + U(" by -");
+  const QString started = StartedReport();
   EXPECT_EQ(reports_, (QStringList{started, U("found"), U("failed shown")}));
   EXPECT_EQ(downloader_.LastURL, TwoPhasePage());
   EXPECT_TRUE(downloader_.Record()->Ready);

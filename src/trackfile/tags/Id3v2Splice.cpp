@@ -35,13 +35,18 @@ qint64 BigEndian(const QByteArray& b, qint64 at) {
   return v;
 }
 
-QByteArray SyncSafeBytes(qint64 v) {
+// `v` in four bytes of `bits` bits each, the highest first.
+QByteArray FourBytes(qint64 v, int bits) {
   QByteArray out(4, '\0');
   for (int i = 3; i >= 0; --i) {
-    out[i] = static_cast<char>(v & 0x7f);
-    v >>= 7;
+    out[i] = static_cast<char>(v & ((1 << bits) - 1));
+    v >>= bits;
   }
   return out;
+}
+
+QByteArray SyncSafeBytes(qint64 v) {
+  return FourBytes(v, 7);
 }
 
 bool ValidFrameId(const QByteArray& id, int size) {
@@ -62,12 +67,7 @@ QByteArray Resynchronised(const QByteArray& bytes) {
 }
 
 QByteArray BigEndianBytes(qint64 v) {
-  QByteArray out(4, '\0');
-  for (int i = 3; i >= 0; --i) {
-    out[i] = static_cast<char>(v & 0xff);
-    v >>= 8;
-  }
-  return out;
+  return FourBytes(v, 8);
 }
 
 QByteArray Header(int major, int minor, quint8 flags, qint64 bodySize) {
