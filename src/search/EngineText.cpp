@@ -218,30 +218,18 @@ QString Utf8(std::string_view piece) {
 }
 
 namespace {
-// The piece without its tags and comments, decoded by `decode`.
-template <typename Decode>
-QString WithoutTags(std::string_view piece, Decode decode) {
-  if (piece.find('<') == std::string_view::npos) return decode(piece);
-  Buffer bytes(piece.begin(), piece.end());
-  // A comment needs a "!": without one the walk for comments is spared.
-  if (piece.find('!') != std::string_view::npos) Strip<char>(bytes, "<!--", "-->", 0);
-  Strip<char>(bytes, "<", ">", 1);
-  return decode(std::string_view(bytes.data(), bytes.size()));
-}
-}  // namespace
-
-namespace {
 // Strip(text, "<", ">", 1) in one walk of a field's units, short enough that calls cost more than steps.
-void StripTags(Units<char16_t>& text) {
-  char16_t* const units = text.data();
+template <typename Unit>
+void StripTags(Units<Unit>& text) {
+  Unit* const units = text.data();
   const qsizetype size = text.size();
   qsizetype from = 0, w = 0;
   for (;;) {
     qsizetype open = from;
-    while (open < size && units[open] != u'<') ++open;
+    while (open < size && units[open] != Unit('<')) ++open;
     if (open >= size) break;
     qsizetype close = open + 2;
-    while (close < size && units[close] != u'>') ++close;
+    while (close < size && units[close] != Unit('>')) ++close;
     if (close >= size) break;
     w = std::copy(units + from, units + open, units + w) - units;
     from = close + 1;
@@ -249,6 +237,17 @@ void StripTags(Units<char16_t>& text) {
   if (from == 0) return;
   w = std::copy(units + from, units + size, units + w) - units;
   text.resize(w);
+}
+
+// The piece without its tags and comments, in `room` where it has any; else the piece itself.
+std::string_view WithoutTags(std::string_view piece, Buffer& room) {
+  if (piece.find('<') == std::string_view::npos) return piece;
+  room.resize(qsizetype(piece.size()));
+  std::memcpy(room.data(), piece.data(), piece.size());
+  // A comment needs a "!": without one the walk for comments is spared.
+  if (piece.find('!') != std::string_view::npos) Strip<char>(room, "<!--", "-->", 0);
+  StripTags(room);
+  return std::string_view(room.data(), size_t(room.size()));
 }
 }  // namespace
 
@@ -288,12 +287,22 @@ QString CleanLatin1(std::string_view piece, QStringView prefix) {
 
 QString CleanUtf8(std::string_view piece) {
   if (!piece.data()) return QString();
-  const QString text = WithoutTags(piece, Utf8);
-  return text.contains(u'&') ? modStr::DecodeHTMLCharRef(text) : text;
+  Buffer room;
+  const std::string_view kept = WithoutTags(piece, room);
+  // Only an "&" byte decodes to "&": the text is looked at again only where there is one, in its own room.
+  QString text = Utf8(kept);
+  if (kept.find('&') == std::string_view::npos) return text;
+  const qsizetype decoded = modStr::DecodeHTMLCharRefInPlace(text.data(), text.size());
+  // A reference that yields a unit of another is read the other way, from the text as it was.
+  if (decoded < 0) return modStr::DecodeHTMLCharRef(Utf8(kept));
+  text.truncate(decoded);
+  return text;
 }
 
 QString Latin1WithoutTags(std::string_view piece) {
-  return piece.data() ? WithoutTags(piece, Latin1) : QString();
+  if (!piece.data()) return QString();
+  Buffer room;
+  return Latin1(WithoutTags(piece, room));
 }
 
 }  // namespace EngineText

@@ -35,7 +35,14 @@ EnginePage ParsePage(const QByteArray& body) {
       if (k < 6) cells[k++] = cell;
     });
     auto hit = LyricsSearchResultRef::create(kName);
-    hit->URL = songs + EngineText::Utf8(rows.Piece(rows.Between(row, "<a href=\"/song/", "/\"")));
+    const std::string_view song = rows.Piece(rows.Between(row, "<a href=\"/song/", "/\""));
+    // A song's number is ASCII: its bytes are its characters, written after the address in one room.
+    if (std::all_of(song.begin(), song.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      hit->URL.reserve(songs.size() + qsizetype(song.size()));
+      hit->URL.append(songs).append(QLatin1StringView(song.data(), qsizetype(song.size())));
+    } else {
+      hit->URL = songs + EngineText::Utf8(song);
+    }
     hit->Title = EngineText::CleanUtf8(rows.Piece(rows.CutAt(cells[0], "</span>")));
     hit->Artist = EngineText::CleanUtf8(rows.Piece(cells[1]));
     hit->Writer = EngineText::CleanUtf8(rows.Piece(cells[2]));

@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -33,11 +34,49 @@ bool NameHas(const QString& name, const char* part) {
   return modStr::Contains(name, QLatin1String(part));
 }
 
+// modStr::IndexOfChar written out here: most searches below end a few characters on, where the call
+// costs more than the search.
+qsizetype NextChar(QStringView text, char16_t c, qsizetype from) {
+  if (from < 0) return -1;
+  const char16_t* const begin = text.utf16();
+  const char16_t* const end = begin + text.size();
+  const char16_t* p = begin + from;
+#ifdef __SSE2__
+  const __m128i wanted = _mm_set1_epi16(short(c));
+  for (; end - p >= 8; p += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted))))
+      return p - begin + std::countr_zero(hits) / 2;
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == c) return p - begin;
+  return -1;
+}
+
+// Appends where each "<" of the text stands, in order.
+void ListLessThans(QStringView text, std::vector<qsizetype>& out) {
+  const char16_t* const begin = text.utf16();
+  const char16_t* const end = begin + text.size();
+  const char16_t* p = begin;
+#ifdef __SSE2__
+  const __m128i lt = _mm_set1_epi16(short(u'<'));
+  for (; end - p >= 8; p += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Two bits a unit: the lower one of each is kept.
+    for (unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lt))) & 0x5555u; hits; hits &= hits - 1)
+      out.push_back(p - begin + std::countr_zero(hits) / 2);
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == u'<') out.push_back(p - begin);
+}
+
 // The first `needle` (no letters in it) starting at or after `from`, or -1, found by its character at
 // `k`, which should be the rarest: Qt's text search costs more than this on the texts here.
 qsizetype IndexOfText(QStringView text, QStringView needle, qsizetype k, qsizetype from) {
-  for (qsizetype a = modStr::IndexOfChar(text, needle[k].unicode(), from + k); a >= 0;
-       a = modStr::IndexOfChar(text, needle[k].unicode(), a + 1)) {
+  for (qsizetype a = NextChar(text, needle[k].unicode(), from + k); a >= 0;
+       a = NextChar(text, needle[k].unicode(), a + 1)) {
     const qsizetype start = a - k;
     if (start + needle.size() > text.size()) return -1;
     if (text.mid(start, needle.size()) == needle) return start;
@@ -63,32 +102,36 @@ bool StartsWithCI(QStringView rest, QStringView tag) {
 // "<HEAD>([\w\W]+?)</HEAD>" does it, in one linear pass and in place: once no `close` follows an
 // opening, none follows a later one either. Both begin with "<", so only the places in `lts` (every
 // "<" of the text, in order) are looked at; removing text makes no new "<", so `lts` is carried over
-// to the result for the next kind of block. What is kept only moves towards the start, behind every
-// place still to be read.
+// to the result for the next kind of block. What is kept moves only into text already read: towards
+// the start, or, for what precedes the first block, up to that block's end.
 void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vector<qsizetype>& lts) {
   size_t i = 0;
   QStringView in(text);
   // The first place at or after `at` where `needle` begins, or -1; `i` only moves forward.
   auto find = [&](QStringView needle, qsizetype at) -> qsizetype {
     while (i < lts.size() && lts[i] < at) ++i;
-    // The letter after "<" settles most places at once; one beyond ASCII may still fold to it.
-    const char16_t second = needle[1].unicode() | 0x20;
+    // The two characters after "<" settle most places at once; one beyond ASCII may still fold to its
+    // letter. Every needle is longer than three.
+    const char16_t second = needle[1].unicode() | 0x20, third = needle[2].unicode() | 0x20;
     for (; i < lts.size() && lts[i] <= in.size() - needle.size(); ++i) {
       const char16_t c = in[lts[i] + 1].unicode();
       if (c < 0x80 && (c | 0x20) != second) continue;
+      const char16_t d = in[lts[i] + 2].unicode();
+      if (d < 0x80 && (d | 0x20) != third) continue;
       if (StartsWithCI(in.mid(lts[i]), needle)) return lts[i];
     }
     return -1;
   };
   QChar* base = nullptr;
   QChar* w = nullptr;
-  size_t kept = 0;  // entries of `lts` carried over so far, written over the ones read
-  size_t k = 0;     // next entry of `lts` to carry over
+  qsizetype origin = 0;  // where the text kept begins
+  size_t kept = 0;       // entries of `lts` carried over so far, written over the ones read
+  size_t k = 0;          // next entry of `lts` to carry over
   auto keep = [&](qsizetype from, qsizetype to) {
-    const qsizetype shift = (w - base) - from;
-    for (; k < lts.size() && lts[k] < to; ++k)
-      if (lts[k] >= from) lts[kept++] = lts[k] + shift;
-    if (w != base + from) std::copy(base + from, base + to, w);
+    const qsizetype shift = (w - base) - origin - from;
+    while (k < lts.size() && lts[k] < from) ++k;  // those of the block removed
+    for (; k < lts.size() && lts[k] < to; ++k) lts[kept++] = lts[k] + shift;
+    if (w != base + from) std::memmove(static_cast<void*>(w), base + from, size_t(to - from) * sizeof(QChar));
     w += to - from;
   };
   qsizetype from = 0;
@@ -98,6 +141,13 @@ void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vecto
     if (!base) {
       base = w = text.data();
       in = QStringView(base, text.size());
+      // The first block mostly stands near the start (a page's head): what is before it then moves up
+      // to the block's end, and the text begins there, so that nothing after the block moves.
+      const qsizetype end = e + close.size();
+      if (b <= in.size() - end) {
+        origin = end - b;
+        w = base + origin;
+      }
     }
     keep(from, b);
     from = e + close.size();
@@ -105,19 +155,27 @@ void RemoveBlocks(QString& text, QStringView open, QStringView close, std::vecto
   if (!base) return;
   keep(from, in.size());
   text.truncate(w - base);
+  text.remove(0, origin);  // the string's own start moves: nothing is copied
   lts.resize(kept);
 }
 
 // The length of the line-break tag that `rest` begins with, or 0.
 qsizetype LineBreakTagAt(QStringView rest) {
-  // Only the tags' own letters, in either case, fold to these: a cheap test before the real one.
+  // Only the tags' own letters, in either case, fold to these: a cheap test before the real one. Each
+  // pair of them begins one kind of tag ("<BR>" before "<BR />", as the list has them).
   if (rest.size() < 3) return 0;
   const char16_t second = rest[1].unicode() | 0x20, third = rest[2].unicode() | 0x20;
-  if (!(second == u'b' && third == u'r') && !(second == u'/' && (third == u'd' || third == u'b' || third == u'p')))
-    return 0;
-  for (const QStringView tag : kLineBreakTags)
-    if (StartsWithCI(rest, tag)) return tag.size();
-  return 0;
+  QStringView tag;
+  if (second == u'b' && third == u'r') {
+    if (StartsWithCI(rest, kLineBreakTags[0])) return kLineBreakTags[0].size();
+    tag = kLineBreakTags[1];
+  } else if (second == u'/') {
+    tag = third == u'd'   ? kLineBreakTags[2]
+          : third == u'b' ? kLineBreakTags[3]
+          : third == u'p' ? kLineBreakTags[4]
+                          : QStringView();
+  }
+  return !tag.isEmpty() && StartsWithCI(rest, tag) ? tag.size() : 0;
 }
 
 // Every line-break tag replaced by modStr::NL, all kinds in one pass: each begins with "<" and ends
@@ -127,7 +185,7 @@ void LineBreakTagsToNL(QString& body) {
   QChar* base = nullptr;
   QChar* w = nullptr;
   qsizetype from = 0;
-  for (qsizetype lt = modStr::IndexOfChar(body, u'<', 0); lt >= 0; lt = modStr::IndexOfChar(body, u'<', lt + 1)) {
+  for (qsizetype lt = NextChar(body, u'<', 0); lt >= 0; lt = NextChar(body, u'<', lt + 1)) {
     const qsizetype len = LineBreakTagAt(QStringView(body).mid(lt));
     if (len == 0) continue;
     if (!base) {
@@ -180,12 +238,12 @@ class MarkupToText {
   void Read(qsizetype from, bool removeTags) {
     removeTags_ = removeTags;
     size_t li = size_t(std::lower_bound(lts_.begin(), lts_.end(), from) - lts_.begin());
-    qsizetype cr = modStr::IndexOfChar(in_, u'\r', from);
+    qsizetype cr = NextChar(in_, u'\r', from);
     qsizetype r = from;
     const qsizetype n = in_.size();
     while (r < n) {
       while (li < lts_.size() && lts_[li] < r) ++li;
-      if (cr >= 0 && cr < r) cr = modStr::IndexOfChar(in_, u'\r', r);
+      if (cr >= 0 && cr < r) cr = NextChar(in_, u'\r', r);
       const qsizetype lt = li < lts_.size() ? lts_[li] : n;
       const qsizetype next = cr >= 0 && cr < lt ? cr : lt;
       PutRun(r, next);
@@ -196,11 +254,13 @@ class MarkupToText {
         r += r + 1 < n && in_[r + 1] == u'\n' ? 2 : 1;
         continue;
       }
-      const QStringView rest = in_.mid(r);
-      if (const qsizetype len = LineBreakTagAt(rest)) {
+      // The character after "<" tells whether a line-break tag or a comment may begin here.
+      const char16_t second = r + 1 < n ? in_[r + 1].unicode() | 0x20 : 0;
+      qsizetype len = 0, end = 0;
+      if ((second == u'b' || second == u'/') && (len = LineBreakTagAt(in_.mid(r)))) {
         PutNewline();
         r += len;
-      } else if (const qsizetype end = CommentEnd(r)) {
+      } else if (second == u'!' && (end = CommentEnd(r))) {
         r = end;
       } else {
         PutRun(r, r + 1);
@@ -248,7 +308,7 @@ class MarkupToText {
         ++from;
         continue;
       }
-      const qsizetype gt = modStr::IndexOfChar(in_.first(to), u'>', from);
+      const qsizetype gt = NextChar(in_.first(to), u'>', from);
       if (gt < 0) return;
       state_ = Tag::Out;
       from = gt + 1;
@@ -303,14 +363,14 @@ void ShrinkInPlace(QString& body, qsizetype first, Step step) {
 // Tabs become blanks, then each pair of blanks, taken from the left, goes: a run keeps one blank
 // when it was odd.
 void HalveBlankRuns(QString& body) {
-  const qsizetype blank = modStr::IndexOfChar(body, u' ', 0), tab = modStr::IndexOfChar(body, u'\t', 0);
+  const qsizetype blank = NextChar(body, u' ', 0), tab = NextChar(body, u'\t', 0);
   // The next blank and the next tab, each looked for again only once passed (none is looked for yet);
   // what lies between runs is moved whole.
   const QChar* nextBlank = nullptr;
   const QChar* nextTab = nullptr;
   auto next = [](const QChar* from, const QChar* end, const QChar*& cached, char16_t c) {
     if (!cached || (cached != end && cached < from)) {
-      const qsizetype at = modStr::IndexOfChar(QStringView(from, end), c, 0);
+      const qsizetype at = NextChar(QStringView(from, end), c, 0);
       cached = at < 0 ? end : from + at;
     }
     return cached;
@@ -336,7 +396,11 @@ void HalveBlankRuns(QString& body) {
 void ShrinkLineEndRuns(QString& body) {
   ShrinkInPlace(body, IndexOfText(body, u"\n\n\n", 0, 0), [](const QChar*& r, QChar*& w, const QChar* end) {
     if (*r != u'\n') {
-      *w++ = *r++;
+      const qsizetype line = NextChar(QStringView(r, end), u'\n', 0);
+      const QChar* const to = line < 0 ? end : r + line;
+      if (w != r) std::copy(r, to, w);
+      w += to - r;
+      r = to;
       return;
     }
     qsizetype k = 0;
@@ -358,22 +422,40 @@ void JoinBlankLines(QString& body) {
   });
 }
 
+// modStr::SuperTrim in the text's own room.
+void SuperTrimInPlace(QString& text) {
+  const auto blank = [](QChar c) {
+    const char16_t u = c.unicode();
+    return u == 9 || u == 10 || u == 13 || u == 32;
+  };
+  qsizetype b = 0, e = text.size();
+  while (b < e && blank(text[b])) ++b;
+  while (e > b && blank(text[e - 1])) --e;
+  if (b == 0 && e == text.size()) return;
+  text.truncate(e);
+  text.remove(0, b);
+}
+
 bool HasMisreadUTF8Sign(QStringView text) {
   const char16_t* p = text.utf16();
   const char16_t* const end = p + text.size();
 #ifdef __SSE2__
-  // Eight characters at a time, written out: the build users get (-O2) does not vectorise the loop.
-  const __m128i a = _mm_set1_epi16(short(kMisreadUTF8Signs[0]));
-  const __m128i b = _mm_set1_epi16(short(kMisreadUTF8Signs[1]));
-  const __m128i c = _mm_set1_epi16(short(kMisreadUTF8Signs[2]));
+  // Eight characters at a time, written out: the build users get (-O2) does not vectorise the loop. The
+  // signs share their high byte, seldom met in a page: only a block that holds it is looked at closely.
+  static_assert(kMisreadUTF8Signs[0] >> 8 == kMisreadUTF8Signs[1] >> 8 &&
+                kMisreadUTF8Signs[0] >> 8 == kMisreadUTF8Signs[2] >> 8);
+  // The high bytes of sixteen characters are packed into one vector and compared at once.
+  const __m128i high = _mm_set1_epi8(char(kMisreadUTF8Signs[0] >> 8));
+  const auto highBytes = [](const char16_t* at) {
+    const __m128i a = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), 8);
+    const __m128i b = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)), 8);
+    return _mm_packus_epi16(a, b);
+  };
   for (; end - p >= 32; p += 32) {
-    __m128i any = _mm_setzero_si128();
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * k));
-      any = _mm_or_si128(
-          any, _mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_or_si128(_mm_cmpeq_epi16(v, b), _mm_cmpeq_epi16(v, c))));
-    }
-    if (_mm_movemask_epi8(any) != 0) return true;
+    const __m128i any = _mm_or_si128(_mm_cmpeq_epi8(highBytes(p), high), _mm_cmpeq_epi8(highBytes(p + 16), high));
+    if (_mm_movemask_epi8(any) == 0) continue;
+    for (int k = 0; k < 32; ++k)
+      if (p[k] == kMisreadUTF8Signs[0] || p[k] == kMisreadUTF8Signs[1] || p[k] == kMisreadUTF8Signs[2]) return true;
   }
 #endif
   for (; p < end; ++p)
@@ -443,8 +525,7 @@ QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& ly
   const QString title = modStr::SuperTrim(modStr::DecodeHTMLCharRef(Title(body)));
 
   std::vector<qsizetype> lts;
-  for (qsizetype lt = modStr::IndexOfChar(body, u'<', 0); lt >= 0; lt = modStr::IndexOfChar(body, u'<', lt + 1))
-    lts.push_back(lt);
+  ListLessThans(body, lts);
   for (const auto& [open, close] : kRemovedBlocks) RemoveBlocks(body, open, close, lts);
   // The page's own text is worked on in place from here, step after step.
   if (modStr::NL == u"\n") {
@@ -464,7 +545,8 @@ QString ParsePage_unknown(const QString& url, const QByteArray& page, Lyrics& ly
     const QString nlBlankNl = modStr::NL + QLatin1Char(' ') + modStr::NL;
     for (int i = 0; i < 2; ++i) body.replace(nlBlankNl, modStr::NL);
   }
-  body = modStr::SuperTrim(modStr::DecodeHTMLCharRef(body));
+  body = modStr::DecodeHTMLCharRef(std::move(body));
+  SuperTrimInPlace(body);
 
   lyrics.Title = title;
   lyrics.Artist = QStringLiteral("Unknown");

@@ -7,6 +7,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -202,35 +203,50 @@ void ReadFromTable(const Table& t, const unsigned char** src, const unsigned cha
   bool asciiAsItself = t.asciiOtherwiseCount >= 0;
   for (int i = 0; i < t.asciiOtherwiseCount && asciiAsItself; ++i)
     asciiAsItself = !std::memchr(p, t.asciiOtherwise[i], size_t(limit - p));
+  const unsigned asciiBelow = asciiAsItself ? 0x80 : 0;
   while (p < limit) {
     const unsigned char b = *p;
-    if (b < 0x80 && asciiAsItself) {
+    if (b < asciiBelow) {
 #ifdef __SSE2__
-      // Markup is mostly ASCII: sixteen such bytes at a time are widened as they are.
-      while (limit - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (_mm_movemask_epi8(v) != 0) break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-        p += 16;
-        w += 16;
+      // Markup is mostly ASCII: sixteen bytes at a time are widened as they are, and kept up to the first
+      // that is not ASCII, so that the short runs between the characters of a Japanese text cost one step
+      // too. The units widened beyond the run are written over next. The table reads no byte as more than
+      // one unit and the text starts as early as the bytes, so the sixteen units fit in the room there is.
+      if (limit - p >= 16) {
+        for (;;) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+          if (const unsigned high = unsigned(_mm_movemask_epi8(v))) {
+            const int run = std::countr_zero(high);
+            p += run;
+            w += run;
+            break;
+          }
+          p += 16;
+          w += 16;
+          if (limit - p < 16) break;
+        }
+        continue;
       }
 #endif
-      // The rest of the run, short between the characters of a Japanese text.
+      // The rest of the run, at the end of the bytes.
       while (p < limit && *p < 0x80) *w++ = *p++;
       continue;
     }
-    const char16_t one = t.single[b];
-    if (one != Table::kNone) {
-      *w++ = one;
-      ++p;
-      continue;
+    // A lead byte that is a character by itself makes no pair (ReadTable leaves its row empty), so the
+    // pair is tried first: most bytes beyond ASCII here begin one.
+    if (b >= 0x80 && p + 1 < end) {
+      if (const char16_t two = t.pair[b - 0x80][p[1]]; two != Table::kNone) {
+        *w++ = two;
+        p += 2;
+        continue;
+      }
     }
-    if (b < 0x80 || p + 1 >= end) break;
-    const char16_t two = t.pair[b - 0x80][p[1]];
-    if (two == Table::kNone) break;
-    *w++ = two;
-    p += 2;
+    const char16_t one = t.single[b];
+    if (one == Table::kNone) break;
+    *w++ = one;
+    ++p;
   }
   *src = p;
   *target = w;

@@ -17,19 +17,6 @@ namespace {
 using apptest::kStartUpMs;
 using apptest::ProgramTest;
 
-// Someone waits for the lease on the file at `path` to be given up. /proc/locks names each file by its
-// device and inode, and holds the leases of every other test on the machine too.
-bool LeaseBreaking(const QString& path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-  const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino)) + ' ';
-  QFile locks(QStringLiteral("/proc/locks"));
-  if (!locks.open(QIODevice::ReadOnly)) return false;
-  for (const QByteArray& line : locks.readAll().split('\n'))
-    if (line.contains("BREAKING") && line.contains(inode)) return true;
-  return false;
-}
-
 QStringList Commands(const testsupport::FakeMprisPlayer& player) {
   QStringList sent = player.Calls();
   sent.removeAll(QStringLiteral("GetAll"));
@@ -71,7 +58,7 @@ TEST_F(ProgramTest, TheWritesPauseAndResumeGoToItsPlayerWhileAnotherSourcePlays)
   ASSERT_EQ(Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/song.html"))})
                 .exitCode,
             0);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return LeaseBreaking(night.path); }, 30000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return apptest::LeaseBreaking(night.path); }, 30000));
   EXPECT_EQ(user.PlaybackStatus(), QStringLiteral("Paused"));
   // The other source plays and announces it; the players are asked again while the write still waits.
   const qsizetype asked = user.Calls().count(QStringLiteral("GetAll"));

@@ -4,10 +4,14 @@
 // on a private session bus, with its preferences, the player's tracks and the bus calls a script makes.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -15,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
+#include <string>
 
 #include "SuiteCalls.h"
 #include "prefs/modPrefs.h"
@@ -44,6 +49,80 @@ class OwnDisplay : public testsupport::XDisplay {
     Tool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
   }
 };
+
+// The opens and closes of one file, as the kernel tells a watch on its path (through a FUSE mount too: the
+// calls pass through this computer's kernel): how a read of a track by the program shows outside it. The
+// kernel folds an event into one just like it not yet read, so they tell that the file was opened and
+// when it was last opened or closed, not how often.
+class FileReads {
+ public:
+  explicit FileReads(const QString& path)
+      : path_(QFileInfo(path).canonicalFilePath()), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FileReads() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileReads(const FileReads&) = delete;
+  FileReads& operator=(const FileReads&) = delete;
+
+  // The file was opened since the watch began, nothing opened or closed it for a moment (a read that
+  // opens it more than once is past its last open, not between two), and the process `pid` holds it no
+  // longer.
+  bool Ended(qint64 pid) {
+    Take();
+    return opened_ && quiet_.elapsed() >= 300 && !HeldBy(pid);
+  }
+  // What was seen, for a test's failure.
+  std::string Seen(qint64 pid) {
+    Take();
+    if (!opened_) return "the file was never opened";
+    return "the file was last opened or closed " + std::to_string(quiet_.elapsed()) + " ms ago" +
+           (HeldBy(pid) ? ", and the program holds it" : "");
+  }
+
+ private:
+  void Take() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n = 0; fd_ >= 0 && (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (const char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        opened_ = opened_ || (event->mask & IN_OPEN) != 0;
+        at += sizeof(inotify_event) + event->len;
+      }
+      quiet_.start();
+    }
+  }
+  bool HeldBy(qint64 pid) const {
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+      char target[4096];
+      const ssize_t n = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target);
+      if (n > 0 && QFile::decodeName(QByteArray(target, n)) == path_) return true;
+    }
+    return false;
+  }
+  QString path_;
+  int fd_;
+  bool opened_ = false;
+  QElapsedTimer quiet_;  // since the last event
+};
+
+// Someone waits for the lease on the file at `path` to be given up. /proc/locks names each file by its
+// device and inode, and holds the leases of every other test on the machine too.
+inline bool LeaseBreaking(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino)) + ' ';
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : locks.readAll().split('\n'))
+    if (line.contains("BREAKING") && line.contains(inode)) return true;
+  return false;
+}
 
 inline const QString kName = QStringLiteral("app.quavero.Quavero");
 inline constexpr int kStartUpMs = 60000;  // the sanitizer build starts slowly

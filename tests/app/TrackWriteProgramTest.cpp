@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <optional>
 #include <vector>
 
@@ -159,12 +160,6 @@ class TrackWriteProgramTest : public ProgramTest {
 
   testsupport::HttpFixtureServer site_;
 };
-
-// Someone waits for a lease on a file to be given up.
-bool LeaseBreaking() {
-  QFile locks(QStringLiteral("/proc/locks"));
-  return locks.open(QIODevice::ReadOnly) && locks.readAll().contains("BREAKING");
-}
 
 // The track holds the lyrics of the page, as the program reads them.
 bool HoldsTheLyrics(const QString& path) {
@@ -800,9 +795,15 @@ TEST_F(TrackWriteProgramTest, APowerCutJustAfterAWriteInPlaceLeavesNothingBeside
     ASSERT_TRUE(player.IsUp());
     const QString track = LinkedTrack(old, where);
     StartAndPlay(player, track);
+    apptest::FileReads uses(track);
     QueueThePage();
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] { return HoldsTheLyrics(track) && JournalEntries().isEmpty() && Copies(where).isEmpty(); }, 120000));
+    // The write has ended once the program has read the track back and let it go; the cut then finds it
+    // frozen, as the whole computer is when its power goes (a read of a disk that is shut down fails).
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return uses.Ended(program_.processId()); }, 30000))
+        << uses.Seen(program_.processId());
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGSTOP), 0);
     disk.CutPower();
     Stop();
     ASSERT_TRUE(disk.Back());
@@ -812,6 +813,26 @@ TEST_F(TrackWriteProgramTest, APowerCutJustAfterAWriteInPlaceLeavesNothingBeside
     EXPECT_TRUE(Copies(where).isEmpty());
     Stop();
   }
+}
+
+// Small disks mounted in `folder` until one has the device number `number`: each takes the lowest number
+// free, and the other tests on the machine free and take numbers as they go. False where it did not come
+// free within the time.
+bool TakeNumber(std::list<testsupport::SmallDisk>& disks, const QString& folder, dev_t number) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 30000 && disks.size() < 1000) {
+    const QString at = QDir(folder).filePath(QString::number(disks.size()));
+    disks.emplace_back(at, "1m");
+    struct stat st {};
+    if (!disks.back().Mounted() || ::stat(QFile::encodeName(at).constData(), &st) != 0) return false;
+    if (st.st_dev == number) return true;
+    if (st.st_dev > number) {  // not free yet: the cut disk is still being let go
+      disks.pop_back();
+      QTest::qWait(100);
+    }
+  }
+  return false;
 }
 
 // The power of a track's disk cut just after the journal recorded the new version being made beside the
@@ -835,9 +856,10 @@ TEST_F(TrackWriteProgramTest, ACopyTheDiskNeverGotBeforeAPowerCutGoesWithItsReco
     if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
     testsupport::FakeMprisPlayer player(bus_);
     ASSERT_TRUE(player.IsUp());
-    std::optional<testsupport::SmallDisk> other;
+    std::list<testsupport::SmallDisk> others;
     QString track;
     bool shaped = false;
+    int gotTheCopy = 0;
     // A disk that got the copy before the cut shows nothing: cut again. Any program's sync on a busy
     // machine lands it, so a few more tries than a quiet one needs.
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -855,15 +877,22 @@ TEST_F(TrackWriteProgramTest, ACopyTheDiskNeverGotBeforeAPowerCutGoesWithItsReco
       disk.CutPower();
       ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
       ASSERT_TRUE(program_.waitForFinished(30000));
-      // The number btrfs had is taken by another disk meanwhile.
-      if (QByteArray(type) == "btrfs") other.emplace(home_.filePath(QStringLiteral("other")), "1m");
+      // The number btrfs had is taken by another disk meanwhile. A new disk takes the lowest number free,
+      // and the other tests on the machine free and take numbers too: disks are mounted until one has it.
+      if (QByteArray(type) == "btrfs") {
+        others.clear();
+        ASSERT_TRUE(TakeNumber(others, home_.filePath(QStringLiteral("other")), was.st_dev));
+      }
       ASSERT_TRUE(disk.Back());
       struct stat now {};
       ASSERT_EQ(::stat(QFile::encodeName(where).constData(), &now), 0);
-      shaped = Copies(where).isEmpty() && madeRecorded() && now.st_dev != was.st_dev;
+      ASSERT_NE(now.st_dev, was.st_dev);
+      gotTheCopy += !Copies(where).isEmpty();
+      shaped = Copies(where).isEmpty() && madeRecorded();
       if (shaped) break;
     }
-    ASSERT_TRUE(shaped) << "the disk got the copy before every cut, or came back under its number";
+    ASSERT_TRUE(shaped) << "the disk got the copy before every cut";
+    std::printf("%s: the disk got the copy before %d cuts\n", type, gotTheCopy);
     StartAndSettle();
     EXPECT_TRUE(Copies(where).isEmpty());
     EXPECT_TRUE(audio::ReadFile(track) == old);
@@ -955,7 +984,7 @@ TEST_F(TrackWriteProgramTest, WhileTheTracksFileHangsTheProgramAnswersAndASignal
   ASSERT_TRUE(testsupport::WaitUntil([&] { return ::fcntl(lease, F_SETLEASE, F_WRLCK) == 0; }, 10000));
   QueueThePage();
   // An open of the track waits for the lease to be given up.
-  EXPECT_TRUE(testsupport::WaitUntil([] { return LeaseBreaking(); }, 30000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return apptest::LeaseBreaking(track); }, 30000));
 
   for (int call = 0; call < 5; ++call) {
     QElapsedTimer answered;
@@ -1102,6 +1131,7 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
     const QStringList seen = audio::OtherReadersTags(track);
     const QStringList mutagenSaw = audio::MutagenTags(track);
     const qint64 searched = searches();
+    apptest::FileReads reads(track);
     player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
     if (program_.state() == QProcess::NotRunning) {
       Start(program_);
@@ -1120,7 +1150,10 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
       EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
       EXPECT_EQ(searches() - searched, 1);
     } else {
-      QTest::qWait(4000);  // its read, and a search that must not come
+      // Read, and no search comes of it.
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return reads.Ended(program_.processId()); }, 60000))
+          << reads.Seen(program_.processId());
+      QTest::qWait(3000);
       EXPECT_TRUE(audio::ReadFile(track) == file.bytes);
       EXPECT_EQ(searches(), searched);
     }
@@ -1228,6 +1261,7 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
       const QStringList seen = audio::OtherReadersTags(track);
       const QStringList mutagenSaw = audio::MutagenTags(track);
       const qint64 searched = Searches();
+      apptest::FileReads reads(track);
       player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
       if (row.written && (overwrite || !hasLyrics)) {
         ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
@@ -1241,7 +1275,9 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
             EXPECT_TRUE(now.contains(tag)) << tag.toStdString() << " / " << now.join(u' ').toStdString();
           }
         for (const QString& tag : row.ffprobeShows)
-          if (tag.contains(u'=')) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+          if (tag.contains(u'=')) {
+            EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+          }
         EXPECT_TRUE(audio::StillShown(audio::WithoutId3v1Readings(file.bytes, mutagenSaw), mutagenNow));
         for (const QString& line : row.mutagenShows) EXPECT_TRUE(mutagenNow.contains(line)) << line.toStdString();
         // mutagen takes a FLAC file called .mp3 for an MP3 it cannot read; ffprobe reads it.
@@ -1254,7 +1290,10 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
               << lyrics.toStdString();
         EXPECT_EQ(Searches() - searched, 1);
       } else {
-        QTest::qWait(4000);  // its read, and a search that must not come
+        // Read, and no search comes of it.
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return reads.Ended(program_.processId()); }, 60000))
+            << reads.Seen(program_.processId());
+        QTest::qWait(3000);
         EXPECT_TRUE(audio::ReadFile(track) == file.bytes);
         EXPECT_EQ(Searches(), searched);
       }

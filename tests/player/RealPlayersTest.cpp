@@ -11,8 +11,8 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -361,18 +361,26 @@ TEST_F(RealPlayersTest, EveryEndOfAStartedMpvIsToldByNameAndHowAndACrashedOneIsF
   };
   Start();
 
-  // Killed in the turn of the event loop in which the program saw it come, before its answer to the
-  // question that follows it can be read.
+  // Killed as the program logs that it came, before the program goes on to ask it anything: the debug
+  // window's sink hears each line as it is logged, in the program's own turn of the event loop.
   dialogs_.Expect(mpv + U(u8"は起動してすぐに終了しました（シグナル 9）。"));
-  modiTunes::Listen(true);
   pid_t pid = 0;
-  QElapsedTimer waited;
-  waited.start();
-  while (!App::DebugEventBuffer.join(u'\n').contains(QStringLiteral("came onto the bus")) && waited.elapsed() < 30000)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  pid = PidOf(name);
-  ASSERT_GT(pid, 0) << App::DebugEventBuffer.join(u'\n').toStdString();
-  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  bool killed = false;
+  modPrefs::other_useDebugTools = true;
+  App::DebugWindowSink = [&](const QString&, const QString& message) {
+    if (pid != 0 || !message.startsWith(QStringLiteral("The player started came onto the bus"))) return;
+    pid = PidOf(name);
+    killed = pid > 0 && ::kill(pid, SIGKILL) == 0;
+  };
+  const auto unhook = [] {
+    App::DebugWindowSink = nullptr;
+    modPrefs::other_useDebugTools = false;
+  };
+  const auto unhooked = qScopeGuard(unhook);
+  modiTunes::Listen(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pid != 0; }, 30000)) << App::DebugEventBuffer.join(u'\n').toStdString();
+  ASSERT_TRUE(killed) << pid;
+  unhook();
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs_.Pending() == 0; }, 20000));
   EXPECT_EQ(dialogs_.Shown().size(), 1);
   EXPECT_EQ(dialogs_.Shown().value(0).title, mpv + U(u8"を起動できませんでした"));

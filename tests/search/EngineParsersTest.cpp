@@ -225,6 +225,12 @@ TEST(EnginePagesTest, BytesReadAsTheirText) {
        "<tbody class=\"songlist-table-body\"><tr><td>x</td></tr><tr><td>y",
        {{QStringLiteral("x"), QString(), QString(), QString(), QString(), QString(),
          QStringLiteral("https://www.uta-net.com/song/")}}},
+      {"Uta-Net: an address beyond ASCII, with a BOM",
+       UtaNetEngine::ParsePage,
+       "<tbody class=\"songlist-table-body\"><tr><td><a href=\"/song/\xef\xbb\xbf\xe6\xad\x8c"
+       "7/\">x</a></td></tr>",
+       {{QStringLiteral("x"), QString(), QString(), QString(), QString(), QString(),
+         QStringLiteral("https://www.uta-net.com/song/") + bom + U("歌7")}}},
       {"KashiGet: upper case, an invalid byte, a line feed in a marker",
        KashiGetEngine::ParsePage,
        U("<DIV ID=\"search-result\"><ul><li><a class=\"lyric-anchor\" href=\"/lyric/1/\"><H2 CLASS=\"title\">星")

@@ -1,6 +1,6 @@
 // The result pages' byte helpers against the plain forms they stand for: lowering, tag lists, searches
-// with letter case ignored, cuts between tags and cleaned ISO Latin-1 fields, on pages built at random
-// from the units that make them differ (a fixed seed, so a failure repeats).
+// with letter case ignored, cuts between tags and cleaned ISO Latin-1 and UTF-8 fields, on pages built
+// at random from the units that make them differ (a fixed seed, so a failure repeats).
 
 #include <gtest/gtest.h>
 
@@ -113,4 +113,46 @@ TEST(EngineTextTest, CleanLatin1FieldsAreTheirReferencesDecodedAndTagsRemoved) {
   }
   EXPECT_TRUE(EngineText::CleanLatin1(std::string_view()).isNull());
   EXPECT_EQ(EngineText::CleanLatin1(std::string_view(), u"Album: "), QStringLiteral("Album: "));
+}
+
+TEST(EngineTextTest, CleanUtf8FieldsAreTheirTagsRemovedThenReferencesDecoded) {
+  std::mt19937 random(17);
+  // Multi-byte characters, a BOM, bytes that are no UTF-8 and sequences the piece's ends cut.
+  const std::vector<std::string> pieces = {"a",
+                                           " ",
+                                           "\xe6\x81\x8b",
+                                           "\xef\xbb\xbf",
+                                           "\xe6\x81",
+                                           "\x81",
+                                           "\xff",
+                                           "&",
+                                           "#",
+                                           ";",
+                                           "&amp;",
+                                           "&nbsp;",
+                                           "&lt;",
+                                           "&gt;",
+                                           "&#38;",
+                                           "&#60;",
+                                           "&#x41;",
+                                           "&#65313;",
+                                           "&hellip;",
+                                           "<b>",
+                                           "</b>",
+                                           "<",
+                                           ">",
+                                           "<!--",
+                                           "-->",
+                                           "!",
+                                           "&q",
+                                           "<span class=\"t\">"};
+  for (int round = 0; round < 5000; ++round) {
+    const std::string piece = Random(random, pieces, int(random() % 12));
+    const QString expected = modStr::DecodeHTMLCharRef(modStr::RemoveHTMLTags(EngineText::Utf8(piece)));
+    ASSERT_EQ(EngineText::CleanUtf8(piece), expected) << piece;
+    const QString latin1 = QString::fromLatin1(piece.data(), qsizetype(piece.size()));
+    ASSERT_EQ(EngineText::Latin1WithoutTags(piece), modStr::RemoveHTMLTags(latin1)) << piece;
+  }
+  EXPECT_TRUE(EngineText::CleanUtf8(std::string_view()).isNull());
+  EXPECT_TRUE(EngineText::Latin1WithoutTags(std::string_view()).isNull());
 }

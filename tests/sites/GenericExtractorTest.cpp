@@ -169,6 +169,18 @@ TEST(GenericExtractor, KanjiThatLookLikeMisreadUTF8StayWhenThePageIsNoUTF8) {
   EXPECT_EQ(Extract(DeclaredPage(QString(), "", text, TextCodec::kShiftJIS)).LyricsText, text);
 }
 
+// A page declared Shift_JIS whose bytes are UTF-8 is read as UTF-8 wherever its first sign falls among
+// the characters looked at together; kanji that only share the signs' high byte are no sign.
+TEST(GenericExtractor, MisreadUTF8IsSeenWhereverItsFirstSignFalls) {
+  const QString pattern = U(R"(<meta http-equiv="Content-Type" content="text/html; charset=%1">)");
+  for (int padding = 0; padding < 40; ++padding) {
+    const QString kana = QString(padding, u'a') + U("です");
+    EXPECT_EQ(Extract(DeclaredPage(pattern, "Shift_JIS", kana, TextCodec::kUTF8)).LyricsText, kana) << padding;
+    const QString kanji = QString(padding, u'a') + U("繁繊纂");
+    EXPECT_EQ(Extract(DeclaredPage(pattern, "Shift_JIS", kanji, TextCodec::kShiftJIS)).LyricsText, kanji) << padding;
+  }
+}
+
 TEST(GenericExtractor, MarkupRules) {
   const struct {
     const char* page;

@@ -92,6 +92,11 @@ TEST(TextCodecDecode, WholeTextsAndStoppableReadingsAsICUReadsThem) {
     const QByteArray pair = TextCodec::Encode(U("歌"), encoding);
     for (int before : {8190, 8191, 8192}) texts << QByteArray(before, 'a') + pair + pair + QByteArray(9000, 'b');
     texts << page.left(10000) + QByteArray("\x80\xFF", 2) + page.left(9000);
+    // ASCII runs of every length up to forty between pairs, so that a run ends at each place of the
+    // sixteen bytes widened at a time, and the same text cut at each of its last forty bytes.
+    QByteArray runs;
+    for (int n = 0; n <= 40; ++n) runs += QByteArray(n, char('a' + n % 26)) + pair;
+    for (qsizetype cut = runs.size() - 40; cut <= runs.size(); ++cut) texts << runs.left(cut);
     // Long ASCII runs holding a control code that code page 932 reads as another, in the first piece
     // or only in a later one.
     for (const char control : {'\x1A', '\x1C', '\x7F'})

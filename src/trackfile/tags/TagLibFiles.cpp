@@ -1,5 +1,6 @@
 #include "trackfile/tags/TagLibFiles.h"
 
+#include <fcntl.h>
 #include <taglib/apefile.h>
 #include <taglib/asffile.h>
 #include <taglib/flacfile.h>
@@ -12,6 +13,7 @@
 #include <taglib/speexfile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavpackfile.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <algorithm>
@@ -20,8 +22,22 @@
 
 namespace trackfile {
 
-BoundedStream::BoundedStream(const QString& path, qint64 budget)
-    : TagLib::FileStream(QFile::encodeName(path).constData(), true), left_(budget) {}
+namespace {
+
+// The file opened to be read, closed in every program the process starts: the tag library's own open
+// leaves it to them, and one started while a track is read (a search's helper, a player) would hold the
+// track open for as long as it runs.
+int OpenToRead(const QString& path) {
+  return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+}  // namespace
+
+BoundedStream::BoundedStream(const QString& path, qint64 budget) : BoundedStream(OpenToRead(path), budget) {}
+
+BoundedStream::BoundedStream(int fd, qint64 budget) : TagLib::FileStream(fd, true), left_(budget) {
+  if (!isOpen() && fd >= 0) ::close(fd);  // the library took it only where it opened a stream on it
+}
 
 TagLib::ByteVector BoundedStream::readBlock(unsigned long length) {
   if (qint64(length) > left_) exhausted_ = true;

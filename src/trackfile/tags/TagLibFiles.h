@@ -28,6 +28,7 @@ class BoundedStream : public TagLib::FileStream {
   bool Exhausted() const { return exhausted_; }
 
  private:
+  BoundedStream(int fd, qint64 budget);
   qint64 left_;
   bool exhausted_ = false;
 };

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/id3v2tag.h>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/ChildSpawn.h"
 #include "support/AudioFixtures.h"
 #include "support/CloningDisk.h"
 #include "support/QtGTest.h"
@@ -30,6 +33,7 @@
 #include "trackfile/tags/FlacBlocks.h"
 #include "trackfile/tags/Id3v2Splice.h"
 #include "trackfile/tags/Mp4Items.h"
+#include "trackfile/tags/TagLibFiles.h"
 
 namespace {
 
@@ -408,6 +412,27 @@ TEST_F(TagLibLyricsStoreTest, Mp3KeepsTagVersionAndAddsNoId3v1) {
   file = ReadFile(bare);
   EXPECT_EQ(file.mid(0, 4), QByteArray("ID3\x04"));
   EXPECT_TRUE(file.endsWith(MpegAudio()));
+}
+
+// A program started while the tag library reads a track (a search's helper, a player) does not get the
+// track's descriptor: it would hold the track open, and its disk busy, for as long as it runs.
+TEST_F(TagLibLyricsStoreTest, AProgramStartedWhileATrackIsReadDoesNotHoldTheTrack) {
+  const QString track = WriteFile(dir_.path(), "read.mp3", Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 0) + MpegAudio());
+  const trackfile::BoundedStream reading(track, trackfile::kReadBudget);
+  ASSERT_TRUE(reading.isOpen());
+  // posix_spawn returns once the child runs the program: what it holds now, it holds while it runs.
+  const pid_t child = platform::Spawn("/bin/sleep", {"sleep", "30"}, {}, {});
+  ASSERT_GT(child, 0);
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(child);
+  QStringList held;
+  for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    char target[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target);
+    if (n > 0 && QFile::decodeName(QByteArray(target, n)) == QFileInfo(track).canonicalFilePath()) held << fd;
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(held, QStringList());
 }
 
 TEST_F(TagLibLyricsStoreTest, TracksThatCannotCarryLyricsAreLeftAlone) {
