@@ -43,16 +43,7 @@ void LowerWords(Unit* units, qsizetype size, LowerWord lower) {
 }  // namespace
 
 void Lower(char* units, qsizetype size) {
-  // A byte whose top bit is clear and whose low seven bits lie in 'A'..'Z' gets bit 5 set; the sums
-  // cannot carry into a neighbouring byte, as each byte is at most 0x7F before them.
-  LowerWords(units, size, [](quint64 x) {
-    constexpr quint64 kOnes = 0x0101010101010101ULL;
-    constexpr quint64 kHigh = 0x8080808080808080ULL;
-    const quint64 low = x & ~kHigh;
-    const quint64 atLeastA = low + (0x80 - 'A') * kOnes;
-    const quint64 aboveZ = low + (0x7F - 'Z') * kOnes;
-    return x | (~x & (atLeastA ^ aboveZ) & kHigh) >> 2;
-  });
+  LowerWords(units, size, LowerBytes);
 }
 
 void Lower(char16_t* units, qsizetype size) {

@@ -38,20 +38,21 @@ qsizetype RareUnit(QByteArrayView needle) {
 }
 
 #ifdef __SSE2__
-// Where the needle first lies in [from, size): sixteen places at a time, those where its first and last
-// units stand (letter case ignored: an ASCII letter and the page's unit meet with bit 5 set in both) are
-// compared whole.
-qsizetype IndexOfCIByEnds(const char* begin, qsizetype size, QByteArrayView needle, qsizetype from) {
+// Where the needle first lies in [from, size): sixteen places at a time, those where its first unit and
+// its unit at `second` stand (letter case ignored: an ASCII letter and the page's unit meet with bit 5
+// set in both) are compared whole.
+qsizetype IndexOfCIByEnds(const char* begin, qsizetype size, QByteArrayView needle, qsizetype from, qsizetype second) {
   const qsizetype m = needle.size();
   const auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
   const __m128i firstCase = _mm_set1_epi8(letter(needle[0]) ? 0x20 : 0);
-  const __m128i lastCase = _mm_set1_epi8(letter(needle[m - 1]) ? 0x20 : 0);
+  const __m128i lastCase = _mm_set1_epi8(letter(needle[second]) ? 0x20 : 0);
   const __m128i first = _mm_or_si128(_mm_set1_epi8(needle[0]), firstCase);
-  const __m128i last = _mm_or_si128(_mm_set1_epi8(needle[m - 1]), lastCase);
+  const __m128i last = _mm_or_si128(_mm_set1_epi8(needle[second]), lastCase);
   qsizetype at = from;
   for (; at + m - 1 + 16 <= size; at += 16) {
     const __m128i heads = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at)), firstCase);
-    const __m128i tails = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at + m - 1)), lastCase);
+    const __m128i tails =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at + second)), lastCase);
     const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last));
     for (unsigned mask = unsigned(_mm_movemask_epi8(both)); mask; mask &= mask - 1) {
       const qsizetype place = at + std::countr_zero(mask);
@@ -71,9 +72,11 @@ qsizetype IndexOfCI(QByteArrayView bytes, QByteArrayView needle, qsizetype from)
   const char* const begin = bytes.data();
   const qsizetype k = RareUnit(needle);
 #ifdef __SSE2__
-  // Digits and references are met often in a page: a needle without a rarer unit is looked for by its ends.
+  // Digits and references are met often in a page: a needle without a rarer unit is looked for by its
+  // first unit and that one (its last where it has none), which stand together far less often than
+  // either alone, and than the marks of mark-up that often begin and end a needle.
   if (k < 0 || std::isdigit(static_cast<unsigned char>(needle[k])) || std::strchr("&;#", needle[k]))
-    return IndexOfCIByEnds(begin, bytes.size(), needle, from);
+    return IndexOfCIByEnds(begin, bytes.size(), needle, from, k > 0 ? k : m - 1);
 #endif
   // A needle with a unit that has no other case is looked for by it and compared where it occurs.
   if (k >= 0) {
@@ -251,8 +254,17 @@ std::string_view WithoutTags(std::string_view piece, Buffer& room) {
 QString CleanLatin1(std::string_view piece, QStringView prefix) {
   if (!piece.data()) return prefix.isEmpty() ? QString() : prefix.toString();
   Units<char16_t> text(qsizetype(piece.size()));
-  // ISO Latin-1 bytes are their code points.
-  std::transform(piece.begin(), piece.end(), text.begin(), [](char c) { return static_cast<unsigned char>(c); });
+  // ISO Latin-1 bytes are their code points: sixteen widened at a time where the build can.
+  size_t i = 0;
+#ifdef __SSE2__
+  for (const __m128i zero = _mm_setzero_si128(); i + 16 <= piece.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data() + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text.data() + i), _mm_unpacklo_epi8(x, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text.data() + i + 8), _mm_unpackhi_epi8(x, zero));
+  }
+#endif
+  std::transform(piece.begin() + i, piece.end(), text.begin() + i,
+                 [](char c) { return static_cast<unsigned char>(c); });
   const qsizetype decoded = modStr::DecodeHTMLCharRefInPlace(reinterpret_cast<QChar*>(text.data()), text.size());
   if (decoded < 0) {
     const QString clean = modStr::RemoveHTMLTags(modStr::DecodeHTMLCharRef(Latin1(piece))).trimmed();

@@ -1,15 +1,22 @@
 // The English lyrics search site: title and artist words in ASCII, result pages in ISO Latin-1, ten
 // hits a page addressed by their offset.
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "net/FullHTTPSocket.h"
 #include "net/URL.h"
 #include "prefs/modPrefs.h"
+#include "search/AsciiCase.h"
 #include "search/EngineText.h"
 #include "search/FoldedPage.h"
 #include "search/SearchEngine.h"
@@ -177,6 +184,143 @@ qsizetype ReadRows(const QByteArray& table, bool decoded, EnginePage& page) {
   });
 }
 
+// The rows of the table walked once, each marker found where its first unit ('<', '"' or the ':' that ends
+// "artist:" and "album:") lies, as ReadRows finds them with its searches: the same cuts, the same hits.
+// The table is given without its tabs and returns, in ISO Latin-1 with its references as they stand.
+class RowWalk {
+ public:
+  RowWalk(const QByteArray& table, EnginePage& page) : table_(table.constData()), size_(table.size()), page_(page) {}
+
+  // Reads every row that ends in the table; returns where what follows the last row end begins.
+  qsizetype Read() {
+    qsizetype row = 0;
+    for (qsizetype at = Next(0); at < size_; at = Next(at + 1)) {
+      const char c = table_[at];
+      if (c == '<') {
+        // Which marker a tag may be is told by its next units.
+        const char second = at + 2 < size_ ? Folded(table_[at + 1]) : 0;
+        if (second == 'b' && Folded(table_[at + 2]) == 'r') {
+          if (Is(at, kRowEnd)) {
+            ReadRow(row, at);
+            row = at + qsizetype(kRowEnd.size());
+            at = row - 1;
+          }
+        } else if (second == 'b') {
+          Mark<kTitleStart>(at);
+        } else if (second == 'a') {
+          Mark<kLinkStart>(at);
+        } else if (second == '/') {
+          const char third = Folded(table_[at + 2]);
+          if (third == 'b') Mark<kTitleEnd>(at);
+          if (third == 'a') Mark<kArtistEnd>(at);
+          if (third == 't') Mark<kAlbumEnd>(at);
+        }
+      } else if (c == '"') {
+        if (at + 1 < size_ && table_[at + 1] == '>') found_[kLinkEnd].push_back(at);
+      } else {
+        // The colon ends the marker: it begins that many units before.
+        for (const Kind kind : {kArtistStart, kAlbumStart}) {
+          const qsizetype begin = at + 1 - qsizetype(kMarkers[kind].size());
+          if (begin >= row && Is(begin, kMarkers[kind])) found_[kind].push_back(begin);
+        }
+      }
+    }
+    return row;
+  }
+
+ private:
+  enum Kind { kLinkStart, kLinkEnd, kTitleStart, kTitleEnd, kArtistStart, kArtistEnd, kAlbumStart, kAlbumEnd };
+  static constexpr std::string_view kMarkers[] = {kLink[0],   kLink[1],   kTitle[0], kTitle[1],
+                                                  kArtist[0], kArtist[1], kAlbum[0], kAlbum[1]};
+
+  // The next unit at or after `from` that may begin a marker or end one; size_ when there is none.
+  qsizetype Next(qsizetype from) const {
+    qsizetype at = from;
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<'), quote = _mm_set1_epi8('"'), colon = _mm_set1_epi8(':');
+    for (; at + 16 <= size_; at += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table_ + at));
+      const __m128i any =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, quote)), _mm_cmpeq_epi8(x, colon));
+      if (const unsigned mask = unsigned(_mm_movemask_epi8(any))) return at + std::countr_zero(mask);
+    }
+#endif
+    for (; at < size_; ++at)
+      if (table_[at] == '<' || table_[at] == '"' || table_[at] == ':') return at;
+    return size_;
+  }
+  // Notes the marker where it lies at `at`.
+  template <Kind kind>
+  void Mark(qsizetype at) {
+    if (Is(at, kMarkers[kind])) found_[kind].push_back(at);
+  }
+  // Whether the marker, in lower case, lies at `at`, letter case ignored.
+  Q_ALWAYS_INLINE bool Is(qsizetype at, std::string_view marker) const {
+    const qsizetype m = qsizetype(marker.size());
+    if (at + m > size_) return false;
+    // Eight units at a time where the table holds them.
+    qsizetype i = 0;
+    for (; std::endian::native == std::endian::little && i < m && at + i + 8 <= size_; i += 8) {
+      const qsizetype n = std::min<qsizetype>(8, m - i);
+      quint64 word, want = 0;
+      std::memcpy(&word, table_ + at + i, 8);
+      std::memcpy(&want, marker.data() + i, size_t(n));
+      const quint64 mask = n == 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1;
+      if ((AsciiCase::LowerBytes(word) & mask) != want) return false;
+    }
+    for (; i < m; ++i)
+      if (Folded(table_[at + i]) != marker[size_t(i)]) return false;
+    return true;
+  }
+
+  // FoldedPage's Between on the row [lo, hi), from the places where its markers were found in it.
+  std::string_view Between(qsizetype lo, qsizetype hi, Kind startKind, Kind endKind) const {
+    const qsizetype ms = qsizetype(kMarkers[startKind].size()), me = qsizetype(kMarkers[endKind].size());
+    // The first place at or after `from` where the marker lies whole before `upTo`; -1 when none does.
+    const auto first = [](const std::vector<qsizetype>& places, qsizetype from, qsizetype size, qsizetype upTo) {
+      for (const qsizetype place : places)
+        if (place >= from) return place + size <= upTo ? place : -1;
+      return qsizetype(-1);
+    };
+    const qsizetype start = first(found_[startKind], lo, ms, hi);
+    if (start < 0) return {};
+    const qsizetype from = start + ms;
+    const qsizetype stop = first(found_[endKind], from, me, hi);
+    const qsizetype reach = stop < 0 ? hi : std::min(hi, stop + me - 1 + ms);
+    const qsizetype next = first(found_[startKind], from, ms, reach);
+    const qsizetype end = next >= 0 ? next : (stop >= 0 ? stop : hi);
+    return std::string_view(table_ + from, size_t(end - from));
+  }
+
+  void ReadRow(qsizetype lo, qsizetype hi) {
+    auto hit = LyricsSearchResultRef::create(kName);
+    const std::string_view link = Between(lo, hi, kLinkStart, kLinkEnd);
+    const bool plain = link.find('&') == std::string_view::npos;
+    if (plain && link.size() > 1 && link[0] == '/' && link[1] != '/') {
+      // An address from the site's root, as the site writes its own: ResolveURL sets the site's origin
+      // before it, written here in one room with the address widened from its bytes.
+      hit->URL = QString(origin_.size() + qsizetype(link.size()), Qt::Uninitialized);
+      QChar* const out = std::copy(origin_.cbegin(), origin_.cend(), hit->URL.data());
+      std::transform(link.begin(), link.end(), out, [](char c) { return QChar(static_cast<unsigned char>(c)); });
+    } else {
+      hit->URL = FullHTTPSocket::ResolveURL(
+          base_, plain ? EngineText::Latin1(link) : modStr::DecodeHTMLCharRef(EngineText::Latin1(link)));
+    }
+    hit->Title = EngineText::CleanLatin1(Between(lo, hi, kTitleStart, kTitleEnd));
+    hit->Artist = EngineText::CleanLatin1(Between(lo, hi, kArtistStart, kArtistEnd));
+    hit->TV = EngineText::CleanLatin1(Between(lo, hi, kAlbumStart, kAlbumEnd), u"Album: ");
+    page_.hits.append(hit);
+    for (std::vector<qsizetype>& places : found_) places.clear();
+  }
+
+  const char* table_;
+  qsizetype size_;
+  EnginePage& page_;
+  const URL base_{QStringLiteral("http://") + SiteHosts::kLyricsSearchEngineHost + u'/'};
+  const QString origin_ = FullHTTPSocket::ResolveURL(base_, QStringLiteral("/")).chopped(1);
+  std::vector<qsizetype> found_[std::size(kMarkers)];  // where each marker lies in the row being walked
+};
+
 // ASCII only: anything else becomes "?", as the site cannot take it.
 QByteArray Ascii(const QString& text) {
   QByteArray bytes(text.size(), Qt::Uninitialized);
@@ -185,8 +329,9 @@ QByteArray Ascii(const QString& text) {
   return bytes;
 }
 
-// A page that no one else holds goes back to the system as it is read.
-EnginePage ReadPage(QByteArray body) {
+// A page that no one else holds goes back to the system as it is read. The rows are walked once, or, with
+// `bySearches`, each marker is searched for as a row was read before.
+EnginePage ReadPage(QByteArray body, bool bySearches = false) {
   EnginePage page;
   // ISO Latin-1 and ASCII markers: the page is read on its bytes and only the fields are decoded, so a
   // long page is never held as text.
@@ -211,7 +356,7 @@ EnginePage ReadPage(QByteArray body) {
   // table is never copied whole, and the room of what has been read goes back as they go. What follows
   // the last row end of a slice goes on with the next one; what follows the last of the table is not a row.
   for (EngineText::SlicesWithoutTabReturn slices(table, MendQuotes, &body); slices.Next();)
-    slices.Drop(ReadRows(slices.Kept(), false, page));
+    slices.Drop(bySearches ? ReadRows(slices.Kept(), false, page) : RowWalk(slices.Kept(), page).Read());
   return page;
 }
 }  // namespace
@@ -224,6 +369,10 @@ QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page)
 
 EnginePage ParsePage(const QByteArray& body) {
   return ReadPage(body);
+}
+
+EnginePage ParsePageBySearches(const QByteArray& body) {
+  return ReadPage(body, true);
 }
 
 namespace {

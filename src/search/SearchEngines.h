@@ -45,6 +45,9 @@ inline const QString kName = QStringLiteral("Lyrics Search Engine");
 inline constexpr qint64 kMaxPage = 5;
 QString RequestURL(const QString& origin, const SearchQuery& query, qint64 page);
 EnginePage ParsePage(const QByteArray& body);
+// The same page read with a search for each marker of a row, as rows were read before they were walked
+// once: what the walk must agree with.
+EnginePage ParsePageBySearches(const QByteArray& body);
 const SearchEngine& Engine();
 }  // namespace EnglishLyricsEngine
 

@@ -13,15 +13,41 @@ namespace {
 using SongText::Equal;
 using SongText::Normal;
 
+// Qt folds an ASCII unit to its lower case and nothing else to ASCII but units beyond ASCII ("K" and
+// "ſ" fold to "k" and "s"): two ASCII texts compare as their lowered bytes. Grading runs for every hit,
+// and the hits of the Latin sites are ASCII.
+char16_t AsciiLower(char16_t u) {
+  return u >= u'A' && u <= u'Z' ? char16_t(u | 0x20) : u;
+}
+bool AsciiSame(const char16_t* a, const char16_t* b, qsizetype size) {
+  for (qsizetype i = 0; i < size; ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+bool BothAscii(QStringView a, QStringView b) {
+  return QtPrivate::isAscii(a) && QtPrivate::isAscii(b);
+}
+
 bool Has(const QString& text, const QString& part) {
-  return !text.isEmpty() && !part.isEmpty() && text.contains(part, Qt::CaseInsensitive);
+  if (text.isEmpty() || part.isEmpty()) return false;
+  if (!BothAscii(text, part)) return text.contains(part, Qt::CaseInsensitive);
+  const qsizetype m = part.size();
+  const char16_t* const t = reinterpret_cast<const char16_t*>(text.utf16());
+  const char16_t* const p = reinterpret_cast<const char16_t*>(part.utf16());
+  const char16_t first = AsciiLower(p[0]);
+  for (qsizetype at = 0; at + m <= text.size(); ++at)
+    if (AsciiLower(t[at]) == first && AsciiSame(t + at + 1, p + 1, m - 1)) return true;
+  return false;
 }
 // Related, where whether the two are Equal is known already.
 bool Related(const QString& a, const QString& b, bool equal) {
   return equal || Has(a, b) || Has(b, a);
 }
 bool Starts(const QString& text, const QString& part) {
-  return !text.isEmpty() && !part.isEmpty() && text.startsWith(part, Qt::CaseInsensitive);
+  if (text.isEmpty() || part.isEmpty()) return false;
+  if (!BothAscii(text, part)) return text.startsWith(part, Qt::CaseInsensitive);
+  return part.size() <= text.size() && AsciiSame(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                 reinterpret_cast<const char16_t*>(part.utf16()), part.size());
 }
 
 struct Pair {

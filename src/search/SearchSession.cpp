@@ -1,5 +1,6 @@
 #include "search/SearchSession.h"
 
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -131,10 +132,13 @@ void SearchSession::GiveBackMemory() {
   if (bigPage_) idle_->start();
 }
 
-void SearchSession::ResultsDropped() {
+void SearchSession::ResultsDropped(std::shared_ptr<void> dropped) {
   if (!std::exchange(bigPage_, false)) return;
   idle_->stop();
-  ResidentMemory::Trim();
+  QThreadPool::globalInstance()->start([dropped = std::move(dropped)]() mutable {
+    dropped.reset();
+    ResidentMemory::Trim();
+  });
 }
 
 void SearchSession::SearchDone() {

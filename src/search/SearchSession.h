@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "net/QVSearchSocket.h"
 #include "search/LyricsSearchResult.h"
@@ -38,10 +39,11 @@ class SearchSession : public QObject {
   // Closes every socket: a request still waiting ends its engine without a dialog, and the search
   // reports no end.
   void Cancel();
-  // The hits of the searches before are gone (the window emptied its list): after a big result page,
-  // the room they took goes back to the system now, before the next page needs room of its own, which
-  // would not fit among the holes they leave.
-  void ResultsDropped();
+  // The hits of the searches before are gone (the window emptied its list), held by `dropped` alone:
+  // after a big result page, they are freed and the room they took goes back to the system now, before
+  // the next page needs room of its own, which would not fit among the holes they leave. That is done
+  // beside the main thread, which reads the next answer meanwhile.
+  void ResultsDropped(std::shared_ptr<void> dropped);
   // Reports the engines still running; once none is, and not while engines are being started,
   // reports the end of the search, once.
   void SearchDone();

@@ -14,7 +14,8 @@ QString Normal(const QString& text) {
 }
 
 bool Equal(const QString& a, const QString& b) {
-  return !a.isEmpty() && !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+  // Qt folds unit by unit, so texts of two lengths are never equal: they are not walked.
+  return !a.isEmpty() && a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 bool SameName(const QString& a, const QString& b) {

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/App.h"
 #include "search/SearchEngine.h"
 #include "search/SearchEngines.h"
@@ -504,4 +510,127 @@ TEST(WebSearchEngineTest, Answers) {
       WebSearchEngine::ParseAnswer(hits, [](LyricsSearchResult&) { throw std::runtime_error("rule broke"); });
   EXPECT_FALSE(faulted.addResults);
   EXPECT_EQ(faulted.errors, QStringList({QStringLiteral("ExtraEngine: Failed to parse JSON: error: rule broke")}));
+}
+
+namespace {
+
+// The two readings of an English result page agree: the same hits, fields (null or not) and flags.
+void ExpectSameReading(const QByteArray& page, const std::string& what) {
+  const EnginePage walked = EnglishLyricsEngine::ParsePage(page);
+  const EnginePage searched = EnglishLyricsEngine::ParsePageBySearches(page);
+  SCOPED_TRACE(what);
+  EXPECT_EQ(walked.noHits, searched.noHits);
+  EXPECT_EQ(walked.hasNext, searched.hasNext);
+  EXPECT_EQ(walked.formatChanged, searched.formatChanged);
+  ASSERT_EQ(walked.hits.size(), searched.hits.size());
+  for (qsizetype i = 0; i < walked.hits.size(); ++i) {
+    const LyricsSearchResult &w = *walked.hits[i], &s = *searched.hits[i];
+    for (const auto& [a, b] :
+         {std::pair{&w.URL, &s.URL}, {&w.Title, &s.Title}, {&w.Artist, &s.Artist}, {&w.TV, &s.TV}}) {
+      EXPECT_EQ(*a, *b) << "hit " << i;
+      EXPECT_EQ(a->isNull(), b->isNull()) << "hit " << i;
+    }
+    EXPECT_EQ(w.Source, s.Source);
+  }
+}
+
+// Each ASCII letter in upper or lower case at random.
+std::string AnyCase(std::mt19937& random, std::string text) {
+  for (char& c : text)
+    if (std::isalpha(static_cast<unsigned char>(c)) && random() % 2)
+      c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+// The rows are walked once; read with a search for each marker instead, every page reads the same: the
+// row markers and pieces of them in any letter case, in any order, split by tabs and returns, beside
+// references that make or break them, quotes and colons everywhere, rows cut by the slices of a long table.
+TEST(EnglishLyricsEngineTest, RowsWalkedOnceReadAsRowsSearchedForEachMarker) {
+  std::mt19937 random(74);
+  const std::vector<std::string> markers = {"<a href=\"",
+                                            "\">",
+                                            "<b>",
+                                            "</b>",
+                                            "artist:",
+                                            "</a>",
+                                            "album:",
+                                            "</tr>",
+                                            "<br></td></tr>",
+                                            "<br></td></tr>",
+                                            "<a href=",
+                                            "<b",
+                                            "</b",
+                                            "<br>",
+                                            "artist",
+                                            "album",
+                                            "</t",
+                                            "\"",
+                                            ">",
+                                            "<",
+                                            ":",
+                                            "<br></td></t",
+                                            "</td>",
+                                            "<tr><td>"};
+  const std::vector<std::string> text = {"Rain",
+                                         " ",
+                                         "x",
+                                         "12",
+                                         "\x92",
+                                         "\xe9",
+                                         "&amp;",
+                                         "&nbsp;",
+                                         "&#8217;",
+                                         "&quot;",
+                                         "&lt;",
+                                         "&gt;",
+                                         "&#60;",
+                                         "&#x3C;",
+                                         "&#39;",
+                                         "&bogus;",
+                                         "&",
+                                         "\t",
+                                         "\r\n",
+                                         "\n",
+                                         "/display/1.html",
+                                         "http://a.test/x",
+                                         ";",
+                                         "#",
+                                         "/",
+                                         "\xa0"};
+  const auto piece = [&] {
+    return random() % 2 ? AnyCase(random, markers[random() % markers.size()]) : text[random() % text.size()];
+  };
+  const std::string start = "<table cellpadding=2 cellspacing=0 border=0 width=\"100%\">";
+  const std::string end = "</table></td><td width=\"160\">";
+  for (int n = 0; n < 3000; ++n) {
+    std::string page = n % 7 ? "<html>" : "";
+    page += AnyCase(random, start);
+    for (int i = int(random() % 300); i-- > 0;) page += piece();
+    if (n % 11) page += AnyCase(random, end);
+    if (n % 3 == 0) page += "More Songs &gt;&gt;&gt;";
+    ExpectSameReading(QByteArray::fromStdString(page), "page " + std::to_string(n));
+    if (HasFailure()) return;
+  }
+  // Pages of the site's own shape, longer than a slice, rows of every length, with and without references.
+  for (int n = 0; n < 6; ++n) {
+    std::string page = start + "\n";
+    for (int i = 0; i < 8000; ++i) {
+      const std::string blank = n % 2 ? "&nbsp;" : " ";
+      const std::string cut = i % 17 == 0 ? std::string(random() % 3, '\n') : "";
+      // Addresses from the site's root mostly, as the site writes them; now and then whole, relative,
+      // from another host's root, the root alone, or with a reference.
+      const char* const links[] = {"/display/",     "/display/", "/display/", "http://lyrics.test/d/", "display/",
+                                   "//other.test/", "/",         "/a&amp;b/", "HTTP://x.test/"};
+      page += AnyCase(random, "<tr><td><a href=\"") + links[random() % std::size(links)] + std::to_string(i) +
+              "/x.html\"><b>Many " + (n % 2 ? "&amp; " : "and ") + std::string(random() % 200, 'a') + "</b></a>" +
+              blank + "</td></tr>\n<tr><td>" + AnyCase(random, "Artist:") + blank + "<a href=\"/artist/1/\">Band " +
+              std::to_string(i) + "</a></td></tr>\n<tr><td>Album:" + blank + "<a>First &#8217;99</a></td></tr>" +
+              AnyCase(random, "<tr><td><br></t") + cut + "d></tr>\n";
+    }
+    page += "<tr><td><a href=\"/display/last.html\"><b>not a row</b>" + end;
+    ExpectSameReading(QByteArray::fromStdString(page), "long page " + std::to_string(n));
+    EXPECT_EQ(EnglishLyricsEngine::ParsePage(QByteArray::fromStdString(page)).hits.size(), 8000);
+  }
 }

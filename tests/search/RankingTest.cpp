@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <random>
 
 #include "app/App.h"
 #include "search/SearchRank.h"
@@ -132,6 +133,81 @@ TEST(RankingTest, GradesEveryCase) {
     EXPECT_EQ(SearchRank::Calculate(row.query, hit), row.rank) << row.what;
     hit.Source = QStringLiteral("quavero (web)");
     EXPECT_EQ(SearchRank::Calculate(row.query, hit), row.webRank) << row.what << " (web)";
+  }
+}
+
+// The grade of a title and an artist pair, with Qt's own comparisons, letter case ignored as Qt folds it.
+qint64 TitleArtistGrade(const QString& titleKey, const QString& title, const QString& artistKey,
+                        const QString& artist) {
+  const auto equal = [](const QString& a, const QString& b) {
+    return !a.isEmpty() && !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+  };
+  const auto has = [](const QString& a, const QString& b) {
+    return !a.isEmpty() && !b.isEmpty() && a.contains(b, Qt::CaseInsensitive);
+  };
+  const auto starts = [](const QString& a, const QString& b) {
+    return !a.isEmpty() && !b.isEmpty() && a.startsWith(b, Qt::CaseInsensitive);
+  };
+  const bool te = equal(titleKey, title), ae = equal(artistKey, artist);
+  const bool tr = te || has(titleKey, title) || has(title, titleKey);
+  const bool ar = ae || has(artistKey, artist) || has(artist, artistKey);
+  const bool longTitle = 3 * titleKey.toUtf8().size() < title.toUtf8().size();
+  if (te && ae) return 5;
+  if (te && ar) return longTitle ? 4 : 5;
+  if (te) return longTitle ? 2 : 3;
+  if ((starts(title, titleKey) || starts(titleKey, title)) && ae) return 5;
+  if (tr && ae) return 4;
+  if (ae) return 3;
+  if (tr && ar) return longTitle ? 3 : 4;
+  if (tr) return longTitle ? 2 : 3;
+  return ar ? 3 : 2;
+}
+
+// Random titles and artists, ASCII and not, in both letter cases, with units beyond ASCII that Qt folds
+// to ASCII ("K", "ſ") or to another unit beyond it: graded as Qt's comparisons grade them.
+TEST(RankingTest, LetterCaseIgnoredAsQtFoldsIt) {
+  const QString units[] = {QStringLiteral("a"),
+                           QStringLiteral("A"),
+                           QStringLiteral("b"),
+                           QStringLiteral("K"),
+                           QStringLiteral("k"),
+                           QStringLiteral("s"),
+                           QStringLiteral("S"),
+                           QStringLiteral(" "),
+                           QStringLiteral("1"),
+                           U("\u212A"),
+                           U("\u017F"),
+                           U("é"),
+                           U("É"),
+                           U("ÿ"),
+                           U("\u0178"),
+                           U("µ"),
+                           U("\u03BC"),
+                           U("〜"),
+                           U("～"),
+                           U("😀")};
+  std::mt19937 random(20261225);
+  const auto text = [&](bool ascii) {
+    QString t;
+    for (int n = int(random() % 6); n-- > 0;) t += units[random() % (ascii ? 9 : std::size(units))];
+    return t;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const bool ascii = i % 2 == 0;
+    QString titleKey = text(ascii), artistKey = text(ascii);
+    QString title = text(ascii), artist = text(ascii);
+    // Often one holds the other, or starts it.
+    if (i % 3 == 0) title = text(ascii) + titleKey.toUpper() + text(ascii);
+    if (i % 5 == 0) artist = artistKey.toLower() + text(ascii);
+    if (i % 7 == 0) titleKey = title.left(int(random() % 4));
+    if (titleKey.isEmpty() || artistKey.isEmpty() || title.isEmpty() || artist.isEmpty()) continue;
+    const SearchQuery query{titleKey, artistKey, QString(), QString()};
+    const LyricsSearchResult hit = Hit(title, artist);
+    // Normal makes the wave dash a full-width tilde on both sides.
+    const auto normal = [](QString t) { return t.replace(QChar(0x301C), QChar(0xFF5E)); };
+    EXPECT_EQ(SearchRank::Calculate(query, hit),
+              TitleArtistGrade(normal(titleKey), normal(title), normal(artistKey), normal(artist)))
+        << qPrintable(titleKey + u'|' + title + u'|' + artistKey + u'|' + artist);
   }
 }
 

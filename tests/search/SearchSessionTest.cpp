@@ -308,3 +308,26 @@ TEST_F(SearchSessionTest, TheWinnerIsTheOneClearHitTakenByRank) {
 }
 
 }  // namespace
+
+// The hits of the last search, dropped when the next one starts, are freed: at once after a small
+// result page; beside the main thread after a big one, whose room goes back to the system there.
+TEST_F(SearchSessionTest, DroppedHitsAreFreedAtOnceOrBesideTheMainThreadAfterABigPage) {
+  modPrefs::search_useLyricsSearchEngine = true;
+  QByteArray big = "<table cellpadding=2 cellspacing=0 border=0 width=\"100%\">";
+  for (int i = 0; i < 6000; ++i)
+    big += "<tr><td><a href=\"/display/" + QByteArray::number(i) + ".html\"><b>Many Days of Rain " +
+           QByteArray(100, 'a') + "</b></a></td></tr><tr><td>Artist: <a>Band</a></td></tr><tr><td><br></td></tr>";
+  big += "</table></td><td width=\"160\">";
+  ASSERT_GE(big.size(), 1024 * 1024);
+  for (const bool bigPage : {false, true}) {
+    server.Route("/", HttpReply::Page(bigPage ? big : big.left(2000) + "</table></td><td width=\"160\">",
+                                      "text/html; charset=iso-8859-1"));
+    graded.clear();
+    ASSERT_TRUE(SearchToEnd({QStringLiteral("Rain"), QStringLiteral("Band")}));
+    ASSERT_FALSE(graded.isEmpty());
+    const QWeakPointer<LyricsSearchResult> first = graded.first();
+    session.ResultsDropped(std::make_shared<QList<LyricsSearchResultRef>>(std::exchange(graded, {})));
+    if (!bigPage) EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(WaitUntil([&first] { return first.isNull(); })) << bigPage;
+  }
+}

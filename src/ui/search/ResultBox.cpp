@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/Appearance.h"
 #include "platform/DefaultFonts.h"
@@ -229,10 +230,11 @@ QList<LyricsSearchResultRef> ResultBox::ShownHits() const {
   return shown;
 }
 
-void ResultBox::ResetView() {
-  rows_->Clear();
+std::shared_ptr<void> ResultBox::ResetView() {
+  std::shared_ptr<void> rows = rows_->Clear();
   CountVisibleResults = 0;
   lastAddedRow_ = -1;
+  return rows;
 }
 
 void ResultBox::AddRow() {
@@ -265,11 +267,13 @@ void ResultBox::AddResults(const QList<LyricsSearchResultRef>& page) {
   AddResultsToView(hits);
 }
 
-void ResultBox::Reset() {
-  results_.clear();
+std::shared_ptr<void> ResultBox::Reset() {
+  auto held = std::make_shared<std::pair<QList<LyricsSearchResultRef>, std::shared_ptr<void>>>(
+      std::exchange(results_, {}), nullptr);
   CountAllResults = 0;
-  ResetView();
+  held->second = ResetView();
   Q_EMIT CounterChanged();
+  return held;
 }
 
 void ResultBox::ReapplyFilter() {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QTreeView>
+#include <memory>
 
 #include "search/LyricsSearchResult.h"
 #include "ui/search/DebugResultList.h"
@@ -36,7 +37,8 @@ class ResultBox : public QTreeView, public DebugResultList {
   void AddResults(const QList<LyricsSearchResultRef>& page);
   // The hits that pass the filters, in order of arrival, whatever order the rows are shown in.
   QList<LyricsSearchResultRef> ShownHits() const;
-  void Reset();
+  // Empties the list and its counters. Its hits are handed back, and go when that goes.
+  std::shared_ptr<void> Reset();
   void ReapplyFilter();
   bool SetRankFilter(qint64 rank);
   bool SetSentenceFilter(const QString& text);
@@ -104,7 +106,8 @@ class ResultBox : public QTreeView, public DebugResultList {
  private:
   bool Passes(const LyricsSearchResult& hit) const;
   void AddResultsToView(const QList<LyricsSearchResultRef>& hits);
-  void ResetView();
+  // Empties the rows; what they held is handed back.
+  std::shared_ptr<void> ResetView();
   // A pressed heading sorts the rows; the rank column only ever ascending.
   void SortColumn(int column, Qt::SortOrder order);
   // Widens the source column, when the widths text gives it as a share, to the longest engine's name.

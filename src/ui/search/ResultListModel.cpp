@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 int ResultListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : shownCount_;
@@ -251,14 +252,19 @@ int ResultListModel::Place(int first) {
   return first;
 }
 
-void ResultListModel::Clear() {
+std::shared_ptr<void> ResultListModel::Clear() {
   beginResetModel();
-  stored_.clear();
-  ownCells_.clear();
-  groups_.clear();
+  struct Rows {
+    QVector<LyricsSearchResultRef> stored;
+    QHash<int, QStringList> ownCells;
+    std::vector<Group> groups;
+  };
+  auto rows = std::make_shared<Rows>(
+      Rows{std::exchange(stored_, {}), std::exchange(ownCells_, {}), std::exchange(groups_, {})});
   shownCount_ = 0;
   EndsChanged();
   endResetModel();
+  return rows;
 }
 
 QString ResultListModel::Cell(int row, int column) const {

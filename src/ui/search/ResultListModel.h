@@ -12,6 +12,7 @@
 #include <QList>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <vector>
 
 #include "search/LyricsSearchResult.h"
@@ -36,7 +37,8 @@ class ResultListModel : public QAbstractTableModel {
   int Append(const QList<LyricsSearchResultRef>& hits);
   // Adds a row of empty cells that no hit stands behind; returns its stored index.
   int AppendBlank();
-  void Clear();
+  // Empties the list. The rows' hits and texts are handed back, and go when that goes.
+  std::shared_ptr<void> Clear();
   // The cell of a shown row.
   QString Cell(int row, int column) const;
   // The cell of a row by its stored index (order of arrival).

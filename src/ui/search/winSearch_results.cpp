@@ -121,8 +121,7 @@ void winSearch::TellFailures(const QList<QVSearchSocket::Failure>& failures, boo
 void winSearch::SearchStatusChanged(bool searching) {
   progressWheel_->setVisible(searching);
   if (searching) {
-    resultsList_->Reset();
-    session_->ResultsDropped();
+    session_->ResultsDropped(resultsList_->Reset());
     shownUnconfigured_.clear();
     searchBtn_->setText(QStringLiteral("中止"));
     searchBtn_->setDefault(false);
