@@ -98,7 +98,8 @@ class TrackWriteProgramTest : public ProgramTest {
   void StartAndSettle() {
     Start(program_);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000))
+    // Every step of a settling syncs on the disk the tests share: on a busy machine that is slow.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 180000))
         << JournalEntries().join(u' ').toStdString();
   }
   // The journal records a write in place (not while its entry is still being written).
@@ -129,7 +130,7 @@ class TrackWriteProgramTest : public ProgramTest {
     const auto left = [&] {
       return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
     };
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty() && left().isEmpty(); }, 60000))
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty() && left().isEmpty(); }, 180000))
         << JournalEntries().join(u' ').toStdString() << left().join(u' ').toStdString();
   }
   bool InPlaceRecorded() const {
@@ -682,6 +683,8 @@ TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopy
 
     // The program has a mount table of its own, a copy of this one's: what other programs on the machine
     // mount and unmount meanwhile (tests beside this one) sets off no settling of its, which would read on.
+    // The start's settling holds the undo file while it looks for the track, and lets it go when it ends.
+    apptest::FileReads undoReads(undo);
     program_.setProcessEnvironment(Environment());
     WatchWarnings(program_);
     program_.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
@@ -692,7 +695,8 @@ TEST_F(TrackWriteProgramTest, ATrackRenamedAmongManyFilesIsMendedAndNeverTheCopy
       EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 60000));
       EXPECT_TRUE(audio::ReadFile(renamed) == fresh);
     } else {
-      QTest::qWait(3000);
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return undoReads.Ended(program_.processId()); }, 60000))
+          << undoReads.Seen(program_.processId());
       EXPECT_TRUE(audio::ReadFile(renamed) == cut);
       EXPECT_FALSE(JournalEntries().isEmpty());
       EXPECT_TRUE(audio::ReadFile(track) == old);
