@@ -105,6 +105,8 @@ class App : public QApplication {
   static void Event_EnableMenuItems();
   // The program's own event suite ("QVX!"), as the bus service hands it on. False: refused.
   static bool Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID);
+  // The suite hears from the program's downloader from now on: what its answers say of a failed page.
+  static void WatchDownloadsForScripts();
   // An exception no handler took: the fatal-error dialog, or a log line for a repeat. Always true.
   static bool Event_UnhandledException(const std::exception& error);
 

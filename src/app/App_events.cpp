@@ -1,7 +1,9 @@
 // The program's own event suite "QVX!": every request of the bus service passes through this one
 // dispatcher, which refuses everything until the start-up has finished.
 
+#include <QPointer>
 #include <QUrl>
+#include <optional>
 
 #include "app/App.h"
 #include "app/AppleEvent.h"
@@ -44,7 +46,7 @@ bool Download(AppleEvent& event) {
   // Straight to the program's queue, made at start-up: the main window, built or not, shows the download.
   LyricsDownloader* downloader = LyricsDownloader::Current();
   if (!downloader)
-    return Refuse(event, QStringLiteral("NotAvailable"), QStringLiteral("the download queue is not available."));
+    return Refuse(event, QStringLiteral("QueueNotAvailable"), QStringLiteral("the download queue is not available."));
   // An address already on the clipboard as the program starts is not fetched after the caller's page.
   ClipboardMark::CallerPage();
   downloader->AddQueue(url);
@@ -73,6 +75,30 @@ bool Cooperation(AppleEvent& event, bool enabled) {
   return true;
 }
 
+// The page whose download failed last, and why, while what is shown is what was shown before it: a
+// script that asked for that page is told it failed, not handed the lyrics of the one before.
+struct FailedPage {
+  QString url;
+  QString cause;
+};
+std::optional<FailedPage> gFailedPage;
+QPointer<LyricsDownloader> gWatched;
+
+void WatchDownloads() {
+  LyricsDownloader* downloader = LyricsDownloader::Current();
+  if (!downloader || downloader == gWatched) return;
+  gWatched = downloader;
+  gFailedPage.reset();
+  QObject::connect(downloader, &LyricsDownloader::Started, downloader, [] { gFailedPage.reset(); });
+  QObject::connect(downloader, &LyricsDownloader::Failed, downloader,
+                   [](const QString& url, const QString& cause, bool restored) {
+                     if (restored)
+                       gFailedPage = FailedPage{url, QString(cause).replace(u'\n', u' ').simplified()};
+                     else
+                       gFailedPage.reset();
+                   });
+}
+
 // The record the main window shows, or, before it is built, the one the program's downloader holds for
 // it to show.
 const Lyrics& LyricsOnDisplay() {
@@ -81,8 +107,19 @@ const Lyrics& LyricsOnDisplay() {
   return *winMain::instance()->MainLyrics()->LyricsData;
 }
 
+bool LyricsReady() {
+  return LyricsOnDisplay().Ready && !gFailedPage;
+}
+
 bool LyricsText(AppleEvent& event) {
   const Lyrics& record = LyricsOnDisplay();
+  if (gFailedPage) {
+    const QString failed =
+        QStringLiteral("The download of ") + gFailedPage->url + QStringLiteral(" failed") +
+        (gFailedPage->cause.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + gFailedPage->cause);
+    event.RefusalText = failed;
+    return Refuse(event, QStringLiteral("LyricsNotReady"), QStringLiteral("Lyrics is not ready (") + failed + u')');
+  }
   if (!record.Ready) return Refuse(event, QStringLiteral("LyricsNotReady"), QStringLiteral("Lyrics is not ready"));
   QString text;
   if (event.BooleanParam(QStringLiteral("kTtl")))
@@ -101,15 +138,20 @@ bool LyricsText(AppleEvent& event) {
 
 }  // namespace
 
+void App::WatchDownloadsForScripts() {
+  WatchDownloads();
+}
+
 bool App::Event_HandleAppleEvent(AppleEvent& event, const QString& eventClass, const QString& eventID) {
   if (!AcceptAppleEvent) return Refuse(event, QStringLiteral("NotStarted"), QString());
+  WatchDownloads();
   if (!Same(eventClass, QStringLiteral("QVX!"))) return Refuse(event, QStringLiteral("NotImplemented"), QString());
   if (Same(eventID, QStringLiteral("dnld"))) return Download(event);
   if (Same(eventID, QStringLiteral("srch"))) return Search(event);
   if (Same(eventID, QStringLiteral("iTC0"))) return Cooperation(event, false);
   if (Same(eventID, QStringLiteral("iTC1"))) return Cooperation(event, true);
   if (Same(eventID, QStringLiteral("done"))) {
-    event.ReplyValue = LyricsOnDisplay().Ready;
+    event.ReplyValue = LyricsReady();
     return true;
   }
   if (Same(eventID, QStringLiteral("gtxt"))) return LyricsText(event);

@@ -219,7 +219,10 @@ bool App::_FileSearch_Action() {
   search->show();
   search->raise();
   search->activateWindow();
-  search->FieldTitle()->setFocus();
+  // As every search field does when the keyboard brings the user there: the old keyword selected, so
+  // what is typed replaces it.
+  search->FieldTitle()->setFocus(Qt::ShortcutFocusReason);
+  search->FieldTitle()->selectAll();
   return false;
 }
 

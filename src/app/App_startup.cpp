@@ -573,6 +573,7 @@ void RunStartup() {
   // The program's one downloader, before a caller or a search can queue a page: the main window takes
   // it over when it is built, and shows meanwhile what it did.
   if (!LyricsDownloader::Current()) winMain::KeepReportsUntilOpen(new LyricsDownloader(qApp));
+  App::WatchDownloadsForScripts();
   // The start-up has done what answering needs; the calls that waited for it are answered before the
   // windows are made, so that a search among them goes out first.
   App::AcceptAppleEvent = true;

@@ -25,4 +25,6 @@ class AppleEvent {
 
   // Why the event was refused, one word ("NotStarted", "NoAddress" ...); empty while it was not.
   QString Refusal;
+  // What the sender is told of this refusal where the reason's own words say too little; empty: those.
+  QString RefusalText;
 };

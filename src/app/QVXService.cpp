@@ -37,6 +37,7 @@ QString Explanation(const QString& reason) {
   if (reason == QLatin1String("NoKeywords")) return QStringLiteral("No search keywords were given.");
   if (reason == QLatin1String("LyricsNotReady")) return QStringLiteral("The lyrics are not ready.");
   if (reason == QLatin1String("NotAvailable")) return QStringLiteral("The search window is not available.");
+  if (reason == QLatin1String("QueueNotAvailable")) return QStringLiteral("The download queue is not available.");
   if (reason == QLatin1String("Failed")) return QStringLiteral("The request failed.");
   return QStringLiteral("The request is not implemented.");
 }
@@ -140,7 +141,8 @@ bool QVXService::Dispatch(AppleEvent& event, const QString& eventID) {
   }
   if (!handled && calledFromDBus()) {
     // The sender is answered first: the fatal-error dialog below may wait for the user a long time.
-    sendErrorReply(kInterface + QStringLiteral(".Error.") + event.Refusal, Explanation(event.Refusal));
+    sendErrorReply(kInterface + QStringLiteral(".Error.") + event.Refusal,
+                   event.RefusalText.isEmpty() ? Explanation(event.Refusal) : event.RefusalText);
   }
   if (failure) {
     try {

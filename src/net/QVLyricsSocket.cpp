@@ -278,7 +278,13 @@ void QVLyricsSocket::FailByProxy(qint64 code, const QString& answer, qint64 exit
 void QVLyricsSocket::Fail(const QString& headline, const QString& explanation) {
   LastFailure = explanation.isEmpty() ? headline : explanation;
   Q_EMIT Failing();
-  modMsg::SimpleError(headline, explanation);
+  // The box says which page failed: one the user did not hand in just now (an address left on the
+  // clipboard, taken at start) is otherwise a mystery.
+  QString told = explanation;
+  if (!LastCommandURL.isEmpty() && !told.contains(LastCommandURL))
+    told +=
+        (told.isEmpty() ? QString() : modStr::NL + modStr::NL) + QStringLiteral("（ページ：") + LastCommandURL + u'）';
+  modMsg::SimpleError(headline, told);
   Q_EMIT ErrorEnd();
 }
 

@@ -152,7 +152,7 @@ class Engine final : public SearchEngine {
                       1,
                       &modPrefs::search_useExtraEngine,
                       "ExtraEngine",
-                      {MenuHeading::General, 3, QStringLiteral("Quavero (Web版)")}}) {}
+                      {MenuHeading::General, 3, kName}}) {}
   bool Starts(const SearchQuery&) const override {
     return Chosen() &&
            Configured(MakerServices::WebSearchEndpoint(), QStringLiteral("ExtraEngine"), QStringLiteral("web-search"));

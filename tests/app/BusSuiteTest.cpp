@@ -96,6 +96,27 @@ TEST_F(BusSuiteTest, RefusalsAfterTheStartUpAreBusErrors) {
   EXPECT_TRUE(winMain::instance()->PendingDownloads().isEmpty());
 }
 
+// With no download queue to take it (the program's downloader gone, as while the program ends), an
+// address is refused naming the queue, in the script's words too, not the search window.
+TEST_F(BusSuiteTest, AnAddressTheQueueCannotTakeIsRefusedNamingTheQueue) {
+  App::AcceptAppleEvent = true;
+  delete winMain::existing();
+  ASSERT_EQ(LyricsDownloader::Current(), nullptr);
+  const QString address = QStringLiteral("http://127.0.0.1:9/song.html");
+  const Reply reply = Call(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + address});
+  EXPECT_NE(reply.exitCode, 0);
+  EXPECT_TRUE(reply.err.contains(Error(QStringLiteral("QueueNotAvailable")) +
+                                 QStringLiteral(": The download queue is not available.")))
+      << reply.err.toStdString();
+  EXPECT_EQ(SuiteLog(), QStringList{QStringLiteral("Error: AppleEvent: the download queue is not available.")});
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+  const Reply script = apptest::RunScript(env, "ja_JP.UTF-8", QStringLiteral("quavero-download.sh"), {address});
+  EXPECT_EQ(script.exitCode, 1);
+  EXPECT_EQ(script.err, U("ダウンロードの順番待ちを利用できません。"));
+}
+
 // An accepted address goes into the program's one queue, the one the main window shows.
 TEST_F(BusSuiteTest, AnAcceptedAddressIsQueuedInTheProgramsDownloader) {
   App::AcceptAppleEvent = true;

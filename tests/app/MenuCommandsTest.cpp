@@ -11,10 +11,12 @@
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
 #include "app/App.h"
+#include "controls/QVSearchField.h"
 #include "platform/PageOpener.h"
 #include "prefs/modPrefs.h"
 #include "support/BrowserOpener.h"
@@ -23,6 +25,7 @@
 #include "support/ServiceSettingsOverride.h"
 #include "support/Wait.h"
 #include "ui/main/winMain.h"
+#include "ui/search/winSearch.h"
 #include "util/NilObjectException.h"
 #include "util/modIO.h"
 #include "util/modVersion.h"
@@ -207,6 +210,27 @@ TEST_F(MenuCommandsTest, PageSetupOpensWithoutAWordOnTheTerminal) {
     EXPECT_FALSE(message.contains(QStringLiteral("PageSetup"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("printer"), Qt::CaseInsensitive)) << message.toStdString();
   }
+}
+
+// Ctrl+F on the search window already open brings the keyboard to the title field with its keyword
+// selected, as a search field takes the keyboard: what is typed next replaces the old keyword.
+TEST_F(MenuCommandsTest, CtrlFOnAnOpenSearchWindowSelectsTheKeywordToTypeOver) {
+  winSearch* search = winSearch::instance();
+  search->FieldTitle()->SetText(QStringLiteral("Paper Comet"));
+  search->show();
+  search->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(search));
+  search->FieldArtist()->setFocus();  // the user was in another field
+  for (int press = 0; press < 2; ++press) {
+    SCOPED_TRACE(press);
+    QTest::keyClick(search, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return search->FieldTitle()->hasFocus(); }));
+    EXPECT_EQ(search->FieldTitle()->selectedText(), search->FieldTitle()->text());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Sailor's Lantern"));
+    EXPECT_EQ(search->FieldTitle()->text(), QStringLiteral("Sailor's Lantern"));
+    // The second press comes with the field focused already and its cursor at the end.
+  }
+  delete search;
 }
 
 }  // namespace

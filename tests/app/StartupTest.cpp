@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QRegularExpression>
@@ -287,8 +289,9 @@ TEST_F(StartupTest, TheClosingCountOfASearchNamesTheSitesThatCouldNotBeAsked) {
   // The failure's box comes once the search has ended.
   EXPECT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }));
   EXPECT_EQ(winSearch::existing()->ResultCount()->Text(), QStringLiteral("0 件（1 サイトを検索できませんでした）"));
-  // The main window does not take the failure for nothing found.
-  EXPECT_EQ(winMain::instance()->StatusLine(), QStringLiteral("検索: 失敗しました（1 サイトを検索できませんでした）"));
+  // The main window says both: a site could not be searched, and the other found nothing.
+  EXPECT_EQ(winMain::instance()->StatusLine(),
+            QStringLiteral("検索: 1 サイトを検索できませんでした。ほかのサイトでは見つかりませんでした"));
   // The next search, whose sites both answer, says the plain count again.
   sites.Route("/search/", testsupport::HttpReply::Status(404));  // Uta-Net's "nothing found"
   winSearch::existing()->PushSearchButton();
@@ -298,6 +301,28 @@ TEST_F(StartupTest, TheClosingCountOfASearchNamesTheSitesThatCouldNotBeAsked) {
   for (const QLatin1StringView host : {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost})
     SiteHosts::SetTestOrigin(host, QString());
   delete winSearch::existing();
+  App::Event_Close();
+}
+
+// An address left on the clipboard from before the start is fetched as the program starts; when that
+// page fails, its box says which page it was, the user having handed in none.
+TEST_F(StartupTest, APageLeftOnTheClipboardThatFailsAtTheStartIsNamedInItsBox) {
+  testsupport::HttpFixtureServer site;
+  site.Route("/old.html", testsupport::HttpReply::Status(503));
+  const QString old = site.Url(QStringLiteral("/old.html"));
+  delete winMain::existing();  // the program starting: no window, no downloader of an earlier test
+  modPrefs::other_acceptUnknownSite = true;
+  WritePrefs();
+  QGuiApplication::clipboard()->setText(old);
+  testsupport::DialogScript dialogs;
+  dialogs.Expect(QStringLiteral("（ページ：") + old + QStringLiteral("）"), QStringLiteral("OK"));
+  App::Event_Open();
+  ASSERT_TRUE(App::AcceptAppleEvent);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return dialogs.Pending() == 0; }, 30000));
+  ASSERT_FALSE(dialogs.Shown().isEmpty());
+  EXPECT_TRUE(dialogs.Shown().last().Text().contains(QStringLiteral("HTTP 503")))
+      << dialogs.Shown().last().Text().toStdString();
+  QGuiApplication::clipboard()->clear();
   App::Event_Close();
 }
 

@@ -3,8 +3,11 @@
 // Calls of the program's bus suite as a script makes them: dbus-send with the method and its typed
 // arguments, run to its end while the test's event loop goes on (so an in-process service answers).
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPair>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +39,16 @@ inline QStringList DbusSendArguments(const QString& method, const QStringList& a
                      QStringLiteral("--dest=app.quavero.Quavero"), QStringLiteral("/app/quavero/Quavero"),
                      QStringLiteral("app.quavero.Quavero1.") + method} +
          arguments;
+}
+
+// Runs the installed player script `name` as a user of `language` (a LANG value) runs it, in `env`.
+inline Result RunScript(QProcessEnvironment env, const char* language, const QString& name,
+                        const QStringList& arguments) {
+  for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(QString::fromLatin1(variable));
+  env.insert(QStringLiteral("LANG"), QString::fromLatin1(language));
+  const QString scripts =
+      QFileInfo(QStringLiteral(QV_PROGRAM_PATH)).dir().filePath(QStringLiteral("share/quavero/Music Scripts/Quavero/"));
+  return RunToEnd(scripts + name, arguments, env);
 }
 
 inline QString SuiteError(const QString& reason) {

@@ -135,8 +135,9 @@ TEST_F(LyricsDownloaderTest, AStoppedDownloadStaysAbandoned) {
 }  // namespace
 
 // The proxy's port typed wrong, so that an SSH server answers there: an http and an https page fail in
-// the same words and with the same code, the one the search engines give that proxy. The box, as the
-// real message box shows it, is kept under test-output/download for a person to look at.
+// the same words and with the same code, the one the search engines give that proxy, each box naming its
+// page. The box, as the real message box shows it, is kept under test-output/download for a person to
+// look at.
 TEST_F(LyricsDownloaderTest, AnSshServerTypedForTheProxyFailsHttpAndHttpsPagesInTheSameWords) {
   testsupport::MisbehavingProxy ssh(testsupport::MisbehavingProxy::Way::Ssh);
   modPrefs::connection_proxyPort = ssh.Port();
@@ -151,11 +152,14 @@ TEST_F(LyricsDownloaderTest, AnSshServerTypedForTheProxyFailsHttpAndHttpsPagesIn
   EXPECT_EQ(reports_, (QStringList{U("started http://lyrics.example.test/song.html by -"), U("failed"),
                                    U("started https://lyrics.example.test/song.html by -"), U("failed")}));
   ASSERT_EQ(dialogs_.Shown().size(), 2);
-  EXPECT_EQ(dialogs_.Shown()[0].message, headline + U("\n\n") + says);
-  EXPECT_EQ(dialogs_.Shown()[1].message, dialogs_.Shown()[0].message);
+  // Each box names its page.
+  EXPECT_EQ(dialogs_.Shown()[0].message,
+            headline + U("\n\n") + says + U("\n\n（ページ：http://lyrics.example.test/song.html）"));
+  EXPECT_EQ(dialogs_.Shown()[1].message,
+            headline + U("\n\n") + says + U("\n\n（ページ：https://lyrics.example.test/song.html）"));
 
   testsupport::BoxPicture box(QStringLiteral("download"), QStringLiteral("proxy-is-an-ssh-server.png"));
   downloader_.AddQueue(QStringLiteral("https://lyrics.example.test/song.html"));
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(box.Text(), dialogs_.Shown()[0].message);
+  EXPECT_EQ(box.Text(), dialogs_.Shown()[1].message);
 }

@@ -186,7 +186,11 @@ TEST_F(HostileServerTest, AProxyRefusingConnectIsNamedWithItsAnswer) {
       viaProxy.GetWithCurl(QStringLiteral("https://lyrics.example.test/song"));
       ASSERT_TRUE(WaitForEnd());
     }
-    const QString download = dialogs.Shown().last().message.section(u'\n', 2);
+    // The box names the page last; the cause before it is worded as the search sockets word it.
+    const QString page = QStringLiteral("\n\n（ページ：https://lyrics.example.test/song）");
+    QString download = dialogs.Shown().last().message.section(u'\n', 2);
+    EXPECT_TRUE(download.endsWith(page)) << download.toStdString();
+    download.chop(page.size());
     EXPECT_TRUE(download.startsWith(says)) << download.toStdString();
 
     // Qt's network stack, for the search engines and the maker's services.
@@ -281,7 +285,10 @@ TEST_F(HostileServerTest, EachWayAProxyFailsIsSaidAlikeForHttpAndHttpsAndByTheSe
       EXPECT_FALSE(text.contains(QStringLiteral("curl"))) << text.toStdString();
       EXPECT_FALSE(text.contains(U("サイトに接続できませんでした"))) << text.toStdString();
       if (door.helper) continue;
-      shown << text;
+      // The same words for either page, each box naming its own.
+      const QString page = QStringLiteral("\n\n（ページ：") + address + QStringLiteral("）");
+      EXPECT_TRUE(text.endsWith(page)) << text.toStdString();
+      shown << text.chopped(page.size());
 
       // The search engines' way, Qt's network stack, names the same cause.
       QVHTTPSocket qt;

@@ -271,7 +271,7 @@ TEST_F(LyricsSocketTest, AHelperThatSaysNothingIsStillExplained) {
   EXPECT_EQ(
       dialogs.Shown()[0].message.section(u'\n', 2),
       U("歌詞サイト“genius.com”からページを取得できませんでした。歌詞取得ヘルパーが理由を伝えずに終了しました。\n\n"
-        "（詳細：ImportError: cannot import name site）"));
+        "（詳細：ImportError: cannot import name site）\n\n（ページ：https://genius.com/x-lyrics）"));
 }
 
 TEST_F(LyricsSocketTest, HelperOutputThatIsNotTheAnswerEndsAsAnError) {

@@ -44,9 +44,22 @@ failed() {
     app.quavero.Quavero1.Error.NoKeywords)
       say "検索キーワードが指定されていません。" "No search keywords were given." ;;
     app.quavero.Quavero1.Error.LyricsNotReady)
-      say "歌詞の準備ができていません。" "The lyrics are not ready." ;;
+      say "歌詞の準備ができていません。" "The lyrics are not ready."
+      # After a failed download Quavero names the page and why: "The download of PAGE failed: CAUSE".
+      detail=${1#*: }
+      case $detail in
+        "The download of "*" failed"*)
+          page=${detail#The download of }
+          page=${page%% failed*}
+          cause=${detail#* failed}
+          cause=${cause#.}
+          cause=${cause#: }
+          say "${page} のダウンロードに失敗しました。${cause}" "The download of ${page} failed. ${cause}" ;;
+      esac ;;
     app.quavero.Quavero1.Error.NotAvailable)
       say "検索ウィンドウを利用できません。" "The search window is not available." ;;
+    app.quavero.Quavero1.Error.QueueNotAvailable)
+      say "ダウンロードの順番待ちを利用できません。" "The download queue is not available." ;;
     app.quavero.Quavero1.Error.Failed)
       say "Quaveroで問題が発生したため、要求を実行できませんでした。" "The request failed." ;;
     app.quavero.Quavero1.Error.*)

@@ -69,6 +69,15 @@ qint64 PrefsTabPanel::Count() const {
   return bar->count();
 }
 
+void PrefsTabPanel::ShowOnly(qint64 index) {
+  SetValue(index);
+  for (int i = 0; i < bar->count(); ++i) bar->setTabVisible(i, i == index);
+}
+
+bool PrefsTabPanel::IsTabShown(qint64 index) const {
+  return bar->isTabVisible(int(index));
+}
+
 InsertMenuButton::InsertMenuButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   rows = new QMenu(this);
   setMenu(rows);

@@ -26,6 +26,9 @@ class PrefsTabPanel : public QWidget {
   void SetCaption(qint64 index, const QString& caption);
   QWidget* Page(qint64 index) const;
   qint64 Count() const;
+  // Shows only the tab `index`, the others' captions hidden (a window opened for that tab alone).
+  void ShowOnly(qint64 index);
+  bool IsTabShown(qint64 index) const;
 
  Q_SIGNALS:
   void Change();

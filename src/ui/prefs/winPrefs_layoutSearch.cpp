@@ -30,7 +30,7 @@ const ControlSpec kSearchControls[] = {
      "検索対象の歌詞サイトは“検索”メニューから選択できます。", 0},
     {Key::search_fontSize, Kind::Combo, kSearch, 420, 98, 100, 20, 1, "8\n9\n10\n11\n12\n14", kHidden},
     {"STSearchSearchBehaviourOpts", Kind::Label, kSearch, 40, 145, 100, 20, 11, "検索時の動作：", 0},
-    {"STSearchZelvanoOpts", Kind::Label, kSearch, 40, 272, 100, 37, 12, "Quavero：\n(Web版)　　", 0},
+    {"STSearchZelvanoOpts", Kind::Label, kSearch, 40, 272, 100, 37, 12, "Quavero：\n(Web)　　", 0},
     {Key::search_noLyricWiki, Kind::Check, kSearch, 152, 305, 215, 20, 7, "LyricWikiの検索結果を表示しない", kHidden},
     // Filled as the tab is built: the maker's services that have no address.
     {"STSearchUnconfigured", Kind::Notice, kSearch, 152, 337, 395, 40, 13, "", kMultiline},

@@ -238,6 +238,12 @@ class winSearch : public QMainWindow, public MenuHandler {
   // every one of their failures, and the chosen services it left out for want of an address (named
   // in the first search that left them out). completing: the search is being completed now.
   QStringList SearchNotes(bool completing);
+  // The failures of an ended search by cause, in the order the causes came, each with the sites it met.
+  struct FailureCause {
+    QVSearchSocket::Failure failure;
+    QStringList sites;
+  };
+  static QList<FailureCause> Causes(const QList<QVSearchSocket::Failure>& failures);
   // The failures of an ended search, one box for each cause naming the sites it met; quiet: only into
   // the debug log.
   static void TellFailures(const QList<QVSearchSocket::Failure>& failures, bool quiet);

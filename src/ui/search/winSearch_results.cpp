@@ -49,8 +49,11 @@ void winSearch::CompleteSearch() {
   const bool continuous = syncButton_->Value() && autoSkipMode_->isEnabled() && autoSkipMode_->isChecked();
   if (!searchCanceled) {
     const qint64 visible = resultsList_->CountVisibleResults;
-    // Sites that could not be searched are no sign that the song is not there.
-    const bool failed = resultsList_->CountAllResults == 0 && session_->FailedCount() > 0;
+    // Sites that could not be searched are no sign that the song is not there; where others answered
+    // with nothing, the search says both, and it counts as having found nothing.
+    const bool failed = session_->EverySiteFailed();
+    const bool partlyFailed = !failed && resultsList_->CountAllResults == 0 && session_->FailedCount() > 0;
+    QStringList notes = SearchNotes(true);
     QString status;
     if (visible > 0)
       status = QStringLiteral("検索: ") + QString::number(visible) + QStringLiteral(" 件見つかりました");
@@ -58,16 +61,25 @@ void winSearch::CompleteSearch() {
       status = QStringLiteral("検索: 全てフィルタされました");
     else if (failed)
       status = QStringLiteral("検索: 失敗しました");
+    else if (partlyFailed)
+      status = QStringLiteral("検索: ") + notes.takeFirst() + QStringLiteral("。ほかのサイトでは見つかりませんでした");
     else
       status = QStringLiteral("検索: 見つかりませんでした");
     // The status line counts the failed sites where they are why nothing was found.
-    QStringList notes = SearchNotes(true);
-    if (!failed && session_->FailedCount() > 0) notes.removeFirst();
+    if (!failed && !partlyFailed && session_->FailedCount() > 0) notes.removeFirst();
     if (!notes.isEmpty()) status += QStringLiteral("（") + notes.join(QStringLiteral("、")) + QStringLiteral("）");
-    // A search the cooperation started waits on no box: its cause is said on the status line.
+    // A search the cooperation started waits on no box: every cause a box would have told is said on the
+    // status line.
     const bool quiet = searchTrack_ != nullptr;
     const QList<QVSearchSocket::Failure> failures = session_->Failures();
-    if (quiet && failed && !failures.isEmpty()) status += QStringLiteral("：") + failures.first().explanation;
+    if (quiet && (failed || partlyFailed) && !failures.isEmpty()) {
+      QStringList causes;
+      for (const FailureCause& c : Causes(failures))
+        causes << QString(c.sites.join(QStringLiteral(" / ")) + c.failure.message + u' ' + c.failure.explanation)
+                      .replace(u'\n', u' ')
+                      .simplified();
+      status += QStringLiteral("：") + causes.join(u' ');
+    }
     SearchWindowHost* host = SearchWindowHost::Instance();
     host->ChangeStatus(status);
     // Told once the search has ended and the window is idle.
@@ -78,7 +90,7 @@ void winSearch::CompleteSearch() {
     // The next track is the one after the track searched for, on its player. A search that every
     // site failed found out nothing about the track: the player stays on it.
     const QString player = searchTrack_ ? searchTrack_->Player : QString();
-    const bool moveOn = continuous && !session_->EverySiteFailed();
+    const bool moveOn = continuous && !failed;
     if (winner) {
       host->AddQueue(winner->URL, searchTrack_);
     } else if (moveOn && visible == 0 && modPrefs::itunes_nextTrackIfNoSearchResults) {
@@ -95,22 +107,23 @@ void winSearch::CompleteSearch() {
     UpdateResultCount();
 }
 
-void winSearch::TellFailures(const QList<QVSearchSocket::Failure>& failures, bool quiet) {
-  // One box for each cause, naming every site it met, and its explanation once.
-  struct Cause {
-    QVSearchSocket::Failure failure;
-    QStringList sites;
-  };
-  QList<Cause> causes;
+QList<winSearch::FailureCause> winSearch::Causes(const QList<QVSearchSocket::Failure>& failures) {
+  QList<FailureCause> causes;
   for (const QVSearchSocket::Failure& failure : failures) {
-    DebugLog::Event(QStringLiteral("Error"), failure.site + failure.message + u' ' + failure.explanation);
-    auto same =
-        std::find_if(causes.begin(), causes.end(), [&](const Cause& c) { return c.failure.cause == failure.cause; });
+    auto same = std::find_if(causes.begin(), causes.end(),
+                             [&](const FailureCause& c) { return c.failure.cause == failure.cause; });
     if (same == causes.end()) same = causes.insert(causes.end(), {failure, {}});
     if (!failure.site.isEmpty() && !same->sites.contains(failure.site)) same->sites << failure.site;
   }
+  return causes;
+}
+
+void winSearch::TellFailures(const QList<QVSearchSocket::Failure>& failures, bool quiet) {
+  for (const QVSearchSocket::Failure& failure : failures)
+    DebugLog::Event(QStringLiteral("Error"), failure.site + failure.message + u' ' + failure.explanation);
   if (quiet) return;
-  for (const Cause& c : std::as_const(causes)) {
+  // One box for each cause, naming every site it met, and its explanation once.
+  for (const FailureCause& c : Causes(failures)) {
     // A box of that cause still open stands for this one too.
     if (modMsg::RecurringErrorOpen(c.failure.cause)) continue;
     modMsg::RecurringError(c.failure.cause, c.sites.join(QStringLiteral(" / ")) + c.failure.message,

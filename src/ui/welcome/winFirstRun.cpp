@@ -198,6 +198,8 @@ void winFirstRun::Page5ProxySetup_Action() {
   // The tab is chosen before the restriction, so it is also remembered as the last one used.
   prefs->PrefsTab()->SetValue(kConnectionTab);
   prefs->PanelRestriction = kConnectionTab;
+  // The window is held to that tab: the others, which it could not go to, are not offered.
+  prefs->PrefsTab()->ShowOnly(kConnectionTab);
   prefs->BypassReapplying = true;
   prefs->connection_proxyEnabled()->setChecked(true);
   prefs->STProxyNotice()->setVisible(false);

@@ -91,7 +91,7 @@ const QList<Built>& MainBarTable() {
       {"LinkMenuGo", "Absolute Lyrics", "", 10},
       {"SearchMenu", "&Search", ""},
       {"SearchDescription0", "全般", ""},
-      {"SearchSelection", "Quavero (Web版)", "Cmd+3", 3},
+      {"SearchSelection", "Quavero (Web)", "Cmd+3", 3},
       {"UntitledSeparator4", "-", nullptr},
       {"SearchDescription1", "邦楽", ""},
       {"SearchSelection", "うたまっぷ", "Cmd+0", 0},

@@ -158,7 +158,7 @@ const Placed kControls[] = {
     {"search_autoSelectMaxRank", 7, 152, 177, 262, 20, "ランク付けが★の検索結果を自動的に確定", true, true},
     {"search_autoDetect", 7, 152, 209, 296, 20, "検索結果が1つだけの場合は自動でダウンロード", true, true},
     {"search_autoCancelFilter", 7, 152, 241, 204, 20, "検索の開始時にフィルタを解除", true, true},
-    {"STSearchZelvanoOpts", 7, 40, 272, 100, 37, "Quavero：\n(Web版)　　", true, true},
+    {"STSearchZelvanoOpts", 7, 40, 272, 100, 37, "Quavero：\n(Web)　　", true, true},
     {"search_noGuitarCode", 7, 152, 273, 215, 20, "コード譜の検索結果を表示しない", true, true},
     {"search_noLyricWiki", 7, 152, 305, 215, 20, "LyricWikiの検索結果を表示しない", false, true},
     // Neither service has an address in the settings the tests start from.

@@ -555,6 +555,44 @@ TEST_F(CooperationTest, OfflineACooperationSearchTellsNoBoxAndThePlayerStaysOnIt
   EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
 
+// Two sites failing for two causes: the status line names both, as the two boxes would outside
+// cooperation, and the player stays. One site failing while the other finds nothing: the line says both,
+// that one could not be searched and that the rest found nothing, and continuous mode moves on as for
+// nothing found.
+TEST_F(CooperationTest, ACooperationSearchNamesEveryCauseAndMovesOnOnlyWhereTheRestFoundNothing) {
+  const QByteArray nowhere = "http://127.0.0.1:" + QByteArray::number(testsupport::ClosedPort());
+  modPrefs::search_useExtraEngine = true;
+  modPrefs::x_zelvano_url = QString::fromLatin1(nowhere + "/quavero/03/");
+  modPrefs::system_iTunesSyncAutoSkipMode = true;
+  ASSERT_TRUE(modPrefs::itunes_nextTrackIfNoSearchResults);
+  delete winSearch::existing();
+  window = winSearch::instance();
+  const auto play = [&](const QString& title, int n) {
+    Play(title, QStringLiteral("ABC"), Mp3(title + QStringLiteral(".mp3")),
+         QStringLiteral("/org/fake/track/%1").arg(n));
+  };
+  server.Route("/quavero/2.3/search", HttpReply::Status(503));
+  play(QStringLiteral("Rain"), 1);
+  SwitchOnByClick();
+  const QString failed = U("検索: 失敗しました（2 サイトを検索できませんでした）：");
+  ASSERT_TRUE(WaitUntil([&] { return main->StatusLine().startsWith(failed); }, 15000))
+      << main->StatusLine().toStdString();
+  const QString line = main->StatusLine();
+  EXPECT_TRUE(line.contains(U("Mirelune の検索中に HTTP 503 エラーが発生しました。"))) << line.toStdString();
+  EXPECT_TRUE(line.contains(U("Quavero (Web) の接続中にソケットエラー（"))) << line.toStdString();
+  EXPECT_FALSE(player->Calls().contains(QStringLiteral("Next")));
+
+  server.Route("/quavero/2.3/search", HttpReply::Page(""));
+  play(QStringLiteral("Snow"), 2);
+  const QString partly =
+      U("検索: 1 サイトに接続できませんでした。ほかのサイトでは見つかりませんでした：Quavero (Web) の接続中に");
+  ASSERT_TRUE(WaitUntil([&] { return player->Calls().contains(QStringLiteral("Next")); }, 15000))
+      << main->StatusLine().toStdString();
+  EXPECT_TRUE(App::DebugEventBuffer.filter(QStringLiteral("Status: ") + partly).size() == 1)
+      << App::DebugEventBuffer.join(u'\n').toStdString();
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
 // Notes how the window stands while each box is up.
 class BoxWatch : public testsupport::DialogScript {
  public:

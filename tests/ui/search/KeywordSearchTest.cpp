@@ -193,7 +193,8 @@ TEST_F(KeywordSearchTest, ASocketErrorShowsItsDialogAndEndsTheSearch) {
 // The closing count and the main window's status line say how many sites could not be searched, in
 // words that fit each failure: "could not connect" only where no site was reached (not for an HTTP
 // error, nor for a failure after a first page); a site that answered with nothing (Uta-Net's 404 is its
-// "nothing found") is no failure. The first case's window is kept as a picture.
+// "nothing found") is no failure, and where the rest found nothing the line says that too. The first case's window is
+// kept as a picture.
 TEST_F(KeywordSearchTest, TheClosingCountNamesTheSitesThatCouldNotBeSearched) {
   modPrefs::search_useUtamap = modPrefs::search_useUtanet = true;
   const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(testsupport::ClosedPort());
@@ -226,7 +227,15 @@ TEST_F(KeywordSearchTest, TheClosingCountNamesTheSitesThatCouldNotBeSearched) {
        },
        {http503},
        U("0 件（1 サイトを検索できませんでした）"),
-       U("検索: 失敗しました（1 サイトを検索できませんでした）")},
+       U("検索: 1 サイトを検索できませんでした。ほかのサイトでは見つかりませんでした")},
+      {"one of two not reached, the other finding nothing",
+       [&] {
+         SiteHosts::SetTestOrigin(SiteHosts::kUtaMapHost, nowhere);
+         server.Route("/search/", HttpReply::Status(404));
+       },
+       {socketError},
+       U("0 件（1 サイトに接続できませんでした）"),
+       U("検索: 1 サイトに接続できませんでした。ほかのサイトでは見つかりませんでした")},
       {"hits beside a failure",
        [&] {
          server.Route("/searchkasi.php", hits);

@@ -2,6 +2,7 @@
 // it, and the proxy button that opens the preferences window on its Connection tab.
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -213,6 +214,14 @@ TEST_F(TutorialTest, TheProxyButtonOpensThePreferencesOnTheConnectionTabOverTheT
   EXPECT_TRUE(prefs->BypassReapplying);
   prefs->PrefsTab()->SetValue(2);
   EXPECT_EQ(prefs->PrefsTab()->Value(), 6);
+  // Held to that tab, it offers no other: only 接続 shows among the tabs.
+  for (qint64 tab = 0; tab < prefs->PrefsTab()->Count(); ++tab)
+    EXPECT_EQ(prefs->PrefsTab()->IsTabShown(tab), tab == 6) << tab;
+  EXPECT_EQ(prefs->PrefsTab()->Caption(6), U("接続"));
+  const QString pictures = qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) +
+                           QStringLiteral("/welcome");
+  QDir().mkpath(pictures);
+  EXPECT_TRUE(prefs->grab().save(pictures + QStringLiteral("/tutorial-proxy-window.png")));
   EXPECT_EQ(w->TutorialPanel()->currentIndex(), 3);
   EXPECT_EQ(w->STPageCount()->text(), QStringLiteral("4 / 7"));
 
