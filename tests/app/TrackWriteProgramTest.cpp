@@ -1234,7 +1234,8 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
       {Shape::Id3v1Utf8,
        true,
        {QString::fromUtf8("id3 TIT2=räksmörgås")},
-       {QString::fromUtf8("tag:title=räksmörgås"), QStringLiteral("tag:date=   3")}},
+       // A year of no four digits is no date a new tag holds: left out.
+       {QString::fromUtf8("tag:title=räksmörgås"), QStringLiteral("tag:date")}},
       {Shape::Id3v1Cp1252,
        true,
        {QString::fromUtf8("id3 TIT2=Café Müller")},
