@@ -192,6 +192,12 @@ void WithoutTrailingLyrics(const TrailingTags::Reader& read, qint64 size, qint64
   for (const TrailingTags::Piece& piece : TrailingTags::Find(read, size, audioStart).pieces) {
     if (piece.kind == TrailingTags::Kind::Id3v1) continue;
     const QByteArray bytes = read(piece.offset, piece.size);
+    // A tag without lyrics stays byte for byte.
+    const QList<TrailingTags::Field> fields =
+        piece.kind == TrailingTags::Kind::Ape ? TrailingTags::ApeItems(bytes) : TrailingTags::Lyrics3Fields(bytes);
+    if (std::none_of(fields.cbegin(), fields.cend(),
+                     [&](const TrailingTags::Field& f) { return TrailingTags::IsLyrics(piece.kind, f.name); }))
+      continue;
     const QByteArray without = TrailingTags::WithoutLyrics(piece.kind, bytes);
     if (without != bytes) plan->patches.append({piece.offset, piece.offset + piece.size, without});
   }
