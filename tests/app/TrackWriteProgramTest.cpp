@@ -159,6 +159,21 @@ class TrackWriteProgramTest : public ProgramTest {
     EXPECT_EQ(answer.exitCode, 0) << answer.err.toStdString();
   }
 
+  // No reader (mutagen, ffprobe) shows other lyrics of the track than the page's, of whatever language.
+  static void NoOldLyrics(const QString& track) {
+    for (const QString& lyrics :
+         testsupport::audio::MutagenEveryLyrics(track) + testsupport::audio::OtherReadersLyrics(track))
+      EXPECT_TRUE(lyrics.startsWith(QStringLiteral("words of the night"))) << lyrics.toStdString();
+  }
+  // The track was read, and left as it was (`bytes`), and no search came of it.
+  void LeftAloneUnsearched(const QString& track, const QByteArray& bytes, apptest::FileReads& reads, qint64 searched) {
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return reads.Ended(program_.processId()); }, 60000))
+        << reads.Seen(program_.processId());
+    QTest::qWait(3000);
+    EXPECT_TRUE(testsupport::audio::ReadFile(track) == bytes);
+    EXPECT_EQ(Searches(), searched);
+  }
+
   testsupport::HttpFixtureServer site_;
 };
 
@@ -1167,20 +1182,6 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
   Stop();
 }
 
-// The values ffprobe shows of the file's lyrics, whatever their field's name.
-QStringList OtherReadersLyrics(const QString& path) {
-  QProcess probe;
-  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("quiet"),
-                                          QStringLiteral("-show_entries"), QStringLiteral("format_tags:stream_tags"),
-                                          QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
-  EXPECT_TRUE(probe.waitForFinished(30000));
-  QStringList values;
-  for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-    if (line.section(u'=', 0, 0).contains(QStringLiteral("lyrics"), Qt::CaseInsensitive))
-      values << line.section(u'=', 1);
-  return values;
-}
-
 // Cooperation over files whose tags the program took for unreadable or wrote where no reader looks, in the
 // shapes other taggers leave: ID3v2 tags the tag library misreads, ID3v2.2 with frames ID3v2.4 lacks, FLAC
 // with a tag in front under either name, WAV and AIFF, ID3v1 text in Japanese and other encodings, and old
@@ -1233,7 +1234,8 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
       {Shape::Id3v1Utf8,
        true,
        {QString::fromUtf8("id3 TIT2=räksmörgås")},
-       {QString::fromUtf8("tag:title=räksmörgås"), QStringLiteral("tag:date=   3")}},
+       // A year of no four digits is no date a new tag holds: left out.
+       {QString::fromUtf8("tag:title=räksmörgås"), QStringLiteral("tag:date")}},
       {Shape::Id3v1Cp1252,
        true,
        {QString::fromUtf8("id3 TIT2=Café Müller")},
@@ -1288,24 +1290,77 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
         if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
           EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
         }
-        // Lyrics of another language may stay beside them; the old ones of the field replaced do not.
-        for (const QString& lyrics : audio::MutagenEveryLyrics(track) + OtherReadersLyrics(track))
-          EXPECT_TRUE(lyrics.startsWith(QStringLiteral("words of the night")) || lyrics == u"alte Worte")
-              << lyrics.toStdString();
+        NoOldLyrics(track);
         EXPECT_EQ(Searches() - searched, 1);
       } else {
-        // Read, and no search comes of it.
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return reads.Ended(program_.processId()); }, 60000))
-            << reads.Seen(program_.processId());
-        QTest::qWait(3000);
-        EXPECT_TRUE(audio::ReadFile(track) == file.bytes);
-        EXPECT_EQ(Searches(), searched);
+        LeftAloneUnsearched(track, file.bytes, reads, searched);
       }
       EXPECT_TRUE(JournalEntries().isEmpty());
     }
     EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
     Stop();
   }
+}
+
+// Cooperation on a Japanese desktop over tags beside tags as taggers leave them (lyrics frames of no
+// language beside English ones with timed lyrics, two WM/Lyrics values, two ID3v2 tags in front, a FLAC's
+// APE tag, ID3v1 text of Cyrillic and Korean code pages, an ID3v2.2 tag's extra zeros, an MP3 whose only
+// tag is an APE tag with covers, blank padding, ID3v2.2's IDs in an ID3v2.3 tag): with "always overwrite"
+// each takes the download's lyrics and no reader (mutagen, ffprobe) shows old ones; every tag they showed
+// stays, the audio decodes as before. An MP3 whose APE footer does not lead back to its header is left as it
+// was, unsearched. What each file was and became is kept under test-output/real-files for a person to look
+// at.
+TEST_F(TrackWriteProgramTest, CooperationWritesTagsBesideTagsAndLeavesADamagedApeTagAlone) {
+  using audio::Shape;
+  desktop_.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  SearchFindsTheNightPage();
+  CooperationSearchingThrough(site_, false, true);
+  StartCooperating();
+  const QDir kept(qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) +
+                  QStringLiteral("/real-files"));
+  ASSERT_TRUE(QDir().mkpath(kept.path()));
+  const struct {
+    Shape shape;
+    bool written;
+  } rows[] = {
+      {Shape::LyricsOfNoLanguage, true}, {Shape::WmaTwoLyrics, true},        {Shape::TwoId3v2Tags, true},
+      {Shape::FlacTrailingApe, true},    {Shape::Id3v1OtherCodePages, true}, {Shape::Id3v22TrailingZeros, true},
+      {Shape::Mp3ApeOnlyCovers, true},   {Shape::Id3v2BlankPadding, true},   {Shape::Id3v23WithV22Ids, true},
+      {Shape::Mp3ApeFooterShort, false},
+  };
+  for (const auto& row : rows) {
+    const audio::ShapedFile file = audio::Shaped(row.shape);
+    SCOPED_TRACE(file.name);
+    const QString name = QString::fromLatin1(file.fileName);
+    audio::WriteFile(kept.path(), QStringLiteral("before-") + name, file.bytes);
+    const QString track = audio::WriteFile(home_.path(), name, file.bytes);
+    const QStringList seen = audio::OtherReadersTags(track), mutagenSaw = audio::MutagenTags(track);
+    const QByteArray decoded = audio::DecodedAudio(track);
+    const qint64 searched = Searches();
+    apptest::FileReads reads(track);
+    player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
+    if (row.written) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
+      audio::WriteFile(kept.path(), QStringLiteral("after-") + name, audio::ReadFile(track));
+      const QStringList now = audio::OtherReadersTags(track);
+      for (const QString& tag : seen)
+        if (!tag.contains(QChar::ReplacementCharacter)) {
+          EXPECT_TRUE(now.contains(tag)) << tag.toStdString() << " / " << now.join(u' ').toStdString();
+        }
+      EXPECT_TRUE(audio::StillShown(mutagenSaw, audio::MutagenTags(track)));
+      EXPECT_EQ(audio::DecodedAudio(track), decoded);
+      EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
+      NoOldLyrics(track);
+      EXPECT_EQ(Searches() - searched, 1);
+    } else {
+      LeftAloneUnsearched(track, file.bytes, reads, searched);
+    }
+    EXPECT_TRUE(JournalEntries().isEmpty());
+  }
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+  Stop();
 }
 
 // Frames of silent MPEG audio that a real player decodes, `seconds` of them.

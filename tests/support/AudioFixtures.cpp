@@ -559,6 +559,26 @@ f.tags[sys.argv[3]] = APEValue(b'other.png\0' + bytes.fromhex(sys.argv[5]), BINA
 f.save()
 )";
 
+// An encoder's MP3 (ffmpeg's, of LAME) without a tag, which a decoder plays.
+QByteArray LameMpeg() {
+  return Encoded("mp3", {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-id3v2_version"),
+                         QStringLiteral("0")});
+}
+
+// mutagen's ID3v2.3 tag in front of an MP3: the title and artist, lyrics frames of the languages given
+// (each "old words" and its language), and timed lyrics.
+const char* const kLyricsOfLanguages = R"(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1, USLT, SYLT
+t = ID3()
+t.add(TIT2(encoding=1, text='Night'))
+t.add(TPE1(encoding=1, text='Artist'))
+for lang in sys.argv[2:]:
+    t.add(USLT(encoding=1, lang=lang, desc='', text='old words ' + lang))
+t.add(SYLT(encoding=1, lang='eng', format=2, type=1, desc='', text=[('timed', 0), ('words', 500)]))
+t.save(sys.argv[1], v2_version=3)
+)";
+
 QByteArray MakeShape(Shape shape) {
   const QList<Id3Frame> v23{{"TIT2", Id3Text(QStringLiteral("Night"), 1)},
                             {"TPE1", Id3Text(QStringLiteral("Artist"), 1)},
@@ -829,6 +849,77 @@ QByteArray MakeShape(Shape shape) {
              QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200" +
              Id3v1("Night", "Artist", "Album", "1999", QString(), 7, 17);
     }
+    case Shape::Mp3ApeFooterShort: {
+      QByteArray ape = ApeTagBytes({{"Title", QString::fromUtf8("夜の歌")},
+                                    {"Artist", QString::fromUtf8("歌手")},
+                                    {"Album", QString::fromUtf8("アルバム")},
+                                    {"Year", "1999"},
+                                    {"Track", "7"},
+                                    {"Genre", "Rock"},
+                                    {"Composer", QString::fromUtf8("作曲者")},
+                                    {"Comment", QString::fromUtf8("ひとこと")}});
+      ape.replace(ape.size() - 32 + 12, 4, LittleEndian32(ReadLittleEndian32(ape, ape.size() - 32 + 12) - 41));
+      return Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}}, 32) + LameMpeg() + ape +
+             Id3v1("Night", "Artist", "Album", "1999", QString(), 7, 17);
+    }
+    case Shape::LyricsOfNoLanguage:
+      return TaggedBy(LameMpeg(), "mp3", kLyricsOfLanguages,
+                      {QStringLiteral("eng"), QStringLiteral("xxx"), QStringLiteral("XXX"), QStringLiteral("   ")});
+    case Shape::WmaTwoLyrics:
+      return Encoded("wma", {QStringLiteral("-c:a"), QStringLiteral("wmav2")}, R"(
+import sys
+from mutagen.asf import ASF
+f = ASF(sys.argv[1])
+f['WM/Lyrics'] = ['old words', 'older words']
+f['WM/AlbumTitle'] = 'Album'
+f.save()
+)");
+    case Shape::TwoId3v2Tags:
+      return Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}}, 32) +
+             Id3Tag(3, {{"TALB", LatinFrame("Album")}, {"USLT", Id3Lyrics(kOldLyrics, "eng")}}, 16) + LameMpeg();
+    case Shape::FlacTrailingApe:
+      return Encoded("flac", {QStringLiteral("-c:a"), QStringLiteral("flac")}, R"(
+import sys
+from mutagen.apev2 import APEv2
+t = APEv2()
+t['Title'] = 'Night'
+t['Lyrics'] = 'old words'
+t['Album'] = 'Album'
+t.save(sys.argv[1])
+)");
+    case Shape::Id3v1OtherCodePages: {
+      QByteArray v1 = Id3v1Bytes(TextCodec::Encode(QString::fromUtf8("Группа Кино"), "windows-1251"),
+                                 TextCodec::Encode(QString::fromUtf8("사랑해요"), "EUC-KR"), "Album", "1999", 7, 17);
+      v1.replace(97, 10, " A comment");
+      return LameMpeg() + v1;
+    }
+    case Shape::Id3v22TrailingZeros:
+      return Id3Tag(2,
+                    {{"TT2", QByteArray("\0Night\0\0", 8)},
+                     {"TP1", LatinFrame("Artist")},
+                     {"COM", QByteArray("\0eng\0"
+                                        "0\0\0",
+                                        8)}},
+                    32) +
+             LameMpeg();
+    case Shape::Mp3ApeOnlyCovers:
+      return TaggedBy(LameMpeg(), "mp3", kTwoCovers,
+                      {QString(), QStringLiteral("Cover Art (Back)"), QString::fromLatin1(Picture(15).toHex()),
+                       QString::fromLatin1(Picture(16, 4).toHex())});
+    case Shape::Id3v2BlankPadding: {
+      QByteArray tag =
+          Id3Tag(3, {{"TIT2", LatinFrame("Night")}, {"TPE1", LatinFrame("Artist")}, {"TALB", LatinFrame("Album")}}, 64);
+      tag.replace(tag.size() - 64, 64, QByteArray(64, ' '));
+      return tag + LameMpeg();
+    }
+    case Shape::Id3v23WithV22Ids:
+      return Id3Tag(3,
+                    {{QByteArray("TT2\0", 4), LatinFrame("Night")},
+                     {QByteArray("TP1\0", 4), LatinFrame("Artist")},
+                     {QByteArray("TAL\0", 4), LatinFrame("Album")},
+                     {QByteArray("COM\0", 4), QByteArray("\0eng\0A comment", 14)}},
+                    32) +
+             LameMpeg();
     case Shape::FlacPictureAfterComment:
       return FlacWithBlocks({FlacBlock(0, false, FlacStreamInfo()),
                              FlacBlock(3, false, QByteArray(8, '\0') + QByteArray(8, '\0') + Be16(4096)),
@@ -1004,6 +1095,16 @@ QList<ShapeRow> ShapeRows() {
       {Shape::OggUnsyncedLyrics, "Ogg Vorbis lyrics in UNSYNCEDLYRICS", "unsynced.ogg"},
       {Shape::Mp3ApeLyrics, "MP3 with lyrics in an APE tag", "ape-lyrics.mp3"},
       {Shape::Mp3Lyrics3, "MP3 with a Lyrics3v2 block", "lyrics3.mp3"},
+      {Shape::Mp3ApeFooterShort, "MP3 whose APE footer does not lead back to its header", "ape-footer-short.mp3"},
+      {Shape::LyricsOfNoLanguage, "lyrics frames of no language beside English ones", "uslt-no-language.mp3"},
+      {Shape::WmaTwoLyrics, "WMA with two values of WM/Lyrics", "two-lyrics.wma"},
+      {Shape::TwoId3v2Tags, "two ID3v2 tags one after the other", "two-id3v2.mp3"},
+      {Shape::FlacTrailingApe, "FLAC with an APE tag after its audio", "trailing-ape.flac"},
+      {Shape::Id3v1OtherCodePages, "Windows-1251 and EUC-KR ID3v1", "id3v1-cp1251-euckr.mp3"},
+      {Shape::Id3v22TrailingZeros, "ID3v2.2 with zeros after its values", "id3v22-zeros.mp3"},
+      {Shape::Mp3ApeOnlyCovers, "MP3 with only an APE tag holding two covers", "ape-covers.mp3"},
+      {Shape::Id3v2BlankPadding, "ID3v2.3 padded with blanks", "blank-padding.mp3"},
+      {Shape::Id3v23WithV22Ids, "ID3v2.3 with ID3v2.2's frame IDs", "v22-ids-in-v23.mp3"},
       {Shape::FlacPictureAfterComment, "FLAC with a picture after the comment block", "picture-after-comment.flac"},
       {Shape::FlacCueSheetAfterComment, "FLAC with a cue sheet after the comment block", "cue-sheet.flac"},
       {Shape::FlacPicturesNoComment, "FLAC with pictures and no comment block", "pictures-no-comment.flac"},
@@ -1084,6 +1185,19 @@ QStringList OtherReadersTags(const QString& path) {
     if (!line.contains(QStringLiteral("lyrics"), Qt::CaseInsensitive))
       tags.append(line.section(u'=', 0, 0).toLower() + u'=' + line.section(u'=', 1));  // its keys know no case
   return tags;
+}
+
+QStringList OtherReadersLyrics(const QString& path) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("quiet"),
+                                          QStringLiteral("-show_entries"), QStringLiteral("format_tags:stream_tags"),
+                                          QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
+  EXPECT_TRUE(probe.waitForFinished(30000));
+  QStringList values;
+  for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+    if (line.section(u'=', 0, 0).contains(QStringLiteral("lyrics"), Qt::CaseInsensitive))
+      values << line.section(u'=', 1);
+  return values;
 }
 
 namespace {

@@ -147,6 +147,18 @@ enum class Shape {
   OggUnsyncedLyrics,      // Ogg Vorbis whose lyrics are in UNSYNCEDLYRICS, between its title and artist
   Mp3ApeLyrics,           // ID3v2 without lyrics, an APE tag with a Lyrics item, an ID3v1 tag
   Mp3Lyrics3,             // ID3v2 without lyrics, a Lyrics3v2 block (indications, lyrics, title), an ID3v1 tag
+  // Tags as taggers leave them beside each other or in their own slips, on an encoder's MP3 (ffmpeg's),
+  // FLAC or WMA: every one read as readers read it, its lyrics every one.
+  Mp3ApeFooterShort,    // ID3v2.3, an APE tag with a header whose footer declares 41 bytes fewer, ID3v1
+  LyricsOfNoLanguage,   // mutagen's ID3v2.3: USLT of eng, xxx, XXX and three blanks, and timed lyrics (SYLT)
+  WmaTwoLyrics,         // ffmpeg's WMA saved by mutagen with two values of WM/Lyrics
+  TwoId3v2Tags,         // two ID3v2.3 tags one after the other, old lyrics in the second
+  FlacTrailingApe,      // ffmpeg's FLAC with mutagen's APE tag after its audio: title, old lyrics, album
+  Id3v1OtherCodePages,  // ID3v1: a Windows-1251 title, an EUC-KR artist, a comment with a leading blank
+  Id3v22TrailingZeros,  // ID3v2.2 whose title and comment ("0\0\0") end with more zeros than one
+  Mp3ApeOnlyCovers,     // an MP3 with only mutagen's APE tag: title, artist, album, front and back covers
+  Id3v2BlankPadding,    // ID3v2.3 padded with blanks instead of zeros
+  Id3v23WithV22Ids,     // ID3v2.3 whose frames carry ID3v2.2's three-letter IDs and a zero (a tagger's slip)
 };
 struct ShapedFile {
   Shape shape;
@@ -170,6 +182,10 @@ QList<QByteArray> OggPackets(const QByteArray& stream);
 // file's; the keys in small letters, as it takes them without regard to case), the lyrics left out; empty
 // when it shows none. A failure of the test when ffprobe cannot be run.
 QStringList OtherReadersTags(const QString& path);
+
+// The values ffprobe shows of the file's lyrics, whatever their field's name (of a value of several lines,
+// the first).
+QStringList OtherReadersLyrics(const QString& path);
 
 // What mutagen (Debian's python3-mutagen) shows of the file's tags, one "kind key=value" line a field in
 // mutagen's order (FLAC blocks in the file's order, pictures and binary values by size and sum), the

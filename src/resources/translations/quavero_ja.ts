@@ -834,6 +834,69 @@ To grant the automation permission:
         <source>the write would move the %1 tag</source>
         <translation>書き込むと%1タグの位置が変わってしまいます</translation>
     </message>
+    <message>
+        <source>ID3v2 %1</source>
+        <translation>%1 番目のID3v2</translation>
+    </message>
+    <message>
+        <source>ID3v2 tag %1: %2</source>
+        <translation>%1 番目のID3v2タグ：%2</translation>
+    </message>
+    <message>
+        <source>title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>artist</source>
+        <translation>アーティスト</translation>
+    </message>
+    <message>
+        <source>album</source>
+        <translation>アルバム</translation>
+    </message>
+    <message>
+        <source>year</source>
+        <translation>年</translation>
+    </message>
+    <message>
+        <source>comment</source>
+        <translation>コメント</translation>
+    </message>
+    <message>
+        <source>track</source>
+        <translation>トラック番号</translation>
+    </message>
+    <message>
+        <source>genre</source>
+        <translation>ジャンル</translation>
+    </message>
+    <message>
+        <source>vendor</source>
+        <translation>ベンダー文字列</translation>
+    </message>
+    <message>
+        <source>data</source>
+        <translation>データ</translation>
+    </message>
+    <message>
+        <source>tag</source>
+        <translation>タグ全体</translation>
+    </message>
+    <message>
+        <source>version and flags</source>
+        <translation>バージョンとフラグ</translation>
+    </message>
+</context>
+<context>
+    <name>trackfile::TrailingTags</name>
+    <message>
+        <source>the footer of the APE tag at the end of the file does not lead back to its header at byte %1</source>
+        <translation>ファイル末尾のAPEタグのフッターが、%1 バイト目にあるはずのヘッダーを指していません</translation>
+    </message>
+    <message>
+        <source>the items of the APE tag at byte %1 do not fill it as its footer declares</source>
+        <translation>%1 バイト目のAPEタグの項目が、フッターの宣言どおりにタグを満たしていません</translation>
+    </message>
 </context>
 <context>
     <name>trackfile::Id3v2Splice</name>

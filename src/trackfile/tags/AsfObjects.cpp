@@ -264,51 +264,55 @@ QByteArray WithLyrics(const QByteArray& header, const QString& lyrics, QString* 
   if (!parsed.damage.isEmpty()) return fail(parsed.damage);
   const QByteArray value = Utf16Bytes(lyrics);
   QByteArray h = header;
-  const auto old = std::find_if(parsed.records.cbegin(), parsed.records.cend(), [&](const Record& r) {
-    return r.attribute.name == kLyrics && r.attribute.holder != Holder::ContentDescription;
-  });
-  qint64 delta = 0;
-  int holder = -1;
-  QByteArray record;
-  if (old != parsed.records.cend()) {
-    holder = old->object;
-    record = TextRecord(parsed.objects[holder].guid, old->attribute, value);
-    delta = record.size() - old->size;
-    h.replace(old->at, old->size, record);
-  } else {
-    const auto ecd = std::find_if(parsed.objects.cbegin(), parsed.objects.cend(), [](const Object& o) {
-      return o.guid == kExtendedContentDescription && !o.inExtension;
-    });
-    record = TextRecord(kExtendedContentDescription, {}, value);
-    if (ecd != parsed.objects.cend()) {
-      holder = int(ecd - parsed.objects.cbegin());
-      // After its last record; what may follow that stays behind it.
-      qint64 at = ecd->at + kObjectHeader + 2;
-      for (const Record& r : parsed.records)
-        if (r.object == holder) at = r.at + r.size;
-      const quint64 count = Le(h, ecd->at + kObjectHeader, 2);
-      if (count == 0xffff) return fail(Tr("the ASF extended content description holds as many attributes as it can"));
-      PutLe(h, ecd->at + kObjectHeader, 2, count + 1);
-      h.insert(at, record);
-      delta = record.size();
-    } else {
-      const QByteArray object =
-          kExtendedContentDescription + LeBytes(8, kObjectHeader + 2 + record.size()) + LeBytes(2, 1) + record;
-      PutLe(h, 24, 4, Le(h, 24, 4) + 1);
-      h += object;
-      PutLe(h, 16, 8, quint64(h.size()));
-      return h;
+  // Every value readers show as lyrics: the first takes the new ones, the others go.
+  QList<Record> lyricsRecords;
+  for (const Record& r : parsed.records)
+    if (r.attribute.name == kLyrics && r.attribute.holder != Holder::ContentDescription) lyricsRecords.append(r);
+  if (!lyricsRecords.isEmpty()) {
+    const Record& first = lyricsRecords.first();
+    if (parsed.objects[first.object].guid == kExtendedContentDescription && value.size() > 0xffff)
+      return fail(Tr("the lyrics are too long for the ASF extended content description"));
+    // From the last record on, so that where each earlier one lies stays as parsed.
+    for (qsizetype i = lyricsRecords.size() - 1; i >= 0; --i) {
+      const Record& r = lyricsRecords[i];
+      const Object& object = parsed.objects[r.object];
+      const QByteArray record = i == 0 ? TextRecord(object.guid, r.attribute, value) : QByteArray();
+      const qint64 delta = record.size() - r.size;
+      h.replace(r.at, r.size, record);
+      if (record.isEmpty()) PutLe(h, object.at + kObjectHeader, 2, Le(h, object.at + kObjectHeader, 2) - 1);
+      GrowObject(h, object.at, delta);
+      if (object.inExtension) {
+        const qint64 extension = parsed.objects[parsed.extension].at;
+        GrowObject(h, extension, delta);
+        PutLe(h, extension + kObjectHeader + 18, 4, Le(h, extension + kObjectHeader + 18, 4) + delta);
+      }
     }
+    PutLe(h, 16, 8, quint64(h.size()));
+    return h;
   }
-  const Object& object = parsed.objects[holder];
-  if (object.guid == kExtendedContentDescription && value.size() > 0xffff)
-    return fail(Tr("the lyrics are too long for the ASF extended content description"));
-  GrowObject(h, object.at, delta);
-  if (object.inExtension) {
-    const qint64 extension = parsed.objects[parsed.extension].at;
-    GrowObject(h, extension, delta);
-    PutLe(h, extension + kObjectHeader + 18, 4, Le(h, extension + kObjectHeader + 18, 4) + delta);
+  const auto ecd = std::find_if(parsed.objects.cbegin(), parsed.objects.cend(), [](const Object& o) {
+    return o.guid == kExtendedContentDescription && !o.inExtension;
+  });
+  const QByteArray record = TextRecord(kExtendedContentDescription, {}, value);
+  if (ecd == parsed.objects.cend()) {
+    const QByteArray object =
+        kExtendedContentDescription + LeBytes(8, kObjectHeader + 2 + record.size()) + LeBytes(2, 1) + record;
+    PutLe(h, 24, 4, Le(h, 24, 4) + 1);
+    h += object;
+    PutLe(h, 16, 8, quint64(h.size()));
+    return h;
   }
+  if (value.size() > 0xffff) return fail(Tr("the lyrics are too long for the ASF extended content description"));
+  const int holder = int(ecd - parsed.objects.cbegin());
+  // After its last record; what may follow that stays behind it.
+  qint64 at = ecd->at + kObjectHeader + 2;
+  for (const Record& r : parsed.records)
+    if (r.object == holder) at = r.at + r.size;
+  const quint64 count = Le(h, ecd->at + kObjectHeader, 2);
+  if (count == 0xffff) return fail(Tr("the ASF extended content description holds as many attributes as it can"));
+  PutLe(h, ecd->at + kObjectHeader, 2, count + 1);
+  h.insert(at, record);
+  GrowObject(h, ecd->at, record.size());
   PutLe(h, 16, 8, quint64(h.size()));
   return h;
 }

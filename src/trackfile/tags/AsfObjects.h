@@ -5,7 +5,8 @@
 // in, and writes an empty string of the content description as a lone NUL. Here every object of the
 // header is checked to fit it (the content description's strings, the extended content description's
 // and the metadata objects' records too), and a write replaces only the lyrics attribute (WM/Lyrics)
-// where it stands, or adds it to the extended content description: every other byte of the header stays.
+// where it first stands, its other values gone, or adds it to the extended content description: every other byte of the
+// header stays.
 
 #include <QByteArray>
 #include <QList>
@@ -40,9 +41,9 @@ Layout Read(int fd, qint64 budget, QByteArray* header = nullptr);
 // strings of the content description first where it comes first.
 QList<Attribute> Attributes(const QByteArray& header);
 
-// The header with the first WM/Lyrics attribute holding `lyrics` as text, or one added at the end of the
-// extended content description (made, at the end of the header, when there is none). Empty, with why in
-// `failure`, when it cannot be.
+// The header with the first WM/Lyrics attribute holding `lyrics` as text and every other value of it gone,
+// or one added at the end of the extended content description (made, at the end of the header, when there is none).
+// Empty, with why in `failure`, when it cannot be.
 QByteArray WithLyrics(const QByteArray& header, const QString& lyrics, QString* failure);
 
 }  // namespace trackfile::AsfObjects

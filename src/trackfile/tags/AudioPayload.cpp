@@ -22,16 +22,21 @@ using namespace payload;
 
 // --- Formats whose audio is one span of the file ---
 
-// The end of a leading ID3v2 tag; 0 for none.
+// The end of the ID3v2 tags the file starts with, one after the other (readers read them all); 0 for none.
 bool SkipId3v2(Window& w, qint64* end) {
   *end = 0;
-  if (w.Size() < Id3v2Splice::kHeaderSize) return true;
-  const uchar* head = w.At(0, Id3v2Splice::kHeaderSize, "an ID3v2 tag");
-  if (!head) return false;
-  const qint64 size =
-      Id3v2Splice::TagSizeAt(QByteArray::fromRawData(reinterpret_cast<const char*>(head), Id3v2Splice::kHeaderSize));
-  if (size > w.Size()) return w.Fail(QStringLiteral("its ID3v2 tag runs past the end of the file"));
-  *end = size;
+  while (w.Size() - *end >= Id3v2Splice::kHeaderSize) {
+    const uchar* head = w.At(*end, Id3v2Splice::kHeaderSize, "an ID3v2 tag");
+    if (!head) return false;
+    const qint64 size =
+        Id3v2Splice::TagSizeAt(QByteArray::fromRawData(reinterpret_cast<const char*>(head), Id3v2Splice::kHeaderSize));
+    if (size == 0) break;
+    if (*end + size > w.Size()) {
+      if (*end > 0) break;  // a later one that does not fit is the audio's, as readers take it
+      return w.Fail(QStringLiteral("its ID3v2 tag runs past the end of the file"));
+    }
+    *end += size;
+  }
   return true;
 }
 
@@ -82,7 +87,7 @@ Verdict CompareMpeg(Window& before, Window& after) {
   return CompareSpans(before, b.id3v1, after, a.id3v1, QStringLiteral("the ID3v1 tag"));
 }
 
-// The metadata blocks may change; the tag library rewrites an ID3v1 tag at the end as it renders it.
+// The metadata blocks may change, and the tags at the end lose their lyrics.
 bool FlacAudio(Window& w, Span* audio) {
   qint64 pos = 0;
   if (!SkipId3v2(w, &pos)) return false;
@@ -99,9 +104,13 @@ bool FlacAudio(Window& w, Span* audio) {
     if (pos > w.Size())
       return w.Fail(QStringLiteral("the FLAC metadata block at byte %1 runs past the end of the file").arg(at));
   }
-  qint64 end = w.Size();
-  if (!TrimId3v1(w, pos, &end)) return false;
-  *audio = {pos, end - pos};
+  // Before the tags it may end with (TrailingTags: an APE tag some taggers add, an ID3v1 tag), which the
+  // tag checks compare field by field.
+  const auto read = [&w](qint64 at, qint64 n) {
+    const uchar* p = w.At(at, std::min(n, kWindow), "a tag at the end");
+    return p ? QByteArray(reinterpret_cast<const char*>(p), std::min(n, kWindow)) : QByteArray();
+  };
+  *audio = {pos, TrailingTags::Find(read, w.Size(), pos).start - pos};
   return true;
 }
 

@@ -20,7 +20,7 @@ namespace trackfile {
 //   Mpeg      every byte after a leading ID3v2 tag, trailing tags included; where an APE tag or Lyrics3v2
 //             block at the end changed (the tag checks compare them), the bytes before them and the
 //             ID3v1 tag;
-//   Flac      every byte after the metadata blocks, but a trailing ID3v1 tag;
+//   Flac      every byte after the metadata blocks, but the tags it ends with (an APE tag, an ID3v1 tag);
 //   Ogg       one logical stream of Vorbis, Opus, Speex or FLAC: its packets but the comment (for FLAC,
 //             the comment block's last-block mark too), the granule positions of the pages that end its
 //             audio packets, no page newly broken (checksum, sequence), the end of stream mark, the bytes

@@ -148,7 +148,8 @@ Lyrics FindLyrics(const Id3v2Splice::RawTag& tag) {
       out.language = words->language;
       out.description = words->description;
       out.encoding = quint8(contents->at(0));
-    } else if (words->language == out.language && words->description == out.description) {
+    } else {
+      // Readers show every lyrics frame, of whatever language ("XXX", "xxx", blanks) or description.
       out.others.append(i);
     }
   }

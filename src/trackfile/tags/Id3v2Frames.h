@@ -35,9 +35,9 @@ std::optional<Described> UserText(const QByteArray& contents);
 std::optional<Described> LanguageText(const QByteArray& contents);
 
 // Where a tag keeps its lyrics: the first lyrics frame (USLT), else the first user text frame whose
-// description says lyrics (TXXX LYRICS or UNSYNCEDLYRICS); with the other frames that hold the same
-// lyrics for readers: the lyrics frames of the same language and description, and those user text
-// frames. A write replaces `frame` and drops `others`.
+// description says lyrics (TXXX LYRICS or UNSYNCEDLYRICS); with the other frames readers show as lyrics
+// beside it: every other lyrics frame, whatever its language and description, and those user text frames.
+// Timed lyrics (SYLT) are none of them. A write replaces `frame` and drops `others`.
 struct Lyrics {
   qsizetype frame = -1;  // among the tag's frames; -1 for none
   QString text;

@@ -92,6 +92,15 @@ QByteArray Build(int major, int minor, quint8 flags, const QByteArray& frames, q
   return out;
 }
 
+const QHash<QByteArray, QByteArray>& Later22();
+
+// Whether the body holds only blanks and zeros from `pos` on: padding some taggers write with spaces.
+bool BlankPadding(const QByteArray& body, qint64 pos) {
+  for (qint64 i = pos; i < body.size(); ++i)
+    if (body.at(i) != ' ' && body.at(i) != '\0') return false;
+  return true;
+}
+
 // The frames of a tag's body from `pos` on, each whole in the form it goes on in (its size its data's),
 // read with plain or syncsafe sizes; nothing when they cannot be told apart. Frames end at a zero byte
 // where a frame would begin (the padding: readers stop there, whatever follows) or at the end of the
@@ -107,15 +116,18 @@ std::optional<Frames> Walk(const QByteArray& body, qint64 pos, int major, bool p
   const qint64 header = major == 2 ? 6 : kHeaderSize;
   const int idSize = major == 2 ? 3 : 4;
   Frames out;
-  while (pos + header <= body.size() && body.at(pos) != '\0') {
-    const QByteArray id = body.mid(pos, idSize);
+  while (pos + header <= body.size() && body.at(pos) != '\0' && !BlankPadding(body, pos)) {
+    QByteArray id = body.mid(pos, idSize);
+    // A tagger's slip: an ID3v2.3 frame under its ID3v2.2 name and a zero, read as readers read it, as the
+    // frame of that kind.
+    if (major == 3 && id.endsWith('\0') && Later22().contains(id.left(3))) id = Later22().value(id.left(3));
     const std::optional<qint64> size = major == 2             ? std::optional(BigEndian(body, pos + 2) & 0xffffff)
                                        : major == 4 && !plain ? SyncSafe(body, pos + 4)
                                                               : std::optional(BigEndian(body, pos + 4));
     if (!ValidFrameId(id, idSize) || !size) return std::nullopt;
     const qint64 data = std::min(*size, body.size() - pos - header);
     out.cut = data < *size;
-    QByteArray frame = body.mid(pos, header);
+    QByteArray frame = id + body.mid(pos + idSize, header - idSize);
     if (major != 2)
       frame.replace(4, 4, FrameSize(major, data));
     else
@@ -159,6 +171,28 @@ const QHash<QByteArray, QByteArray>& Renamed24() {
 }
 bool Lacks24(const QByteArray& id) {
   return id == "EQUA" || id == "RVAD" || id == "TDAT" || id == "TIME" || id == "TRDA" || id == "TSIZ";
+}
+
+// A text, comment or lyrics frame's contents without the zeros after its last string: ID3v2.2 and 2.3
+// end strings so, where ID3v2.4 reads each zero as the start of one more value.
+QByteArray WithoutTrailingTerminators(const QByteArray& id, const QByteArray& payload) {
+  if (payload.isEmpty() || !(id.startsWith('T') || id == "COMM" || id == "USLT")) return payload;
+  const int encoding = Byte(payload, 0);
+  const qint64 unit = encoding == 1 || encoding == 2 ? 2 : 1;
+  const auto terminatorAfter = [&](qint64 from) -> qint64 {
+    for (qint64 i = from; i + unit <= payload.size(); i += unit)
+      if (payload.at(i) == '\0' && (unit == 1 || payload.at(i + 1) == '\0')) return i + unit;
+    return -1;
+  };
+  // Where the last string begins: after the description of a user text, comment or lyrics frame.
+  qint64 last = id == "COMM" || id == "USLT" ? 4 : 1;
+  if (id == "TXXX" || id == "COMM" || id == "USLT") last = terminatorAfter(last);
+  if (last < 0) return payload;
+  qint64 end = payload.size();
+  while (end - unit >= last && (end - last) % unit == 0 && payload.at(end - 1) == '\0' &&
+         payload.at(end - unit) == '\0')
+    end -= unit;
+  return payload.left(end);
 }
 
 // An ID3v2.2 picture's contents with its image format ("PNG", "JPG") as a MIME type.
@@ -286,6 +320,7 @@ std::optional<RawTag> Later(const RawTag& tag, QString* reason) {
     if (to24) id = Renamed24().value(id, id);
     QByteArray payload = tag.bytes.mid(f.offset + 6, f.size - 6);
     if (f.id == "PIC") payload = PictureWithMimeType(payload);
+    if (to24) payload = WithoutTrailingTerminators(id, payload);
     const QByteArray frame = id + FrameSize(out.major, payload.size()) + QByteArray(2, '\0') + payload;
     out.frames.append({id, kHeaderSize + frames.size(), frame.size()});
     frames.append(frame);

@@ -24,25 +24,46 @@ bool Japanese(char32_t c) {
          c == 0xA7 || c == 0xA8 || c == 0xB0 || c == 0xB1 || c == 0xB4 || c == 0xB6 || c == 0xD7 || c == 0xF7;
 }
 
-bool KanaOrKanji(char32_t c) {
-  return (c >= 0x3041 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xF900 && c <= 0xFAFF);
+bool Kana(char32_t c) {
+  return c >= 0x3041 && c <= 0x30FA;
 }
 
-// Whether a text read in a Japanese encoding reads as Japanese: no byte left unread, nothing of a
-// private area, no half-width katakana (what a Western code page's accented letters read as), and some
-// kana or kanji.
+bool Kanji(char32_t c) {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Whether every one of the kanji is of the first level of the JIS table, the common ones: EUC-JP writes
+// those with the lead bytes 0xB0 to 0xCF. Text of another encoding read as a Japanese one (Cyrillic,
+// Korean) comes out as rarer kanji too.
+bool CommonKanji(const QString& kanji) {
+  const QByteArray bytes = TextCodec::Encode(kanji, TextCodec::kEUCJP);
+  if (bytes.size() != 2 * kanji.size()) return false;
+  for (qsizetype i = 0; i < bytes.size(); i += 2) {
+    const auto lead = static_cast<unsigned char>(bytes.at(i));
+    if (lead < 0xB0 || lead > 0xCF) return false;
+  }
+  return true;
+}
+
+// Whether a text read in a Japanese encoding reads as Japanese, as the page guess tells it: no byte left
+// unread, nothing of a private area, no half-width katakana (what a Western code page's accented letters
+// read as), some kana, and no kanji but common ones.
 bool ReadsAsJapanese(const QString& text) {
-  bool some = false;
+  bool kana = false;
+  QString kanji;
   for (const char32_t c : text.toUcs4()) {
     if (c < 0x80) {
       if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
       continue;
     }
     if (!Japanese(c)) return false;
-    some = some || KanaOrKanji(c);
+    kana = kana || Kana(c);
+    if (Kanji(c)) {
+      if (c > 0xFFFF) return false;
+      kanji.append(QChar(char16_t(c)));
+    }
   }
-  return some;
+  return kana && (kanji.isEmpty() || CommonKanji(kanji));
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace trackfile::ShownText {
 
 // The text the bytes stand for where that is sure: ASCII as it is, valid UTF-8 as UTF-8, else the
 // Japanese encoding the program's own guess finds them in (the one the lyrics pages are read by), when
-// every character it reads is one a Japanese text holds and one of them is kana or kanji. Nothing
-// otherwise (Western text in a code page, or bytes no encoding explains).
+// the whole decodes cleanly, every character it reads is one a Japanese text holds, some are kana and
+// every kanji is a common one (of the JIS table's first level). Nothing otherwise (Western, Cyrillic or
+// Korean text in a code page, Japanese of kanji alone, or bytes no encoding explains).
 std::optional<QString> Sure(const QByteArray& bytes);
 
 // The text where it is sure, else the bytes read as Latin-1, as most readers read such a tag.

@@ -22,6 +22,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "trackfile/journal/FileBytes.h"
@@ -43,6 +45,26 @@ namespace {
 
 QString Tr(const char* text) {
   return QCoreApplication::translate("trackfile::TagFields", text);
+}
+
+// A field's name as the user is told it: the program's own English words for the fields of an ID3v1 tag and
+// the parts of other tags in the user's language; a frame's ID or an item's key as the file holds it, for
+// a tagger shows them so.
+QString Named(const QString& name) {
+  static const char* const kWords[] = {QT_TRANSLATE_NOOP("trackfile::TagFields", "title"),
+                                       QT_TRANSLATE_NOOP("trackfile::TagFields", "artist"),
+                                       QT_TRANSLATE_NOOP("trackfile::TagFields", "album"),
+                                       QT_TRANSLATE_NOOP("trackfile::TagFields", "year"),
+                                       QT_TRANSLATE_NOOP("trackfile::TagFields", "comment"),
+                                       QT_TRANSLATE_NOOP("trackfile::TagFields", "track"),
+                                       QT_TRANSLATE_NOOP("trackfile::TagFields", "genre"),
+                                       QT_TRANSLATE_NOOP("trackfile::TagFields", "vendor"),
+                                       QT_TRANSLATE_NOOP("trackfile::TagFields", "data"),
+                                       QT_TRANSLATE_NOOP("trackfile::TagFields", "tag"),
+                                       QT_TRANSLATE_NOOP("trackfile::TagFields", "version and flags")};
+  for (const char* word : kWords)
+    if (name == QLatin1String(word)) return Tr(word);
+  return name;
 }
 
 QByteArray Bytes(const TagLib::ByteVector& v) {
@@ -116,9 +138,10 @@ class Collector {
 // later version), each named by its ID with what tells frames of one ID apart, its bytes whole. Where
 // readers take the file's lyrics from it (`lyricsHere`: not the tag in front of a FLAC or Monkey's Audio
 // file), its lyrics frames (Id3v2Frames::FindLyrics) are those a write changes.
-void Id3v2Fields(const Id3v2Splice::RawTag& tag, Collector& c, bool lyricsHere) {
+void Id3v2Fields(const Id3v2Splice::RawTag& tag, Collector& c, bool lyricsHere,
+                 const QString& kind = QStringLiteral("ID3v2")) {
   namespace F = Id3v2Frames;
-  c.Kind(QStringLiteral("ID3v2"));
+  c.Kind(kind);
   const F::Lyrics lyrics = lyricsHere ? F::FindLyrics(tag) : F::Lyrics();
   for (qsizetype i = 0; i < tag.frames.size(); ++i) {
     const Id3v2Splice::RawFrame& frame = tag.frames[i];
@@ -193,12 +216,17 @@ void Id3v1Fields(const TagLib::ID3v1::Tag& tag, const QByteArray& raw, Collector
   c.Add(QStringLiteral("genre"), Utf8(tag.genre()));
   TagProperties carried;
   QStringList unsure;
-  const auto text = [&](const char* key, qsizetype at, qsizetype size, bool trimFront = true) {
+  // Each field whole, as readers show it (a comment's leading blank too): only the padding after it goes.
+  const auto text = [&](const char* key, qsizetype at, qsizetype size) {
     QByteArray bytes = raw.mid(at, size);
     bytes.truncate(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
     while (bytes.endsWith(' ')) bytes.chop(1);
-    while (trimFront && bytes.startsWith(' ')) bytes.remove(0, 1);
     if (bytes.isEmpty()) return;
+    // A year readers show as four digits ("0000" as it stands); one they show otherwise ("   3", which
+    // one shows as 0003 and another as it stands) would be no date in a new tag, and is left out.
+    if (std::strcmp(key, "DATE") == 0 &&
+        (bytes.size() != 4 || !std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return c >= '0' && c <= '9'; })))
+      return;
     const std::optional<QString> sure = ShownText::Sure(bytes);
     carried.insert(QString::fromLatin1(key), {sure.value_or(QString::fromLatin1(bytes))});
     if (!sure) unsure.append(QString::fromLatin1(key));
@@ -208,7 +236,7 @@ void Id3v1Fields(const TagLib::ID3v1::Tag& tag, const QByteArray& raw, Collector
     text("TITLE", 3, 30);
     text("ARTIST", 33, 30);
     text("ALBUM", 63, 30);
-    text("DATE", 93, 4, false);  // "   3" and "0000" as they stand
+    text("DATE", 93, 4);
     text("COMMENT", 97, v11 ? 28 : 30);
     if (v11) carried.insert(QStringLiteral("TRACKNUMBER"), {QString::number(quint8(raw.at(126)))});
     if (!tag.genre().isEmpty()) carried.insert(QStringLiteral("GENRE"), {Text(tag.genre())});
@@ -289,11 +317,9 @@ bool AsfFields(const QString& path, const TagLib::ASF::Tag& tag, Collector& c, Q
     return false;
   }
   c.Kind(QStringLiteral("ASF"));
-  bool lyricsSeen = false;
   for (const AsfObjects::Attribute& a : AsfObjects::Attributes(header)) {
-    const bool lyrics =
-        !lyricsSeen && a.name == QStringLiteral("WM/Lyrics") && a.holder != AsfObjects::Holder::ContentDescription;
-    lyricsSeen = lyricsSeen || lyrics;
+    // Every value readers show of it, in whichever object.
+    const bool lyrics = a.name == QStringLiteral("WM/Lyrics") && a.holder != AsfObjects::Holder::ContentDescription;
     if (lyrics) c.Lyrics(Utf16Text(a.value));
     // Its object, language and stream, and its type, with its bytes as stored.
     c.Add(a.name,
@@ -387,10 +413,11 @@ QByteArray LastBytes(const QString& path, qint64 n) {
   return f.read(n);
 }
 
-// The tags an MP3 file ends with, in the file's order, as the program reads them: an APE tag item by item
+// The tags an MP3 or FLAC file ends with, in the file's order, as the program reads them: an APE tag item by item
 // (its lyrics item the one a write clears), a Lyrics3v2 block field by field (its lyrics and the field
 // that tells of them), an ID3v1 tag.
-bool TrailingFields(const QString& path, qint64 audioStart, TagLib::MPEG::File& file, Collector& c, QString* why) {
+bool TrailingFields(const QString& path, qint64 audioStart, const TagLib::ID3v1::Tag* id3v1,
+                    const TagLib::APE::Tag* apeTag, Collector& c, QString* why) {
   namespace T = TrailingTags;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
@@ -399,10 +426,14 @@ bool TrailingFields(const QString& path, qint64 audioStart, TagLib::MPEG::File& 
   }
   const auto read = [&f](qint64 at, qint64 n) { return f.seek(at) ? f.read(n) : QByteArray(); };
   const T::Tail tail = T::Find(read, f.size(), audioStart);
+  if (!tail.damage.isEmpty()) {
+    *why = tail.damage;
+    return false;
+  }
   for (const T::Piece& piece : tail.pieces) {
     const QByteArray bytes = read(piece.offset, piece.size);
     if (piece.kind == T::Kind::Id3v1) {
-      if (file.hasID3v1Tag()) Id3v1Fields(*file.ID3v1Tag(), bytes, c);
+      if (id3v1) Id3v1Fields(*id3v1, bytes, c);
       continue;
     }
     const bool ape = piece.kind == T::Kind::Ape;
@@ -415,7 +446,7 @@ bool TrailingFields(const QString& path, qint64 audioStart, TagLib::MPEG::File& 
       if (lyrics) c.Lyrics(ape ? QString::fromUtf8(field.value) : ShownText::AsShown(field.value));
       c.Add(QString::fromLatin1(field.name), field.stored, lyrics || (!ape && field.name == "IND"));
     }
-    if (ape && file.hasAPETag()) c.Props(file.APETag()->properties());
+    if (ape && apeTag) c.Props(apeTag->properties());
   }
   return true;
 }
@@ -457,11 +488,25 @@ TagView ReadTagView(const QString& path, AudioKind kind) {
   QString why;
   if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.get())) {
     if (start.id3v2Size > 0 && !FrontId3v2Fields(path, c, &why, true)) view.unreadable = why;
-    if (!TrailingFields(path, start.id3v2Size, *mpeg, c, &why)) view.unreadable = why;
+    // The tags that follow the first one, whose lyrics readers show too.
+    int n = 1;
+    for (const auto& [at, bytes] : ReadLaterId3v2(path, start.id3v2Size)) {
+      const std::optional<Id3v2Splice::RawTag> raw = Id3v2Splice::ParseToWrite(bytes, &why);
+      if (!raw) {
+        view.unreadable = Tr("ID3v2 tag %1: %2").arg(++n).arg(why);
+        break;
+      }
+      Id3v2Fields(*raw, c, true, Tr("ID3v2 %1").arg(++n));
+    }
+    if (!TrailingFields(path, start.id3v2Size, mpeg->hasID3v1Tag() ? mpeg->ID3v1Tag() : nullptr,
+                        mpeg->hasAPETag() ? mpeg->APETag() : nullptr, c, &why))
+      view.unreadable = why;
   } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file.get())) {
     if (start.id3v2Size > 0 && !FrontId3v2Fields(path, c, &why, false)) view.unreadable = why;
     if (!FlacFields(path, start.id3v2Size, *flac, c, &why)) view.unreadable = why;
-    if (flac->hasID3v1Tag()) Id3v1Fields(*flac->ID3v1Tag(), LastBytes(path, 128), c);
+    // An APE tag some taggers add after the audio, which the tag library does not read, and an ID3v1 tag.
+    if (!TrailingFields(path, start.id3v2Size, flac->hasID3v1Tag() ? flac->ID3v1Tag() : nullptr, nullptr, c, &why))
+      view.unreadable = why;
   } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(file.get())) {
     // A tag in front, which the library skips as it reads the file.
     if (start.id3v2Size > 0 && !FrontId3v2Fields(path, c, &why, false)) view.unreadable = why;
@@ -513,7 +558,7 @@ QString TagsNotKept(const TagView& before, const TagView& after, const TagProper
     if (was == now) continue;
     qsizetype i = 0;
     while (i < was.size() && i < now.size() && was[i] == now[i]) ++i;
-    return Tr("the write would change %1 in the %2 tag").arg(i < was.size() ? was[i].name : now[i].name, kind);
+    return Tr("the write would change %1 in the %2 tag").arg(Named(i < was.size() ? was[i].name : now[i].name), kind);
   }
   // A tag moved among the others (a picture block put before the comment block, say).
   QStringList order = after.kinds;

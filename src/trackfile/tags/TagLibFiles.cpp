@@ -56,6 +56,22 @@ QByteArray ReadId3v2Head(const QString& path) {
   return size > 0 ? head + f.read(size - head.size()) : QByteArray();
 }
 
+QList<QPair<qint64, QByteArray>> ReadLaterId3v2(const QString& path, qint64 from) {
+  QList<QPair<qint64, QByteArray>> out;
+  QFile f(path);
+  if (from <= 0 || !f.open(QIODevice::ReadOnly)) return out;
+  // Bounded as the tags a reader reads are.
+  for (qint64 at = from, read = 0; f.seek(at) && read < kReadBudget;) {
+    const QByteArray head = f.read(Id3v2Splice::kHeaderSize);
+    const qint64 size = Id3v2Splice::TagSizeAt(head);
+    if (size == 0 || at + size > f.size()) break;
+    out.append({at, head + f.read(size - head.size())});
+    at += size;
+    read += size;
+  }
+  return out;
+}
+
 ParsedId3v2::ParsedId3v2(const Id3v2Splice::RawTag& tag) {
   TagLib::ID3v2::Header version;
   version.setMajorVersion(static_cast<unsigned int>(tag.major));

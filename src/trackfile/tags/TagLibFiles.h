@@ -9,6 +9,8 @@
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <memory>
 
@@ -39,6 +41,9 @@ std::unique_ptr<TagLib::File> OpenTagFile(TagLib::IOStream* stream, AudioKind ki
 
 // The ID3v2 tag the file at `path` starts with, whole; empty for none.
 QByteArray ReadId3v2Head(const QString& path);
+// The ID3v2 tags that follow it one after the other (some taggers add a tag in front of the one there
+// was), each whole with its offset, which readers read too; up to the first that does not fit the file.
+QList<QPair<qint64, QByteArray>> ReadLaterId3v2(const QString& path, qint64 from);
 
 // An ID3v2 tag in the form it goes on in (Id3v2Splice::Parse, an ID3v2.2 tag in its later version), as
 // the tag library reads its frames one by one: the library misreads some forms a file may hold (an

@@ -122,10 +122,8 @@ TrackFileLyrics ReadMpeg(TagLib::MPEG::File& file, const QString& path) {
     out.reason = view.unreadable;
     return out;
   }
-  if (tag.isEmpty()) {
-    out.reason = CannotBeCarried(view, {QStringLiteral("APE"), QStringLiteral("ID3v1")}, QStringLiteral("ID3v2"));
-    if (!out.reason.isEmpty()) return out;
-  }
+  // A new tag in front carries the text of the tags at the end, which stay: their pictures and other binary
+  // items stay where they stand, for the readers that showed them.
   out.lyrics = view.lyrics.value(0);
   out.canCarry = true;
   out.because = NoLyricsBecause::Nothing;
@@ -188,6 +186,23 @@ QString NewId3v2Tag(const QByteArray& oldTag, const NewVersion& plan, QByteArray
   return newTag->isEmpty() ? Tr("the lyrics do not fit into the ID3v2 tag") : QString();
 }
 
+// The tags a file of `size` bytes ends with after its audio (from `audioStart` on: an MP3's, a FLAC's), an
+// APE tag or Lyrics3v2 block that held lyrics rendered without them.
+void WithoutTrailingLyrics(const TrailingTags::Reader& read, qint64 size, qint64 audioStart, NewVersion* plan) {
+  for (const TrailingTags::Piece& piece : TrailingTags::Find(read, size, audioStart).pieces) {
+    if (piece.kind == TrailingTags::Kind::Id3v1) continue;
+    const QByteArray bytes = read(piece.offset, piece.size);
+    // A tag without lyrics stays byte for byte.
+    const QList<TrailingTags::Field> fields =
+        piece.kind == TrailingTags::Kind::Ape ? TrailingTags::ApeItems(bytes) : TrailingTags::Lyrics3Fields(bytes);
+    if (std::none_of(fields.cbegin(), fields.cend(),
+                     [&](const TrailingTags::Field& f) { return TrailingTags::IsLyrics(piece.kind, f.name); }))
+      continue;
+    const QByteArray without = TrailingTags::WithoutLyrics(piece.kind, bytes);
+    if (without != bytes) plan->patches.append({piece.offset, piece.offset + piece.size, without});
+  }
+}
+
 // The new ID3v2 tag of an MP3 file (NewId3v2Tag), and its tags at the end without the lyrics they hold. A
 // file without a tag gets one that carries what readers took from its APE and ID3v1 tags (`carried`). An
 // APE tag or Lyrics3v2 block at the end that held lyrics is rendered without them.
@@ -198,16 +213,22 @@ QString NewMpegTags(const QString& path, NewVersion* plan) {
   QByteArray newTag;
   if (const QString failure = NewId3v2Tag(oldTag, *plan, &newTag); !failure.isEmpty()) return failure;
   plan->patches.append({0, oldTag.size(), newTag});
+  // A tag that follows the first loses its lyrics frames, every other frame kept.
+  for (const auto& [at, bytes] : ReadLaterId3v2(path, oldTag.size())) {
+    QString reason;
+    const std::optional<Id3v2Splice::RawTag> later = Id3v2Splice::ParseToWrite(bytes, &reason);
+    if (!later) return reason;
+    const Id3v2Frames::Lyrics found = Id3v2Frames::FindLyrics(*later);
+    if (found.frame < 0) continue;
+    const QByteArray without = Id3v2Splice::Splice(*later, found.frame, QByteArray(), found.others);
+    if (without.isEmpty()) return Tr("the lyrics do not fit into the ID3v2 tag");
+    plan->patches.append({at, at + bytes.size(), without});
+  }
 
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return Tr("the file could not be read");
   const auto read = [&file](qint64 at, qint64 n) { return file.seek(at) ? file.read(n) : QByteArray(); };
-  for (const TrailingTags::Piece& piece : TrailingTags::Find(read, file.size(), oldTag.size()).pieces) {
-    if (piece.kind == TrailingTags::Kind::Id3v1) continue;
-    const QByteArray bytes = read(piece.offset, piece.size);
-    const QByteArray without = TrailingTags::WithoutLyrics(piece.kind, bytes);
-    if (without != bytes) plan->patches.append({piece.offset, piece.offset + piece.size, without});
-  }
+  WithoutTrailingLyrics(read, file.size(), oldTag.size(), plan);
   return QString();
 }
 
@@ -534,6 +555,8 @@ QString NewHead(int fd, const AudioFileStart& start, NewVersion* plan, int* erro
     }
     if (const QByteArray metadata = read(layout.start, layout.audio); !metadata.isEmpty())
       head = {layout.start, layout.audio, FlacBlocks::WithLyrics(layout, metadata, plan->lyrics, fields, &failure)};
+    WithoutTrailingLyrics([&](qint64 at, qint64 n) { return read(at, at + n); }, FileBytes::SizeOf(fd), layout.audio,
+                          plan);
   } else if (plan->kind == AudioKind::Wave || plan->kind == AudioKind::Aiff) {
     return NewChunks(fd, plan);
   } else if (plan->kind == AudioKind::Ape || plan->kind == AudioKind::WavPack) {

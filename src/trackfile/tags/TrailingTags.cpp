@@ -1,5 +1,6 @@
 #include "trackfile/tags/TrailingTags.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 namespace trackfile::TrailingTags {
@@ -33,6 +34,31 @@ qint64 Digits(const QByteArray& b, qsizetype at, int digits) {
   return v;
 }
 
+QString Tr(const char* text) {
+  return QCoreApplication::translate("trackfile::TrailingTags", text);
+}
+
+// Why the APE tag `tag` (read whole, header or footer at either end) is none; empty when it is one.
+QString ApeDamage(const QByteArray& tag, qint64 offset) {
+  const QByteArray footer = tag.right(kApeFooter);
+  const bool header = Le32(footer, 20) & kApeHasHeader;
+  if (header && !tag.startsWith("APETAGEX"))
+    return Tr("the footer of the APE tag at the end of the file does not lead back to its header at byte %1")
+        .arg(offset);
+  const quint32 count = Le32(footer, 16);
+  qsizetype pos = header ? kApeFooter : 0;
+  const qsizetype itemsEnd = tag.size() - kApeFooter;
+  quint32 i = 0;
+  for (; i < count && pos + 9 <= itemsEnd; ++i) {
+    const qsizetype keyEnd = tag.indexOf('\0', pos + 8);
+    if (keyEnd < 0 || keyEnd >= itemsEnd || keyEnd + 1 + qint64(Le32(tag, pos)) > itemsEnd) break;
+    pos = keyEnd + 1 + Le32(tag, pos);
+  }
+  if (i != count || pos != itemsEnd)
+    return Tr("the items of the APE tag at byte %1 do not fill it as its footer declares").arg(offset);
+  return QString();
+}
+
 }  // namespace
 
 Tail Find(const Reader& read, qint64 size, qint64 audioStart) {
@@ -51,6 +77,8 @@ Tail Find(const Reader& read, qint64 size, qint64 audioStart) {
         const quint32 flags = Le32(footer, 20);
         const qint64 whole = qint64(Le32(footer, 12)) + ((flags & kApeHasHeader) ? kApeFooter : 0);
         if ((flags & kApeIsHeader) || whole < kApeFooter || whole > end - audioStart) break;
+        if (const QByteArray bytes = read(end - whole, whole); bytes.size() == whole && tail.damage.isEmpty())
+          tail.damage = ApeDamage(bytes, end - whole);
         tail.pieces.prepend({Kind::Ape, end - whole, whole});
         end -= whole;
         found = true;

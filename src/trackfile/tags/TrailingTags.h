@@ -23,13 +23,17 @@ struct Piece {
 struct Tail {
   qint64 start = 0;     // where the first of them begins: the end of the audio
   QList<Piece> pieces;  // in the file's order
+  // Why an APE tag found cannot be followed (its footer does not lead back to its header, or its items do
+  // not fill it as it declares), in the user's language; empty when every tag can.
+  QString damage;
 };
 
 // What the bytes [at, at + n) of the file hold; fewer (or none) where it cannot be read.
 using Reader = std::function<QByteArray(qint64 at, qint64 n)>;
 
 // The tags at the end of a file of `size` bytes that starts its audio at `audioStart`. What does not fit
-// (an APE footer whose size runs past the audio's start) ends the search: readers take it for audio.
+// (an APE footer whose size runs past the audio's start) ends the search: readers take it for audio. An
+// APE tag whose bytes `read` gives whole is checked to be one.
 Tail Find(const Reader& read, qint64 size, qint64 audioStart);
 
 // One field of an APE tag or a Lyrics3v2 block: its name and what it holds, with the bytes it is

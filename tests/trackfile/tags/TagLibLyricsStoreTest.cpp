@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
+#include <taglib/asffile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
@@ -34,6 +35,7 @@
 #include "trackfile/tags/Id3v2Splice.h"
 #include "trackfile/tags/Mp4Items.h"
 #include "trackfile/tags/TagLibFiles.h"
+#include "util/TextCodec.h"
 
 namespace {
 
@@ -588,9 +590,11 @@ class ShapesTest : public TagLibLyricsStoreTest {
     // what the reader could not read before (U+FFFD) as it reads now.
     // ffprobe showed a Latin-1 frame's Shift_JIS and Windows-1252 bytes as Latin-1: the new APE tag holds
     // the one as Japanese, and not the other, which the tag in front keeps.
+    // An ID3v1 year that is no four digits ("   3") is no date a new tag can hold: it is left out.
     const auto readAnew = [&](const QString& tag) {
-      return row.shape == Shape::ApeId3v2ShiftJis &&
-             (tag.startsWith(QStringLiteral("tag:title=")) || tag.startsWith(QStringLiteral("tag:album=")));
+      return (row.shape == Shape::ApeId3v2ShiftJis &&
+              (tag.startsWith(QStringLiteral("tag:title=")) || tag.startsWith(QStringLiteral("tag:album=")))) ||
+             (row.shape == Shape::Id3v1Utf8 && tag == u"tag:date=   3");
     };
     for (const QString& tag : seen)
       if (!tag.contains(QChar::ReplacementCharacter) && !readAnew(tag)) {
@@ -601,8 +605,9 @@ class ShapesTest : public TagLibLyricsStoreTest {
     }
     EXPECT_TRUE(StillShown(mutagenSaw, MutagenTags(path)));
     // The frames beside the lyrics byte for byte, where the tag keeps its version and has one lyrics frame.
-    static const QList<Shape> converted{Shape::Id3v22Convertible, Shape::Id3v22VolumeAndDate, Shape::SevenLyricsFrames,
-                                        Shape::UserTextLyrics};
+    static const QList<Shape> converted{Shape::Id3v22Convertible,  Shape::Id3v22VolumeAndDate,
+                                        Shape::SevenLyricsFrames,  Shape::UserTextLyrics,
+                                        Shape::LyricsOfNoLanguage, Shape::Id3v22TrailingZeros};
     if (file.bytes.startsWith("ID3")) {
       const QList<QByteArray> was = FramesBesideTheLyrics(file.bytes), written = FramesBesideTheLyrics(ReadFile(path));
       if (!converted.contains(row.shape)) {
@@ -899,7 +904,13 @@ TEST_F(ShapesTest, TextOfNoNamedEncodingIsCarriedAsThePlayerShowedIt) {
        {},
        carried({U(u8"TITLE=夜に駆ける"), U(u8"ARTIST=ヨアソビ"), QStringLiteral("DATE=0000")})},
       {Shape::Id3v1EucJp, B::Nothing, {}, carried({U(u8"TITLE=夜に駆ける"), U(u8"ARTIST=ヨアソビ")})},
-      {Shape::Id3v1Utf8, B::Nothing, {}, carried({U(u8"TITLE=räksmörgås"), QStringLiteral("DATE=   3")})},
+      {Shape::Id3v1Utf8,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         carried({U(u8"TITLE=räksmörgås")})(before, path);
+         EXPECT_FALSE(Id3v2Properties(path).contains(QStringLiteral("DATE")));
+       }},
       {Shape::Id3v1Cp1252,
        B::Nothing,
        {},
@@ -933,19 +944,17 @@ TEST_F(ShapesTest, TextOfNoNamedEncodingIsCarriedAsThePlayerShowedIt) {
 }
 
 // Every field the program knows as lyrics counts as the track's lyrics; a write puts the new ones where the
-// first stood and clears the others: the lyrics frames of one language and description (not another
-// language's), TXXX lyrics, UNSYNCEDLYRICS, another comment block's LYRICS, an APE Lyrics item, a Lyrics3v2
-// block's lyrics. Every other field stays.
+// first stood and clears the others: every other lyrics frame whatever its language, TXXX lyrics, UNSYNCEDLYRICS,
+// another comment block's LYRICS, an APE Lyrics item, a Lyrics3v2 block's lyrics. Every other field stays.
 TEST_F(ShapesTest, OldLyricsAreReplacedWhereverReadersFoundThem) {
   const QString old = QStringLiteral("old words");
   const ShapeRow rows[] = {
       {Shape::SevenLyricsFrames,
        B::Nothing,
        {},
-       [&](const QByteArray& before, const QString& path) {
-         const auto was = Id3Frames(before), now = Id3Frames(ReadFile(path));
-         EXPECT_EQ(Ids(now), (QList<QByteArray>{"TIT2", "TPE1", "USLT", "USLT"}));
-         EXPECT_EQ(now.value(3).second, was.value(9).second);  // the other language's
+       [&](const QByteArray&, const QString& path) {
+         const auto now = Id3Frames(ReadFile(path));
+         EXPECT_EQ(Ids(now), (QList<QByteArray>{"TIT2", "TPE1", "USLT"}));  // the other language's gone too
          EXPECT_TRUE(now.value(2).second.startsWith("\1jpn"));
        },
        old + u'1'},
@@ -1009,6 +1018,110 @@ TEST_F(ShapesTest, OldLyricsAreReplacedWhereverReadersFoundThem) {
          EXPECT_TRUE(after.chopped(128).endsWith("LYRICSBEGININD0000200ETT00005Night000034LYRICS200"));
        },
        old},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+// Tags beside tags, and tags in the slips of other taggers, as readers read them: an APE tag whose footer
+// does not lead back to its header is damaged and stays byte for byte; every other shape is written, its
+// audio decoding as before, and every field that held lyrics for a reader (every USLT whatever its
+// language, every WM/Lyrics value, a second ID3v2 tag's, a FLAC's APE tag's) holds the new ones or is
+// gone, timed lyrics kept; text carried from ID3v1 reads as the player showed it; an APE tag's covers stay
+// where they stand; blank padding and ID3v2.2's IDs in an ID3v2.3 tag read as readers read them.
+TEST_F(ShapesTest, TagsBesideTagsAreReadAsReadersReadThemAndKeepNoOldLyrics) {
+  const auto lyricsEverywhere = [&](const QByteArray& before, const QString& path) {
+    EXPECT_EQ(DecodedAudio(path), DecodedAudio(WriteFile(dir_.path(), QStringLiteral("was"), before)));
+    // ffprobe prints the first line of a value of several lines.
+    for (const QString& lyrics : MutagenEveryLyrics(path)) EXPECT_EQ(lyrics, kNewLyrics);
+    for (const QString& lyrics : OtherReadersLyrics(path)) EXPECT_EQ(lyrics, kNewLyrics.section(u'\n', 0, 0));
+  };
+  const auto frameOf = [](const QByteArray& file, const QByteArray& id) {
+    const auto frames = Id3Frames(file);
+    const auto it = std::find_if(frames.cbegin(), frames.cend(), [&](const auto& f) { return f.first == id; });
+    return it == frames.cend() ? QByteArray() : it->second;
+  };
+  const ShapeRow rows[] = {
+      {Shape::Mp3ApeFooterShort, B::Damaged, QStringLiteral("does not lead back to its header"), {}},
+      {Shape::LyricsOfNoLanguage,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         lyricsEverywhere(before, path);
+         EXPECT_EQ(Ids(Id3Frames(ReadFile(path))), (QList<QByteArray>{"TIT2", "TPE1", "USLT", "SYLT"}));
+         EXPECT_EQ(frameOf(ReadFile(path), "SYLT"), frameOf(before, "SYLT"));  // the timed lyrics stay
+       },
+       QStringLiteral("old words    ")},  // the first in the file: mutagen's order
+      {Shape::WmaTwoLyrics,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         lyricsEverywhere(before, path);
+         TagLib::ASF::File wma(QFile::encodeName(path).constData(), false);
+         ASSERT_TRUE(wma.tag());
+         EXPECT_EQ(wma.tag()->attribute("WM/Lyrics").size(), 1u);
+       },
+       QStringLiteral("older words")},  // the first in the header: the metadata library's
+      {Shape::TwoId3v2Tags,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         lyricsEverywhere(before, path);
+         const QByteArray after = ReadFile(path);
+         const qint64 first = Id3v2Splice::TagSizeAt(after), was = Id3v2Splice::TagSizeAt(before);
+         // The second tag in its place and size, its album kept, its lyrics gone.
+         const QByteArray second = after.mid(first, Id3v2Splice::TagSizeAt(after.mid(first)));
+         EXPECT_EQ(second.size(), Id3v2Splice::TagSizeAt(before.mid(was)));
+         EXPECT_EQ(Ids(Id3Frames(second)), QList<QByteArray>{"TALB"});
+       },
+       QStringLiteral("old words")},
+      {Shape::FlacTrailingApe,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         lyricsEverywhere(before, path);
+         const QByteArray after = ReadFile(path);
+         EXPECT_EQ(ApeItemsOf(after), (QList<QByteArray>{"0 Album=Album", "0 Title=Night"}));
+         EXPECT_TRUE(CommentFieldsOfEachBlock(after).value(0).contains("LYRICS=" + kNewLyrics.toUtf8()));
+       },
+       QStringLiteral("old words")},
+      {Shape::Id3v1OtherCodePages,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         lyricsEverywhere(before, path);
+         const QByteArray after = ReadFile(path);
+         // Of no sure encoding: their very bytes, in Latin-1 frames; the comment whole, its blank first.
+         EXPECT_EQ(frameOf(after, "TIT2"), '\0' + TextCodec::Encode(U(u8"Группа Кино"), "windows-1251"));
+         EXPECT_EQ(frameOf(after, "TPE1"), '\0' + TextCodec::Encode(U(u8"사랑해요"), "EUC-KR"));
+         EXPECT_TRUE(Id3v2Properties(path).contains(QStringLiteral("COMMENT= A comment")));
+         EXPECT_TRUE(OtherReadersTags(path).contains(QStringLiteral("tag:comment= A comment")));
+       }},
+      {Shape::Id3v22TrailingZeros,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         lyricsEverywhere(before, path);
+         const QStringList shown = MutagenTags(path);
+         EXPECT_TRUE(shown.contains(QStringLiteral("id3 COMM::eng=0"))) << shown.join(u'\n').toStdString();
+         EXPECT_TRUE(shown.contains(QStringLiteral("id3 TIT2=Night")));
+       }},
+      {Shape::Mp3ApeOnlyCovers,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         lyricsEverywhere(before, path);
+         EXPECT_TRUE(ReadFile(path).endsWith(before));  // the APE tag with its covers where it stood
+         EXPECT_TRUE(Id3v2Properties(path).contains(QStringLiteral("TITLE=Night")));
+       }},
+      {Shape::Id3v2BlankPadding, B::Nothing, {}, lyricsEverywhere},
+      {Shape::Id3v23WithV22Ids,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         lyricsEverywhere(before, path);
+         EXPECT_EQ(Ids(Id3Frames(ReadFile(path))), (QList<QByteArray>{"TIT2", "TPE1", "TALB", "COMM", "USLT"}));
+         EXPECT_TRUE(Id3v2Properties(path).contains(QStringLiteral("ALBUM=Album")));
+       }},
   };
   for (const auto& row : rows) WrittenOrRefused(row);
 }

@@ -51,12 +51,18 @@ TEST(TagTextTest, TextOfNoNamedEncodingIsReadOnlyWhereItIsSure) {
       {"UTF-8", QString::fromUtf8("räksmörgås").toUtf8(), U(u8"räksmörgås")},
       {"Shift_JIS", in("夜に駆ける", TextCodec::kShiftJIS), U(u8"夜に駆ける")},
       {"EUC-JP", in("夜に駆ける", TextCodec::kEUCJP), U(u8"夜に駆ける")},
-      {"Shift_JIS kanji alone", in("東京事変", TextCodec::kShiftJIS), U(u8"東京事変")},
+      // Kanji alone is what Korean reads as: not sure.
+      {"Shift_JIS kanji alone", in("東京事変", TextCodec::kShiftJIS), std::nullopt},
+      {"a kanji of the second level", in("鬱のうた", TextCodec::kShiftJIS), std::nullopt},
       {"ISO-2022-JP", in("夜に駆ける", TextCodec::kISO2022JP), U(u8"夜に駆ける")},
       {"Windows-1252", in("Café Müller", TextCodec::kWindows1252), std::nullopt},
       {"Windows-1252 that reads as half-width kana", in("Àlex", TextCodec::kWindows1252), std::nullopt},
       {"Windows-1252 that reads as a kanji", in("Déjà", TextCodec::kWindows1252), std::nullopt},
       {"half-width katakana alone", in("ｱｰﾃｨｽﾄ", TextCodec::kShiftJIS), std::nullopt},
+      // Other code pages whose bytes a Japanese encoding reads as kanji.
+      {"Windows-1251", in("Группа Кино", "windows-1251"), std::nullopt},
+      {"EUC-KR", in("사랑해요", "EUC-KR"), std::nullopt},
+      {"Big5", in("月亮代表我的心", "Big5"), std::nullopt},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
