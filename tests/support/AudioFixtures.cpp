@@ -837,9 +837,9 @@ QByteArray MakeShape(Shape shape) {
                              QStringLiteral("-frag_duration"), QStringLiteral("100000")});
     case Shape::FlacShortApplication: {
       // After the stream information (34 bytes from byte 8): the application's id alone, then a block of a
-      // type the format keeps for later.
+      // type the format keeps for later, empty.
       QByteArray file = Encoded("flac", {});
-      return file.insert(42, FlacBlock(2, false, "qvts") + FlacBlock(9, false, QByteArray("ab")));
+      return file.insert(42, FlacBlock(2, false, "qvts") + FlacBlock(9, false, QByteArray()));
     }
     case Shape::Mpeg1LayerI: {
       // 384 kbit/s at 44.1 kHz: 416 bytes a frame, 420 with the padding some frames carry. No bits are
@@ -1108,7 +1108,7 @@ QList<ShapeRow> ShapeRows() {
       {Shape::Mp4GlobalSidx, "MP4 of movie fragments with a global sidx", "global-sidx.m4a"},
       {Shape::Mp4GlobalSidxMoofBase, "MP4 of movie fragments with a global sidx, based on each fragment",
        "global-sidx-moof-base.m4a"},
-      {Shape::FlacShortApplication, "FLAC with an application block of 4 bytes and a reserved block",
+      {Shape::FlacShortApplication, "FLAC with an application block of 4 bytes and an empty reserved block",
        "short-application.flac"},
       {Shape::Mpeg1LayerI, "MPEG-1 Layer I", "layer-1.mp1"},
       {Shape::Mpeg1LayerII, "MPEG-1 Layer II", "layer-2.mp2"},
