@@ -25,18 +25,6 @@
 
 namespace modiTunes {
 
-namespace {
-
-// Whether the detail of a refusal of the file's kind says what the file holds (an RF64 WAV, an Ogg stream
-// of another kind), beyond a kind the program does not read or write.
-bool NamesWhatItHolds(const QString& detail) {
-  const auto tr = [](const char* text) { return QCoreApplication::translate("trackfile::TagLibLyricsStore", text); };
-  return !detail.isEmpty() && detail != tr("not an audio file that can be read") &&
-         detail != tr("a format without a lyrics field");
-}
-
-}  // namespace
-
 QString CannotCarryReason(trackfile::NoLyricsBecause because, const QString& detail) {
   using B = trackfile::NoLyricsBecause;
   switch (because) {
@@ -45,8 +33,9 @@ QString CannotCarryReason(trackfile::NoLyricsBecause because, const QString& det
     case B::Unreadable: return QStringLiteral("（曲のファイルを読み込めません）");
     case B::ReadOnly: return QStringLiteral("（曲のファイルは読み込み専用です）");
     case B::Format:
-      return !NamesWhatItHolds(detail) ? QStringLiteral("（この形式のファイルには保存できません）")
-                                       : QStringLiteral("（この形式のファイルには保存できません：") + detail + u'）';
+      return !trackfile::FormatNamesWhatItHolds(detail)
+                 ? QStringLiteral("（この形式のファイルには保存できません）")
+                 : QStringLiteral("（この形式のファイルには保存できません：") + detail + u'）';
     case B::Tag:
       return detail.isEmpty() ? QStringLiteral("（曲のファイルのタグを書き換えられません）")
                               : QStringLiteral("（曲のファイルのタグを書き換えられません：") + detail + u'）';
@@ -100,7 +89,7 @@ QString CannotCarryExplanation(trackfile::NoLyricsBecause because, const QString
     case B::ReadOnly: return QStringLiteral("曲のファイルは読み込み専用です。");
     case B::Format:
       return QStringLiteral("この形式のファイルには歌詞を保存できません。") +
-             (NamesWhatItHolds(detail) ? named : QString());
+             (trackfile::FormatNamesWhatItHolds(detail) ? named : QString());
     case B::Tag: return QStringLiteral("曲のファイルのタグは、内容を損なわずに書き換えることができません。") + named;
     case B::Mismatch: return QStringLiteral("曲のファイルの先頭が、ファイル名の示す形式のものではありません。");
     case B::Reading: return QStringLiteral("曲のファイルを読み込み中です。");

@@ -667,6 +667,11 @@ WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int cop
 
 }  // namespace
 
+bool FormatNamesWhatItHolds(const QString& reason) {
+  return !reason.isEmpty() && reason != Tr("not an audio file that can be read") &&
+         reason != Tr("a format without a lyrics field") && reason != Tr("the file's start does not match its kind");
+}
+
 TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
   TrackFileLyrics out;
   const std::optional<QString> path = LocalTrack::WritablePath(url, &out);
