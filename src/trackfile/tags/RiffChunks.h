@@ -3,7 +3,8 @@
 // The chunks of a WAV file (RIFF, little-endian sizes) or an AIFF or AIFC file (IFF, big-endian), read and
 // written by the program itself. Their tags are an ID3v2 tag in a chunk of its own ("id3 " or "ID3 ");
 // a write replaces that chunk, or adds one at the end of the form, and sets the form's size: every other
-// chunk (the format, the samples, LIST INFO, markers) and whatever follows the form keep their bytes.
+// chunk (the format, the samples, LIST INFO, markers) and whatever follows the form keep their bytes, but
+// for a size that said nothing (a streaming writer's 0 or 0xFFFFFFFF), which gets what the bytes show.
 
 #include <QByteArray>
 #include <QList>
