@@ -32,7 +32,10 @@ QString CannotCarryReason(trackfile::NoLyricsBecause because, const QString& det
     case B::Missing: return QStringLiteral("（曲のファイルが見つかりません）");
     case B::Unreadable: return QStringLiteral("（曲のファイルを読み込めません）");
     case B::ReadOnly: return QStringLiteral("（曲のファイルは読み込み専用です）");
-    case B::Format: return QStringLiteral("（この形式のファイルには保存できません）");
+    case B::Format:
+      return !trackfile::FormatNamesWhatItHolds(detail)
+                 ? QStringLiteral("（この形式のファイルには保存できません）")
+                 : QStringLiteral("（この形式のファイルには保存できません：") + detail + u'）';
     case B::Tag:
       return detail.isEmpty() ? QStringLiteral("（曲のファイルのタグを書き換えられません）")
                               : QStringLiteral("（曲のファイルのタグを書き換えられません：") + detail + u'）';
@@ -84,7 +87,9 @@ QString CannotCarryExplanation(trackfile::NoLyricsBecause because, const QString
     case B::Missing: return QStringLiteral("曲のファイルが見つかりません。");
     case B::Unreadable: return QStringLiteral("曲のファイルを読み込めません。");
     case B::ReadOnly: return QStringLiteral("曲のファイルは読み込み専用です。");
-    case B::Format: return QStringLiteral("この形式のファイルには歌詞を保存できません。");
+    case B::Format:
+      return QStringLiteral("この形式のファイルには歌詞を保存できません。") +
+             (trackfile::FormatNamesWhatItHolds(detail) ? named : QString());
     case B::Tag: return QStringLiteral("曲のファイルのタグは、内容を損なわずに書き換えることができません。") + named;
     case B::Mismatch: return QStringLiteral("曲のファイルの先頭が、ファイル名の示す形式のものではありません。");
     case B::Reading: return QStringLiteral("曲のファイルを読み込み中です。");

@@ -91,10 +91,15 @@ struct TrackFileLyrics {
   bool canCarry = false;  // lyrics can be written into this track's file
   QString lyrics;         // the lyrics the file holds; empty when none
   QString reason;         // why the track cannot carry lyrics, in the user's language (the log, and the
-                          // user with Tag, Damaged, Streams and NoAudio)
+                          // user with Tag, Damaged, Streams and NoAudio, and Format where it names what
+                          // the file holds: FormatNamesWhatItHolds)
   NoLyricsBecause because = NoLyricsBecause::NotLocal;
   int error = 0;  // with Unreadable: the system's error that kept the file from being read, when one did
 };
+
+// Whether the reason of a refusal of the file's format says what the file holds (an RF64 WAV, an Ogg stream
+// of another kind), beyond a kind the program does not read or write.
+bool FormatNamesWhatItHolds(const QString& reason);
 
 // Why the address cannot name a file that carries lyrics, told by its name and the file's kind and
 // permissions alone; nothing when the file must be read to tell.

@@ -148,6 +148,14 @@ class TrackWriteProgramTest : public ProgramTest {
     for (const auto& request : site_.Requests()) n += request.target.startsWith("/quavero/2.3/search");
     return n;
   }
+  // The track, refused as it is read: read to its end, no search comes of it, and it keeps its bytes.
+  void RefusedWhenRead(apptest::FileReads& reads, const QString& track, const QByteArray& bytes, qint64 searched) {
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return reads.Ended(program_.processId()); }, 60000))
+        << reads.Seen(program_.processId());
+    QTest::qWait(3000);
+    EXPECT_TRUE(audio::ReadFile(track) == bytes);
+    EXPECT_EQ(Searches(), searched);
+  }
   // The program started, and cooperation switched on by the player script, as a user's key does it.
   void StartCooperating() {
     Start(program_);
@@ -164,14 +172,6 @@ class TrackWriteProgramTest : public ProgramTest {
     for (const QString& lyrics :
          testsupport::audio::MutagenEveryLyrics(track) + testsupport::audio::OtherReadersLyrics(track))
       EXPECT_TRUE(lyrics.startsWith(QStringLiteral("words of the night"))) << lyrics.toStdString();
-  }
-  // The track was read, and left as it was (`bytes`), and no search came of it.
-  void LeftAloneUnsearched(const QString& track, const QByteArray& bytes, apptest::FileReads& reads, qint64 searched) {
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return reads.Ended(program_.processId()); }, 60000))
-        << reads.Seen(program_.processId());
-    QTest::qWait(3000);
-    EXPECT_TRUE(testsupport::audio::ReadFile(track) == bytes);
-    EXPECT_EQ(Searches(), searched);
   }
 
   testsupport::HttpFixtureServer site_;
@@ -1169,12 +1169,7 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
       EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
       EXPECT_EQ(searches() - searched, 1);
     } else {
-      // Read, and no search comes of it.
-      EXPECT_TRUE(testsupport::WaitUntil([&] { return reads.Ended(program_.processId()); }, 60000))
-          << reads.Seen(program_.processId());
-      QTest::qWait(3000);
-      EXPECT_TRUE(audio::ReadFile(track) == file.bytes);
-      EXPECT_EQ(searches(), searched);
+      RefusedWhenRead(reads, track, file.bytes, searched);
     }
     EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
     EXPECT_TRUE(JournalEntries().isEmpty());
@@ -1293,7 +1288,7 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
         NoOldLyrics(track);
         EXPECT_EQ(Searches() - searched, 1);
       } else {
-        LeftAloneUnsearched(track, file.bytes, reads, searched);
+        RefusedWhenRead(reads, track, file.bytes, searched);
       }
       EXPECT_TRUE(JournalEntries().isEmpty());
     }
@@ -1355,8 +1350,85 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTagsBesideTagsAndLeavesADamagedAp
       NoOldLyrics(track);
       EXPECT_EQ(Searches() - searched, 1);
     } else {
-      LeftAloneUnsearched(track, file.bytes, reads, searched);
+      RefusedWhenRead(reads, track, file.bytes, searched);
     }
+    EXPECT_TRUE(JournalEntries().isEmpty());
+  }
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+  Stop();
+}
+
+// Cooperation over containers as streaming writers, encoders and taggers leave them: a WAV of unknown or
+// zero sizes, an ID3 chunk past the RIFF size or empty, an AIFF whose odd last chunk has no pad byte, MP4
+// fragments with a global segment index, FLAC blocks of a reserved type, MPEG-1 Layer I and II. Each takes
+// the download's lyrics with the sizes its bytes show, ffmpeg decoding the same audio as before and
+// mutagen and ffprobe showing every tag they showed; a file whose audio no reader could keep apart from a
+// tag after it (no audio at all), whose chunks or fragments readers do not follow, an RF64 WAV, an Ogg
+// whose header page fails its checksum or that holds another kind of stream is refused as its tags are
+// read: no search, the file byte for byte as it was. What the readers show before and after is recorded
+// with the test's properties.
+TEST_F(TrackWriteProgramTest, CooperationWritesContainersWithTheSizesTheirBytesShowOrRefusesThemWhenRead) {
+  using audio::Shape;
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  SearchFindsTheNightPage();
+  CooperationSearchingThrough(site_, false, false);
+  StartCooperating();
+  const struct {
+    Shape shape;
+    bool written;
+  } rows[] = {
+      {Shape::WaveEmptyDataChunk, false},
+      {Shape::WaveSizesUnknown, true},
+      {Shape::WaveSizesZero, true},
+      {Shape::WaveRiffSizeZero, true},
+      {Shape::WaveShortList, false},
+      {Shape::WaveId3PastRiffSize, true},
+      {Shape::WaveEmptyId3, true},
+      {Shape::AiffEmptyId3, true},
+      {Shape::AiffOddLastChunk, true},
+      {Shape::WaveRf64, false},
+      {Shape::WaveBw64, false},
+      {Shape::Mp4GlobalSidx, false},
+      {Shape::Mp4GlobalSidxMoofBase, true},
+      {Shape::FlacShortApplication, true},
+      {Shape::Mpeg1LayerI, true},
+      {Shape::Mpeg1LayerII, true},
+      {Shape::OggHeaderChecksum, false},
+      {Shape::OggUnknownKind, false},
+  };
+  for (const auto& row : rows) {
+    const audio::ShapedFile file = audio::Shaped(row.shape);
+    SCOPED_TRACE(file.name);
+    const QString track = audio::WriteFile(home_.path(), QString::fromLatin1(file.fileName), file.bytes);
+    const QStringList seen = audio::OtherReadersTags(track), mutagenSaw = audio::MutagenTags(track);
+    const QByteArray decoded = row.written ? audio::DecodedAudio(track) : QByteArray();
+    const qint64 searched = Searches();
+    apptest::FileReads reads(track);
+    player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
+    if (row.written) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
+      const QStringList now = audio::OtherReadersTags(track), mutagenNow = audio::MutagenTags(track);
+      for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+      // mutagen reads no WAV of unknown sizes (it reads the written one), and no MPEG-1 Layer I.
+      if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
+        EXPECT_TRUE(audio::StillShown(mutagenSaw, mutagenNow));
+        EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
+      }
+      // ffprobe shows the lyrics once; of a WAV with LIST INFO it shows that list's tags alone.
+      const QStringList lyrics = OtherReadersLyrics(track);
+      EXPECT_EQ(lyrics.size(), QString::fromLatin1(file.fileName).endsWith(QStringLiteral(".wav")) ? 0 : 1);
+      for (const QString& text : lyrics) EXPECT_TRUE(text.startsWith(QStringLiteral("words of the night")));
+      const QByteArray decodedNow = audio::DecodedAudio(track);
+      EXPECT_EQ(decodedNow, decoded);
+      EXPECT_EQ(Searches() - searched, 1);
+      RecordProperty(std::string(file.name) + ": after",
+                     (QStringList{QString::fromLatin1(decodedNow)} + mutagenNow + now).join(u" | ").toStdString());
+    } else {
+      RefusedWhenRead(reads, track, file.bytes, searched);
+    }
+    RecordProperty(std::string(file.name) + ": before",
+                   (QStringList{QString::fromLatin1(decoded)} + mutagenSaw + seen).join(u" | ").toStdString());
     EXPECT_TRUE(JournalEntries().isEmpty());
   }
   EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);

@@ -252,6 +252,20 @@ TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
     EXPECT_EQ(dialogs_.Pending(), 0);
   }
   EXPECT_EQ(Set(false, nullptr, true), U(u8"Radio には歌詞を設定できません（この形式のファイルには保存できません）"));
+  // A file of a kind the program reads but does not write says what it holds.
+  for (const auto shape : {testsupport::audio::Shape::OggUnknownKind, testsupport::audio::Shape::WaveRf64}) {
+    const testsupport::audio::ShapedFile file = testsupport::audio::Shaped(shape);
+    player_->SetTrack(
+        "Playing",
+        Track("Radio", "DJ",
+              QUrl::fromLocalFile(testsupport::audio::WriteFile(dir_.path(), file.fileName, file.bytes)).toString()));
+    const QString answer = Set(false, nullptr, true);
+    EXPECT_TRUE(answer.startsWith(U(u8"Radio には歌詞を設定できません（この形式のファイルには保存できません：")))
+        << answer.toStdString();
+    EXPECT_TRUE(answer.contains(shape == testsupport::audio::Shape::WaveRf64 ? QStringLiteral("RF64")
+                                                                             : QStringLiteral("\"theora\"")))
+        << answer.toStdString();
+  }
   player_->SetTrack("Playing", Track("Radio", "DJ", readOnly));
   EXPECT_EQ(Set(false, nullptr, true), U(u8"Radio には歌詞を設定できません（曲のファイルは読み込み専用です）"));
   EXPECT_EQ(ReadFile(QUrl(readOnly).toLocalFile()), before);

@@ -579,6 +579,31 @@ t.add(SYLT(encoding=1, lang='eng', format=2, type=1, desc='', text=[('timed', 0)
 t.save(sys.argv[1], v2_version=3)
 )";
 
+// Where the first chunk of this id starts in a RIFF or IFF file; -1 for none.
+qint64 ChunkAt(const QByteArray& file, const char* id, bool bigEndian) {
+  for (qint64 pos = 12; pos + 8 <= file.size();) {
+    if (file.mid(pos, 4) == id) return pos;
+    const qint64 size = bigEndian ? ReadBigEndian32(file, pos + 4) : ReadLittleEndian32(file, pos + 4);
+    pos += 8 + size + size % 2;
+  }
+  return -1;
+}
+
+// ffmpeg's WAV (LIST INFO before the data), saved by a mutagen-based tagger: an id3 chunk after the data.
+QByteArray TaggedWave() {
+  return Encoded("wav", {}, R"(
+import sys
+from mutagen.wave import WAVE
+from mutagen.id3 import TIT2, TPE1, TALB
+f = WAVE(sys.argv[1])
+f.add_tags()
+f.tags.add(TIT2(encoding=3, text='Night'))
+f.tags.add(TPE1(encoding=3, text='Artist'))
+f.tags.add(TALB(encoding=3, text='Album'))
+f.save()
+)");
+}
+
 QByteArray MakeShape(Shape shape) {
   const QList<Id3Frame> v23{{"TIT2", Id3Text(QStringLiteral("Night"), 1)},
                             {"TPE1", Id3Text(QStringLiteral("Artist"), 1)},
@@ -788,6 +813,84 @@ QByteArray MakeShape(Shape shape) {
       QByteArray file = Riff({WaveFormat(), Chunk("data", kSamples, false)});
       file.replace(4, 4, LittleEndian32(file.size() + 4096));
       return file;
+    }
+    case Shape::WaveEmptyDataChunk: return Riff({WaveFormat(), Chunk("data", QByteArray(), false)});
+    case Shape::WaveSizesUnknown:
+    case Shape::WaveSizesZero: {
+      QByteArray file = Encoded("wav", {});
+      const QByteArray unknown = shape == Shape::WaveSizesUnknown ? LittleEndian32(0xffffffffu) : LittleEndian32(0);
+      file.replace(4, 4, unknown);
+      return file.replace(ChunkAt(file, "data", false) + 4, 4, unknown);
+    }
+    case Shape::WaveRiffSizeZero: return TaggedWave().replace(4, 4, LittleEndian32(0));
+    case Shape::WaveShortList: {
+      QByteArray file = Encoded("wav", {}) + Chunk("LIST", QByteArray(2, '\0'), false);
+      return file.replace(4, 4, LittleEndian32(file.size() - 8));
+    }
+    case Shape::WaveId3PastRiffSize: {
+      QByteArray file = TaggedWave();
+      const qint64 id3 = ChunkAt(file, "id3 ", false);
+      return file.replace(4, 4, LittleEndian32(id3 - 8));
+    }
+    case Shape::WaveEmptyId3: {
+      QByteArray file = Encoded("wav", {}) + Chunk("id3 ", QByteArray(), false);
+      return file.replace(4, 4, LittleEndian32(file.size() - 8));
+    }
+    case Shape::AiffEmptyId3:
+    case Shape::AiffOddLastChunk: {
+      QByteArray file = Encoded("aiff", {});
+      file += shape == Shape::AiffEmptyId3 ? Chunk("ID3 ", QByteArray(), true)
+                                           : QByteArray("ANNO") + BigEndian32(9) + "made here";
+      return file.replace(4, 4, BigEndian32(file.size() - 8));
+    }
+    case Shape::WaveRf64:
+    case Shape::WaveBw64: {
+      QByteArray file = Encoded("wav", {QStringLiteral("-rf64"), QStringLiteral("always")});
+      return shape == Shape::WaveBw64 ? file.replace(0, 4, "BW64") : file;
+    }
+    case Shape::Mp4GlobalSidx:
+    case Shape::Mp4GlobalSidxMoofBase:
+      return Encoded("m4a", {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-movflags"),
+                             shape == Shape::Mp4GlobalSidx ? QStringLiteral("+frag_keyframe+empty_moov+global_sidx")
+                                                           : QStringLiteral("+frag_keyframe+empty_moov+global_sidx+"
+                                                                            "default_base_moof"),
+                             QStringLiteral("-frag_duration"), QStringLiteral("100000")});
+    case Shape::FlacShortApplication: {
+      // After the stream information (34 bytes from byte 8): the application's id alone, then a block of a
+      // type the format keeps for later, empty.
+      QByteArray file = Encoded("flac", {});
+      return file.insert(42, FlacBlock(2, false, "qvts") + FlacBlock(9, false, QByteArray()));
+    }
+    case Shape::Mpeg1LayerI: {
+      // 384 kbit/s at 44.1 kHz: 416 bytes a frame, 420 with the padding some frames carry. No bits are
+      // allocated to any band: silence a decoder plays.
+      QByteArray frames;
+      for (int i = 0; i < 40; ++i) {
+        const bool padded = i % 3 != 0;
+        frames += QByteArray("\xff\xff", 2) + QByteArray(1, padded ? '\xc2' : '\xc0') + QByteArray(1, '\0') +
+                  QByteArray(padded ? 416 : 412, '\0');
+      }
+      return frames;
+    }
+    case Shape::Mpeg1LayerII: return Encoded("mp2", {QStringLiteral("-c:a"), QStringLiteral("mp2")});
+    case Shape::OggHeaderChecksum: {
+      // The identification header's nominal bitrate, one byte of it; the page's checksum as it was.
+      QByteArray file = Encoded("ogg", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")});
+      file[28 + 1 + 7 + 4 + 1 + 4 + 4 + 1] = char(file.at(28 + 1 + 7 + 4 + 1 + 4 + 4 + 1) ^ 0x01);
+      return file;
+    }
+    case Shape::OggUnknownKind: {
+      QTemporaryDir dir;
+      const QString path = dir.filePath(QStringLiteral("video.ogg"));
+      QProcess ffmpeg;
+      ffmpeg.start(
+          QStringLiteral("ffmpeg"),
+          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+           QStringLiteral("-i"), QStringLiteral("testsrc=size=32x32:rate=5:duration=0.4"), QStringLiteral("-c:v"),
+           QStringLiteral("libtheora"), QStringLiteral("-metadata"), QStringLiteral("title=Night"), path});
+      if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        ADD_FAILURE() << "ffmpeg did not make an Ogg Theora: " << ffmpeg.readAllStandardError().toStdString();
+      return ReadFile(path);
     }
     case Shape::Id3v1ShiftJis:
       return MpegAudio() + Id3v1Bytes(ShiftJis("夜に駆ける"), ShiftJis("ヨアソビ"), "Album", "0000", 7, 17);
@@ -1082,6 +1185,26 @@ QList<ShapeRow> ShapeRows() {
       {Shape::AiffId3, "AIFF with markers and an ID3 chunk", "markers-id3.aiff"},
       {Shape::AifcPlain, "AIFC without an ID3 chunk", "plain.aifc"},
       {Shape::WaveSizePastEnd, "WAV whose RIFF size runs past the end", "riff-past-end.wav"},
+      {Shape::WaveEmptyDataChunk, "WAV whose data chunk is empty", "empty-data.wav"},
+      {Shape::WaveSizesUnknown, "WAV of unknown sizes, as written into a pipe", "sizes-unknown.wav"},
+      {Shape::WaveSizesZero, "WAV whose RIFF and data sizes are 0", "sizes-zero.wav"},
+      {Shape::WaveRiffSizeZero, "tagged WAV whose RIFF size is 0", "riff-size-zero.wav"},
+      {Shape::WaveShortList, "WAV with a LIST chunk shorter than its type", "short-list.wav"},
+      {Shape::WaveId3PastRiffSize, "WAV with an id3 chunk past its RIFF size", "id3-past-riff.wav"},
+      {Shape::WaveEmptyId3, "WAV with an empty id3 chunk", "empty-id3.wav"},
+      {Shape::AiffEmptyId3, "AIFF with an empty ID3 chunk", "empty-id3.aiff"},
+      {Shape::AiffOddLastChunk, "AIFF whose odd last chunk has no pad byte", "odd-last-chunk.aiff"},
+      {Shape::WaveRf64, "RF64 WAV", "rf64.wav"},
+      {Shape::WaveBw64, "BW64 WAV", "bw64.wav"},
+      {Shape::Mp4GlobalSidx, "MP4 of movie fragments with a global sidx", "global-sidx.m4a"},
+      {Shape::Mp4GlobalSidxMoofBase, "MP4 of movie fragments with a global sidx, based on each fragment",
+       "global-sidx-moof-base.m4a"},
+      {Shape::FlacShortApplication, "FLAC with an application block of 4 bytes and an empty reserved block",
+       "short-application.flac"},
+      {Shape::Mpeg1LayerI, "MPEG-1 Layer I", "layer-1.mp1"},
+      {Shape::Mpeg1LayerII, "MPEG-1 Layer II", "layer-2.mp2"},
+      {Shape::OggHeaderChecksum, "Ogg Vorbis whose first page fails its checksum", "header-checksum.ogg"},
+      {Shape::OggUnknownKind, "Ogg Theora", "theora.ogg"},
       {Shape::Id3v1ShiftJis, "Shift_JIS ID3v1", "id3v1-sjis.mp3"},
       {Shape::Id3v1EucJp, "EUC-JP ID3v1", "id3v1-eucjp.mp3"},
       {Shape::Id3v1Utf8, "UTF-8 ID3v1", "id3v1-utf8.mp3"},

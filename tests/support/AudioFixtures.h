@@ -132,6 +132,27 @@ enum class Shape {
   AiffId3,                // AIFF: COMM, SSND, MARK, then an ID3 chunk with an ID3v2.4 tag
   AifcPlain,              // AIFC: FVER, COMM, SSND; no ID3 chunk
   WaveSizePastEnd,        // the RIFF chunk declares more bytes than the file has
+  // Containers as streaming writers, encoders and taggers leave them, and damaged ones; the WAVs ffmpeg's.
+  WaveEmptyDataChunk,   // 44 bytes: fmt and a data chunk of size 0, as a streaming writer starts a file
+  WaveSizesUnknown,     // RIFF and data sizes 0xFFFFFFFF, as ffmpeg writes a WAV into a pipe
+  WaveSizesZero,        // RIFF and data sizes 0, the audio to the end (a recording cut off)
+  WaveRiffSizeZero,     // a tagger's WAV (an id3 chunk after the data) whose RIFF size is 0
+  WaveShortList,        // a LIST chunk of 2 bytes, shorter than its type, after the data
+  WaveId3PastRiffSize,  // a tagger's id3 chunk (title, artist, album) appended past the RIFF size
+  WaveEmptyId3,         // an id3 chunk of size 0
+  AiffEmptyId3,         // an ID3 chunk of size 0
+  AiffOddLastChunk,     // an annotation of 9 bytes ends the form without its pad byte, the FORM size exact
+  WaveRf64,             // ffmpeg's -rf64 always
+  WaveBw64,             // the same with the BW64 mark
+  // ffmpeg's fragments with a global segment index (sidx) in front of them, their base data offsets left
+  // where the fragments were before it (ffmpeg 5.1 decodes other bytes); and based on each fragment's start.
+  Mp4GlobalSidx,
+  Mp4GlobalSidxMoofBase,
+  FlacShortApplication,  // ffmpeg's FLAC with an application block of its id alone and a block of a reserved type
+  Mpeg1LayerI,           // MPEG-1 Layer I frames at 44.1 kHz, some padded, without a tag, as .mp1
+  Mpeg1LayerII,          // ffmpeg's MP2
+  OggHeaderChecksum,     // ffmpeg's Ogg Vorbis, a byte of its first page changed (a fuzzer's file)
+  OggUnknownKind,        // ffmpeg's Ogg Theora: a stream of no kind the program writes
   // ID3v1 text in the encodings old rippers wrote, carried into a new tag.
   Id3v1ShiftJis,       // title 夜に駆ける, artist ヨアソビ in Shift_JIS, year 0000
   Id3v1EucJp,          // the same in EUC-JP

@@ -524,6 +524,10 @@ To grant the automation permission:
         <source>the file's structure cannot be followed</source>
         <translation>ファイルの構造をたどれません</translation>
     </message>
+    <message>
+        <source>the Ogg file holds a stream of a kind the program does not write lyrics into (its first packet begins with "%1")</source>
+        <translation>Oggファイルには歌詞を書き込めない種類のストリームが入っています（最初のパケットは「%1」で始まります）</translation>
+    </message>
 </context>
 <context>
     <name>trackfile::FlacBlocks</name>
@@ -740,6 +744,10 @@ To grant the automation permission:
         <source>the MP4 movie fragments are too large to read</source>
         <translation>MP4のムービーフラグメントが大きすぎて読み込めません</translation>
     </message>
+    <message>
+        <source>the MP4 movie fragment at byte %1 places its samples at byte %2, outside the media data</source>
+        <translation>%1 バイト目のMP4ムービーフラグメントは、音声データを %2 バイト目（メディアデータの外）にあるとしています</translation>
+    </message>
 </context>
 <context>
     <name>trackfile::OggPages</name>
@@ -786,6 +794,10 @@ To grant the automation permission:
     <message>
         <source>the lyrics do not fit into the Ogg FLAC comment block</source>
         <translation>歌詞がOgg FLACのコメントブロックに収まりません</translation>
+    </message>
+    <message>
+        <source>the Ogg header page at byte %1 fails its checksum</source>
+        <translation>%1 バイト目のOggヘッダーページのチェックサムが一致しません</translation>
     </message>
 </context>
 <context>
@@ -938,6 +950,22 @@ To grant the automation permission:
     <message>
         <source>the ID3 chunk is too large to read</source>
         <translation>ID3チャンクが大きすぎて読み込めません</translation>
+    </message>
+    <message>
+        <source>the file is a WAV of 64-bit sizes (%1), which the program does not write lyrics into</source>
+        <translation>ファイルは64ビットのサイズを持つWAV（%1）で、歌詞を書き込めない形式です</translation>
+    </message>
+    <message>
+        <source>the data chunk of the WAV file holds no audio</source>
+        <translation>WAVファイルのdataチャンクに音声データがありません</translation>
+    </message>
+    <message>
+        <source>the audio of the WAV file is too large for its sizes</source>
+        <translation>WAVファイルの音声データがWAVのサイズで表せないほど大きすぎます</translation>
+    </message>
+    <message>
+        <source>the LIST chunk at byte %1 declares %2 bytes, fewer than the 4 that name its kind</source>
+        <translation>%1 バイト目のLISTチャンクは %2 バイトと宣言されていて、種類を示す4バイトに足りません</translation>
     </message>
 </context>
 <context>

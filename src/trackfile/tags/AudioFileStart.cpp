@@ -36,8 +36,10 @@ qint64 FrameLength(const QByteArray& b, qint64 at) {
   const int l = 3 - layer;  // 0: I, 1: II, 2: III
   const qint64 bitrate = kBitrates[v == 0 ? 0 : 1][l][bitrateIndex];
   const qint64 rate = kRates[v][rateIndex];
-  const qint64 samples = l == 0 ? 384 : (l == 2 && v != 0) ? 576 : 1152;
-  return samples * bitrate * 125 / rate + (padded ? (l == 0 ? 4 : 1) : 0);
+  // Layer I counts in slots of 4 bytes: its length is rounded down before it is made bytes.
+  if (l == 0) return (12000 * bitrate / rate + (padded ? 1 : 0)) * 4;
+  const qint64 samples = (l == 2 && v != 0) ? 576 : 1152;
+  return samples * bitrate * 125 / rate + (padded ? 1 : 0);
 }
 
 // Two MPEG frames in a row, of one version, layer and sampling rate, start within the first bytes:
@@ -64,7 +66,9 @@ AudioKind MarkedKind(const QByteArray& head) {
   if (head.startsWith("MAC ")) return AudioKind::Ape;
   if (head.startsWith("wvpk")) return AudioKind::WavPack;
   if (head.startsWith(QByteArray(kAsfHeader, 16))) return AudioKind::Asf;
-  if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE") return AudioKind::Wave;
+  // A WAV of 64-bit sizes is one too, which a read tells apart.
+  if ((head.startsWith("RIFF") || head.startsWith("RF64") || head.startsWith("BW64")) && head.mid(8, 4) == "WAVE")
+    return AudioKind::Wave;
   if (head.startsWith("FORM") && (head.mid(8, 4) == "AIFF" || head.mid(8, 4) == "AIFC")) return AudioKind::Aiff;
   return AudioKind::None;
 }
@@ -76,12 +80,12 @@ AudioKind KindOfName(const QString& path) {
     const char* extension;
     AudioKind kind;
   } kNames[] = {
-      {"mp3", AudioKind::Mpeg},  {"mp2", AudioKind::Mpeg}, {"flac", AudioKind::Flac}, {"ogg", AudioKind::Ogg},
-      {"oga", AudioKind::Ogg},   {"opus", AudioKind::Ogg}, {"spx", AudioKind::Ogg},   {"m4a", AudioKind::Mp4},
-      {"m4b", AudioKind::Mp4},   {"m4p", AudioKind::Mp4},  {"m4r", AudioKind::Mp4},   {"m4v", AudioKind::Mp4},
-      {"mp4", AudioKind::Mp4},   {"3g2", AudioKind::Mp4},  {"ape", AudioKind::Ape},   {"wv", AudioKind::WavPack},
-      {"wma", AudioKind::Asf},   {"asf", AudioKind::Asf},  {"wav", AudioKind::Wave},  {"aif", AudioKind::Aiff},
-      {"aiff", AudioKind::Aiff}, {"aifc", AudioKind::Aiff}};
+      {"mp3", AudioKind::Mpeg},   {"mp2", AudioKind::Mpeg},  {"mp1", AudioKind::Mpeg}, {"flac", AudioKind::Flac},
+      {"ogg", AudioKind::Ogg},    {"oga", AudioKind::Ogg},   {"opus", AudioKind::Ogg}, {"spx", AudioKind::Ogg},
+      {"m4a", AudioKind::Mp4},    {"m4b", AudioKind::Mp4},   {"m4p", AudioKind::Mp4},  {"m4r", AudioKind::Mp4},
+      {"m4v", AudioKind::Mp4},    {"mp4", AudioKind::Mp4},   {"3g2", AudioKind::Mp4},  {"ape", AudioKind::Ape},
+      {"wv", AudioKind::WavPack}, {"wma", AudioKind::Asf},   {"asf", AudioKind::Asf},  {"wav", AudioKind::Wave},
+      {"aif", AudioKind::Aiff},   {"aiff", AudioKind::Aiff}, {"aifc", AudioKind::Aiff}};
   const QString extension = QFileInfo(path).suffix();
   for (const auto& name : kNames)
     if (extension.compare(QLatin1String(name.extension), Qt::CaseInsensitive) == 0) return name.kind;

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "trackfile/journal/FileBytes.h"
 #include "trackfile/tags/AudioPayloadWindow.h"
 #include "trackfile/tags/Id3v2Splice.h"
+#include "trackfile/tags/RiffChunks.h"
 #include "trackfile/tags/TrailingTags.h"
 
 namespace trackfile {
@@ -149,27 +151,24 @@ bool AsfAudio(Window& w, Span* audio) {
 
 // --- WAV and AIFF ---
 
-// The chunks of a RIFF or IFF form, in order: each as it stands (header, data, pad byte), and where the
-// form ends. The form's size must be its chunks'.
+// The chunks of a RIFF or IFF form, in order, each by its data, and where the form ends, as a write
+// follows them (RiffChunks::Follow: a size that says nothing taken from what the bytes show).
 bool ChunkSpans(Window& w, QList<QPair<QByteArray, Span>>* chunks, qint64* formEnd, QByteArray* form) {
   const uchar* head = w.At(0, 12, "the form's header");
   if (!head) return false;
-  const bool big = std::memcmp(head, "FORM", 4) == 0;
-  if (!big && std::memcmp(head, "RIFF", 4) != 0)
+  if (std::memcmp(head, "FORM", 4) != 0 && std::memcmp(head, "RIFF", 4) != 0)
     return w.Fail(QStringLiteral("does not start with a RIFF or IFF form"));
-  const auto size = [big](const uchar* p) { return qint64(big ? Be32(p) : Le32(p)); };
   *form = QByteArray(reinterpret_cast<const char*>(head), 4) + QByteArray(reinterpret_cast<const char*>(head) + 8, 4);
-  *formEnd = 8 + size(head + 4);
-  if (*formEnd > w.Size()) return w.Fail(QStringLiteral("its form declares more bytes than the file holds"));
-  for (qint64 pos = 12; pos < *formEnd;) {
-    const uchar* header = w.At(pos, 8, "a chunk's header");
-    if (!header) return false;
-    const qint64 data = size(header + 4);
-    const qint64 end = std::min(pos + 8 + data + (data % 2), *formEnd);
-    if (pos + 8 + data > *formEnd) return w.Fail(QStringLiteral("the chunk at byte %1 runs past its form").arg(pos));
-    chunks->append({QByteArray(reinterpret_cast<const char*>(header), 4), {pos, end - pos}});
-    pos = end;
-  }
+  const RiffChunks::Layout layout = RiffChunks::Follow(
+      [&w](qint64 at, qint64 n) {
+        const uchar* p = w.At(at, n, "a chunk's header");
+        return p ? QByteArray(reinterpret_cast<const char*>(p), n) : QByteArray();
+      },
+      w.Size(), std::numeric_limits<qint64>::max());
+  if (!layout.Readable()) return w.Fail(layout.damage);
+  *formEnd = layout.end;
+  for (const RiffChunks::Chunk& c : layout.chunks)
+    chunks->append({c.id, {c.offset + 8, std::min(c.size, layout.end - c.offset - 8)}});
   return true;
 }
 

@@ -30,7 +30,8 @@ namespace trackfile {
 //             chunk offsets point into them;
 //   Ape, WavPack  every byte before the trailing APE tag and ID3v1 tag;
 //   Asf       every byte after the header object;
-//   Wave, Aiff  every chunk but the ID3 chunk, in order, and every byte after the form.
+//   Wave, Aiff  every chunk but the ID3 chunk, its kind and data, in order (a size that says nothing read as
+//             what the bytes show), and every byte after the form.
 // Unreadable when either file's layout cannot be followed, or a file cannot be read; other kinds are
 // Unreadable. Whichever of Differs and Unreadable shows first is the answer. Where a span keeps its place
 // and the new file shares blocks with the old one on the disk (a clone), those blocks hold the old bytes

@@ -142,7 +142,8 @@ Layout Read(int fd, qint64 start, qint64 budget) {
     const int type = h[0] & 0x7f;
     last = h[0] & 0x80;
     const qint64 data = Be24(h + 1);
-    if (layout.blocks.isEmpty() ? type != StreamInfo : (type > Picture || type == StreamInfo)) {
+    // Types up to 126 are kept for later kinds of blocks, which readers step over; 127 is none.
+    if (layout.blocks.isEmpty() ? type != StreamInfo : (type == 127 || type == StreamInfo)) {
       if (layout.blocks.isEmpty()) return damaged(Tr("the FLAC stream does not begin with its stream information"));
       const Block& before = layout.blocks.last();
       return damaged(Tr("the FLAC %1 block at byte %2 declares %3 bytes, which do not end where the next block begins")

@@ -251,6 +251,27 @@ Layout Read(int fd, qint64 budget) {
       return damaged(Tr("the MP4 movie box cannot be read"));
     Span fragment;
     if (!BoxAt(box, 0, box.size(), &fragment) || !TreeFits(box, fragment, &why, at)) return damaged(why);
+    // Each run of a track fragment's samples lies in the media data, from its base (given, or the movie
+    // fragment's start) on: else readers decode other bytes (ffmpeg's fragments with a global segment
+    // index name their base before the index it put in front of them).
+    qint64 base = -1, outside = -1;
+    EachBox(box, fragment, {"tfhd", "trun"}, [&](const Span& s) {
+      const qint64 data = s.at + s.header;
+      if (outside >= 0 || fragment.type != "moof" || s.size < s.header + 8) return;
+      const quint64 flags = Be(box, data, 4) & 0xffffff;
+      if (s.type == "tfhd") {
+        base = (flags & 1) && s.size >= s.header + 16 ? qint64(Be(box, data + 8, 8)) : (flags & 0x020000) ? at : -1;
+      } else if (base >= 0 && (flags & 1) && s.size >= s.header + 12) {
+        const qint64 offset = base + qint32(quint32(Be(box, data + 8, 4)));
+        if (std::none_of(media.cbegin(), media.cend(),
+                         [&](const auto& m) { return offset >= m.first && offset < m.first + m.second; }))
+          outside = offset;
+      }
+    });
+    if (outside >= 0)
+      return damaged(Tr("the MP4 movie fragment at byte %1 places its samples at byte %2, outside the media data")
+                         .arg(at)
+                         .arg(outside));
   }
   return layout;
 }

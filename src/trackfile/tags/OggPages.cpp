@@ -181,6 +181,10 @@ Layout Read(int fd, qint64 budget) {
       layout.tooLarge = true;
       return damaged(Tr("the Ogg header packets are too large to read"));
     }
+    // A header page that fails its checksum is damaged: readers skip it, and pages laid out anew over its
+    // bytes would hand them what it held.
+    if (const uchar* whole = bytes(pos, head.size); !whole || Checksum(whole, head.size) != head.checksum)
+      return damaged(Tr("the Ogg header page at byte %1 fails its checksum").arg(pos));
     if (page == 0) layout.serial = head.serial;
     if (page == 1) {
       layout.from = pos;
@@ -217,6 +221,7 @@ Layout Read(int fd, qint64 budget) {
           layout.codec = Codec::Flac;
           if (packet.at(13) & 0x80) needed = 1;  // the stream information was the last block
         } else {
+          layout.mark = packet.left(8);
           return layout;  // a codec whose comment the program does not know
         }
         layout.known = true;

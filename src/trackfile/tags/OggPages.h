@@ -19,6 +19,7 @@ enum class Codec { Vorbis, Opus, Speex, Flac };
 
 struct Layout {
   bool known = false;  // the first packet names a codec whose comment the program writes
+  QByteArray mark;     // else the first bytes of that packet, which name its kind
   Codec codec = Codec::Vorbis;
   quint32 serial = 0;
   qint64 from = 0;            // the first page after the one of the identification header

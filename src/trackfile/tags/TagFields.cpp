@@ -462,7 +462,8 @@ bool ChunkId3v2Fields(const QString& path, Collector& c, QString* why) {
     *why = layout.damage;
     return false;
   }
-  if (layout.id3 < 0) return true;
+  // An empty ID3 chunk holds no tag.
+  if (layout.id3 < 0 || layout.chunks[layout.id3].size == 0) return true;
   const std::optional<Id3v2Splice::RawTag> raw = Id3v2Splice::ParseToWrite(tag, why);
   if (raw) Id3v2Fields(*raw, c, true);
   return bool(raw);

@@ -41,10 +41,13 @@ BoundedStream::BoundedStream(int fd, qint64 budget) : TagLib::FileStream(fd, tru
 
 TagLib::ByteVector BoundedStream::readBlock(unsigned long length) {
   if (qint64(length) > left_) exhausted_ = true;
-  const TagLib::ByteVector block =
+  const qint64 at = tell();
+  TagLib::ByteVector block =
       left_ > 0 ? TagLib::FileStream::readBlock(static_cast<unsigned long>(std::min<qint64>(length, left_)))
                 : TagLib::ByteVector();
   left_ -= block.size();
+  for (const auto& [where, byte] : shown_)
+    if (where >= at && where < at + qint64(block.size())) block[static_cast<unsigned int>(where - at)] = byte;
   return block;
 }
 
@@ -109,13 +112,43 @@ std::unique_ptr<TagLib::File> OpenOgg(TagLib::IOStream* stream) {
   return nullptr;
 }
 
+// The tag library takes an empty metadata block for damage, though the format allows one (of a type kept
+// for later, say) and readers step over it: it is read as padding, which the library allows empty. The
+// program writes the blocks itself, every one as it stands.
+void EmptyFlacBlocksAsPadding(TagLib::IOStream* stream) {
+  auto* bounded = dynamic_cast<BoundedStream*>(stream);
+  if (!bounded) return;
+  stream->seek(0);
+  const TagLib::ByteVector head = stream->readBlock(Id3v2Splice::kHeaderSize);
+  qint64 pos = Id3v2Splice::TagSizeAt(QByteArray(head.data(), int(head.size())));
+  stream->seek(pos);
+  if (stream->readBlock(4) == TagLib::ByteVector("fLaC", 4)) {
+    pos += 4;
+    constexpr int kBlocks = 1024;
+    for (int i = 0; i < kBlocks; ++i) {
+      stream->seek(pos);
+      const TagLib::ByteVector block = stream->readBlock(4);
+      if (block.size() < 4) break;
+      const uchar type = uchar(block[0]) & 0x7f;
+      const bool last = uchar(block[0]) & 0x80;
+      const qint64 size = qint64(uchar(block[1])) << 16 | qint64(uchar(block[2])) << 8 | uchar(block[3]);
+      if (size == 0 && type > 1 && type != 3 && type != 127) bounded->ReadAs(pos, char((last ? 0x80 : 0) | 1));
+      pos += 4 + size;
+      if (last) break;
+    }
+  }
+  stream->seek(0);
+}
+
 }  // namespace
 
 std::unique_ptr<TagLib::File> OpenTagFile(TagLib::IOStream* stream, AudioKind kind) {
   auto* frames = TagLib::ID3v2::FrameFactory::instance();
   switch (kind) {
     case AudioKind::Mpeg: return std::make_unique<TagLib::MPEG::File>(stream, frames, false);
-    case AudioKind::Flac: return std::make_unique<TagLib::FLAC::File>(stream, frames, false);
+    case AudioKind::Flac:
+      EmptyFlacBlocksAsPadding(stream);
+      return std::make_unique<TagLib::FLAC::File>(stream, frames, false);
     case AudioKind::Ogg: return OpenOgg(stream);
     case AudioKind::Mp4: return std::make_unique<TagLib::MP4::File>(stream, false);
     case AudioKind::Ape: return std::make_unique<TagLib::APE::File>(stream, false);

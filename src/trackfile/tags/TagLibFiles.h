@@ -28,11 +28,14 @@ class BoundedStream : public TagLib::FileStream {
   BoundedStream(const QString& path, qint64 budget);
   TagLib::ByteVector readBlock(unsigned long length) override;
   bool Exhausted() const { return exhausted_; }
+  // The byte at `at` read as `byte`.
+  void ReadAs(qint64 at, char byte) { shown_.append({at, byte}); }
 
  private:
   BoundedStream(int fd, qint64 budget);
   qint64 left_;
   bool exhausted_ = false;
+  QList<QPair<qint64, char>> shown_;
 };
 
 // The tag library's file of the kind the file's start showed; the stream stays the caller's. Nothing for

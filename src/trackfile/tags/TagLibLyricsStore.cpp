@@ -391,6 +391,8 @@ std::optional<TrackFileLyrics> StructureProblem(const QString& path, const Audio
   } else if (start.kind == AudioKind::Wave || start.kind == AudioKind::Aiff) {
     const RiffChunks::Layout layout = RiffChunks::Read(fd, kReadBudget);
     out.reason = layout.damage;
+    if (layout.noAudio) out.because = NoLyricsBecause::NoAudio;
+    if (layout.otherKind) out.because = NoLyricsBecause::Format;
     if (layout.tooLarge) out = TooLarge();
   } else if (start.kind == AudioKind::Asf) {
     const AsfObjects::Layout layout = AsfObjects::Read(fd, kReadBudget);
@@ -406,11 +408,20 @@ std::optional<TrackFileLyrics> StructureProblem(const QString& path, const Audio
     if (const qint64 at = OtherOggStream(fd, &serial); at >= 0) {
       out.because = NoLyricsBecause::Streams;
       out.reason = Tr("the Ogg file holds a second logical stream (serial number %1) from byte %2").arg(serial).arg(at);
-    } else if (layout.known && !layout.Readable()) {
+    } else if ((layout.known || !layout.damage.isEmpty()) && !layout.Readable()) {
       out.reason = layout.damage + layout.unwritable;
       if (!layout.unwritable.isEmpty()) out.because = NoLyricsBecause::Tag;
       if (layout.tooLarge) out = TooLarge();
-    } else if (layout.known) {
+    } else if (!layout.known) {
+      // What the stream holds, by the name its first packet starts with.
+      QString name;
+      for (const char c : layout.mark)
+        if (c > ' ' && c < 0x7f) name += QLatin1Char(c);
+      out.because = NoLyricsBecause::Format;
+      out.reason = Tr("the Ogg file holds a stream of a kind the program does not write lyrics into (its first "
+                      "packet begins with \"%1\")")
+                       .arg(name);
+    } else {
       out.reason = OggTroubleText(FollowOggStream(fd));
     }
   }
@@ -521,10 +532,18 @@ QString NewChunks(int fd, NewVersion* plan) {
   const RiffChunks::Chunk old = had ? layout.chunks[layout.id3] : RiffChunks::Chunk{QByteArray(), layout.end, 0};
   const qint64 oldEnd = had ? std::min(old.End(), layout.end) : layout.end;
   const QByteArray id = had ? old.id : QByteArray(layout.bigEndian ? "ID3 " : "id3 ");
-  const QByteArray chunk = RiffChunks::ChunkBytes(layout, id, tag);
+  QByteArray chunk = RiffChunks::ChunkBytes(layout, id, tag);
+  // A last chunk of odd size without its pad byte gets it before the new chunk, which readers look for at
+  // an even place.
+  if (!had && layout.end % 2) chunk.prepend('\0');
   const qint64 formSize = layout.end - 8 + chunk.size() - (oldEnd - old.offset);
   if (formSize > 0xffffffffLL) return Tr("the lyrics do not fit into the file");
   plan->patches.append({4, 8, RiffChunks::FormSize(layout, formSize)});
+  // A data chunk whose size said nothing gets the size of the audio it holds, which the new chunk follows.
+  if (layout.openData >= 0) {
+    const RiffChunks::Chunk& data = layout.chunks[layout.openData];
+    plan->patches.append({data.offset + 4, data.offset + 8, RiffChunks::FormSize(layout, data.size)});
+  }
   plan->patches.append({old.offset, oldEnd, chunk});
   return QString();
 }
@@ -670,6 +689,11 @@ WriteResult FillAndCheck(const OpenTrack& track, const NewVersion& plan, int cop
 }
 
 }  // namespace
+
+bool FormatNamesWhatItHolds(const QString& reason) {
+  return !reason.isEmpty() && reason != Tr("not an audio file that can be read") &&
+         reason != Tr("a format without a lyrics field") && reason != Tr("the file's start does not match its kind");
+}
 
 TrackFileLyrics TagLibLyricsStore::Read(const QString& url) {
   TrackFileLyrics out;

@@ -603,7 +603,10 @@ class ShapesTest : public TagLibLyricsStoreTest {
     if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
       EXPECT_EQ(MutagenLyrics(path), kNewLyrics);
     }
-    EXPECT_TRUE(StillShown(mutagenSaw, MutagenTags(path)));
+    // A reader that could not read the file before (a WAV of unknown sizes) may read it now.
+    if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
+      EXPECT_TRUE(StillShown(mutagenSaw, MutagenTags(path)));
+    }
     // The frames beside the lyrics byte for byte, where the tag keeps its version and has one lyrics frame.
     static const QList<Shape> converted{Shape::Id3v22Convertible,  Shape::Id3v22VolumeAndDate,
                                         Shape::SevenLyricsFrames,  Shape::UserTextLyrics,
@@ -876,6 +879,95 @@ TEST_F(ShapesTest, FlacWavAndAiffTakeTheLyricsWhereTheirReadersLook) {
       {Shape::AiffId3, B::Nothing, {}, chunksKept},
       {Shape::AifcPlain, B::Nothing, {}, chunksKept},
       {Shape::WaveSizePastEnd, B::Damaged, QStringLiteral("more than the file holds"), {}},
+  };
+  for (const auto& row : rows) WrittenOrRefused(row);
+}
+
+bool FragmentsNamedWhereTheyAre(const QByteArray& file);
+
+// The chunks of a RIFF (little-endian) or IFF file from its form's header on, each "id size": they must
+// follow one another to the form's end, which must be the file's.
+QStringList ChunksOf(const QByteArray& file) {
+  const bool big = file.startsWith("FORM");
+  const auto size = [&](qint64 at) { return big ? ReadBigEndian32(file, at) : ReadLittleEndian32(file, at); };
+  QStringList out;
+  if (qint64(size(4)) + 8 != file.size())
+    out << QStringLiteral("form size %1 in a file of %2").arg(size(4)).arg(file.size());
+  qint64 pos = 12;
+  for (; pos + 8 <= file.size(); pos += 8 + size(pos + 4) + size(pos + 4) % 2)
+    out << QString::fromLatin1(file.mid(pos, 4)) + u' ' + QString::number(size(pos + 4));
+  if (pos != file.size()) out << QStringLiteral("chunks end at %1").arg(pos);
+  return out;
+}
+
+// Containers as streaming writers, encoders and taggers leave them: each is written with the sizes its
+// bytes show and read by ffmpeg as the same audio, by mutagen and ffprobe with every tag they showed; or it
+// is refused as its tags are read, its problem named, where readers could not take the audio as it was
+// after a tag (no audio at all, a chunk no reader follows, a page that fails its checksum, an RF64 WAV, a
+// stream of no kind the program writes).
+TEST_F(ShapesTest, ContainersAreWrittenWithTheSizesTheirBytesShowOrRefusedWhenRead) {
+  const auto decodedAsBefore = [&](const QByteArray& before, const QString& path) {
+    EXPECT_EQ(DecodedAudio(path), DecodedAudio(WriteFile(dir_.path(), QStringLiteral("was"), before)));
+  };
+  // The chunks in order, every size right, the ID3 chunk (one) last: after the form's chunks, with the pad
+  // byte a chunk of odd size needs before it.
+  const auto chunks = [&](QStringList expected) {
+    return [&, expected](const QByteArray& before, const QString& path) {
+      decodedAsBefore(before, path);
+      QStringList now = ChunksOf(ReadFile(path));
+      ASSERT_FALSE(now.isEmpty());
+      EXPECT_TRUE(now.last().startsWith(QStringLiteral("id3 ")) || now.last().startsWith(QStringLiteral("ID3 ")))
+          << now.join(u',').toStdString();
+      now.removeLast();
+      EXPECT_EQ(now, expected);
+    };
+  };
+  const auto withTheTagger = [&](const QByteArray& before, const QString& path) {
+    chunks({QStringLiteral("fmt  16"), QStringLiteral("LIST 56"), QStringLiteral("data 44100")})(before, path);
+    for (const QString& line :
+         {QStringLiteral("id3 TIT2=Night"), QStringLiteral("id3 TPE1=Artist"), QStringLiteral("id3 TALB=Album")})
+      EXPECT_TRUE(MutagenTags(path).contains(line)) << line.toStdString();
+  };
+  const QStringList ffmpegWave{QStringLiteral("fmt  16"), QStringLiteral("LIST 56"), QStringLiteral("data 44100")};
+  const ShapeRow rows[] = {
+      {Shape::WaveEmptyDataChunk, B::NoAudio, QStringLiteral("data chunk"), {}},
+      {Shape::WaveSizesUnknown, B::Nothing, {}, chunks(ffmpegWave)},
+      {Shape::WaveSizesZero, B::Nothing, {}, chunks(ffmpegWave)},
+      {Shape::WaveRiffSizeZero, B::Nothing, {}, withTheTagger},
+      {Shape::WaveShortList, B::Damaged, QStringLiteral("LIST"), {}},
+      {Shape::WaveId3PastRiffSize, B::Nothing, {}, withTheTagger},
+      {Shape::WaveEmptyId3, B::Nothing, {}, chunks(ffmpegWave)},
+      {Shape::AiffEmptyId3,
+       B::Nothing,
+       {},
+       chunks({QStringLiteral("NAME 6"), QStringLiteral("COMM 18"), QStringLiteral("SSND 44108")})},
+      {Shape::AiffOddLastChunk,
+       B::Nothing,
+       {},
+       chunks({QStringLiteral("NAME 6"), QStringLiteral("COMM 18"), QStringLiteral("SSND 44108"),
+               QStringLiteral("ANNO 9")})},
+      {Shape::WaveRf64, B::Format, QStringLiteral("RF64"), {}},
+      {Shape::WaveBw64, B::Format, QStringLiteral("BW64"), {}},
+      {Shape::Mp4GlobalSidx, B::Damaged, QStringLiteral("outside the media data"), {}},
+      {Shape::Mp4GlobalSidxMoofBase,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         EXPECT_TRUE(FragmentsNamedWhereTheyAre(ReadFile(path)));
+       }},
+      {Shape::FlacShortApplication,
+       B::Nothing,
+       {},
+       [&](const QByteArray& before, const QString& path) {
+         decodedAsBefore(before, path);
+         const QList<QByteArray> was = FlacOtherBlocks(before), now = FlacOtherBlocks(ReadFile(path));
+         EXPECT_TRUE(now == was);
+       }},
+      {Shape::Mpeg1LayerI, B::Nothing, {}, decodedAsBefore},
+      {Shape::Mpeg1LayerII, B::Nothing, {}, decodedAsBefore},
+      {Shape::OggHeaderChecksum, B::Damaged, QStringLiteral("checksum"), {}},
+      {Shape::OggUnknownKind, B::Format, QStringLiteral("theora"), {}},
   };
   for (const auto& row : rows) WrittenOrRefused(row);
 }
