@@ -1416,7 +1416,7 @@ TEST_F(TrackWriteProgramTest, CooperationWritesContainersWithTheSizesTheirBytesS
         EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
       }
       // ffprobe shows the lyrics once; of a WAV with LIST INFO it shows that list's tags alone.
-      const QStringList lyrics = OtherReadersLyrics(track);
+      const QStringList lyrics = audio::OtherReadersLyrics(track);
       EXPECT_EQ(lyrics.size(), QString::fromLatin1(file.fileName).endsWith(QStringLiteral(".wav")) ? 0 : 1);
       for (const QString& text : lyrics) EXPECT_TRUE(text.startsWith(QStringLiteral("words of the night")));
       const QByteArray decodedNow = audio::DecodedAudio(track);
