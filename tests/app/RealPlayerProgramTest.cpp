@@ -8,10 +8,12 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QTest>
 
 #include "ProgramFixture.h"
+#include "support/MisbehavingProxy.h"
 #include "support/RealPlayers.h"
 
 namespace {
@@ -28,8 +30,9 @@ class RealPlayerProgramTest : public ProgramTest {
                                   "[Default Applications]\naudio/mpeg=" + mp3.toUtf8() +
                                       ".desktop;\naudio/flac=" + flac.toUtf8() + ".desktop;\n");
   }
-  void StartWith(testsupport::RealPlayers& players) {
+  void StartWith(testsupport::RealPlayers& players, const QProcessEnvironment& extra = {}) {
     QProcessEnvironment env = Environment();
+    env.insert(extra);
     // The machine's players, and the display and the marker they are to get.
     env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
     const QProcessEnvironment theirs = players.Environment();
@@ -65,7 +68,8 @@ class RealPlayerProgramTest : public ProgramTest {
   }
   // Whether a window of that title is shown on the display (its names compared here: xdotool's own
   // search does not match every language's letters).
-  bool Shown(const QString& title) const {
+  bool Shown(const QString& title) const { return Windows().contains(title); }
+  QStringList Windows() const {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
@@ -74,7 +78,7 @@ class RealPlayerProgramTest : public ProgramTest {
                {QStringLiteral("-c"), QStringLiteral("for w in $(xdotool search --onlyvisible --name .); do "
                                                      "xdotool getwindowname $w; done")});
     tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n').contains(title);
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
   }
   // The user presses Return in the box of that title, as they close a box they have read.
   void Close(const QString& title) const {
@@ -104,6 +108,74 @@ class RealPlayerProgramTest : public ProgramTest {
                              QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\0')).repeated(2300));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return path;
+  }
+  // The main window's status line as the desktop's accessibility tools read it: the line's whole text is
+  // its tooltip, which they give as the description of its widget. With an AccessibilityBus, the program finds
+  // the desktop's accessibility bus where it looks for it and is told that it is the test's own bus,
+  // where its widgets then show; the first description that begins as a status line of `kind` ("検索: ")
+  // is the line.
+  class AccessibilityBus : public QDBusVirtualObject {
+   public:
+    explicit AccessibilityBus(testsupport::PrivateBus& bus) : bus_(bus) {
+      QDBusConnection c = bus_.Connection();
+      c.registerVirtualObject(QStringLiteral("/org/a11y/bus"), this);
+      c.registerService(QStringLiteral("org.a11y.Bus"));
+    }
+    ~AccessibilityBus() override {
+      bus_.Connection().unregisterService(QStringLiteral("org.a11y.Bus"));
+      bus_.Connection().unregisterObject(QStringLiteral("/org/a11y/bus"));
+    }
+    // The program turns its accessibility on only for a screen reader, or where told always to.
+    static QProcessEnvironment Environment() {
+      QProcessEnvironment env;
+      env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+      return env;
+    }
+    QString introspect(const QString&) const override { return QString(); }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+      connection.send(message.member() == u"GetAddress"
+                          ? message.createReply(bus_.Address())
+                          : message.createErrorReply(QDBusError::UnknownMethod, message.member()));
+      return true;
+    }
+
+   private:
+    testsupport::PrivateBus& bus_;
+  };
+  QString StatusLine(const QString& kind) const {
+    const QDBusConnection bus = bus_.Connection();
+    const auto call = [&](const QString& service, const QString& path, const QString& interface, const QString& method,
+                          const QVariantList& arguments = {}) {
+      QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
+      m.setArguments(arguments);
+      return bus.call(m, QDBus::Block, 5000);
+    };
+    for (const QString& service : bus.interface()->registeredServiceNames().value()) {
+      if (!service.startsWith(u':') || bus.interface()->servicePid(service).value() != program_.processId()) continue;
+      QStringList paths{QStringLiteral("/org/a11y/atspi/accessible/root")};
+      for (qsizetype i = 0; i < paths.size() && i < 5000; ++i) {
+        const QDBusMessage description =
+            call(service, paths[i], QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Description")});
+        const QString text = description.arguments().value(0).value<QDBusVariant>().variant().toString();
+        if (text.startsWith(kind)) return text;
+        const QDBusMessage children =
+            call(service, paths[i], QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+        if (children.type() != QDBusMessage::ReplyMessage) break;  // no widgets behind that name
+        const QDBusArgument list = children.arguments().value(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+          QString owner;
+          QDBusObjectPath path;
+          list.beginStructure();
+          list >> owner >> path;
+          list.endStructure();
+          paths << path.path();
+        }
+        list.endArray();
+      }
+    }
+    return QString();
   }
   QString display_;
 };
@@ -179,6 +251,53 @@ TEST_F(RealPlayerProgramTest, TheUsersOwnPlayerIsStartedItsFailureToldAndThePlay
   EXPECT_FALSE(quiet.contains("ALSA") || quiet.contains("audacious")) << quiet.constData();
   ASSERT_TRUE(state.open(QIODevice::ReadOnly));
   EXPECT_TRUE(state.readAll().contains("player_desktop_entry\taudacious\n"));
+}
+
+// In cooperation, the track mpv plays is searched at two sites that fail for two causes (the anime-song
+// engine answers 503, the web search's host refuses the connection): the status line names both, every
+// site with its cause and explanation, and no box waits for the user.
+TEST_F(RealPlayerProgramTest, ACooperationSearchFailingForTwoCausesNamesBothOnTheStatusLineWithNoBox) {
+  testsupport::RealPlayers players;
+  if (!players.Have({"mpv", "xdotool"})) GTEST_SKIP() << players.Missing().toStdString();
+  testsupport::HttpFixtureServer engine;
+  engine.Route("/quavero/2.3/search", testsupport::HttpReply::Status(503));
+  WriteUserPrefs([] {
+    modPrefs::itunes_disconnectBeforeQuitting = false;
+    modPrefs::search_useMirel = true;  // beside the web search, on by default
+    modPrefs::system_iTunesSyncSearchEnable = true;
+  });
+  servicesFile_ = home_.filePath(QStringLiteral("services.ini"));
+  testsupport::audio::WriteFile(home_.path(), QStringLiteral("services.ini"),
+                                "[maker]\nanime_song_search=" + engine.Url(QString()).toUtf8() +
+                                    "\n[lyrics_web]\nhost=127.0.0.1:" + QByteArray::number(testsupport::ClosedPort()) +
+                                    "\n");
+  QDir().mkpath(home_.filePath(QStringLiteral(".config/mpv")));
+  testsupport::audio::WriteFile(home_.filePath(QStringLiteral(".config/mpv")), QStringLiteral("mpv.conf"), "ao=null\n");
+  const QString song = SilentSong(home_.path(), QStringLiteral("Night Song"));
+  Defaults(QStringLiteral("mpv"), QStringLiteral("mpv"));
+
+  const AccessibilityBus accessibility(bus_);
+  StartWith(players, AccessibilityBus::Environment());
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 60000));
+  // The program's windows, mpv's own set aside (its title follows its track).
+  const auto programs = [&] {
+    QStringList windows = Windows();
+    windows.removeIf([](const QString& name) { return name.endsWith(QStringLiteral("mpv")); });
+    return windows;
+  };
+  const QStringList before = programs();
+  PlayInMpv(song);
+  const QString failed = U("検索: 失敗しました（2 サイトを検索できませんでした）：");
+  QString line;
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return (line = StatusLine(U("検索: "))).startsWith(failed); }, 60000))
+      << line.toStdString() << " / " << program_.readAll().toStdString();
+  EXPECT_TRUE(line.contains(U("Mirelune の検索中に HTTP 503 エラーが発生しました。"))) << line.toStdString();
+  EXPECT_TRUE(line.contains(U("Quavero (Web) の接続中にソケットエラー（"))) << line.toStdString();
+  // A box would have come once the search ended.
+  EXPECT_FALSE(testsupport::WaitUntil([&] { return programs() != before; }, 3000))
+      << programs().join(u'|').toStdString();
+  StopProgram();
 }
 
 }  // namespace
