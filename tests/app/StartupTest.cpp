@@ -875,20 +875,25 @@ TEST_F(StartupTest, TracksThatACutOffWriteLeftAreToldOnceAfterAStartUpThatShowsI
   EXPECT_TRUE(told.contains(QDir::toNativeSeparators(gone))) << told.toStdString();
   EXPECT_TRUE(told.contains(journal)) << told.toStdString();
   EXPECT_EQ(testsupport::audio::ReadFile(changed), QByteArray("what the user copied over it"));
-  // Marked once the box was shown: the track left alone is done with, its copies removed; the one not
-  // found kept, with its own.
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).size() == 1; }, 30000));
-  EXPECT_EQ(QDir(journal).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).size(), 2);
-  EXPECT_TRUE(testsupport::WaitUntil(
-      [&] {
-        return testsupport::audio::ReadFile(QDir(journal).filePath(InPlaceEntries(journal).value(0)))
-            .contains("told missing");
-      },
-      30000));
+  // What the user put over a track holds neither version's audio: nothing shows that the track does not
+  // need what can mend it, so the box says where that is and what it holds, and it stays.
+  EXPECT_TRUE(told.contains(U(u8"歌詞を書き込んだ曲の全体"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(U(u8"書き込みの前の曲の内容"))) << told.toStdString();
+  // Marked once the box was shown, each for its reason; everything kept.
+  const auto toldAs = [&](const QByteArray& key) {
+    for (const QString& entry : InPlaceEntries(journal))
+      if (testsupport::audio::ReadFile(QDir(journal).filePath(entry)).contains(QByteArray(QByteArray("told ") + key)))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return toldAs("missing") && toldAs("changed"); }, 30000));
+  EXPECT_EQ(InPlaceEntries(journal).size(), 2);
+  EXPECT_EQ(QDir(journal).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).size(), 4);
 
-  // Told once: the next start keeps the entry and says nothing.
+  // Told once: the next start keeps the entries and says nothing.
   ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
-  EXPECT_EQ(InPlaceEntries(journal).size(), 1);
+  EXPECT_EQ(InPlaceEntries(journal).size(), 2);
+  EXPECT_EQ(testsupport::audio::ReadFile(changed), QByteArray("what the user copied over it"));
 }
 
 // A track deleted after its write was cut off, and one that nothing intact is left to mend: the box
