@@ -554,6 +554,18 @@ int ForWriting(const Candidate& found) {
   return -1;
 }
 
+// The file found, opened read only when it is still the very file examined; -1 with `settled` Unwritable
+// when not.
+int OpenExamined(const Candidate& found, InPlaceWrite::Settled* settled) {
+  const int fd = CopyJournal::OpenRegular(found.path, O_RDONLY);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && ExaminedFiles::StampOf(st) == found.stamp) return fd;
+  settled->verdict = Verdict::Unwritable;
+  settled->error = fd < 0 ? errno : ESTALE;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
 // Whether the track's first `end` bytes are the new version's (Examined for as many of them at least);
 // nothing where the new bytes to tell by are not intact.
 std::optional<bool> NewUpTo(int track, const InPlace& w, Sources* sources, const Examined& e, qint64 end) {
@@ -581,15 +593,9 @@ std::optional<bool> NewUpTo(int track, const InPlace& w, Sources* sources, const
 std::optional<InPlaceWrite::Settled> Appended(const InPlace& w, Sources* sources, const Candidate& atPath) {
   InPlaceWrite::Settled settled;
   settled.track = atPath.path;
-  const int fd = CopyJournal::OpenRegular(atPath.path, O_RDONLY);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || ExaminedFiles::StampOf(st) != atPath.stamp) {
-    settled.verdict = Verdict::Unwritable;
-    settled.error = fd < 0 ? errno : ESTALE;
-    if (fd >= 0) ::close(fd);
-    return settled;
-  }
-  const qint64 size = st.st_size;
+  const int fd = OpenExamined(atPath, &settled);
+  if (fd < 0) return settled;
+  const qint64 size = FileBytes::SizeOf(fd);
   std::optional<InPlaceWrite::Settled> result;
   for (const qint64 cutEnd : {w.oldSize, w.newSize}) {
     if (cutEnd >= size) continue;
@@ -664,14 +670,8 @@ std::optional<InPlaceWrite::Settled> Appended(const InPlace& w, Sources* sources
 InPlaceWrite::Settled TheirsOrDamaged(const InPlace& w, Sources* sources, const Candidate& atPath) {
   InPlaceWrite::Settled settled;
   settled.track = w.track;
-  const int fd = CopyJournal::OpenRegular(atPath.path, O_RDONLY);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || ExaminedFiles::StampOf(st) != atPath.stamp) {
-    settled.verdict = Verdict::Unwritable;
-    settled.error = fd < 0 ? errno : ESTALE;
-    if (fd >= 0) ::close(fd);
-    return settled;
-  }
+  const int fd = OpenExamined(atPath, &settled);
+  if (fd < 0) return settled;
   quint64 head = 0;
   quint64 tail = 0;
   const int fresh = sources->FreshFd();
