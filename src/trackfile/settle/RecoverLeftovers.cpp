@@ -225,12 +225,12 @@ struct Pass {
       LetFilesGo(entry, w, copies, &out.removed, &out.movedAside);
       return;
     }
-    // Found to be the user's by an earlier settling: left so, whatever became of a witness since; unless
-    // the track is found to need its files after all (an earlier run marked it so on no proof).
+    // Found to be the user's by an earlier settling: left so, whatever became of a witness since; unless a
+    // start finds that the track needs its files after all (an earlier run marked it so on no proof).
     std::optional<InPlaceWrite::Settled> again;
     if (w.found == kTheirs) {
-      again = SettleWrite(w);
-      if (again->verdict != Verdict::Changed && !(again->Done() && again->verdict != Verdict::LeftAlone)) {
+      if (!thisRun) again = SettleWrite(w);
+      if (!again || (again->verdict != Verdict::Changed && !(again->Done() && again->verdict != Verdict::LeftAlone))) {
         Keep(w);
         if (!Waiting(entry)) {
           out.leftAlone << w.track;

@@ -1181,3 +1181,26 @@ TEST_F(CutOffWriteTest, ATrackOfEveryKindIsMendedUnderWhatTheUserDidOrKeepsWhatC
     }
   }
 }
+
+// An entry an earlier run marked as the user's track on no proof (another song copied over it): a start
+// looks again and keeps what can mend it, told, instead of letting it go once the box is closed.
+TEST_F(CutOffWriteTest, AnEntryMarkedTheUsersOnNoProofKeepsWhatCanMendIt) {
+  const QByteArray old = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 256) + Noise(3000000, 3);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + Noise(3000000, 3);
+  CutWrite cut;
+  ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("marked"), old, grown, old.size() / 2, &cut));
+  trackfile::JournalRecord::InPlace marked = cut.write;
+  marked.found = trackfile::JournalRecord::kTheirs;
+  ASSERT_EQ(journal::Rewrite(cut.entry, marked), 0);
+  const QByteArray another = Id3Tag(3, {{"TIT2", Id3Text("Other")}}, 0) + Noise(2000000, 4);
+  WriteFile(cut.folder, QStringLiteral("song.mp3"), another);
+
+  const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+  EXPECT_TRUE(settled.leftAlone.isEmpty());
+  ASSERT_EQ(settled.damaged.size(), 1);
+  EXPECT_EQ(settled.damaged.at(0).why, trackfile::Leftovers::Damaged::Why::Changed);
+  trackfile::Told(settled);
+  EXPECT_TRUE(QFileInfo::exists(cut.write.undo) && QFileInfo::exists(cut.write.newVersion));
+  EXPECT_TRUE(ReadFile(cut.track) == another);
+  Clear(cut);
+}
