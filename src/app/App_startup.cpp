@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -133,6 +134,18 @@ QString DamagedText(const trackfile::Leftovers::Damaged& damaged) {
     case Why::Record:
       return QStringLiteral("次の曲への中断された書き込みの記録が壊れているため、修復できませんでした：") + modStr::NL +
              track + modStr::NL + QStringLiteral("壊れていた記録：") + Paths(damaged.files) + modStr::NL + kept;
+    case Why::Changed:
+      return QStringLiteral(
+                 "次の曲は、書き込みが中断された後に別の内容に変わっていましたが、その音声は書き込みの前の曲"
+                 "とも後の曲とも一致しません。中断された書き込みで壊れたままの可能性があるため、曲はそのまま"
+                 "にして、修復に使うファイルを残してあります：") +
+             modStr::NL + track + modStr::NL +
+             (damaged.newVersion.isEmpty() ? QString()
+                                           : QStringLiteral("歌詞を書き込んだ曲の全体（そのまま再生できます）：") +
+                                                 Paths({damaged.newVersion}) + modStr::NL) +
+             (damaged.undo.isEmpty()
+                  ? QString()
+                  : QStringLiteral("書き込みの前の曲の内容（書き込みを取り消すためのもの）：") + Paths({damaged.undo}));
   }
   return QString();
 }
@@ -179,16 +192,24 @@ void TellLeftovers(const trackfile::Leftovers& leftovers) {
     trackfile::Leftovers rest = leftovers;
     gone.fileSystem = leftovers.fileSystem;
     rest.damaged.clear();
+    // A track that holds another song now may be what the user wanted.
+    using Why = trackfile::Leftovers::Damaged::Why;
     for (const trackfile::Leftovers::Damaged& damaged : leftovers.damaged)
-      (damaged.why == trackfile::Leftovers::Damaged::Why::Missing && NotAtItsPath(damaged.track) ? gone : rest).damaged
+      ((damaged.why == Why::Missing && NotAtItsPath(damaged.track)) || damaged.why == Why::Changed ? gone : rest)
+              .damaged
           << damaged;
+    const bool changed = std::any_of(gone.damaged.cbegin(), gone.damaged.cend(),
+                                     [](const trackfile::Leftovers::Damaged& d) { return d.why == Why::Changed; });
     bool letGo = false;
     if (!gone.damaged.isEmpty()) {
       letGo = modMsg::ChoiceConfirmation(
           title,
           explanation + modStr::NL + modStr::NL +
-              QStringLiteral("曲を削除した場合は、修復に使うファイルを削除できます。曲を別の場所に移したときや、曲"
-                             "のあるディスクが接続されていないときは、残しておいてください。"),
+              (changed ? QStringLiteral("曲を別の曲に置き換えたり、曲を削除したりした場合は、修復に使うファイルを削除"
+                                        "できます。曲の音声が壊れているときや、曲を別の場所に移したときは、残してお"
+                                        "いてください。")
+                       : QStringLiteral("曲を削除した場合は、修復に使うファイルを削除できます。曲を別の場所に移したと"
+                                        "きや、曲のあるディスクが接続されていないときは、残しておいてください。")),
           QStringLiteral("修復用のファイルを削除"), QStringLiteral("残しておく"));
     } else {
       modMsg::SimpleNotification(title, explanation);

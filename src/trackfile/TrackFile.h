@@ -225,10 +225,12 @@ QString JournalFolder();
 
 // What settling the journal did, each track by its path.
 struct Leftovers {
-  QStringList removed;    // copies removed
-  QStringList finished;   // tracks whose cut-off write was finished
-  QStringList undone;     // tracks whose cut-off write was undone (only its old bytes were intact)
-  QStringList leftAlone;  // tracks changed since the cut (another file, another tag, other bytes): untouched
+  QStringList removed;   // copies removed
+  QStringList finished;  // tracks whose cut-off write was finished
+  QStringList undone;    // tracks whose cut-off write was undone (only its old bytes were intact)
+  // Tracks changed since the cut that hold a version's whole audio (another tag, the same song copied over):
+  // untouched, and what could mend them goes once the user is told.
+  QStringList leftAlone;
   // Tracks that may be half written and could not be mended now, with the files that can mend them; kept
   // for a later settling, and told once for each reason: a reason that holds now is told again.
   struct Damaged {
@@ -240,6 +242,8 @@ struct Leftovers {
                    // damaged or gone, or, a bare record, has no sums to tell damage from a change
       Damaged,     // found, but what could mend it was found damaged or gone (`files`)
       Record,      // the journal's record of the write is damaged (`files`), and its undo file cannot stand in
+      Changed,     // found, changed since the cut, but its audio is neither version's whole audio: the files
+                   // that hold them are kept until the user lets them go
     };
     QString track;
     QString undo;
@@ -271,9 +275,10 @@ Leftovers RecoverLeftovers(bool thisRun = false, std::optional<FileSystem> only 
 // The user has seen what `leftovers` says: its entries are marked told (for that reason), and the entries
 // of the tracks left alone dropped with their copies. On the file work of `leftovers.fileSystem`.
 void Told(const Leftovers& leftovers);
-// The user lets go of what could mend the tracks of `leftovers` that were not found (deleted, say): their
-// undo files and new versions are removed with their entries, unless a track has come back meanwhile;
-// then the rest is marked told. On the file work of `leftovers.fileSystem`.
+// The user lets go of what could mend the tracks of `leftovers` that were not found (deleted, say), or that
+// hold audio neither version's (another song put in their place): their undo files and new versions are
+// removed with their entries, unless a track has come back, or can be mended, meanwhile; then the rest is
+// marked told. On the file work of `leftovers.fileSystem`.
 void LetGo(const Leftovers& leftovers);
 // A write that went to its end into the file at the address, whose track could not be read back there:
 // each settling of the disk it lies on while the program runs looks at it again, and tells what it holds

@@ -900,25 +900,31 @@ TEST_F(StartupTest, TracksThatACutOffWriteLeftAreToldOnceAfterAStartUpThatShowsI
   EXPECT_TRUE(told.contains(QDir::toNativeSeparators(gone))) << told.toStdString();
   EXPECT_TRUE(told.contains(journal)) << told.toStdString();
   EXPECT_EQ(testsupport::audio::ReadFile(changed), QByteArray("what the user copied over it"));
-  // Marked once the box was shown: the track left alone is done with, its copies removed; the one not
-  // found kept, with its own.
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).size() == 1; }, 30000));
-  EXPECT_EQ(QDir(journal).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).size(), 2);
-  EXPECT_TRUE(testsupport::WaitUntil(
-      [&] {
-        return testsupport::audio::ReadFile(QDir(journal).filePath(InPlaceEntries(journal).value(0)))
-            .contains("told missing");
-      },
-      30000));
+  // What the user put over a track holds neither version's audio: nothing shows that the track does not
+  // need what can mend it, so the box says where that is and what it holds, and it stays.
+  EXPECT_TRUE(told.contains(U(u8"歌詞を書き込んだ曲の全体"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(U(u8"書き込みの前の曲の内容"))) << told.toStdString();
+  // Marked once the box was shown, each for its reason; everything kept.
+  const auto toldAs = [&](const QByteArray& key) {
+    for (const QString& entry : InPlaceEntries(journal))
+      if (testsupport::audio::ReadFile(QDir(journal).filePath(entry)).contains(QByteArray(QByteArray("told ") + key)))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return toldAs("missing") && toldAs("changed"); }, 30000));
+  EXPECT_EQ(InPlaceEntries(journal).size(), 2);
+  EXPECT_EQ(QDir(journal).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).size(), 4);
 
-  // Told once: the next start keeps the entry and says nothing.
+  // Told once: the next start keeps the entries and says nothing.
   ASSERT_NO_FATAL_FAILURE(StartSayingNothing());
-  EXPECT_EQ(InPlaceEntries(journal).size(), 1);
+  EXPECT_EQ(InPlaceEntries(journal).size(), 2);
+  EXPECT_EQ(testsupport::audio::ReadFile(changed), QByteArray("what the user copied over it"));
 }
 
-// A track deleted after its write was cut off, and one that nothing intact is left to mend: the box
-// names the second's damaged files, and lets the user remove what was kept for the first, which goes;
-// the second's stay, told once.
+// A track deleted after its write was cut off, one that nothing intact is left to mend, and one another
+// song was copied over: the box names the second's damaged files, says where what can mend the third is
+// and what it holds, and lets the user remove what was kept for the first and the third, which goes (the
+// song copied over stays as it is); the second's stay, told once.
 TEST_F(StartupTest, TheBoxOfADeletedTrackLetsItsLeftoversGoAndNamesTheFilesFoundDamaged) {
   WritePrefs();
   const QString journal = App::StateFolder + QStringLiteral("/journal");
@@ -928,7 +934,11 @@ TEST_F(StartupTest, TheBoxOfADeletedTrackLetsItsLeftoversGoAndNamesTheFilesFound
   const QString damaged = QDir(music).filePath(QStringLiteral("damaged.mp3"));
   const trackfile::JournalRecord::InPlace gone = CutOffWrite(journal, deleted, 'd');
   const trackfile::JournalRecord::InPlace hurt = CutOffWrite(journal, damaged, 'h');
-  ASSERT_FALSE(gone.undo.isEmpty() || hurt.undo.isEmpty());
+  // Another song copied over a third: it holds neither version's audio.
+  const QString replaced = QDir(music).filePath(QStringLiteral("replaced.mp3"));
+  const trackfile::JournalRecord::InPlace over = CutOffWrite(journal, replaced, 'r');
+  ASSERT_FALSE(gone.undo.isEmpty() || hurt.undo.isEmpty() || over.undo.isEmpty());
+  testsupport::audio::WriteFile(music, QStringLiteral("replaced.mp3"), "another song");
   ASSERT_TRUE(QFile::remove(deleted));
   // Neither the new bytes still to write nor the old ones to put back are intact anywhere.
   ASSERT_TRUE(QFile::remove(hurt.newVersion));
@@ -944,12 +954,20 @@ TEST_F(StartupTest, TheBoxOfADeletedTrackLetsItsLeftoversGoAndNamesTheFilesFound
   EXPECT_EQ(box.captions, (QStringList{U(u8"修復用のファイルを削除"), U(u8"残しておく")}));
   EXPECT_EQ(box.defaultCaption, U(u8"残しておく"));
   const QString told = box.Text();
-  for (const QString& named : {deleted, gone.undo, gone.newVersion, damaged, hurt.undo, hurt.newVersion})
+  for (const QString& named :
+       {deleted, gone.undo, gone.newVersion, damaged, hurt.undo, hurt.newVersion, replaced, over.undo, over.newVersion})
     EXPECT_TRUE(told.contains(QDir::toNativeSeparators(named))) << named.toStdString() << told.toStdString();
   EXPECT_TRUE(told.contains(U(u8"修復に使うファイルが壊れているか見つからないため"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(U(u8"歌詞を書き込んだ曲の全体"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(U(u8"曲を別の曲に置き換えたり"))) << told.toStdString();
 
   EXPECT_TRUE(testsupport::WaitUntil(
-      [&] { return !QFileInfo::exists(gone.undo) && !QFileInfo::exists(gone.newVersion); }, 30000));
+      [&] {
+        return !QFileInfo::exists(gone.undo) && !QFileInfo::exists(gone.newVersion) && !QFileInfo::exists(over.undo) &&
+               !QFileInfo::exists(over.newVersion);
+      },
+      30000));
+  EXPECT_EQ(testsupport::audio::ReadFile(replaced), QByteArray("another song"));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return InPlaceEntries(journal).size() == 1; }, 30000));
   EXPECT_TRUE(QFileInfo::exists(hurt.undo));
   EXPECT_TRUE(testsupport::audio::ReadFile(damaged) == mixed);

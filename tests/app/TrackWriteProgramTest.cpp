@@ -68,11 +68,12 @@ class TrackWriteProgramTest : public ProgramTest {
   }
   // The song as music/Night.mp3 (or in `folder`) with a second hard link, "Night (linked).mp3": it is
   // written in place.
-  QString LinkedTrack(const QByteArray& song, QString music = QString()) {
+  QString LinkedTrack(const QByteArray& song, QString music = QString(),
+                      const QString& suffix = QStringLiteral("mp3")) {
     if (music.isEmpty()) music = home_.filePath(QStringLiteral("music"));
     EXPECT_TRUE(QDir().mkpath(music));
-    const QString track = audio::WriteFile(music, QStringLiteral("Night.mp3"), song);
-    const QString link = QDir(music).filePath(QStringLiteral("Night (linked).mp3"));
+    const QString track = audio::WriteFile(music, QStringLiteral("Night.") + suffix, song);
+    const QString link = QDir(music).filePath(QStringLiteral("Night (linked).") + suffix);
     QFile::remove(link);
     EXPECT_EQ(::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()), 0);
     return track;
@@ -94,6 +95,11 @@ class TrackWriteProgramTest : public ProgramTest {
     }
     ASSERT_TRUE(InPlaceRecorded());
   }
+  // The song `old` as music/Night.`suffix` with a second link (in `track`), the download written into it in
+  // place, and the program killed once the write has begun to move its audio (ffmpeg finds it damaged): a
+  // write that ended first, or had not moved it, is cut again.
+  void CutWhileMovingTheAudio(testsupport::FakeMprisPlayer& player, const QByteArray& old, const QString& suffix,
+                              QString* track);
   // The next start settles all that the killed run left.
   void StartAndSettle() {
     Start(program_);
@@ -373,6 +379,35 @@ std::optional<QString> Mutagen(const QString& path, const QString& lines) {
   return run.out;
 }
 
+void TrackWriteProgramTest::CutWhileMovingTheAudio(testsupport::FakeMprisPlayer& player, const QByteArray& old,
+                                                   const QString& suffix, QString* track) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
+      QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
+    *track = LinkedTrack(old, QString(), suffix);
+    for (const QString& name : Copies(QFileInfo(*track).path()))
+      QFile::remove(QDir(QFileInfo(*track).path()).filePath(name));
+    StartAndPlay(player, *track);
+    QueueThePage();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
+    // A quarter into the audio, read as fast as it can be until the write has been there.
+    const int fd = ::open(QFile::encodeName(*track).constData(), O_RDONLY | O_CLOEXEC);
+    const qint64 at = old.size() / 4;
+    char now[16] = {};
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000 && ::pread(fd, now, sizeof now, at) == qint64(sizeof now) &&
+           std::memcmp(now, old.constData() + at, sizeof now) == 0) {
+    }
+    ::close(fd);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
+    ASSERT_TRUE(program_.waitForFinished(60000));
+    if (InPlaceRecorded() && !DecodeErrors(*track).isEmpty()) break;
+  }
+  ASSERT_TRUE(InPlaceRecorded());
+  ASSERT_FALSE(DecodeErrors(*track).isEmpty()) << "the audio half moved";
+}
+
 // A write in place killed once it had begun to move the audio of a track with a second link (ffmpeg finds
 // the audio damaged), then, before the next start, the track's title changed where it is by a tag editor,
 // or a rating frame added by a player that keeps ratings in the file (both through mutagen). The next start
@@ -411,32 +446,7 @@ TEST_F(TrackWriteProgramTest, ATagChangedOverAHalfMovedTrackStaysAndTheAudioIsMe
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     QString track;
-    // Killed once the audio has begun to move: a write that ended first, or had not moved it, is cut again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
-        QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
-      track = LinkedTrack(old);
-      for (const QString& name : Copies(QFileInfo(track).path()))
-        QFile::remove(QDir(QFileInfo(track).path()).filePath(name));
-      StartAndPlay(player, track);
-      QueueThePage();
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
-      // A quarter into the audio, read as fast as it can be until the write has been there.
-      const int fd = ::open(QFile::encodeName(track).constData(), O_RDONLY | O_CLOEXEC);
-      const qint64 at = old.size() / 4;
-      char now[16] = {};
-      QElapsedTimer waited;
-      waited.start();
-      while (waited.elapsed() < 60000 && ::pread(fd, now, sizeof now, at) == qint64(sizeof now) &&
-             std::memcmp(now, old.constData() + at, sizeof now) == 0) {
-      }
-      ::close(fd);
-      ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
-      ASSERT_TRUE(program_.waitForFinished(60000));
-      if (InPlaceRecorded() && !DecodeErrors(track).isEmpty()) break;
-    }
-    ASSERT_TRUE(InPlaceRecorded());
-    ASSERT_FALSE(DecodeErrors(track).isEmpty()) << "the audio half moved";
+    ASSERT_NO_FATAL_FAILURE(CutWhileMovingTheAudio(player, old, QStringLiteral("mp3"), &track));
     ASSERT_TRUE(Mutagen(track, QLatin1String(row.change))) << "mutagen could not change the track";
     const QByteArray users = audio::ReadFile(track);
 
@@ -459,6 +469,159 @@ TEST_F(TrackWriteProgramTest, ATagChangedOverAHalfMovedTrackStaysAndTheAudioIsMe
         QDir(home_.filePath(kJournal)).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden).isEmpty());
     Stop();
   }
+}
+
+// A write in place killed once it had begun to move the audio of a track with a second link, then, before
+// the next start, what the user did to it: another song's MPEG frames appended (`cat b.mp3 >> a.mp3`), a
+// Lyrics3v2 block and an ID3v1 tag appended, as old taggers add them, 4 KB of zeros appended; or both its
+// links moved into another folder and another song copied to its path, the folder beside the music or far
+// out of reach. The next start mends the cut's audio before what the user appended, which stays after it
+// byte for byte; finds a moved track by its inode and mends it there, leaving the song at its path alone;
+// and, where the moved track cannot be found, keeps the undo file and the new version (the song at the
+// path holds neither version's audio), leaving every file as it is.
+TEST_F(TrackWriteProgramTest, AHalfMovedTrackTheUserAppendedToOrMovedIsMendedOrKeepsWhatCanMendIt) {
+  const QByteArray encoded = EncodedMpeg(home_.path(), 8);  // 38 MB
+  if (encoded.isEmpty()) GTEST_SKIP() << "no ffmpeg with its MP3 encoder here";
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) + encoded;
+  const QByteArray other = EncodedMpeg(home_.path(), 1).left(2 << 20);  // another song's frames
+  const QString music = home_.filePath(QStringLiteral("music"));
+  enum class Act { Append, MoveBeside, MoveAway };
+  const struct {
+    const char* name;
+    Act act;
+    QByteArray appended;
+  } rows[] = {
+      {"another song's frames appended", Act::Append, other},
+      {"a Lyrics3v2 block and an ID3v1 tag appended", Act::Append,
+       "LYRICSBEGININD0000210LYR00010words here000039LYRICS200" +
+           audio::Id3v1(QStringLiteral("Old"), QStringLiteral("Tagger"))},
+      {"4 KB of zeros appended", Act::Append, QByteArray(4096, '\0')},
+      {"both links moved beside, another song at its path", Act::MoveBeside, QByteArray()},
+      {"both links moved out of reach, another song at its path", Act::MoveAway, QByteArray()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QString track;
+    ASSERT_NO_FATAL_FAILURE(CutWhileMovingTheAudio(player, old, QStringLiteral("mp3"), &track));
+    const QString link = QDir(music).filePath(QStringLiteral("Night (linked).mp3"));
+    QString now = track;
+    if (row.act == Act::Append) {
+      QFile file(track);
+      ASSERT_TRUE(file.open(QIODevice::Append));
+      ASSERT_EQ(file.write(row.appended), row.appended.size());
+    } else {
+      const QString to = home_.filePath(row.act == Act::MoveBeside ? QStringLiteral("moved")
+                                                                   : QStringLiteral("far/out/of/reach/moved"));
+      QDir(to).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(to));
+      now = QDir(to).filePath(QStringLiteral("Night.mp3"));
+      ASSERT_TRUE(QFile::rename(track, now));
+      ASSERT_TRUE(QFile::rename(link, QDir(to).filePath(QStringLiteral("Night (linked).mp3"))));
+      audio::WriteFile(music, QStringLiteral("Night.mp3"), other);
+    }
+    const QByteArray cut = audio::ReadFile(now);
+    const QStringList kept = JournalFiles();
+
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    if (row.act == Act::MoveAway) {
+      // Kept, whatever the box's answer: nothing shows that the track needs them no more.
+      QTest::qWait(5000);
+      Stop();
+      EXPECT_EQ(JournalFiles(), kept);
+      EXPECT_TRUE(audio::ReadFile(now) == cut);
+      EXPECT_TRUE(audio::ReadFile(track) == other);
+      EXPECT_FALSE(DecodeErrors(now).isEmpty());
+    } else {
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 180000))
+          << JournalEntries().join(u' ').toStdString();
+      Stop();
+      const QByteArray mended = audio::ReadFile(now);
+      const qint64 end = mended.size() - row.appended.size();
+      EXPECT_TRUE(mended.mid(end) == row.appended);
+      const QString written = audio::WriteFile(home_.path(), QStringLiteral("written.mp3"), mended.left(end));
+      EXPECT_TRUE(WholeWithTheLyrics(written, old));
+      EXPECT_EQ(DecodeErrors(written), QString());
+      if (row.act == Act::MoveBeside) {
+        EXPECT_TRUE(audio::ReadFile(track) == other);
+        struct stat a {};
+        struct stat b {};
+        ASSERT_EQ(::stat(QFile::encodeName(now).constData(), &a), 0);
+        ASSERT_EQ(
+            ::stat(QFile::encodeName(QFileInfo(now).path() + QStringLiteral("/Night (linked).mp3")).constData(), &b),
+            0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+      }
+      EXPECT_TRUE(JournalFiles().isEmpty()) << JournalFiles().join(u' ').toStdString();
+    }
+    // A row's leftovers are not the next row's.
+    for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
+      QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
+    for (const QString& name : Copies(music)) QFile::remove(QDir(music).filePath(name));
+    QDir(home_.filePath(QStringLiteral("moved"))).removeRecursively();
+    QDir(home_.filePath(QStringLiteral("far"))).removeRecursively();
+  }
+}
+
+// An Ogg Vorbis track with a second link, its write in place killed once it had begun to move the audio
+// (ffmpeg finds it damaged), then its title changed with mutagen: mutagen lays the header pages out anew
+// and renumbers every page after them, up to where the cut broke the stream, where it stops with an error,
+// leaving the title changed and the pages before that renumbered. The next start cannot tell those pages
+// for the cut's (their numbers and sums are neither version's) and, with them, the track for whole: it
+// leaves the track as mutagen left it and keeps the undo file and the new version, which is whole (ffmpeg
+// decodes it without an error), at this start and the next.
+TEST_F(TrackWriteProgramTest, AnOggTitleChangedOverAHalfMovedTrackKeepsWhatCanMendIt) {
+  if (!Mutagen(QString(), QStringLiteral("import mutagen"))) GTEST_SKIP() << "no mutagen for /usr/bin/python3 here";
+  const QString made = home_.filePath(QStringLiteral("encoded.ogg"));
+  const apptest::Result encoded =
+      apptest::RunToEnd(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                         QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("aevalsrc=sin(2*PI*(220+40*sin(t))*t)+0.3*sin(2*PI*3000*t*t/60):s=44100:d=900"),
+                         QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"),
+                         QStringLiteral("10"), QStringLiteral("-metadata"), QStringLiteral("title=Night"), made},
+                        QProcessEnvironment::systemEnvironment());
+  if (encoded.exitCode != 0) GTEST_SKIP() << "no ffmpeg with its Vorbis encoder here";
+  const QByteArray old = audio::ReadFile(made);
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  QString track;
+  ASSERT_NO_FATAL_FAILURE(CutWhileMovingTheAudio(player, old, QStringLiteral("ogg"), &track));
+  const QByteArray cut = audio::ReadFile(track);
+  // Its error is what a user sees of it: the title is changed all the same.
+  Mutagen(track, QStringLiteral("import sys\nfrom mutagen.oggvorbis import OggVorbis\n"
+                                "f = OggVorbis(sys.argv[1])\nf['title'] = ['Nocturne']\nf.save()"));
+  const QByteArray users = audio::ReadFile(track);
+  ASSERT_FALSE(users == cut) << "mutagen left the track as it was";
+  EXPECT_EQ(Mutagen(track, QStringLiteral("import sys\nfrom mutagen.oggvorbis import OggVorbis\n"
+                                          "print(OggVorbis(sys.argv[1])['title'][0])"))
+                .value_or(QString())
+                .trimmed(),
+            QStringLiteral("Nocturne"));
+  const QStringList kept = JournalFiles();
+  ASSERT_FALSE(kept.filter(QStringLiteral(".undo")).isEmpty()) << kept.join(u' ').toStdString();
+
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    Start(program_);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+    // What can mend it is looked at, kept and told; nothing the user has makes it go.
+    QTest::qWait(5000);
+    Stop();
+    EXPECT_EQ(JournalFiles(), kept);
+    EXPECT_TRUE(audio::ReadFile(track) == users);
+  }
+  // The new version, whole, with the lyrics.
+  int versions = 0;
+  for (const QString& folder : {home_.filePath(kJournal), QFileInfo(track).path()})
+    for (const QString& name : QDir(folder).entryList({QStringLiteral(".quavero-*.ogg")}, QDir::Files | QDir::Hidden)) {
+      ++versions;
+      EXPECT_EQ(DecodeErrors(QDir(folder).filePath(name)), QString());
+      EXPECT_TRUE(HoldsTheLyrics(QDir(folder).filePath(name)));
+    }
+  EXPECT_EQ(versions, 1);
 }
 
 // Changes one byte of a file where it is.

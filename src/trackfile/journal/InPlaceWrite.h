@@ -69,6 +69,8 @@ struct Settled {
     Unsearched,  // not found among the files of its folder looked at; the folder holds more than were
     Unsure,      // found, but whether it was changed since cannot be told (`damaged`: what would tell)
     Damaged,     // found, but nothing intact is left that can mend it
+    Changed,     // found, changed since the cut, its audio neither version's whole audio: kept, as it may be
+                 // the cut's under what the user did
   };
   Verdict verdict = Verdict::Missing;
   QString track;        // where the track is, or was recorded

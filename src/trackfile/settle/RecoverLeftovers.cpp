@@ -47,8 +47,13 @@
 // where intact bytes of both versions say it is neither, and where one is damaged or gone, it cannot be
 // told. The track, known by these bytes at its recorded path or in its folder, whatever its device and
 // inode now, shorter than both versions too (a file system that lost its data), is finished from
-// whichever intact file holds each piece, or undone where only the old bytes are intact; anything else
-// (another file copied over it, a tag editor's change) is the user's: left exactly as it is. An entry
+// whichever intact file holds each piece, or undone where only the old bytes are intact; the cut's bytes
+// under the user's tags or before what the user added at the end are mended under them; anything else
+// (another file copied over it, a tag editor's change) is the user's: left exactly as it is. Its undo file
+// and new version go only on proof that no track needs them: the track holds a version's whole audio, or
+// the user chose to let them go in a box that says what they hold; a track whose audio is neither
+// version's (another song in its place, bytes the settling cannot place) keeps them, and the user is told
+// where they are (Damaged::Why::Changed). A track moved elsewhere is looked for by its inode. An entry
 // whose own sum fails is trusted in nothing: the record its undo file ends with stands in for it, and
 // an undo file whose entry was lost settles by that record. A track that cannot be found (moved
 // elsewhere, deleted, its disk not there, not among as many files of its folder as are looked at), that
@@ -108,6 +113,7 @@ QString KeyOf(Damaged::Why why) {
     case Damaged::Why::Unsure: return QStringLiteral("unsure");
     case Damaged::Why::Damaged: return QStringLiteral("damaged");
     case Damaged::Why::Record: return QStringLiteral("record");
+    case Damaged::Why::Changed: return QStringLiteral("changed");
   }
   return QString();
 }
@@ -128,6 +134,7 @@ Damaged::Why WhyOf(Verdict verdict) {
     case Verdict::Unsearched: return Damaged::Why::Unsearched;
     case Verdict::Unsure: return Damaged::Why::Unsure;
     case Verdict::Damaged: return Damaged::Why::Damaged;
+    case Verdict::Changed: return Damaged::Why::Changed;
     default: return Damaged::Why::Missing;
   }
 }
@@ -218,23 +225,30 @@ struct Pass {
       LetFilesGo(entry, w, copies, &out.removed, &out.movedAside);
       return;
     }
-    // Found to be the user's by an earlier settling: left so, whatever became of a witness since.
+    // Found to be the user's by an earlier settling: left so, whatever became of a witness since; unless a
+    // start finds that the track needs its files after all (an earlier run marked it so on no proof).
+    std::optional<InPlaceWrite::Settled> again;
     if (w.found == kTheirs) {
-      Keep(w);
-      if (!Waiting(entry)) {
-        out.leftAlone << w.track;
-        out.leftAloneEntries << entry;
+      if (!thisRun) again = SettleWrite(w);
+      if (!again || (again->verdict != Verdict::Changed && !(again->Done() && again->verdict != Verdict::LeftAlone))) {
+        Keep(w);
+        if (!Waiting(entry)) {
+          out.leftAlone << w.track;
+          out.leftAloneEntries << entry;
+        }
+        return;
       }
-      return;
+      w.found.clear();
+      if (!entry.isEmpty()) CopyJournal::Rewrite(entry, w);
     }
-    // A track found but that nothing intact can mend is looked at again at the next start, not each time
-    // a disk comes or goes.
-    if (thisRun && w.told == KeyOf(Damaged::Why::Damaged)) {
+    // A track found but that nothing intact can mend, or that holds audio neither version's, is looked at
+    // again at the next start, not each time a disk comes or goes.
+    if (thisRun && (w.told == KeyOf(Damaged::Why::Damaged) || w.told == KeyOf(Damaged::Why::Changed))) {
       Keep(w);
       ++out.keptForLater;
       return;
     }
-    const InPlaceWrite::Settled settled = SettleWrite(w);
+    const InPlaceWrite::Settled settled = again ? *again : SettleWrite(w);
     if (settled.Done() && settled.verdict != Verdict::LeftAlone) {
       if (settled.verdict == Verdict::Finished) out.finished << settled.track;
       if (settled.verdict == Verdict::Undone) out.undone << settled.track;
@@ -245,7 +259,7 @@ struct Pass {
     if (entry.isEmpty() && CopyJournal::RecordInPlace(w, &entry) != 0) entry.clear();
     Keep(w);
     if (settled.verdict == Verdict::LeftAlone) {
-      // What this settling found holds for the next ones.
+      // What this settling found holds for the next ones: the track holds a version's whole audio.
       w.found = kTheirs;
       if (!entry.isEmpty()) CopyJournal::Rewrite(entry, w);
       if (Waiting(entry)) return;
@@ -373,15 +387,15 @@ void LetGo(const Leftovers& leftovers) {
   rest.damaged.clear();
   for (const Damaged& d : leftovers.damaged) {
     const std::optional<CopyJournal::Entry> entry = CopyJournal::ReadEntry(d.entry);
-    if (d.why != Damaged::Why::Missing || !entry || !entry->inPlace) {
+    if ((d.why != Damaged::Why::Missing && d.why != Damaged::Why::Changed) || !entry || !entry->inPlace) {
       rest.damaged << d;
       continue;
     }
-    // A track that came back meanwhile is settled as usual, and kept where it cannot be now; else what
-    // could mend it goes.
+    // A track that came back meanwhile, or that can be mended now, is settled as usual, and kept where it
+    // cannot be now; else what could mend it goes, as the user chose.
     const InPlace& w = *entry->inPlace;
     const InPlaceWrite::Settled settled = SettleWrite(w);
-    if (settled.verdict != Verdict::Missing && !(settled.Done() && settled.verdict != Verdict::LeftAlone)) {
+    if (settled.verdict != Verdict::Missing && settled.verdict != Verdict::Changed && !settled.Done()) {
       rest.damaged << d;
       continue;
     }

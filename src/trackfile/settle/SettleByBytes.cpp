@@ -19,6 +19,7 @@
 
 #include "trackfile/journal/FileBytes.h"
 #include "trackfile/settle/ExaminedFiles.h"
+#include "trackfile/settle/UnderTheirTag.h"
 
 namespace trackfile::SettleByBytes {
 
@@ -288,7 +289,9 @@ InPlaceWrite::Settled Settle(const InPlace& w) {
       settled.error = error;
     }
   } else if (state == State::Other) {
-    settled.verdict = Verdict::LeftAlone;
+    // The user's only where it holds a version's whole audio; else what can mend it stays.
+    settled.verdict = fresh >= 0 && UnderTheirTag::HoldsWholeAudio(track.fd, fresh, w.newVersion) ? Verdict::LeftAlone
+                                                                                                  : Verdict::Changed;
   } else if (state == State::Unknown) {
     settled.verdict = Verdict::Unsure;
     settled.damaged = missing();

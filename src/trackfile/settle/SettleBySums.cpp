@@ -17,6 +17,7 @@
 #include "trackfile/journal/JournalText.h"
 #include "trackfile/journal/PieceSums.h"
 #include "trackfile/settle/ExaminedFiles.h"
+#include "trackfile/settle/MendInPlace.h"
 #include "trackfile/settle/UnderTheirTag.h"
 
 namespace trackfile::SettleBySums {
@@ -246,11 +247,13 @@ Fits Compare(const QByteArray& here, qint64 k, const Grid& g, Sources* sources) 
   return untold ? Fits::CannotTell : Fits::Yes;
 }
 
-int Examine(int track, const InPlace& w, Sources* sources, Examined* out) {
+// What the track holds, its first `limit` bytes alone where it is given (what follows them the user's).
+int Examine(int track, const InPlace& w, Sources* sources, Examined* out, qint64 limit = -1) {
   const Grid g{w};
   *out = Examined();
-  const qint64 size = FileBytes::SizeOf(track);
+  qint64 size = FileBytes::SizeOf(track);
   if (size < 0) return errno;
+  if (limit >= 0) size = std::min(size, limit);
   out->size = size;
   out->state = State::Other;
   // The write never makes a track longer than both versions; a file system that loses data may make it
@@ -414,6 +417,57 @@ struct Found {
   bool untold = false;   // a file it looked at may be the track: what would tell is damaged or gone
 };
 
+// A track moved out of its folder (into another folder of the library, both its links with it) is looked
+// for by the inode the record holds, in the folders beside its own and below them on the same disk, this
+// far at most; what it holds decides, as anywhere.
+constexpr int kNamesAround = 20000;
+constexpr int kDepthAround = 3;
+
+Candidate Moved(Search* search, const QString& folder) {
+  const QString root = QFileInfo(folder).path();
+  struct stat top {};
+  if (::stat(QFile::encodeName(root).constData(), &top) != 0) return {};
+  QList<std::pair<QString, int>> folders{{root, 0}};
+  int names = 0;
+  while (!folders.isEmpty() && names < kNamesAround) {
+    const auto [path, depth] = folders.takeFirst();
+    const int dir = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (dir < 0) continue;
+    const int listed = ::dup(dir);
+    DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!d && listed >= 0) ::close(listed);
+    QList<QByteArray> same;
+    while (d && ++names < kNamesAround) {
+      const dirent* e = ::readdir(d);
+      if (!e) break;
+      const QByteArray name(e->d_name);
+      if (name == "." || name == ".." || name.startsWith(".quavero-")) continue;
+      const QString child = QDir(path).filePath(QFile::decodeName(name));
+      if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        if (depth < kDepthAround && ::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_dev == top.st_dev)
+          folders.append({child, depth + 1});
+      }
+      if (quint64(e->d_ino) == search->w.trackInode) same << name;
+    }
+    if (d) ::closedir(d);
+    for (const QByteArray& name : same) {
+      struct stat st {};
+      if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+          st.st_dev != top.st_dev || quint64(st.st_ino) != search->w.trackInode)
+        continue;
+      Candidate c = Consider(search, dir, name, QDir(path).filePath(QFile::decodeName(name)), st);
+      if (c.rank == 3) {
+        ::close(dir);
+        return c;
+      }
+    }
+    ::close(dir);
+  }
+  return {};
+}
+
 // The track, known by the bytes the write left: the file at the recorded path, else one in the recorded
 // folder (renamed by a library, say), of a fitting size and this write's bytes. A file of the recorded
 // inode (a rename keeps it) is looked at first, then those nearest in time to the write.
@@ -481,6 +535,10 @@ Found FindTrack(const InPlace& w, Sources* sources) {
   }
   found.stopped = found.stopped || search.stopped;
   ::close(dir);
+  if (found.best.rank < 3) {
+    Candidate moved = Moved(&search, folder);
+    if (moved.rank > found.best.rank) found.best = moved;
+  }
   return found;
 }
 
@@ -496,19 +554,124 @@ int ForWriting(const Candidate& found) {
   return -1;
 }
 
+// The file found, opened read only when it is still the very file examined; -1 with `settled` Unwritable
+// when not.
+int OpenExamined(const Candidate& found, InPlaceWrite::Settled* settled) {
+  const int fd = CopyJournal::OpenRegular(found.path, O_RDONLY);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && ExaminedFiles::StampOf(st) == found.stamp) return fd;
+  settled->verdict = Verdict::Unwritable;
+  settled->error = fd < 0 ? errno : ESTALE;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// Whether the track's first `end` bytes are the new version's (Examined for as many of them at least);
+// nothing where the new bytes to tell by are not intact.
+std::optional<bool> NewUpTo(int track, const InPlace& w, Sources* sources, const Examined& e, qint64 end) {
+  const Grid g{w};
+  if (end <= w.prefix) return true;
+  QByteArray fresh;
+  QByteArray here;
+  for (qint64 k = 0; k < g.Count() && g.At(k) < end; ++k) {
+    const qint64 n = std::min(end - g.At(k), g.NewLength(k));
+    if (k < e.newHeld.size() && e.newHeld.at(k) && n == g.NewLength(k)) continue;
+    if (n <= 0) return false;
+    if (!sources->New(k, &fresh)) return std::nullopt;
+    if (!ReadRuns(track, {{g.At(k), n}}, &here)) return std::nullopt;
+    if (here != fresh.left(n)) return false;
+  }
+  return true;
+}
+
+// The track at its path longer than the cut could leave it: the cut's bytes, then what the user added
+// after them (another song's frames, a Lyrics3v2 block and an ID3v1 tag, zeros). A cut leaves the track at
+// the old version's size until the write has written past it, and at the new one's once it has written it
+// all; what follows is the user's, and stays after the mended track. Where the bytes show neither, nothing
+// (the track is judged on its tags); where they cannot tell how far the cut's bytes go (a growing track
+// written just past the old size, or the user's bytes just what the new version has there), Changed.
+std::optional<InPlaceWrite::Settled> Appended(const InPlace& w, Sources* sources, const Candidate& atPath) {
+  InPlaceWrite::Settled settled;
+  settled.track = atPath.path;
+  const int fd = OpenExamined(atPath, &settled);
+  if (fd < 0) return settled;
+  const qint64 size = FileBytes::SizeOf(fd);
+  std::optional<InPlaceWrite::Settled> result;
+  for (const qint64 cutEnd : {w.oldSize, w.newSize}) {
+    if (cutEnd >= size) continue;
+    Examined e;
+    if (const int error = Examine(fd, w, sources, &e, cutEnd)) {
+      settled.verdict = Verdict::Unwritable;
+      settled.error = error;
+      result = settled;
+      break;
+    }
+    if (e.state == State::Other || (cutEnd != w.oldSize && e.state != State::New)) continue;
+    result.reset();
+    if (e.state == State::Unknown) {
+      settled.verdict = Verdict::Unsure;
+      settled.damaged = e.failed;
+      result = settled;
+      break;
+    }
+    // Written up to the old size and on into what the user added: where that is cannot be told, unless
+    // the whole new version is there (the next size).
+    if (cutEnd == w.oldSize && w.newSize > w.oldSize) {
+      const std::optional<bool> on = NewUpTo(fd, w, sources, e, cutEnd + 1);
+      if (!on || *on) {
+        settled.verdict = on ? Verdict::Changed : Verdict::Unsure;
+        settled.damaged = on ? QStringList() : sources->Failed();
+        result = settled;
+        continue;
+      }
+    }
+    if (e.state == State::New || e.state == State::Old) {
+      // A version whole, and the user's bytes after it: nothing the cut left to mend.
+      settled.verdict = e.state == State::New ? Verdict::Finished : Verdict::Whole;
+      result = settled;
+      break;
+    }
+    bool forward = true;
+    bool nothing = false;  // no intact source for either version
+    InPlaceWrite::Settled mended = MendInPlace::Write(w, atPath.path, fd, [&](int copy) {
+      int error = FileBytes::CopyRange(fd, 0, cutEnd, copy, 0, false);
+      if (error) return error;
+      error = Bring(copy, w, sources, e, true);
+      if (error == ENOENT) {
+        forward = false;
+        error = Bring(copy, w, sources, e, false);
+      }
+      if (error == ENOENT) nothing = true;
+      if (error) return error;
+      const qint64 end = forward ? w.newSize : w.oldSize;
+      error = FileBytes::CopyRange(fd, cutEnd, size - cutEnd, copy, end, false);
+      Examined after;
+      if (!error) error = Examine(copy, w, sources, &after, end);
+      bool same = false;
+      if (!error) error = FileBytes::SameBytes(copy, end, fd, cutEnd, size - cutEnd, &same);
+      if (!error && (!same || after.state != (forward ? State::New : State::Old))) error = EIO;
+      return error;
+    });
+    if (nothing) {
+      mended.verdict = Verdict::Damaged;
+      mended.damaged = sources->Failed();
+    } else if (mended.verdict == Verdict::Finished && !forward) {
+      mended.verdict = Verdict::Undone;
+    }
+    result = mended;
+    break;
+  }
+  ::close(fd);
+  return result;
+}
+
 // The file at the recorded path holds bytes the cut never left: judged on what the user can change, its
 // tags (UnderTheirTag), when it is still the file examined.
 InPlaceWrite::Settled TheirsOrDamaged(const InPlace& w, Sources* sources, const Candidate& atPath) {
   InPlaceWrite::Settled settled;
   settled.track = w.track;
-  const int fd = CopyJournal::OpenRegular(atPath.path, O_RDONLY);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || ExaminedFiles::StampOf(st) != atPath.stamp) {
-    settled.verdict = Verdict::Unwritable;
-    settled.error = fd < 0 ? errno : ESTALE;
-    if (fd >= 0) ::close(fd);
-    return settled;
-  }
+  const int fd = OpenExamined(atPath, &settled);
+  if (fd < 0) return settled;
   quint64 head = 0;
   quint64 tail = 0;
   const int fresh = sources->FreshFd();
@@ -540,8 +703,10 @@ InPlaceWrite::Settled Settle(const InPlace& w) {
       settled.verdict = Verdict::Unsure;
       settled.damaged = sources.Failed();
     } else if (found.atPath.examined.state == State::Other && !found.atPath.error) {
-      // Something else at the recorded path: the user's, unless only its tags are.
-      settled = TheirsOrDamaged(w, &sources, found.atPath);
+      // Something else at the recorded path: the user's, unless only what the user added at its end, or
+      // its tags, are.
+      const std::optional<InPlaceWrite::Settled> appended = Appended(w, &sources, found.atPath);
+      settled = appended ? *appended : TheirsOrDamaged(w, &sources, found.atPath);
     } else if (found.atPath.error && found.atPath.error != ENOENT) {
       settled.verdict = Verdict::Unwritable;
       settled.error = found.atPath.error;

@@ -14,6 +14,7 @@
 #include "trackfile/TrackFile.h"
 #include "trackfile/journal/FileBytes.h"
 #include "trackfile/settle/ExaminedFiles.h"
+#include "trackfile/settle/MendInPlace.h"
 #include "trackfile/tags/AudioFileStart.h"
 #include "trackfile/tags/AudioPayload.h"
 
@@ -64,105 +65,75 @@ Mix CutsBytes(int track, AudioRange here, qint64 from, int fresh, const InPlace&
 
 // The track written in place into its mended self: its tags before the audio as they are, the audio from
 // the new version, and its tags after it (the versions' where the cut left none), made and checked in a
-// recorded copy first. The write in place keeps its own record and undo file until the track is whole.
+// recorded copy first (MendInPlace).
 InPlaceWrite::Settled Mend(const InPlace& w, int track, int fresh, AudioKind kind, AudioRange here, AudioRange audio) {
-  InPlaceWrite::Settled settled;
-  settled.track = w.track;
-  settled.verdict = Verdict::Unwritable;
   const qint64 length = audio.end - audio.start;
   const qint64 size = FileBytes::SizeOf(track);
-  QString folder = JournalFolder();
-  if (folder.isEmpty()) folder = QFileInfo(w.newVersion).path();
-  const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    settled.error = errno;
-    return settled;
-  }
-  const QString suffix = QFileInfo(w.track).suffix();
-  int error = 0;
-  CopyJournal::Copy mended = CopyJournal::MakeCopy(dir, suffix.isEmpty() ? QString() : u'.' + suffix, &error);
-  if (!error) error = FileBytes::CopyRange(track, 0, here.start, mended.fd, 0, false);
-  if (!error) error = FileBytes::CopyRange(fresh, audio.start, length, mended.fd, here.start, false);
-  if (!error)
-    error = size > here.end
-                ? FileBytes::CopyRange(track, here.end, size - here.end, mended.fd, here.start + length, false)
-                : FileBytes::CopyRange(fresh, audio.end, w.newSize - audio.end, mended.fd, here.start + length, false);
-  if (!error) error = FileBytes::Sync(mended.fd);
+  return MendInPlace::Write(w, w.track, track, [&](int copy) {
+    int error = FileBytes::CopyRange(track, 0, here.start, copy, 0, false);
+    if (!error) error = FileBytes::CopyRange(fresh, audio.start, length, copy, here.start, false);
+    if (!error)
+      error = size > here.end
+                  ? FileBytes::CopyRange(track, here.end, size - here.end, copy, here.start + length, false)
+                  : FileBytes::CopyRange(fresh, audio.end, w.newSize - audio.end, copy, here.start + length, false);
+    bool same = false;
+    if (!error) error = FileBytes::SameBytes(copy, here.start, fresh, audio.start, length, &same);
+    if (!error && (!same || AudioBetweenTags(copy, kind) != AudioRange{here.start, here.start + length})) error = EIO;
+    return error;
+  });
+}
+
+// The kind the write's own bytes show, whatever the track's name says.
+AudioKind KindOf(const QString& newPath) {
+  return ReadAudioFileStart(newPath, AudioKind::None).kind;
+}
+
+bool SameAudio(int track, AudioRange here, int fresh, AudioRange audio) {
   bool same = false;
-  if (!error) error = FileBytes::SameBytes(mended.fd, here.start, fresh, audio.start, length, &same);
-  if (!error && (!same || AudioBetweenTags(mended.fd, kind) != AudioRange{here.start, here.start + length}))
-    error = EIO;
-  int rw = -1;
-  if (!error) {
-    // The very file examined, and unchanged since.
-    rw = CopyJournal::OpenRegular(w.track, O_RDWR);
-    struct stat was {};
-    struct stat now {};
-    if (rw < 0)
-      error = errno;
-    else if (::fstat(track, &was) != 0 || ::fstat(rw, &now) != 0 ||
-             ExaminedFiles::StampOf(was) != ExaminedFiles::StampOf(now))
-      error = ESTALE;
-  }
-  bool touched = false;
-  if (!error) {
-    const QString undoFolder = JournalFolder().isEmpty() ? folder : JournalFolder();
-    const InPlaceWrite::Outcome outcome = InPlaceWrite::Write(rw, w.track, mended.fd, mended.path, undoFolder);
-    error = outcome.error;
-    touched = outcome.touched;
-  }
-  if (rw >= 0) ::close(rw);
-  // A write in place left to the next settling needs its new version.
-  if (touched) {
-    ::close(mended.fd);
-    mended = {};
-  } else if (mended.fd >= 0) {
-    CopyJournal::RemoveCopy(dir, &mended);
-  }
-  ::close(dir);
-  settled.error = error;
-  if (!error) settled.verdict = Verdict::Finished;
-  return settled;
+  return here.end - here.start == audio.end - audio.start &&
+         FileBytes::SameBytes(track, here.start, fresh, audio.start, audio.end - audio.start, &same) == 0 && same;
 }
 
 }  // namespace
 
+bool HoldsWholeAudio(int track, int fresh, const QString& newPath) {
+  const AudioKind kind = KindOf(newPath);
+  const std::optional<AudioRange> audio = AudioBetweenTags(fresh, kind);
+  const std::optional<AudioRange> here = audio ? AudioBetweenTags(track, kind) : std::nullopt;
+  return here && SameAudio(track, *here, fresh, *audio);
+}
+
 InPlaceWrite::Settled Settle(const InPlace& w, int track, int fresh, const OldBytes& old) {
   InPlaceWrite::Settled settled;
   settled.track = w.track;
-  settled.verdict = Verdict::LeftAlone;
-  const AudioKind kind = KindOfName(w.track);
-  // A file not laid out as its kind holds nothing of the write's to look for.
-  const std::optional<AudioRange> here = AudioBetweenTags(track, kind);
-  if (!here) return settled;
+  // The user's change is no proof that the track is whole: only a version's whole audio is.
+  settled.verdict = Verdict::Changed;
   if (fresh < 0) {
     settled.verdict = Verdict::Unsure;
     settled.damaged = {w.newVersion};
     return settled;
   }
+  const AudioKind kind = KindOf(w.newVersion);
   const std::optional<AudioRange> audio = AudioBetweenTags(fresh, kind);
-  if (!audio) return settled;
+  // A file not laid out as its kind holds nothing of the write's to look for.
+  const std::optional<AudioRange> here = AudioBetweenTags(track, kind);
+  if (!audio || !here) return settled;
   const qint64 length = audio->end - audio->start;
-  bool same = false;
   // The user's tags over the write's whole audio.
-  if (here->end - here->start == length &&
-      FileBytes::SameBytes(track, here->start, fresh, audio->start, length, &same) == 0 && same)
+  if (SameAudio(track, *here, fresh, *audio)) {
+    settled.verdict = Verdict::LeftAlone;
     return settled;
-  // Both versions hold the audio, where they share their start or their end; anywhere else the write did
-  // not leave it as it was, and it is not looked for.
-  qint64 oldStart = 0;
-  if (audio->end <= w.prefix)
-    oldStart = audio->start;
-  else if (audio->start >= w.newSize - w.suffix)
-    oldStart = audio->start - (w.newSize - w.oldSize);
-  else
-    return settled;
+  }
+  // The audio lies where the new version has it, or, where the write moved it, where the old one had it;
+  // the bytes themselves tell which (CutsBytes).
+  const qint64 moved = audio->start - (w.newSize - w.oldSize);
+  const qint64 oldStart = audio->end <= w.prefix || moved < 0 ? audio->start : moved;
   // The tags the user's editor found ended where the new version's do, or, where the cut had not changed
   // their size yet, the old one's.
   bool untold = false;
   for (const qint64 from : {audio->start, oldStart}) {
     // A cut never leaves a track shorter than both versions: audio that ends sooner is not the cut's.
-    if (from + (here->end - here->start) < std::min(audio->end, oldStart + length)) continue;
+    if (from + (here->end - here->start) < std::min({audio->end, oldStart + length, w.oldSize})) continue;
     const Mix mix = CutsBytes(track, *here, from, fresh, w, old);
     if (mix == Mix::Cut) return Mend(w, track, fresh, kind, *here, *audio);
     untold = untold || mix == Mix::CannotTell;

@@ -404,11 +404,10 @@ std::optional<AudioRange> AudioBetweenTags(int fd, AudioKind kind) {
   Span audio;
   switch (kind) {
     case AudioKind::Mpeg: {
-      qint64 start = 0;
-      Span beforeTrailing;
-      if (!SkipId3v2(w, &start) || !ApeTaggedAudio(w, &beforeTrailing) || beforeTrailing.length < start)
-        return std::nullopt;
-      audio = {start, beforeTrailing.length - start};
+      // Before the APE tag, Lyrics3v2 block and ID3v1 tag it may end with.
+      MpegLayout layout;
+      if (!MpegAudio(w, &layout) || layout.audio.length < 0) return std::nullopt;
+      audio = layout.audio;
       break;
     }
     case AudioKind::Flac:
@@ -427,6 +426,27 @@ std::optional<AudioRange> AudioBetweenTags(int fd, AudioKind kind) {
       Span more;
       if (NextMediaData(w, &pos, &audio) != Step::Found || NextMediaData(w, &pos, &more) != Step::End)
         return std::nullopt;
+      break;
+    }
+    case AudioKind::Ogg:
+      if (!OggAudio(w, &audio)) return std::nullopt;
+      break;
+    case AudioKind::Wave:
+    case AudioKind::Aiff: {
+      // The samples' chunk: the chunks of tags around it may change and move it.
+      QList<QPair<QByteArray, Span>> chunks;
+      qint64 formEnd = 0;
+      QByteArray form;
+      if (!ChunkSpans(w, &chunks, &formEnd, &form)) return std::nullopt;
+      const QByteArray samples = kind == AudioKind::Wave ? QByteArray("data") : QByteArray("SSND");
+      qsizetype found = -1;
+      for (qsizetype i = 0; i < chunks.size(); ++i)
+        if (chunks[i].first == samples) {
+          if (found >= 0) return std::nullopt;
+          found = i;
+        }
+      if (found < 0) return std::nullopt;
+      audio = chunks[found].second;
       break;
     }
     default: return std::nullopt;

@@ -43,10 +43,11 @@ PayloadMatch CompareAudioPayload(int beforeFd, int afterFd, AudioKind kind, QStr
                                  SameEnd* sameEnd = nullptr, bool sum = false);
 
 // Where a file's audio lies between the tags a tag editor rewrites, as [start, end): after a leading ID3v2
-// tag, FLAC's metadata blocks, an ASF header object or the boxes before an MP4 file's one media data box;
-// before trailing APE and ID3v1 tags or the boxes after that media data box. Nothing for a file whose
-// layout cannot be followed, for an Ogg stream (a change of its tag may renumber every page after it) and
-// for another kind.
+// tag, FLAC's metadata blocks, an ASF header object, the pages of an Ogg stream's header packets or the
+// boxes before an MP4 file's one media data box; before trailing APE tags, Lyrics3v2 blocks and ID3v1 tags
+// or the boxes after that media data box; a WAV or AIFF file's one chunk of samples (its header, its
+// samples, its pad byte). Nothing for a file whose layout cannot be followed and for another kind. (A
+// change of an Ogg stream's tag may renumber every page after it: then its audio's bytes are not the same.)
 struct AudioRange {
   qint64 start = 0;
   qint64 end = 0;

@@ -66,6 +66,8 @@ class OggWalker {
   bool SawLastPage() const { return last_; }
   // Where the stream ends: what follows it starts here.
   qint64 End() const { return cut_ ? w_.Size() : pos_; }
+  // Where the page after the last one read starts.
+  qint64 NextPage() const { return pos_; }
   // The bytes stepped over between pages: how many, and what they hold.
   qint64 GapBytes() const { return gapBytes_; }
   QByteArray Gaps() { return gaps_.result(); }
@@ -323,6 +325,21 @@ Verdict CompareOgg(Window& before, Window& after) {
   const qint64 endBefore = b.walker.End(), endAfter = a.walker.End();
   return CompareSpans(before, {endBefore, before.Size() - endBefore}, after, {endAfter, after.Size() - endAfter},
                       QStringLiteral("what follows the Ogg stream"));
+}
+
+bool OggAudio(Window& w, Span* audio) {
+  OggHeaders headers;
+  if (!ScanOggHeaders(w, &headers)) return false;
+  OggWalker walker(w, false);
+  OggPiece piece;
+  while (walker.Next(&piece))
+    if (piece.ends && piece.packet == headers.count - 1) {
+      // The page that ends the last header packet has been read: the next one starts the audio.
+      const qint64 start = walker.NextPage();
+      *audio = {start, w.Size() - start};
+      return true;
+    }
+  return w.Fail(QStringLiteral("its Ogg stream ends within its header packets"));
 }
 
 }  // namespace payload

@@ -136,5 +136,8 @@ Verdict CompareSpans(Window& before, Span b, Window& after, Span a, const QStrin
 
 // An Ogg stream's packets compared (AudioPayloadOgg.cpp).
 Verdict CompareOgg(Window& before, Window& after);
+// Where the audio of the Ogg stream that starts the file lies: from the first page after the pages that
+// hold its header packets (which a tag editor lays out anew) to the end of the file.
+bool OggAudio(Window& w, Span* audio);
 
 }  // namespace trackfile::payload

@@ -17,6 +17,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <taglib/fileref.h>
+#include <taglib/tpropertymap.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -27,6 +29,7 @@
 #include <QUrl>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "support/AudioFixtures.h"
 #include "support/CutOffWrite.h"
@@ -39,6 +42,7 @@
 #include "trackfile/journal/FileBytes.h"
 #include "trackfile/journal/InPlaceWrite.h"
 #include "trackfile/journal/ReplaceTrack.h"
+#include "trackfile/tags/AudioPayload.h"
 #include "trackfile/tags/Id3v2Splice.h"
 
 namespace {
@@ -68,6 +72,16 @@ struct stat Stat(const QString& path) {
 QByteArray Mp3(int frames) {
   return Id3Tag(3, {{"TIT2", Id3Text("Song")}, {"TPE1", Id3Text("Singer")}}, 256) + MpegAudio().repeated(frames);
 }
+// Bytes that repeat nowhere, so that a byte of one version is never the other's at its place by chance.
+QByteArray Noise(qint64 size, quint32 seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qint64 i = 0; i < size; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    bytes[i] = char(seed >> 24);
+  }
+  return bytes;
+}
+
 QByteArray BigFlac(int kilobytes) {
   return Flac({{"TITLE", "Song"}}) + QByteArray(kilobytes * 1024, '\x5a');
 }
@@ -277,9 +291,10 @@ class CutOffWriteTest : public TrackWriteSafetyTest {
  protected:
   // Writes `newVersion` in place into a track `old` in the folder music/`name`, killing the writer once
   // the track's offset `killAt` is written, and leaves it all as an ended run's.
-  void CutOff(const QString& name, const QByteArray& old, const QByteArray& newVersion, qint64 killAt, CutWrite* out) {
+  void CutOff(const QString& name, const QByteArray& old, const QByteArray& newVersion, qint64 killAt, CutWrite* out,
+              const QString& fileName = QStringLiteral("song.mp3")) {
     out->folder = Folder(QStringLiteral("music/") + name);
-    out->track = WriteFile(out->folder, QStringLiteral("song.mp3"), old);
+    out->track = WriteFile(out->folder, fileName, old);
     out->link = dir_.filePath(QStringLiteral("link-") + QString::number(++links_));
     ASSERT_EQ(::link(QFile::encodeName(out->track).constData(), QFile::encodeName(out->link).constData()), 0);
     ASSERT_TRUE(testsupport::CutOffWriteInPlace(out->track, newVersion, killAt));
@@ -313,6 +328,12 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   QByteArray sameSize = old;  // the lyrics fit the tag's padding: the audio is never moved
   sameSize.replace(sameSize.indexOf("Singer"), 6, "Dancer");
   const QByteArray other = Mp3(1200).replace("Song", "Tune");  // another recording, of the same size
+  // Audio that repeats nowhere, where a byte of one version must not be the other's at its place.
+  const QByteArray noisyOld = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 256) + Noise(3000000, 5);
+  const QByteArray noisyGrown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + Noise(3000000, 5);
+  const QByteArray noisyShrunk = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 0) + Noise(3000000, 5);
+  QByteArray noisySameSize = noisyOld;
+  noisySameSize.replace(noisySameSize.indexOf("Song"), 4, "Tune");
   enum class After {
     Nothing,
     Untouched,     // killed before any byte of the track changed
@@ -331,6 +352,11 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     LostToNothing,  // its file system lost the track's data: 0 B, as a stick pulled mid-write leaves it
     LostToHalf,
     LostToFiveSixths,  // its end lost where the track still held old bytes
+    // What the user added at its end, as `cat b.mp3 >> a.mp3` and old taggers do.
+    AppendedSong,     // another song's MPEG frames
+    AppendedLyrics3,  // a Lyrics3v2 block and an ID3v1 tag
+    AppendedZeros,    // 4 KB of zeros
+    MovedBeside,      // moved into a folder beside its own, another song copied to its path
   };
   enum class Damage {
     None,
@@ -353,7 +379,9 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   };
   // Mended: the audio the cut left half moved under the tag the user changed since, made whole from the
   // new version; the tag stays the user's.
-  enum class Then { Finished, Undone, LeftAlone, Mended, Kept, Damaged, Record, Unsure };
+  // Appended: the new version, then what the user added. Changed: the track's audio is neither version's;
+  // what can mend it stays, and goes only once the user lets it go.
+  enum class Then { Finished, Undone, LeftAlone, Mended, Appended, Kept, Damaged, Record, Unsure, Changed };
   const struct {
     const char* name;
     QByteArray newVersion;
@@ -362,6 +390,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
     Damage damage;
     Then then;
     bool undoNamed = true;  // with Damaged: the undo file is among the files named damaged (the new version always)
+    QByteArray old = QByteArray();  // the track before the write, where it is not the row's `old`
   } rows[] = {
       {"growing, cut early", grown, 1, After::Nothing, Damage::None, Then::Finished},
       {"growing, cut at its middle", grown, old.size() / 2, After::Nothing, Damage::None, Then::Finished},
@@ -369,13 +398,29 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       {"same size", sameSize, 0, After::Nothing, Damage::None, Then::Finished},
       {"cut inside a piece", grown, 1, After::InsideAPiece, Damage::None, Then::Finished},
       {"another recording copied over it", grown, 1, After::CopiedOver, Damage::None, Then::LeftAlone},
-      {"a larger one copied over it", grown, 1, After::CopiedOverLarger, Damage::None, Then::LeftAlone},
+      {"a larger one copied over it", grown, 1, After::CopiedOverLarger, Damage::None, Then::Changed},
+      {"a larger one copied over it, cut at its middle", grown, old.size() / 2, After::CopiedOverLarger, Damage::None,
+       Then::Changed},
       {"its title edited in place", grown, 1, After::EditedInPlace, Damage::None, Then::Mended},
       {"a rating frame added, its tag grown", grown, 1, After::FrameAdded, Damage::None, Then::Mended},
       {"put back as it was, then its title edited in place", grown, 1, After::UntouchedThenEdited, Damage::None,
        Then::LeftAlone},
       {"edited inside the piece the cut fell into", grown, 1, After::EditedInsideTheWrittenPiece, Damage::None,
-       Then::LeftAlone},
+       Then::Changed},
+      {"another song's frames appended", noisyGrown, old.size() / 2, After::AppendedSong, Damage::None, Then::Appended,
+       true, noisyOld},
+      {"another song's frames appended, cut early", noisyGrown, 1, After::AppendedSong, Damage::None, Then::Appended,
+       true, noisyOld},
+      {"a Lyrics3v2 block and an ID3v1 tag appended", noisyGrown, old.size() / 2, After::AppendedLyrics3, Damage::None,
+       Then::Appended, true, noisyOld},
+      {"4 KB of zeros appended", noisyGrown, old.size() / 2, After::AppendedZeros, Damage::None, Then::Appended, true,
+       noisyOld},
+      {"shrinking, 4 KB of zeros appended", noisyShrunk, old.size() / 2, After::AppendedZeros, Damage::None,
+       Then::Appended, true, noisyOld},
+      {"same size, another song's frames appended", noisySameSize, 0, After::AppendedSong, Damage::None, Then::Appended,
+       true, noisyOld},
+      {"moved beside its folder, another song at its path", grown, old.size() / 2, After::MovedBeside, Damage::None,
+       Then::Finished},
       {"renamed in its folder", grown, 1, After::Renamed, Damage::None, Then::Finished},
       {"copied to another name, another inode", grown, 1, After::RenamedToAnotherInode, Damage::None, Then::Finished},
       {"every file copied back to another inode", grown, old.size() / 2, After::AllToOtherInodes, Damage::None,
@@ -431,13 +476,15 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     CutWrite cut;
-    ASSERT_NO_FATAL_FAILURE(CutOff(QString::fromLatin1(row.name), old, row.newVersion, row.killAt, &cut));
+    ASSERT_NO_FATAL_FAILURE(
+        CutOff(QString::fromLatin1(row.name), row.old.isEmpty() ? old : row.old, row.newVersion, row.killAt, &cut));
     const trackfile::JournalRecord::InPlace& w = cut.write;
     // Where the track is written next: the end of the last piece written.
     const qint64 into = w.prefix + (qMax<qint64>(row.killAt, 1) + w.sums.piece - 1) / w.sums.piece * w.sums.piece;
 
     QString now = cut.track;
-    QByteArray users;  // what the user made of the track, which must stay
+    QByteArray users;     // what the user made of the track, which must stay
+    QByteArray appended;  // what the user added at its end
     switch (row.after) {
       case After::Nothing: break;
       case After::Untouched: {
@@ -459,7 +506,7 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         break;
       }
       case After::CopiedOver: users = other; break;
-      case After::CopiedOverLarger: users = Mp3(1500); break;
+      case After::CopiedOverLarger: users = Mp3(1500).replace(5000, 8, "recorded"); break;     // other audio
       case After::EditedInPlace: users = QByteArray(cut.cut).replace(24, 6, "Writer"); break;  // in the tag
       case After::UntouchedThenEdited: users = QByteArray(old).replace(24, 6, "Writer"); break;
       case After::FrameAdded: {
@@ -487,9 +534,25 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       case After::LostToNothing: ASSERT_TRUE(QFile::resize(cut.track, 0)); break;
       case After::LostToHalf: ASSERT_TRUE(QFile::resize(cut.track, cut.cut.size() / 2)); break;
       case After::LostToFiveSixths: ASSERT_TRUE(QFile::resize(cut.track, cut.cut.size() * 5 / 6)); break;
+      case After::AppendedSong:
+      case After::AppendedLyrics3:
+      case After::AppendedZeros:
+        appended = row.after == After::AppendedSong ? Id3Tag(3, {{"TIT2", Id3Text("Other")}}, 0) +
+                                                          MpegAudio().repeated(40).replace(300, 40, QByteArray(40, 'o'))
+                   : row.after == After::AppendedZeros
+                       ? QByteArray(4096, '\0')
+                       : "LYRICSBEGININD0000210LYR00010words here000039LYRICS200" + Id3v1("Old", "Tagger");
+        users = cut.cut + appended;
+        break;
+      case After::MovedBeside:
+        now = Folder(QStringLiteral("music/") + QString::fromLatin1(row.name) + QStringLiteral(" (moved)")) +
+              QStringLiteral("/song.mp3");
+        ASSERT_TRUE(QFile::rename(cut.track, now));
+        users = Mp3(1500);
+        break;
     }
     if (!users.isEmpty() && row.after != After::EditedInsideTheWrittenPiece) {
-      // As cp does it: the same file, truncated and written anew.
+      // As cp does it: the same file, truncated and written anew (and so at its end, as cat appends).
       QFile file(cut.track);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
       ASSERT_EQ(file.write(users), users.size());
@@ -561,16 +624,28 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
         EXPECT_TRUE(JournalFiles(Journal()).isEmpty()) << JournalFiles(Journal()).join(u' ').toStdString();
         break;
       }
+      case Then::Appended:
+        EXPECT_EQ(settled.finished, QStringList{now});
+        EXPECT_TRUE(ReadFile(now) == row.newVersion + appended);
+        EXPECT_TRUE(JournalFiles(Journal()).isEmpty()) << JournalFiles(Journal()).join(u' ').toStdString();
+        break;
       case Then::Kept:
       case Then::Damaged:
       case Then::Record:
       case Then::Unsure:
+      case Then::Changed:
         ASSERT_EQ(settled.damaged.size(), 1);
         EXPECT_EQ(settled.damaged.at(0).track, cut.track);
         EXPECT_EQ(settled.damaged.at(0).why, row.then == Then::Kept      ? trackfile::Leftovers::Damaged::Why::Missing
                                              : row.then == Then::Damaged ? trackfile::Leftovers::Damaged::Why::Damaged
                                              : row.then == Then::Unsure  ? trackfile::Leftovers::Damaged::Why::Unsure
+                                             : row.then == Then::Changed ? trackfile::Leftovers::Damaged::Why::Changed
                                                                          : trackfile::Leftovers::Damaged::Why::Record);
+        if (row.then == Then::Changed) {
+          EXPECT_EQ(settled.damaged.at(0).undo, w.undo);
+          EXPECT_EQ(settled.damaged.at(0).newVersion, w.newVersion);
+          EXPECT_TRUE(ReadFile(now) == users);
+        }
         EXPECT_TRUE(row.damage == Damage::UndoGone || ReadFile(settled.damaged.at(0).undo).size() > 0);
         EXPECT_TRUE(settled.leftAlone.isEmpty() && settled.finished.isEmpty());
         EXPECT_TRUE(ReadFile(cut.link) == before);  // untouched meanwhile
@@ -598,10 +673,21 @@ TEST_F(CutOffWriteTest, AWriteInPlaceCutOffIsSettledFromWhatIsIntactOnlyOntoTheB
       EXPECT_FALSE(Left(cut.folder).isEmpty());
     }
     trackfile::Told(settled);
-    if (row.then == Then::Kept || row.then == Then::Damaged || row.then == Then::Record || row.then == Then::Unsure) {
+    if (row.then == Then::Kept || row.then == Then::Damaged || row.then == Then::Record || row.then == Then::Unsure ||
+        row.then == Then::Changed) {
       const trackfile::Leftovers again = trackfile::RecoverLeftovers();
       EXPECT_TRUE(again.damaged.isEmpty());
       EXPECT_EQ(again.keptForLater, 1);
+      EXPECT_TRUE(ReadFile(w.undo).size() > 0 || row.damage == Damage::UndoGone);
+    }
+    if (row.then == Then::Changed) {
+      // Once the user lets them go in its box, they go, and the track stays as the user made it.
+      trackfile::LetGo(settled);
+      EXPECT_TRUE(JournalFiles(Journal()).isEmpty()) << JournalFiles(Journal()).join(u' ').toStdString();
+      EXPECT_TRUE(ReadFile(now) == users);
+    }
+    if (row.after == After::MovedBeside) {
+      EXPECT_TRUE(ReadFile(cut.track) == users);
     }
     if (row.then == Then::Kept) {
       // Kept until the track is where it was, then settled.
@@ -935,3 +1021,186 @@ TEST_F(TrackWriteSafetyTest, ATrackChangedOrMovedDuringTheWriteIsLeftAlone) {
 }
 
 }  // namespace
+
+// The file `bytes` (of the kind its name `fileName` says) with lyrics written by the tag library, which
+// grow its tags past their padding.
+QByteArray WithLyrics(const QByteArray& bytes, const QString& fileName) {
+  QTemporaryDir dir;
+  const QString path = WriteFile(dir.path(), fileName, bytes);
+  {
+    // Closed before it is read: the tag library's writes are buffered until then.
+    TagLib::FileRef file(QFile::encodeName(path).constData());
+    if (file.isNull()) return QByteArray();
+    TagLib::PropertyMap properties = file.file()->properties();
+    properties.replace("LYRICS", TagLib::StringList(TagLib::String(kLongLyrics.toStdString(), TagLib::String::UTF8)));
+    file.file()->setProperties(properties);
+    if (!file.save()) return QByteArray();
+  }
+  return ReadFile(path);
+}
+
+// The audio between the tags of the file at `path`, of the kind its bytes show.
+QByteArray AudioOf(const QString& path) {
+  const trackfile::AudioKind kind = trackfile::ReadAudioFileStart(path, trackfile::AudioKind::None).kind;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  const std::optional<trackfile::AudioRange> range = trackfile::AudioBetweenTags(fd, kind);
+  ::close(fd);
+  return range ? ReadFile(path).mid(range->start, range->end - range->start) : QByteArray();
+}
+
+// A write in place into a track of each kind the program writes, killed half-way through moving its
+// audio, then the user's act before the next start: its title changed by a tag editor (the tag library),
+// 4 KB of zeros appended, another song copied over it, or the track moved (with its other link) into a
+// folder beside its own and another song copied to its path. The settling mends the cut's audio under
+// the user's tags or before what the user added, finds a moved track by its inode, and keeps what can
+// mend a track whose audio is neither version's until the user lets it go.
+TEST_F(CutOffWriteTest, ATrackOfEveryKindIsMendedUnderWhatTheUserDidOrKeepsWhatCanMendIt) {
+  QTemporaryDir made;
+  const QByteArray apeAudio = Noise(3 << 20, 7);
+  const struct {
+    const char* kind;
+    const char* fileName;
+    QByteArray old;
+  } kinds[] = {
+      {"MP3", "song.mp3",
+       Encoded("mp3",
+               {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k")},
+               nullptr, {}, 80)},
+      {"FLAC", "song.flac", Flac({{"TITLE", "Song"}}) + Noise(3 << 20, 1)},
+      {"Ogg Vorbis", "song.ogg",
+       Encoded("ogg",
+               {QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"), QStringLiteral("10")},
+               nullptr, {}, 150)},
+      {"MP4", "song.m4a",
+       Encoded("m4a", {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("320k")},
+               nullptr, {}, 90)},
+      {"ASF", "song.wma",
+       Encoded("wma", {QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-b:a"), QStringLiteral("320k")},
+               nullptr, {}, 90)},
+      {"WAV", "song.wav", Encoded("wav", {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}, nullptr, {}, 40)},
+      {"AIFF", "song.aiff", Encoded("aiff", {QStringLiteral("-c:a"), QStringLiteral("pcm_s16be")}, nullptr, {}, 40)},
+      {"Monkey's Audio", "song.ape", MonkeysAudio() + apeAudio + ApeTag({{"Title", "Song"}})},
+      {"WavPack", "song.wv", Encoded("wv", {QStringLiteral("-c:a"), QStringLiteral("wavpack")}, nullptr, {}, 60)},
+  };
+  enum class Act { TitleEdited, ZerosAppended, AnotherSongOver, MovedAnotherAtPath };
+  const struct {
+    const char* name;
+    Act act;
+  } acts[] = {
+      {"its title changed", Act::TitleEdited},
+      {"4 KB of zeros appended", Act::ZerosAppended},
+      {"another song copied over it", Act::AnotherSongOver},
+      {"moved beside, another song at its path", Act::MovedAnotherAtPath},
+  };
+  for (const auto& kind : kinds) {
+    ASSERT_FALSE(kind.old.isEmpty()) << kind.kind;
+    const QByteArray fresh = WithLyrics(kind.old, QString::fromLatin1(kind.fileName));
+    ASSERT_FALSE(fresh.isEmpty()) << kind.kind;
+    for (const auto& act : acts) {
+      SCOPED_TRACE(testing::Message() << kind.kind << ", " << act.name);
+      const QString name = QString::fromLatin1(kind.kind) + u' ' + QString::fromLatin1(act.name);
+      CutWrite cut;
+      ASSERT_NO_FATAL_FAILURE(
+          CutOff(name, kind.old, fresh, kind.old.size() / 2, &cut, QString::fromLatin1(kind.fileName)));
+      const QString other = WriteFile(made.path(), QString::fromLatin1(kind.fileName), kind.old);
+      QString now = cut.track;
+      switch (act.act) {
+        case Act::TitleEdited: {
+          TagLib::FileRef file(QFile::encodeName(cut.track).constData());
+          ASSERT_FALSE(file.isNull());
+          file.tag()->setTitle("Edited");
+          ASSERT_TRUE(file.save());
+          break;
+        }
+        case Act::ZerosAppended: {
+          QFile file(cut.track);
+          ASSERT_TRUE(file.open(QIODevice::Append));
+          ASSERT_EQ(file.write(QByteArray(4096, '\0')), 4096);
+          break;
+        }
+        case Act::AnotherSongOver:
+        case Act::MovedAnotherAtPath: {
+          if (act.act == Act::MovedAnotherAtPath) {
+            now = Folder(QStringLiteral("music/") + name + QStringLiteral(" (moved)")) + u'/' +
+                  QString::fromLatin1(kind.fileName);
+            ASSERT_TRUE(QFile::rename(cut.track, now));
+          }
+          // Another recording: the song with other audio.
+          QByteArray song = ReadFile(other);
+          song.replace(song.size() / 2, 64, Noise(64, 99));
+          QFile file(cut.track);
+          ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+          ASSERT_EQ(file.write(song), song.size());
+          break;
+        }
+      }
+      const QByteArray users = ReadFile(cut.track);
+      const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+      SCOPED_TRACE(testing::Message() << "told " << settled.damaged.size() << " why "
+                                      << (settled.damaged.isEmpty() ? -1 : int(settled.damaged.at(0).why)) << " left "
+                                      << settled.leftAlone.size());
+      switch (act.act) {
+        case Act::TitleEdited: {
+          // Mended where the cut had moved the audio; where it had not (tags at the end), the audio is whole
+          // under the user's tags, which proves the track needs nothing more.
+          EXPECT_EQ(settled.finished + settled.leftAlone, QStringList{now});
+          trackfile::Told(settled);
+          const QString written =
+              WriteFile(made.path(), QStringLiteral("fresh-") + QString::fromLatin1(kind.fileName), fresh);
+          EXPECT_TRUE(AudioOf(now) == AudioOf(written));
+          TagLib::FileRef file(QFile::encodeName(now).constData());
+          ASSERT_FALSE(file.isNull());
+          EXPECT_EQ(file.tag()->title().to8Bit(true), "Edited");
+          EXPECT_TRUE(JournalFiles(Journal()).isEmpty()) << JournalFiles(Journal()).join(u' ').toStdString();
+          break;
+        }
+        case Act::ZerosAppended:
+          EXPECT_EQ(settled.finished, QStringList{now});
+          EXPECT_TRUE(ReadFile(now) == fresh + QByteArray(4096, '\0'));
+          EXPECT_TRUE(JournalFiles(Journal()).isEmpty()) << JournalFiles(Journal()).join(u' ').toStdString();
+          break;
+        case Act::AnotherSongOver:
+          ASSERT_EQ(settled.damaged.size(), 1);
+          EXPECT_EQ(settled.damaged.at(0).why, trackfile::Leftovers::Damaged::Why::Changed);
+          EXPECT_TRUE(ReadFile(now) == users);
+          EXPECT_TRUE(ReadFile(cut.write.undo).size() > 0 && ReadFile(cut.write.newVersion) == fresh);
+          trackfile::LetGo(settled);
+          EXPECT_TRUE(JournalFiles(Journal()).isEmpty()) << JournalFiles(Journal()).join(u' ').toStdString();
+          EXPECT_TRUE(ReadFile(now) == users);
+          break;
+        case Act::MovedAnotherAtPath:
+          EXPECT_EQ(settled.finished, QStringList{now});
+          EXPECT_TRUE(ReadFile(now) == fresh);
+          EXPECT_TRUE(ReadFile(cut.track) == users);
+          EXPECT_EQ(Stat(cut.link).st_ino, Stat(now).st_ino);
+          EXPECT_TRUE(JournalFiles(Journal()).isEmpty()) << JournalFiles(Journal()).join(u' ').toStdString();
+          break;
+      }
+      Clear(cut);
+      trackfile::InPlaceWrite::ObservePieces(nullptr);
+    }
+  }
+}
+
+// An entry an earlier run marked as the user's track on no proof (another song copied over it): a start
+// looks again and keeps what can mend it, told, instead of letting it go once the box is closed.
+TEST_F(CutOffWriteTest, AnEntryMarkedTheUsersOnNoProofKeepsWhatCanMendIt) {
+  const QByteArray old = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 256) + Noise(3000000, 3);
+  const QByteArray grown = Id3Tag(3, {{"USLT", Id3Lyrics(kLongLyrics)}}, 0) + Noise(3000000, 3);
+  CutWrite cut;
+  ASSERT_NO_FATAL_FAILURE(CutOff(QStringLiteral("marked"), old, grown, old.size() / 2, &cut));
+  trackfile::JournalRecord::InPlace marked = cut.write;
+  marked.found = trackfile::JournalRecord::kTheirs;
+  ASSERT_EQ(journal::Rewrite(cut.entry, marked), 0);
+  const QByteArray another = Id3Tag(3, {{"TIT2", Id3Text("Other")}}, 0) + Noise(2000000, 4);
+  WriteFile(cut.folder, QStringLiteral("song.mp3"), another);
+
+  const trackfile::Leftovers settled = trackfile::RecoverLeftovers();
+  EXPECT_TRUE(settled.leftAlone.isEmpty());
+  ASSERT_EQ(settled.damaged.size(), 1);
+  EXPECT_EQ(settled.damaged.at(0).why, trackfile::Leftovers::Damaged::Why::Changed);
+  trackfile::Told(settled);
+  EXPECT_TRUE(QFileInfo::exists(cut.write.undo) && QFileInfo::exists(cut.write.newVersion));
+  EXPECT_TRUE(ReadFile(cut.track) == another);
+  Clear(cut);
+}

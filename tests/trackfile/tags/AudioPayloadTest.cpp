@@ -452,3 +452,53 @@ TEST(AudioPayloadTest, ACloneSharesItsAudioUnreadAndAByteChangedInItIsFound) {
 }
 
 }  // namespace
+
+// The audio between the tags, as a settling looks for it under the tags a user's editor changed: of every
+// kind the program writes, judged by the file's bytes (a FLAC named .mp3 is a FLAC), the same bytes after
+// a tag editor (the tag library) gave the track a longer title.
+TEST(AudioPayloadTest, TheAudioBetweenTheTagsOfEveryKindStaysWhereATagEditorMovesIt) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    const char* fileName;
+    QByteArray bytes;
+    AudioKind kind;
+  } cases[] = {
+      {"MP3 with a Lyrics3v2 block and an ID3v1 tag", "song.mp3", Shaped(Shape::Mp3Lyrics3).bytes, AudioKind::Mpeg},
+      {"FLAC named as MP3", "song.mp3", Flac({{"TITLE", "Song"}}) + QByteArray(4096, '\x5a'), AudioKind::Flac},
+      {"Ogg Vorbis", "song.ogg", OggVorbis({{"TITLE", "Song"}}), AudioKind::Ogg},
+      {"Ogg Opus", "song.opus", OggOpus({{"TITLE", "Song"}}), AudioKind::Ogg},
+      {"Ogg FLAC", "song.oga", OggFlac({{"TITLE", "Song"}}), AudioKind::Ogg},
+      {"MP4", "song.m4a", M4a(QStringLiteral("Song"), QStringLiteral("Singer")), AudioKind::Mp4},
+      {"Monkey's Audio", "song.ape", Ape({{"Title", "Song"}}), AudioKind::Ape},
+      {"WavPack", "song.wv", WavPack({{"Title", "Song"}}), AudioKind::WavPack},
+      {"ASF", "song.wma", Asf(), AudioKind::Asf},
+      {"WAV", "song.wav", Shaped(Shape::WaveInfoAndId3).bytes, AudioKind::Wave},
+      {"AIFF", "song.aiff", Shaped(Shape::AiffId3).bytes, AudioKind::Aiff},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = WriteFile(dir.path(), QString::fromLatin1(c.fileName), c.bytes);
+    const AudioKind kind = trackfile::ReadAudioFileStart(path, AudioKind::None).kind;
+    EXPECT_EQ(kind, c.kind);
+    const auto audio = [&] {
+      const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+      const std::optional<trackfile::AudioRange> range = trackfile::AudioBetweenTags(fd, kind);
+      ::close(fd);
+      const QByteArray bytes = ReadFile(path);
+      return range ? bytes.mid(range->start, range->end - range->start) : QByteArray();
+    };
+    const QByteArray before = audio();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_LT(before.size(), c.bytes.size());
+    if (kind == AudioKind::Flac) continue;  // the tag library goes by the name
+    {
+      TagLib::FileRef file(QFile::encodeName(path).constData());
+      ASSERT_FALSE(file.isNull());
+      file.tag()->setTitle("A title longer than the one it had");
+      ASSERT_TRUE(file.save());
+    }
+    EXPECT_FALSE(ReadFile(path) == c.bytes);
+    EXPECT_TRUE(audio() == before);
+  }
+}
