@@ -229,8 +229,8 @@ def memory_table(tree, runs):
         program.append(b["program_rss_MB"])
         floor.append(b["floor_rss_MB"])
     big = {}
-    keys = ("rss_before_MB", "peak_MB", "peak_after_second_MB", "peak_after_tenth_MB", "rss_after_MB", "rss_idle_MB",
-            "search_ms", "second_search_ms", "tenth_search_ms")
+    keys = ("rss_before_MB", "peak_MB", "peak_after_second_MB", "peak_after_tenth_MB", "sampled_peak_after_tenth_MB",
+            "rss_after_MB", "rss_idle_MB", "search_ms", "second_search_ms", "tenth_search_ms")
     for _ in range(runs):
         for b in bench_json(os.path.join(tree, "bench", "queue_bench"), "BigPageMemory", env=program_env(tree)):
             references = b["name"].split("references:")[1].split("/")[0] == "1"
@@ -241,11 +241,14 @@ def memory_table(tree, runs):
     return ("| resident memory 1 s after start | program MiB | bare Qt window MiB |\n|---|---|---|\n| | %s | %s |\n\n"
             % (spread(program, "%.1f"), spread(floor, "%.1f")) +
             "a new program each run and page, ten searches of the English site a second apart, each with a 3 MB "
-            "result page (10,000 hits); peaks are VmHWM since the start, once that search's lyrics are shown; "
-            "resident memory 3 s and 8 s after the tenth, the second once the program has gone a while without a "
-            "search\n\n"
-            "| page | before the searches MiB | peak, first MiB | peak, second MiB | peak, tenth MiB | 3 s after MiB "
-            "| 8 s after MiB | first search ms | second ms | tenth ms |\n|---|---|---|---|---|---|---|---|---|---|\n" + rows)
+            "result page (10,000 hits); peaks are VmHWM since the start, once that search's lyrics are shown, and "
+            "the highest resident memory read every 2 ms through the ten searches (VmHWM is brought up to date "
+            "only now and then, so memory handed back between can leave it behind); the highest run of that "
+            "is the figure for every start; resident memory 3 s and 8 s after the tenth, the second once the "
+            "program has gone a while without a search\n\n"
+            "| page | before the searches MiB | peak, first MiB | peak, second MiB | peak, tenth MiB | highest read, "
+            "ten searches MiB | 3 s after MiB | 8 s after MiB | first search ms | second ms | tenth ms |\n"
+            "|---|---|---|---|---|---|---|---|---|---|---|\n" + rows)
 
 
 def writes_table(tree, runs, track_mb):

@@ -219,13 +219,18 @@ struct Program {
     if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
     f.write(bytes);
   }
-  // The fixture server answers from this thread's event loop.
+  // The fixture server answers from this thread's event loop. While a program's memory is watched, its
+  // resident memory is read at least every 2 ms meanwhile, its highest kept.
   static void Spin(int ms) {
     QElapsedTimer t;
     t.start();
-    do QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
-    while (t.elapsed() < ms);
+    do {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, std::min(ms, 2));
+      if (watched) watched->highestMB = std::max(watched->highestMB, watched->ResidentMB());
+    } while (t.elapsed() < ms);
   }
+  static inline Program* watched = nullptr;
+  double highestMB = 0;  // the highest resident memory read while watched
   QDBusMessage Call(const QString& method, const QVariantList& arguments = {}) {
     QDBusMessage m =
         QDBusMessage::createMethodCall(QStringLiteral("app.quavero.Quavero"), QStringLiteral("/app/quavero/Quavero"),
@@ -453,7 +458,8 @@ BENCHMARK(BM_FirstSearch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMill
 // A new program (given its first second) searching the English site for a result page of 10,000 rows
 // (references 1: with them as the site writes them; 0: without any), ten times a second apart, as a
 // user searches one song after another: its resident memory before, its peak (since the start) once the
-// first, the second and the tenth search's lyrics are shown, each one's time, the first one's CPU time,
+// first, the second and the tenth search's lyrics are shown, both the kernel's high-water mark and the
+// highest of readings every 2 ms from the first search on, each one's time, the first one's CPU time,
 // and its resident memory 3 s and 8 s after the last, once it has gone a while without a search.
 void BM_BigPageMemory(benchmark::State& state) {
   Program p(Engine::English);
@@ -461,6 +467,10 @@ void BM_BigPageMemory(benchmark::State& state) {
                               QString(), QString()};
   const qint64 pid = p.process.processId();
   const auto peak = [pid] { return benchfigures::StatusKb(pid, "VmHWM:") / 1024; };
+  // The kernel's high-water mark is brought up to date only now and then, and memory handed back between
+  // (pages given up by madvise) can leave it behind a peak; the readings every 2 ms see that too.
+  Program::watched = &p;
+  const auto sampled = [&p] { return std::max(p.highestMB, p.ResidentMB()); };
   const auto search = [&] { return TimedMs([&] { p.RunToShown(QStringLiteral("Search"), keywords, "/many.html"); }); };
   for (auto _ : state) {
     Program::Spin(1000);
@@ -469,21 +479,25 @@ void BM_BigPageMemory(benchmark::State& state) {
     state.counters["search_ms"] = search();
     state.counters["search_cpu_ms"] = benchfigures::CpuMs(pid) - cpuBefore;
     state.counters["peak_MB"] = peak();
+    state.counters["sampled_peak_MB"] = sampled();
     for (int n = 2; n <= 10; ++n) {
       Program::Spin(1000);
       const double ms = search();
       if (n == 2) {
         state.counters["second_search_ms"] = ms;
         state.counters["peak_after_second_MB"] = peak();
+        state.counters["sampled_peak_after_second_MB"] = sampled();
       }
       if (n == 10) state.counters["tenth_search_ms"] = ms;
     }
     state.counters["peak_after_tenth_MB"] = peak();
+    state.counters["sampled_peak_after_tenth_MB"] = sampled();
     Program::Spin(3000);
     state.counters["rss_after_MB"] = p.ResidentMB();
     Program::Spin(5000);
     state.counters["rss_idle_MB"] = p.ResidentMB();
   }
+  Program::watched = nullptr;
 }
 BENCHMARK(BM_BigPageMemory)->ArgName("references")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -18,11 +18,13 @@
 #include "platform/FileKeeper.h"
 #include "platform/QVFileTypes.h"
 #include "platform/QuitSignals.h"
+#include "platform/ResidentMemory.h"
 #include "resources/BundleResources.h"
 #include "trackfile/TrackFile.h"
 #include "ui/main/winMain.h"
 
 int _Main(int& argc, char** argv) {
+  ResidentMemory::KeepLargeBlocksApart();
   // Exceptions out of event handlers reach App::notify; see App::Event_UnhandledException.
   std::unique_ptr<App> app = _EarlyStartup(argc, argv);
   QTimer::singleShot(0, app.get(), &App::Event_Open);

@@ -16,6 +16,12 @@ bool IsFontFile(const QByteArray& path) {
 }
 }  // namespace
 
+void KeepLargeBlocksApart() {
+  constexpr int kLargeBlock = 128 * 1024;
+  // Setting the bound, even to its default, keeps it where it is.
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+}
+
 void TrimHeap() {
   malloc_trim(0);
 }

@@ -6,6 +6,12 @@
 
 namespace ResidentMemory {
 
+// Blocks of 128 KiB and more (a page's body, a long list's room, an image) get pages of their own, handed
+// back as soon as they are freed. The allocator would otherwise raise that bound to the largest block freed
+// so far (a read buffer of megabytes, say), and from then on leave such blocks in the heap, resident after
+// they are freed until the heap is next trimmed. Called first thing, before any thread starts.
+void KeepLargeBlocksApart();
+
 void Trim();
 // Hands back the heap that freed blocks left behind, and only that: the font files' pages stay.
 void TrimHeap();
