@@ -278,7 +278,10 @@ void QVLyricsSocket::FailByProxy(qint64 code, const QString& answer, qint64 exit
 void QVLyricsSocket::Fail(const QString& headline, const QString& explanation) {
   LastFailure = explanation.isEmpty() ? headline : explanation;
   Q_EMIT Failing();
-  modMsg::SimpleError(headline, explanation);
+  if (Quiet)
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Page Downloader: ") + headline + u' ' + explanation);
+  else
+    modMsg::SimpleError(headline, explanation);
   Q_EMIT ErrorEnd();
 }
 
