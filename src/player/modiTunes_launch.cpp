@@ -492,6 +492,10 @@ QString TakeEndNote() {
   return std::exchange(gEndNote, QString());
 }
 
+bool EndHeard() {
+  return !gEndNote.isEmpty();
+}
+
 QString PlayerName() {
   return gEndedName.isEmpty() ? ProductName() : gEndedName;
 }

@@ -98,7 +98,8 @@ void winSearch::iTunesUpdate_Action() {
     // Nor is a player that crashed while it was followed, for a while: the user may be restarting it.
     if (modiTunes::Launching() || modiTunes::AwaitingReturn()) return;
     iTunesUpdate_->stop();
-    if (LastiTunesStatus)
+    // One the program heard end (a crash it waited for) is told by the line that ends cooperation.
+    if (LastiTunesStatus || modiTunes::EndHeard())
       DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("iTunes ended"));
     else
       modMsg::iTunesNotStarted();

@@ -4,16 +4,19 @@
 // box, a track that names an artist and no title (mpv names the file then) is told and passed, and the
 // player the user sets playing again is followed. A machine without mpv skips, naming it.
 
+#include <signal.h>
+
 #include <QCheckBox>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QScopeGuard>
-#include <QToolButton>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QUrlQuery>
 #include <atomic>
@@ -27,8 +30,10 @@
 #include "controls/QVSearchField.h"
 #include "controls/TogglePushButton.h"
 #include "net/QVLyricsSocket.h"
+#include "platform/DesktopPlayers.h"
 #include "player/modiTunes.h"
 #include "sites/Lyrics.h"
+#include "support/ApplicationsFolder.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/HttpFixtureServer.h"
@@ -125,10 +130,10 @@ class CooperationWithRealPlayersTest : public SearchWindowTest {
     Call(QStringLiteral("Play"));
   }
   void Call(const QString& method) {
-    const QDBusMessage reply = bus.Connection().call(
-        QDBusMessage::createMethodCall(kMpv, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                       QStringLiteral("org.mpris.MediaPlayer2.Player"), method),
-        QDBus::Block, 10000);
+    const QDBusMessage reply =
+        bus.Connection().call(QDBusMessage::createMethodCall(kMpv, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                             QStringLiteral("org.mpris.MediaPlayer2.Player"), method),
+                              QDBus::Block, 10000);
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString();
   }
   QString MpvState() const {
@@ -184,8 +189,7 @@ TEST_F(CooperationWithRealPlayersTest, APageHeldForATrackLeftHoldsNothingAndAFai
   Page(QStringLiteral("Other"));
   StartMpv({first, left, third, fourth});
   SwitchOn();
-  ASSERT_TRUE(WaitUntil([&] { return FileLyrics(first).startsWith(QStringLiteral("words of Rain")); }, 30000))
-      << Log();
+  ASSERT_TRUE(WaitUntil([&] { return FileLyrics(first).startsWith(QStringLiteral("words of Rain")); }, 30000)) << Log();
 
   // On to the track whose page the site holds; on again once its page is on its way.
   Call(QStringLiteral("Next"));
@@ -193,8 +197,7 @@ TEST_F(CooperationWithRealPlayersTest, APageHeldForATrackLeftHoldsNothingAndAFai
   QElapsedTimer sinceNext;
   sinceNext.start();
   Call(QStringLiteral("Next"));
-  ASSERT_TRUE(WaitUntil([&] { return FileLyrics(third).startsWith(QStringLiteral("words of Snow")); }, 15000))
-      << Log();
+  ASSERT_TRUE(WaitUntil([&] { return FileLyrics(third).startsWith(QStringLiteral("words of Snow")); }, 15000)) << Log();
   std::printf("from Next to lyrics written, the left page held %d ms: %lld ms\n", ok ? hold : 5000,
               static_cast<long long>(sinceNext.elapsed()));
   EXPECT_EQ(searched.count(QStringLiteral("Snow")), 1) << searched.join(u',').toStdString();
@@ -223,8 +226,7 @@ TEST_F(CooperationWithRealPlayersTest, ATrackWithAnArtistAndNoTitleIsToldAndPass
   Page(QStringLiteral("Snow"));
   StartMpv({untitled, next});
   SwitchOn();
-  ASSERT_TRUE(WaitUntil([&] { return FileLyrics(next).startsWith(QStringLiteral("words of Snow")); }, 30000))
-      << Log();
+  ASSERT_TRUE(WaitUntil([&] { return FileLyrics(next).startsWith(QStringLiteral("words of Snow")); }, 30000)) << Log();
   EXPECT_TRUE(StatusLines().contains(U("検索: Nameless Band の曲にタイトルがないため、検索しません")))
       << StatusLines().join(u'\n').toStdString();
   EXPECT_FALSE(searched.contains(QStringLiteral("untitled.mp3"))) << searched.join(u',').toStdString();
@@ -244,11 +246,10 @@ TEST_F(CooperationWithRealPlayersTest, ThePlayerTheUserSetsPlayingAgainIsFollowe
   ASSERT_TRUE(WaitUntil([&] { return window->FieldTitle()->text() == u"Rain"; }, 30000)) << Log();
   testsupport::FakeMprisPlayer other(bus, QStringLiteral("org.mpris.MediaPlayer2.other"), QStringLiteral("Other"));
   const QString otherSong = Song(QStringLiteral("other.mp3"), QStringLiteral("Snow"));
-  other.SetTrack(QStringLiteral("Playing"),
-                 {{QStringLiteral("xesam:title"), QStringLiteral("Snow")},
-                  {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("ABC")}},
-                  {QStringLiteral("mpris:trackid"), QStringLiteral("/other/1")},
-                  {QStringLiteral("xesam:url"), QUrl::fromLocalFile(otherSong).toString()}});
+  other.SetTrack(QStringLiteral("Playing"), {{QStringLiteral("xesam:title"), QStringLiteral("Snow")},
+                                             {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("ABC")}},
+                                             {QStringLiteral("mpris:trackid"), QStringLiteral("/other/1")},
+                                             {QStringLiteral("xesam:url"), QUrl::fromLocalFile(otherSong).toString()}});
   QTest::qWait(3000);  // the other plays beside, and says so
   EXPECT_EQ(modiTunes::PlayerBusName, kMpv);
 
@@ -320,8 +321,7 @@ TEST_F(CooperationWithRealPlayersTest, AWriteWhosePlayerQuitsSendsItNothingAndNa
       bus.Connection().send(QDBusMessage::createMethodCall(kMpv, QStringLiteral("/org/mpris/MediaPlayer2"),
                                                            QStringLiteral("org.mpris.MediaPlayer2"),
                                                            QStringLiteral("Quit")));
-    } else if (!before.isEmpty() && !gone.isValid() &&
-               !bus.Connection().interface()->isServiceRegistered(kMpv)) {
+    } else if (!before.isEmpty() && !gone.isValid() && !bus.Connection().interface()->isServiceRegistered(kMpv)) {
       gone.start();
     } else if (gone.isValid() && gone.elapsed() > 1000) {
       *released = true;
@@ -331,7 +331,8 @@ TEST_F(CooperationWithRealPlayersTest, AWriteWhosePlayerQuitsSendsItNothingAndNa
   main->AddQueue(server.Url(QStringLiteral("/Rain.html")));
   ASSERT_TRUE(WaitUntil([&] { return released->load(); }, 30000)) << Log();
   const QString said = U("歌詞を設定しました（") + name + U(" が終了したため、再生を再開しませんでした）");
-  ASSERT_TRUE(WaitUntil([&] { return StatusLines().contains(said); }, 30000)) << StatusLines().join(u'\n').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return StatusLines().contains(said); }, 30000))
+      << StatusLines().join(u'\n').toStdString();
   QTest::qWait(2000);
   EXPECT_EQ(StatusLines().mid(before.size() - 1).count(said), 1);
   QStringList commands = other.Calls();
@@ -340,6 +341,108 @@ TEST_F(CooperationWithRealPlayersTest, AWriteWhosePlayerQuitsSendsItNothingAndNa
   EXPECT_TRUE(commands.isEmpty()) << commands.join(u',').toStdString();
   EXPECT_TRUE(dialogs.Shown().isEmpty()) << dialogs.Shown().value(0).Text().toStdString();
   EXPECT_TRUE(FileLyrics(song).startsWith(QStringLiteral("words of Rain")));
+}
+
+// mpv started by cooperation from its unchanged desktop entry, and ended each way a player ends: each end
+// is one status line, naming mpv by its entry's name. Told to quit over MPRIS: the line that ends
+// cooperation, with its exit code. Killed, and not back within the wait: that line, with why. Killed as
+// it comes onto the bus, before it is followed: its box, and the line names it too; killed so once it
+// has been followed, a crash, told as one.
+TEST_F(CooperationWithRealPlayersTest, EachEndOfAStartedMpvIsOneStatusLineThatNamesIt) {
+  testsupport::ApplicationsFolder apps;
+  ASSERT_TRUE(players.CopyEntry("mpv", apps.Path()));
+  players.UseAsOwnEnvironment(bus.Address());
+  const auto defaults = platform::DesktopPlayers::OverrideDefaults(QStringList{"mpv"});
+  const auto restore = qScopeGuard([&] { platform::DesktopPlayers::OverrideDefaults(defaults); });
+  modPrefs::system_iTunesSyncSearchEnable = false;
+  modiTunes::Timings.launchLimitMs = modiTunes::Timings.launchLimitMaxMs = 60000;  // a busy machine's cold start
+  modiTunes::Timings.returnMs = 1000;
+  const QString name = testsupport::RealPlayers::Title(QStringLiteral("mpv"));
+  const auto pid = [&] {
+    const QDBusReply<uint> owner = bus.Connection().interface()->servicePid(kMpv);
+    return owner.isValid() ? pid_t(owner.value()) : pid_t(0);
+  };
+  const auto follow = [&] {
+    SwitchOn();
+    EXPECT_TRUE(WaitUntil([&] { return modiTunes::iTunesControllable && modiTunes::PlayerBusName == kMpv; }, 60000))
+        << Log();
+    EXPECT_TRUE(WaitUntil([&] { return StatusLines().endsWith(name + U(" 連携を開始しました")); }, 10000)) << Log();
+  };
+  // The lines about the end: those after `from` that tell of mpv or of cooperation's end.
+  const auto ends = [&](qsizetype from) {
+    QStringList said;
+    for (const QString& line : StatusLines().mid(from))
+      if (line.contains(U("終了"))) said << line;
+    return said;
+  };
+
+  // Killed as the program logs that it came, before it is followed: its box, and the line names it.
+  dialogs.Expect(name + U("は起動してすぐに終了しました（シグナル 9）。"));
+  bool killed = false;
+  modPrefs::other_useDebugTools = true;
+  App::DebugWindowSink = [&](const QString&, const QString& message) {
+    if (killed || !message.startsWith(QStringLiteral("The player started came onto the bus"))) return;
+    killed = pid() > 0 && ::kill(pid(), SIGKILL) == 0;
+  };
+  const auto unhook = qScopeGuard([] {
+    App::DebugWindowSink = nullptr;
+    modPrefs::other_useDebugTools = false;
+  });
+  qsizetype from = StatusLines().size();
+  SwitchOn();
+  ASSERT_TRUE(
+      WaitUntil([&] { return killed && dialogs.Pending() == 0 && !window->iTunesSyncButton()->Value(); }, 60000))
+      << Log();
+  QTest::qWait(1500);
+  const QStringList said = ends(from);
+  EXPECT_EQ(said.filter(U("連携を終了しました")), QStringList{name + U(" 連携を終了しました")})
+      << said.join(u'\n').toStdString();
+
+  follow();
+  from = StatusLines().size();
+  bus.Connection().call(
+      QDBusMessage::createMethodCall(kMpv, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                     QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")),
+      QDBus::Block, 10000);
+  ASSERT_TRUE(WaitUntil([&] { return !window->iTunesSyncButton()->Value(); }, 20000)) << Log();
+  QTest::qWait(1500);
+  EXPECT_EQ(ends(from), QStringList{name + U(" 連携を終了しました（終了コード 0 で終了しました）")});
+
+  follow();
+  const pid_t running = pid();
+  ASSERT_GT(running, 0);
+  from = StatusLines().size();
+  ASSERT_EQ(::kill(running, SIGKILL), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !window->iTunesSyncButton()->Value(); }, 20000)) << Log();
+  QTest::qWait(1500);
+  EXPECT_EQ(ends(from),
+            QStringList({name + U(" が異常終了しました（シグナル 9）。1 秒以内に起動し直すと、連携を続けます"),
+                         name + U(" 連携を終了しました（異常終了（シグナル 9）の後、1 秒以内に戻りませんでした）")}));
+
+  // Killed as it comes again, now that it is the player followed last: its crash and the end of the
+  // wait, each once, and no box that offers to start a player nobody saw start.
+  killed = false;
+  from = StatusLines().size();
+  SwitchOn();
+  ASSERT_TRUE(WaitUntil([&] { return killed && !window->iTunesSyncButton()->Value(); }, 60000)) << Log();
+  QTest::qWait(1500);
+  EXPECT_EQ(ends(from),
+            QStringList({name + U(" が異常終了しました（シグナル 9）。1 秒以内に起動し直すと、連携を続けます"),
+                         name + U(" 連携を終了しました（異常終了（シグナル 9）の後、1 秒以内に戻りませんでした）")}));
+  EXPECT_EQ(dialogs.Shown().size(), 1);
+}
+
+// No player has ever been on the bus, cooperation is off, and every download goes into the playing track:
+// the line after the download names the song not written and says that no player runs.
+TEST_F(CooperationWithRealPlayersTest, ADownloadWithNoPlayerEverRunningSaysSoNamingItsSong) {
+  modPrefs::itunes_autoExec = true;
+  Page(QStringLiteral("Night"));
+  main->AddQueue(server.Url(QStringLiteral("/Night.html")));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return main->StatusLine() == U("プレーヤーが起動していないため、《Night》に歌詞を設定しませんでした"); },
+      20000))
+      << Log();
+  EXPECT_TRUE(dialogs.Shown().isEmpty());
 }
 
 }  // namespace
