@@ -301,17 +301,23 @@ TEST_F(RealPlayerProgramTest, ThePlayingTracksLyricsNeverWaitBehindAPageHeldForA
       testsupport::WaitUntil([&] { return lyricsOf(files[0]).startsWith(QStringLiteral("words of Rain")); }, 60000))
       << program_.readAll().toStdString();
   call("Next");
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return requested("/Held.html"); }, 30000));
+  // QV_SECOND_NEXT_MS: the second Next that long after the first, whatever has come of it by then.
+  bool gapTold = false;
+  const int gap = qEnvironmentVariableIntValue("QV_SECOND_NEXT_MS", &gapTold);
+  if (gapTold)
+    QTest::qWait(gap);
+  else
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return requested("/Held.html"); }, 30000));
   QElapsedTimer sinceNext;
   sinceNext.start();
   call("Next");
   EXPECT_TRUE(
       testsupport::WaitUntil([&] { return lyricsOf(files[2]).startsWith(QStringLiteral("words of Snow")); }, 90000));
   const qint64 took = sinceNext.elapsed();
-  std::printf("from Next to lyrics written, the left page held %d ms: %lld ms\n", told ? hold : 5000,
-              static_cast<long long>(took));
+  std::printf("from Next to lyrics written, the left page held %d ms: %lld ms; searched %s\n", told ? hold : 5000,
+              static_cast<long long>(took), qPrintable(searched.join(u',')));
   EXPECT_LT(took, 15000);
-  EXPECT_FALSE(Shown(U("エラー")));
+  EXPECT_FALSE(Shown(QStringLiteral("Error")) || Shown(U("エラー")));
   EXPECT_TRUE(lyricsOf(files[1]).isEmpty());
   EXPECT_EQ(searched.count(QStringLiteral("Snow")), 1) << searched.join(u',').toStdString();
   StopProgram();
