@@ -148,20 +148,18 @@ void winSearch::iTunesUpdate_Action() {
   // act on what the file holds, not on a guess.
   if (status->CannotCarryBecause == trackfile::NoLyricsBecause::Reading) return;
   LastiTunesData = key;
+  // A search still running was for the track before: its winner must not reach this one. Nor does its
+  // download hold this track's behind it.
+  if (IsSearching()) PushSearchButton();
+  SearchWindowHost::Instance()->LeaveTracksBut(*status);
   if (untitled) {
     // An artist alone finds any of the artist's songs, whose lyrics are not this track's: it is said,
     // and continuous mode goes on.
-    if (IsSearching()) PushSearchButton();
-    SearchWindowHost::Instance()->LeaveTracksBut(*status);
     SearchWindowHost::Instance()->ChangeStatus(QStringLiteral("検索: ") + status->Artist +
                                                QStringLiteral(" の曲にタイトルがないため、検索しません"));
     if (ContinuousMode()) modiTunes::PlayerControl(1, status->Player);
     return;
   }
-  // A search still running was for the track before: its winner must not reach this one. Nor does its
-  // download hold this track's behind it.
-  if (IsSearching()) PushSearchButton();
-  SearchWindowHost::Instance()->LeaveTracksBut(*status);
 
   const auto keyword = [](const QString& text) {
     return modPrefs::itunes_searchPreprocess ? SearchOptimization(text) : text;
