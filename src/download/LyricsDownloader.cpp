@@ -127,7 +127,11 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   downloadTrack_.reset();
   const std::shared_ptr<iTunesStatus> foundFor = std::exchange(nextDownloadTrack_, nullptr);
   downloadFoundForTrack_ = foundFor != nullptr;
+  downloadFoundFor_ = foundFor;
   const LyricsTarget::Settings settings = LyricsTarget::Settings::Now();
+  // Under cooperation nobody sits by to close a box: a failure is told on the status line alone, and the
+  // queue goes on at once.
+  for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) socket->Quiet = settings.cooperationToggle;
   downloadByCooperation_ = LyricsTarget::CooperationWrites(settings) && settings.listening;
   if (LyricsTarget::WriteWanted(settings)) {
     downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
@@ -251,6 +255,36 @@ void LyricsDownloader::Fault(const std::exception& error, qint64 serial) {
   lyricsDownload_->Close();
   if (!Abandoned(serial)) EndDownloadWithError(QString());
   modMsg::HandleException(error);
+}
+
+void LyricsDownloader::LeaveTracksBut(const iTunesStatus& playing) {
+  const auto left = [&playing](const std::shared_ptr<iTunesStatus>& track) {
+    return track && !(track->SamePlayer(playing) && track->ID == playing.ID);
+  };
+  bool dropped = false;
+  for (qsizetype i = DownloadQueue.size() - 1; i >= 0; --i) {
+    if (!left(queuedTracks_.value(i))) continue;
+    DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Download: the player left the track of ") +
+                                                      DownloadQueue.at(i) + QStringLiteral("; dropped from the queue"));
+    DownloadQueue.removeAt(i);
+    queuedTracks_.removeAt(i);
+    dropped = true;
+  }
+  if (dropped) Q_EMIT Queued();
+  // One whose page is in is shown and acted on already: its write goes only into its own track.
+  if (!DownloadInProgress || finishing_ || !left(downloadFoundFor_)) return;
+  const QString url = LastURL;
+  DebugLog::Event(QStringLiteral("Checkpoint"),
+                  QStringLiteral("Download: the player left the track of ") + url + QStringLiteral("; dropped"));
+  Abandon();
+  ++downloadSerial_;
+  downloadTrack_.reset();
+  downloadFoundFor_.reset();
+  LastURL = urlBefore_;
+  *record_ = recordBefore_;
+  DownloadInProgress = false;
+  Q_EMIT Dropped(url);
+  StartNextSoon();
 }
 
 void LyricsDownloader::StopLoading(bool wholeQueue) {

@@ -50,6 +50,9 @@ class LyricsDownloader : public QObject {
   void StopLoading(bool wholeQueue);
   // Drops the running download without a word; for a window that closes.
   void Abandon();
+  // The player has moved on to `playing`: the addresses queued for another of its tracks go, and so does
+  // the running download found for one, unless its lyrics are being acted on (Dropped tells it).
+  void LeaveTracksBut(const iTunesStatus& playing);
 
   // A fault in a step of the download started as `serial` (a page parser, the window showing what
   // Finished reports, an action): that download ends as an error, unless it is gone already, the user is
@@ -106,6 +109,9 @@ class LyricsDownloader : public QObject {
   void Failed(const QString& url, const QString& cause, bool restored);
   // A stop ended the running download; wholeQueue: the waiting addresses went as well.
   void Stopped(bool wholeQueue);
+  // The running download of `url` went with the track it was for, which the player left; the record
+  // holds again what it held before the download began.
+  void Dropped(const QString& url);
 
  protected:
   // The request for the second document the page named; by default as the site table says.
@@ -147,6 +153,7 @@ class LyricsDownloader : public QObject {
   // The player's track when a download starts for it (cooperation on): its lyrics go only there.
   std::shared_ptr<iTunesStatus> downloadTrack_;
   bool downloadFoundForTrack_ = false;
+  std::shared_ptr<iTunesStatus> downloadFoundFor_;  // the track the running download was queued for
   bool downloadByCooperation_ = false;
   // Beside each queued address, the track it was found for (none for an address queued for no track).
   QList<std::shared_ptr<iTunesStatus>> queuedTracks_;

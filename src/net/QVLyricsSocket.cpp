@@ -284,7 +284,10 @@ void QVLyricsSocket::Fail(const QString& headline, const QString& explanation) {
   if (!LastCommandURL.isEmpty() && !told.contains(LastCommandURL))
     told +=
         (told.isEmpty() ? QString() : modStr::NL + modStr::NL) + QStringLiteral("（ページ：") + LastCommandURL + u'）';
-  modMsg::SimpleError(headline, told);
+  if (Quiet)
+    DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Page Downloader: ") + headline + u' ' + told);
+  else
+    modMsg::SimpleError(headline, told);
   Q_EMIT ErrorEnd();
 }
 

@@ -37,6 +37,9 @@ class QVLyricsSocket : public QVHTTPSocket {
   // The arguments curl gets for a fetch; the body makes it a POST.
   static QStringList CurlArguments(const QString& address, const QString* body);
 
+  // A failure is only logged, with no box: the user is told elsewhere (Failing, LastFailure).
+  bool Quiet = false;
+
   // Why the last download failed, as its box said (its explanation, or its headline where it has
   // none); set before ErrorEnd.
   QString LastFailure;
@@ -44,7 +47,7 @@ class QVLyricsSocket : public QVHTTPSocket {
  Q_SIGNALS:
   // The download failed: raised with LastFailure set, before the box that tells it.
   void Failing();
-  // The download failed and its box was closed.
+  // The download failed and its box was closed (at once when Quiet).
   void ErrorEnd();
 
  protected:

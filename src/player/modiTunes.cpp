@@ -72,7 +72,11 @@ struct Answers {
   // Listening has just been switched on, the user's choice: the rounds up to this one take the player
   // that plays now, without a settle.
   quint64 chooseUntilRound = 0;
-  QElapsedTimer clock;             // the times above, and when each round was asked
+  QElapsedTimer clock;  // the times above, and when each round was asked
+  // Since when (on `clock`, as their answers came) the players, by their keys, have been seen stopped or
+  // paused: one seen playing again asked that long after was set playing by the user.
+  QHash<QString, qint64> quietFrom;
+  quint64 finished = 0;            // the last round that has ended
   QHash<QString, QString> titles;  // the players' entries' names, by entry (empty: none installed)
 };
 Answers gAnswers;
@@ -130,6 +134,22 @@ bool Plays(const platform::PlayerReply& reply) {
   return reply.Answered() && reply.properties.value(QStringLiteral("PlaybackStatus")).toString() == "Playing";
 }
 
+// Takes in what the player `owner` answered to a round asked at `askedAt`: true when it plays after it
+// was seen stopped or paused for the settle or longer, which a player's own moment of Stopped between
+// tracks never is: the user set it playing.
+bool Observe(const QString& owner, const platform::PlayerReply& reply, qint64 askedAt) {
+  if (owner.isEmpty() || !reply.Answered()) return false;
+  if (!Plays(reply)) {
+    if (!gAnswers.quietFrom.contains(owner)) gAnswers.quietFrom.insert(owner, gAnswers.clock.elapsed());
+    return false;
+  }
+  const auto quiet = gAnswers.quietFrom.constFind(owner);
+  if (quiet == gAnswers.quietFrom.cend()) return false;
+  const bool resumed = askedAt - *quiet >= Timings.settleMs;
+  gAnswers.quietFrom.erase(quiet);
+  return resumed;
+}
+
 // Whether the players other than the one in use are to be asked if they play: when one of them has
 // announced a change, and now and then for players that announce nothing (a player that never answers
 // is not asked every second).
@@ -172,12 +192,13 @@ void Keep(const QString& name, const platform::PlayerReply& reply, quint64 gener
   Finish(generation);
 }
 
-// Takes the first candidate in sorted order that plays; when none plays, the player in use `current`
-// stays (with its answer `currentReply`), or without one, the first that answered. All candidates are
-// asked at once; one that stays silent past the time limit is passed over in favour of one that
-// answered. A candidate's answer doubles as the probe.
-void SelectPlayer(const QStringList& names, quint64 generation, const QString& current = QString(),
-                  const platform::PlayerReply& currentReply = {}) {
+// Takes the candidate the user has just set playing after a pause or a stop, else the first in sorted
+// order that plays (with `resumedOnly`, only the one set playing); when none does, the player in use
+// `current` stays (with its answer `currentReply`), or without one, the first that answered. All
+// candidates are asked at once, in the round asked at `askedAt`; one that stays silent past the time
+// limit is passed over in favour of one that answered. A candidate's answer doubles as the probe.
+void SelectPlayer(const QStringList& names, quint64 generation, qint64 askedAt, const QString& current = QString(),
+                  const platform::PlayerReply& currentReply = {}, bool resumedOnly = false) {
   struct Round {
     QStringList names;
     QList<platform::PlayerReply> replies;
@@ -188,23 +209,30 @@ void SelectPlayer(const QStringList& names, quint64 generation, const QString& c
   round->replies.resize(names.size());
   round->open = names.size();
   for (qsizetype i = 0; i < names.size(); ++i) {
-    detail::Players().PlayerProperties(
-        names[i], [round, i, generation, current, currentReply](const platform::PlayerReply& reply) {
-          if (generation != gAnswers.generation) return;
-          round->replies[i] = reply;
-          if (--round->open > 0) return;
-          qsizetype chosen = -1;
-          for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
-            if (Plays(round->replies[k])) chosen = k;
-          if (chosen < 0 && !current.isEmpty()) return Keep(current, currentReply, generation);
-          if (chosen >= 0 && !current.isEmpty())
-            DebugLog::Event(QStringLiteral("Checkpoint"),
-                            QStringLiteral("Following ") + round->names[chosen] + QStringLiteral(", which plays"));
-          for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
-            if (round->replies[k].outcome != platform::PlayerReply::Outcome::Failed) chosen = k;
-          if (chosen < 0) chosen = 0;
-          AskIdentity(round->names[chosen], round->replies[chosen], generation);
-        });
+    detail::Players().PlayerProperties(names[i], [round, i, generation, askedAt, current, currentReply,
+                                                  resumedOnly](const platform::PlayerReply& reply) {
+      if (generation != gAnswers.generation) return;
+      round->replies[i] = reply;
+      if (--round->open > 0) return;
+      qsizetype chosen = -1;
+      for (qsizetype k = 0; k < round->names.size(); ++k)
+        if (Observe(gAnswers.owners.value(round->names[k]), round->replies[k], askedAt)) chosen = k;
+      if (chosen >= 0 && !current.isEmpty())
+        DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Following ") + round->names[chosen] +
+                                                          QStringLiteral(", which the user set playing"));
+      if (resumedOnly && chosen < 0) return Keep(current, currentReply, generation);
+      if (chosen >= 0) return AskIdentity(round->names[chosen], round->replies[chosen], generation);
+      for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
+        if (Plays(round->replies[k])) chosen = k;
+      if (chosen < 0 && !current.isEmpty()) return Keep(current, currentReply, generation);
+      if (chosen >= 0 && !current.isEmpty())
+        DebugLog::Event(QStringLiteral("Checkpoint"),
+                        QStringLiteral("Following ") + round->names[chosen] + QStringLiteral(", which plays"));
+      for (qsizetype k = 0; k < round->names.size() && chosen < 0; ++k)
+        if (round->replies[k].outcome != platform::PlayerReply::Outcome::Failed) chosen = k;
+      if (chosen < 0) chosen = 0;
+      AskIdentity(round->names[chosen], round->replies[chosen], generation);
+    });
   }
 }
 
@@ -225,6 +253,11 @@ QStringList Take(const QList<platform::BusPlayer>& players) {
     names << name;
     gAnswers.owners.insert(name, player.owner);
   }
+  // Players gone from the bus are forgotten.
+  for (auto it = gAnswers.quietFrom.begin(); it != gAnswers.quietFrom.end();)
+    it = std::find(gAnswers.owners.cbegin(), gAnswers.owners.cend(), it.key()) == gAnswers.owners.cend()
+             ? gAnswers.quietFrom.erase(it)
+             : std::next(it);
   return names;
 }
 
@@ -259,22 +292,29 @@ void Ask() {
       // settle does not hold the program while another plays, unless the program paused it itself.
       const QString name = PlayerBusName;
       const QString owner = PlayerOwner;
-      detail::Players().PlayerProperties(
-          name, [name, owner, names, generation, round, askedAt](const platform::PlayerReply& reply) {
-            if (generation != gAnswers.generation) return;
-            QStringList others = names;
-            others.removeAll(name);
-            if (Plays(reply)) gAnswers.quietSince = -1;
-            if (Plays(reply) || others.isEmpty() || Held(name, round) || !Settled(owner, round, askedAt, generation) ||
-                !SurveyDue())
-              return Keep(name, reply, generation);
-            SelectPlayer(others, generation, name, reply);
-          });
+      detail::Players().PlayerProperties(name, [name, owner, names, generation, round,
+                                                askedAt](const platform::PlayerReply& reply) {
+        if (generation != gAnswers.generation) return;
+        QStringList others = names;
+        others.removeAll(name);
+        const bool plays = Plays(reply);
+        if (plays) gAnswers.quietSince = -1;
+        Observe(owner, reply, askedAt);
+        if (others.isEmpty() || Held(name, round)) return Keep(name, reply, generation);
+        // While it plays, another that announced a change is followed when the user set it playing.
+        if (plays)
+          return std::exchange(gAnswers.announced, false) ? SelectPlayer(others, generation, askedAt, name, reply, true)
+                                                          : Keep(name, reply, generation);
+        // The user's own choice (listening switched on, a write asked for) takes the one that plays.
+        if (!Settled(owner, round, askedAt, generation) || !(round <= gAnswers.chooseUntilRound || SurveyDue()))
+          return Keep(name, reply, generation);
+        SelectPlayer(others, generation, askedAt, name, reply);
+      });
     } else if (detail::AwaitedBack(PlayerBusName)) {
       // The player in use crashed: while its return is waited for, no other takes its place.
       Finish(generation);
     } else if (!names.isEmpty()) {
-      SelectPlayer(names, generation);
+      SelectPlayer(names, generation, askedAt);
     } else if (PlayerBusName.isEmpty()) {
       // No player runs: the one the bus can start is the one to launch.
       detail::Players().InstallablePlayers([generation](bool, const QStringList& installable) {
@@ -292,6 +332,7 @@ void Ask() {
 void Finish(quint64 generation) {
   if (generation != gAnswers.generation) return;
   gAnswers.asking = false;
+  gAnswers.finished = gAnswers.rounds;
   if (Listening) {
     gAnswers.applying = true;
     UpdateStatus();
@@ -322,6 +363,23 @@ quint64 detail::Generation() {
 
 bool Asking() {
   return gAnswers.asking;
+}
+
+quint64 detail::NextRound() {
+  return gAnswers.rounds + 1;
+}
+
+bool detail::AwaitRound(quint64 round) {
+  if (gAnswers.finished >= round) return true;
+  // Each of its questions has its limit; a round never takes longer than a few of them.
+  bool late = false;
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, [&late] { late = true; });
+  limit.start(int(4 * Timings.callLimitMs));
+  const quint64 generation = gAnswers.generation;
+  detail::Await([&] { return late || generation != gAnswers.generation || gAnswers.finished >= round; });
+  return gAnswers.finished >= round;
 }
 
 QString ProductName() {
@@ -451,6 +509,13 @@ bool CheckiTunesStatus() {
   }
   if (Listener) Listener->setInterval(static_cast<int>(period));
   return iTunesExecuted && iTunesInstalled;
+}
+
+bool detail::OnBus(const QString& name, const QString& owner) {
+  if (!gAnswers.listed) return true;
+  if (!owner.isEmpty())
+    return std::find(gAnswers.owners.cbegin(), gAnswers.owners.cend(), owner) != gAnswers.owners.cend();
+  return gAnswers.names.contains(name);
 }
 
 void detail::Hold(const QString& player) {

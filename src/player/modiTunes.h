@@ -84,6 +84,12 @@ bool AwaitingReturn();
 // come back in time after a crash; empty where nothing was heard. Taken by the line that ends
 // cooperation, once.
 QString TakeEndNote();
+// Whether such a note waits to be taken.
+bool EndHeard();
+// The player whose end the lines about it name: the one started or in use whose end was heard last
+// (by its entry's name, as its launch named it), until TakeEndNote or until another is followed; else
+// the player in use (ProductName).
+QString PlayerName();
 
 // --- poll ---
 

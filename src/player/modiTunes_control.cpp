@@ -23,7 +23,8 @@ void NotConnected() {
 
 }  // namespace
 
-void detail::SendCommand(const QString& method, int times, const QString& player, const std::function<void()>& done) {
+void detail::SendCommand(const QString& method, int times, const QString& player, const std::function<void()>& done,
+                         const std::function<void()>& failed) {
   if (times <= 0) {
     if (done) done();
     return;
@@ -31,18 +32,21 @@ void detail::SendCommand(const QString& method, int times, const QString& player
   // Sent one after another, each once the one before has been answered; the first failure ends them.
   const quint64 generation = Generation();
   const QString name = player.isEmpty() ? PlayerBusName : player;
-  Players().Command(name, method, [method, times, name, done, generation](const platform::PlayerReply& reply) {
+  Players().Command(name, method, [method, times, name, done, failed, generation](const platform::PlayerReply& reply) {
     if (generation != Generation()) return;
     if (reply.outcome == platform::PlayerReply::Outcome::Refused) {
       iTunesControlPermitted = false;
       RequestPermission();
     }
     if (!reply.Answered()) {
-      NotConnected();
+      if (failed)
+        failed();
+      else
+        NotConnected();
       if (done) done();
       return;
     }
-    SendCommand(method, times - 1, name, done);
+    SendCommand(method, times - 1, name, done, failed);
   });
 }
 

@@ -50,8 +50,12 @@ extern platform::PlayerReply LastReply;
 // Sends a playback command `times` times without waiting, to `player` (empty: the player in use); a
 // refused one asks for the permission, a failed one says so and ends the sequence. `done` runs once the
 // last one has been answered or one has failed.
+// `failed`, when given, is told of a failure in place of the box.
 void SendCommand(const QString& method, int times = 1, const QString& player = QString(),
-                 const std::function<void()>& done = {});
+                 const std::function<void()>& done = {}, const std::function<void()>& failed = {});
+// Whether the player `name` (its key `owner`, when known) is still on the bus, as its latest listing
+// names it: a player that quit or crashed is sent nothing more.
+bool OnBus(const QString& name, const QString& owner);
 // A pause the program made itself is not the user's: the player it paused stays the player in use while
 // another plays, until Release() and until the answers asked for before it have come.
 void Hold(const QString& player);
@@ -65,6 +69,11 @@ quint64 Generation();
 void ListenForWrite();
 // A round of questions to the players: now, or right after the one under way.
 void AskPlayers();
+// The round that a question asked now is answered by.
+quint64 NextRound();
+// Waits, as Await does, until that round has ended (its answers read), at most a few calls' limits;
+// true when it has.
+bool AwaitRound(quint64 round);
 // What the launch of a player hears of the link (modiTunes_launch.cpp): the players each listing names
 // (a player that was not there when the launch was asked for has come), what each probe finds, and the
 // player in use as it is chosen (remembered for the next run).

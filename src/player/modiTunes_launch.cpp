@@ -83,6 +83,8 @@ struct Return {
 Return gReturn;
 // How the player followed last ended, where it was heard; taken by the line that ends cooperation.
 QString gEndNote;
+// The name of the player started or followed whose end was heard last, for that line too.
+QString gEndedName;
 // What failed since the user last asked for a player is not tried again.
 QStringList gFailedEntries;
 QStringList gFailedBusNames;
@@ -160,6 +162,7 @@ void Failed(Failure failure, const QString& said = QString(), int exitCode = -1,
   Stop();
   (failed.kind == Target::Kind::Entry ? gFailedEntries : gFailedBusNames) << failed.name;
   const QString player = TitleOf(failed);
+  gEndedName = player;
   const QString instead = gLaunch.rest.isEmpty() ? QString() : TitleOf(gLaunch.rest.first());
   const auto tell = [failure, player, said, exitCode, signal, addOn, instead] {
     using Kind = DesktopPlayers::AddOn::Kind;
@@ -293,11 +296,14 @@ void Heard(platform::ApplicationProcess* process, int exitCode, int signal, bool
   }
   const bool quit = signal == 0 && exitCode == 0;
   const bool inUse = started.owner == PlayerOwner;
+  if (inUse) gEndedName = player;
   DebugLog::Event(quit ? QStringLiteral("Checkpoint") : QStringLiteral("Error"),
                   player + QStringLiteral(" ended (") + how + QStringLiteral(")") +
                       (inUse ? QStringLiteral(", the player in use") : QString()));
   if (quit) {
     if (inUse) gEndNote = how + QStringLiteral(" で終了しました");
+    // Followed by cooperation, its end is told once, by the line that ends cooperation with the note.
+    if (inUse && Listening && CooperationToggleOn()) return;
     return Say(player + QStringLiteral(" が終了しました（") + how + QStringLiteral("）"));
   }
   const QString kind = signal > 0 ? QStringLiteral("異常終了") : QStringLiteral("エラーで終了");
@@ -482,7 +488,16 @@ bool AwaitingReturn() {
 }
 
 QString TakeEndNote() {
+  gEndedName.clear();
   return std::exchange(gEndNote, QString());
+}
+
+bool EndHeard() {
+  return !gEndNote.isEmpty();
+}
+
+QString PlayerName() {
+  return gEndedName.isEmpty() ? ProductName() : gEndedName;
 }
 
 bool detail::AwaitedBack(const QString& busName) {
@@ -526,6 +541,7 @@ void detail::InUse() {
 
 void detail::Followed(const QString& busName, const QString& desktopEntry) {
   gEndNote.clear();
+  gEndedName.clear();
   InUse();
   // A player started in place of the first choice is followed but not remembered: the next run tries
   // the first choice again, which the user may have mended meanwhile.
@@ -562,6 +578,7 @@ void detail::ResetLaunch() {
   delete gReturn.timer;
   gReturn = {};
   gEndNote.clear();
+  gEndedName.clear();
   gFailedEntries.clear();
   gFailedBusNames.clear();
   gRememberedEntry.clear();

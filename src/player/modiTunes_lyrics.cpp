@@ -445,6 +445,16 @@ QString Questions(const QString& lyrics, const QString& title, const QString& ar
   return QString();
 }
 
+// A pause or resume of a write that `player` (`name` to the user) did not answer: under cooperation
+// nobody sits by to close a box, and it is only logged; else the box names the player it was for.
+void CommandFailed(const QString& name, const QString& player) {
+  if (CooperationToggleOn())
+    DebugLog::Event(QStringLiteral("Error"),
+                    QStringLiteral("SetLyrics: ") + player + QStringLiteral(" did not answer"));
+  else
+    modMsg::SimpleError(name + QStringLiteral("に接続できませんでした。"));
+}
+
 // Writes the lyrics into the file of `track` (expected to be `file`), the player paused first when
 // `pausing`, and answers the status text. The file work runs off the main thread; the program goes on
 // answering, and the window stays the user's. Its answer goes to `ended` as soon as the file work ends,
@@ -457,31 +467,49 @@ QString WriteFile(const QString& lyrics, const iTunesStatus& track, const trackf
   // Every command of this write goes to the player of the track written into; paused by the program,
   // it stays the one followed until it is resumed.
   const QString player = track.Player.isEmpty() ? PlayerBusName : track.Player;
+  const QString owner = track.Player.isEmpty() ? PlayerOwner : track.PlayerOwner;
+  // Named as the user knows it now: by its end it may have gone, and another be followed.
+  const QString playerName = ProductName();
   struct Tail {
     bool over = false;
     bool waitTold = false;
     QString answer;
   };
   const auto tail = std::make_shared<Tail>();
-  const auto end = [tail, track, lyrics, player, pausing, manual, cooperation, status,
+  const auto end = [tail, track, lyrics, player, owner, playerName, pausing, manual, cooperation, status,
                     ended](const detail::FileWrite& write) {
     if (std::exchange(tail->over, true)) return;
     // The wait has ended: the status line no longer says it waits while a box tells how the write went.
     if (tail->waitTold && status) status(QString());
     const trackfile::WriteResult& result = write.result;
     QString answer;
-    if (write.noAnswer && !platform::QuitRequested) {
+    // A player that quit or crashed during the write is sent nothing more; the answer says so.
+    const bool gone = !detail::OnBus(player, owner);
+    const bool noAnswer = write.noAnswer && !platform::QuitRequested;
+    const bool next = !noAnswer && result.Written() && ContinuousMode();
+    if (noAnswer) {
       answer = FileNotAnswering(write, track);
     } else if (result.Written()) {
       // Only the record of the track written into: the player may have moved on during a long write.
       if (Listening && Status && Status->ID == track.ID && Status->Url == track.Url) Status->Lyrics = lyrics;
-      if (ContinuousMode()) PlayerControl(1, player);
+      if (next && !gone) PlayerControl(1, player);
       answer = QStringLiteral("歌詞を設定しました");
     } else {
       DebugLog::Event(QStringLiteral("Error"), QStringLiteral("Failed to set lyrics to iTunes: ") + result.reason);
       answer = WriteFailed(write, track, manual, cooperation);
     }
-    if (pausing) detail::SendCommand(QStringLiteral("PlayPause"), 1, player, [] { detail::Release(); });
+    if (gone && (pausing || next)) {
+      DebugLog::Event(QStringLiteral("Checkpoint"),
+                      QStringLiteral("SetLyrics: ") + player + QStringLiteral(" left the bus during the write"));
+      answer += QStringLiteral("（") + playerName + QStringLiteral(" が終了したため、") +
+                (pausing ? QStringLiteral("再生を再開しませんでした") : QStringLiteral("次の曲へ進みませんでした")) +
+                QStringLiteral("）");
+      if (pausing) detail::Release();
+    } else if (pausing) {
+      detail::SendCommand(
+          QStringLiteral("PlayPause"), 1, player, [] { detail::Release(); },
+          [playerName, player] { CommandFailed(playerName, player); });
+    }
     tail->answer = answer;
     ended(answer);
   };
@@ -504,7 +532,8 @@ QString WriteFile(const QString& lyrics, const iTunesStatus& track, const trackf
   };
   if (pausing) {
     detail::Hold(player);
-    detail::SendCommand(QStringLiteral("PlayPause"), 1, player, begin);
+    detail::SendCommand(QStringLiteral("PlayPause"), 1, player, begin,
+                        [playerName, player] { CommandFailed(playerName, player); });
     QTimer::singleShot(int(2 * Timings.callLimitMs), QCoreApplication::instance(), begin);
   } else {
     begin();
@@ -523,9 +552,15 @@ QString Write(const QString& lyrics, const QString& title, const QString& artist
               const std::function<void(const QString&)>& status, const std::function<void(const QString&)>& ended) {
   if (!iTunesExecuted || (!manual && AwaitingReturn())) {
     // After a download the status line names the track not written; the user asked: the box.
-    if (!manual)
-      return ProductName() + QStringLiteral(" が終了したため、《") + (fetchedFor ? fetchedFor->Title : title) +
-             QStringLiteral("》に歌詞を設定しませんでした");
+    if (!manual) {
+      // The track recorded when nothing played names no title: the lyrics' own names the song.
+      const QString song = fetchedFor && !fetchedFor->Title.isEmpty() ? fetchedFor->Title : title;
+      // No player has answered in this run: none ended, none runs.
+      const QString why = PlayerIdentity.isEmpty() && !AwaitingReturn()
+                              ? QStringLiteral("プレーヤーが起動していないため、《")
+                              : PlayerName() + QStringLiteral(" が終了したため、《");
+      return why + song + QStringLiteral("》に歌詞を設定しませんでした");
+    }
     modMsg::iTunesNotStarted();
     return kNotSet;
   }
@@ -579,7 +614,13 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
   }
   writing = true;
   const bool startedListening = !Listening;
-  if (startedListening) detail::ListenForWrite();
+  if (startedListening) {
+    // Not followed meanwhile, the players' last answers may be old: the player in use is chosen from
+    // fresh ones, as switching cooperation on chooses it (not one paused while another plays).
+    const quint64 fresh = detail::NextRound();
+    detail::ListenForWrite();
+    detail::AwaitRound(fresh);
+  }
   // The call ends once, when its answer is known: at once, or when the file work ends.
   auto over = std::make_shared<bool>(false);
   const std::function<void(const QString&)> end = [over, startedListening, status](const QString& answer) {

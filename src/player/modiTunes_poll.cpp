@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 
 #include "player/modiTunes.h"
 #include "player/modiTunes_internal.h"
@@ -37,6 +38,15 @@ QString OneLine(const QString& text) {
   return done == 0 ? text : line + QStringView(text).mid(done);
 }
 
+// Whether `title` is the name of the file at `url` (extension included), as players give for a track
+// whose tags they have not read.
+bool IsFileName(const QString& title, const QString& url) {
+  if (title.isEmpty() || url.isEmpty()) return false;
+  const QUrl address(url);
+  const QString name = address.fileName(QUrl::FullyDecoded);
+  return !name.isEmpty() && title == name;
+}
+
 // Lyrics that use carriage returns alone get the program's line ends.
 QString NormaliseLineEnds(QString text) {
   if (!text.contains(modStr::NL)) text.replace(QChar(13), modStr::NL);
@@ -68,10 +78,13 @@ void UpdateStatus() {
 
   const QVariantMap metadata = properties.value(QStringLiteral("Metadata")).toMap();
   status->Title = OneLine(metadata.value(QStringLiteral("xesam:title")).toString());
-  if (status->Title.isEmpty()) status->PlayerStatus = 0;
   status->Artist = OneLine(metadata.value(QStringLiteral("xesam:artist")).toStringList().value(0));
-
   status->Url = metadata.value(QStringLiteral("xesam:url")).toString();
+  // A player without the track's tags (yet: mpv as it restarts) names the file: that is no title.
+  if (IsFileName(status->Title, status->Url)) status->Title.clear();
+  // A player that names neither has no track to tell of yet.
+  if (status->Title.isEmpty() && status->Artist.isEmpty()) status->PlayerStatus = 0;
+
   // A track without a file that takes lyrics may still show what the player knows of them. The file is
   // read off this thread: until it has been, the record says so.
   status->Lyrics = NormaliseLineEnds(metadata.value(QStringLiteral("xesam:asText")).toString());

@@ -10,11 +10,15 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QUrlQuery>
+#include <cstdio>
 
 #include "ProgramFixture.h"
 #include "support/MisbehavingProxy.h"
 #include "support/RealPlayers.h"
+#include "trackfile/TrackFile.h"
 
 namespace {
 
@@ -344,5 +348,96 @@ TEST_F(RealPlayerProgramTest, VlcsNextTracksAreFollowedWhileAudaciousPlaysBeside
     const QString expected = titles[step % titles.size()];
     ASSERT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == expected; }, 20000)) << ShownTitle().toStdString();
   }
+  StopProgram();
+}
+
+// Real mpv followed by the program, which searches each track and writes its lyrics: mpv moves on while
+// the site holds the page found for its track (QV_LEFT_PAGE_HOLD_MS, 5 s unless told), and on again once
+// that page is on its way. The track mpv plays gets its lyrics at once, not behind the held page; no box
+// opens; the track left is not written; the next track is searched once.
+TEST_F(RealPlayerProgramTest, ThePlayingTracksLyricsNeverWaitBehindAPageHeldForATrackMpvLeft) {
+  testsupport::RealPlayers players;
+  if (!players.Have({"mpv", "xdotool"})) GTEST_SKIP() << players.Missing().toStdString();
+  bool told = false;
+  const int hold = qEnvironmentVariableIntValue("QV_LEFT_PAGE_HOLD_MS", &told);
+  testsupport::HttpFixtureServer site;
+  CooperationSearchingThrough(site);
+  QStringList searched;
+  site.Route("/quavero/2.3/search", [&](const testsupport::HttpRequest& request) {
+    const QByteArray title = QUrlQuery(QUrl(QString::fromUtf8(request.Path()))).queryItemValue("title").toUtf8();
+    searched << QString::fromUtf8(title);
+    return testsupport::HttpReply::Page(
+        "<TITLE>" + title + "</TITLE><ARTIST>" + U("歌：").toUtf8() + "ABC</ARTIST><URL>" +
+        site.Url(u'/' + QString::fromUtf8(title) + ".html").toUtf8() + "</URL><!-- Result -->");
+  });
+  const auto page = [&](const QByteArray& title, int delayMs) {
+    testsupport::HttpReply reply =
+        testsupport::HttpReply::Page("<html><head><title>" + title + "</title></head><body><div>words of " + title +
+                                     "<br>second</div></body></html>");
+    if (delayMs > 0) reply.Delay(delayMs);
+    site.Route("/" + title + ".html", reply);
+  };
+  page("Rain", 0);
+  page("Held", told ? hold : 5000);
+  page("Snow", 0);
+  const QString music = players.Home() + QStringLiteral("/music");
+  QDir().mkpath(music);
+  QStringList files;
+  for (const QString& title : {QStringLiteral("Rain"), QStringLiteral("Held"), QStringLiteral("Snow")})
+    files << SilentSong(music, title);
+  const auto lyricsOf = [](const QString& path) {
+    return trackfile::TagLibLyricsStore().Read(QUrl::fromLocalFile(path).toString()).lyrics;
+  };
+  const auto requested = [&](const QByteArray& path) {
+    for (const testsupport::HttpRequest& r : site.Requests())
+      if (r.Path() == path) return true;
+    return false;
+  };
+  players.Mpv(true);
+  QProcessEnvironment bus;
+  bus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.Address());
+  players.Run(QStringLiteral("mpv"),
+              QStringList{QStringLiteral("--idle=yes"), QStringLiteral("--force-window=no")} + files, std::nullopt,
+              bus);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OnBus(QStringLiteral("mpv")); }, 30000));
+  const auto call = [&](const char* method) {
+    EXPECT_EQ(bus_.Connection()
+                  .call(QDBusMessage::createMethodCall(
+                            QStringLiteral("org.mpris.MediaPlayer2.mpv"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                            QStringLiteral("org.mpris.MediaPlayer2.Player"), QString::fromLatin1(method)),
+                        QDBus::Block, 10000)
+                  .type(),
+              QDBusMessage::ReplyMessage)
+        << method;
+  };
+  call("Pause");  // mpv-mpris tells what mpv does once its pause has changed
+  QTest::qWait(300);
+  call("Play");
+
+  StartWith(players);
+  ASSERT_EQ(Send(QStringLiteral("SetCooperation"), {QStringLiteral("boolean:true")}).exitCode, 0);
+  ASSERT_TRUE(
+      testsupport::WaitUntil([&] { return lyricsOf(files[0]).startsWith(QStringLiteral("words of Rain")); }, 60000))
+      << program_.readAll().toStdString();
+  call("Next");
+  // QV_SECOND_NEXT_MS: the second Next that long after the first, whatever has come of it by then.
+  bool gapTold = false;
+  const int gap = qEnvironmentVariableIntValue("QV_SECOND_NEXT_MS", &gapTold);
+  if (gapTold)
+    QTest::qWait(gap);
+  else
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return requested("/Held.html"); }, 30000));
+  QElapsedTimer sinceNext;
+  sinceNext.start();
+  call("Next");
+  EXPECT_TRUE(
+      testsupport::WaitUntil([&] { return lyricsOf(files[2]).startsWith(QStringLiteral("words of Snow")); }, 90000));
+  const qint64 took = sinceNext.elapsed();
+  std::printf("from Next to lyrics written, the left page held %d ms: %lld ms; searched %s\n", told ? hold : 5000,
+              static_cast<long long>(took), qPrintable(searched.join(u',')));
+  EXPECT_LT(took, 15000);
+  EXPECT_FALSE(Shown(QStringLiteral("Error")) || Shown(U("エラー")));
+  EXPECT_TRUE(lyricsOf(files[1]).isEmpty());
+  EXPECT_EQ(searched.count(QStringLiteral("Snow")), 1) << searched.join(u',').toStdString();
   StopProgram();
 }

@@ -46,11 +46,13 @@ TEST_F(LinkTest, ThePlayerThatPlaysIsFollowedAndKeptWhileNoOtherPlays) {
     const char* followed;
     const char* title;
   } rows[] = {
-      {"Stopped", "Paused", "bbb", "Song"},   // paused with nothing else playing: nothing changes
-      {"Playing", "Paused", "aaa", "Other"},  // the other one plays: it is followed
-      {"Paused", "Paused", "aaa", "Other"},   // both paused: the one in use stays
-      {"Paused", "Playing", "bbb", "Song"},   // back to the one that plays
-      {"Playing", "Playing", "bbb", "Song"},  // both play: the one in use stays
+      {"Stopped", "Paused", "bbb", "Song"},    // paused with nothing else playing: nothing changes
+      {"Playing", "Paused", "aaa", "Other"},   // the other one plays: it is followed
+      {"Paused", "Paused", "aaa", "Other"},    // both paused: the one in use stays
+      {"Paused", "Playing", "bbb", "Song"},    // back to the one that plays
+      {"Playing", "Playing", "aaa", "Other"},  // the user sets the other playing again: it is followed
+      {"Playing", "Playing", "aaa", "Other"},  // both play: the one in use stays
+      {"Paused", "Playing", "bbb", "Song"},    // it pauses: the one that plays
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.idle) + " / " + row.busy);

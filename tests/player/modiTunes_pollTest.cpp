@@ -40,7 +40,13 @@ TEST_F(PollTest, ReadsStateAndTrack) {
       {"paused", "Paused", Track("Song", "Singer", Mp3("empty.mp3")), 2, "Song", "Singer", "", true},
       {"other letter case", "playing", Track("Song", "Singer"), 1, "Song", "Singer", "", false},
       {"stopped", "Stopped", Track("Song", "Singer"), 0, "", "", "", false},
-      {"no title", "Playing", noTitle, 0, "", "Singer", "", false},
+      {"no title", "Playing", noTitle, 1, "", "Singer", "", false},  // a track for all that, with its artist
+      {"nothing named", "Playing", Track("", ""), 0, "", "", "", false},
+      // A player that has not read the tags names the file: no title, and no track told yet.
+      {"its file's name", "Playing", Track("ghost song.mp3", "", "file:///nowhere/ghost%20song.mp3"), 0, "", "", "",
+       false},
+      {"a title like a file name", "Playing", Track("other.mp3", "", "file:///nowhere/ghost.mp3"), 1, "other.mp3", "",
+       "", false},
       {"stream", "Playing", stream, 1, "Radio", "DJ", "shown\nnot stored", false},
   };
   for (const auto& row : rows) {
@@ -54,7 +60,7 @@ TEST_F(PollTest, ReadsStateAndTrack) {
     EXPECT_EQ(s.Artist, row.artist);
     EXPECT_EQ(s.Lyrics, row.lyrics);
     EXPECT_EQ(s.LyricsAvailable, row.available);
-    EXPECT_EQ(s.ID == 0, row.status == 0 && row.artist.isEmpty());  // only a stopped player gives no track
+    EXPECT_EQ(s.ID == 0, row.state == u"Stopped");  // only a stopped player gives no track
   }
   EXPECT_TRUE(Logged("Error: iTunes returned unknown status (playing); assuming playing"));
 }

@@ -25,6 +25,9 @@ class Host : public SearchWindowHost {
     else
       winMain::instance()->AddQueue(url, forTrack);
   }
+  void LeaveTracksBut(const iTunesStatus& playing) override {
+    if (LyricsDownloader* downloader = LyricsDownloader::Current()) downloader->LeaveTracksBut(playing);
+  }
   void ShowPlayerLyrics(const std::shared_ptr<Lyrics>& record) override {
     winMain* main = winMain::instance();
     main->MainLyrics()->LyricsData = record;

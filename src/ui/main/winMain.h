@@ -137,6 +137,8 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   // What a failed download of `url` says on the status line: the page and why.
   static QString FailedText(const QString& url, const QString& cause);
   void DownloadStopped(bool wholeQueue);
+  // The download went with the track it was for: what was shown before it shows again.
+  void DownloadDropped();
   // The downloaded record in the view: rendered when ready, else what was found of it.
   void ShowDownloadedRecord(const std::shared_ptr<Lyrics>& record);
   // The download running or ended before the window was built, shown as it would have been.

@@ -29,6 +29,7 @@ void winMain::BindDownloader() {
   connect(downloader_, &LyricsDownloader::Finished, this, &winMain::FinishDownload);
   connect(downloader_, &LyricsDownloader::Failed, this, &winMain::DownloadFailed);
   connect(downloader_, &LyricsDownloader::Stopped, this, &winMain::DownloadStopped);
+  connect(downloader_, &LyricsDownloader::Dropped, this, &winMain::DownloadDropped);
 }
 
 QTimer* winMain::QueueProcessor() const {
@@ -115,6 +116,11 @@ QString winMain::FailedText(const QString& url, const QString& cause) {
 
 void winMain::DownloadStopped(bool wholeQueue) {
   ChangeStatus(StoppedText(wholeQueue));
+  ChangeDownloadUI(false);
+}
+
+void winMain::DownloadDropped() {
+  if (const std::shared_ptr<Lyrics> before = std::exchange(shownBefore_, nullptr)) ShowDownloadedRecord(before);
   ChangeDownloadUI(false);
 }
 

@@ -22,6 +22,9 @@ class SearchWindowHost {
   virtual void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack) = 0;
   // Shows the record as the lyrics on show, with the download controls idle.
   virtual void ShowPlayerLyrics(const std::shared_ptr<Lyrics>& record) = 0;
+  // The player has left the tracks lyrics were being fetched for: the downloads queued or running for
+  // any track but `playing` go, as their searches do (one whose lyrics are being acted on ends).
+  virtual void LeaveTracksBut(const iTunesStatus& playing) { (void)playing; }
 
   // The registered host; one that does nothing while none is registered.
   static SearchWindowHost* Instance();

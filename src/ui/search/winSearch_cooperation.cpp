@@ -70,7 +70,11 @@ void winSearch::iTunesCooperation(bool on) {
   syncSearchEnable_->setEnabled(false);
   autoSkipMode_->setEnabled(false);
   iTunesUpdate_->stop();
-  host->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を終了しました"));
+  // One line for one end: the player's name, and how it ended where the program heard it.
+  const QString player = modiTunes::PlayerName();
+  const QString note = modiTunes::TakeEndNote();
+  host->ChangeStatus(player + QStringLiteral(" 連携を終了しました") +
+                     (note.isEmpty() ? QString() : QStringLiteral("（") + note + QStringLiteral("）")));
 }
 
 void winSearch::iTunesUpdate_Action() {
@@ -94,16 +98,14 @@ void winSearch::iTunesUpdate_Action() {
     // Nor is a player that crashed while it was followed, for a while: the user may be restarting it.
     if (modiTunes::Launching() || modiTunes::AwaitingReturn()) return;
     iTunesUpdate_->stop();
-    if (LastiTunesStatus)
+    // One the program heard end (a crash it waited for) is told by the line that ends cooperation.
+    if (LastiTunesStatus || modiTunes::EndHeard())
       DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("iTunes ended"));
     else
       modMsg::iTunesNotStarted();
     LastiTunesStatus = false;
+    // How it ended, where the program heard it, is on the line that ends cooperation.
     iTunesCooperation(false);
-    // How it ended, where the program heard it, stays on the line that ends cooperation.
-    if (const QString note = modiTunes::TakeEndNote(); !note.isEmpty())
-      SearchWindowHost::Instance()->ChangeStatus(modiTunes::ProductName() + QStringLiteral(" 連携を終了しました（") +
-                                                 note + QStringLiteral("）"));
     return;
   }
   LastiTunesStatus = true;
@@ -140,13 +142,24 @@ void winSearch::iTunesUpdate_Action() {
   if (key.compare(LastiTunesData, Qt::CaseInsensitive) == 0) return;
   // A player that has just started or restarted may name no track yet: there is nothing to search for
   // until it names its title, and it is taken up then.
-  if (status->Title.trimmed().isEmpty()) return;
+  const bool untitled = status->Title.trimmed().isEmpty();
+  if (untitled && status->Artist.trimmed().isEmpty()) return;
   // A new track is taken up once its file's read has told whether it carries lyrics: the skip rules
   // act on what the file holds, not on a guess.
   if (status->CannotCarryBecause == trackfile::NoLyricsBecause::Reading) return;
   LastiTunesData = key;
-  // A search still running was for the track before: its winner must not reach this one.
+  // A search still running was for the track before: its winner must not reach this one. Nor does its
+  // download hold this track's behind it.
   if (IsSearching()) PushSearchButton();
+  SearchWindowHost::Instance()->LeaveTracksBut(*status);
+  if (untitled) {
+    // An artist alone finds any of the artist's songs, whose lyrics are not this track's: it is said,
+    // and continuous mode goes on.
+    SearchWindowHost::Instance()->ChangeStatus(QStringLiteral("検索: ") + status->Artist +
+                                               QStringLiteral(" の曲にタイトルがないため、検索しません"));
+    if (ContinuousMode()) modiTunes::PlayerControl(1, status->Player);
+    return;
+  }
 
   const auto keyword = [](const QString& text) {
     return modPrefs::itunes_searchPreprocess ? SearchOptimization(text) : text;

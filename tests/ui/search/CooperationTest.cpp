@@ -174,15 +174,16 @@ TEST_F(CooperationTest, APageFetchedForATrackIsNeverWrittenIntoTheNextOneAndNoBo
   // The search for the first track ends and its winner's page is being fetched.
   ASSERT_TRUE(WaitUntil([&] { return main->IsDownloadInProgress() && !window->IsSearching(); }, 5000));
 
-  // The player moves on (no search for the new track) before the page arrives: the lyrics are shown,
-  // the status line says why they were not set, and the queue goes on without a box.
+  // The player moves on (no search for the new track) before the page arrives: the page found for the
+  // track it left goes, as its search would, and the new track's own record shows.
   modPrefs::system_iTunesSyncSearchEnable = false;
   Play(QStringLiteral("Snow"), QStringLiteral("XYZ"), second, QStringLiteral("/org/fake/track/2"));
   ASSERT_TRUE(WaitUntil([&] { return window->FieldTitle()->text() == QStringLiteral("Snow"); }, 5000));
-  ASSERT_TRUE(WaitUntil([&] { return main->MainLyrics()->LyricsData->LyricsText.contains(U("on the town")); }, 10000));
-  EXPECT_EQ(main->StatusLine(), U("《Rain》の再生が終了しているため、歌詞を設定しませんでした"));
-  // The next address is queued once the first outcome has been seen (a queued one starts at once and
-  // would clear the view before the test could look); nobody answers a box, and it still runs.
+  EXPECT_FALSE(main->IsDownloadInProgress());
+  EXPECT_EQ(main->MainLyrics()->LyricsData->Title, QStringLiteral("Snow"));
+  QTest::qWait(3000);  // past the time the page would have come
+  EXPECT_FALSE(main->MainLyrics()->LyricsData->LyricsText.contains(U("on the town")));
+  // Nobody answers a box, and the queue still runs.
   main->AddQueue(server.Url(QStringLiteral("/lyrics/2.html")));
   ASSERT_TRUE(WaitUntil([&] { return main->MainLyrics()->LyricsData->LyricsText.contains(U("next words")); }, 10000));
   ASSERT_TRUE(WaitUntil([&] { return !main->IsDownloadInProgress(); }, 5000));
