@@ -67,6 +67,7 @@ class HangingFileProgramTest : public ProgramTest {
     sshAudio_ = audio::MpegAudio().repeated(40000);
     sshSong_ = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) + sshAudio_;
     audio::WriteFile(SshServed(), QStringLiteral("Night.mp3"), sshSong_);
+    audio::WriteFile(SshServed(), QStringLiteral("Dusk.mp3"), song_);
     player_.emplace(bus_);
     ASSERT_TRUE(player_->IsUp());
     window_ = StartOn(*display_);
@@ -171,7 +172,8 @@ QStringList Copies(const QString& folder) {
 }
 
 // Ctrl+Q typed into the window while a download is written into a track on an sshfs share whose SFTP server
-// stopped as the new version was being made, its box closed first: the window and the bus name go at once,
+// stopped as the new version was being made, and a look at another song of the share waits there too, its
+// box closed first: the window and the bus name go at once,
 // and the process ends within the quit's few seconds while the share still hangs: the quit calls nothing
 // new into it. The new version is left to its record, which the next start, the share answering again,
 // settles; the track is as it was.
@@ -185,6 +187,11 @@ TEST_F(HangingFileProgramTest, AQuitWhileAnSshShareHangsEndsTheProgram) {
       [&] { return !Copies(served).isEmpty() && QFileInfo(QDir(served).filePath(Copies(served).at(0))).size() > 0; },
       60000));
   share.Hang();
+  // The player names another song of the share meanwhile: the look at its file waits on the share too.
+  QVariantMap dusk = Metadata(QDir(home_.filePath(QStringLiteral("ssh"))).filePath(QStringLiteral("Dusk.mp3")),
+                              QStringLiteral("Dusk"));
+  dusk.insert(QStringLiteral("mpris:trackid"), QStringLiteral("/fake/dusk"));
+  Play(*player_, dusk);
   ASSERT_NO_FATAL_FAILURE(CloseTheBoxAndQuit());
   share.Answer();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
