@@ -14,6 +14,7 @@
 #include "app/QVXService.h"
 #include "app/Translations.h"
 #include "download/LyricsDownloader.h"
+#include "platform/ChildSpawn.h"
 #include "platform/DeferredStyleIcons.h"
 #include "platform/FileKeeper.h"
 #include "platform/QVFileTypes.h"
@@ -25,6 +26,8 @@
 
 int _Main(int& argc, char** argv) {
   ResidentMemory::KeepLargeBlocksApart();
+  // Before any file is open: the children this program starts hold none of its files.
+  platform::StartSpawner();
   // Exceptions out of event handlers reach App::notify; see App::Event_UnhandledException.
   std::unique_ptr<App> app = _EarlyStartup(argc, argv);
   QTimer::singleShot(0, app.get(), &App::Event_Open);

@@ -1,10 +1,18 @@
 #include "platform/ChildSpawn.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -21,10 +29,8 @@ struct CStrings {
   std::vector<char*> pointers;
 };
 
-}  // namespace
-
-pid_t Spawn(const QByteArray& program, const QList<QByteArray>& arguments, const QList<QByteArray>& environment,
-            const SpawnOptions& options, int* error) {
+pid_t SpawnHere(const QByteArray& program, const QList<QByteArray>& arguments, const QList<QByteArray>& environment,
+                const SpawnOptions& options, int* error) {
   CStrings args(arguments);
   CStrings env(environment);
   posix_spawn_file_actions_t actions;
@@ -66,6 +72,276 @@ pid_t Spawn(const QByteArray& program, const QList<QByteArray>& arguments, const
     return 0;
   }
   return pid;
+}
+
+// --- the spawner ---
+//
+// A request: a header (the sizes that follow, the descriptors' count, with the descriptors themselves as
+// SCM_RIGHTS), then the strings: the program, the arguments, the environment, the folder, each ending in a
+// nul, then the target numbers of the descriptors and the options. The answer: the child's id and an error.
+
+constexpr int kMaxDescriptors = 16;
+
+struct Header {
+  quint32 bytes = 0;  // of the strings and numbers that follow
+  quint32 arguments = 0;
+  quint32 environment = 0;
+  quint32 descriptors = 0;
+  quint32 flags = 0;
+};
+constexpr quint32 kCloseOthers = 1;
+constexpr quint32 kOwnSession = 2;
+constexpr quint32 kEverySignalDefault = 4;
+
+struct Answer {
+  pid_t pid = 0;
+  int error = 0;
+};
+
+std::mutex gMutex;
+int gSpawner = -1;  // this process's end of the socket to the spawner
+
+bool SendAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+// In the spawner: the request's header and its descriptors.
+bool ReceiveHeader(int fd, Header* header, int* fds) {
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxDescriptors)];
+  iovec part{header, sizeof *header};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t n;
+  while ((n = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  if (n <= 0) return false;
+  if (size_t(n) < sizeof *header && !ReadAll(fd, reinterpret_cast<char*>(header) + n, sizeof *header - size_t(n)))
+    return false;
+  int got = 0;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const int count = int((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+    std::memcpy(fds + got, CMSG_DATA(c), sizeof(int) * size_t(std::min(count, kMaxDescriptors - got)));
+    got += std::min(count, kMaxDescriptors - got);
+  }
+  return header->descriptors <= kMaxDescriptors && got == int(header->descriptors);
+}
+
+// In the child the spawner makes: the descriptors in place, the options taken, the program run; on a
+// failure its error goes back through `report`. Every signal is as the program sets it: this one's
+// handlers would not be there after the program starts either, and it ignores none.
+[[noreturn]] void RunChild(const char* program, const std::vector<char*>& argv, const std::vector<char*>& envp,
+                           const char* folder, const int* fds, const qint32* targets, quint32 count, quint32 flags,
+                           int report) {
+  int top = 2;
+  // Out of the way of every target first: a received descriptor may have a target's number.
+  int moved[kMaxDescriptors];
+  for (quint32 i = 0; i < count; ++i) moved[i] = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 64);
+  int error = 0;
+  for (quint32 i = 0; i < count && !error; ++i) {
+    top = std::max(top, int(targets[i]));
+    if (moved[i] < 0 || ::dup2(moved[i], targets[i]) < 0) error = errno;
+  }
+  if (!error && folder[0] && ::chdir(folder) != 0) error = errno;
+  if (!error && (flags & kOwnSession) && ::setsid() < 0) error = errno;
+  if (!error) {
+    for (int signal = 1; signal < NSIG; ++signal)
+      if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (flags & kCloseOthers) {
+      if (report > top + 1) ::syscall(SYS_close_range, top + 1, report - 1, 0);
+      ::syscall(SYS_close_range, std::max(top, report) + 1, ~0U, 0);
+    }
+    ::execve(program, argv.data(), envp.data());
+    error = errno;
+  }
+  (void)!::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+// The spawner's loop: one request at a time, until this process goes.
+[[noreturn]] void Serve(int fd) {
+  std::vector<char> bytes;
+  for (;;) {
+    Header header;
+    int fds[kMaxDescriptors];
+    std::fill(std::begin(fds), std::end(fds), -1);
+    if (!ReceiveHeader(fd, &header, fds) || header.descriptors > kMaxDescriptors) ::_exit(0);
+    bytes.assign(header.bytes + 1, '\0');
+    if (!ReadAll(fd, bytes.data(), header.bytes)) ::_exit(0);
+    // The strings, then the targets (as many as descriptors), each at its place.
+    std::vector<char*> strings;
+    for (size_t at = 0; at < header.bytes && strings.size() < 2 + header.arguments + header.environment;) {
+      strings.push_back(bytes.data() + at);
+      at += std::strlen(bytes.data() + at) + 1;
+    }
+    Answer answer;
+    const size_t numbers = header.bytes - sizeof(qint32) * header.descriptors;
+    if (strings.size() != 2 + header.arguments + header.environment || header.arguments == 0) {
+      answer.error = EINVAL;
+    } else {
+      std::vector<char*> argv(strings.begin() + 1, strings.begin() + 1 + header.arguments);
+      argv.push_back(nullptr);
+      // The folder is the last string.
+      std::vector<char*> envp(strings.begin() + 1 + header.arguments, strings.end());
+      char* folder = envp.back();
+      envp.back() = nullptr;
+      qint32 targets[kMaxDescriptors];
+      std::memcpy(targets, bytes.data() + numbers, sizeof(qint32) * header.descriptors);
+      int report[2];
+      if (::pipe2(report, O_CLOEXEC) != 0) {
+        answer.error = errno;
+      } else {
+        // The child's parent is this one's: the program's own child, which it waits for.
+        const long pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, 0);
+        if (pid == 0)
+          RunChild(strings[0], argv, envp, folder, fds, targets, header.descriptors, header.flags, report[1]);
+        ::close(report[1]);
+        if (pid < 0) {
+          answer.error = errno;
+        } else {
+          int error = 0;
+          ssize_t n;
+          while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+          }
+          if (n == sizeof error)
+            answer.error = error;
+          else
+            answer.pid = pid_t(pid);
+        }
+        ::close(report[0]);
+      }
+    }
+    for (const int d : fds)
+      if (d >= 0) ::close(d);
+    if (!SendAll(fd, reinterpret_cast<const char*>(&answer), sizeof answer)) ::_exit(0);
+  }
+}
+
+// Asks the spawner; false when it is not there (nothing was started).
+bool SpawnThere(const QByteArray& program, const QList<QByteArray>& arguments, const QList<QByteArray>& environment,
+                const SpawnOptions& options, Answer* answer) {
+  if (options.descriptors.size() > kMaxDescriptors) return false;
+  QByteArray bytes = program + '\0';
+  for (const QByteArray& a : arguments) bytes += a + '\0';
+  for (const QByteArray& e : environment) bytes += e + '\0';
+  bytes += options.folder + '\0';
+  std::vector<int> fds;
+  for (const auto& [from, to] : options.descriptors) {
+    const qint32 target = to;
+    bytes.append(reinterpret_cast<const char*>(&target), sizeof target);
+    fds.push_back(from);
+  }
+  Header header;
+  header.bytes = quint32(bytes.size());
+  header.arguments = quint32(arguments.size());
+  header.environment = quint32(environment.size());
+  header.descriptors = quint32(fds.size());
+  header.flags = (options.closeOthers ? kCloseOthers : 0) | (options.ownSession ? kOwnSession : 0) |
+                 (options.everySignalDefault ? kEverySignalDefault : 0);
+  const std::lock_guard<std::mutex> lock(gMutex);
+  if (gSpawner < 0) return false;
+  // A descriptor of -1 is /dev/null, opened here, so that each has one to send.
+  std::vector<int> sent = fds;
+  std::vector<int> opened;
+  for (size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i] >= 0) continue;
+    const bool input = options.descriptors[qsizetype(i)].second == 0;
+    sent[i] = ::open("/dev/null", (input ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+    if (sent[i] < 0) {
+      for (const int fd : opened) ::close(fd);
+      return false;
+    }
+    opened.push_back(sent[i]);
+  }
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxDescriptors)] = {};
+  iovec part{&header, sizeof header};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  if (!sent.empty()) {
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(sizeof(int) * sent.size());
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int) * sent.size());
+    std::memcpy(CMSG_DATA(c), sent.data(), sizeof(int) * sent.size());
+  }
+  ssize_t n;
+  while ((n = ::sendmsg(gSpawner, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  }
+  bool ok = n == ssize_t(sizeof header) && SendAll(gSpawner, bytes.constData(), size_t(bytes.size())) &&
+            ReadAll(gSpawner, reinterpret_cast<char*>(answer), sizeof *answer);
+  for (const int fd : opened) ::close(fd);
+  if (!ok) {
+    // Gone: children are made here from now on.
+    ::close(gSpawner);
+    gSpawner = -1;
+  }
+  return ok;
+}
+
+}  // namespace
+
+void StartSpawner() {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  if (gSpawner >= 0) return;
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return;
+  }
+  if (pid == 0) {
+    ::close(ends[0]);
+    // It goes with this process, and is no one's business on a terminal.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(0);
+    ::prctl(PR_SET_NAME, "quavero-spawn");
+    // A terminal's keys are this program's to take.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGQUIT, SIG_IGN);
+    Serve(ends[1]);
+  }
+  ::close(ends[1]);
+  gSpawner = ends[0];
+}
+
+pid_t Spawn(const QByteArray& program, const QList<QByteArray>& arguments, const QList<QByteArray>& environment,
+            const SpawnOptions& options, int* error) {
+  Answer answer;
+  if (SpawnThere(program, arguments, environment, options, &answer)) {
+    if (answer.pid == 0 && error) *error = answer.error;
+    return answer.pid;
+  }
+  return SpawnHere(program, arguments, environment, options, error);
 }
 
 }  // namespace platform

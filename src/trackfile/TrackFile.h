@@ -114,6 +114,10 @@ struct FileLook {
   FileIdentity identity;
 };
 std::optional<FileLook> LookAtFile(const QString& url, int waitMs = 250);
+// Runs `work`, a look or a read of a track's file, in a process of its own that shares this thread's memory
+// and files while this thread waits: a file whose server does not answer holds that process, and no thread
+// the program needs in order to end.
+void LookApart(const std::function<void()>& work);
 
 // Why lyrics were not written, in the terms the user is told.
 enum class WriteFailure {

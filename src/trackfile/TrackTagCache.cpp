@@ -76,7 +76,9 @@ std::optional<TrackFileLyrics> TrackTagCache::Lookup(const QString& url) {
   if (shared_->running.size() >= kRunning) return std::nullopt;
   shared_->running.append({url, identity, {}});
   const auto worker = [shared = shared_, read = read_, url, identity, generation = shared_->generation] {
-    const TrackFileLyrics lyrics = read(url);
+    // In a process of its own: a file its server does not answer holds no thread of the program.
+    TrackFileLyrics lyrics;
+    LookApart([&] { lyrics = read(url); });
     const std::lock_guard<std::mutex> lock(shared->mutex);
     shared->running.removeIf([&](const Entry& e) { return e.url == url && e.identity == identity; });
     if (generation != shared->generation) return;

@@ -23,6 +23,8 @@ using apptest::kStartUpMs;
 using apptest::ProgramTest;
 namespace audio = testsupport::audio;
 
+bool HoldsTheLyrics(const QString& path);
+
 class HangingFileProgramTest : public ProgramTest {
  protected:
   // A user whose downloads go into the playing track without a question, and a song on a NAS the desktop
@@ -65,6 +67,7 @@ class HangingFileProgramTest : public ProgramTest {
     sshAudio_ = audio::MpegAudio().repeated(40000);
     sshSong_ = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) + sshAudio_;
     audio::WriteFile(SshServed(), QStringLiteral("Night.mp3"), sshSong_);
+    audio::WriteFile(SshServed(), QStringLiteral("Dusk.mp3"), song_);
     player_.emplace(bus_);
     ASSERT_TRUE(player_->IsUp());
     window_ = StartOn(*display_);
@@ -72,6 +75,21 @@ class HangingFileProgramTest : public ProgramTest {
     Play(*player_, Metadata(home_.filePath(QStringLiteral("ssh/Night.mp3")), QStringLiteral("Night")));
   }
   QString SshServed() const { return home_.filePath(QStringLiteral("ssh-data")); }
+  // The player names a song on this computer's disk, then another: each is fetched and holds the lyrics
+  // within `withinMs`.
+  void LocalSongsAreWritten(testsupport::FakeMprisPlayer& player, int withinMs) {
+    const QString music = home_.filePath(QStringLiteral("music"));
+    ASSERT_TRUE(QDir().mkpath(music));
+    for (const QString& name : {QStringLiteral("Dawn"), QStringLiteral("Noon")}) {
+      SCOPED_TRACE(name.toStdString());
+      const QString local = audio::WriteFile(music, name + QStringLiteral(".mp3"), song_);
+      QVariantMap metadata = Metadata(local, QStringLiteral("Night"));
+      metadata.insert(QStringLiteral("mpris:trackid"), QString(QStringLiteral("/fake/") + name));
+      Play(player, metadata);
+      QueueThePage();
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(local); }, withinMs));
+    }
+  }
   // The box that tells of the write that does not answer closed with its key, then Ctrl+Q typed into the
   // window: the bus name goes at once and the process ends within the quit's few seconds.
   void CloseTheBoxAndQuit() {
@@ -154,7 +172,8 @@ QStringList Copies(const QString& folder) {
 }
 
 // Ctrl+Q typed into the window while a download is written into a track on an sshfs share whose SFTP server
-// stopped as the new version was being made, its box closed first: the window and the bus name go at once,
+// stopped as the new version was being made, and a look at another song of the share waits there too, its
+// box closed first: the window and the bus name go at once,
 // and the process ends within the quit's few seconds while the share still hangs: the quit calls nothing
 // new into it. The new version is left to its record, which the next start, the share answering again,
 // settles; the track is as it was.
@@ -168,6 +187,11 @@ TEST_F(HangingFileProgramTest, AQuitWhileAnSshShareHangsEndsTheProgram) {
       [&] { return !Copies(served).isEmpty() && QFileInfo(QDir(served).filePath(Copies(served).at(0))).size() > 0; },
       60000));
   share.Hang();
+  // The player names another song of the share meanwhile: the look at its file waits on the share too.
+  QVariantMap dusk = Metadata(QDir(home_.filePath(QStringLiteral("ssh"))).filePath(QStringLiteral("Dusk.mp3")),
+                              QStringLiteral("Dusk"));
+  dusk.insert(QStringLiteral("mpris:trackid"), QStringLiteral("/fake/dusk"));
+  Play(*player_, dusk);
   ASSERT_NO_FATAL_FAILURE(CloseTheBoxAndQuit());
   share.Answer();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
@@ -236,23 +260,36 @@ TEST_F(HangingFileProgramTest, TheBoxOfAWriteIntoAShareThatHangsHoldsNoWriteInto
   const QString box = QStringLiteral("^(Error|エラー)$");
   ASSERT_FALSE(display.Window(box, 60000).isEmpty());
 
-  const QString music = home_.filePath(QStringLiteral("music"));
-  ASSERT_TRUE(QDir().mkpath(music));
-  for (const QString& name : {QStringLiteral("Dawn"), QStringLiteral("Noon")}) {
-    SCOPED_TRACE(name.toStdString());
-    const QString local = audio::WriteFile(music, name + QStringLiteral(".mp3"), song_);
-    QVariantMap metadata = Metadata(local, QStringLiteral("Night"));
-    metadata.insert(QStringLiteral("mpris:trackid"), QString(QStringLiteral("/fake/") + name));
-    Play(player, metadata);
-    QueueThePage();
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(local); }, 30000));
-  }
+  ASSERT_NO_FATAL_FAILURE(LocalSongsAreWritten(player, 30000));
   EXPECT_FALSE(display.Window(box, 0).isEmpty());
   EXPECT_TRUE(audio::ReadFile(Served()) == song_);
   nas.Answer();
   ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
   EXPECT_TRUE(Whole());
+}
+
+// The same with an sshfs share whose SFTP server stops once the new version holds 4 MB (a NAS that stops
+// answering: its client alive, the request taken): the write is told and leaves the queue at its time, and
+// a song on this computer's disk named meanwhile, then another, is fetched and written in the usual time.
+TEST_F(HangingFileProgramTest, AWriteIntoAnSshShareThatHangsHoldsNoWriteIntoALocalTrack) {
+  ASSERT_NO_FATAL_FAILURE(PlayASongOnAnSshShare());
+  if (IsSkipped()) return;
+  const QString served = SshServed();
+  QueueThePage();
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return !Copies(served).isEmpty() && QFileInfo(QDir(served).filePath(Copies(served).at(0))).size() >= qint64(4)
+                                                                                                                 << 20;
+      },
+      60000));
+  share_->Hang();
+  const QString box = QStringLiteral("^(Error|エラー)$");
+  ASSERT_FALSE(display_->Window(box, 60000).isEmpty());
+  ASSERT_NO_FATAL_FAILURE(LocalSongsAreWritten(*player_, 25000));
+  share_->Answer();
+  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
 }
 
 // An earlier run's write in place into the track on the NAS was cut off, and the NAS still does not answer

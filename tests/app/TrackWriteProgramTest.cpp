@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -1885,3 +1886,60 @@ TEST_F(TrackWriteProgramTest, ATrackThatLostItsEndAndItsUndoFileIsFinishedFromTh
 }
 
 }  // namespace
+
+// A write in place on a nearly full btrfs disk that also holds the program's data folder (home and music
+// on one disk): 420 MB, a 100 MB track with a second link, 300 MB free. A disk that copies on write puts
+// every rewritten byte in new blocks, and the undo file takes its room as well: the write is refused
+// before a step the disk cannot hold begins. The track stays as it was under both its names, ffmpeg
+// decoding it without an error, while the program runs, after a quit and at the next start; nothing is
+// left in the journal or beside the track, and the program answers.
+TEST_F(TrackWriteProgramTest, AWriteInPlaceANearlyFullCopyOnWriteDiskCannotHoldLeavesTheTrackAsItWas) {
+  const QString data = home_.filePath(QStringLiteral(".local/share"));
+  testsupport::LoopDisk disk(home_.filePath(QStringLiteral("home.img")), data, QStringLiteral("btrfs"), 420);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+  const QByteArray audio = EncodedMpeg(home_.path(), 21);  // 100 MB
+  if (audio.isEmpty()) GTEST_SKIP() << "no ffmpeg here";
+  const QByteArray old = audio::Id3Tag(3, {{"TIT2", audio::Id3Text(QStringLiteral("Night"))}}, 0) + audio;
+  const QString music = QDir(data).filePath(QStringLiteral("music"));
+  const QString track = LinkedTrack(old, music);
+  const QString link = QDir(music).filePath(QStringLiteral("Night (linked).mp3"));
+  // All but 300 MB of the disk taken: room for the new version and the undo file, not for the change.
+  struct statvfs vfs {};
+  ASSERT_EQ(::statvfs(QFile::encodeName(data).constData(), &vfs), 0);
+  const qint64 filler = qint64(vfs.f_bavail) * qint64(vfs.f_frsize) - (qint64(300) << 20);
+  ASSERT_GT(filler, 0);
+  const int fd = ::open(QFile::encodeName(QDir(data).filePath(QStringLiteral("filler"))).constData(),
+                        O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fallocate(fd, 0, 0, filler), 0);
+  ::fsync(fd);
+  ::close(fd);
+  const auto asItWas = [&] {
+    struct stat a {};
+    struct stat b {};
+    return audio::ReadFile(track) == old && ::stat(QFile::encodeName(track).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(link).constData(), &b) == 0 && a.st_ino == b.st_ino &&
+           DecodeErrors(track).isEmpty();
+  };
+  const auto nothingLeft = [&] {
+    return JournalEntries().isEmpty() && JournalFiles().filter(QStringLiteral(".undo")).isEmpty() &&
+           Copies(music).isEmpty() && Copies(home_.filePath(kJournal)).isEmpty();
+  };
+
+  testsupport::FakeMprisPlayer player(bus_);
+  ASSERT_TRUE(player.IsUp());
+  StartAndPlay(player, track);
+  apptest::FileReads uses(track);
+  QueueThePage();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return uses.Ended(program_.processId()) && nothingLeft(); }, 120000))
+      << uses.Seen(program_.processId()) << " " << JournalFiles().join(u' ').toStdString();
+  EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
+  EXPECT_TRUE(asItWas());
+  ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGTERM), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return program_.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_TRUE(asItWas());
+  StartAndSettle();
+  EXPECT_TRUE(asItWas());
+  EXPECT_TRUE(nothingLeft()) << JournalFiles().join(u' ').toStdString();
+  Stop();
+}

@@ -30,7 +30,8 @@ namespace testsupport {
 
 class LoopDisk {
  public:
-  LoopDisk(const QString& image, const QString& where, const QString& type) : image_(image), where_(where) {
+  LoopDisk(const QString& image, const QString& where, const QString& type, qint64 megabytes = 320)
+      : image_(image), where_(where) {
     if (::geteuid() != 0) {
       why_ = QStringLiteral("a disk of its own needs the administrator");
       return;
@@ -43,7 +44,7 @@ class LoopDisk {
     QDir().mkpath(where);
     QFile file(image);
     // xfs takes 300 MB at least; the image is sparse.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(qint64(320) << 20)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(megabytes << 20)) {
       why_ = QStringLiteral("no room for the disk's image");
       return;
     }

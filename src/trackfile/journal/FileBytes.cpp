@@ -5,9 +5,11 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -205,6 +208,64 @@ int SyncApart(const SyncJob& job) {
   ::close(beats[0]);
   ::close(beats[1]);
   return waited == 0 && end.si_code == CLD_EXITED ? end.si_status : EIO;
+}
+
+struct WorkApart {
+  const std::function<void()>* work = nullptr;
+  pid_t program = 0;
+};
+
+// RunApart's process: `work` on the stack it was given, with every signal held (the program's handlers
+// are not for it), and no exception let out of it. It ends with the thread that made it: a program killed
+// meanwhile leaves no work of its own going on, and one whose call a server holds ends as it answers.
+int RunWorkApart(void* apart) {
+  const auto* a = static_cast<const WorkApart*>(apart);
+  sigset_t all;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != a->program) return 0;
+  try {
+    (*a->work)();
+  } catch (...) {
+  }
+  return 0;
+}
+
+// The room RunApart leaves on the calling thread's stack for the process it makes.
+constexpr size_t kApartStack = size_t(4) << 20;
+
+// Whether this thread's stack holds that room and more for itself.
+bool StackHoldsApart() {
+  pthread_attr_t attributes;
+  if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return false;
+  void* base = nullptr;
+  size_t size = 0;
+  const bool holds = ::pthread_attr_getstack(&attributes, &base, &size) == 0 && size >= kApartStack + (size_t(2) << 20);
+  ::pthread_attr_destroy(&attributes);
+  return holds;
+}
+
+// Makes the process on the stack `stack` and waits for its end; false when none could be made.
+bool WaitApart(const std::function<void()>& work, char* stack) {
+  int pidfd = -1;
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  WorkApart apart{&work, ::getpid()};
+  const pid_t pid =
+      ::clone(RunWorkApart, stack + kApartStack, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_PIDFD, &apart, &pidfd);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) return false;
+  pollfd end{pidfd, POLLIN, 0};
+  while (::poll(&end, 1, -1) < 0 && errno == EINTR) {
+  }
+  siginfo_t info{};
+  while (::waitid(P_PIDFD, pidfd, &info, WEXITED | __WALL) != 0 && errno == EINTR) {
+  }
+  ::close(pidfd);
+  return true;
 }
 
 // Whether the file lies on a file system served by a process or another computer (ServedFileSystem),
@@ -698,6 +759,14 @@ void TellMovesTo(std::atomic<qint64>* lastMoved) {
 
 const std::atomic<bool>* StopCopiesWhen(const std::atomic<bool>* stop) {
   return std::exchange(tStop, stop);
+}
+
+void RunApart(const std::function<void()>& work) {
+  // The process runs on this thread's stack, below what this thread uses while it waits; this thread
+  // touches nothing until it has ended.
+  if (!StackHoldsApart()) return work();
+  alignas(64) char stack[kApartStack];
+  if (!WaitApart(work, stack)) work();
 }
 
 int Sync(int fd) {

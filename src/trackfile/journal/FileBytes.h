@@ -84,6 +84,13 @@ const std::atomic<bool>* StopCopiesWhen(const std::atomic<bool>* stop);
 // On a file system served by a process or another computer, this and every sync here are made in a
 // process of their own that shares the files: a quit then does not wait for a server that does not answer.
 int Sync(int fd);
+// Runs `work` in a process of its own that shares this thread's memory, files and folder, this thread
+// waiting for its end: a call it makes into a disk that does not answer (a share whose server stopped)
+// holds that process, not a thread of this one, and this one can end while it waits, as a sync's own
+// process lets it (Sync). For the work on a file system served by a process or another computer. The work
+// runs with this thread's own thread-locals, and with every signal held. Here where no such process can
+// be made.
+void RunApart(const std::function<void()>& work);
 // Flushes the whole file system that holds the file (syncfs).
 int SyncFileSystem(int fd);
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -142,12 +143,62 @@ int KeepBytes(int track, int newVersion, int undo, const Plan& plan, const std::
   return PieceSums::OfRange(track, plan.End(), plan.suffix, &sums->tail);
 }
 
-// The disk holds what the track grows by, and keeps it for the write where the file system can.
+// Whether the file system writes every rewritten byte to new blocks, the old ones freed only as the write
+// goes on or once it ends: btrfs, ZFS, bcachefs.
+bool CopiesOnWrite(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (quint64(fs.f_type)) {
+    case 0x9123683E:  // btrfs
+    case 0x2FC12FC1:  // ZFS
+    case 0xCA451A4E:  // bcachefs
+      return true;
+    default: return false;
+  }
+}
+
+// The room the write takes on the track's disk once the undo file is on it: what the track grows by; on a
+// disk that copies on write, every byte the write rewrites, twice: the write itself, and a second pass
+// over them, which puts them back after a failure, or finishes them at the next start after a cut.
+qint64 RoomToChange(const Plan& plan, bool copiesOnWrite) {
+  if (copiesOnWrite) return 2 * (plan.End() - plan.prefix);
+  return std::max<qint64>(0, plan.newSize - plan.oldSize);
+}
+
+qint64 FreeOn(int fd) {
+  struct statvfs vfs {};
+  if (::fstatvfs(fd, &vfs) != 0) return std::numeric_limits<qint64>::max();
+  return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+}
+
+// Room enough, with some to spare for the file system's own blocks.
+bool Holds(qint64 free, qint64 needed) {
+  return needed <= 0 || free >= needed + kSpareSpace + needed / 64;
+}
+
+// Before the undo file is made: the room for it (its old and new bytes, beside its record) and for the
+// change, on each disk it goes to. A step the disk cannot hold is not begun. 0, or ENOSPC with `undoDisk`
+// telling which disk lacks the room.
+int RoomFor(int track, int undoFolder, const Plan& plan, bool* undoDisk) {
+  const qint64 undo = plan.UndoOld() + plan.Redo() + 4096;
+  const qint64 change = RoomToChange(plan, CopiesOnWrite(track));
+  struct stat trackSt {};
+  struct stat undoSt {};
+  const bool sameDisk =
+      ::fstat(track, &trackSt) == 0 && ::fstat(undoFolder, &undoSt) == 0 && trackSt.st_dev == undoSt.st_dev;
+  *undoDisk = !sameDisk;
+  if (sameDisk) return Holds(FreeOn(track), undo + change) ? 0 : ENOSPC;
+  if (!Holds(FreeOn(undoFolder), undo)) return ENOSPC;
+  *undoDisk = false;
+  return Holds(FreeOn(track), change) ? 0 : ENOSPC;
+}
+
+// The disk holds what the change takes, and keeps what the track grows by for the write where the file
+// system can.
 int Reserve(int track, const Plan& plan) {
+  if (!Holds(FreeOn(track), RoomToChange(plan, CopiesOnWrite(track)))) return ENOSPC;
   const qint64 growth = plan.newSize - plan.oldSize;
   if (growth <= 0) return 0;
-  struct statvfs vfs {};
-  if (::fstatvfs(track, &vfs) == 0 && qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < growth + kSpareSpace) return ENOSPC;
   if (::fallocate(track, FALLOC_FL_KEEP_SIZE, plan.oldSize, growth) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
     return errno;
   return 0;
@@ -249,6 +300,11 @@ Outcome Write(int track, const QString& trackPath, int newVersion, const QString
   // write, whatever becomes of the new version or of the entry.
   const int folder = ::open(QFile::encodeName(undoFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return {errno, false, false, false, true};
+  bool undoDisk = false;
+  if (const int error = RoomFor(track, folder, plan, &undoDisk)) {
+    ::close(folder);
+    return {error, false, false, false, undoDisk};
+  }
   int error = 0;
   bool unrecorded = false;
   CopyJournal::Copy undo = CopyJournal::MakeCopy(folder, QStringLiteral(".undo"), &error, &unrecorded);

@@ -23,6 +23,7 @@
 #include "trackfile/LocalTrack.h"
 #include "trackfile/MountTable.h"
 #include "trackfile/TrackFile.h"
+#include "trackfile/journal/FileBytes.h"
 #include "trackfile/journal/TrackWork.h"
 
 namespace trackfile {
@@ -99,6 +100,10 @@ bool Walk(const QString& path, Look* look) {
 
 }  // namespace
 
+void LookApart(const std::function<void()>& work) {
+  FileBytes::RunApart(work);
+}
+
 std::optional<FileLook> LookAtFile(const QString& url, int waitMs) {
   // An address that names no local file is told apart by its text alone.
   const QString path = LocalTrack::PathOfUrl(url);
@@ -112,8 +117,12 @@ std::optional<FileLook> LookAtFile(const QString& url, int waitMs) {
   try {
     std::thread([look, url, path] {
       FileLook found;
-      const bool walked = Walk(path, look.get());
-      if (walked) found = {RefusedUnread(url), IdentifyFile(url)};
+      bool walked = false;
+      // In a process of its own: a look its file server does not answer holds no thread of the program.
+      LookApart([&] {
+        walked = Walk(path, look.get());
+        if (walked) found = {RefusedUnread(url), IdentifyFile(url)};
+      });
       bool hanging = false;
       FileSystem in = 0;
       {

@@ -7,6 +7,7 @@
 #include "trackfile/journal/TrackWork.h"
 
 #include <errno.h>
+#include <sys/sysmacros.h>
 
 #include <QMetaObject>
 #include <QPointer>
@@ -152,9 +153,11 @@ bool RunWork(FileSystem on, const QString& file, std::function<void()> work, QOb
              std::function<void()> done) {
   // The ticket is taken once the thread exists, in the order of the calls.
   auto ticket = std::make_shared<std::optional<quint64>>();
+  // A disk of this computer has a block device's number; only the others are looked up in the mounts.
+  const bool served = ::major(dev_t(on)) == 0 && ServedFileSystem(on);
   ++gPending;
   try {
-    std::thread thread([on, file, ticket, work = std::move(work), context, done = std::move(done)] {
+    std::thread thread([on, served, file, ticket, work = std::move(work), context, done = std::move(done)] {
       Lane* lane = nullptr;
       {
         std::unique_lock<std::mutex> lock(gMutex);
@@ -167,7 +170,12 @@ bool RunWork(FileSystem on, const QString& file, std::function<void()> work, QOb
       FileBytes::TellMovesTo(&lane->lastMoved);
       CopyJournal::HoldEntriesOfThisThread(true);
       FileBytes::KeepCloses();
-      work();
+      // Work on a share runs where a call that its server does not answer holds no thread the program
+      // needs to end.
+      if (served)
+        FileBytes::RunApart(work);
+      else
+        work();
       CopyJournal::HoldEntriesOfThisThread(false);
       // Posted before the work counts as ended: whoever sees it ended may take the context away.
       QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
