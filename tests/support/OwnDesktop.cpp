@@ -42,11 +42,10 @@ OwnDesktop::OwnDesktop() : dir_(QDir::tempPath() + QStringLiteral("/qv-test-desk
   // No window reaches the session's screen, and nothing of the session's desktop is loaded or asked:
   // its platform theme and style, input methods, accessibility bus, key agents.
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  for (const char* name :
-       {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_IM_MODULE",
-        "GTK_IM_MODULE", "XMODIFIERS", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
-        "KDE_FULL_SESSION", "AT_SPI_BUS_ADDRESS", "SSH_AUTH_SOCK", "SSH_AGENT_PID", "GPG_AGENT_INFO",
-        "GNOME_KEYRING_CONTROL"})
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
+                           "QT_IM_MODULE", "GTK_IM_MODULE", "XMODIFIERS", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
+                           "DESKTOP_SESSION", "KDE_FULL_SESSION", "AT_SPI_BUS_ADDRESS", "SSH_AUTH_SOCK",
+                           "SSH_AGENT_PID", "GPG_AGENT_INFO", "GNOME_KEYRING_CONTROL"})
     ::unsetenv(name);
   // A sound server named where none listens: the session's is not found, and none is started.
   QDir().mkpath(run + QStringLiteral("/pulse"));
