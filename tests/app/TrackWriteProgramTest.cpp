@@ -1336,7 +1336,9 @@ TEST_F(TrackWriteProgramTest, CooperationTakesFilesOtherProgramsMadeKeepingEvery
       RefusedWhenRead(reads, track, file.bytes, searched);
     }
     EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
-    EXPECT_TRUE(JournalEntries().isEmpty());
+    // The write's record goes a moment after the track is whole, later on a busy machine.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return JournalEntries().isEmpty(); }, 30000))
+        << JournalEntries().join(u' ').toStdString();
   }
   Stop();
 }

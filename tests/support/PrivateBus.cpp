@@ -23,29 +23,34 @@ bool WriteText(const QString& path, const QString& text) {
 
 }  // namespace
 
+QString WriteBusConfig(const QString& folder) {
+  if (!QDir().mkpath(folder + QStringLiteral("/services"))) return QString();
+  const QString config = folder + QStringLiteral("/bus.conf");
+  const bool written = WriteText(
+      config, QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>unix:dir=%1</listen>\n"
+                             "  <servicedir>%1/services</servicedir>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow user=\"*\"/>\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n")
+                  .arg(folder));
+  return written ? config : QString();
+}
+
 PrivateBus::PrivateBus() {
   const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
   if (!dir_.isValid() || daemon.isEmpty()) {
     ADD_FAILURE() << "dbus-daemon is not available";
     return;
   }
-  QDir(dir_.path()).mkpath(QStringLiteral("services"));
-  const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-  WriteText(config,
-            QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig>\n"
-                           "  <type>session</type>\n"
-                           "  <listen>unix:dir=%1</listen>\n"
-                           "  <servicedir>%1/services</servicedir>\n"
-                           "  <policy context=\"default\">\n"
-                           "    <allow user=\"*\"/>\n"
-                           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                           "    <allow eavesdrop=\"true\"/>\n"
-                           "    <allow own=\"*\"/>\n"
-                           "  </policy>\n"
-                           "</busconfig>\n")
-                .arg(dir_.path()));
+  const QString config = WriteBusConfig(dir_.path());
   daemon_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                          QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
   if (!daemon_.waitForStarted(5000)) {

@@ -11,6 +11,10 @@
 
 namespace testsupport {
 
+// Writes into `folder` the configuration of a session bus that listens there and starts only the
+// services in its "services" folder; the configuration file's path, empty when it could not be written.
+QString WriteBusConfig(const QString& folder);
+
 class PrivateBus {
  public:
   PrivateBus();

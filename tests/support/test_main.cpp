@@ -1,12 +1,13 @@
 // GoogleTest entry shared by every test program: an application object under the offscreen platform,
 // the text module initialised and the preferences' listeners subscribed, as start-up leaves it before
 // any other subsystem runs. No dialog can wait for a person: one nobody scripted fails the test.
-// Secrets go to memory, never to the desktop's store, no player installed on the machine is started, and
-// what the program remembers between runs goes into a folder of the test program's own.
+// The program runs in a desktop of its own (home, XDG folders, session bus, no display, no sound server),
+// whatever the session it was started from holds; secrets go to memory, never to the desktop's store, no
+// player installed on the machine is started, and what the program remembers between runs goes into a
+// folder of the test program's own.
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/App.h"
@@ -15,6 +16,7 @@
 #include "platform/StateFile.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
+#include "support/OwnDesktop.h"
 #include "support/QtWarnings.h"
 #include "support/TestApplication.h"
 #include "util/modStr.h"
@@ -37,15 +39,8 @@ __attribute__((weak)) std::unique_ptr<QApplication> testsupport::MakeApplication
 }
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  const testsupport::OwnDesktop desktop;
   ::testing::InitGoogleTest(&argc, argv);
-  // The runtime folder Qt asks for, where the environment names none (CI runs as root without one).
-  QTemporaryDir runtime;
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-  }
   standardHandler = qInstallMessageHandler(FailOnWarning);
   const std::unique_ptr<QApplication> app = testsupport::MakeApplication(argc, argv);
   modStr::Initialize();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QDesktopServices>
 #include <QUrl>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/App.h"
+#include "platform/SessionBus.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "support/DialogScript.h"
@@ -251,11 +253,15 @@ TEST_F(MsgTest, PlayerDialogsNameThePlayerAndActOnlyWhenConfirmed) {
   EXPECT_EQ(shown.explanation, U("Fake Playerを起動しますか？"));
   EXPECT_EQ(shown.captions, QStringList({U("起動する"), U("キャンセル")}));
 
-  // Launching without a session bus (none here) says why nothing can start, once the box that asked
-  // has gone.
+  // Launching without a session bus (its address leads nowhere) says why nothing can start, once the box
+  // that asked has gone.
+  const QString noBus = QStringLiteral("qv-no-session-bus");
+  platform::UseSessionBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), noBus));
   dialogs.Expect(U("起動していません"), U("起動する")).Expect(U("Fake Playerと連携できません。"));
   modMsg::iTunesNotStarted();
   EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 10000));
+  platform::UseDefaultSessionBus();
+  QDBusConnection::disconnectFromBus(noBus);
 }
 
 TEST_F(MsgTest, ScriptInstallerQuestionOffersWhatFitsTheInstallation) {
