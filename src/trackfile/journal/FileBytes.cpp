@@ -256,8 +256,11 @@ bool WaitApart(const std::function<void()>& work, char* stack) {
   WorkApart apart{&work, ::getpid()};
   const pid_t pid =
       ::clone(RunWorkApart, stack + kApartStack, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_PIDFD, &apart, &pidfd);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (pid < 0) return false;
+  if (pid < 0) {
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return false;
+  }
+  // The work uses this thread's thread-locals, errno among them: no signal handler may run here meanwhile.
   pollfd end{pidfd, POLLIN, 0};
   while (::poll(&end, 1, -1) < 0 && errno == EINTR) {
   }
@@ -265,6 +268,7 @@ bool WaitApart(const std::function<void()>& work, char* stack) {
   while (::waitid(P_PIDFD, pidfd, &info, WEXITED | __WALL) != 0 && errno == EINTR) {
   }
   ::close(pidfd);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return true;
 }
 
