@@ -25,6 +25,7 @@
 #include "ProgramFixture.h"
 #include "support/CutOffWrite.h"
 #include "support/FuseMount.h"
+#include "support/HeldProcess.h"
 #include "support/LoopDisk.h"
 #include "support/SmallDisk.h"
 #include "support/SshShare.h"
@@ -83,7 +84,8 @@ class TrackWriteProgramTest : public ProgramTest {
   void KillWhileWritingInPlace(testsupport::FakeMprisPlayer& player, const QString& track) {
     StartAndPlay(player, track);
     QueueThePage();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
+    ASSERT_TRUE(testsupport::HoldWhen(
+        static_cast<pid_t>(program_.processId()), [&] { return InPlaceRecorded(); }, 300000));
     ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
     ASSERT_TRUE(program_.waitForFinished(60000));
   }
@@ -382,7 +384,7 @@ std::optional<QString> Mutagen(const QString& path, const QString& lines) {
 
 void TrackWriteProgramTest::CutWhileMovingTheAudio(testsupport::FakeMprisPlayer& player, const QByteArray& old,
                                                    const QString& suffix, QString* track) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
     for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
       QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
     *track = LinkedTrack(old, QString(), suffix);
@@ -390,16 +392,15 @@ void TrackWriteProgramTest::CutWhileMovingTheAudio(testsupport::FakeMprisPlayer&
       QFile::remove(QDir(QFileInfo(*track).path()).filePath(name));
     StartAndPlay(player, *track);
     QueueThePage();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
-    // A quarter into the audio, read as fast as it can be until the write has been there.
+    // Cut once the write has been a quarter into the audio, as the program is held.
     const int fd = ::open(QFile::encodeName(*track).constData(), O_RDONLY | O_CLOEXEC);
     const qint64 at = old.size() / 4;
-    char now[16] = {};
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 60000 && ::pread(fd, now, sizeof now, at) == qint64(sizeof now) &&
-           std::memcmp(now, old.constData() + at, sizeof now) == 0) {
-    }
+    const auto there = [&] {
+      char now[16] = {};
+      return InPlaceRecorded() && ::pread(fd, now, sizeof now, at) == qint64(sizeof now) &&
+             std::memcmp(now, old.constData() + at, sizeof now) != 0;
+    };
+    testsupport::HoldWhen(static_cast<pid_t>(program_.processId()), there, 300000);
     ::close(fd);
     ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
     ASSERT_TRUE(program_.waitForFinished(60000));
