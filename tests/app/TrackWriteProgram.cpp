@@ -1,0 +1,85 @@
+#include "TrackWriteProgram.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <cstring>
+
+#include "trackfile/TrackFile.h"
+#include "trackfile/tags/Id3v2Splice.h"
+
+namespace apptest {
+
+namespace audio = testsupport::audio;
+
+bool HoldsTheLyrics(const QString& path) {
+  return trackfile::TagLibLyricsStore()
+      .Read(QUrl::fromLocalFile(path).toString())
+      .lyrics.startsWith(QStringLiteral("words of the night"));
+}
+
+bool WholeWithTheLyrics(const QString& path, const QByteArray& old) {
+  const QByteArray now = audio::ReadFile(path);
+  return HoldsTheLyrics(path) &&
+         now.mid(trackfile::Id3v2Splice::TagSizeAt(now)) == old.mid(trackfile::Id3v2Splice::TagSizeAt(old));
+}
+
+QStringList Copies(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral(".quavero-*")}, QDir::Files | QDir::Hidden);
+}
+
+QByteArray EncodedMpeg(const QString& folder, int times) {
+  const QString made = QDir(folder).filePath(QStringLiteral("encoded.mp3"));
+  const apptest::Result encoded = apptest::RunToEnd(
+      QStringLiteral("ffmpeg"),
+      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+       QStringLiteral("lavfi"), QStringLiteral("-i"),
+       QStringLiteral("aevalsrc=sin(2*PI*(220+40*sin(t))*t)+0.3*sin(2*PI*3000*t*t/60):s=44100:d=120"),
+       QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("320k"),
+       QStringLiteral("-write_xing"), QStringLiteral("0"), QStringLiteral("-id3v2_version"), QStringLiteral("0"),
+       QStringLiteral("-f"), QStringLiteral("mp3"), made},
+      QProcessEnvironment::systemEnvironment());
+  return encoded.exitCode == 0 ? audio::ReadFile(made).repeated(times) : QByteArray();
+}
+
+QString DecodeErrors(const QString& path) {
+  const apptest::Result decoded =
+      apptest::RunToEnd(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                        QProcessEnvironment::systemEnvironment());
+  return decoded.exitCode == 0 ? decoded.err.trimmed() : QStringLiteral("ffmpeg failed: ") + decoded.err;
+}
+
+void TrackWriteProgramTest::CutWhileMovingTheAudio(testsupport::FakeMprisPlayer& player, const QByteArray& old,
+                                                   const QString& suffix, QString* track) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    for (const QString& name : QDir(home_.filePath(kJournal)).entryList(QDir::Files | QDir::Hidden))
+      QFile::remove(QDir(home_.filePath(kJournal)).filePath(name));
+    *track = LinkedTrack(old, QString(), suffix);
+    for (const QString& name : Copies(QFileInfo(*track).path()))
+      QFile::remove(QDir(QFileInfo(*track).path()).filePath(name));
+    StartAndPlay(player, *track);
+    QueueThePage();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return InPlaceRecorded(); }, 300000));
+    // A quarter into the audio, read as fast as it can be until the write has been there.
+    const int fd = ::open(QFile::encodeName(*track).constData(), O_RDONLY | O_CLOEXEC);
+    const qint64 at = old.size() / 4;
+    char now[16] = {};
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000 && ::pread(fd, now, sizeof now, at) == qint64(sizeof now) &&
+           std::memcmp(now, old.constData() + at, sizeof now) == 0) {
+    }
+    ::close(fd);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), SIGKILL), 0);
+    ASSERT_TRUE(program_.waitForFinished(60000));
+    if (InPlaceRecorded() && !DecodeErrors(*track).isEmpty()) break;
+  }
+  ASSERT_TRUE(InPlaceRecorded());
+  ASSERT_FALSE(DecodeErrors(*track).isEmpty()) << "the audio half moved";
+}
+
+}  // namespace apptest
