@@ -696,7 +696,6 @@ TEST_F(ProgramTest, ACopyThatAKilledWriteLeftBesideATrackIsRemovedAtTheNextStart
 }
 
 TEST_F(ProgramTest, AtAStartOnlyTheCopiesAKilledRunRecordedAreRemoved) {
-  namespace journal = trackfile::CopyJournal;
   namespace audio = testsupport::audio;
   const QString music = home_.filePath(QStringLiteral("music"));
   const QString elsewhere = home_.filePath(QStringLiteral("elsewhere"));
@@ -717,7 +716,7 @@ TEST_F(ProgramTest, AtAStartOnlyTheCopiesAKilledRunRecordedAreRemoved) {
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &st), 0);
     QString entry;
-    EXPECT_EQ(journal::Record(copy, st.st_dev, st.st_ino, &entry), 0);
+    EXPECT_EQ(trackfile::CopyJournal::Record(copy, st.st_dev, st.st_ino, &entry), 0);
   }
   trackfile::SetJournalFolder(QString());
 

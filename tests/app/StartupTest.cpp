@@ -758,12 +758,11 @@ namespace {
 // into `track` that was cut off: its undo file and its new version in the journal's folder.
 void OlderRunsCutOffWrite(const QString& journal, const QString& track, const QByteArray& old,
                           const QByteArray& fresh) {
-  namespace journal_ = trackfile::CopyJournal;
   ASSERT_EQ(trackfile::SetJournalFolder(journal).state, trackfile::FolderState::Ready);
   const int dir = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_DIRECTORY);
   int error = 0;
-  journal_::Copy undo = journal_::MakeCopy(dir, QStringLiteral(".undo"), &error);
-  journal_::Copy made = journal_::MakeCopy(dir, QStringLiteral(".mp3"), &error);
+  trackfile::CopyJournal::Copy undo = trackfile::CopyJournal::MakeCopy(dir, QStringLiteral(".undo"), &error);
+  trackfile::CopyJournal::Copy made = trackfile::CopyJournal::MakeCopy(dir, QStringLiteral(".mp3"), &error);
   ASSERT_EQ(error, 0);
   // The whole track differs: the undo file holds all of the old one, then all of the new.
   ASSERT_EQ(::write(undo.fd, old.constData(), old.size()), old.size());
@@ -790,7 +789,7 @@ void OlderRunsCutOffWrite(const QString& journal, const QString& track, const QB
   w.undoOld = old.size();
   w.redo = fresh.size();
   QString entry;
-  ASSERT_EQ(journal_::RecordInPlace(w, &entry), 0);
+  ASSERT_EQ(trackfile::CopyJournal::RecordInPlace(w, &entry), 0);
   ::close(undo.fd);
   ::close(made.fd);
   ::close(dir);
