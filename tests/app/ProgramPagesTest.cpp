@@ -17,7 +17,6 @@
 
 namespace {
 
-
 using apptest::kEveryMethod;
 using apptest::kName;
 using apptest::kStartUpMs;

@@ -25,12 +25,13 @@
 #include "support/FakeMprisPlayer.h"
 #include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
+#include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
+#include "trackfile/TrackFile.h"
 #include "util/modVersion.h"
 
 namespace {
-
 
 using apptest::kEveryMethod;
 using apptest::kName;

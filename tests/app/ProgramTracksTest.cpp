@@ -19,16 +19,18 @@
 #include "SuiteCalls.h"
 #include "prefs/modPrefs.h"
 #include "support/AudioFixtures.h"
+#include "support/FakeBusService.h"
 #include "support/FakeMprisPlayer.h"
 #include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
 #include "support/LaunchablePlayer.h"
+#include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
+#include "trackfile/TrackFile.h"
 #include "trackfile/journal/CopyJournal.h"
 
 namespace {
-
 
 using apptest::kEveryMethod;
 using apptest::kName;

@@ -124,7 +124,6 @@ QStringList InPlaceEntries(const QString& journal) {
   return QDir(journal).entryList({QStringLiteral("*.inplace")}, QDir::Files);
 }
 
-
 // An older run's write in place that was cut off, into a track that someone has since changed, and into
 // one that has gone elsewhere: the start leaves the first as the user made it, keeps what can mend the
 // second, and says both once, after the start-up. A start that ends before (the terms declined) says
