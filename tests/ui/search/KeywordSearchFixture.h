@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include "app/App.h"
+#include "controls/LyricsField.h"
+#include "controls/QVSearchField.h"
 #include "platform/KeyboardState.h"
 #include "platform/ScreenSet.h"
 #include "prefs/modPrefs.h"
@@ -27,7 +29,7 @@
 namespace keywordsearchtest {
 
 inline const QLatin1StringView kSiteHosts[] = {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost,
-                                        SiteHosts::kLyricsSearchEngineSearchHost, SiteHosts::kKashiGetLyricHost};
+                                               SiteHosts::kLyricsSearchEngineSearchHost, SiteHosts::kKashiGetLyricHost};
 
 class KeywordSearchTest : public ::testing::Test {
  protected:
