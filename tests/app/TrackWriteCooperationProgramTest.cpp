@@ -186,45 +186,40 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTheShapesOtherReadersReadAndLeave
     SCOPED_TRACE(overwrite ? "always overwrite" : "tracks with lyrics skipped");
     CooperationSearchingThrough(site_, false, overwrite);
     StartCooperating();
-    for (const auto& row : rows) {
-      const audio::ShapedFile file = audio::Shaped(row.shape);
-      SCOPED_TRACE(file.name);
-      const bool hasLyrics = oldLyrics.contains(row.shape);
+    QList<Played> files;
+    QList<qsizetype> rowOf;  // of each file played
+    for (qsizetype at = 0; at < qsizetype(std::size(rows)); ++at) {
+      const bool hasLyrics = oldLyrics.contains(rows[at].shape);
       if (overwrite && !hasLyrics) continue;
-      const QString track = audio::WriteFile(home_.path(), QString::fromLatin1(file.fileName), file.bytes);
-      const QStringList seen = audio::OtherReadersTags(track);
-      const QStringList mutagenSaw = audio::MutagenTags(track);
-      const qint64 searched = Searches();
-      apptest::FileReads reads(track);
-      player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
-      if (row.written && (overwrite || !hasLyrics)) {
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
-        const QStringList now = audio::OtherReadersTags(track), mutagenNow = audio::MutagenTags(track);
-        // ffprobe prints an ID3v1 tag's bytes as they are: not UTF-8 where they are Shift_JIS.
-        for (const QString& tag : seen)
-          if (!tag.contains(QChar::ReplacementCharacter) &&
-              std::none_of(row.ffprobeShows.cbegin(), row.ffprobeShows.cend(), [&](const QString& shows) {
-                return tag.section(u'=', 0, 0) == shows.section(u'=', 0, 0);
-              })) {
-            EXPECT_TRUE(now.contains(tag)) << tag.toStdString() << " / " << now.join(u' ').toStdString();
-          }
-        for (const QString& tag : row.ffprobeShows)
-          if (tag.contains(u'=')) {
-            EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
-          }
-        EXPECT_TRUE(audio::StillShown(audio::WithoutId3v1Readings(file.bytes, mutagenSaw), mutagenNow));
-        for (const QString& line : row.mutagenShows) EXPECT_TRUE(mutagenNow.contains(line)) << line.toStdString();
-        // mutagen takes a FLAC file called .mp3 for an MP3 it cannot read; ffprobe reads it.
-        if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
-          EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
-        }
-        NoOldLyrics(track);
-        EXPECT_EQ(Searches() - searched, 1);
-      } else {
-        RefusedWhenRead(reads, track, file.bytes, searched);
-      }
-      EXPECT_TRUE(JournalEntries().isEmpty());
+      files.append({rows[at].shape, rows[at].written && (overwrite || !hasLyrics)});
+      rowOf.append(at);
     }
+    PlayInTurn(player, files, false,
+               [&](qsizetype played, const audio::ShapedFile& file, const QString& track, const Shown& before) {
+                 const auto& row = rows[rowOf.at(played)];
+                 const QStringList now = audio::OtherReadersTags(track), mutagenNow = audio::MutagenTags(track);
+                 // ffprobe prints an ID3v1 tag's bytes as they are: not UTF-8 where they are Shift_JIS.
+                 for (const QString& tag : before.tags)
+                   if (!tag.contains(QChar::ReplacementCharacter) &&
+                       std::none_of(row.ffprobeShows.cbegin(), row.ffprobeShows.cend(), [&](const QString& shows) {
+                         return tag.section(u'=', 0, 0) == shows.section(u'=', 0, 0);
+                       })) {
+                     EXPECT_TRUE(now.contains(tag)) << tag.toStdString() << " / " << now.join(u' ').toStdString();
+                   }
+                 for (const QString& tag : row.ffprobeShows)
+                   if (tag.contains(u'=')) {
+                     EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+                   }
+                 EXPECT_TRUE(audio::StillShown(audio::WithoutId3v1Readings(file.bytes, before.mutagen), mutagenNow));
+                 for (const QString& line : row.mutagenShows)
+                   EXPECT_TRUE(mutagenNow.contains(line)) << line.toStdString();
+                 // mutagen takes a FLAC file called .mp3 for an MP3 it cannot read; ffprobe reads it.
+                 if (!before.mutagen.value(0).startsWith(QStringLiteral("unreadable"))) {
+                   EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
+                 }
+                 NoOldLyrics(track);
+               });
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
     Stop();
   }
@@ -249,44 +244,32 @@ TEST_F(TrackWriteProgramTest, CooperationWritesTagsBesideTagsAndLeavesADamagedAp
   const QDir kept(qEnvironmentVariable("QV_TEST_OUTPUT", QDir::tempPath() + QStringLiteral("/test-output")) +
                   QStringLiteral("/real-files"));
   ASSERT_TRUE(QDir().mkpath(kept.path()));
-  const struct {
-    Shape shape;
-    bool written;
-  } rows[] = {
+  const QList<Played> files{
       {Shape::LyricsOfNoLanguage, true}, {Shape::WmaTwoLyrics, true},        {Shape::TwoId3v2Tags, true},
       {Shape::FlacTrailingApe, true},    {Shape::Id3v1OtherCodePages, true}, {Shape::Id3v22TrailingZeros, true},
       {Shape::Mp3ApeOnlyCovers, true},   {Shape::Id3v2BlankPadding, true},   {Shape::Id3v23WithV22Ids, true},
       {Shape::Mp3ApeFooterShort, false},
   };
-  for (const auto& row : rows) {
-    const audio::ShapedFile file = audio::Shaped(row.shape);
-    SCOPED_TRACE(file.name);
-    const QString name = QString::fromLatin1(file.fileName);
-    audio::WriteFile(kept.path(), QStringLiteral("before-") + name, file.bytes);
-    const QString track = audio::WriteFile(home_.path(), name, file.bytes);
-    const QStringList seen = audio::OtherReadersTags(track), mutagenSaw = audio::MutagenTags(track);
-    const QByteArray decoded = audio::DecodedAudio(track);
-    const qint64 searched = Searches();
-    apptest::FileReads reads(track);
-    player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
-    if (row.written) {
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
-      audio::WriteFile(kept.path(), QStringLiteral("after-") + name, audio::ReadFile(track));
-      const QStringList now = audio::OtherReadersTags(track);
-      for (const QString& tag : seen)
-        if (!tag.contains(QChar::ReplacementCharacter)) {
-          EXPECT_TRUE(now.contains(tag)) << tag.toStdString() << " / " << now.join(u' ').toStdString();
-        }
-      EXPECT_TRUE(audio::StillShown(mutagenSaw, audio::MutagenTags(track)));
-      EXPECT_EQ(audio::DecodedAudio(track), decoded);
-      EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
-      NoOldLyrics(track);
-      EXPECT_EQ(Searches() - searched, 1);
-    } else {
-      RefusedWhenRead(reads, track, file.bytes, searched);
-    }
-    EXPECT_TRUE(JournalEntries().isEmpty());
-  }
+  PlayInTurn(
+      player, files, true,
+      [&](qsizetype, const audio::ShapedFile& file, const QString& track, const Shown& before) {
+        audio::WriteFile(kept.path(), QStringLiteral("after-") + QString::fromLatin1(file.fileName),
+                         audio::ReadFile(track));
+        const QStringList now = audio::OtherReadersTags(track);
+        for (const QString& tag : before.tags)
+          if (!tag.contains(QChar::ReplacementCharacter)) {
+            EXPECT_TRUE(now.contains(tag)) << tag.toStdString() << " / " << now.join(u' ').toStdString();
+          }
+        EXPECT_TRUE(audio::StillShown(before.mutagen, audio::MutagenTags(track)));
+        EXPECT_EQ(audio::DecodedAudio(track), before.decoded);
+        EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
+        NoOldLyrics(track);
+      },
+      {},
+      [&](const audio::ShapedFile& file) {
+        audio::WriteFile(kept.path(), QStringLiteral("before-") + QString::fromLatin1(file.fileName), file.bytes);
+      });
+  if (HasFatalFailure()) return;
   EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
   Stop();
 }
@@ -307,10 +290,7 @@ TEST_F(TrackWriteProgramTest, CooperationWritesContainersWithTheSizesTheirBytesS
   SearchFindsTheNightPage();
   CooperationSearchingThrough(site_, false, false);
   StartCooperating();
-  const struct {
-    Shape shape;
-    bool written;
-  } rows[] = {
+  const QList<Played> files{
       {Shape::WaveEmptyDataChunk, false},
       {Shape::WaveSizesUnknown, true},
       {Shape::WaveSizesZero, true},
@@ -330,40 +310,32 @@ TEST_F(TrackWriteProgramTest, CooperationWritesContainersWithTheSizesTheirBytesS
       {Shape::OggHeaderChecksum, false},
       {Shape::OggUnknownKind, false},
   };
-  for (const auto& row : rows) {
-    const audio::ShapedFile file = audio::Shaped(row.shape);
-    SCOPED_TRACE(file.name);
-    const QString track = audio::WriteFile(home_.path(), QString::fromLatin1(file.fileName), file.bytes);
-    const QStringList seen = audio::OtherReadersTags(track), mutagenSaw = audio::MutagenTags(track);
-    const QByteArray decoded = row.written ? audio::DecodedAudio(track) : QByteArray();
-    const qint64 searched = Searches();
-    apptest::FileReads reads(track);
-    player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
-    if (row.written) {
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
-      const QStringList now = audio::OtherReadersTags(track), mutagenNow = audio::MutagenTags(track);
-      for (const QString& tag : seen) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
-      // mutagen reads no WAV of unknown sizes (it reads the written one), and no MPEG-1 Layer I.
-      if (!mutagenSaw.value(0).startsWith(QStringLiteral("unreadable"))) {
-        EXPECT_TRUE(audio::StillShown(mutagenSaw, mutagenNow));
-        EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
-      }
-      // ffprobe shows the lyrics once; of a WAV with LIST INFO it shows that list's tags alone.
-      const QStringList lyrics = audio::OtherReadersLyrics(track);
-      EXPECT_EQ(lyrics.size(), QString::fromLatin1(file.fileName).endsWith(QStringLiteral(".wav")) ? 0 : 1);
-      for (const QString& text : lyrics) EXPECT_TRUE(text.startsWith(QStringLiteral("words of the night")));
-      const QByteArray decodedNow = audio::DecodedAudio(track);
-      EXPECT_EQ(decodedNow, decoded);
-      EXPECT_EQ(Searches() - searched, 1);
-      RecordProperty(std::string(file.name) + ": after",
-                     (QStringList{QString::fromLatin1(decodedNow)} + mutagenNow + now).join(u" | ").toStdString());
-    } else {
-      RefusedWhenRead(reads, track, file.bytes, searched);
-    }
-    RecordProperty(std::string(file.name) + ": before",
-                   (QStringList{QString::fromLatin1(decoded)} + mutagenSaw + seen).join(u" | ").toStdString());
-    EXPECT_TRUE(JournalEntries().isEmpty());
-  }
+  PlayInTurn(
+      player, files, true,
+      [&](qsizetype, const audio::ShapedFile& file, const QString& track, const Shown& before) {
+        const QStringList now = audio::OtherReadersTags(track), mutagenNow = audio::MutagenTags(track);
+        for (const QString& tag : before.tags) EXPECT_TRUE(now.contains(tag)) << tag.toStdString();
+        // mutagen reads no WAV of unknown sizes (it reads the written one), and no MPEG-1 Layer I.
+        if (!before.mutagen.value(0).startsWith(QStringLiteral("unreadable"))) {
+          EXPECT_TRUE(audio::StillShown(before.mutagen, mutagenNow));
+          EXPECT_TRUE(audio::MutagenLyrics(track).startsWith(QStringLiteral("words of the night")));
+        }
+        // ffprobe shows the lyrics once; of a WAV with LIST INFO it shows that list's tags alone.
+        const QStringList lyrics = audio::OtherReadersLyrics(track);
+        EXPECT_EQ(lyrics.size(), QString::fromLatin1(file.fileName).endsWith(QStringLiteral(".wav")) ? 0 : 1);
+        for (const QString& text : lyrics) EXPECT_TRUE(text.startsWith(QStringLiteral("words of the night")));
+        const QByteArray decodedNow = audio::DecodedAudio(track);
+        EXPECT_EQ(decodedNow, before.decoded);
+        RecordProperty(std::string(file.name) + ": after",
+                       (QStringList{QString::fromLatin1(decodedNow)} + mutagenNow + now).join(u" | ").toStdString());
+      },
+      [&](const audio::ShapedFile& file, const Shown& before) {
+        RecordProperty(std::string(file.name) + ": before",
+                       (QStringList{QString::fromLatin1(before.decoded)} + before.mutagen + before.tags)
+                           .join(u" | ")
+                           .toStdString());
+      });
+  if (HasFatalFailure()) return;
   EXPECT_EQ(Send(QStringLiteral("GetVersion")).exitCode, 0);
   Stop();
 }

@@ -82,4 +82,30 @@ void TrackWriteProgramTest::CutWhileMovingTheAudio(testsupport::FakeMprisPlayer&
   ASSERT_FALSE(DecodeErrors(*track).isEmpty()) << "the audio half moved";
 }
 
+void TrackWriteProgramTest::PlayInTurn(testsupport::FakeMprisPlayer& player, const QList<Played>& files, bool decode,
+                                       const Judge& judge,
+                                       const std::function<void(const audio::ShapedFile&, const Shown&)>& then,
+                                       const std::function<void(const audio::ShapedFile&)>& first) {
+  for (qsizetype played = 0; played < files.size(); ++played) {
+    const audio::ShapedFile file = audio::Shaped(files.at(played).shape);
+    SCOPED_TRACE(file.name);
+    if (first) first(file);
+    const QString track = audio::WriteFile(home_.path(), QString::fromLatin1(file.fileName), file.bytes);
+    Shown before{audio::OtherReadersTags(track), audio::MutagenTags(track), QByteArray()};
+    if (decode && files.at(played).written) before.decoded = audio::DecodedAudio(track);
+    const qint64 searched = Searches();
+    apptest::FileReads reads(track);
+    player.SetTrack(QStringLiteral("Playing"), Metadata(track, QStringLiteral("Night")));
+    if (files.at(played).written) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTheLyrics(track); }, 60000));
+      judge(played, file, track, before);
+      EXPECT_EQ(Searches() - searched, 1);
+    } else {
+      RefusedWhenRead(reads, track, file.bytes, searched);
+    }
+    if (then) then(file, before);
+    EXPECT_TRUE(JournalEntries().isEmpty());
+  }
+}
+
 }  // namespace apptest

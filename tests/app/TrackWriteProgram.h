@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "ProgramFixture.h"
 
@@ -156,6 +157,29 @@ class TrackWriteProgramTest : public ProgramTest {
          testsupport::audio::MutagenEveryLyrics(track) + testsupport::audio::OtherReadersLyrics(track))
       EXPECT_TRUE(lyrics.startsWith(QStringLiteral("words of the night"))) << lyrics.toStdString();
   }
+
+  // What the readers showed of a file before it was played: its tags as ffprobe and mutagen read them, and
+  // its decoded audio where it was asked for.
+  struct Shown {
+    QStringList tags;
+    QStringList mutagen;
+    QByteArray decoded;
+  };
+  // A file in a shape other programs leave, and whether the download is to be written into it.
+  struct Played {
+    testsupport::audio::Shape shape;
+    bool written;
+  };
+  // Each file written into the home (`first` sees it before) and played in cooperation, one after another:
+  // one to be written takes the download's lyrics, `judge` looks at it then (the file's place in `files`
+  // given), and it was searched once; any other is refused as its tags are read. `then` sees each file once
+  // it is done; the write's record is gone by then. With `decode`, the audio of a file to be written is
+  // decoded before it is played.
+  using Judge = std::function<void(qsizetype played, const testsupport::audio::ShapedFile& file, const QString& track,
+                                   const Shown& before)>;
+  void PlayInTurn(testsupport::FakeMprisPlayer& player, const QList<Played>& files, bool decode, const Judge& judge,
+                  const std::function<void(const testsupport::audio::ShapedFile& file, const Shown& before)>& then = {},
+                  const std::function<void(const testsupport::audio::ShapedFile& file)>& first = {});
 
   testsupport::HttpFixtureServer site_;
 };
