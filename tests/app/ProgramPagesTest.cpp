@@ -18,7 +18,6 @@
 namespace {
 
 using apptest::kEveryMethod;
-using apptest::kName;
 using apptest::kStartUpMs;
 using apptest::ProgramTest;
 using apptest::Result;

@@ -17,6 +17,7 @@
 #include "sites/Lyrics.h"
 #include "sites/SiteHosts.h"
 #include "support/DialogScript.h"
+#include "support/Fixtures.h"
 #include "support/FreshState.h"
 #include "support/HttpFixtureServer.h"
 #include "support/OneScreen.h"
@@ -27,6 +28,11 @@
 #include "ui/search/winSearch.h"
 
 namespace keywordsearchtest {
+
+using testsupport::HttpReply;
+using testsupport::HttpRequest;
+using testsupport::ReadFixture;
+using testsupport::WaitUntil;
 
 inline const QLatin1StringView kSiteHosts[] = {SiteHosts::kUtaMapHost, SiteHosts::kUtaNetHost,
                                                SiteHosts::kLyricsSearchEngineSearchHost, SiteHosts::kKashiGetLyricHost};

@@ -53,11 +53,6 @@
 #include "ui/search/winSearch.h"
 #include "util/modVersion.h"
 
-using testsupport::HttpReply;
-using testsupport::HttpRequest;
-using testsupport::ReadFixture;
-using testsupport::WaitUntil;
-
 namespace keywordsearchtest {
 namespace {
 
