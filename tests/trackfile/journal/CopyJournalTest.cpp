@@ -22,7 +22,6 @@
 
 namespace {
 
-namespace journal = trackfile::CopyJournal;
 using namespace testsupport::audio;
 
 // An entry of a run that has ended: it bears another run's name.
@@ -32,7 +31,7 @@ class CopyJournalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    ASSERT_NE(journal::RunId(), kEarlierRun);
+    ASSERT_NE(trackfile::CopyJournal::RunId(), kEarlierRun);
     ASSERT_EQ(trackfile::SetJournalFolder(Journal()).state, trackfile::FolderState::Ready);
   }
   void TearDown() override { trackfile::SetJournalFolder(QString()); }
@@ -161,7 +160,7 @@ TEST_F(CopyJournalTest, AtAStartOnlyTheCopiesAnEarlierRunRecordedAndLeftAreRemov
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
   QString myEntry;
-  ASSERT_EQ(journal::Record(mine, st.st_dev, st.st_ino, &myEntry), 0);
+  ASSERT_EQ(trackfile::CopyJournal::Record(mine, st.st_dev, st.st_ino, &myEntry), 0);
   // A copy in a folder that cannot be reached now (a disk not mounted) waits for a later start; an
   // entry cut short names nothing.
   WriteFile(Journal(), kEarlierRun + QStringLiteral("-98.copy"),
@@ -234,9 +233,9 @@ TEST_F(CopyJournalTest, AnOlderRunsEntryOfAWriteInPlaceReadsAsItWasWritten) {
                            " 4 5\nlayout 90 90\n";
   WriteFile(Journal(), kEarlierRun + QStringLiteral("-1.inplace"), lines + "told\n");
   WriteFile(Journal(), kEarlierRun + QStringLiteral("-2.inplace"), lines);
-  const QList<journal::Entry> entries = journal::EndedRunsEntries();
+  const QList<trackfile::CopyJournal::Entry> entries = trackfile::CopyJournal::EndedRunsEntries();
   ASSERT_EQ(entries.size(), 2);
-  for (const journal::Entry& entry : entries) {
+  for (const trackfile::CopyJournal::Entry& entry : entries) {
     ASSERT_TRUE(entry.inPlace) << entry.path.toStdString();
     EXPECT_FALSE(entry.damaged);
     EXPECT_EQ(entry.inPlace->sums.piece, 0);
@@ -255,23 +254,23 @@ TEST_F(CopyJournalTest, AnEndedRunsEntryMarkedWhileTheJournalIsListedKeepsItsMar
                            QByteArray("/music/.quavero-Ab12Cd.mp3").toHex() + " 1 3\nundo " +
                            QByteArray("/state/.quavero-Ef34Gh.undo").toHex() + " 4 5\nlayout 90 90\n";
   WriteFile(Journal(), kEarlierRun + QStringLiteral("-1.inplace"), lines);
-  const QList<journal::Entry> entries = journal::EndedRunsEntries();
+  const QList<trackfile::CopyJournal::Entry> entries = trackfile::CopyJournal::EndedRunsEntries();
   ASSERT_EQ(entries.size(), 1);
   ASSERT_TRUE(entries.at(0).inPlace);
   std::atomic<bool> marking{true};
   std::thread lister([&] {
-    while (marking) journal::EndedRunsEntries();
+    while (marking) trackfile::CopyJournal::EndedRunsEntries();
   });
   int failed = 0;
   trackfile::JournalRecord::InPlace w = *entries.at(0).inPlace;
   for (int i = 0; i < 300; ++i) {
     w.told = i % 2 ? QStringLiteral("missing") : QStringLiteral("unwritable");
-    if (journal::Rewrite(entries.at(0).path, w) != 0) ++failed;
+    if (trackfile::CopyJournal::Rewrite(entries.at(0).path, w) != 0) ++failed;
   }
   marking = false;
   lister.join();
   EXPECT_EQ(failed, 0);
-  const std::optional<journal::Entry> read = journal::ReadEntry(entries.at(0).path);
+  const std::optional<trackfile::CopyJournal::Entry> read = trackfile::CopyJournal::ReadEntry(entries.at(0).path);
   ASSERT_TRUE(read && read->inPlace);
   EXPECT_EQ(read->inPlace->told, QStringLiteral("missing"));
 }

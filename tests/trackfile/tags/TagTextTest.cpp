@@ -12,7 +12,6 @@
 namespace {
 
 using namespace testsupport::audio;
-namespace Frames = trackfile::Id3v2Frames;
 
 TEST(TagTextTest, Id3v2StringsReadAsOtherReadersReadThem) {
   const struct {
@@ -30,9 +29,10 @@ TEST(TagTextTest, Id3v2StringsReadAsOtherReadersReadThem) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(Frames::TextValues(row.data), row.strings);
+    EXPECT_EQ(trackfile::Id3v2Frames::TextValues(row.data), row.strings);
   }
-  const auto words = Frames::LanguageText(QByteArray("\1eng\xff\xfe\0\0", 8) + Id3TextWithoutBom("old words").mid(1));
+  const auto words =
+      trackfile::Id3v2Frames::LanguageText(QByteArray("\1eng\xff\xfe\0\0", 8) + Id3TextWithoutBom("old words").mid(1));
   ASSERT_TRUE(words);
   EXPECT_EQ(words->language, QByteArray("eng"));
   EXPECT_EQ(words->text, QStringLiteral("old words"));
