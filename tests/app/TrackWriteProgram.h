@@ -76,8 +76,8 @@ class TrackWriteProgramTest : public ProgramTest {
     ASSERT_TRUE(InPlaceRecorded());
   }
   // The song `old` as music/Night.`suffix` with a second link (in `track`), the download written into it in
-  // place, and the program killed once the write has begun to move its audio (ffmpeg finds it damaged): a
-  // write that ended first, or had not moved it, is cut again.
+  // place, and the program killed as it changes the track, which is left as a cut a quarter into its audio
+  // leaves it (ffmpeg finds it damaged): a write that ended before its kill is cut again.
   void CutWhileMovingTheAudio(testsupport::FakeMprisPlayer& player, const QByteArray& old, const QString& suffix,
                               QString* track);
   // The next start settles all that the killed run left.
