@@ -113,6 +113,9 @@ class App : public QApplication {
   // Subscribes to the preferences' change notice, in the order of their effects: the main window
   // (created by the first notice), the Search menu's ticks, the search window (once its link is there).
   static void ListenToPrefs();
+  // The message boxes learn from here what they show of the preferences and the player; installed as the
+  // application object is made, before any box can open.
+  static void InstallMessageHost();
 
   // Asks the application to quit with exit code 0 (the running event loops end).
   static void Quit();

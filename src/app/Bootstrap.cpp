@@ -66,6 +66,7 @@ std::unique_ptr<App> _EarlyStartup(int& argc, char** argv) {
 
 std::unique_ptr<App> _NewAppInstance(int& argc, char** argv) {
   auto app = std::make_unique<App>(argc, argv);
+  App::InstallMessageHost();
   platform::InstallDeferredIconStyle();
   // The list of the system's fonts is read once, for the default font of the preferences; read here
   // beside the rest of the start-up, it is ready by the time it is asked for (QFontDatabase is

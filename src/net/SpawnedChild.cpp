@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -11,10 +9,11 @@
 #include <QMutex>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QTimer>
 #include <cerrno>
 #include <tuple>
+#include <utility>
 
+#include "platform/ChildReaper.h"
 #include "platform/ChildSpawn.h"
 
 namespace {
@@ -67,7 +66,8 @@ bool SpawnedChild::Start(const QString& path, const QStringList& arguments, cons
   out[1] = err[1] = -1;
   if (pid == 0) return fail(spawnError);
 
-  pid_ = pid;
+  child_ = new platform::ChildReaper(pid, this);
+  connect(child_, &platform::ChildReaper::Ended, this, &SpawnedChild::Ended);
   out_ = out[0];
   err_ = err[0];
   for (int fd : {out_, err_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -75,16 +75,6 @@ bool SpawnedChild::Start(const QString& path, const QStringList& arguments, cons
   errNotifier_ = new QSocketNotifier(err_, QSocketNotifier::Read, this);
   connect(outNotifier_, &QSocketNotifier::activated, this, [this] { Read(out_, outNotifier_, false); });
   connect(errNotifier_, &QSocketNotifier::activated, this, [this] { Read(err_, errNotifier_, true); });
-  pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd_ >= 0) {
-    endNotifier_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
-    connect(endNotifier_, &QSocketNotifier::activated, this, &SpawnedChild::Reap);
-  } else {
-    // A kernel without process descriptors: the end is looked for now and then.
-    endPoll_ = new QTimer(this);
-    connect(endPoll_, &QTimer::timeout, this, &SpawnedChild::Reap);
-    endPoll_->start(20);
-  }
   return true;
 }
 
@@ -111,15 +101,15 @@ void SpawnedChild::CloseReader(int& fd, QSocketNotifier*& notifier) {
   fd = -1;
 }
 
-void SpawnedChild::Reap() {
-  if (pid_ <= 0) return;
-  int status = 0;
-  const pid_t done = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
-  if (done == 0 || (done < 0 && errno == EINTR)) return;
-  pid_ = 0;
+bool SpawnedChild::IsRunning() const {
+  return child_ != nullptr;
+}
+
+void SpawnedChild::Ended(int exitCode, int signal, bool known) {
+  // The child has been reaped: it is let go of first, so that the owner may start another as it hears.
+  std::exchange(child_, nullptr)->deleteLater();
   // What the child wrote before it ended is read to the end (or to what a descendant still holds open).
   for (auto [fd, notifier, error] : {std::tuple{&out_, &outNotifier_, false}, std::tuple{&err_, &errNotifier_, true}}) {
-    QByteArray rest;
     for (;;) {
       QByteArray chunk(kChunk, Qt::Uninitialized);
       const ssize_t n = *fd >= 0 ? ::read(*fd, chunk.data(), chunk.size()) : 0;
@@ -127,44 +117,27 @@ void SpawnedChild::Reap() {
       if (n <= 0) break;
       chunk.truncate(n);
       Q_EMIT error ? ErrorOutput(chunk) : Output(chunk);
-      if (pid_ != 0 || *fd < 0) break;  // the owner let go of the child meanwhile
+      if (child_ || *fd < 0) break;  // the owner let go of the child meanwhile
     }
     CloseReader(*fd, *notifier);
   }
   Release();
-  const bool exited = done > 0 && WIFEXITED(status);
-  Q_EMIT Finished(exited ? WEXITSTATUS(status) : 0,
-                  exited ? 0 : (done > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL));
+  Q_EMIT Finished(exitCode, known ? signal : SIGKILL);
 }
 
 void SpawnedChild::Release() {
   CloseReader(out_, outNotifier_);
   CloseReader(err_, errNotifier_);
-  if (endNotifier_) {
-    endNotifier_->setEnabled(false);
-    endNotifier_->deleteLater();
-    endNotifier_ = nullptr;
-  }
-  if (endPoll_) {
-    endPoll_->stop();
-    endPoll_->deleteLater();
-    endPoll_ = nullptr;
-  }
-  if (pidfd_ >= 0) ::close(pidfd_);
-  pidfd_ = -1;
 }
 
 void SpawnedChild::Terminate() {
-  if (pid_ > 0) ::kill(static_cast<pid_t>(pid_), SIGKILL);
+  if (child_ && child_->Pid() > 0) ::kill(child_->Pid(), SIGKILL);
 }
 
 void SpawnedChild::Kill() {
-  if (pid_ <= 0) return;
-  const pid_t pid = static_cast<pid_t>(pid_);
-  pid_ = 0;
+  if (!child_) return;
+  platform::ChildReaper* child = std::exchange(child_, nullptr);
   Release();
-  ::kill(pid, SIGKILL);
-  // A killed child ends at once; it is reaped here so that none is left behind.
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  child->Kill();
+  child->deleteLater();
 }

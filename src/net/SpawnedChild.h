@@ -12,7 +12,10 @@
 #include <QStringList>
 
 class QSocketNotifier;
-class QTimer;
+
+namespace platform {
+class ChildReaper;
+}
 
 class SpawnedChild : public QObject {
   Q_OBJECT
@@ -23,7 +26,7 @@ class SpawnedChild : public QObject {
   // Starts the program; false (with the system's error number) when it could not be started.
   bool Start(const QString& path, const QStringList& arguments, const QProcessEnvironment& environment,
              int* error = nullptr);
-  bool IsRunning() const { return pid_ > 0; }
+  bool IsRunning() const;
   // Kills the child and reaps it; no Finished follows.
   void Kill();
   // Sends the child SIGKILL; Finished follows as for any end.
@@ -42,15 +45,12 @@ class SpawnedChild : public QObject {
  private:
   void Read(int& fd, QSocketNotifier*& notifier, bool error);
   void CloseReader(int& fd, QSocketNotifier*& notifier);
-  void Reap();
+  void Ended(int exitCode, int signal, bool known);
   void Release();
 
-  qint64 pid_ = 0;
+  platform::ChildReaper* child_ = nullptr;
   int out_ = -1;
   int err_ = -1;
-  int pidfd_ = -1;
   QSocketNotifier* outNotifier_ = nullptr;
   QSocketNotifier* errNotifier_ = nullptr;
-  QSocketNotifier* endNotifier_ = nullptr;
-  QTimer* endPoll_ = nullptr;
 };

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <systemd/sd-journal.h>
 #include <unistd.h>
 
@@ -43,10 +41,6 @@ int High(int fd) {
 void Close(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
-}
-
-int ProcessDescriptor(pid_t pid) {
-  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
 // Starts `program` as a desktop starts an application: in a session of its own (a terminal's keys and
@@ -100,14 +94,12 @@ ApplicationProcess::Started ApplicationProcess::Start(const QByteArray& program,
   for (int* fd : {&output[0], &output[1], &said[1], &sink}) Close(*fd);
   Started started;
   started.tee = teePid;
-  started.teePidfd = teePid ? ProcessDescriptor(teePid) : -1;
   if (pid == 0) {
     Close(said[0]);
     return started;
   }
   if (said[0] >= 0) ::fcntl(said[0], F_SETFL, ::fcntl(said[0], F_GETFL) | O_NONBLOCK);
   started.pid = pid;
-  started.pidfd = ProcessDescriptor(pid);
   started.said = said[0];
   return started;
 }
@@ -118,37 +110,25 @@ ApplicationProcess* ApplicationProcess::Hear(const Started& started) {
 }
 
 ApplicationProcess::ApplicationProcess(const Started& started)
-    : QObject(QCoreApplication::instance()),
-      pid_(started.pid),
-      pidfd_(started.pidfd),
-      teePid_(started.tee),
-      teePidfd_(started.teePidfd),
-      said_(started.said) {
-  if (pid_ > 0 && pidfd_ >= 0) {
-    end_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
-    connect(end_, &QSocketNotifier::activated, this, &ApplicationProcess::Reap);
+    : QObject(QCoreApplication::instance()), said_(started.said) {
+  if (started.pid > 0) {
+    child_ = new ChildReaper(started.pid, this);
+    connect(child_, &ChildReaper::Ended, this,
+            [this](int exitCode, int signal, bool) { ChildEnded(exitCode, signal); });
   }
-  if (teePid_ > 0 && teePidfd_ >= 0) {
-    teeEnd_ = new QSocketNotifier(teePidfd_, QSocketNotifier::Read, this);
-    connect(teeEnd_, &QSocketNotifier::activated, this, &ApplicationProcess::ReapTee);
-  }
-  if ((pid_ > 0 && pidfd_ < 0) || (teePid_ > 0 && teePidfd_ < 0)) {
-    endPoll_ = new QTimer(this);
-    connect(endPoll_, &QTimer::timeout, this, [this] {
-      Reap();
-      ReapTee();
-    });
-    endPoll_->start(50);
+  if (started.tee > 0) {
+    tee_ = new ChildReaper(started.tee, this);
+    connect(tee_, &ChildReaper::Ended, this, &ApplicationProcess::DeleteWhenDone);
   }
   if (said_ >= 0) {
     reader_ = new QSocketNotifier(said_, QSocketNotifier::Read, this);
     connect(reader_, &QSocketNotifier::activated, this, &ApplicationProcess::Read);
   }
-  if (pid_ == 0) LetGo();  // only tee was left to reap
+  if (!child_) LetGo();  // only tee was left to reap
 }
 
 ApplicationProcess::~ApplicationProcess() {
-  for (int* fd : {&pidfd_, &teePidfd_, &said_}) Close(*fd);
+  Close(said_);
 }
 
 void ApplicationProcess::Read() {
@@ -177,17 +157,10 @@ void ApplicationProcess::CloseSaid() {
   Close(said_);
 }
 
-void ApplicationProcess::Reap() {
-  if (pid_ <= 0) return;
-  int status = 0;
-  const pid_t done = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
-  if (done == 0 || (done < 0 && errno == EINTR)) return;
-  pid_ = 0;
-  if (end_) end_->setEnabled(false);
-  Close(pidfd_);
+void ApplicationProcess::ChildEnded(int exitCode, int signal) {
   exited_ = true;
-  exitCode_ = done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-  signal_ = done > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  exitCode_ = exitCode;
+  signal_ = signal;
   // What it wrote last is read before its end is told, as long as nothing it left behind holds on.
   Read();
   if (lettingGo_ || said_ < 0) return Done(false);
@@ -195,16 +168,6 @@ void ApplicationProcess::Reap() {
   grace_->setSingleShot(true);
   connect(grace_, &QTimer::timeout, this, [this] { Done(true); });
   grace_->start(kOutputGraceMs);
-}
-
-void ApplicationProcess::ReapTee() {
-  if (teePid_ <= 0) return;
-  const pid_t done = ::waitpid(static_cast<pid_t>(teePid_), nullptr, WNOHANG);
-  if (done == 0 || (done < 0 && errno == EINTR)) return;
-  teePid_ = 0;
-  if (teeEnd_) teeEnd_->setEnabled(false);
-  Close(teePidfd_);
-  DeleteWhenDone();
 }
 
 void ApplicationProcess::Done(bool leftBehind) {
@@ -229,15 +192,13 @@ void ApplicationProcess::LetGo() {
 
 void ApplicationProcess::Terminate() {
   // Not reaped yet, so the id is still this child's: it started a session of its own, led by itself.
-  if (pid_ <= 0) return;
-  if (::kill(-static_cast<pid_t>(pid_), SIGTERM) != 0) ::kill(static_cast<pid_t>(pid_), SIGTERM);
+  const pid_t pid = child_ ? child_->Pid() : 0;
+  if (pid <= 0) return;
+  if (::kill(-pid, SIGTERM) != 0) ::kill(pid, SIGTERM);
 }
 
 void ApplicationProcess::DeleteWhenDone() {
-  if (lettingGo_ && pid_ == 0 && teePid_ == 0) {
-    if (endPoll_) endPoll_->stop();
-    deleteLater();
-  }
+  if (lettingGo_ && Pid() == 0 && (!tee_ || tee_->Pid() == 0)) deleteLater();
 }
 
 QString ApplicationProcess::Said() const {
@@ -261,8 +222,8 @@ QString ApplicationProcess::Said() const {
 }
 
 qint64 ApplicationProcess::CpuMs() const {
-  if (pid_ <= 0) return -1;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid_));
+  if (!Running()) return -1;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid()));
   if (!stat.open(QIODevice::ReadOnly)) return -1;
   const QByteArray line = stat.read(4096);
   // The fields after the program's name, which ends with the last ')': state is the first, then

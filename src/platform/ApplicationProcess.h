@@ -3,8 +3,8 @@
 // A program started as a desktop starts an application (platform::Spawn): in a session of its own with
 // nothing on its input, every signal as the program sets it, its output in the user's journal where
 // there is one and nowhere else otherwise. While it is heard, what it writes goes through tee to the
-// journal and to this program too, which keeps its end for the user; its end is heard through a process
-// descriptor, and tee, which outlives it, is reaped as well.
+// journal and to this program too, which keeps its end for the user; its end is heard as it comes
+// (platform::ChildReaper), and tee, which outlives it, is reaped as well.
 
 #include <sys/types.h>
 
@@ -12,6 +12,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include "platform/ChildReaper.h"
 
 class QSocketNotifier;
 class QTimer;
@@ -23,13 +25,11 @@ namespace platform {
 class ApplicationProcess : public QObject {
   Q_OBJECT
  public:
-  // What a start leaves for the main thread: the program's process and tee's, with their process
-  // descriptors, and the end of the pipe of what the program writes.
+  // What a start leaves for the main thread: the program's process and tee's, and the end of the pipe
+  // of what the program writes.
   struct Started {
     pid_t pid = 0;
     pid_t tee = 0;
-    int pidfd = -1;
-    int teePidfd = -1;
     int said = -1;
   };
   // Starts `program` in `folder`, its output under `journalName` in the journal. Callable from any
@@ -42,8 +42,8 @@ class ApplicationProcess : public QObject {
   static ApplicationProcess* Hear(const Started& started);
 
   ~ApplicationProcess() override;
-  qint64 Pid() const { return pid_; }
-  bool Running() const { return pid_ > 0; }
+  qint64 Pid() const { return child_ ? child_->Pid() : 0; }
+  bool Running() const { return Pid() > 0; }
   // The processor time the program's process has used so far, in milliseconds; -1 when it is not known.
   qint64 CpuMs() const;
   // What the program wrote while it was heard, cleaned for a box: its last lines, bounded.
@@ -63,16 +63,13 @@ class ApplicationProcess : public QObject {
  private:
   explicit ApplicationProcess(const Started& started);
   void Read();
-  void Reap();
-  void ReapTee();
+  void ChildEnded(int exitCode, int signal);
   void CloseSaid();
   void Done(bool leftBehind);
   void DeleteWhenDone();
 
-  qint64 pid_ = 0;
-  int pidfd_ = -1;
-  qint64 teePid_ = 0;
-  int teePidfd_ = -1;
+  ChildReaper* child_ = nullptr;
+  ChildReaper* tee_ = nullptr;
   int said_ = -1;
   QByteArray kept_;
   bool lettingGo_ = false;
@@ -80,11 +77,8 @@ class ApplicationProcess : public QObject {
   int signal_ = 0;
   bool exited_ = false;
   bool told_ = false;
-  QSocketNotifier* end_ = nullptr;
-  QSocketNotifier* teeEnd_ = nullptr;
   QSocketNotifier* reader_ = nullptr;
-  QTimer* endPoll_ = nullptr;  // a kernel without process descriptors: the ends are looked for now and then
-  QTimer* grace_ = nullptr;    // after the program's end, how long its output is waited for
+  QTimer* grace_ = nullptr;  // after the program's end, how long its output is waited for
 };
 
 }  // namespace platform

@@ -23,7 +23,7 @@ class SearchEngine {
   struct MenuRow {
     MenuHeading heading = MenuHeading::None;
     qint64 index = -1;        // the item's index, which its command gets; its shortcut is Cmd+index
-    QString caption;          // empty: the display name
+    QString caption = {};     // empty: the display name; a row may leave it out
     bool autoEnabled = true;  // false: the item stays disabled
   };
   struct Traits {

@@ -5,9 +5,9 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 #include "platform/FrontWindow.h"
-#include "prefs/modPrefs.h"
 #include "util/DebugLog.h"
 #include "util/QtMessagePresenter.h"
 #include "util/modMsg_dialog.h"
@@ -18,9 +18,20 @@ namespace modMsg {
 namespace {
 
 Presenter* gPresenter = nullptr;
+Host* gHost = nullptr;
 std::function<void(const QString&)> gStatusLine;
 // The causes whose box is open now.
 QSet<QString> gOpenCauses;
+
+// What the boxes are told before the program has installed its host.
+class NoHost final : public Host {
+ public:
+  bool BringsProgramForward() const override { return false; }
+  bool IsLatestVersion() const override { return true; }
+  QString PlayerName() const override { return QString(); }
+  QString PlayerScriptsCaption() const override { return QString(); }
+  void StartPlayer() override {}
+};
 
 Presenter& CurrentPresenter() {
   static QtMessagePresenter qtPresenter;
@@ -56,6 +67,15 @@ Presenter* SetPresenter(Presenter* presenter) {
   Presenter* previous = gPresenter;
   gPresenter = presenter;
   return previous;
+}
+
+Host* SetHost(Host* host) {
+  return std::exchange(gHost, host);
+}
+
+Host& CurrentHost() {
+  static NoHost none;
+  return gHost ? *gHost : none;
 }
 
 MessageDialog NewDialog(const QString& title, const QString& message, const QString& explanation, Icon icon,
@@ -180,7 +200,7 @@ void SetStatusLine(std::function<void(const QString& text)> show) {
 }
 
 void ActivateMe() {
-  if (!modPrefs::other_autoActivate) return;
+  if (!CurrentHost().BringsProgramForward()) return;
   platform::SelfActivate();
 }
 

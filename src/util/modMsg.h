@@ -62,6 +62,26 @@ class Presenter {
 // the presenter of real Qt dialogs. The caller keeps ownership.
 Presenter* SetPresenter(Presenter* presenter);
 
+// What the boxes show of the preferences and the music player, which stand on floors above this one.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The preferences ask that a box brings the program to the front.
+  virtual bool BringsProgramForward() const = 0;
+  // The version check found no newer program.
+  virtual bool IsLatestVersion() const = 0;
+  // The music player by the name the user knows it by, and the caption of its scripts.
+  virtual QString PlayerName() const = 0;
+  virtual QString PlayerScriptsCaption() const = 0;
+  // Starts the music player.
+  virtual void StartPlayer() = 0;
+};
+
+// Installs the host the boxes ask, as the program starts, and returns the previous one; the caller keeps
+// ownership. Without one a box brings nothing forward, takes the program for the latest, names no player
+// and starts none.
+Host* SetHost(Host* host);
+
 // --- everyday boxes ---
 
 // Every box shows at most this much of each of its texts; texts often carry what a server or a file

@@ -15,5 +15,7 @@ void SetAlternate(MessageDialog& dialog, const QString& caption);
 QString Show(const MessageDialog& dialog);
 // Buttons are told apart by caption, letter case ignored.
 bool SameCaption(const QString& pressed, const QString& caption);
+// The host installed by SetHost, or one that tells nothing before the program has installed its own.
+Host& CurrentHost();
 
 }  // namespace modMsg

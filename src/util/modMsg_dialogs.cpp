@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "player/modiTunes.h"
-#include "prefs/modPrefs.h"
 #include "util/DebugLog.h"
 #include "util/ServiceSettings.h"
 #include "util/WebAddress.h"
@@ -41,7 +39,7 @@ void OfferDownloadPage(const QString& title, const QString& message, const QStri
     Show(NewDialog(title, message, explanation, Icon::Note, QStringLiteral("OK")));
     return;
   }
-  const QString question = modiTunes::ProductName() + QStringLiteral("のダウンロードページを開きますか？");
+  const QString question = CurrentHost().PlayerName() + QStringLiteral("のダウンロードページを開きますか？");
   MessageDialog d = NewDialog(title, message, explanation.isEmpty() ? question : explanation + modStr::NL + question,
                               Icon::Note, QStringLiteral("開く"));
   SetCancel(d, kCancel);
@@ -65,7 +63,7 @@ void SetProblemReportOpener(ProblemReportOpener opener) {
 
 void HandleException(const std::exception& error) {
   QString explanation;
-  if (!modPrefs::x_isLatestVersion)
+  if (!CurrentHost().IsLatestVersion())
     explanation =
         QStringLiteral(
             "お使いのQuaveroは古いバージョンです。Quaveroのアップデートを行うことでこの問題が解消される可能性が"
@@ -82,7 +80,7 @@ void HandleException(const std::exception& error) {
 }
 
 void iTunesNotInstalled(bool tooOld) {
-  const QString player = modiTunes::ProductName();
+  const QString player = CurrentHost().PlayerName();
   const QString title = tooOld ? player + QStringLiteral("のアップデートが必要です")
                                : player + QStringLiteral("がインストールされていません");
   const QString message = tooOld ? player + QStringLiteral("のバージョンが古いため、アップデートが必要です。")
@@ -91,7 +89,7 @@ void iTunesNotInstalled(bool tooOld) {
 }
 
 void NoPlayerRunning() {
-  const QString player = modiTunes::ProductName();
+  const QString player = CurrentHost().PlayerName();
   OfferDownloadPage(player + QStringLiteral("が起動していません"), player + QStringLiteral("が起動していません。"),
                     QStringLiteral("起動できるプレーヤーが見つかりませんでした。") +
                         QStringLiteral("MPRISに対応したプレーヤーを起動してから、もう一度お試しください。"));
@@ -99,7 +97,7 @@ void NoPlayerRunning() {
 
 void NoSessionBus() {
   SimpleError(
-      modiTunes::ProductName() + QStringLiteral("と連携できません。"),
+      CurrentHost().PlayerName() + QStringLiteral("と連携できません。"),
       QStringLiteral("D-Busのセッションバスに接続できないため、プレーヤーを探すことも起動することもできません。"));
 }
 
@@ -148,18 +146,18 @@ void PlayerCannotStart(const QString& player, const QString& error, const QStrin
 }
 
 void iTunesNotStarted() {
-  const QString title = modiTunes::ProductName() + QStringLiteral("が起動していません");
-  const QString message = modiTunes::ProductName() + QStringLiteral("が起動していません。");
-  const QString explanation = modiTunes::ProductName() + QStringLiteral("を起動しますか？");
+  const QString title = CurrentHost().PlayerName() + QStringLiteral("が起動していません");
+  const QString message = CurrentHost().PlayerName() + QStringLiteral("が起動していません。");
+  const QString explanation = CurrentHost().PlayerName() + QStringLiteral("を起動しますか？");
   MessageDialog d = NewDialog(title, message, explanation, Icon::Note, QStringLiteral("起動する"));
   SetCancel(d, kCancel);
-  if (SameCaption(Show(d), d.action.caption)) modiTunes::Execute();
+  if (SameCaption(Show(d), d.action.caption)) CurrentHost().StartPlayer();
 }
 
 iTunesScriptsInstallerResponse iTunesScriptsInstallerConfirmation(bool installed, const QString& destinationFolder) {
   if (destinationFolder.isEmpty()) throw std::invalid_argument("the add-on's destination folder is missing");
-  const QString p = modiTunes::ProductName();
-  const QString s = modiTunes::ScriptsProductCaption();
+  const QString p = CurrentHost().PlayerName();
+  const QString s = CurrentHost().PlayerScriptsCaption();
   QString explanation = s + QStringLiteral("をインストールすることで、") + p +
                         QStringLiteral("とQuaveroをより便利に活用することができます。") + QStringLiteral("たとえば、") +
                         p + QStringLiteral("からQuaveroを起動したり、歌詞を全文検索したりすることが可能になります。");

@@ -2,7 +2,7 @@
 
 A folder includes its own files and the floors below it, never a floor above: a window reaches a
 lower floor's interface (SearchWindowLink, SearchWindowHost, MenuHandler, the preferences' change
-notice) and registers itself there. Floors, top to bottom; folders on one floor may include each other.
+notice, the message boxes' host) and registers itself there. Floors, top to bottom; folders on one floor may include each other.
 A new folder gets its floor here first. The rooms of ui/ and trackfile/ are folders of their own; the
 rest of the program reaches trackfile's rooms through its face alone.
 
@@ -53,10 +53,6 @@ KNOWN = {
     "ui/menus/modContextualMenu.cpp -> ui/search/ResultBox.h",
     # OK in the preferences clears the main window's never-show tick of the search recommendation.
     "ui/prefs/winPrefs_bindings.cpp -> ui/main/winMain.h",
-    # Message dialogs read the preferences and name the player as they are shown.
-    "util/modMsg.cpp -> prefs/modPrefs.h",
-    "util/modMsg_dialogs.cpp -> prefs/modPrefs.h",
-    "util/modMsg_dialogs.cpp -> player/modiTunes.h",
 }
 
 # Circles inside a folder that still stand, each with why, as "folder: its modules". The list only

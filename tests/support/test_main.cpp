@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
   standardHandler = qInstallMessageHandler(FailOnWarning);
   const std::unique_ptr<QApplication> app = testsupport::MakeApplication(argc, argv);
   modStr::Initialize();
-  // The windows and the menu bar hear the preferences' change notice, as start-up wires them.
+  // The boxes name the player and read the preferences, and the windows and the menu bar hear the
+  // preferences' change notice, as start-up wires them.
+  App::InstallMessageHost();
   App::ListenToPrefs();
   testsupport::DialogScript noDialogs;
   platform::MemoryCredentialStore secrets;

@@ -140,22 +140,21 @@ class Collector {
 // file), its lyrics frames (Id3v2Frames::FindLyrics) are those a write changes.
 void Id3v2Fields(const Id3v2Splice::RawTag& tag, Collector& c, bool lyricsHere,
                  const QString& kind = QStringLiteral("ID3v2")) {
-  namespace F = Id3v2Frames;
   c.Kind(kind);
-  const F::Lyrics lyrics = lyricsHere ? F::FindLyrics(tag) : F::Lyrics();
+  const Id3v2Frames::Lyrics lyrics = lyricsHere ? Id3v2Frames::FindLyrics(tag) : Id3v2Frames::Lyrics();
   for (qsizetype i = 0; i < tag.frames.size(); ++i) {
     const Id3v2Splice::RawFrame& frame = tag.frames[i];
     QString name = QString::fromLatin1(frame.id);
-    const std::optional<QByteArray> contents = F::Contents(tag, frame);
+    const std::optional<QByteArray> contents = Id3v2Frames::Contents(tag, frame);
     if (contents && (frame.id == "TXXX" || frame.id == "WXXX")) {
-      if (const auto user = F::UserText(*contents)) name += u'/' + user->description;
+      if (const auto user = Id3v2Frames::UserText(*contents)) name += u'/' + user->description;
     } else if (contents && (frame.id == "COMM" || frame.id == "USLT")) {
-      if (const auto words = F::LanguageText(*contents))
+      if (const auto words = Id3v2Frames::LanguageText(*contents))
         name += u'/' + QString::fromLatin1(words->language) + u'/' + words->description;
     }
     const bool isLyrics = i == lyrics.frame || lyrics.others.contains(i);
     if (isLyrics && contents) {
-      const auto words = frame.id == "USLT" ? F::LanguageText(*contents) : F::UserText(*contents);
+      const auto words = frame.id == "USLT" ? Id3v2Frames::LanguageText(*contents) : Id3v2Frames::UserText(*contents);
       if (words) c.Lyrics(words->text);
     }
     c.Add(name, tag.Frame(frame), isLyrics);
@@ -166,7 +165,7 @@ void Id3v2Fields(const Id3v2Splice::RawTag& tag, Collector& c, bool lyricsHere,
   // A text frame said to be Latin-1 may hold another encoding's bytes (a Japanese tagger's): its
   // property as the player showed it.
   for (qsizetype i = 0; i < tag.frames.size(); ++i) {
-    const std::optional<QByteArray> contents = F::Contents(tag, tag.frames[i]);
+    const std::optional<QByteArray> contents = Id3v2Frames::Contents(tag, tag.frames[i]);
     if (!tag.frames[i].id.startsWith('T') || !contents || contents->isEmpty() || contents->at(0) != '\0') continue;
     const TagLib::PropertyMap read = FrameProperties(tag, tag.frames[i]);
     if (read.size() != 1) continue;
@@ -418,31 +417,30 @@ QByteArray LastBytes(const QString& path, qint64 n) {
 // that tells of them), an ID3v1 tag.
 bool TrailingFields(const QString& path, qint64 audioStart, const TagLib::ID3v1::Tag* id3v1,
                     const TagLib::APE::Tag* apeTag, Collector& c, QString* why) {
-  namespace T = TrailingTags;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     *why = Tr("the file could not be read");
     return false;
   }
   const auto read = [&f](qint64 at, qint64 n) { return f.seek(at) ? f.read(n) : QByteArray(); };
-  const T::Tail tail = T::Find(read, f.size(), audioStart);
+  const TrailingTags::Tail tail = TrailingTags::Find(read, f.size(), audioStart);
   if (!tail.damage.isEmpty()) {
     *why = tail.damage;
     return false;
   }
-  for (const T::Piece& piece : tail.pieces) {
+  for (const TrailingTags::Piece& piece : tail.pieces) {
     const QByteArray bytes = read(piece.offset, piece.size);
-    if (piece.kind == T::Kind::Id3v1) {
+    if (piece.kind == TrailingTags::Kind::Id3v1) {
       if (id3v1) Id3v1Fields(*id3v1, bytes, c);
       continue;
     }
-    const bool ape = piece.kind == T::Kind::Ape;
+    const bool ape = piece.kind == TrailingTags::Kind::Ape;
     c.Kind(ape ? QStringLiteral("APE") : QStringLiteral("Lyrics3v2"));
     quint32 version = 0, flags = 0;
-    if (ape) T::ApeItems(bytes, &version, &flags);
+    if (ape) TrailingTags::ApeItems(bytes, &version, &flags);
     if (ape) c.Add(QStringLiteral("version and flags"), QByteArray::number(version) + ' ' + QByteArray::number(flags));
-    for (const T::Field& field : ape ? T::ApeItems(bytes) : T::Lyrics3Fields(bytes)) {
-      const bool lyrics = T::IsLyrics(piece.kind, field.name);
+    for (const TrailingTags::Field& field : ape ? TrailingTags::ApeItems(bytes) : TrailingTags::Lyrics3Fields(bytes)) {
+      const bool lyrics = TrailingTags::IsLyrics(piece.kind, field.name);
       if (lyrics) c.Lyrics(ape ? QString::fromUtf8(field.value) : ShownText::AsShown(field.value));
       c.Add(QString::fromLatin1(field.name), field.stored, lyrics || (!ape && field.name == "IND"));
     }

@@ -172,15 +172,15 @@ QByteArray FreshId3v2Tag(const TagProperties& carried, const QByteArray& lyricsF
 // the other frames that held them go, and every other frame stays byte for byte, in the form the tag goes
 // on in (an ID3v2.2 tag in its later version).
 QString NewId3v2Tag(const QByteArray& oldTag, const NewVersion& plan, QByteArray* newTag) {
-  namespace F = Id3v2Frames;
   QString reason;
   std::optional<Id3v2Splice::RawTag> form;
   if (!oldTag.isEmpty() && !(form = Id3v2Splice::ParseToWrite(oldTag, &reason))) return reason;
   if (form) {
-    const F::Lyrics found = F::FindLyrics(*form);
-    *newTag = Id3v2Splice::Splice(*form, found.frame, F::LyricsFrame(form->major, found, plan.lyrics), found.others);
+    const Id3v2Frames::Lyrics found = Id3v2Frames::FindLyrics(*form);
+    *newTag = Id3v2Splice::Splice(*form, found.frame, Id3v2Frames::LyricsFrame(form->major, found, plan.lyrics),
+                                  found.others);
   } else {
-    const QByteArray frame = F::LyricsFrame(4, {}, plan.lyrics);
+    const QByteArray frame = Id3v2Frames::LyricsFrame(4, {}, plan.lyrics);
     *newTag = plan.carried.isEmpty() ? Id3v2Splice::NewTag(4, frame) : FreshId3v2Tag(plan.carried, frame);
   }
   return newTag->isEmpty() ? Tr("the lyrics do not fit into the ID3v2 tag") : QString();
