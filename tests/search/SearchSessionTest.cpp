@@ -327,7 +327,9 @@ TEST_F(SearchSessionTest, DroppedHitsAreFreedAtOnceOrBesideTheMainThreadAfterABi
     ASSERT_FALSE(graded.isEmpty());
     const QWeakPointer<LyricsSearchResult> first = graded.first();
     session.ResultsDropped(std::make_shared<QList<LyricsSearchResultRef>>(std::exchange(graded, {})));
-    if (!bigPage) EXPECT_TRUE(first.isNull());
+    if (!bigPage) {
+      EXPECT_TRUE(first.isNull());
+    }
     EXPECT_TRUE(WaitUntil([&first] { return first.isNull(); })) << bigPage;
   }
 }
