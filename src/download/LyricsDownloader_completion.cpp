@@ -2,7 +2,6 @@
 // carried out by the outputs of the window that shows the lyrics; the write into the player's track
 // takes the record's own text, here.
 
-#include "controls/ReplacementRuleRunner.h"
 #include "download/DownloadOutputs.h"
 #include "download/LyricsDownloader.h"
 #include "platform/QuitSignals.h"
@@ -11,6 +10,7 @@
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
 #include "sites/LyricsFormat.h"
+#include "sites/ReplacementRuleRunner.h"
 #include "util/DebugLog.h"
 
 std::function<bool()> LyricsDownloader::CompletionSound;
@@ -31,8 +31,7 @@ bool ActionsWanted(const Lyrics& record) {
 void WriteIntoTrack(const Lyrics& record, const iTunesStatus* track, const LyricsTarget::Plan& plan,
                     DownloadOutputs& out) {
   out.ChangeStatus(QString());
-  const QString lyrics = ReplacementRuleRunner::Applied(ReplacementRuleRunner::InForce.get(), record.LyricsText, false);
-  const QString text = LyricsFormat::Expand(modPrefs::itunes_format, record, LyricsFormat::Whole(record, lyrics));
+  const QString text = LyricsFormat::TrackText(modPrefs::itunes_format, record, ReplacementRuleRunner::InForce.get());
   if (text.isEmpty()) {
     out.ChangeStatus(QStringLiteral("設定する歌詞がありません。"));
     return;
