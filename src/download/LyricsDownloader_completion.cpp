@@ -26,21 +26,22 @@ bool ActionsWanted(const Lyrics& record) {
 }
 
 // The player's step: the record's whole text through the player's template, into the track `plan`
-// names; `out` shows what came of it. The view showed the same text as it rendered the record, and said
-// so if a rule failed.
+// names; `out` shows what came of it, every line through the one callback the player also takes. The view
+// showed the same text as it rendered the record, and said so if a rule failed.
 void WriteIntoTrack(const Lyrics& record, const iTunesStatus* track, const LyricsTarget::Plan& plan,
                     DownloadOutputs& out) {
-  out.ChangeStatus(QString());
+  const std::function<void(const QString&)> status = [&out](const QString& said) { out.ChangeStatus(said); };
+  status(QString());
   const QString text = LyricsFormat::TrackText(modPrefs::itunes_format, record, ReplacementRuleRunner::InForce.get());
   if (text.isEmpty()) {
-    out.ChangeStatus(QStringLiteral("設定する歌詞がありません。"));
+    status(QStringLiteral("設定する歌詞がありません。"));
     return;
   }
   const LyricsTarget::Song song = LyricsTarget::SongOf(record);
   // The status line takes the answer when it is known, which may be inside a dialog the user opened while
   // the track's file was written: the call returns only once that dialog has closed.
   modiTunes::SetLyrics(text, record.Title, record.Artist, false, track, plan.sameSongOnly ? &song : nullptr,
-                       plan.byCooperation, [&out](const QString& said) { out.ChangeStatus(said); });
+                       plan.byCooperation, status);
 }
 
 }  // namespace
