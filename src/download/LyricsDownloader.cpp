@@ -39,8 +39,10 @@ LyricsDownloader::LyricsDownloader(QObject* parent) : QObject(parent), record_(s
   connect(lyricsDownload_, &QVLyricsSocket::Failing, this, [this] { TellFailure(lyricsDownload_->LastFailure); });
 
   headerPrefetch_ = new YahooHeaderPrefetch(this);
-  connect(headerPrefetch_, &YahooHeaderPrefetch::Finished, this,
-          [this](const QString& url) { FetchPage(url, QStringLiteral("yahoomusic")); });
+  connect(headerPrefetch_, &YahooHeaderPrefetch::Finished, this, [this](const QString& url) {
+    const QString site = QStringLiteral("yahoomusic");
+    FetchPage(url, site, modQV::FetchPlanFor(site));
+  });
 
   // Both page sockets keep their cookies in the application's one store.
   for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) {
@@ -140,18 +142,19 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   }
   Q_EMIT Started(url, record_);
 
-  if (modQV::FetchPlanFor(siteId).HeadersFirst) {
+  const modQV::FetchPlan plan = modQV::FetchPlanFor(siteId);
+  if (plan.HeadersFirst) {
     // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
     headerPrefetch_->Start(url);
     return;
   }
-  FetchPage(url, siteId);
+  FetchPage(url, siteId, plan);
 }
 
-void LyricsDownloader::FetchPage(const QString& url, const QString& siteId) {
+void LyricsDownloader::FetchPage(const QString& url, const QString& siteId, const modQV::FetchPlan& plan) {
   const qsizetype hash = url.indexOf(u'#');
   const QString address = hash >= 0 ? url.left(hash) : url;
-  if (modQV::FetchPlanFor(siteId).ByHelper)
+  if (plan.ByHelper)
     pageDownload_->GetWithPython(address, siteId);
   else
     pageDownload_->GetWithCurl(address);

@@ -127,7 +127,8 @@ class LyricsDownloader : public QObject {
   void lyricsDownload_ErrorEnd();
   // Runs one step of the running download, its faults handed to Fault.
   void Guarded(const std::function<void()>& step);
-  void FetchPage(const QString& url, const QString& siteId);
+  // The page of `url`, fetched as the site's plan says (asked once for the page).
+  void FetchPage(const QString& url, const QString& siteId, const modQV::FetchPlan& plan);
   void FetchSecondDocument(const modQV::Request& request);
   // Starts the next queued address once control is back in the event loop, when none runs.
   void StartNextSoon();
