@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "download/ClipboardMark.h"
 #include "net/CookieManager.h"
 #include "net/InternetHeaders.h"
 #include "net/QVLyricsSocket.h"
@@ -81,6 +82,14 @@ void LyricsDownloader::AddQueue(const QString& url, const std::shared_ptr<iTunes
   queuedTracks_.append(forTrack);
   Q_EMIT Queued();
   StartNextSoon();
+}
+
+bool LyricsDownloader::QueueCallerPage(const QString& url) {
+  LyricsDownloader* downloader = Current();
+  if (!downloader) return false;
+  ClipboardMark::CallerPage();
+  downloader->AddQueue(url);
+  return true;
 }
 
 void LyricsDownloader::QueueProcessor_Action() {

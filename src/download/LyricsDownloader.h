@@ -44,6 +44,10 @@ class LyricsDownloader : public QObject {
   // Appends a lyrics-page address, found for no track or for one track of the player (an automatic
   // write then goes only into that track); only http and https addresses are taken.
   void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack = nullptr);
+  // A caller's page (a script, the bus), for no track: queued in the program's downloader, the address on
+  // the clipboard marked as seen first (ClipboardMark::CallerPage) so that it is not fetched after it.
+  // False when there is no downloader.
+  static bool QueueCallerPage(const QString& url);
   // Starts the first queued address when none runs; the queue's timer calls it on every tick.
   void QueueProcessor_Action();
   // Ends the running download (abandoned), and with wholeQueue the waiting addresses as well.
