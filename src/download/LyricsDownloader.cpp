@@ -139,12 +139,12 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   const std::shared_ptr<iTunesStatus> foundFor = std::exchange(nextDownloadTrack_, nullptr);
   downloadFoundForTrack_ = foundFor != nullptr;
   downloadFoundFor_ = foundFor;
-  const LyricsTarget::Settings settings = LyricsTarget::Settings::Now();
+  const LyricsTarget::Start start = LyricsTarget::StartNow();
   // Under cooperation nobody sits by to close a box: a failure is told on the status line alone, and the
   // queue goes on at once.
-  for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) socket->Quiet = settings.cooperationToggle;
-  downloadByCooperation_ = LyricsTarget::CooperationWrites(settings) && settings.listening;
-  if (LyricsTarget::WriteWanted(settings)) {
+  for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) socket->Quiet = start.quiet;
+  downloadByCooperation_ = start.byCooperation;
+  if (start.writeWanted) {
     downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
     // Unknown when the file does not answer at once: the write then has nothing to hold it to.
     if (const auto look = trackfile::LookAtFile(downloadTrack_->Url)) downloadTrack_->File = look->identity;

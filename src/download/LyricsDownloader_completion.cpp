@@ -62,8 +62,7 @@ void LyricsDownloader::DownloadCompleted(const Lyrics& record) {
     // The player's state is read when its turn comes: the actions before it may have waited long.
     if (goesOn()) {
       const iTunesStatus* track = Track();
-      const LyricsTarget::Plan plan =
-          LyricsTarget::AfterDownload(LyricsTarget::Settings::Now(), modiTunes::Status.get(), FoundForTrack() && track);
+      const LyricsTarget::Plan plan = LyricsTarget::AfterDownloadNow(FoundForTrack() && track);
       if (plan.action == LyricsTarget::Action::NotPlaying)
         DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
       // Lyrics cooperation fetched for a track are not dropped without a word when the player went, or
