@@ -8,7 +8,6 @@
 #include "app/App.h"
 #include "app/AppleEvent.h"
 #include "controls/LyricsField.h"
-#include "download/ClipboardMark.h"
 #include "download/LyricsDownloader.h"
 #include "player/modAE.h"
 #include "search/SearchWindowLink.h"
@@ -44,12 +43,8 @@ bool Download(AppleEvent& event) {
   if (!IsWebAddress(url))
     return Refuse(event, QStringLiteral("BadAddress"), QStringLiteral("not an http or https address."));
   // Straight to the program's queue, made at start-up: the main window, built or not, shows the download.
-  LyricsDownloader* downloader = LyricsDownloader::Current();
-  if (!downloader)
+  if (!LyricsDownloader::QueueCallerPage(url))
     return Refuse(event, QStringLiteral("QueueNotAvailable"), QStringLiteral("the download queue is not available."));
-  // An address already on the clipboard as the program starts is not fetched after the caller's page.
-  ClipboardMark::CallerPage();
-  downloader->AddQueue(url);
   return true;
 }
 

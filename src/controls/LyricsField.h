@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "controls/QVTextArea.h"
-#include "controls/ReplacementRuleRunner.h"
 #include "sites/Lyrics.h"
+#include "sites/ReplacementRuleRunner.h"
 
 class LyricsField : public QVTextArea {
   Q_OBJECT

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "controls/ReplacementRuleRunner.h"
+#include "sites/ReplacementRuleRunner.h"
 
 class QLabel;
 class QPushButton;

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "download/ClipboardMark.h"
 #include "net/CookieManager.h"
 #include "net/InternetHeaders.h"
 #include "net/QVLyricsSocket.h"
@@ -39,8 +40,10 @@ LyricsDownloader::LyricsDownloader(QObject* parent) : QObject(parent), record_(s
   connect(lyricsDownload_, &QVLyricsSocket::Failing, this, [this] { TellFailure(lyricsDownload_->LastFailure); });
 
   headerPrefetch_ = new YahooHeaderPrefetch(this);
-  connect(headerPrefetch_, &YahooHeaderPrefetch::Finished, this,
-          [this](const QString& url) { FetchPage(url, QStringLiteral("yahoomusic")); });
+  connect(headerPrefetch_, &YahooHeaderPrefetch::Finished, this, [this](const QString& url) {
+    const QString site = QStringLiteral("yahoomusic");
+    FetchPage(url, site, modQV::FetchPlanFor(site));
+  });
 
   // Both page sockets keep their cookies in the application's one store.
   for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) {
@@ -79,6 +82,14 @@ void LyricsDownloader::AddQueue(const QString& url, const std::shared_ptr<iTunes
   queuedTracks_.append(forTrack);
   Q_EMIT Queued();
   StartNextSoon();
+}
+
+bool LyricsDownloader::QueueCallerPage(const QString& url) {
+  LyricsDownloader* downloader = Current();
+  if (!downloader) return false;
+  ClipboardMark::CallerPage();
+  downloader->AddQueue(url);
+  return true;
 }
 
 void LyricsDownloader::QueueProcessor_Action() {
@@ -128,30 +139,31 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   const std::shared_ptr<iTunesStatus> foundFor = std::exchange(nextDownloadTrack_, nullptr);
   downloadFoundForTrack_ = foundFor != nullptr;
   downloadFoundFor_ = foundFor;
-  const LyricsTarget::Settings settings = LyricsTarget::Settings::Now();
+  const LyricsTarget::Start start = LyricsTarget::StartNow();
   // Under cooperation nobody sits by to close a box: a failure is told on the status line alone, and the
   // queue goes on at once.
-  for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) socket->Quiet = settings.cooperationToggle;
-  downloadByCooperation_ = LyricsTarget::CooperationWrites(settings) && settings.listening;
-  if (LyricsTarget::WriteWanted(settings)) {
+  for (QVLyricsSocket* socket : {pageDownload_, lyricsDownload_}) socket->Quiet = start.quiet;
+  downloadByCooperation_ = start.byCooperation;
+  if (start.writeWanted) {
     downloadTrack_ = std::make_shared<iTunesStatus>(foundFor ? *foundFor : *modiTunes::PlayingTrack());
     // Unknown when the file does not answer at once: the write then has nothing to hold it to.
     if (const auto look = trackfile::LookAtFile(downloadTrack_->Url)) downloadTrack_->File = look->identity;
   }
   Q_EMIT Started(url, record_);
 
-  if (modQV::FetchPlanFor(siteId).HeadersFirst) {
+  const modQV::FetchPlan plan = modQV::FetchPlanFor(siteId);
+  if (plan.HeadersFirst) {
     // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
     headerPrefetch_->Start(url);
     return;
   }
-  FetchPage(url, siteId);
+  FetchPage(url, siteId, plan);
 }
 
-void LyricsDownloader::FetchPage(const QString& url, const QString& siteId) {
+void LyricsDownloader::FetchPage(const QString& url, const QString& siteId, const modQV::FetchPlan& plan) {
   const qsizetype hash = url.indexOf(u'#');
   const QString address = hash >= 0 ? url.left(hash) : url;
-  if (modQV::FetchPlanFor(siteId).ByHelper)
+  if (plan.ByHelper)
     pageDownload_->GetWithPython(address, siteId);
   else
     pageDownload_->GetWithCurl(address);

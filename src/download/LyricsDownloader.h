@@ -44,6 +44,10 @@ class LyricsDownloader : public QObject {
   // Appends a lyrics-page address, found for no track or for one track of the player (an automatic
   // write then goes only into that track); only http and https addresses are taken.
   void AddQueue(const QString& url, const std::shared_ptr<iTunesStatus>& forTrack = nullptr);
+  // A caller's page (a script, the bus), for no track: queued in the program's downloader, the address on
+  // the clipboard marked as seen first (ClipboardMark::CallerPage) so that it is not fetched after it.
+  // False when there is no downloader.
+  static bool QueueCallerPage(const QString& url);
   // Starts the first queued address when none runs; the queue's timer calls it on every tick.
   void QueueProcessor_Action();
   // Ends the running download (abandoned), and with wholeQueue the waiting addresses as well.
@@ -127,7 +131,8 @@ class LyricsDownloader : public QObject {
   void lyricsDownload_ErrorEnd();
   // Runs one step of the running download, its faults handed to Fault.
   void Guarded(const std::function<void()>& step);
-  void FetchPage(const QString& url, const QString& siteId);
+  // The page of `url`, fetched as the site's plan says (asked once for the page).
+  void FetchPage(const QString& url, const QString& siteId, const modQV::FetchPlan& plan);
   void FetchSecondDocument(const modQV::Request& request);
   // Starts the next queued address once control is back in the event loop, when none runs.
   void StartNextSoon();

@@ -2,7 +2,6 @@
 // carried out by the outputs of the window that shows the lyrics; the write into the player's track
 // takes the record's own text, here.
 
-#include "controls/ReplacementRuleRunner.h"
 #include "download/DownloadOutputs.h"
 #include "download/LyricsDownloader.h"
 #include "platform/QuitSignals.h"
@@ -11,6 +10,7 @@
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
 #include "sites/LyricsFormat.h"
+#include "sites/ReplacementRuleRunner.h"
 #include "util/DebugLog.h"
 
 std::function<bool()> LyricsDownloader::CompletionSound;
@@ -26,22 +26,22 @@ bool ActionsWanted(const Lyrics& record) {
 }
 
 // The player's step: the record's whole text through the player's template, into the track `plan`
-// names; `out` shows what came of it. The view showed the same text as it rendered the record, and said
-// so if a rule failed.
+// names; `out` shows what came of it, every line through the one callback the player also takes. The view
+// showed the same text as it rendered the record, and said so if a rule failed.
 void WriteIntoTrack(const Lyrics& record, const iTunesStatus* track, const LyricsTarget::Plan& plan,
                     DownloadOutputs& out) {
-  out.ChangeStatus(QString());
-  const QString lyrics = ReplacementRuleRunner::Applied(ReplacementRuleRunner::InForce.get(), record.LyricsText, false);
-  const QString text = LyricsFormat::Expand(modPrefs::itunes_format, record, LyricsFormat::Whole(record, lyrics));
+  const std::function<void(const QString&)> status = [&out](const QString& said) { out.ChangeStatus(said); };
+  status(QString());
+  const QString text = LyricsFormat::TrackText(modPrefs::itunes_format, record, ReplacementRuleRunner::InForce.get());
   if (text.isEmpty()) {
-    out.ChangeStatus(QStringLiteral("設定する歌詞がありません。"));
+    status(QStringLiteral("設定する歌詞がありません。"));
     return;
   }
   const LyricsTarget::Song song = LyricsTarget::SongOf(record);
   // The status line takes the answer when it is known, which may be inside a dialog the user opened while
   // the track's file was written: the call returns only once that dialog has closed.
   modiTunes::SetLyrics(text, record.Title, record.Artist, false, track, plan.sameSongOnly ? &song : nullptr,
-                       plan.byCooperation, [&out](const QString& said) { out.ChangeStatus(said); });
+                       plan.byCooperation, status);
 }
 
 }  // namespace
@@ -62,8 +62,7 @@ void LyricsDownloader::DownloadCompleted(const Lyrics& record) {
     // The player's state is read when its turn comes: the actions before it may have waited long.
     if (goesOn()) {
       const iTunesStatus* track = Track();
-      const LyricsTarget::Plan plan =
-          LyricsTarget::AfterDownload(LyricsTarget::Settings::Now(), modiTunes::Status.get(), FoundForTrack() && track);
+      const LyricsTarget::Plan plan = LyricsTarget::AfterDownloadNow(FoundForTrack() && track);
       if (plan.action == LyricsTarget::Action::NotPlaying)
         DebugLog::Event(QStringLiteral("Checkpoint"), QStringLiteral("Skip applying lyrics to iTunes; not playing"));
       // Lyrics cooperation fetched for a track are not dropped without a word when the player went, or

@@ -33,6 +33,11 @@ bool WriteWanted(const Settings& settings) {
   return settings.autoExec || CooperationDecides(settings);
 }
 
+Start StartNow() {
+  const Settings settings = Settings::Now();
+  return Start{settings.cooperationToggle, CooperationWrites(settings) && settings.listening, WriteWanted(settings)};
+}
+
 Plan AfterDownload(const Settings& settings, const iTunesStatus* polled, bool startedForTrack) {
   // The cooperation writes whatever was downloaded into the track playing: only its own song goes in,
   // unless the download was started for that very track.
@@ -42,6 +47,10 @@ Plan AfterDownload(const Settings& settings, const iTunesStatus* polled, bool st
   }
   // The user asked for every download in the player: it goes into the track that played at its start.
   return {settings.autoExec ? Action::Write : Action::None, false, false};
+}
+
+Plan AfterDownloadNow(bool startedForTrack) {
+  return AfterDownload(Settings::Now(), modiTunes::Status.get(), startedForTrack);
 }
 
 Song SongOf(const Lyrics& record) {

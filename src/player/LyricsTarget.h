@@ -31,6 +31,14 @@ bool CooperationWrites(const Settings& settings);
 // A download starting now may end in an automatic write: the track it is for is recorded now.
 bool WriteWanted(const Settings& settings);
 
+// What the downloader takes from the settings as a download starts, read once (Settings::Now).
+struct Start {
+  bool quiet = false;          // the cooperation toggle is on: nobody sits by to close a failure's box
+  bool byCooperation = false;  // cooperation writes it into the track playing, and the bridge polls
+  bool writeWanted = false;    // WriteWanted
+};
+Start StartNow();
+
 // What a finished download does about the player's track.
 enum class Action { None, NotPlaying, Write };
 struct Plan {
@@ -43,6 +51,8 @@ struct Plan {
 // `polled`: the bridge's last poll, or none; `startedForTrack`: the download was queued for the track
 // it recorded (a search the cooperation started for it), not by hand, by a script or by address.
 Plan AfterDownload(const Settings& settings, const iTunesStatus* polled, bool startedForTrack);
+// The same over the settings and the bridge's last poll as they are now.
+Plan AfterDownloadNow(bool startedForTrack);
 
 // The song downloaded lyrics are of, as the decision compares it.
 struct Song {

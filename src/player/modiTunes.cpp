@@ -400,7 +400,7 @@ bool MusicAppAvailable() {
 }
 
 bool CooperationToggleOn() {
-  return SearchWindow.toggleOn && SearchWindow.toggleOn();
+  return SearchWindow.toggleOn;
 }
 
 void SetPlatform(platform::MprisClient* players, trackfile::TrackLyricsStore* files) {

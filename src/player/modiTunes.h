@@ -132,7 +132,7 @@ QString CannotCarryReason(trackfile::NoLyricsBecause because, const QString& det
 // --- what the search window offers; it installs these when it is built ---
 
 struct SearchWindowControls {
-  std::function<bool()> toggleOn;           // its cooperation toggle is on (read through CooperationToggleOn)
+  bool toggleOn = false;                    // its cooperation toggle is on: set by it at every change
   std::function<bool()> continuousEnabled;  // its continuous-mode check box is enabled
   std::function<bool()> continuousTicked;   // ... and ticked
   std::function<bool()> searchRunning;      // its search button reads "中止"

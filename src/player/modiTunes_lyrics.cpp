@@ -382,7 +382,6 @@ QString CheckTrack(Moment moment, const iTunesStatus* fetchedFor, std::optional<
   track = detail::Settled(Status);
   if (platform::QuitRequested) return kNotSet;
   if (track->CannotCarryBecause == trackfile::NoLyricsBecause::Reading) return FileNotAnswering({}, *track);
-  std::optional<trackfile::FileIdentity> file;
   if (moment == Moment::BeforeQuestions) {
     if (track->PlayerStatus == 0) {
       modMsg::SimpleError(ProductName() + QStringLiteral("で曲が再生されていません。"));
@@ -395,17 +394,16 @@ QString CheckTrack(Moment moment, const iTunesStatus* fetchedFor, std::optional<
       NotResponding();
       return kNotSet;
     }
-    // Looked at off this thread: a file that does not answer at once is held to its identity by the write.
-    if (target->File.known)
-      if (const std::optional<trackfile::FileLook> look = trackfile::LookAtFile(track->Url)) file = look->identity;
   }
+  // Right before writing the file is looked at, off this thread: a file that does not answer at once is
+  // held to its identity by the write.
+  const trackfile::Readiness ready = trackfile::ReadinessOf(track->Url, track->File, int(Timings.fileNoAnswerMs),
+                                                            moment == Moment::BeforeWriting && target->File.known);
   // A write asked for by a download reports its refusal on the status line.
-  if (const QString refused = Refused(LyricsTarget::Decide(request, *track, file), request, *track, manual);
+  if (const QString refused = Refused(LyricsTarget::Decide(request, *track, ready.file), request, *track, manual);
       !refused.isEmpty())
     return refused;
-  if (const QString hanging = trackfile::HangingWork(track->Url, track->File, int(Timings.fileNoAnswerMs));
-      !hanging.isEmpty())
-    return DiskHangs(hanging, *track);
+  if (!ready.hanging.isEmpty()) return DiskHangs(ready.hanging, *track);
   return QString();
 }
 

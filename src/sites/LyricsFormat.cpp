@@ -3,6 +3,7 @@
 #include <QList>
 
 #include "sites/Lyrics.h"
+#include "sites/ReplacementRuleRunner.h"
 #include "util/modStr.h"
 
 namespace {
@@ -88,6 +89,11 @@ QString Expand(const QString& format, const Lyrics& record, const QString& whole
                            {QStringLiteral("[source]"), record.Source},
                            {QStringLiteral("[title:ipod]"), EscapeForIpodLink(record.Title)},
                            {QStringLiteral("[artist:ipod]"), EscapeForIpodLink(record.Artist)}});
+}
+
+QString TrackText(const QString& format, const Lyrics& record, const ReplacementRuleRunner* rules) {
+  const QString lyrics = ReplacementRuleRunner::Applied(rules, record.LyricsText, false);
+  return Expand(format, record, Whole(record, lyrics));
 }
 
 QString ExpandName(const QString& format, const Lyrics& record) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 class Lyrics;
+class ReplacementRuleRunner;
 
 namespace LyricsFormat {
 
@@ -25,6 +26,10 @@ QString Whole(const Lyrics& record, const QString& lyrics);
 // [original] (`whole`), [title], [artist], [credit], [lyrics] (what follows the second blank line of
 // `whole`), [source], [title:ipod] and [artist:ipod]. Empty while the record is not ready.
 QString Expand(const QString& format, const Lyrics& record, const QString& whole);
+// The text a finished download writes into the player's track: the whole text of the record, its lyrics
+// after `rules` (none: as they are; an expression that does not compile leaves them as they are, untold),
+// through the template `format`. Empty while the record is not ready.
+QString TrackText(const QString& format, const Lyrics& record, const ReplacementRuleRunner* rules);
 // A template for file names: [title], [artist] and [source] only, without tabs or line ends. Empty
 // while the record is not ready.
 QString ExpandName(const QString& format, const Lyrics& record);

@@ -330,6 +330,13 @@ std::optional<bool> WriteTrack(TrackLyricsStore& store, const QString& url, cons
 // The file whose work holds the file system of `url` (of identity `identity`, when known) and has not
 // moved for `stallMs`: a write there would wait behind it. Empty when none does.
 QString HangingWork(const QString& url, const FileIdentity& identity, int stallMs);
+// What a write into the file at `url` would meet now, asked at once: with `look`, the file's identity
+// when it answers a look at once (LookAtFile); then the work that holds its disk (HangingWork).
+struct Readiness {
+  std::optional<FileIdentity> file;
+  QString hanging;  // empty when no work hangs there
+};
+Readiness ReadinessOf(const QString& url, const FileIdentity& identity, int stallMs, bool look);
 // The program quits: a write in place that has begun finishes or undoes itself, whichever is shorter, a
 // new version being made stops and is removed, a write that has not begun never begins; this waits for
 // them while they move, giving up once nothing of them has moved for `stallMs` (a file that hangs: its

@@ -8,9 +8,9 @@
 
 #include "app/App.h"
 #include "controls/LyricsField.h"
-#include "controls/ReplacementRuleRunner.h"
 #include "prefs/modPrefs.h"
 #include "sites/LyricsFormat.h"
+#include "sites/ReplacementRuleRunner.h"
 #include "support/DialogScript.h"
 #include "support/FreshState.h"
 #include "support/QtGTest.h"

@@ -12,13 +12,13 @@
 #include <optional>
 
 #include "app/App.h"
-#include "controls/ReplacementRuleRunner.h"
 #include "download/DownloadOutputs.h"
 #include "download/LyricsDownloader.h"
 #include "player/iTunesStatus.h"
 #include "player/modiTunes.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
+#include "sites/ReplacementRuleRunner.h"
 #include "support/DialogScript.h"
 #include "support/Fixtures.h"
 #include "support/FreshState.h"

@@ -74,7 +74,7 @@ TEST_F(ControlTest, PlayerThatDoesNotRunOrAnswer) {
   modiTunes::PlayerControl(1);
 
   // In continuous cooperation only the log hears of it.
-  modiTunes::SearchWindow.toggleOn = [] { return true; };
+  modiTunes::SearchWindow.toggleOn = true;
   modiTunes::SearchWindow.continuousTicked = [] { return true; };
   modiTunes::PlayerControl(1);
   EXPECT_TRUE(Logged("Error: iTunes is not responding; cannot change track"));

@@ -75,7 +75,7 @@ class LyricsTest : public PlayerTest {
     return modiTunes::SetLyrics(kLyrics, "Title", "Artist", manual, fetchedFor, nullptr, byCooperation);
   }
   void Continuous(bool enabled) {
-    modiTunes::SearchWindow.toggleOn = [] { return true; };
+    modiTunes::SearchWindow.toggleOn = true;
     modiTunes::SearchWindow.continuousEnabled = [enabled] { return enabled; };
     modiTunes::SearchWindow.continuousTicked = [] { return true; };
   }
@@ -240,7 +240,7 @@ TEST_F(LyricsTest, TracksThatCannotTakeLyricsWriteNothingAndTheDialogSaysWhy) {
         << dialogs_.Shown().last().message.toStdString();
     // A download's write that every download gets shows the same box, whether the toggle is on or not.
     for (const bool toggle : {false, true}) {
-      modiTunes::SearchWindow.toggleOn = [toggle] { return toggle; };
+      modiTunes::SearchWindow.toggleOn = toggle;
       dialogs_.Expect(U(u8"《Radio》には歌詞が設定できません。"));
       EXPECT_EQ(Set(false), kNotSet);
       EXPECT_EQ(dialogs_.Pending(), 0);

@@ -45,7 +45,7 @@ class PlayingTrack {
   QString TrackLyrics() const { return trackfile::TagLibLyricsStore().Read(trackUrl_).lyrics; }
   // The search window's toggle on and the bridge listening; false when the player's state did not come.
   static bool CooperationOn() {
-    modiTunes::SearchWindow.toggleOn = [] { return true; };
+    modiTunes::SearchWindow.toggleOn = true;
     modiTunes::Listen(true);
     return WaitUntil([] { return bool(modiTunes::Status); });
   }

@@ -5,12 +5,12 @@
 #include <QToolBar>
 
 #include "controls/LyricsField.h"
-#include "controls/ReplacementRuleRunner.h"
 #include "platform/Appearance.h"
 #include "platform/DefaultFonts.h"
 #include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
+#include "sites/ReplacementRuleRunner.h"
 #include "ui/main/winMain.h"
 
 void winMain::ListenToPrefs() {

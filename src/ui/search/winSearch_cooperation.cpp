@@ -22,6 +22,10 @@
 
 void winSearch::BindCooperation() {
   connect(syncButton_, &TogglePushButton::Pressed, this, &winSearch::iTunesSyncButton_Pressed);
+  // The player bridge holds the toggle's state as soon as it changes, whoever changes it.
+  connect(syncButton_, &TogglePushButton::ValueChanged, this, [this](bool on) {
+    if (existing() == this) modiTunes::SearchWindow.toggleOn = on;
+  });
   connect(syncSearchEnable_, &QCheckBox::clicked, this, &winSearch::iTunesSyncSearchEnable_Action);
   connect(autoSkipMode_, &QCheckBox::clicked, this, &winSearch::iTunesAutoSkipMode_Action);
   connect(trackControl_, &SegmentedButton::Pressed, this, &winSearch::iTunesTrackControl_Pressed);

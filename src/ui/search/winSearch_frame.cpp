@@ -91,8 +91,9 @@ void winSearch::RegisterLinks() {
 
 // What the player bridge asks of the window and tells it, every hook set here and cleared below.
 void winSearch::InstallPlayerHooks() {
-  // The toggle is the program's record of whether cooperation is on: the player bridge reads it there.
-  modiTunes::SearchWindow.toggleOn = [] { return existing() && existing()->iTunesSyncButton()->Value(); };
+  // The toggle is the program's record of whether cooperation is on: the player bridge holds what it says
+  // (BindCooperation passes on every change).
+  modiTunes::SearchWindow.toggleOn = existing() && existing()->iTunesSyncButton()->Value();
   modiTunes::SearchWindow.continuousEnabled = [] {
     return existing() && existing()->iTunesAutoSkipMode()->isEnabled();
   };

@@ -34,7 +34,6 @@ namespace mainwindowtest {
 
 class FakeSearchWindow : public SearchWindowLink {
  public:
-  bool cooperation = true;
   bool autoSearch = false;
   QStringList calls;  // in order: "title:…", "artist:…", "search", "show"
 
@@ -55,13 +54,13 @@ class MainWindowTest : public ::testing::Test {
     previousQuit_ = winMain::QuitApplication;
     winMain::QuitApplication = [this] { ++quits; };
     SearchWindowLink::Register([this]() -> SearchWindowLink* { return &search; });
-    modiTunes::SearchWindow.toggleOn = [this] { return search.cooperation; };
+    modiTunes::SearchWindow.toggleOn = true;
   }
   void TearDown() override {
     delete winFloatingLyrics::existing();
     delete winMain::existing();
     SearchWindowLink::Register({});
-    modiTunes::SearchWindow.toggleOn = nullptr;
+    modiTunes::SearchWindow.toggleOn = false;
     winMain::QuitApplication = previousQuit_;
     platform::UseScreens(nullptr);
     modPrefs::ResetToStaticDefaults();

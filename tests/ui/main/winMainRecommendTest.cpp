@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, ThePanelShowsForASongWithoutLyricsWhileTheSearchWindowFol
   w->show();
   for (const Case& c : cases) {
     modPrefs::other_showSearchRecommendationPanel = c.preference;
-    search.cooperation = c.cooperation;
+    modiTunes::SearchWindow.toggleOn = c.cooperation;
     search.autoSearch = c.autoSearch;
     ShowRecord(w, U(c.title), U("青空楽団"), U(c.lyrics));
     EXPECT_EQ(w->SearchRecommendationPanel()->isVisible(), c.shown) << reinterpret_cast<const char*>(c.title);
@@ -40,7 +40,7 @@ TEST_F(MainWindowTest, ThePanelShowsForASongWithoutLyricsWhileTheSearchWindowFol
   }
   // Without a search window, cooperation counts as off.
   SearchWindowLink::Register({});
-  modiTunes::SearchWindow.toggleOn = nullptr;
+  modiTunes::SearchWindow.toggleOn = false;
   ShowRecord(w, U("名もなき歌"), U("青空楽団"), QString());
   EXPECT_FALSE(w->SearchRecommendationPanel()->isVisible());
 }

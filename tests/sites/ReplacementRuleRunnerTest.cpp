@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/App.h"
-#include "controls/ReplacementRuleRunner.h"
+#include "sites/ReplacementRuleRunner.h"
 #include "support/DialogScript.h"
 #include "support/QtGTest.h"
 #include "util/modStr.h"

@@ -1,4 +1,4 @@
-#include "controls/ReplacementRuleRunner.h"
+#include "sites/ReplacementRuleRunner.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
