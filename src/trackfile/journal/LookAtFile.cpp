@@ -60,8 +60,7 @@ bool HangsIn(FileSystem fs) {
 // Goes through the path's parts as the kernel does, links followed, telling `look` each file system
 // before it is touched; false at the first one where another look hangs. A part that cannot be looked
 // at ends the walk: the look itself tells what that means.
-bool Walk(const QString& path, Look* look) {
-  const MountTable::Snapshot table;
+bool Walk(const QString& path, const MountTable::Snapshot& table, Look* look) {
   QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
   QString at = QStringLiteral("/");
   for (int links = 0; !parts.isEmpty();) {
@@ -111,16 +110,17 @@ std::optional<FileLook> LookAtFile(const QString& url, int waitMs) {
   // The mount that holds the path as it is written: no thread for a look that would wait behind another,
   // nor into a disk whose file work stands still (a write into it that does not answer). A thread caught
   // in a call that a file server has taken may hold the process at its end until the server answers.
-  const FileSystem fs = MountTable::Snapshot().DeviceAt(path);
+  const MountTable::Snapshot table;
+  const FileSystem fs = table.DeviceAt(path);
   if (HangsIn(fs) || TrackWork::Stands(fs, kWorkStillMs)) return std::nullopt;
   auto look = std::make_shared<Look>();
   try {
-    std::thread([look, url, path] {
+    std::thread([look, url, path, table] {
       FileLook found;
       bool walked = false;
       // In a process of its own: a look its file server does not answer holds no thread of the program.
       LookApart([&] {
-        walked = Walk(path, look.get());
+        walked = Walk(path, table, look.get());
         if (walked) found = {RefusedUnread(url), IdentifyFile(url)};
       });
       bool hanging = false;
