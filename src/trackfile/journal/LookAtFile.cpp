@@ -1,8 +1,9 @@
-// A look at a track's file made on a thread of its own (a spare one, SpareThreads): a file that hangs (its file server
-// gone) holds that thread alone. The caller waits a moment at most, and not at all while an earlier look into the same
-// file system still hangs: one thread is caught for each file system that hangs, however many of its files
-// the player names. The look follows the path a folder at a time, so that the file system each step
-// enters is known before the step touches it, links that lead into another included.
+// A look at a track's file made on a thread of its own (a spare one: SpareThreads): a file that hangs (its
+// file server gone) holds that thread alone. The caller waits a moment at most, and not at all while an
+// earlier look into the same file system still hangs: one thread is caught for each file system that
+// hangs, however many of its files the player names. The look follows the path a folder at a time, so that
+// the file system each step enters is known before the step touches it, links that lead into another
+// included.
 
 #include <fcntl.h>
 #include <limits.h>
