@@ -50,6 +50,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -77,6 +78,15 @@ namespace audio = testsupport::audio;
 void Spin(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Spins until `ms` have passed or a folder `changes` watches changes: the end of a write (its record
+// removed, its new version renamed) is seen as it comes, not at the next look of a fixed step.
+void SpinOrChange(QFileSystemWatcher& changes, int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  QObject::connect(&changes, &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
@@ -354,25 +364,30 @@ class Run {
     QDBusMessage queue = benchfigures::SuiteCall(QStringLiteral("QueueDownload"));
     queue.setArguments({site_.Url(QStringLiteral("/song.html"))});
     bus_.Connection().call(queue, QDBus::Block, 10000);
-    while (site_.Requests().isEmpty()) Spin(5);
+    // The clock starts within a millisecond of the page's request.
+    while (site_.Requests().isEmpty()) Spin(1);
     clock.restart();
     lastAnswer = 0;
     ticker.start();
     const qint64 limit = kind_ == Kind::Hanging ? 20000 : kind_ == Kind::HangingMount ? 3000 : 600000;
+    QFileSystemWatcher changes;
+    if (kind_ == Kind::Large || kind_ == Kind::LargeLinked)
+      changes.addPaths(
+          {home_.filePath(QStringLiteral(".local/share/Quavero/Quavero/journal")), QFileInfo(track_).path()});
     qint64 inPlaceAt = -1;
     while (clock.elapsed() < limit) {
       if (inPlace && inPlaceAt < 0 && InPlaceRecorded()) inPlaceAt = clock.elapsed();
       if (sigtermAfterMs >= 0 && !inPlace && clock.elapsed() >= sigtermAfterMs) break;
       if (inPlaceAt >= 0 && clock.elapsed() >= inPlaceAt + sigtermAfterMs) break;
       if (kind_ != Kind::Hanging && kind_ != Kind::HangingMount && Written()) {
-        f.writeMs = static_cast<double>(clock.elapsed());
+        f.writeMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         const Io io = IoSoFar(process_.processId());
         const double track = static_cast<double>(before_.st_size);
         f.io = {(io.read - ioBefore.read) / track, (io.readDisk - ioBefore.readDisk) / track,
                 (io.written - ioBefore.written) / track, (io.writtenDisk - ioBefore.writtenDisk) / track};
         break;
       }
-      Spin(10);
+      SpinOrChange(changes, 10);
     }
     // A write may go on after the lyrics read back (an old build moved the audio after writing the
     // tag): the gaps are watched until an answer comes a second after that.
@@ -672,9 +687,9 @@ int main(int argc, char** argv) {
     }
     if (whole) alone.push_back(a);
     std::printf("%-48s %-18s %-18s %-18s %-18s %-24s %-24s %-10s %-14s %-14s %-14s %-8s %s\n", c.name,
-                qPrintable(benchfigures::Spread(gaps)), qPrintable(benchfigures::Spread(writes)),
-                qPrintable(benchfigures::Spread(floors)), qPrintable(fraction(ratios)), qPrintable(tracks(io, false)),
-                qPrintable(tracks(io, true)), qPrintable(loads(load)), qPrintable(benchfigures::Spread(terms)),
+                qPrintable(benchfigures::Spread(gaps)), qPrintable(fraction(writes)), qPrintable(fraction(floors)),
+                qPrintable(fraction(ratios)), qPrintable(tracks(io, false)), qPrintable(tracks(io, true)),
+                qPrintable(loads(load)), qPrintable(benchfigures::Spread(terms)),
                 qPrintable(benchfigures::Spread(names)), qPrintable(benchfigures::Spread(menus)),
                 prefs ? "written" : "LOST", qPrintable(outcomes.join(QStringLiteral("; "))));
     std::fflush(stdout);

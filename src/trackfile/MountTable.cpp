@@ -1,9 +1,15 @@
 #include "trackfile/MountTable.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <mutex>
 
 namespace trackfile::MountTable {
 
@@ -27,23 +33,60 @@ QByteArray Unescaped(const QByteArray& field) {
   return out;
 }
 
+// The program's own process, taken as it loads: a look made in a process of its own (LookApart) that opens
+// the table first opens the program's, which outlives it.
+const pid_t gProgram = ::getpid();
+
 }  // namespace
 
-Snapshot::Snapshot() {
+QList<Snapshot::Mount> Snapshot::Read(int fd) {
   // "36 35 0:52 / /mnt/share rw,relatime shared:1 - fuse.sshfs host:/ rw": the device is the third field,
   // the mount point the fifth, the type the first after the lone "-". A mount table is a few hundred
   // lines; this bounds what a strange one could cost.
-  QFile table(QStringLiteral("/proc/self/mountinfo"));
-  if (!table.open(QIODevice::ReadOnly)) return;
-  for (const QByteArray& line : table.read(4 << 20).split('\n')) {
+  QList<Mount> mounts;
+  if (::lseek(fd, 0, SEEK_SET) != 0) return mounts;
+  constexpr qsizetype kMost = 4 << 20;
+  QByteArray text;
+  for (qsizetype got = 0; text.size() < kMost;) {
+    text.resize(std::min(kMost, text.size() + 65536));
+    const ssize_t n = ::read(fd, text.data() + got, size_t(text.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      text.resize(got);
+      break;
+    }
+    got += n;
+    text.resize(got);
+  }
+  for (const QByteArray& line : text.split('\n')) {
     const QList<QByteArray> fields = line.split(' ');
     const qsizetype dash = fields.indexOf("-");
     if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size()) continue;
     const QList<QByteArray> numbers = fields.at(2).split(':');
     if (numbers.size() != 2) continue;
     const quint64 device = makedev(numbers.at(0).toUInt(), numbers.at(1).toUInt());
-    mounts_.append({Unescaped(fields.at(4)), device, QString::fromUtf8(fields.at(dash + 1))});
+    mounts.append({Unescaped(fields.at(4)), device, QString::fromUtf8(fields.at(dash + 1))});
   }
+  return mounts;
+}
+
+Snapshot::Snapshot() {
+  // The table's descriptor stays open for the whole run: the kernel marks on it each change of the mounts
+  // since it was last polled, and the table read after the mark holds that change. Never destroyed: a
+  // look may end as the process does.
+  static std::mutex mutex;
+  static int fd = -1;
+  static auto* kept = new QList<Mount>;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (fd < 0)
+    fd = ::open(QByteArray("/proc/" + QByteArray::number(gProgram) + "/mountinfo").constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  pollfd changed{fd, POLLPRI, 0};
+  while (::poll(&changed, 1, 0) < 0 && errno == EINTR) {
+  }
+  // A table that could not be read is read again at the next look.
+  if (kept->isEmpty() || (changed.revents & (POLLPRI | POLLERR))) *kept = Read(fd);
+  mounts_ = *kept;
 }
 
 bool Snapshot::Mounted(quint64 device) const {

@@ -11,7 +11,9 @@
 
 namespace trackfile::MountTable {
 
-// The table as it is now, read once.
+// The table as it is now. It is read again only once the kernel has marked it changed (poll's POLLPRI on
+// a descriptor of the table kept open): a look at the mounts that finds them as they were costs a poll,
+// not a read of the whole table.
 class Snapshot {
  public:
   Snapshot();
@@ -34,6 +36,7 @@ class Snapshot {
     QString type;
   };
   const Mount* Holding(const QString& path) const;
+  static QList<Mount> Read(int fd);
   QList<Mount> mounts_;
 };
 

@@ -295,6 +295,50 @@ void Forget(const QString& entry) {
   if (!entry.isEmpty()) ::unlink(QFile::encodeName(entry).constData());
 }
 
+namespace {
+
+bool NumbersOfTheirOwn(int fd);
+
+// The copy made without a name (O_TMPFILE), its identity recorded, then named: 1 when it is, with `copy` and
+// its entry; -1 when its record failed (`error`), or its name is taken (EEXIST: another name is tried); 0
+// when it is not made so, nothing left: a disk that makes no file without a name, or whose numbers of files
+// are not their own for good (FUSE, a share), where the name recorded before the file is made tells it.
+int MadeUnnamed(int folder, Copy* copy, int* error, bool* unrecorded) {
+  const int fd = ::openat(folder, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || NumbersOfTheirOwn(fd)) {
+    ::close(fd);
+    return 0;
+  }
+  if (const int why =
+          WriteEntry(NextEntryName(kCopySuffix),
+                     "copy " + Hex(copy->path) + '\n' + MadeLines(copy->path, st.st_dev, st.st_ino), &copy->entry)) {
+    ::close(fd);
+    *error = why;
+    if (unrecorded) *unrecorded = true;
+    *copy = {};
+    return -1;
+  }
+  // Named through its descriptor's path: linkat with AT_EMPTY_PATH is for the administrator alone.
+  if (::linkat(AT_FDCWD, QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), folder,
+               QFile::encodeName(copy->name).constData(), AT_SYMLINK_FOLLOW) != 0) {
+    const int why = errno;
+    ::close(fd);
+    // Its entry names no file of this run's: the name is someone else's, or the file could not take it.
+    Forget(copy->entry);
+    copy->entry.clear();
+    if (why != EEXIST) return 0;
+    *error = why;
+    return -1;
+  }
+  copy->fd = fd;
+  *error = 0;
+  return 1;
+}
+
+}  // namespace
+
 Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
   Copy copy;
   if (unrecorded) *unrecorded = false;
@@ -313,6 +357,13 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     copy.name = NewCopyName(suffix);
     copy.path = QDir(path).filePath(copy.name);
+    // Where the disk makes a file without a name, the entry is written once, whole with the file's identity,
+    // before the file takes its name: a run killed before that leaves a file that goes by itself.
+    if (const int made = MadeUnnamed(folder, &copy, error, unrecorded)) {
+      if (made > 0) return copy;
+      if (*error == EEXIST) continue;
+      return Copy();
+    }
     // The name is recorded before the file is made, and its identity, in the same entry, once it
     // exists and before any data goes in: a run killed in between leaves at most an empty file that
     // its entry names.

@@ -23,7 +23,8 @@ namespace trackfile::CopyJournal {
 QString NewCopyName(const QString& suffix);
 
 // A new, empty copy in the open folder `folder` under a name of NewCopyName(suffix), recorded: its name
-// before it is made, its identity before the caller puts data in. Its descriptor (read and write), or
+// before it is made, its identity before the caller puts data in; where the disk makes a file without a
+// name, one entry written once holds both before the file is named. Its descriptor (read and write), or
 // -1 with the errno in `error`, and `unrecorded` set when the journal could not record it. `path` and
 // `entry` name it and its record.
 struct Copy {

@@ -46,6 +46,62 @@ thread_local int tBeats = -1;
 // Clones go a window at a time, so that a quit stops them between windows as it stops a copy.
 constexpr qint64 kWindow = 16 << 20;
 
+// The ranges this thread cloned into a file and has not written since: a clone leaves no page of its own
+// there to write out, so a sync does not wait for them piece by piece (the fsync that follows makes the
+// whole file lasting all the same). Known by the descriptor, and held to the file's identity.
+struct Cloned {
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::vector<Range> ranges;  // in order, apart
+};
+thread_local std::vector<Cloned> tCloned;
+constexpr size_t kClonedFiles = 8;
+
+void Subtract(std::vector<Range>* ranges, qint64 from, qint64 to) {
+  std::vector<Range> left;
+  for (const Range& r : *ranges) {
+    if (r.to <= from || r.from >= to) {
+      left.push_back(r);
+      continue;
+    }
+    if (r.from < from) left.push_back({r.from, from});
+    if (r.to > to) left.push_back({to, r.to});
+  }
+  *ranges = std::move(left);
+}
+
+// A write into [from, to) of the file: its pages there may need writing out again.
+void Written(int fd, qint64 from, qint64 to) {
+  for (Cloned& c : tCloned)
+    if (c.fd == fd) Subtract(&c.ranges, from, to);
+}
+
+void ClonedInto(int fd, qint64 from, qint64 to) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  auto c = std::find_if(tCloned.begin(), tCloned.end(), [&](const Cloned& k) { return k.fd == fd; });
+  if (c != tCloned.end() && (c->device != st.st_dev || c->inode != st.st_ino)) {
+    tCloned.erase(c);
+    c = tCloned.end();
+  }
+  if (c == tCloned.end()) {
+    if (tCloned.size() >= kClonedFiles) tCloned.erase(tCloned.begin());
+    tCloned.push_back({fd, st.st_dev, st.st_ino, {}});
+    c = tCloned.end() - 1;
+  }
+  Subtract(&c->ranges, from, to);
+  c->ranges.push_back({from, to});
+  std::sort(c->ranges.begin(), c->ranges.end(), [](const Range& a, const Range& b) { return a.from < b.from; });
+}
+
+// The ranges of the file (`st`, open as `fd`) that a clone left with nothing to write out.
+std::vector<Range> ClonedRanges(int fd, const struct stat& st) {
+  for (const Cloned& c : tCloned)
+    if (c.fd == fd && c.device == st.st_dev && c.inode == st.st_ino) return c.ranges;
+  return {};
+}
+
 // A piece moved.
 void Beat() {
   ++gHeartbeat;
@@ -289,11 +345,20 @@ int FileSystemSync(int fd) {
   return ::syncfs(fd) == 0 ? 0 : errno;
 }
 
-// Sync's own work: a file's pages waited for a piece at a time, then the file or folder synced.
+// Sync's own work: a file's pages waited for a piece at a time (but where a clone left none), then the file
+// or folder synced.
 int WholeSync(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    if (const int error = LandInPieces(fd, 0, st.st_size)) return error;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    qint64 at = 0;
+    for (const Range& clean : ClonedRanges(fd, st)) {
+      if (clean.from > at)
+        if (const int error = LandInPieces(fd, at, std::min<qint64>(clean.from, st.st_size) - at)) return error;
+      at = std::max(at, clean.to);
+    }
+    if (at < st.st_size)
+      if (const int error = LandInPieces(fd, at, st.st_size - at)) return error;
+  }
   if (::fsync(fd) == 0) return 0;
   // A folder on a file system that does not sync folders.
   return errno == EINVAL ? 0 : errno;
@@ -450,6 +515,7 @@ bool Clone(int from, qint64 offset, int to, qint64 at, qint64 length) {
   range.src_length = quint64(length);
   range.dest_offset = quint64(at);
   if (::ioctl(to, FICLONERANGE, &range) != 0) return false;
+  ClonedInto(to, at, at + length);
   Beat();
   return true;
 }
@@ -501,6 +567,7 @@ int KernelCopy(int from, qint64 offset, int to, qint64 at, qint64 size, qint64* 
   while (*got < size) {
     loff_t in = offset + *got;
     loff_t out = at + *got;
+    Written(to, out, out + (size - *got));
     const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(size - *got), 0);
     if (n < 0 && errno == EINTR) continue;
     // What was copied counts; the rest comes another way, or fails again there.
@@ -536,6 +603,7 @@ bool AllZero(const char* data, qint64 size) {
 }  // namespace
 
 int WriteAt(int fd, const char* data, qint64 size, qint64 offset) {
+  Written(fd, offset, offset + size);
   for (qint64 done = 0; done < size;) {
     const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
@@ -804,6 +872,7 @@ void KeepCloses() {
 
 void CloseKept() {
   tKeepCloses = false;
+  tCloned.clear();
   for (const int fd : std::exchange(tKept, {})) {
     ::close(fd);
     Beat();

@@ -1,8 +1,9 @@
-// A look at a track's file made on a thread of its own: a file that hangs (its file server gone) holds
-// that thread alone. The caller waits a moment at most, and not at all while an earlier look into the same
-// file system still hangs: one thread is caught for each file system that hangs, however many of its files
-// the player names. The look follows the path a folder at a time, so that the file system each step
-// enters is known before the step touches it, links that lead into another included.
+// A look at a track's file made on a thread of its own (a spare one: SpareThreads): a file that hangs (its
+// file server gone) holds that thread alone. The caller waits a moment at most, and not at all while an
+// earlier look into the same file system still hangs: one thread is caught for each file system that
+// hangs, however many of its files the player names. The look follows the path a folder at a time, so that
+// the file system each step enters is known before the step touches it, links that lead into another
+// included.
 
 #include <fcntl.h>
 #include <limits.h>
@@ -17,13 +18,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "trackfile/LocalTrack.h"
 #include "trackfile/MountTable.h"
 #include "trackfile/TrackFile.h"
 #include "trackfile/journal/FileBytes.h"
+#include "trackfile/journal/SpareThreads.h"
 #include "trackfile/journal/TrackWork.h"
 
 namespace trackfile {
@@ -60,8 +60,7 @@ bool HangsIn(FileSystem fs) {
 // Goes through the path's parts as the kernel does, links followed, telling `look` each file system
 // before it is touched; false at the first one where another look hangs. A part that cannot be looked
 // at ends the walk: the look itself tells what that means.
-bool Walk(const QString& path, Look* look) {
-  const MountTable::Snapshot table;
+bool Walk(const QString& path, const MountTable::Snapshot& table, Look* look) {
   QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
   QString at = QStringLiteral("/");
   for (int links = 0; !parts.isEmpty();) {
@@ -111,36 +110,34 @@ std::optional<FileLook> LookAtFile(const QString& url, int waitMs) {
   // The mount that holds the path as it is written: no thread for a look that would wait behind another,
   // nor into a disk whose file work stands still (a write into it that does not answer). A thread caught
   // in a call that a file server has taken may hold the process at its end until the server answers.
-  const FileSystem fs = MountTable::Snapshot().DeviceAt(path);
+  const MountTable::Snapshot table;
+  const FileSystem fs = table.DeviceAt(path);
   if (HangsIn(fs) || TrackWork::Stands(fs, kWorkStillMs)) return std::nullopt;
   auto look = std::make_shared<Look>();
-  try {
-    std::thread([look, url, path] {
-      FileLook found;
-      bool walked = false;
-      // In a process of its own: a look its file server does not answer holds no thread of the program.
-      LookApart([&] {
-        walked = Walk(path, look.get());
-        if (walked) found = {RefusedUnread(url), IdentifyFile(url)};
-      });
-      bool hanging = false;
-      FileSystem in = 0;
-      {
-        const std::lock_guard<std::mutex> lock(look->mutex);
-        look->found = std::move(found);
-        look->blocked = !walked;
-        look->finished = true;
-        hanging = look->hanging;
-        in = look->marked;
-      }
-      look->done.notify_all();
-      if (!hanging) return;
-      const std::lock_guard<std::mutex> lock(gHangingMutex);
-      if (--Hanging()[in] <= 0) Hanging().remove(in);
-    }).detach();
-  } catch (const std::system_error&) {
-    return std::nullopt;
-  }
+  const bool started = SpareThreads::Run([look, url, path, table] {
+    FileLook found;
+    bool walked = false;
+    // In a process of its own: a look its file server does not answer holds no thread of the program.
+    LookApart([&] {
+      walked = Walk(path, table, look.get());
+      if (walked) found = {RefusedUnread(url), IdentifyFile(url)};
+    });
+    bool hanging = false;
+    FileSystem in = 0;
+    {
+      const std::lock_guard<std::mutex> lock(look->mutex);
+      look->found = std::move(found);
+      look->blocked = !walked;
+      look->finished = true;
+      hanging = look->hanging;
+      in = look->marked;
+    }
+    look->done.notify_all();
+    if (!hanging) return;
+    const std::lock_guard<std::mutex> lock(gHangingMutex);
+    if (--Hanging()[in] <= 0) Hanging().remove(in);
+  });
+  if (!started) return std::nullopt;
   {
     std::unique_lock<std::mutex> lock(look->mutex);
     if (look->done.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return look->finished; }))

@@ -13,8 +13,10 @@
 //  1. The track is opened once, and checked against what the player's read saw (device, inode, size,
 //     times). Cut here: nothing exists.
 //  2. The journal (a folder of the program's own, locked by each run that uses it) records the copy by
-//     name, the copy is made, and the same entry takes its identity. Cut here: at most an empty copy that
-//     its entry names; the next start removes it.
+//     name, the copy is made, and the same entry takes its identity. Where the disk makes a file without a
+//     name (O_TMPFILE), the copy is made so first and recorded once, name and identity, before it takes its
+//     name. Cut here: at most an empty copy that its entry names, which the next start removes, or a file
+//     without a name, which the disk frees by itself.
 //  3. The complete new version is written into the copy (beside the track, or in the journal's folder),
 //     its lyrics read back, its audio compared byte for byte with the track's (where the copy shares its
 //     blocks with the track on the disk, a clone, those blocks are the track's bytes and are not read), and

@@ -30,6 +30,7 @@
 #include "trackfile/journal/CopyJournal.h"
 #include "trackfile/journal/FileBytes.h"
 #include "trackfile/journal/InPlaceWrite.h"
+#include "trackfile/journal/SpareThreads.h"
 
 namespace trackfile {
 
@@ -156,54 +157,53 @@ bool RunWork(FileSystem on, const QString& file, std::function<void()> work, QOb
   // A disk of this computer has a block device's number; only the others are looked up in the mounts.
   const bool served = ::major(dev_t(on)) == 0 && ServedFileSystem(on);
   ++gPending;
-  try {
-    std::thread thread([on, served, file, ticket, work = std::move(work), context, done = std::move(done)] {
-      Lane* lane = nullptr;
-      {
-        std::unique_lock<std::mutex> lock(gMutex);
-        gChanged.wait(lock, [&] { return ticket->has_value() && gLanes.at(on)->serving == **ticket; });
-        lane = gLanes.at(on).get();
-        lane->file = file;
-        lane->lastMoved = FileBytes::NowMs();
-      }
-      tLane = lane;
-      FileBytes::TellMovesTo(&lane->lastMoved);
-      CopyJournal::HoldEntriesOfThisThread(true);
-      FileBytes::KeepCloses();
-      // Work on a share runs where a call that its server does not answer holds no thread the program
-      // needs to end.
-      if (served)
-        FileBytes::RunApart(work);
-      else
-        work();
-      CopyJournal::HoldEntriesOfThisThread(false);
-      // Posted before the work counts as ended: whoever sees it ended may take the context away.
-      QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
-      // What the last close of a replaced or removed file frees, after the answer, within the work.
-      FileBytes::CloseKept();
-      FileBytes::TellMovesTo(nullptr);
-      tLane = nullptr;
-      {
-        const std::lock_guard<std::mutex> lock(gMutex);
-        lane->file.clear();
-        lane->lastMoved = FileBytes::NowMs();
-        if (++lane->serving == lane->next) gLanes.erase(on);
-      }
-      gChanged.notify_all();
-      --gPending;
-    });
-    {
-      const std::lock_guard<std::mutex> lock(gMutex);
-      std::unique_ptr<Lane>& lane = gLanes[on];
-      if (!lane) lane = std::make_unique<Lane>();
-      *ticket = lane->next++;
-    }
-    gChanged.notify_all();
-    thread.detach();
-  } catch (const std::system_error&) {
+  const bool started =
+      SpareThreads::Run([on, served, file, ticket, work = std::move(work), context, done = std::move(done)] {
+        Lane* lane = nullptr;
+        {
+          std::unique_lock<std::mutex> lock(gMutex);
+          gChanged.wait(lock, [&] { return ticket->has_value() && gLanes.at(on)->serving == **ticket; });
+          lane = gLanes.at(on).get();
+          lane->file = file;
+          lane->lastMoved = FileBytes::NowMs();
+        }
+        tLane = lane;
+        FileBytes::TellMovesTo(&lane->lastMoved);
+        CopyJournal::HoldEntriesOfThisThread(true);
+        FileBytes::KeepCloses();
+        // Work on a share runs where a call that its server does not answer holds no thread the program
+        // needs to end.
+        if (served)
+          FileBytes::RunApart(work);
+        else
+          work();
+        CopyJournal::HoldEntriesOfThisThread(false);
+        // Posted before the work counts as ended: whoever sees it ended may take the context away.
+        QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
+        // What the last close of a replaced or removed file frees, after the answer, within the work.
+        FileBytes::CloseKept();
+        FileBytes::TellMovesTo(nullptr);
+        tLane = nullptr;
+        {
+          const std::lock_guard<std::mutex> lock(gMutex);
+          lane->file.clear();
+          lane->lastMoved = FileBytes::NowMs();
+          if (++lane->serving == lane->next) gLanes.erase(on);
+        }
+        gChanged.notify_all();
+        --gPending;
+      });
+  if (!started) {
     --gPending;
     return false;
   }
+  {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    std::unique_ptr<Lane>& lane = gLanes[on];
+    if (!lane) lane = std::make_unique<Lane>();
+    *ticket = lane->next++;
+  }
+  gChanged.notify_all();
   return true;
 }
 

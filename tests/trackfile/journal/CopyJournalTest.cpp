@@ -2,7 +2,9 @@
 // it and forgotten after; at a start only the copies an earlier run recorded and left are removed; the
 // journal keeps to a folder of the program's own.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,11 +80,25 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
   trackfile::OpenTrack open;
   ASSERT_EQ(open.Open(track), 0);
   QString recorded;
+  // Where the disk makes a file without a name, the entry is written once, whole: the copy takes its name
+  // after its identity is recorded. Elsewhere its name first, then its identity.
+  const int unnamed = ::open(QFile::encodeName(music).constData(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  const int writes = unnamed >= 0 ? 1 : 2;
+  if (unnamed >= 0) ::close(unnamed);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(Journal()).constData(), IN_MOVED_TO), 0);
   const trackfile::WriteResult failed = trackfile::ReplaceTrack(open, [&](int copy, const QString& path) {
     struct stat st {};
     EXPECT_EQ(::fstat(copy, &st), 0);
     EXPECT_EQ(st.st_size, 0);  // nothing in it yet
     EXPECT_EQ(Entries().size(), 1);
+    int entryWrites = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+      for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+        if (QByteArray(reinterpret_cast<inotify_event*>(at)->name).endsWith(".copy")) ++entryWrites;
+    EXPECT_EQ(entryWrites, writes);
     if (!Entries().isEmpty()) recorded = EntryText(Entries().at(0));
     // ... and where the disk that holds it is mounted.
     EXPECT_EQ(recorded, QStringLiteral("copy %1\nmade %2 %3\non %4\n")
@@ -93,6 +109,7 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
     EXPECT_TRUE(Copies(music).contains(QFileInfo(path).fileName()));
     return trackfile::FailedWith(ENOSPC, QStringLiteral("filling"));
   });
+  ::close(watch);
   EXPECT_EQ(failed.failure, trackfile::WriteFailure::DiskFull);
   EXPECT_FALSE(recorded.isEmpty());
   EXPECT_TRUE(Entries().isEmpty());
@@ -161,6 +178,13 @@ TEST_F(CopyJournalTest, AtAStartOnlyTheCopiesAnEarlierRunRecordedAndLeftAreRemov
   ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
   QString myEntry;
   ASSERT_EQ(trackfile::CopyJournal::Record(mine, st.st_dev, st.st_ino, &myEntry), 0);
+  // A copy recorded with its identity that never took its name (made without one, and its run killed
+  // before it was named): nothing to remove, and its entry is done with.
+  struct stat folder {};
+  ASSERT_EQ(::stat(QFile::encodeName(music).constData(), &folder), 0);
+  WriteFile(Journal(), kEarlierRun + QStringLiteral("-97.copy"),
+            "copy " + QFile::encodeName(QDir(music).filePath(QStringLiteral(".quavero-Nn00Nn.mp3"))).toHex() +
+                "\nmade " + QByteArray::number(folder.st_dev) + " 1\n");
   // A copy in a folder that cannot be reached now (a disk not mounted) waits for a later start; an
   // entry cut short names nothing.
   WriteFile(Journal(), kEarlierRun + QStringLiteral("-98.copy"),

@@ -226,7 +226,14 @@ TEST(FileBytesTest, ACopyFromABlocksEdgeSharesItsBlocksOnADiskThatClones) {
       const int copy = file("copy");
       ASSERT_GE(copy, 0);
       ASSERT_EQ(FileBytes::CopyRange(source, 0, bytes.size(), copy, row.at, false), 0);
+      // Its sync waits piece by piece for the pages a copy wrote, and for none of a clone's, which leaves none.
+      const quint64 syncing = FileBytes::Heartbeat();
       ASSERT_EQ(FileBytes::Sync(copy), 0);
+      const quint64 pieces = FileBytes::Heartbeat() - syncing;
+      if (clones && row.at == 0)
+        EXPECT_LE(pieces, quint64(1));  // the sync itself
+      else
+        EXPECT_GE(pieces, quint64(bytes.size() / FileBytes::kChunk));
       QByteArray back(bytes.size(), Qt::Uninitialized);
       qint64 got = 0;
       ASSERT_EQ(FileBytes::ReadAt(copy, back.data(), back.size(), row.at, &got), 0);
