@@ -20,9 +20,9 @@
 //
 //   ./scripts/build --bench
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/queue_bench
-// QV_BENCH_ROUNDS sets the alternating rounds (15). bench/figures.py runs it several times and reports
-// medians over the runs with their spread.
-// QV_BENCH_PROGRAM names another build of the program to measure (an older one, say).
+// QV_BENCH_ROUNDS sets the alternating rounds (15), QV_BENCH_CASES the cases (all). bench/figures.py runs it several
+// times and reports medians over the runs with their spread. QV_BENCH_PROGRAM names another build of the program to
+// measure (an older one, say).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -384,22 +384,26 @@ void BM_ProgramAgainstBareCurls(benchmark::State& state) {
            }};
   Case oneDocument{[&] { p.RunToShown(QStringLiteral("QueueDownload"), {kOneDocument}, "/item-12345.html"); },
                    [&] { Curl(p, kOneDocument); }};
+  // QV_BENCH_CASES names the cases to run ("one_document,two_documents"), every one unless set: a profile
+  // of one case then holds that case alone.
+  const QStringList only = qEnvironmentVariable("QV_BENCH_CASES").split(u',', Qt::SkipEmptyParts);
+  const auto runs = [&only](const char* name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
   for (auto _ : state) {
     for (int round = 0; round < rounds; ++round) {
-      search.Round();
-      if (round == 0) {
+      if (runs("search")) search.Round();
+      if (round == 0 && !search.programMs.empty()) {
         state.counters["first_search_ms"] = search.programMs.front();
         state.counters["first_search_bare_curls_ms"] = search.bareMs.front();
         state.counters["first_search_x_bare"] = search.ratio.front();
       }
-      manyHits.Round();
-      hugeHits.Round();
-      englishHuge.Round();
-      two.Round();
-      oneDocument.Round();
+      if (runs("search_1000_hits")) manyHits.Round();
+      if (runs("search_10000_hits")) hugeHits.Round();
+      if (runs("search_10000_hits_english")) englishHuge.Round();
+      if (runs("two_documents")) two.Round();
+      if (runs("one_document")) oneDocument.Round();
       if (round == 0) state.counters["rss_after_first_round_MB"] = p.ResidentMB();
     }
-    state.SetIterationTime(Median(two.programMs) / 1000);
+    state.SetIterationTime(Median(two.programMs.empty() ? oneDocument.programMs : two.programMs) / 1000);
   }
   search.Report(state, "search");
   manyHits.Report(state, "search_1000_hits");

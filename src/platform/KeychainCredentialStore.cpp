@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/ResidentMemory.h"
 #include "util/DebugLog.h"
 
 namespace platform {
@@ -41,6 +42,10 @@ JobResult Run(Job* job) {
   if (!result->finished) loop.exec();
   QObject::disconnect(job, &QKeychain::Job::finished, &loop, nullptr);
   if (!result->finished) result->errorString = QStringLiteral("no answer in time");
+  // The keyring is asked at the start and when the preferences are saved: its libraries' code (some 2 MB,
+  // most of it the Secret Service's and its bus's) need not stay in memory between.
+  ResidentMemory::HandBackCodeOf(
+      {"libsecret-1.so", "libgcrypt.so", "libgpg-error.so", "libgio-2.0.so", "libqt6keychain.so"});
   return *result;
 }
 

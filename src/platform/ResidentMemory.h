@@ -1,8 +1,10 @@
 #pragma once
 
 // Hands back to the system what the program has done with: the heap that freed blocks left behind,
-// and the pages of font files that text layout read (they stay in the system's file cache, so a
-// later use maps them again without reading the disk).
+// the pages of font files that text layout read (they stay in the system's file cache, so a later use
+// maps them again without reading the disk), and the code of libraries that serve only now and then.
+
+#include <initializer_list>
 
 namespace ResidentMemory {
 
@@ -15,5 +17,10 @@ void KeepLargeBlocksApart();
 void Trim();
 // Hands back the heap that freed blocks left behind, and only that: the font files' pages stay.
 void TrimHeap();
+
+// The libraries named (by the start of their file names, "libsecret-1.so") have done their work for a
+// while: from the next Trim on, the pages of theirs that were only read (code, constants) go back, and
+// come again from the system's file cache when they are next run.
+void HandBackCodeOf(std::initializer_list<const char*> libraries);
 
 }  // namespace ResidentMemory

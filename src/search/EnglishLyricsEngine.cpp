@@ -154,6 +154,15 @@ void MendQuotes(char* from, const char* end) {
   while ((from = static_cast<char*>(std::memchr(from, '\x92', end - from)))) *from = '\'';
 }
 
+// The rows of a page often name one artist or album one after another: a field equal to the row before's
+// shares its room with it, where 10,000 rows of one album would otherwise keep 10,000 copies of its name.
+void ShareWithRowBefore(LyricsSearchResult& hit, const EnginePage& page) {
+  if (page.hits.isEmpty()) return;
+  const LyricsSearchResult& before = *page.hits.constLast();
+  if (hit.Artist == before.Artist) hit.Artist = before.Artist;
+  if (hit.TV == before.TV) hit.TV = before.TV;
+}
+
 // Reads the rows that end in the table, given without its tabs and returns, as UTF-8 when its references
 // were decoded whole (else ISO Latin-1); returns where what follows the last row end begins.
 qsizetype ReadRows(const QByteArray& table, bool decoded, EnginePage& page) {
@@ -180,6 +189,7 @@ qsizetype ReadRows(const QByteArray& table, bool decoded, EnginePage& page) {
     hit->Title = field(row, kTitle[0], kTitle[1]);
     hit->Artist = field(row, kArtist[0], kArtist[1]);
     hit->TV = field(row, kAlbum[0], kAlbum[1], u"Album: ");
+    ShareWithRowBefore(*hit, page);
     page.hits.append(hit);
   });
 }
@@ -309,6 +319,7 @@ class RowWalk {
     hit->Title = EngineText::CleanLatin1(Between(lo, hi, kTitleStart, kTitleEnd));
     hit->Artist = EngineText::CleanLatin1(Between(lo, hi, kArtistStart, kArtistEnd));
     hit->TV = EngineText::CleanLatin1(Between(lo, hi, kAlbumStart, kAlbumEnd), u"Album: ");
+    ShareWithRowBefore(*hit, page_);
     page_.hits.append(hit);
     for (std::vector<qsizetype>& places : found_) places.clear();
   }

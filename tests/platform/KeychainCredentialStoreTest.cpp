@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <map>
+
 #include "app/App.h"
 #include "platform/KeychainCredentialStore.h"
+#include "platform/ResidentMemory.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 
@@ -26,5 +30,49 @@ TEST(KeychainCredentialStore, WithoutASecretServiceTheSecretStaysInMemory) {
   ASSERT_FALSE(App::DebugEventBuffer.isEmpty());
   EXPECT_TRUE(App::DebugEventBuffer.first().contains(QStringLiteral("kept in memory for this run")));
   for (const QString& line : App::DebugEventBuffer) EXPECT_FALSE(line.contains(QStringLiteral("hunter2")));
+  qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+}
+
+namespace {
+// The resident kB of the mappings of files whose names begin with `name`, by permissions ("r-xp").
+std::map<QByteArray, qint64> ResidentOf(const QByteArray& name) {
+  std::map<QByteArray, qint64> kb;
+  QFile smaps(QStringLiteral("/proc/self/smaps"));
+  if (!smaps.open(QIODevice::ReadOnly)) return kb;
+  QByteArray perms;
+  for (const QByteArray& line : smaps.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() >= 6 && fields[0].contains('-') && !fields[0].endsWith(':'))
+      perms = fields[5].mid(fields[5].lastIndexOf('/') + 1).startsWith(name) ? fields[1] : QByteArray();
+    else if (!perms.isEmpty() && fields.value(0) == "Rss:")
+      kb[perms] += fields.value(1).toLongLong();
+  }
+  return kb;
+}
+}  // namespace
+
+// Once the keyring has been asked, its libraries' code goes back at the next trim, their relocated
+// constants stay, and the code runs again when the keyring is next asked.
+TEST(KeychainCredentialStore, TheKeyringsCodeGoesBackAfterUseAndRunsAgain) {
+  testsupport::PrivateBus bus;
+  ASSERT_TRUE(bus.IsUp());
+  const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().toUtf8());
+  EXPECT_EQ(platform::KeychainCredentialStore(QStringLiteral("QuaveroTest")).Read(QStringLiteral("proxy")),
+            std::nullopt);
+  const std::map<QByteArray, qint64> used = ResidentOf("libsecret-1.so");
+  if (used.empty()) GTEST_SKIP() << "the keyring backend here is not the Secret Service library";
+  ASSERT_GT(used.at("r-xp"), 0);
+
+  ResidentMemory::Trim();
+  const std::map<QByteArray, qint64> trimmed = ResidentOf("libsecret-1.so");
+  EXPECT_EQ(trimmed.at("r-xp"), 0);
+  // The mapping made read-only after relocation holds the program's own pages: they are still there.
+  EXPECT_GE(trimmed.at("r--p"), 4);
+
+  platform::KeychainCredentialStore again(QStringLiteral("QuaveroTest"));
+  EXPECT_EQ(again.Read(QStringLiteral("proxy")), std::nullopt);
+  EXPECT_FALSE(again.Write(QStringLiteral("proxy"), QStringLiteral("hunter2")));
+  EXPECT_GT(ResidentOf("libsecret-1.so").at("r-xp"), 0);
   qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
 }

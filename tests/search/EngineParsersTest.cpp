@@ -319,6 +319,33 @@ TEST(EnglishLyricsEngineTest, LongTableReadWhole) {
   }
 }
 
+// Rows that name the artist or the album of the row before share its text, walked and read by searches
+// alike; a row that names another keeps its own.
+TEST(EnglishLyricsEngineTest, RowsNamingTheArtistOrAlbumOfTheRowBeforeShareItsText) {
+  const auto row = [](const char* artist, const char* album) -> QByteArray {
+    return QByteArray("<tr><td><a href=\"/display/1.html\"><b>Song</b></a></td></tr>\n<tr><td>Artist: <a>") + artist +
+           "</a></td></tr>\n<tr><td>Album: <a>" + album + "</a></td></tr><tr><td><br></td></tr>\n";
+  };
+  const QByteArray page = "<table cellpadding=2 cellspacing=0 border=0 width=\"100%\">\n" + row("The Band", "First") +
+                          row("The Band", "First") + row("The Band", "Second") + row("Other", "Second") +
+                          "</table></td><td width=\"160\">";
+  for (auto parse : {EnglishLyricsEngine::ParsePage, EnglishLyricsEngine::ParsePageBySearches}) {
+    const EnginePage read = parse(page);
+    ASSERT_EQ(read.hits.size(), 4);
+    const auto& h = read.hits;
+    EXPECT_EQ(h[1]->Artist, QStringLiteral("The Band"));
+    EXPECT_EQ(h[1]->TV, QStringLiteral("Album: First"));
+    EXPECT_EQ(h[3]->Artist, QStringLiteral("Other"));
+    EXPECT_EQ(h[3]->TV, QStringLiteral("Album: Second"));
+    EXPECT_EQ(h[0]->Artist.constData(), h[1]->Artist.constData());
+    EXPECT_EQ(h[1]->Artist.constData(), h[2]->Artist.constData());
+    EXPECT_EQ(h[0]->TV.constData(), h[1]->TV.constData());
+    EXPECT_NE(h[1]->TV.constData(), h[2]->TV.constData());
+    EXPECT_EQ(h[2]->TV.constData(), h[3]->TV.constData());
+    EXPECT_NE(h[2]->Artist.constData(), h[3]->Artist.constData());
+  }
+}
+
 // References as result pages write them, in every row: blanks between fields, "&amp;" in titles and
 // links, numeric references for Japanese, full-width and Latin text, and names in capitals. They are
 // decoded field by field, and the rows read as they did when the table was decoded whole first.

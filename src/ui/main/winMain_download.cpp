@@ -80,8 +80,11 @@ void winMain::FinishDownload(bool found, const std::shared_ptr<Lyrics>& record) 
   // Shown inside the download: a fault here ends it as an error, and no action follows.
   try {
     ShowDownloadedRecord(record);
-    update();
+    // The status line redraws at once, and the window's redraw is asked for behind it: Qt paints every
+    // region a window has pending in an immediate redraw, which would have the whole window painted
+    // inside the download rather than in the turn after it.
     ChangeStatus(FinishedText(found));
+    update();
     ChangeDownloadUI(false);
   } catch (const std::exception& e) {
     downloader_->Fault(e, downloader_->Serial());

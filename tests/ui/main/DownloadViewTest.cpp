@@ -3,6 +3,7 @@
 // window built after the downloader worked, and Reload. The queue and the download themselves are
 // tested with the downloader (tests/download).
 
+#include <QTest>
 #include <QToolBar>
 
 #include "DriverTest.h"
@@ -109,6 +110,42 @@ TEST_F(DownloadViewTest, APageWhoseLayoutChangedShowsWhatWasFoundAndSaysNoLyrics
   EXPECT_EQ(ViewText(), record.Title + U("\n\n") + record.Credit);
   EXPECT_TRUE(ViewText().startsWith(kShown));
   EXPECT_EQ(window_->StatusLine(), U(u8"歌詞が見つかりませんでした"));
+}
+
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    paints += e->type() == QEvent::Paint;
+    return false;
+  }
+};
+
+// As a download ends, the status line is drawn at once and the rest of the window in the turn after:
+// the end of the download does not paint the whole window inside it.
+TEST_F(DownloadViewTest, ADownloadsEndDrawsTheStatusLineAtOnceAndTheWholeWindowAfter) {
+  server_.Route("/slow", HttpReply::Page("<html><body><div>one line of words</div></body></html>").Delay(400));
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  PaintCounter strip, toolbar;
+  window_->StatusText()->installEventFilter(&strip);
+  window_->mainToolbar()->installEventFilter(&toolbar);
+  int stripAtEnd = -1, toolbarAtEnd = -1;
+  // Connected after the window's own handler: it runs once the window has shown the end.
+  QObject::connect(window_->Downloader(), &LyricsDownloader::Finished, window_.get(), [&] {
+    stripAtEnd = strip.paints;
+    toolbarAtEnd = toolbar.paints;
+  });
+  window_->AddQueue(server_.Url(QStringLiteral("/slow")));
+  ASSERT_TRUE(testsupport::WaitUntil([this] { return window_->IsDownloadInProgress(); }));
+  // What the start asked to be drawn is drawn while the page is on its way.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return toolbar.paints > 0; }));
+  strip.paints = toolbar.paints = 0;
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(ViewText().contains(QStringLiteral("one line of words")));
+  EXPECT_EQ(stripAtEnd, 1);
+  EXPECT_EQ(toolbarAtEnd, 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return toolbar.paints > 0; }));
 }
 
 // The main window built after the program's downloader has worked without it shows what it did: a
