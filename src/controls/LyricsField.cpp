@@ -133,7 +133,7 @@ void LyricsField::ShowLyrics() {
     DebugLog::Event(QStringLiteral("Error"), QStringLiteral("ShowLyrics: data is not ready"));
     return;
   }
-  const QString whole = LyricsFormat::Composed(data, GetLyrics());
+  const QString whole = LyricsFormat::ComposedAfter(data, ReplacementRunner.get());
   ForgetWhole();
   QList<qsizetype> added;
   const QString shown = Reshaped(whole, &added);
