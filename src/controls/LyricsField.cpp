@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include "platform/Appearance.h"
+#include "platform/DefaultFonts.h"
 #include "prefs/modPrefs.h"
 #include "sites/LyricsFormat.h"
 #include "util/DebugLog.h"
@@ -132,7 +133,7 @@ void LyricsField::ShowLyrics() {
     DebugLog::Event(QStringLiteral("Error"), QStringLiteral("ShowLyrics: data is not ready"));
     return;
   }
-  const QString whole = LyricsFormat::Composed(data, GetLyrics());
+  const QString whole = LyricsFormat::ComposedAfter(data, ReplacementRunner.get());
   ForgetWhole();
   QList<qsizetype> added;
   const QString shown = Reshaped(whole, &added);
@@ -171,8 +172,12 @@ QTextCharFormat LyricsField::RunFormat() const {
   QTextCharFormat run;
   if (!modPrefs::view_font.isEmpty()) run.setFontFamilies(QStringList{modPrefs::view_font});
   if (modPrefs::view_fontSize > 0) run.setFontPointSize(PointsForPixels(double(modPrefs::view_fontSize)));
-  run.setForeground(modPrefs::GetViewFontColor(platform::IsDarkAppearance()));
+  run.setForeground(ViewColor());
   return run;
+}
+
+QColor LyricsField::ViewColor() {
+  return modPrefs::GetViewFontColor(platform::IsDarkAppearance());
 }
 
 void LyricsField::PrepareFonts() const {
@@ -264,6 +269,18 @@ void LyricsField::SetTextColor(const QColor& color) {
   format.setForeground(color);
   MergeAll(format, !keptColor_.isValid() || color != keptColor_);
   keptColor_ = color;
+}
+
+void LyricsField::ApplyPrefsLook() {
+  const bool fixedWidth = LyricsData->FixedWidth;
+  if (fixedWidth) {
+    SetTextFont(platform::DefaultFontFixedWidth());
+  } else if (TextFont().compare(modPrefs::view_font, Qt::CaseInsensitive) != 0) {
+    SetTextFont(modPrefs::view_font);
+  }
+  if (TextSize() != modPrefs::view_fontSize) SetTextSize(modPrefs::view_fontSize);
+  SetTextAlignment(modPrefs::view_centering && !fixedWidth ? Qt::AlignHCenter : Qt::AlignLeading);
+  SetTextColor(ViewColor());
 }
 
 double LyricsField::PointsForPixels(double pixels) const {

@@ -65,6 +65,10 @@ class LyricsField : public QVTextArea {
   void SetTextSize(qint64 pixels);
   void SetTextAlignment(Qt::Alignment alignment);
   void SetTextColor(const QColor& color);
+  // The preferences' look, in that order: the font (the fixed-width one for a fixed-width record, else
+  // the preference's, set only when it differs, letter case ignored), the size (when it differs), the
+  // alignment (centred only when the preference asks and the record is not fixed-width), the colour.
+  void ApplyPrefsLook();
 
   static constexpr double kTitleScale = 1.5;
   static constexpr double kLineSpacing = 1.3;
@@ -87,6 +91,8 @@ class LyricsField : public QVTextArea {
   void MergeTitle(qint64 length, double pixels);
   // The format ShowLyrics gives the text, from the preferences.
   QTextCharFormat RunFormat() const;
+  // The preference's text colour for the appearance in effect.
+  static QColor ViewColor();
   // What the title has on top of that: bold, at `pixels` when it is above 0.
   QTextCharFormat TitleFormat(double pixels) const;
 

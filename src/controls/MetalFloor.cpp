@@ -12,6 +12,12 @@ void MetalFloor::SetText(const QString& text) {
   Repaint();
 }
 
+bool MetalFloor::ChangeText(const QString& text) {
+  const bool changed = text != InternalText;
+  SetText(text);
+  return changed;
+}
+
 bool MetalFloor::ClickedWithinText(qint64 x, qint64) const {
   return TextX <= x && x <= TextX + TextW;
 }

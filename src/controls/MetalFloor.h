@@ -15,6 +15,8 @@ class MetalFloor : public ControlCanvas {
   QString Text() const { return InternalText; }
   // Stores the text and redraws at once, unless it equals the caption (letter case ignored).
   void SetText(const QString& text);
+  // SetText, answering whether the text differs from the one it replaces, letter case counted.
+  bool ChangeText(const QString& text);
 
   QString TextFont;     // font family, read at every paint
   qint64 TextSize = 0;  // pixel size, read at every paint

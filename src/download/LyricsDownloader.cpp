@@ -120,9 +120,6 @@ void LyricsDownloader::StartNextSoon() {
 }
 
 void LyricsDownloader::DownloadURL(const QString& url) {
-  QString siteId;
-  QString siteName;
-  modQV::GetSiteByPageURL(url, siteId, siteName);
   DownloadInProgress = true;
   ++downloadSerial_;
   finishing_ = false;
@@ -130,7 +127,7 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   recordBefore_ = *record_;
   urlBefore_ = LastURL;
   failureTold_ = false;
-  record_->Reset();
+  const modQV::PageStart page = modQV::StartPage(url, *record_);
   LastURL = url;
 
   // A download that may end in an automatic write into the player is for the track it was found for, or
@@ -151,13 +148,12 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   }
   Q_EMIT Started(url, record_);
 
-  const modQV::FetchPlan plan = modQV::FetchPlanFor(siteId);
-  if (plan.HeadersFirst) {
+  if (page.Plan.HeadersFirst) {
     // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
     headerPrefetch_->Start(url);
     return;
   }
-  FetchPage(url, siteId, plan);
+  FetchPage(url, page.SiteId, page.Plan);
 }
 
 void LyricsDownloader::FetchPage(const QString& url, const QString& siteId, const modQV::FetchPlan& plan) {

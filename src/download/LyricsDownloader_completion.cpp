@@ -37,11 +37,9 @@ void WriteIntoTrack(const Lyrics& record, const iTunesStatus* track, const Lyric
     status(QStringLiteral("設定する歌詞がありません。"));
     return;
   }
-  const LyricsTarget::Song song = LyricsTarget::SongOf(record);
   // The status line takes the answer when it is known, which may be inside a dialog the user opened while
   // the track's file was written: the call returns only once that dialog has closed.
-  modiTunes::SetLyrics(text, record.Title, record.Artist, false, track, plan.sameSongOnly ? &song : nullptr,
-                       plan.byCooperation, status);
+  modiTunes::SetDownloadedLyrics(text, record, track, plan, status);
 }
 
 }  // namespace

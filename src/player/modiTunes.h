@@ -14,8 +14,10 @@ namespace platform {
 class MprisClient;
 }  // namespace platform
 class iTunesInfoUpdater;
+class Lyrics;
 namespace LyricsTarget {
 struct Song;
+struct Plan;
 }  // namespace LyricsTarget
 class winAutomationPermission;
 
@@ -125,6 +127,10 @@ void TogglePlayPause();
 QString SetLyrics(const QString& lyrics, const QString& title, const QString& artist, bool manual,
                   const iTunesStatus* fetchedFor = nullptr, const LyricsTarget::Song* onlySong = nullptr,
                   bool byCooperation = false, const std::function<void(const QString&)>& status = {});
+// SetLyrics after a download, as `plan` (LyricsTarget::AfterDownload) has it: `lyrics` are `record`'s, and
+// with plan.sameSongOnly they go in only when the track plays its song (LyricsTarget::SongOf).
+QString SetDownloadedLyrics(const QString& lyrics, const Lyrics& record, const iTunesStatus* fetchedFor,
+                            const LyricsTarget::Plan& plan, const std::function<void(const QString&)>& status);
 // Why a track cannot carry lyrics, in parentheses, for the end of a status line; empty when it can.
 // `detail` (iTunesStatus::CannotCarryDetail) names what in the file keeps them out.
 QString CannotCarryReason(trackfile::NoLyricsBecause because, const QString& detail = QString());

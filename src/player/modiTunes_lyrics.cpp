@@ -18,6 +18,7 @@
 #include "player/modiTunes.h"
 #include "player/modiTunes_internal.h"
 #include "prefs/modPrefs.h"
+#include "sites/Lyrics.h"
 #include "trackfile/TrackFile.h"
 #include "util/DebugLog.h"
 #include "util/modMsg.h"
@@ -635,6 +636,13 @@ QString SetLyrics(const QString& lyrics, const QString& title, const QString& ar
   const QString answer = Write(lyrics, title, artist, manual, fetchedFor, onlySong, byCooperation, status, end);
   end(answer);
   return answer;
+}
+
+QString SetDownloadedLyrics(const QString& lyrics, const Lyrics& record, const iTunesStatus* fetchedFor,
+                            const LyricsTarget::Plan& plan, const std::function<void(const QString&)>& status) {
+  const LyricsTarget::Song song = LyricsTarget::SongOf(record);
+  return SetLyrics(lyrics, record.Title, record.Artist, false, fetchedFor, plan.sameSongOnly ? &song : nullptr,
+                   plan.byCooperation, status);
 }
 
 }  // namespace modiTunes

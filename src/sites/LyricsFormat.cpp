@@ -91,6 +91,10 @@ QString Expand(const QString& format, const Lyrics& record, const QString& whole
                            {QStringLiteral("[artist:ipod]"), EscapeForIpodLink(record.Artist)}});
 }
 
+QString ComposedAfter(const Lyrics& record, const ReplacementRuleRunner* rules) {
+  return Composed(record, ReplacementRuleRunner::Applied(rules, record.LyricsText, true));
+}
+
 QString TrackText(const QString& format, const Lyrics& record, const ReplacementRuleRunner* rules) {
   const QString lyrics = ReplacementRuleRunner::Applied(rules, record.LyricsText, false);
   return Expand(format, record, Whole(record, lyrics));

@@ -16,6 +16,9 @@ namespace LyricsFormat {
 // The whole text as the view lays it out: title, two line ends, credit, two line ends, `lyrics` (the
 // record's, after the replacement rules).
 QString Composed(const Lyrics& record, const QString& lyrics);
+// Composed over the record's lyrics after `rules` (none: as they are); an expression that does not
+// compile leaves them as they are, and the user is told.
+QString ComposedAfter(const Lyrics& record, const ReplacementRuleRunner* rules);
 // A text as the view gives it back as plain text: every line end (CR LF, CR, the Unicode line and
 // paragraph separators) as modStr::NL, a no-break space as a space.
 QString PlainText(const QString& text);

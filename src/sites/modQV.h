@@ -46,6 +46,13 @@ struct Request {
 };
 // By site id, letter case ignored; an id without a row is fetched as an unknown site is.
 FetchPlan FetchPlanFor(const QString& siteId);
+// A page download's start: the site the address names, and how its page is fetched.
+struct PageStart {
+  QString SiteId;
+  FetchPlan Plan;
+};
+// Empties `record` for the download of the page at `url` (Lyrics::Reset) and says how it is fetched.
+PageStart StartPage(const QString& url, Lyrics& record);
 // The request that fetches `address`, the second document a first phase of the site named.
 Request SecondRequestFor(const QString& siteId, const QString& address);
 

@@ -66,6 +66,15 @@ FetchPlan FetchPlanFor(const QString& siteId) {
   return plan;
 }
 
+PageStart StartPage(const QString& url, Lyrics& record) {
+  PageStart start;
+  QString siteName;
+  GetSiteByPageURL(url, start.SiteId, siteName);
+  record.Reset();
+  start.Plan = FetchPlanFor(start.SiteId);
+  return start;
+}
+
 Request SecondRequestFor(const QString& siteId, const QString& address) {
   Request request;
   request.Address = address;

@@ -74,7 +74,5 @@ void winFloatingLyrics::Event_Open() {
 void winFloatingLyrics::ShowLyrics() {
   const winMain* main = winMain::existing();
   if (!main) return;
-  LyricsField* view = MainLyricsView();
-  view->LyricsData = main->MainLyrics()->LyricsData;
-  if (view->LyricsData->Ready) view->ShowLyrics();
+  winMain::ShowRecordIn(MainLyricsView(), main->MainLyrics()->LyricsData);
 }

@@ -141,6 +141,12 @@ class winMain : public QMainWindow, public MenuHandler, public DownloadOutputs {
   void DownloadDropped();
   // The downloaded record in the view: rendered when ready, else what was found of it.
   void ShowDownloadedRecord(const std::shared_ptr<Lyrics>& record);
+
+ public:
+  // Puts `record` in `view` and renders it there when it is ready; answers whether it was.
+  static bool ShowRecordIn(LyricsField* view, const std::shared_ptr<Lyrics>& record);
+
+ private:
   // The download running or ended before the window was built, shown as it would have been.
   void ShowDownloaderState();
   // The status line's texts of the download's steps.

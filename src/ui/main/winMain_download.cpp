@@ -91,12 +91,15 @@ void winMain::FinishDownload(bool found, const std::shared_ptr<Lyrics>& record) 
   }
 }
 
+bool winMain::ShowRecordIn(LyricsField* view, const std::shared_ptr<Lyrics>& record) {
+  view->LyricsData = record;
+  if (!record->Ready) return false;
+  view->ShowLyrics();
+  return true;
+}
+
 void winMain::ShowDownloadedRecord(const std::shared_ptr<Lyrics>& record) {
-  mainLyrics_->LyricsData = record;
-  if (record->Ready) {
-    mainLyrics_->ShowLyrics();
-    return;
-  }
+  if (ShowRecordIn(mainLyrics_, record)) return;
   QStringList parsed;
   for (const QString& part : {record->Title, record->Credit})
     if (!part.trimmed().isEmpty()) parsed.append(part);

@@ -27,6 +27,13 @@ const QRect kExecute(22, -112, 116, 20);
 const QRect kHide(150, -112, 71, 20);
 const QRect kNeverShow(259, -112, 95, 20);
 
+// The lyrics view's events reach the window through this one handler.
+struct ViewEvent {
+  winMain* window;
+  void (winMain::*handler)();
+  void operator()() const { (window->*handler)(); }
+};
+
 QFont FontOf(const QWidget* control, const QString& family, int pixels) {
   QFont font = control->font();
   font.setFamily(family);
@@ -100,8 +107,8 @@ void winMain::SetUpLyricsView() {
   // Dropped text is the window's: a lyrics-page address to download, not text to insert.
   mainLyrics_->setAcceptDrops(false);
   mainLyrics_->viewport()->setAcceptDrops(false);
-  connect(mainLyrics_, &LyricsField::LyricsShown, this, &winMain::MainLyrics_ShowLyrics);
-  connect(mainLyrics_, &QTextEdit::textChanged, this, &winMain::MainLyrics_TextChange);
+  connect(mainLyrics_, &LyricsField::LyricsShown, this, ViewEvent{this, &winMain::MainLyrics_ShowLyrics});
+  connect(mainLyrics_, &QTextEdit::textChanged, this, ViewEvent{this, &winMain::MainLyrics_TextChange});
   mainLyrics_->ConstructContextualMenu = [this](QMenu* base) { return MainLyrics_ConstructContextualMenu(base); };
   mainLyrics_->ContextualMenuAction = [this](QAction* item) { return MainLyrics_ContextualMenuAction(item); };
 }

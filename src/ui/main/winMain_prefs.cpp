@@ -5,8 +5,6 @@
 #include <QToolBar>
 
 #include "controls/LyricsField.h"
-#include "platform/Appearance.h"
-#include "platform/DefaultFonts.h"
 #include "prefs/PrefsNotice.h"
 #include "prefs/modPrefs.h"
 #include "sites/Lyrics.h"
@@ -22,15 +20,7 @@ void winMain::ListenToPrefs() {
 void winMain::ApplyPrefs() {
   using namespace modPrefs;
   LyricsField* view = mainLyrics_;
-  const bool fixedWidth = view->LyricsData->FixedWidth;
-  if (fixedWidth) {
-    view->SetTextFont(platform::DefaultFontFixedWidth());
-  } else if (view->TextFont().compare(view_font, Qt::CaseInsensitive) != 0) {
-    view->SetTextFont(view_font);
-  }
-  if (view->TextSize() != view_fontSize) view->SetTextSize(view_fontSize);
-  view->SetTextAlignment(view_centering && !fixedWidth ? Qt::AlignHCenter : Qt::AlignLeading);
-  view->SetTextColor(GetViewFontColor(platform::IsDarkAppearance()));
+  view->ApplyPrefsLook();
   // Unreadable stored rules are reported once and skipped; the rest still applies.
   ReplacementRuleRunner::InForce =
       other_lyricsReplacementEnabled ? ReplacementRuleRunner::FromPreferences(other_lyricsReplacementRules) : nullptr;

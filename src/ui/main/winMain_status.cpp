@@ -12,8 +12,7 @@
 
 void winMain::ChangeStatus(const QString& text) {
   // However little of it the line has room for, the whole text shows on hover and in the debug log.
-  if (!text.isEmpty() && text != statusText_->Text()) DebugLog::Event(QStringLiteral("Status"), text);
-  statusText_->SetText(text);
+  if (statusText_->ChangeText(text) && !text.isEmpty()) DebugLog::Event(QStringLiteral("Status"), text);
   statusText_->setToolTip(text);
 }
 
