@@ -355,14 +355,12 @@ TEST_F(TrackWriteProgramTest, AnOggTitleChangedOverAHalfMovedTrackKeepsWhatCanMe
     EXPECT_TRUE(audio::ReadFile(track) == users);
   }
   // The new version, whole, with the lyrics.
-  int versions = 0;
-  for (const QString& folder : {home_.filePath(kJournal), QFileInfo(track).path()})
-    for (const QString& name : QDir(folder).entryList({QStringLiteral(".quavero-*.ogg")}, QDir::Files | QDir::Hidden)) {
-      ++versions;
-      EXPECT_EQ(DecodeErrors(QDir(folder).filePath(name)), QString());
-      EXPECT_TRUE(HoldsTheLyrics(QDir(folder).filePath(name)));
-    }
-  EXPECT_EQ(versions, 1);
+  const QStringList versions = NewVersionsOf(track);
+  EXPECT_EQ(versions.size(), 1) << versions.join(u' ').toStdString();
+  for (const QString& version : versions) {
+    EXPECT_EQ(DecodeErrors(version), QString());
+    EXPECT_TRUE(HoldsTheLyrics(version));
+  }
 }
 
 // Changes one byte of a file where it is.

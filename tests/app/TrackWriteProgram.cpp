@@ -49,6 +49,15 @@ QString DecodeErrors(const QString& path) {
   return decoded.exitCode == 0 ? decoded.err.trimmed() : QStringLiteral("ffmpeg failed: ") + decoded.err;
 }
 
+QStringList TrackWriteProgramTest::NewVersionsOf(const QString& track) const {
+  QStringList versions;
+  for (const QString& folder : {home_.filePath(kJournal), QFileInfo(track).path()})
+    for (const QString& name : QDir(folder).entryList({QStringLiteral(".quavero-*.") + QFileInfo(track).suffix()},
+                                                      QDir::Files | QDir::Hidden))
+      versions << QDir(folder).filePath(name);
+  return versions;
+}
+
 void TrackWriteProgramTest::CutWhileMovingTheAudio(testsupport::FakeMprisPlayer& player, const QByteArray& old,
                                                    const QString& suffix, QString* track) {
   for (int attempt = 0; attempt < 5; ++attempt) {
@@ -67,11 +76,7 @@ void TrackWriteProgramTest::CutWhileMovingTheAudio(testsupport::FakeMprisPlayer&
     // The track as a cut a quarter into the audio leaves it, whatever the kill found done of the change: the
     // new version's bytes up to there, the old ones after, at the old size. The change of a track in the page
     // cache can go by whole between two looks of a test on a busy machine.
-    QStringList versions;
-    for (const QString& folder : {home_.filePath(kJournal), QFileInfo(*track).path()})
-      for (const QString& name :
-           QDir(folder).entryList({QStringLiteral(".quavero-*.") + suffix}, QDir::Files | QDir::Hidden))
-        versions << QDir(folder).filePath(name);
+    const QStringList versions = NewVersionsOf(*track);
     ASSERT_EQ(versions.size(), 1) << versions.join(u' ').toStdString();
     const QByteArray fresh = audio::ReadFile(versions.at(0));
     const qint64 at = old.size() / 4;

@@ -75,6 +75,8 @@ class TrackWriteProgramTest : public ProgramTest {
     }
     ASSERT_TRUE(InPlaceRecorded());
   }
+  // The new versions of the write into `track` kept in the journal or beside the track.
+  QStringList NewVersionsOf(const QString& track) const;
   // The song `old` as music/Night.`suffix` with a second link (in `track`), the download written into it in
   // place, and the program killed as it changes the track, which is left as a cut a quarter into its audio
   // leaves it (ffmpeg finds it damaged): a write that ended before its kill is cut again.

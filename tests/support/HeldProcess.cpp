@@ -10,6 +10,9 @@
 
 namespace testsupport {
 
+namespace {
+
+// Whether every thread of `pid` is stopped (or gone).
 bool AllThreadsStopped(pid_t pid) {
   const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
   for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -23,6 +26,8 @@ bool AllThreadsStopped(pid_t pid) {
   }
   return true;
 }
+
+}  // namespace
 
 bool HoldWhen(pid_t pid, const std::function<bool()>& reached, int timeoutMs, int sliceMs) {
   const QDeadlineTimer deadline(timeoutMs);

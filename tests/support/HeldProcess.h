@@ -10,9 +10,6 @@
 
 namespace testsupport {
 
-// Whether every thread of `pid` is stopped (or gone).
-bool AllThreadsStopped(pid_t pid);
-
 // Runs `pid` in slices of about `sliceMs`, the test's events handled meanwhile, and holds it between
 // them until `reached` holds while it is held: true, the process left held (a SIGKILL ends it as it is; a
 // SIGCONT lets it go on). False after `timeoutMs`, the process running.
