@@ -25,6 +25,7 @@
 #include "download/LyricsDownloader.h"
 #include "net/ProxySettings.h"
 #include "net/SpawnedChild.h"
+#include "platform/BusyPointer.h"
 #include "platform/CursorBlink.h"
 #include "platform/ResidentMemory.h"
 #include "player/modiTunes.h"
@@ -417,9 +418,9 @@ void RunInTurns(std::vector<std::function<void()>> steps) {
 }
 
 // Once the main window is drawn: what the first search and the first download would otherwise pay for
-// on their way. The hidden windows are built, the decoding tables read, the lyrics fonts loaded, and the
-// search window drawn once off screen for its fonts and style. All on this thread: a thread of its own
-// would keep a heap of its own.
+// on their way. The hidden windows are built, the decoding tables read, the lyrics fonts loaded, the
+// search window drawn once off screen for its fonts and style, and the busy pointer made. All on this
+// thread: a thread of its own would keep a heap of its own.
 void WarmFirstUses() {
   RunInTurns({
       [] { winSearch::instance(); },
@@ -440,6 +441,8 @@ void WarmFirstUses() {
         search->render(&image);
       },
       [] { SpawnedChild::FindExecutable(QStringLiteral("curl")); },
+      // The pointer a wait for the player or a track's file shows (the write after a download).
+      [] { platform::PrepareBusyPointer(); },
       // What the steps used and let go of (the off-screen image, the layouts' scratch, the font files'
       // pages read) goes back to the system rather than stay with the program.
       [] { ResidentMemory::Trim(); },

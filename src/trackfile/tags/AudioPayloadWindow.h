@@ -20,6 +20,10 @@ namespace trackfile::payload {
 
 // The most read from a file at once.
 inline constexpr qint64 kWindow = 1 << 20;
+// The least read at a place away from the last read: a layout's start, a tag at the end, the few blocks
+// a clone left unshared. The blocks a clone shares are in no page of the new file yet: each one read
+// ahead there comes from the disk.
+inline constexpr qint64 kFreshRead = 64 << 10;
 
 inline quint32 Be32(const uchar* p) {
   return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
@@ -70,7 +74,9 @@ class Window {
     }
     if (length == 0) return reinterpret_cast<const uchar*>("");
     if (offset >= start_ && offset + length <= start_ + filled_) return buffer_.data() + (offset - start_);
-    const qint64 want = std::min(kWindow, size_ - offset);  // reads ahead: most reads go on from here
+    // Reads ahead a whole window where the reads go on through the file, a little where they jumped.
+    const bool onward = filled_ > 0 && offset >= start_ && offset <= start_ + filled_;
+    const qint64 want = std::min(onward ? kWindow : std::max(length, kFreshRead), size_ - offset);
     buffer_.resize(size_t(std::min(kWindow, size_)));
     start_ = offset;
     filled_ = 0;

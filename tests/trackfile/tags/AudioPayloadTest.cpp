@@ -402,9 +402,10 @@ qint64 ReadSoFar() {
 }
 
 // On a disk that clones, a new version whose audio keeps its place shares the track's blocks: they are
-// the track's bytes and are not read, yet a byte of the new version's audio changed afterwards, which
-// gives its block a place of its own, is found where it is. Where the whole shared end was read, its sum
-// is the old file's; where blocks were not read, there is none.
+// the track's bytes and are not read, nor read ahead of the few blocks the new tag changed (no page of
+// the new file holds them: each would come from the disk), yet a byte of the new version's audio changed
+// afterwards, which gives its block a place of its own, is found where it is. Where the whole shared end
+// was read, its sum is the old file's; where blocks were not read, there is none.
 TEST(AudioPayloadTest, ACloneSharesItsAudioUnreadAndAByteChangedInItIsFound) {
   if (::geteuid() != 0) GTEST_SKIP() << "disks of its own need the administrator";
   const QByteArray old = Id3Tag(3, {{"TIT2", Id3Text(QStringLiteral("Night"))}}, 4096) + MpegAudio().repeated(3400);
@@ -434,7 +435,7 @@ TEST(AudioPayloadTest, ACloneSharesItsAudioUnreadAndAByteChangedInItIsFound) {
     const qint64 read = ReadSoFar() - reading;
     EXPECT_EQ(end.length, old.size() - tag);
     if (clones) {
-      EXPECT_LT(read, old.size() / 2);
+      EXPECT_LT(read, 512 << 10);
       EXPECT_FALSE(end.sum.has_value());
     } else {
       EXPECT_GE(read, 2 * (old.size() - tag));
