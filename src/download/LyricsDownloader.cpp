@@ -146,7 +146,13 @@ void LyricsDownloader::DownloadURL(const QString& url) {
     // Unknown when the file does not answer at once: the write then has nothing to hold it to.
     if (const auto look = trackfile::LookAtFile(downloadTrack_->Url)) downloadTrack_->File = look->identity;
   }
+  // A page curl fetches at once is asked for before the window shows the download's start: curl starts
+  // while the window draws, and what it brings comes from the event loop, after Started in any case.
+  const QString address = FetchedAddress(url);
+  const bool fetchedFirst = !page.Plan.HeadersFirst && !page.Plan.ByHelper && QVLyricsSocket::CurlTakes(address);
+  if (fetchedFirst) pageDownload_->GetWithCurl(address);
   Q_EMIT Started(url, record_);
+  if (fetchedFirst) return;
 
   if (page.Plan.HeadersFirst) {
     // The site hands out the cookie its lyrics need with the headers of the page; the fetch follows.
@@ -156,9 +162,13 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   FetchPage(url, page.SiteId, page.Plan);
 }
 
-void LyricsDownloader::FetchPage(const QString& url, const QString& siteId, const modQV::FetchPlan& plan) {
+QString LyricsDownloader::FetchedAddress(const QString& url) {
   const qsizetype hash = url.indexOf(u'#');
-  const QString address = hash >= 0 ? url.left(hash) : url;
+  return hash >= 0 ? url.left(hash) : url;
+}
+
+void LyricsDownloader::FetchPage(const QString& url, const QString& siteId, const modQV::FetchPlan& plan) {
+  const QString address = FetchedAddress(url);
   if (plan.ByHelper)
     pageDownload_->GetWithPython(address, siteId);
   else

@@ -131,6 +131,8 @@ class LyricsDownloader : public QObject {
   void lyricsDownload_ErrorEnd();
   // Runs one step of the running download, its faults handed to Fault.
   void Guarded(const std::function<void()>& step);
+  // The address fetched for `url`: the part before its first "#".
+  static QString FetchedAddress(const QString& url);
   // The page of `url`, fetched as the site's plan says (asked once for the page).
   void FetchPage(const QString& url, const QString& siteId, const modQV::FetchPlan& plan);
   void FetchSecondDocument(const modQV::Request& request);

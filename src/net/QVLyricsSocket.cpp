@@ -96,6 +96,10 @@ QStringList QVLyricsSocket::CurlArguments(const QString& address, const QString*
   return args;
 }
 
+bool QVLyricsSocket::CurlTakes(const QString& address) {
+  return Acceptable(address, true);
+}
+
 void QVLyricsSocket::GetWithCurl(const QString& address) {
   StartCurl(address, nullptr);
 }

@@ -23,6 +23,8 @@ class QVLyricsSocket : public QVHTTPSocket {
   ~QVLyricsSocket() override;
 
   void GetWithCurl(const QString& address);
+  // GetWithCurl takes the address: its result comes from the event loop, never before the call returns.
+  static bool CurlTakes(const QString& address);
   // The body goes to the site as the request's data, which makes the request a POST.
   void PostWithCurl(const QString& address, const QString& body);
   // For the site ids whose pages the helper reads ("genius", "joysound").

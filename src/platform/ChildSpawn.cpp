@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,38 +149,73 @@ bool ReceiveHeader(int fd, Header* header, int* fds) {
   return header->descriptors <= kMaxDescriptors && got == int(header->descriptors);
 }
 
-// In the child the spawner makes: the descriptors in place, the options taken, the program run; on a
-// failure its error goes back through `report`. Every signal is as the program sets it: this one's
-// handlers would not be there after the program starts either, and it ignores none.
-[[noreturn]] void RunChild(const char* program, const std::vector<char*>& argv, const std::vector<char*>& envp,
-                           const char* folder, const int* fds, const qint32* targets, quint32 count, quint32 flags,
-                           int report) {
+// What the child the spawner makes runs, and where it says why it could not.
+struct ChildStart {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const char* folder;
+  const int* fds;
+  const qint32* targets;
+  quint32 count;
+  quint32 flags;
+  int error;  // written by the child when it fails; 0 once the program runs
+};
+
+// The child shares the spawner's memory until its program runs, as a vfork child does, and the spawner
+// waits meanwhile: nothing of the spawner is copied for a child that is about to run another program.
+// So it makes system calls only (no library code that keeps state, nothing the sanitizers instrument),
+// on a stack of its own.
+constexpr size_t kChildStack = 64 * 1024;
+alignas(64) char gChildStack[kChildStack];
+
+__attribute__((no_sanitize("address", "undefined"), always_inline)) inline long Call(long number, long a = 0,
+                                                                                     long b = 0, long c = 0,
+                                                                                     long d = 0) {
+  return ::syscall(number, a, b, c, d);
+}
+
+// In the child: the descriptors in place, the options taken, the program run; on a failure its error is
+// left in `start`. Every signal is as the program sets it: the spawner's handlers would not be there after
+// the program starts either, and it ignores none. Signals stay blocked (the spawner blocked them) until
+// every handler is the default.
+__attribute__((no_sanitize("address", "undefined"))) int RunChild(void* argument) {
+  ChildStart& start = *static_cast<ChildStart*>(argument);
   int top = 2;
   // Out of the way of every target first: a received descriptor may have a target's number.
   int moved[kMaxDescriptors];
-  for (quint32 i = 0; i < count; ++i) moved[i] = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 64);
-  int error = 0;
-  for (quint32 i = 0; i < count && !error; ++i) {
-    top = std::max(top, int(targets[i]));
-    if (moved[i] < 0 || ::dup2(moved[i], targets[i]) < 0) error = errno;
+  long result = 0;
+  for (quint32 i = 0; i < start.count; ++i) moved[i] = int(Call(SYS_fcntl, start.fds[i], F_DUPFD_CLOEXEC, 64));
+  for (quint32 i = 0; i < start.count && result >= 0; ++i) {
+    const int target = start.targets[i];
+    if (target > top) top = target;
+    if (moved[i] < 0)
+      result = -1;
+    else if (moved[i] == target)
+      result = Call(SYS_fcntl, target, F_SETFD, 0);
+    else
+      result = Call(SYS_dup3, moved[i], target, 0);
   }
-  if (!error && folder[0] && ::chdir(folder) != 0) error = errno;
-  if (!error && (flags & kOwnSession) && ::setsid() < 0) error = errno;
-  if (!error) {
+  if (result >= 0 && start.folder[0]) result = Call(SYS_chdir, long(start.folder));
+  if (result >= 0 && (start.flags & kOwnSession)) result = Call(SYS_setsid);
+  if (result >= 0) {
+    struct {
+      void (*handler)(int);
+      unsigned long flags;
+      void (*restorer)();
+      quint64 mask;
+    } byDefault{SIG_DFL, 0, nullptr, 0};
     for (int signal = 1; signal < NSIG; ++signal)
-      if (signal != SIGKILL && signal != SIGSTOP) ::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (flags & kCloseOthers) {
-      if (report > top + 1) ::syscall(SYS_close_range, top + 1, report - 1, 0);
-      ::syscall(SYS_close_range, std::max(top, report) + 1, ~0U, 0);
-    }
-    ::execve(program, argv.data(), envp.data());
-    error = errno;
+      if (signal != SIGKILL && signal != SIGSTOP) Call(SYS_rt_sigaction, signal, long(&byDefault), 0, sizeof(quint64));
+    const quint64 none = 0;
+    Call(SYS_rt_sigprocmask, SIG_SETMASK, long(&none), 0, sizeof none);
+    if (start.flags & kCloseOthers) Call(SYS_close_range, top + 1, long(~0U), 0);
+    Call(SYS_execve, long(start.program), long(start.argv), long(start.envp));
   }
-  (void)!::write(report, &error, sizeof error);
-  ::_exit(127);
+  start.error = errno;
+  if (start.error == 0) start.error = EBADF;
+  Call(SYS_exit, 127);
+  return 127;
 }
 
 // The spawner's loop: one request at a time, until this process goes.
@@ -211,28 +247,26 @@ bool ReceiveHeader(int fd, Header* header, int* fds) {
       envp.back() = nullptr;
       qint32 targets[kMaxDescriptors];
       std::memcpy(targets, bytes.data() + numbers, sizeof(qint32) * header.descriptors);
-      int report[2];
-      if (::pipe2(report, O_CLOEXEC) != 0) {
-        answer.error = errno;
+      ChildStart start{strings[0], argv.data(), envp.data(), folder, fds, targets, header.descriptors, header.flags, 0};
+      // No handler of the spawner's may run in the child; the child clears the mask once it has put every
+      // handler back to the default.
+      sigset_t all, before;
+      sigfillset(&all);
+      ::sigprocmask(SIG_SETMASK, &all, &before);
+      // The child's parent is this one's: the program's own child, which it waits for. This one goes on
+      // once the child's program runs, or once it has ended.
+      const int pid =
+          ::clone(RunChild, gChildStack + kChildStack, CLONE_VM | CLONE_VFORK | CLONE_PARENT | SIGCHLD, &start);
+      const int cloneError = errno;
+      ::sigprocmask(SIG_SETMASK, &before, nullptr);
+      if (pid < 0) {
+        answer.error = cloneError;
+      } else if (start.error != 0) {
+        // It ended without running its program: the program reaps it.
+        answer.pid = pid;
+        answer.error = start.error;
       } else {
-        // The child's parent is this one's: the program's own child, which it waits for.
-        const long pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, 0);
-        if (pid == 0)
-          RunChild(strings[0], argv, envp, folder, fds, targets, header.descriptors, header.flags, report[1]);
-        ::close(report[1]);
-        if (pid < 0) {
-          answer.error = errno;
-        } else {
-          int error = 0;
-          ssize_t n;
-          while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-          }
-          if (n == sizeof error)
-            answer.error = error;
-          else
-            answer.pid = pid_t(pid);
-        }
-        ::close(report[0]);
+        answer.pid = pid;
       }
     }
     for (const int d : fds)
@@ -338,8 +372,13 @@ pid_t Spawn(const QByteArray& program, const QList<QByteArray>& arguments, const
             const SpawnOptions& options, int* error) {
   Answer answer;
   if (SpawnThere(program, arguments, environment, options, &answer)) {
-    if (answer.pid == 0 && error) *error = answer.error;
-    return answer.pid;
+    if (answer.error == 0) return answer.pid;
+    // A child that could not run its program has ended already; it is this process's to reap.
+    if (answer.pid > 0)
+      while (::waitpid(answer.pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    if (error) *error = answer.error;
+    return 0;
   }
   return SpawnHere(program, arguments, environment, options, error);
 }

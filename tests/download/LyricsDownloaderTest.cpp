@@ -3,6 +3,9 @@
 // gives it, a stopped download that stays abandoned, and a proxy that is no proxy. Real curl against the
 // fixture server, which also serves as the proxy.
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "DownloaderTest.h"
@@ -130,6 +133,30 @@ TEST_F(LyricsDownloaderTest, AStoppedDownloadStaysAbandoned) {
     EXPECT_EQ(downloader_.Record()->LyricsText.contains(U("next words")), !wholeQueue);
     EXPECT_FALSE(downloader_.Record()->LyricsText.contains(U("slow words")));
   }
+}
+
+// A page curl fetches is asked for as the download starts, before its start is shown: curl runs already
+// while the receivers of Started draw it, and the page arrives after them, from the event loop.
+TEST_F(LyricsDownloaderTest, ThePagesFetchRunsAlreadyAsItsStartIsShownAndArrivesAfterIt) {
+  server_.Route("/a", HttpReply::Page("<html><body><div>words of a</div></body></html>"));
+  const auto curlRuns = [] {
+    for (const QFileInfo& entry : QDir(U("/proc")).entryInfoList(QDir::Dirs)) {
+      QFile stat(entry.filePath() + U("/stat"));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray line = stat.readAll();
+      const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+      if (line.contains("(curl)") && after.size() > 1 && after[1].toInt() == QCoreApplication::applicationPid())
+        return true;
+    }
+    return false;
+  };
+  bool runningAtStart = false;
+  QObject::connect(&downloader_, &LyricsDownloader::Started, [&] { runningAtStart = curlRuns(); });
+  downloader_.AddQueue(Page("/a"));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(runningAtStart);
+  EXPECT_EQ(reports_, (QStringList{Started("/a"), U("found")}));
+  EXPECT_TRUE(downloader_.Record()->LyricsText.contains(U("words of a")));
 }
 
 }  // namespace

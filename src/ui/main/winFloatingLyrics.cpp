@@ -1,8 +1,11 @@
 #include "ui/main/winFloatingLyrics.h"
 
+#include <utility>
+
 #include "controls/ControlLocks.h"
 #include "controls/LyricsField.h"
 #include "platform/DefaultFonts.h"
+#include "sites/Lyrics.h"
 #include "ui/main/winMain.h"
 
 QPointer<winFloatingLyrics> winFloatingLyrics::instance_;
@@ -62,8 +65,29 @@ void winFloatingLyrics::_CreateControls0() {
   locks->Add(view, QRect(QPoint(0, 0), kDesignSize), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 }
 
-LyricsField* winFloatingLyrics::MainLyricsView() const {
+LyricsField* winFloatingLyrics::View() const {
   return findChild<LyricsField*>(QStringLiteral("MainLyricsView"));
+}
+
+LyricsField* winFloatingLyrics::MainLyricsView() const {
+  CatchUp();
+  return View();
+}
+
+void winFloatingLyrics::CatchUp() const {
+  const std::shared_ptr<Lyrics> kept = std::move(behind_);
+  behind_.reset();
+  if (!kept) return;
+  // Rendered as they were when the main view showed them; the view still shares the main view's record.
+  LyricsField* view = View();
+  const std::shared_ptr<Lyrics> shared = std::exchange(view->LyricsData, kept);
+  view->ShowLyrics();
+  view->LyricsData = shared;
+}
+
+void winFloatingLyrics::showEvent(QShowEvent* event) {
+  CatchUp();
+  QWidget::showEvent(event);
 }
 
 void winFloatingLyrics::Event_Open() {
@@ -74,5 +98,14 @@ void winFloatingLyrics::Event_Open() {
 void winFloatingLyrics::ShowLyrics() {
   const winMain* main = winMain::existing();
   if (!main) return;
-  winMain::ShowRecordIn(MainLyricsView(), main->MainLyrics()->LyricsData);
+  const std::shared_ptr<Lyrics>& record = main->MainLyrics()->LyricsData;
+  if (isVisible()) {
+    behind_.reset();
+    winMain::ShowRecordIn(View(), record);
+    return;
+  }
+  // Hidden: the record is shared at once, its lyrics kept as they are now (the record is emptied in place
+  // as the next download starts); a record that is not ready leaves what was to be shown.
+  View()->LyricsData = record;
+  if (record->Ready) behind_ = std::make_shared<Lyrics>(*record);
 }

@@ -130,6 +130,30 @@ TEST_F(MainWindowTest, TheFloatingWindowFollowsTheLyrics) {
   EXPECT_TRUE(winFloatingLyrics::existing()->MainLyricsView()->GetText().startsWith(U("三つ目の歌")));
 }
 
+// While hidden, the floating window keeps the lyrics the main view showed and renders them only when it
+// shows (or its view is asked for): the lyrics shown last, as they were, though the record was emptied for
+// the next download meanwhile. Shown, it follows each record at once.
+TEST_F(MainWindowTest, TheHiddenFloatingWindowRendersTheLastLyricsWhenItShows) {
+  winMain* w = winMain::instance();
+  ShowRecord(w, U("夜明けの歌"), U("青空楽団"), U("朝の光"));
+  ShowRecord(w, U("次の歌"), U("青空楽団"), U("夕暮れ"));
+  winFloatingLyrics* floating = winFloatingLyrics::existing();
+  ASSERT_NE(floating, nullptr);
+  auto* view = floating->findChild<LyricsField*>(QStringLiteral("MainLyricsView"));
+  EXPECT_TRUE(view->toPlainText().isEmpty());  // nothing rendered while hidden
+  EXPECT_EQ(view->LyricsData, w->MainLyrics()->LyricsData);
+  const QString shown = w->MainLyrics()->GetText();
+  w->MainLyrics()->LyricsData->Reset();
+  floating->show();
+  EXPECT_EQ(view->GetText(), shown);
+  EXPECT_TRUE(view->GetText().startsWith(U("次の歌")));
+  EXPECT_EQ(view->LyricsData, w->MainLyrics()->LyricsData);  // still the main view's record
+
+  ShowRecord(w, U("三つ目の歌"), U("青空楽団"), U("夜"));
+  EXPECT_TRUE(view->GetText().startsWith(U("三つ目の歌")));
+  floating->close();
+}
+
 TEST_F(MainWindowTest, TheContextualMenuOffersTheFloatingWindow) {
   winMain* w = winMain::instance();
   QMenu menu;
