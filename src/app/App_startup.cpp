@@ -444,8 +444,12 @@ void WarmFirstUses() {
       // The pointer a wait for the player or a track's file shows (the write after a download).
       [] { platform::PrepareBusyPointer(); },
       // What the steps used and let go of (the off-screen image, the layouts' scratch, the font files'
-      // pages read) goes back to the system rather than stay with the program.
-      [] { ResidentMemory::Trim(); },
+      // pages read) goes back to the system rather than stay with the program, and with it the code
+      // that only the start ran.
+      [] {
+        ResidentMemory::HandBackStartUpCode();
+        ResidentMemory::Trim();
+      },
   });
 }
 

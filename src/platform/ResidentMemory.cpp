@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMutex>
 #include <cctype>
+#include <functional>
 #include <optional>
 
 namespace ResidentMemory {
@@ -51,23 +53,31 @@ void Drop(const ReadOnlyFile& file) {
   madvise(reinterpret_cast<void*>(file.start), file.end - file.start, MADV_DONTNEED);
 }
 
-// The occasional libraries' mappings that hold only pages as their files have them: code, and constants
-// that relocation did not touch (a mapping made read-only after relocation holds pages of the program's own,
-// "Anonymous" in smaps, which must stay).
-void DropOccasionalCode(const QList<QByteArray>& names) {
-  QFile smaps(QStringLiteral("/proc/self/smaps"));
-  if (!smaps.open(QIODevice::ReadOnly)) return;
+// Calls `take` with each line of the file (its end included), read a line at a time: a copy of the whole
+// of the smaps (hundreds of kilobytes, in thousands of pieces) would be what the heap has to give back.
+void EachLineOf(const QString& path, const std::function<void(const QByteArray& line)>& take) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  // A line holds a path of at most PATH_MAX bytes after the range, permissions, offset, device and inode.
+  char line[8192];
+  for (qint64 n; (n = file.readLine(line, sizeof line)) > 0;) take(QByteArray::fromRawData(line, n));
+}
+
+// The mappings of the files `chosen` picks that hold only pages as their files have them: code, and
+// constants that relocation did not touch (a mapping made read-only after relocation holds pages of the
+// program's own, "Anonymous" in smaps, which must stay).
+void DropCodeOf(const std::function<bool(const QByteArray& path)>& chosen) {
   std::optional<ReadOnlyFile> candidate;
-  for (const QByteArray& line : smaps.readAll().split('\n')) {
+  EachLineOf(QStringLiteral("/proc/self/smaps"), [&](const QByteArray& line) {
     if (line.startsWith("Anonymous:")) {
       if (candidate && line.mid(10).trimmed() == "0 kB") Drop(*candidate);
       candidate.reset();
     } else if (!line.isEmpty() && !std::isupper(static_cast<unsigned char>(line[0]))) {
       // A mapping's first line: its range begins with a hexadecimal digit in lower case.
       candidate = ReadOnlyFileOf(line);
-      if (candidate && !IsOccasional(candidate->path, names)) candidate.reset();
+      if (candidate && !chosen(candidate->path)) candidate.reset();
     }
-  }
+  });
 }
 }  // namespace
 
@@ -87,6 +97,12 @@ void HandBackCodeOf(std::initializer_list<const char*> libraries) {
     if (!gOccasional.contains(name)) gOccasional << QByteArray(name);
 }
 
+void HandBackStartUpCode() {
+  const QByteArray program = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+  if (program.isEmpty()) return;
+  DropCodeOf([&program](const QByteArray& path) { return path == program; });
+}
+
 void Trim() {
   TrimHeap();
   QList<QByteArray> occasional;
@@ -94,12 +110,12 @@ void Trim() {
     const QMutexLocker lock(&gOccasionalLock);
     occasional = gOccasional;
   }
-  if (!occasional.isEmpty()) DropOccasionalCode(occasional);
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  if (!maps.open(QIODevice::ReadOnly)) return;
+  if (!occasional.isEmpty())
+    DropCodeOf([&occasional](const QByteArray& path) { return IsOccasional(path, occasional); });
   // Only read-only mappings of font files, whose pages are never written and so always read again as they were.
-  for (const QByteArray& line : maps.readAll().split('\n'))
+  EachLineOf(QStringLiteral("/proc/self/maps"), [](const QByteArray& line) {
     if (const std::optional<ReadOnlyFile> file = ReadOnlyFileOf(line); file && IsFontFile(file->path)) Drop(*file);
+  });
 }
 
 }  // namespace ResidentMemory

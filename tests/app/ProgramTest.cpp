@@ -25,6 +25,7 @@
 #include "support/FakeMprisPlayer.h"
 #include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
+#include "support/MappedPages.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 #include "support/Wait.h"
@@ -334,6 +335,43 @@ TEST_F(ProgramTest, AWordOfAMillionLettersIsShownWhileTheProgramAnswersAndItsTex
       Send(QStringLiteral("GetLyricsText"), {QStringLiteral("boolean:false"), QStringLiteral("boolean:false"),
                                              QStringLiteral("boolean:false"), QStringLiteral("boolean:false")});
   EXPECT_TRUE(view.out.endsWith(QString::fromLatin1("\n" + word))) << view.out.right(40).toStdString();
+}
+
+// Once the start-up has ended, the program's own code that only the start ran goes back to the system,
+// and what a download runs comes again from the file.
+TEST_F(ProgramTest, TheCodeOnlyTheStartRanGoesBackAndADownloadRunsAfterIt) {
+  WriteUserPrefs([] {});
+  testsupport::HttpFixtureServer site;
+  site.Route("/song.html",
+             testsupport::HttpReply::Page(
+                 U(u8"<html><head><title>夜の歌</title></head><body>一行目の歌詞</body></html>").toUtf8()));
+  Start(program_);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Started(); }, kStartUpMs));
+  const QByteArray file = QFile::encodeName(QFileInfo(QStringLiteral(QV_PROGRAM_PATH)).canonicalFilePath());
+  const auto pages = [&] {
+    const auto mapped =
+        testsupport::MappedPagesOf([&file](const QByteArray& path) { return path == file; }, program_.processId());
+    return mapped.count("r-xp") ? mapped.at("r-xp") : testsupport::MappedPages{};
+  };
+  const auto code = [&] { return pages().residentKb; };
+  // The start ran code all over the file; the windows' idle work runs little of it.
+  constexpr qint64 kIdleCodePercent = 50;
+  const qint64 size = pages().sizeKb;
+  qint64 least = code();
+  ASSERT_GT(least, 0);
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        least = std::min(least, code());
+        return least * 100 < size * kIdleCodePercent;
+      },
+      30000))
+      << least << " kB of " << size;
+
+  ASSERT_EQ(Send(QStringLiteral("QueueDownload"), {QStringLiteral("string:") + site.Url(QStringLiteral("/song.html"))})
+                .exitCode,
+            0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ShownTitle() == U(u8"夜の歌"); }, 30000));
+  EXPECT_GT(code(), least);
 }
 
 TEST_F(ProgramTest, PlayersThatNeverAnswerHoldNothingUpAndThePlayingOneIsFound) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <map>
 
 #include "app/App.h"
 #include "platform/KeychainCredentialStore.h"
 #include "platform/ResidentMemory.h"
+#include "support/MappedPages.h"
 #include "support/PrivateBus.h"
 #include "support/QtGTest.h"
 
@@ -37,16 +37,9 @@ namespace {
 // The resident kB of the mappings of files whose names begin with `name`, by permissions ("r-xp").
 std::map<QByteArray, qint64> ResidentOf(const QByteArray& name) {
   std::map<QByteArray, qint64> kb;
-  QFile smaps(QStringLiteral("/proc/self/smaps"));
-  if (!smaps.open(QIODevice::ReadOnly)) return kb;
-  QByteArray perms;
-  for (const QByteArray& line : smaps.readAll().split('\n')) {
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    if (fields.size() >= 6 && fields[0].contains('-') && !fields[0].endsWith(':'))
-      perms = fields[5].mid(fields[5].lastIndexOf('/') + 1).startsWith(name) ? fields[1] : QByteArray();
-    else if (!perms.isEmpty() && fields.value(0) == "Rss:")
-      kb[perms] += fields.value(1).toLongLong();
-  }
+  for (const auto& [perms, pages] : testsupport::MappedPagesOf(
+           [&name](const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1).startsWith(name); }))
+    kb[perms] = pages.residentKb;
   return kb;
 }
 }  // namespace
