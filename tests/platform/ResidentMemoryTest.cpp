@@ -10,8 +10,7 @@
 namespace {
 // This program's own file's mappings.
 std::map<QByteArray, testsupport::MappedPages> OwnFilesPages() {
-  static const QByteArray self =
-      QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+  static const QByteArray self = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
   return testsupport::MappedPagesOf([](const QByteArray& path) { return path == self; });
 }
 }  // namespace

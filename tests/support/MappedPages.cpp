@@ -5,8 +5,7 @@
 
 namespace testsupport {
 
-std::map<QByteArray, MappedPages> MappedPagesOf(const std::function<bool(const QByteArray& path)>& chosen,
-                                                qint64 pid) {
+std::map<QByteArray, MappedPages> MappedPagesOf(const std::function<bool(const QByteArray& path)>& chosen, qint64 pid) {
   std::map<QByteArray, MappedPages> kb;
   QFile smaps(pid > 0 ? QStringLiteral("/proc/%1/smaps").arg(pid) : QStringLiteral("/proc/self/smaps"));
   if (!smaps.open(QIODevice::ReadOnly)) return kb;
