@@ -148,9 +148,9 @@ void LyricsDownloader::DownloadURL(const QString& url) {
   }
   // A page curl fetches at once is asked for before the window shows the download's start: curl starts
   // while the window draws, and what it brings comes from the event loop, after Started in any case.
-  const QString address = FetchedAddress(url);
-  const bool fetchedFirst = !page.Plan.HeadersFirst && !page.Plan.ByHelper && QVLyricsSocket::CurlTakes(address);
-  if (fetchedFirst) pageDownload_->GetWithCurl(address);
+  const bool fetchedFirst =
+      !page.Plan.HeadersFirst && !page.Plan.ByHelper && QVLyricsSocket::CurlTakes(FetchedAddress(url));
+  if (fetchedFirst) FetchPage(url, page.SiteId, page.Plan);
   Q_EMIT Started(url, record_);
   if (fetchedFirst) return;
 
