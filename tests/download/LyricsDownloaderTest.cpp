@@ -3,13 +3,12 @@
 // gives it, a stopped download that stays abandoned, and a proxy that is no proxy. Real curl against the
 // fixture server, which also serves as the proxy.
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTest>
+#include <algorithm>
 
 #include "DownloaderTest.h"
 #include "support/BoxPicture.h"
+#include "support/ChildProcesses.h"
 #include "support/MisbehavingProxy.h"
 #include "util/TextCodec.h"
 
@@ -140,15 +139,8 @@ TEST_F(LyricsDownloaderTest, AStoppedDownloadStaysAbandoned) {
 TEST_F(LyricsDownloaderTest, ThePagesFetchRunsAlreadyAsItsStartIsShownAndArrivesAfterIt) {
   server_.Route("/a", HttpReply::Page("<html><body><div>words of a</div></body></html>"));
   const auto curlRuns = [] {
-    for (const QFileInfo& entry : QDir(U("/proc")).entryInfoList(QDir::Dirs)) {
-      QFile stat(entry.filePath() + U("/stat"));
-      if (!stat.open(QIODevice::ReadOnly)) continue;
-      const QByteArray line = stat.readAll();
-      const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
-      if (line.contains("(curl)") && after.size() > 1 && after[1].toInt() == QCoreApplication::applicationPid())
-        return true;
-    }
-    return false;
+    const QList<testsupport::ChildProcess> children = testsupport::ChildrenOf();
+    return std::any_of(children.begin(), children.end(), [](const auto& child) { return child.name == "curl"; });
   };
   bool runningAtStart = false;
   QObject::connect(&downloader_, &LyricsDownloader::Started, [&] { runningAtStart = curlRuns(); });

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "net/HTTPSecureSocket.h"
 #include "net/NetworkPolicy.h"
@@ -19,6 +18,7 @@
 #include "net/QVPython.h"
 #include "platform/CredentialStore.h"
 #include "prefs/modPrefs.h"
+#include "support/ChildProcesses.h"
 #include "support/DialogScript.h"
 #include "support/Fixtures.h"
 #include "support/HttpFixtureServer.h"
@@ -35,17 +35,8 @@ namespace {
 
 // Children of this process that ended and were never waited for.
 qsizetype DefunctChildren() {
-  qsizetype count = 0;
-  const QString self = QString::number(getpid());
-  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-    QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QByteArray line = stat.readAll();
-    // "pid (name) state ppid ...": the name may hold blanks and parentheses, the rest does not.
-    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (rest.size() > 1 && rest[0] == "Z" && QString::fromLatin1(rest[1]) == self) ++count;
-  }
-  return count;
+  const QList<testsupport::ChildProcess> children = testsupport::ChildrenOf();
+  return std::count_if(children.begin(), children.end(), [](const auto& child) { return child.state == 'Z'; });
 }
 
 class HostileServerTest : public ::testing::Test {

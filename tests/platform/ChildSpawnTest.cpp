@@ -1,16 +1,14 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QFile>
-#include <QList>
 #include <cerrno>
 #include <cstdio>
 
 #include "platform/ChildSpawn.h"
+#include "support/ChildProcesses.h"
 
 // The spawner is made once, first thing, in a process of its own: each test runs in a new copy of the
 // test program (a death test), whose exit code says whether every check held; a failed check names itself
@@ -22,30 +20,6 @@ namespace {
   std::fprintf(stderr, "failed: %s\n", what);
   std::fflush(stderr);
   ::_exit(1);
-}
-
-// This process's children as (process id, state, command name), from /proc.
-struct Child {
-  pid_t pid;
-  char state;
-  QByteArray name;
-};
-QList<Child> Children() {
-  QList<Child> children;
-  DIR* proc = ::opendir("/proc");
-  while (dirent* entry = ::readdir(proc)) {
-    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(entry->d_name) + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0) continue;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 2 || fields[1].toInt() != ::getpid()) continue;
-    children.append(
-        {pid_t(atoi(entry->d_name)), fields[0].at(0), line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1)});
-  }
-  ::closedir(proc);
-  return children;
 }
 
 QByteArray ReadAll(int fd) {
@@ -60,7 +34,7 @@ QByteArray ReadAll(int fd) {
 [[noreturn]] void SpawnersChild() {
   platform::StartSpawner();
   bool spawner = false;
-  for (const Child& c : Children()) spawner |= c.name == "quavero-spawn";
+  for (const testsupport::ChildProcess& c : testsupport::ChildrenOf()) spawner |= c.name == "quavero-spawn";
   if (!spawner) Fail("the spawner runs");
   // A file left open without close-on-exec: a child made here would hold it.
   const int held = ::open("/dev/null", O_RDONLY);
@@ -100,7 +74,7 @@ QByteArray ReadAll(int fd) {
   int error = 0;
   if (platform::Spawn("/nonexistent/program", {"program"}, {}, {}, &error) != 0) Fail("nothing starts");
   if (error != ENOENT) Fail("the reason");
-  for (const Child& c : Children())
+  for (const testsupport::ChildProcess& c : testsupport::ChildrenOf())
     if (c.state == 'Z') Fail("no child is left to be reaped");
   // The spawner goes on serving.
   const pid_t pid = platform::Spawn("/bin/true", {"true"}, {}, {}, &error);
