@@ -14,6 +14,7 @@
 #include <QSet>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -21,6 +22,7 @@
 #include "trackfile/TrackFile.h"
 #include "trackfile/journal/FileBytes.h"
 #include "trackfile/journal/JournalText.h"
+#include "trackfile/journal/SpareThreads.h"
 
 namespace trackfile::CopyJournal {
 
@@ -295,51 +297,103 @@ void Forget(const QString& entry) {
   if (!entry.isEmpty()) ::unlink(QFile::encodeName(entry).constData());
 }
 
+struct Recording {
+  std::mutex mutex;
+  std::condition_variable written;
+  bool done = false;
+  int error = 0;
+  QString entry;
+};
+
 namespace {
 
 bool NumbersOfTheirOwn(int fd);
 
-// The copy made without a name (O_TMPFILE), its identity recorded, then named: 1 when it is, with `copy` and
-// its entry; -1 when its record failed (`error`), or its name is taken (EEXIST: another name is tried); 0
-// when it is not made so, nothing left: a disk that makes no file without a name, or whose numbers of files
-// are not their own for good (FUSE, a share), where the name recorded before the file is made tells it.
-int MadeUnnamed(int folder, Copy* copy, int* error, bool* unrecorded) {
+// The entry `name` held for this thread's work before it is written elsewhere: a settling of this run's
+// entries must never find it unheld while the work that records it runs.
+void HoldForThisThread(const QString& name) {
+  if (!tHolds) return;
+  const std::lock_guard<std::mutex> lock(gMutex);
+  gHeld.insert(name);
+  tHeld.append(name);
+}
+
+// The entry written whole and synced beside the caller's work, on a spare thread; here where there is none,
+// or where the work runs in a process of its own, which may start no thread.
+std::shared_ptr<Recording> WriteEntryBeside(const QString& name, const QByteArray& text) {
+  auto recording = std::make_shared<Recording>();
+  HoldForThisThread(name);
+  auto write = [recording, name, text, moves = FileBytes::MovesToldTo()] {
+    // Its syncs count as the write's moves, as they would on the write's own thread.
+    std::atomic<qint64>* const before = FileBytes::MovesToldTo();
+    FileBytes::TellMovesTo(moves);
+    QString entry;
+    const int error = WriteEntry(name, text, &entry);
+    FileBytes::TellMovesTo(before);
+    {
+      const std::lock_guard<std::mutex> lock(recording->mutex);
+      recording->error = error;
+      recording->entry = entry;
+      recording->done = true;
+    }
+    recording->written.notify_all();
+  };
+  if (FileBytes::Apart() || !SpareThreads::Run(write)) write();
+  return recording;
+}
+
+// Waits for the record of a copy made without a name; its errno. Its entry, when written, is the copy's.
+int AwaitRecord(Copy* copy) {
+  if (!copy->recording) return 0;
+  Recording& recording = *copy->recording;
+  int error = 0;
+  {
+    std::unique_lock<std::mutex> lock(recording.mutex);
+    recording.written.wait(lock, [&] { return recording.done; });
+    copy->entry = recording.entry;
+    error = recording.error;
+  }
+  copy->recording.reset();
+  return error;
+}
+
+// The copy made without a name (O_TMPFILE), its record (name and identity, in one entry) under way: true
+// when it is; false when it is not made so, nothing left: a disk that makes no file without a name, or
+// whose numbers of files are not their own for good (FUSE, a share), where the name recorded before the
+// file is made tells it.
+bool MadeUnnamed(int folder, Copy* copy) {
   const int fd = ::openat(folder, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
+  if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || NumbersOfTheirOwn(fd)) {
     ::close(fd);
-    return 0;
-  }
-  if (const int why =
-          WriteEntry(NextEntryName(kCopySuffix),
-                     "copy " + Hex(copy->path) + '\n' + MadeLines(copy->path, st.st_dev, st.st_ino), &copy->entry)) {
-    ::close(fd);
-    *error = why;
-    if (unrecorded) *unrecorded = true;
-    *copy = {};
-    return -1;
-  }
-  // Named through its descriptor's path: linkat with AT_EMPTY_PATH is for the administrator alone.
-  if (::linkat(AT_FDCWD, QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), folder,
-               QFile::encodeName(copy->name).constData(), AT_SYMLINK_FOLLOW) != 0) {
-    const int why = errno;
-    ::close(fd);
-    // Its entry names no file of this run's: the name is someone else's, or the file could not take it.
-    Forget(copy->entry);
-    copy->entry.clear();
-    if (why != EEXIST) return 0;
-    *error = why;
-    return -1;
+    return false;
   }
   copy->fd = fd;
-  *error = 0;
-  return 1;
+  copy->unnamed = true;
+  copy->recording = WriteEntryBeside(NextEntryName(kCopySuffix),
+                                     "copy " + Hex(copy->path) + '\n' + MadeLines(copy->path, st.st_dev, st.st_ino));
+  return true;
+}
+
+// The extension a copy's name ends with (with its dot), after ".quavero-" and its six letters or digits.
+QString SuffixOf(const QString& copyName) {
+  return copyName.mid(QStringLiteral(".quavero-").size() + 6);
 }
 
 }  // namespace
 
 Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
+  Copy copy = StartCopy(folder, suffix, error, unrecorded);
+  if (*error) return copy;
+  if (const int why = NameCopy(folder, &copy, unrecorded)) {
+    RemoveCopy(folder, &copy);
+    *error = why;
+  }
+  return copy;
+}
+
+Copy StartCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
   Copy copy;
   if (unrecorded) *unrecorded = false;
   const QString path = PathOf(folder);
@@ -359,10 +413,9 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
     copy.path = QDir(path).filePath(copy.name);
     // Where the disk makes a file without a name, the entry is written once, whole with the file's identity,
     // before the file takes its name: a run killed before that leaves a file that goes by itself.
-    if (const int made = MadeUnnamed(folder, &copy, error, unrecorded)) {
-      if (made > 0) return copy;
-      if (*error == EEXIST) continue;
-      return Copy();
+    if (MadeUnnamed(folder, &copy)) {
+      *error = 0;
+      return copy;
     }
     // The name is recorded before the file is made, and its identity, in the same entry, once it
     // exists and before any data goes in: a run killed in between leaves at most an empty file that
@@ -398,6 +451,41 @@ Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded) {
   return Copy();
 }
 
+int NameCopy(int folder, Copy* copy, bool* unrecorded) {
+  if (unrecorded) *unrecorded = false;
+  if (!copy->unnamed) return 0;
+  const auto recordFailed = [&](int why) {
+    if (unrecorded) *unrecorded = true;
+    return why;
+  };
+  if (const int why = AwaitRecord(copy)) return recordFailed(why);
+  struct stat st {};
+  if (::fstat(copy->fd, &st) != 0) return errno;
+  const QString folderPath = QFileInfo(copy->path).path();
+  // Named through its descriptor's path: linkat with AT_EMPTY_PATH is for the administrator alone.
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(copy->fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::linkat(AT_FDCWD, self.constData(), folder, QFile::encodeName(copy->name).constData(), AT_SYMLINK_FOLLOW) ==
+        0) {
+      copy->unnamed = false;
+      return 0;
+    }
+    const int why = errno;
+    // Its entry names no file of this run's: the name is someone else's, or the file could not take it.
+    Forget(copy->entry);
+    copy->entry.clear();
+    if (why != EEXIST) return why;
+    // Another name, recorded with the file's identity before the file takes it.
+    copy->name = NewCopyName(SuffixOf(copy->name));
+    copy->path = QDir(folderPath).filePath(copy->name);
+    if (const int error =
+            WriteEntry(NextEntryName(kCopySuffix),
+                       "copy " + Hex(copy->path) + '\n' + MadeLines(copy->path, st.st_dev, st.st_ino), &copy->entry))
+      return recordFailed(error);
+  }
+  return EEXIST;
+}
+
 bool NamesDurable(int folder, int file) {
   int error = FileBytes::Sync(folder);
   if (error == EBADF) {
@@ -414,8 +502,12 @@ bool NamesDurable(int folder, int file) {
 void RemoveCopy(int folder, Copy* copy) {
   // The record goes only once the copy's removal is on the disk: a power cut must not bring back a copy
   // that nothing records. The copy may be closed by then (a share's at once), so the folder is synced
-  // without it.
-  if (copy->name.isEmpty()) {
+  // without it. A copy without a name goes as it closes; its record, once written, after it.
+  if (copy->unnamed) {
+    AwaitRecord(copy);
+    if (copy->fd >= 0) FileBytes::CloseLater(copy->fd);
+    Forget(copy->entry);
+  } else if (copy->name.isEmpty()) {
     if (copy->fd >= 0) ::close(copy->fd);
     Forget(copy->entry);
   } else if (const int error = FileBytes::RemoveOpenFile(folder, QFile::encodeName(copy->name), copy->fd);

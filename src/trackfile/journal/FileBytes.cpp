@@ -42,6 +42,8 @@ thread_local bool tKeepCloses = false;
 thread_local std::vector<int> tKept;
 // In a sync's own process (SyncApart): where each piece it moves is told, a byte each.
 thread_local int tBeats = -1;
+// Set while this thread's work runs in a process of its own (RunApart), which shares these thread-locals.
+thread_local bool tApart = false;
 
 // Clones go a window at a time, so that a quit stops them between windows as it stops a copy.
 constexpr qint64 kWindow = 16 << 20;
@@ -829,6 +831,10 @@ void TellMovesTo(std::atomic<qint64>* lastMoved) {
   tLastMoved = lastMoved;
 }
 
+std::atomic<qint64>* MovesToldTo() {
+  return tLastMoved;
+}
+
 const std::atomic<bool>* StopCopiesWhen(const std::atomic<bool>* stop) {
   return std::exchange(tStop, stop);
 }
@@ -838,7 +844,14 @@ void RunApart(const std::function<void()>& work) {
   // touches nothing until it has ended.
   if (!StackHoldsApart()) return work();
   alignas(64) char stack[kApartStack];
-  if (!WaitApart(work, stack)) work();
+  tApart = true;
+  const bool apart = WaitApart(work, stack);
+  tApart = false;
+  if (!apart) work();
+}
+
+bool Apart() {
+  return tApart;
 }
 
 int Sync(int fd) {

@@ -77,6 +77,8 @@ qint64 NowMs();
 // Each piece this thread moves from now on also puts the time (NowMs) into `lastMoved`; nullptr: nowhere.
 // The file work tells so whether the work of its file system still moves.
 void TellMovesTo(std::atomic<qint64>* lastMoved);
+// Where this thread's moves go now (TellMovesTo).
+std::atomic<qint64>* MovesToldTo();
 // Copies on this thread end with ECANCELED once `stop` is set, as with Progress::stop; nullptr: none.
 // Answers what was set before. A quit so stops the making of a new version, which is then removed.
 const std::atomic<bool>* StopCopiesWhen(const std::atomic<bool>* stop);
@@ -91,6 +93,8 @@ int Sync(int fd);
 // runs with this thread's own thread-locals, and with every signal held. Here where no such process can
 // be made.
 void RunApart(const std::function<void()>& work);
+// Whether this thread's work runs in such a process now: it may start no thread there.
+bool Apart();
 // Flushes the whole file system that holds the file (syncfs).
 int SyncFileSystem(int fd);
 

@@ -122,8 +122,8 @@ bool LikelyInPlace(const OpenTrack& track) {
   return track.Stat().st_nlink != 1 || !FolderWritable(track);
 }
 
-// Steps 2 to 5 of a write (ReplaceTrack.h): StagingFolder, CopyJournal::MakeCopy (the entry, the empty copy,
-// its identity), `fill` (step 3), then Rename or InPlace, and CopyJournal::RemoveCopy.
+// Steps 2 to 5 of a write (ReplaceTrack.h): StagingFolder, CopyJournal::StartCopy (the entry, the empty copy,
+// its identity), `fill` (step 3), CopyJournal::NameCopy, then Rename or InPlace, and CopyJournal::RemoveCopy.
 WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, const SameEnd* sameEnd) {
   // A quit stops the making of the new version at its next piece, and the copy goes with its record: it
   // is this write's own and nothing else. A track that changes in place is finished or undone instead.
@@ -135,17 +135,22 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, con
   const std::atomic<bool>* stop = FileBytes::StopCopiesWhen(&InPlaceWrite::Stopping());
   int error = 0;
   bool unrecorded = false;
+  // A copy made without a name is filled while its record is being written, and named after.
   CopyJournal::Copy copy =
-      CopyJournal::MakeCopy(stage, suffix.isEmpty() ? QString() : u'.' + suffix, &error, &unrecorded);
+      CopyJournal::StartCopy(stage, suffix.isEmpty() ? QString() : u'.' + suffix, &error, &unrecorded);
+  const auto notMade = [&](int why) {
+    return unrecorded ? WriteResult{WriteFailure::Journal, why, QStringLiteral("the new version could not be recorded")}
+                      : FailedWith(why, QStringLiteral("the new version could not be made"));
+  };
   WriteResult result;
   if (error) {
-    result = unrecorded
-                 ? WriteResult{WriteFailure::Journal, error, QStringLiteral("the new version could not be recorded")}
-                 : FailedWith(error, QStringLiteral("the new version could not be made"));
+    result = notMade(error);
   } else {
     result = fill(copy.fd, copy.path);
     if (result.Written()) {
-      if (const QString moved = track.Moved(); !moved.isEmpty())
+      if (const int why = CopyJournal::NameCopy(stage, &copy, &unrecorded))
+        result = notMade(why);
+      else if (const QString moved = track.Moved(); !moved.isEmpty())
         result = Changed(moved);
       else if (!(beside && Rename(track, stage, &copy, &result)))
         result = InPlace(track, stage, &copy, sameEnd ? *sameEnd : SameEnd());

@@ -16,12 +16,14 @@
 //     name, the copy is made, and the same entry takes its identity. Where the disk makes a file without a
 //     name (O_TMPFILE), the copy is made so first and recorded once, name and identity, before it takes its
 //     name. Cut here: at most an empty copy that its entry names, which the next start removes, or a file
-//     without a name, which the disk frees by itself.
+//     without a name, which the disk frees by itself. A copy without a name is filled (step 3) while its
+//     entry is written and synced, and takes its name only once both are done (CopyJournal::NameCopy).
 //  3. The complete new version is written into the copy (beside the track, or in the journal's folder),
 //     its lyrics read back, its audio compared byte for byte with the track's (where the copy shares its
 //     blocks with the track on the disk, a clone, those blocks are the track's bytes and are not read), and
 //     every other tag field by field. Cut here: a recorded copy; the next start removes it, and only that
-//     very file. A quit stops it at its next piece and removes it with its record.
+//     very file. Or a copy without a name, gone with the run, and at most an entry naming nothing there,
+//     which the next start drops. A quit stops it at its next piece and removes it with its record.
 //  4a. Where the copy can be given all that the track carries (one link, owner, group, mode, extended
 //     attributes, ACL), it is then synced and renamed over the track. The rename is atomic: the old file
 //     or the new one.
@@ -46,7 +48,7 @@
 // (WriteTrack, RunWork).
 //
 //  1   OpenTrack::Open
-//  2   CopyJournal::MakeCopy
+//  2   CopyJournal::StartCopy, CopyJournal::NameCopy
 //  3   FillAndCheck (tags/TagLibLyricsStore.cpp)
 //  4a  Rename (ReplaceTrack.cpp)
 //  4b  InPlaceWrite::Write

@@ -1,5 +1,7 @@
 #include "trackfile/journal/SpareThreads.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,17 +24,38 @@ struct Spares {
   int idle = 0;
 };
 
+Spares* gSpares = nullptr;
+
+// A child made by fork has none of its parent's threads: none is idle there, and no work waits for one.
+void BeforeFork() {
+  gSpares->mutex.lock();
+}
+void AfterForkInParent() {
+  gSpares->mutex.unlock();
+}
+// The parent's are left as they are, with the waits of threads the child does not have.
+void AfterForkInChild() {
+  gSpares->mutex.unlock();
+  gSpares = new Spares;
+}
+
 // Never destroyed: a thread may end as the process does.
 Spares& TheSpares() {
-  static auto* spares = new Spares;
-  return *spares;
+  static const bool made = [] {
+    gSpares = new Spares;
+    ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+    return true;
+  }();
+  (void)made;
+  return *gSpares;
 }
 
 void Serve(std::function<void()> work) {
-  Spares& spares = TheSpares();
   for (;;) {
     work();
     work = nullptr;
+    // Taken anew each time: a work that forked goes on in the child with the child's.
+    Spares& spares = TheSpares();
     std::unique_lock<std::mutex> lock(spares.mutex);
     ++spares.idle;
     const bool more = spares.came.wait_for(lock, kKept, [&] { return !spares.waiting.empty(); });

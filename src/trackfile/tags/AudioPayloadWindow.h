@@ -77,7 +77,8 @@ class Window {
     // Reads ahead a whole window where the reads go on through the file, a little where they jumped.
     const bool onward = filled_ > 0 && offset >= start_ && offset <= start_ + filled_;
     const qint64 want = std::min(onward ? kWindow : std::max(length, kFreshRead), size_ - offset);
-    buffer_.resize(size_t(std::min(kWindow, size_)));
+    // Grown only to what is read: each new page of it costs a fault, and most comparisons read a little.
+    if (qint64(buffer_.size()) < want) buffer_.resize(size_t(want));
     start_ = offset;
     filled_ = 0;
     if (const int error = Read(reinterpret_cast<char*>(buffer_.data()), want, offset, "")) {

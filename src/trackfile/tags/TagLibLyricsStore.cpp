@@ -739,9 +739,21 @@ WriteResult TagLibLyricsStore::Write(const QString& url, const QString& lyrics, 
   }
 
   SameEnd sameEnd;
+  struct stat checked {};  // the new version whose lyrics, audio and tags were read back
+  bool known = false;
   WriteResult result = ReplaceTrack(
-      track, [&](int copy, const QString&) { return FillAndCheck(track, plan, copy, &sameEnd); }, &sameEnd);
+      track,
+      [&](int copy, const QString&) {
+        WriteResult filled = FillAndCheck(track, plan, copy, &sameEnd);
+        known = filled.Written() && ::fstat(copy, &checked) == 0;
+        return filled;
+      },
+      &sameEnd);
   if (!result.Written()) return result;
+  // Renamed into the track's place, the new version is the very file read back: where the track's path
+  // leads to it, its lyrics are there. A track changed in place is read back from its path.
+  struct stat leads {};
+  if (known && ::stat(QFile::encodeName(*local).constData(), &leads) == 0 && SameFile(leads, checked)) return result;
   const TrackFileLyrics after = Read(url);
   if (after.canCarry && after.lyrics == lyrics) return result;
   // The write went to its end through the open folder; where the path no longer leads to the file written

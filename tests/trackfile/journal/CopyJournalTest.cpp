@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -20,6 +21,7 @@
 #include "support/QtGTest.h"
 #include "trackfile/TrackFile.h"
 #include "trackfile/journal/CopyJournal.h"
+#include "trackfile/journal/FileBytes.h"
 #include "trackfile/journal/ReplaceTrack.h"
 
 namespace {
@@ -80,25 +82,33 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
   trackfile::OpenTrack open;
   ASSERT_EQ(open.Open(track), 0);
   QString recorded;
-  // Where the disk makes a file without a name, the entry is written once, whole: the copy takes its name
-  // after its identity is recorded. Elsewhere its name first, then its identity.
+  // Where the disk makes a file without a name, the entry is written once, whole, while the copy is filled
+  // without its name. Elsewhere its name first, then its identity, and the copy is made with its name.
   const int unnamed = ::open(QFile::encodeName(music).constData(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
   const int writes = unnamed >= 0 ? 1 : 2;
   if (unnamed >= 0) ::close(unnamed);
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(Journal()).constData(), IN_MOVED_TO), 0);
+  // The names the journal's folder and the music's take, in the order they take them.
+  const auto named = [](int watch) {
+    QStringList names;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+      for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+        names << QFile::decodeName(reinterpret_cast<inotify_event*>(at)->name);
+    return names;
+  };
   const trackfile::WriteResult failed = trackfile::ReplaceTrack(open, [&](int copy, const QString& path) {
     struct stat st {};
     EXPECT_EQ(::fstat(copy, &st), 0);
     EXPECT_EQ(st.st_size, 0);  // nothing in it yet
+    EXPECT_EQ(st.st_nlink, unnamed >= 0 ? 0u : 1u);
+    // The entry being written meanwhile is on the disk within moments.
+    for (int waited = 0; Entries().filter(QStringLiteral(".copy")).isEmpty() && waited < 10000; waited += 5)
+      ::usleep(5000);
     EXPECT_EQ(Entries().size(), 1);
-    int entryWrites = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
-      for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
-        if (QByteArray(reinterpret_cast<inotify_event*>(at)->name).endsWith(".copy")) ++entryWrites;
-    EXPECT_EQ(entryWrites, writes);
+    EXPECT_EQ(named(watch).filter(QStringLiteral(".copy")).size(), writes);
     if (!Entries().isEmpty()) recorded = EntryText(Entries().at(0));
     // ... and where the disk that holds it is mounted.
     EXPECT_EQ(recorded, QStringLiteral("copy %1\nmade %2 %3\non %4\n")
@@ -106,12 +116,30 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
                             .arg(st.st_dev)
                             .arg(st.st_ino)
                             .arg(QString::fromLatin1(QFile::encodeName(QStorageInfo(music).rootPath()).toHex())));
-    EXPECT_TRUE(Copies(music).contains(QFileInfo(path).fileName()));
+    EXPECT_EQ(Copies(music).contains(QFileInfo(path).fileName()), unnamed < 0);
     return trackfile::FailedWith(ENOSPC, QStringLiteral("filling"));
   });
-  ::close(watch);
   EXPECT_EQ(failed.failure, trackfile::WriteFailure::DiskFull);
   EXPECT_FALSE(recorded.isEmpty());
+  EXPECT_TRUE(Entries().isEmpty());
+  EXPECT_TRUE(Copies(music).isEmpty());
+  EXPECT_TRUE(ReadFile(track) == song);
+
+  // A copy filled whole takes its name only after its entry has taken its own.
+  named(watch);
+  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(music).constData(), IN_CREATE), 0);
+  QString made;
+  const trackfile::WriteResult replaced = trackfile::ReplaceTrack(open, [&](int copy, const QString& path) {
+    made = QFileInfo(path).fileName();
+    const int error = trackfile::FileBytes::WriteAt(copy, song.constData(), song.size(), 0);
+    return error ? trackfile::FailedWith(error, QStringLiteral("filling")) : trackfile::WriteResult();
+  });
+  ASSERT_TRUE(replaced.Written()) << replaced.reason.toStdString();
+  const QStringList order = named(watch);
+  ::close(watch);
+  const qsizetype entryAt = order.indexOf(QRegularExpression(QStringLiteral(".*\\.copy")));
+  EXPECT_GE(entryAt, 0) << order.join(u' ').toStdString();
+  EXPECT_GT(order.indexOf(made), entryAt) << order.join(u' ').toStdString();
   EXPECT_TRUE(Entries().isEmpty());
   EXPECT_TRUE(Copies(music).isEmpty());
   EXPECT_TRUE(ReadFile(track) == song);
