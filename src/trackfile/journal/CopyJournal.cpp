@@ -301,7 +301,9 @@ struct Recording {
   std::mutex mutex;
   std::condition_variable written;
   bool done = false;
-  int error = 0;
+  int error = 0;      // the entry's
+  int nameError = 0;  // the name's, once the entry was written
+  bool named = false;
   QString entry;
 };
 
@@ -318,32 +320,59 @@ void HoldForThisThread(const QString& name) {
   tHeld.append(name);
 }
 
-// The entry written whole and synced beside the caller's work, on a spare thread; here where there is none,
-// or where the work runs in a process of its own, which may start no thread.
-std::shared_ptr<Recording> WriteEntryBeside(const QString& name, const QByteArray& text) {
+// The copy's entry written whole and synced, then the copy named, beside the caller's work on a spare
+// thread: the caller fills the copy meanwhile. Here where there is no thread, or where the work runs in a
+// process of its own, which may start no thread. The work keeps descriptors of its own of the folder and
+// the copy, so that nothing the caller closes meanwhile can be named in their place.
+std::shared_ptr<Recording> RecordAndName(int folder, const Copy& copy, const QString& name, const QByteArray& text) {
   auto recording = std::make_shared<Recording>();
   HoldForThisThread(name);
-  auto write = [recording, name, text, moves = FileBytes::MovesToldTo()] {
+  const int folderFd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  const int copyFd = folderFd >= 0 ? ::fcntl(copy.fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (copyFd < 0) {
+    recording->error = errno;
+    if (folderFd >= 0) ::close(folderFd);
+    recording->done = true;
+    return recording;
+  }
+  auto work = [recording, name, text, folderFd, copyFd, copyName = QFile::encodeName(copy.name),
+               moves = FileBytes::MovesToldTo()] {
     // Its syncs count as the write's moves, as they would on the write's own thread.
     std::atomic<qint64>* const before = FileBytes::MovesToldTo();
     FileBytes::TellMovesTo(moves);
     QString entry;
     const int error = WriteEntry(name, text, &entry);
+    int nameError = 0;
+    if (!error) {
+      // Named through its descriptor's path: linkat with AT_EMPTY_PATH is for the administrator alone.
+      const QByteArray self = "/proc/self/fd/" + QByteArray::number(copyFd);
+      if (::linkat(AT_FDCWD, self.constData(), folderFd, copyName.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        nameError = errno;
+        // Its entry names no file of this run's: the name is someone else's, or the file could not take it.
+        Forget(entry);
+        entry.clear();
+      }
+    }
     FileBytes::TellMovesTo(before);
+    ::close(copyFd);
+    ::close(folderFd);
     {
       const std::lock_guard<std::mutex> lock(recording->mutex);
       recording->error = error;
+      recording->nameError = nameError;
+      recording->named = !error && !nameError;
       recording->entry = entry;
       recording->done = true;
     }
     recording->written.notify_all();
   };
-  if (FileBytes::Apart() || !SpareThreads::Run(write)) write();
+  if (FileBytes::Apart() || !SpareThreads::Run(work)) work();
   return recording;
 }
 
-// Waits for the record of a copy made without a name; its errno. Its entry, when written, is the copy's.
-int AwaitRecord(Copy* copy) {
+// Waits for the record and the name of a copy made without a name; the entry's errno. Its entry, when
+// written, is the copy's; `unnamed` is cleared once it took its name, else `nameError` says why not.
+int AwaitRecord(Copy* copy, int* nameError = nullptr) {
   if (!copy->recording) return 0;
   Recording& recording = *copy->recording;
   int error = 0;
@@ -351,7 +380,9 @@ int AwaitRecord(Copy* copy) {
     std::unique_lock<std::mutex> lock(recording.mutex);
     recording.written.wait(lock, [&] { return recording.done; });
     copy->entry = recording.entry;
+    if (recording.named) copy->unnamed = false;
     error = recording.error;
+    if (nameError) *nameError = recording.nameError;
   }
   copy->recording.reset();
   return error;
@@ -371,8 +402,8 @@ bool MadeUnnamed(int folder, Copy* copy) {
   }
   copy->fd = fd;
   copy->unnamed = true;
-  copy->recording = WriteEntryBeside(NextEntryName(kCopySuffix),
-                                     "copy " + Hex(copy->path) + '\n' + MadeLines(copy->path, st.st_dev, st.st_ino));
+  copy->recording = RecordAndName(folder, *copy, NextEntryName(kCopySuffix),
+                                  "copy " + Hex(copy->path) + '\n' + MadeLines(copy->path, st.st_dev, st.st_ino));
   return true;
 }
 
@@ -458,30 +489,31 @@ int NameCopy(int folder, Copy* copy, bool* unrecorded) {
     if (unrecorded) *unrecorded = true;
     return why;
   };
-  if (const int why = AwaitRecord(copy)) return recordFailed(why);
+  int nameError = 0;
+  if (const int why = AwaitRecord(copy, &nameError)) return recordFailed(why);
+  if (!copy->unnamed) return 0;
+  if (nameError != EEXIST) return nameError ? nameError : EINVAL;
   struct stat st {};
   if (::fstat(copy->fd, &st) != 0) return errno;
   const QString folderPath = QFileInfo(copy->path).path();
-  // Named through its descriptor's path: linkat with AT_EMPTY_PATH is for the administrator alone.
   const QByteArray self = "/proc/self/fd/" + QByteArray::number(copy->fd);
+  // The name was someone else's: another, recorded with the file's identity before the file takes it.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (::linkat(AT_FDCWD, self.constData(), folder, QFile::encodeName(copy->name).constData(), AT_SYMLINK_FOLLOW) ==
-        0) {
-      copy->unnamed = false;
-      return 0;
-    }
-    const int why = errno;
-    // Its entry names no file of this run's: the name is someone else's, or the file could not take it.
-    Forget(copy->entry);
-    copy->entry.clear();
-    if (why != EEXIST) return why;
-    // Another name, recorded with the file's identity before the file takes it.
     copy->name = NewCopyName(SuffixOf(copy->name));
     copy->path = QDir(folderPath).filePath(copy->name);
     if (const int error =
             WriteEntry(NextEntryName(kCopySuffix),
                        "copy " + Hex(copy->path) + '\n' + MadeLines(copy->path, st.st_dev, st.st_ino), &copy->entry))
       return recordFailed(error);
+    if (::linkat(AT_FDCWD, self.constData(), folder, QFile::encodeName(copy->name).constData(), AT_SYMLINK_FOLLOW) ==
+        0) {
+      copy->unnamed = false;
+      return 0;
+    }
+    const int why = errno;
+    Forget(copy->entry);
+    copy->entry.clear();
+    if (why != EEXIST) return why;
   }
   return EEXIST;
 }
@@ -503,8 +535,8 @@ void RemoveCopy(int folder, Copy* copy) {
   // The record goes only once the copy's removal is on the disk: a power cut must not bring back a copy
   // that nothing records. The copy may be closed by then (a share's at once), so the folder is synced
   // without it. A copy without a name goes as it closes; its record, once written, after it.
+  if (copy->unnamed) AwaitRecord(copy);
   if (copy->unnamed) {
-    AwaitRecord(copy);
     if (copy->fd >= 0) FileBytes::CloseLater(copy->fd);
     Forget(copy->entry);
   } else if (copy->name.isEmpty()) {

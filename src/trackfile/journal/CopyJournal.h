@@ -35,16 +35,16 @@ struct Copy {
   QString path;
   QString entry;
   bool unnamed = false;                  // made without a name (StartCopy), not yet given `name`
-  std::shared_ptr<Recording> recording;  // with `unnamed`: its record, while it is being written
+  std::shared_ptr<Recording> recording;  // with `unnamed`: its record and name, while they are being made
 };
 Copy MakeCopy(int folder, const QString& suffix, int* error, bool* unrecorded = nullptr);
 // As MakeCopy, but where the disk makes a file without a name the copy comes without one (`unnamed`), its
-// entry written and synced meanwhile on a thread of its own: the caller may fill it at once, since a file
-// without a name leaves nothing behind a cut. NameCopy gives it its name once the entry is on the disk.
+// entry written and synced meanwhile on a thread of its own, which names the copy once the entry is on the
+// disk: the caller may fill it at once, since a file without a name leaves nothing behind a cut.
 Copy StartCopy(int folder, const QString& suffix, int* error, bool* unrecorded = nullptr);
-// Gives a copy StartCopy made without a name its name, once its record is on the disk (nothing to do for
-// any other). 0, or the errno, with `unrecorded` set when the journal could not record it; the caller
-// removes the copy then (RemoveCopy), which frees it.
+// Waits until a copy StartCopy made without a name has its record and its name, and names it here where
+// its name was taken meanwhile (nothing to do for any other). 0, or the errno, with `unrecorded` set when the journal
+// could not record it; the caller removes the copy then (RemoveCopy), which frees it.
 int NameCopy(int folder, Copy* copy, bool* unrecorded = nullptr);
 // Removes the copy from its folder, wherever that folder has gone, and closes it. Its record goes with it
 // once the copy is gone, its removal synced to the disk: a copy that cannot be removed now (its disk or

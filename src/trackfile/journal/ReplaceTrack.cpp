@@ -135,7 +135,7 @@ WriteResult ReplaceTrack(const OpenTrack& track, const FillNewVersion& fill, con
   const std::atomic<bool>* stop = FileBytes::StopCopiesWhen(&InPlaceWrite::Stopping());
   int error = 0;
   bool unrecorded = false;
-  // A copy made without a name is filled while its record is being written, and named after.
+  // A copy made without a name is filled while its record is written, and named once that is on the disk.
   CopyJournal::Copy copy =
       CopyJournal::StartCopy(stage, suffix.isEmpty() ? QString() : u'.' + suffix, &error, &unrecorded);
   const auto notMade = [&](int why) {

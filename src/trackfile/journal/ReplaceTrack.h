@@ -17,7 +17,7 @@
 //     name (O_TMPFILE), the copy is made so first and recorded once, name and identity, before it takes its
 //     name. Cut here: at most an empty copy that its entry names, which the next start removes, or a file
 //     without a name, which the disk frees by itself. A copy without a name is filled (step 3) while its
-//     entry is written and synced, and takes its name only once both are done (CopyJournal::NameCopy).
+//     entry is written and synced beside, and takes its name once its entry is on the disk.
 //  3. The complete new version is written into the copy (beside the track, or in the journal's folder),
 //     its lyrics read back, its audio compared byte for byte with the track's (where the copy shares its
 //     blocks with the track on the disk, a clone, those blocks are the track's bytes and are not read), and

@@ -72,7 +72,7 @@ class CopyJournalTest : public ::testing::Test {
   int earlier_ = 0;
 };
 
-TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenWhenDone) {
+TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeItTakesItsNameAndForgottenWhenDone) {
   const QString music = Folder(QStringLiteral("music"));
   const QByteArray song = Id3Tag(3, {{"TIT2", Id3Text("Song")}}, 64) + MpegAudio();
   const QString track = WriteFile(music, QStringLiteral("song.mp3"), song);
@@ -82,8 +82,9 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
   trackfile::OpenTrack open;
   ASSERT_EQ(open.Open(track), 0);
   QString recorded;
-  // Where the disk makes a file without a name, the entry is written once, whole, while the copy is filled
-  // without its name. Elsewhere its name first, then its identity, and the copy is made with its name.
+  // Where the disk makes a file without a name, the entry is written once, whole, while the copy is filled,
+  // and the copy takes its name after. Elsewhere its name first, then its identity, and the copy is made
+  // with its name.
   const int unnamed = ::open(QFile::encodeName(music).constData(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
   const int writes = unnamed >= 0 ? 1 : 2;
   if (unnamed >= 0) ::close(unnamed);
@@ -103,9 +104,11 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
     struct stat st {};
     EXPECT_EQ(::fstat(copy, &st), 0);
     EXPECT_EQ(st.st_size, 0);  // nothing in it yet
-    EXPECT_EQ(st.st_nlink, unnamed >= 0 ? 0u : 1u);
-    // The entry being written meanwhile is on the disk within moments.
-    for (int waited = 0; Entries().filter(QStringLiteral(".copy")).isEmpty() && waited < 10000; waited += 5)
+    // The entry and the name being made meanwhile are there within moments.
+    for (int waited = 0;
+         (Entries().filter(QStringLiteral(".copy")).isEmpty() || !Copies(music).contains(QFileInfo(path).fileName())) &&
+         waited < 10000;
+         waited += 5)
       ::usleep(5000);
     EXPECT_EQ(Entries().size(), 1);
     EXPECT_EQ(named(watch).filter(QStringLiteral(".copy")).size(), writes);
@@ -116,7 +119,7 @@ TEST_F(CopyJournalTest, ACopyIsRecordedWithItsIdentityBeforeAnyDataAndForgottenW
                             .arg(st.st_dev)
                             .arg(st.st_ino)
                             .arg(QString::fromLatin1(QFile::encodeName(QStorageInfo(music).rootPath()).toHex())));
-    EXPECT_EQ(Copies(music).contains(QFileInfo(path).fileName()), unnamed < 0);
+    EXPECT_TRUE(Copies(music).contains(QFileInfo(path).fileName()));
     return trackfile::FailedWith(ENOSPC, QStringLiteral("filling"));
   });
   EXPECT_EQ(failed.failure, trackfile::WriteFailure::DiskFull);
