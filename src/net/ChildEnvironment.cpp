@@ -1,6 +1,28 @@
 #include "net/ChildEnvironment.h"
 
+#include <unistd.h>
+
+#include <QMutex>
 #include <QUrl>
+
+namespace {
+
+// The last environment built and what it was built from (the program's environment, entry by entry,
+// and the proxy's address): every page fetch asks again, and reading and filtering the program's
+// environment costs more than comparing it.
+struct Built {
+  QByteArray from;
+  QProcessEnvironment environment;
+};
+
+QByteArray BuiltFrom(const QString& proxyURL) {
+  QByteArray from;
+  from.reserve(8192);
+  for (char** entry = environ; entry && *entry; ++entry) from.append(*entry).append('\0');
+  return from.append('\1').append(proxyURL.toUtf8());
+}
+
+}  // namespace
 
 namespace ChildEnvironment {
 
@@ -17,16 +39,25 @@ QString ProxyURL(const ProxySettings& proxy) {
 }
 
 QProcessEnvironment Build(const ProxySettings& proxy) {
+  static QMutex mutex;
+  static Built last;
+  const QString url = proxy.inUse ? ProxyURL(proxy) : QString();
+  QByteArray from = BuiltFrom(url);
+  {
+    const QMutexLocker lock(&mutex);
+    if (last.from == from) return last.environment;
+  }
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   // curl and Python read every one of these, in small letters or capitals; a stale one would send a
   // child where no other request goes, and no_proxy would let a site pass the configured proxy.
   for (const QString& name : env.keys())
     if (name.endsWith(QLatin1String("_proxy"), Qt::CaseInsensitive)) env.remove(name);
   if (proxy.inUse) {
-    const QString url = ProxyURL(proxy);
     env.insert(QStringLiteral("http_proxy"), url);
     env.insert(QStringLiteral("https_proxy"), url);
   }
+  const QMutexLocker lock(&mutex);
+  last = {std::move(from), env};
   return env;
 }
 

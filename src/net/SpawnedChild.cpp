@@ -20,6 +20,24 @@ namespace {
 
 constexpr qsizetype kChunk = 64 * 1024;
 
+// The environment as the child gets it. The last one is kept: every page fetch passes the same, and
+// its conversion costs more than the comparison.
+QList<QByteArray> EnvironmentEntries(const QProcessEnvironment& environment) {
+  static QMutex mutex;
+  static QProcessEnvironment lastEnvironment;
+  static QList<QByteArray> lastEntries;
+  {
+    const QMutexLocker lock(&mutex);
+    if (!lastEntries.isEmpty() && environment == lastEnvironment) return lastEntries;
+  }
+  QList<QByteArray> entries;
+  for (const QString& entry : environment.toStringList()) entries.append(entry.toLocal8Bit());
+  const QMutexLocker lock(&mutex);
+  lastEnvironment = environment;
+  lastEntries = entries;
+  return entries;
+}
+
 }  // namespace
 
 SpawnedChild::~SpawnedChild() {
@@ -54,8 +72,7 @@ bool SpawnedChild::Start(const QString& path, const QStringList& arguments, cons
 
   QList<QByteArray> argv{QFile::encodeName(path)};
   for (const QString& a : arguments) argv.append(a.toLocal8Bit());
-  QList<QByteArray> envp;
-  for (const QString& entry : environment.toStringList()) envp.append(entry.toLocal8Bit());
+  QList<QByteArray> envp = EnvironmentEntries(environment);
   // Its input is empty, and a broken pipe ends it whatever this process does.
   platform::SpawnOptions options;
   options.descriptors = {{-1, 0}, {out[1], 1}, {err[1], 2}};

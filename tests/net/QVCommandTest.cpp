@@ -48,6 +48,28 @@ TEST(ChildEnvironmentTest, ChildrenGetThePreferencesProxyAndNoneOfTheDesktops) {
   for (const char* name : desktop) qunsetenv(name);
 }
 
+// Each child's environment is the program's and the preference's as they are when it starts, however
+// often the same one was built before.
+TEST(ChildEnvironmentTest, EachBuildFollowsTheProgramsEnvironmentAndTheProxyAsTheyAreNow) {
+  const ProxySettings off;
+  const ProxySettings on{true, "proxy.local", 8080, "", ""};
+  const QString name = QStringLiteral("QV_CHILD_VALUE");
+  qunsetenv("QV_CHILD_VALUE");
+  EXPECT_FALSE(ChildEnvironment::Build(off).contains(name));
+  qputenv("QV_CHILD_VALUE", "1");
+  EXPECT_EQ(ChildEnvironment::Build(off).value(name), QStringLiteral("1"));
+  EXPECT_EQ(ChildEnvironment::Build(off).value(name), QStringLiteral("1"));
+  qputenv("QV_CHILD_VALUE", "2");
+  EXPECT_EQ(ChildEnvironment::Build(off).value(name), QStringLiteral("2"));
+  EXPECT_EQ(ChildEnvironment::Build(on).value(QStringLiteral("http_proxy")), QStringLiteral("http://proxy.local:8080"));
+  EXPECT_EQ(
+      ChildEnvironment::Build(ProxySettings{true, "proxy.local", 3128, "", ""}).value(QStringLiteral("http_proxy")),
+      QStringLiteral("http://proxy.local:3128"));
+  EXPECT_FALSE(ChildEnvironment::Build(off).contains(QStringLiteral("http_proxy")));
+  qunsetenv("QV_CHILD_VALUE");
+  EXPECT_FALSE(ChildEnvironment::Build(off).contains(name));
+}
+
 TEST(QVCurlTest, KilledAfterItsTimeLimit) {
   HttpFixtureServer server;
   server.Route("/never", HttpReply::Page("late").Delay(60000));

@@ -55,6 +55,11 @@ TEST(SpawnedChildTest, ArgumentsEnvironmentOutputsAndEnd) {
   EXPECT_EQ(run.code, 3);
   EXPECT_EQ(run.signal, 0);
   EXPECT_FALSE(QFile::exists(QStringLiteral("x")));
+  // The next child started with another environment gets that one.
+  env.insert(QStringLiteral("QV_VALUE"), QStringLiteral("v=2"));
+  EXPECT_EQ(RunToEnd(tool, {}, env).output, QByteArray("|v=2[]\n"));
+  env.remove(QStringLiteral("QV_VALUE"));
+  EXPECT_EQ(RunToEnd(tool, {}, env).output, QByteArray("|[]\n"));
 
   WriteScript(tool, "kill -9 $$\n");
   EXPECT_EQ(RunToEnd(tool, {}, env).signal, 9);
