@@ -89,6 +89,15 @@ bool OwnFolder(const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+// The entry `name` held for this thread's work: a settling of this run's entries must never find it unheld
+// while the work that records it runs, even where the entry is written elsewhere.
+void HoldForThisThread(const QString& name) {
+  if (!tHolds) return;
+  const std::lock_guard<std::mutex> lock(gMutex);
+  gHeld.insert(name);
+  tHeld.append(name);
+}
+
 // Writes an entry whole or not at all: a part file synced, then renamed to its name.
 int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
   entry->clear();
@@ -126,11 +135,7 @@ int WriteEntry(const QString& name, const QByteArray& text, QString* entry) {
   if (!error) error = FileBytes::Sync(dir);
   ::close(dir);
   if (!error) *entry = QDir(folder).filePath(name);
-  if (!error && tHolds) {
-    const std::lock_guard<std::mutex> lock(gMutex);
-    gHeld.insert(name);
-    tHeld.append(name);
-  }
+  if (!error) HoldForThisThread(name);
   return error;
 }
 
@@ -310,15 +315,6 @@ struct Recording {
 namespace {
 
 bool NumbersOfTheirOwn(int fd);
-
-// The entry `name` held for this thread's work before it is written elsewhere: a settling of this run's
-// entries must never find it unheld while the work that records it runs.
-void HoldForThisThread(const QString& name) {
-  if (!tHolds) return;
-  const std::lock_guard<std::mutex> lock(gMutex);
-  gHeld.insert(name);
-  tHeld.append(name);
-}
 
 // The copy's entry written whole and synced, then the copy named, beside the caller's work on a spare
 // thread: the caller fills the copy meanwhile. Here where there is no thread, or where the work runs in a
