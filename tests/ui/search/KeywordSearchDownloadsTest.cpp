@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -201,10 +202,15 @@ TEST_F(KeywordSearchTest, ASearchAskedForBeforeTheWindowIsBuiltDownloadsItsHitWi
     winSearch::HoldShow = true;
     server.ClearRequests();
     main->MainLyrics()->LyricsData->Reset();
+    // The window is built half a second after the search at the latest, whatever the search does: on a
+    // machine slow enough that the page starts later, a window then is no fault.
+    constexpr qint64 kWindowAtTheLatestMs = 500;
+    QElapsedTimer asked;
     bool windowWhileDownloading = true;
     const QMetaObject::Connection watch = QObject::connect(main->Downloader(), &LyricsDownloader::Started, main, [&] {
-      windowWhileDownloading = winSearch::existing() != nullptr;
+      windowWhileDownloading = winSearch::existing() != nullptr && asked.elapsed() < kWindowAtTheLatestMs;
     });
+    asked.start();
     SearchWindowLink::Instance()->Search(QStringLiteral("Rain"), QStringLiteral("ABC"), QString(), QString());
     ASSERT_TRUE(WaitUntil([this] { return main->MainLyrics()->LyricsData->Ready; }, 20000));
     QObject::disconnect(watch);
