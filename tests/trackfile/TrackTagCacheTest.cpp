@@ -87,6 +87,23 @@ TEST(AudioFileStartTest, OnlyAStartThatShowsTheNamedKindIsRead) {
   }
 }
 
+// Frames found after junk anywhere within the search are found whatever their length: the longest there
+// is (MPEG 2.5 Layer II, 160 kbit/s, 8 kHz, padded: 2881 bytes) two in a row at the search's far end.
+TEST(AudioFileStartTest, TwoOfTheLongestFramesAreSeenAnywhereWithinTheFrameSearch) {
+  QTemporaryDir dir;
+  const QByteArray frame = QByteArray("\xFF\xE5\xEA\xC4", 4) + QByteArray(2881 - 4, '\0');
+  const struct {
+    qsizetype junk;
+    AudioKind kind;
+  } rows[] = {{0, AudioKind::Mpeg}, {4095, AudioKind::Mpeg}, {4096, AudioKind::None}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.junk);
+    const QString path = WriteFile(dir.path(), QStringLiteral("long-frames.mp3"),
+                                   QByteArray(row.junk, '\x07') + frame + frame + frame.left(4));
+    EXPECT_EQ(trackfile::ReadAudioFileStart(path, AudioKind::Mpeg).kind, row.kind);
+  }
+}
+
 TEST(AudioFileStartTest, AHugeFileIsToldApartFromItsStartAlone) {
   QTemporaryDir dir;
   const qint64 huge = qint64(64) << 30;

@@ -11,6 +11,9 @@ namespace {
 
 // An MPEG stream without a tag in front may start after a little junk, never further.
 constexpr qint64 kFrameSearch = 4096;
+// MPEG 2.5 Layer II at 160 kbit/s and 8 kHz, padded: the second frame's header lies this far past the first.
+constexpr qint64 kLongestFrame = 2881;
+static_assert(kFrameSearch + kLongestFrame + 4 <= kStartBytes, "the start read holds the frame search");
 
 quint8 At(const QByteArray& b, qint64 i) {
   return static_cast<quint8>(b.at(i));
@@ -94,7 +97,7 @@ AudioKind KindOfName(const QString& path) {
 
 AudioFileStart ReadAudioFileStart(const QString& path, AudioKind claimed) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
   const QByteArray head = file.read(kStartBytes);
   AudioFileStart start;
   start.id3v2Size = Id3v2Splice::TagSizeAt(head);

@@ -15,8 +15,10 @@ enum class AudioKind { None, Mpeg, Flac, Ogg, Mp4, Ape, WavPack, Asf, Wave, Aiff
 // The kind a file name claims by its extension (letter case ignored); None for any other name.
 AudioKind KindOfName(const QString& path);
 
-// At most this much of a file's start is read to tell its kind.
-inline constexpr qint64 kStartBytes = 64 * 1024;
+// At most this much of a file's start is read to tell its kind: the marks of the kinds, and the MPEG frame
+// search with the longest frame there is after it. Every look at a track reads it, on every write several
+// times over, and a share or a copy just cloned has it fetched from the disk.
+inline constexpr qint64 kStartBytes = 8 * 1024;
 
 struct AudioFileStart {
   AudioKind kind = AudioKind::None;  // the kind the start shows, when it shows the one looked for
