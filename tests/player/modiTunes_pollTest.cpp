@@ -2,10 +2,12 @@
 
 #include <QDBusMessage>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include "PlayerTest.h"
 #include "platform/MprisClient.h"
+#include "platform/SessionBus.h"
 #include "player/iTunesInfoUpdater.h"
 
 using testsupport::FakeMprisPlayer;
@@ -63,6 +65,39 @@ TEST_F(PollTest, ReadsStateAndTrack) {
     EXPECT_EQ(s.ID == 0, row.state == u"Stopped");  // only a stopped player gives no track
   }
   EXPECT_TRUE(Logged("Error: iTunes returned unknown status (playing); assuming playing"));
+}
+
+// A round asks the player in use for its state as it asks the bus for the players' names, not once the
+// names are in, and asks it once: the answer stands.
+TEST_F(PollTest, ARoundAsksThePlayerInUseBesideTheBusNamesAndOnce) {
+  player_->SetTrack("Playing", Track("Song", "Singer"));
+  Poll();
+  ASSERT_TRUE(modiTunes::Status);
+  QProcess monitor;
+  monitor.start("dbus-monitor", {"--address", bus_.Address(), "--profile"});
+  ASSERT_TRUE(monitor.waitForStarted());
+  // Its own name taken, it sees what follows.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.bytesAvailable() > 0 || monitor.canReadLine(); }, 10000));
+  player_->ClearCalls();
+  player_->SetTrack("Playing", Track("Next Song", "Singer"));
+  Poll();
+  QTest::qWait(200);
+  monitor.terminate();
+  monitor.waitForFinished();
+  EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Next Song"));
+  QStringList members;  // the calls the program made, in the order the bus took them
+  const QString self = platform::SessionBus().baseService();
+  for (const QByteArray& line : monitor.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() >= 8 && f[0] == "mc" && QString::fromUtf8(f[3]) == self) members << QString::fromUtf8(f[7]);
+  }
+  const qsizetype listed = members.indexOf("ListNames");
+  const qsizetype owners = members.indexOf("GetNameOwner", listed);
+  const qsizetype asked = members.indexOf("GetAll", listed);
+  ASSERT_GE(listed, 0) << members.join(' ').toStdString();
+  ASSERT_GE(owners, 0) << members.join(' ').toStdString();
+  EXPECT_TRUE(asked >= 0 && asked < owners) << members.join(' ').toStdString();
+  EXPECT_EQ(player_->Calls().count("GetAll"), 1) << player_->Calls().join(' ').toStdString();
 }
 
 TEST_F(PollTest, TrackIdIsStableAndTellsTracksApart) {
