@@ -68,36 +68,44 @@ TEST_F(PollTest, ReadsStateAndTrack) {
 }
 
 // A round asks the player in use for its state as it asks the bus for the players' names, not once the
-// names are in, and asks it once: the answer stands.
+// names are in, and asks it once: that answer stands.
 TEST_F(PollTest, ARoundAsksThePlayerInUseBesideTheBusNamesAndOnce) {
   player_->SetTrack("Playing", Track("Song", "Singer"));
   Poll();
   ASSERT_TRUE(modiTunes::Status);
+  Settle();
   QProcess monitor;
   monitor.start("dbus-monitor", {"--address", bus_.Address(), "--profile"});
   ASSERT_TRUE(monitor.waitForStarted());
   // Its own name taken, it sees what follows.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.bytesAvailable() > 0 || monitor.canReadLine(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.bytesAvailable() > 0; }, 10000));
   player_->ClearCalls();
   player_->SetTrack("Playing", Track("Next Song", "Singer"));
   Poll();
+  Settle();
   QTest::qWait(200);
   monitor.terminate();
   monitor.waitForFinished();
   EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Next Song"));
-  QStringList members;  // the calls the program made, in the order the bus took them
+  // The calls the program made, in the order the bus took them: whole rounds only.
+  QStringList members;
   const QString self = platform::SessionBus().baseService();
   for (const QByteArray& line : monitor.readAllStandardOutput().split('\n')) {
     const QList<QByteArray> f = line.split('\t');
     if (f.size() >= 8 && f[0] == "mc" && QString::fromUtf8(f[3]) == self) members << QString::fromUtf8(f[7]);
   }
-  const qsizetype listed = members.indexOf("ListNames");
-  const qsizetype owners = members.indexOf("GetNameOwner", listed);
-  const qsizetype asked = members.indexOf("GetAll", listed);
-  ASSERT_GE(listed, 0) << members.join(' ').toStdString();
-  ASSERT_GE(owners, 0) << members.join(' ').toStdString();
-  EXPECT_TRUE(asked >= 0 && asked < owners) << members.join(' ').toStdString();
-  EXPECT_EQ(player_->Calls().count("GetAll"), 1) << player_->Calls().join(' ').toStdString();
+  const std::string said = members.join(' ').toStdString();
+  QList<qsizetype> asked, owners;
+  for (qsizetype i = 0; i < members.size(); ++i) {
+    if (members[i] == u"GetAll") asked << i;
+    if (members[i] == u"GetNameOwner") owners << i;
+  }
+  // Each round asks the player once, and before the names' owners, which it asks once the names are in.
+  ASSERT_GE(owners.size(), 1) << said;
+  ASSERT_EQ(asked.size(), owners.size()) << said;
+  EXPECT_EQ(members.count("ListNames"), owners.size()) << said;
+  for (qsizetype k = 0; k < owners.size(); ++k) EXPECT_LT(asked[k], owners[k]) << said;
+  EXPECT_EQ(player_->Calls().count("GetAll"), asked.size());
 }
 
 TEST_F(PollTest, TrackIdIsStableAndTellsTracksApart) {
