@@ -261,6 +261,31 @@ QStringList Take(const QList<platform::BusPlayer>& players) {
   return names;
 }
 
+// The player in use asked for its state while the bus names its players: the round waits for both at
+// once, not for one after the other. Its answer stands where the listing shows the player in use under the
+// name and in the process it was asked in; otherwise it is dropped and the player asked again.
+struct EarlyState {
+  QString name;
+  QString owner;
+  bool arrived = false;
+  platform::PlayerReply reply;
+  std::function<void(const platform::PlayerReply&)> then;
+};
+
+std::shared_ptr<EarlyState> AskStateEarly() {
+  // Only a player the last listing named: one that has gone is not asked.
+  if (PlayerBusName.isEmpty() || !gAnswers.listed || !gAnswers.names.contains(PlayerBusName)) return nullptr;
+  auto early = std::make_shared<EarlyState>();
+  early->name = PlayerBusName;
+  early->owner = PlayerOwner;
+  detail::Players().PlayerProperties(PlayerBusName, [early](const platform::PlayerReply& reply) {
+    early->arrived = true;
+    early->reply = reply;
+    if (const auto then = std::exchange(early->then, nullptr)) then(reply);
+  });
+  return early;
+}
+
 // One round: the names on the bus, then the player in use (or every candidate when it has to be chosen).
 void Ask() {
   if (gAnswers.applying) return;
@@ -278,7 +303,9 @@ void Ask() {
     gAnswers.announced = true;
     Ask();
   });
-  detail::Players().Players([generation, round, askedAt](bool answered, const QList<platform::BusPlayer>& players) {
+  const std::shared_ptr<EarlyState> early = AskStateEarly();
+  detail::Players().Players([generation, round, askedAt, early](bool answered,
+                                                                const QList<platform::BusPlayer>& players) {
     if (generation != gAnswers.generation) return;
     // A bus that does not answer names no player.
     gAnswers.listed = true;
@@ -292,8 +319,7 @@ void Ask() {
       // settle does not hold the program while another plays, unless the program paused it itself.
       const QString name = PlayerBusName;
       const QString owner = PlayerOwner;
-      detail::Players().PlayerProperties(name, [name, owner, names, generation, round,
-                                                askedAt](const platform::PlayerReply& reply) {
+      const auto withState = [name, owner, names, generation, round, askedAt](const platform::PlayerReply& reply) {
         if (generation != gAnswers.generation) return;
         QStringList others = names;
         others.removeAll(name);
@@ -309,7 +335,13 @@ void Ask() {
         if (!Settled(owner, round, askedAt, generation) || !(round <= gAnswers.chooseUntilRound || SurveyDue()))
           return Keep(name, reply, generation);
         SelectPlayer(others, generation, askedAt, name, reply);
-      });
+      };
+      if (!early || early->name != name || early->owner != owner)
+        detail::Players().PlayerProperties(name, withState);
+      else if (early->arrived)
+        withState(early->reply);
+      else
+        early->then = withState;
     } else if (detail::AwaitedBack(PlayerBusName)) {
       // The player in use crashed: while its return is waited for, no other takes its place.
       Finish(generation);

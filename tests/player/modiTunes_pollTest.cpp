@@ -2,10 +2,12 @@
 
 #include <QDBusMessage>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include "PlayerTest.h"
 #include "platform/MprisClient.h"
+#include "platform/SessionBus.h"
 #include "player/iTunesInfoUpdater.h"
 
 using testsupport::FakeMprisPlayer;
@@ -63,6 +65,47 @@ TEST_F(PollTest, ReadsStateAndTrack) {
     EXPECT_EQ(s.ID == 0, row.state == u"Stopped");  // only a stopped player gives no track
   }
   EXPECT_TRUE(Logged("Error: iTunes returned unknown status (playing); assuming playing"));
+}
+
+// A round asks the player in use for its state as it asks the bus for the players' names, not once the
+// names are in, and asks it once: that answer stands.
+TEST_F(PollTest, ARoundAsksThePlayerInUseBesideTheBusNamesAndOnce) {
+  player_->SetTrack("Playing", Track("Song", "Singer"));
+  Poll();
+  ASSERT_TRUE(modiTunes::Status);
+  Settle();
+  QProcess monitor;
+  monitor.start("dbus-monitor", {"--address", bus_.Address(), "--profile"});
+  ASSERT_TRUE(monitor.waitForStarted());
+  // Its own name taken, it sees what follows.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.bytesAvailable() > 0; }, 10000));
+  player_->ClearCalls();
+  player_->SetTrack("Playing", Track("Next Song", "Singer"));
+  Poll();
+  Settle();
+  QTest::qWait(200);
+  monitor.terminate();
+  monitor.waitForFinished();
+  EXPECT_EQ(modiTunes::Status->Title, QStringLiteral("Next Song"));
+  // The calls the program made, in the order the bus took them: whole rounds only.
+  QStringList members;
+  const QString self = platform::SessionBus().baseService();
+  for (const QByteArray& line : monitor.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() >= 8 && f[0] == "mc" && QString::fromUtf8(f[3]) == self) members << QString::fromUtf8(f[7]);
+  }
+  const std::string said = members.join(' ').toStdString();
+  QList<qsizetype> asked, owners;
+  for (qsizetype i = 0; i < members.size(); ++i) {
+    if (members[i] == u"GetAll") asked << i;
+    if (members[i] == u"GetNameOwner") owners << i;
+  }
+  // Each round asks the player once, and before the names' owners, which it asks once the names are in.
+  ASSERT_GE(owners.size(), 1) << said;
+  ASSERT_EQ(asked.size(), owners.size()) << said;
+  EXPECT_EQ(members.count("ListNames"), owners.size()) << said;
+  for (qsizetype k = 0; k < owners.size(); ++k) EXPECT_LT(asked[k], owners[k]) << said;
+  EXPECT_EQ(player_->Calls().count("GetAll"), asked.size());
 }
 
 TEST_F(PollTest, TrackIdIsStableAndTellsTracksApart) {
