@@ -286,7 +286,8 @@ std::shared_ptr<EarlyState> AskStateEarly() {
   return early;
 }
 
-// One round: the names on the bus, then the player in use (or every candidate when it has to be chosen).
+// One round: the names on the bus with, beside them, the player in use; every candidate once the names are in,
+// when one has to be chosen.
 void Ask() {
   if (gAnswers.applying) return;
   if (gAnswers.asking) {

@@ -87,8 +87,8 @@ TEST(AudioFileStartTest, OnlyAStartThatShowsTheNamedKindIsRead) {
   }
 }
 
-// Frames found after junk anywhere within the search are found whatever their length: the longest there
-// is (MPEG 2.5 Layer II, 160 kbit/s, 8 kHz, padded: 2881 bytes) two in a row at the search's far end.
+// Frames after junk anywhere within the search are seen whatever their length: two of the longest there
+// are (MPEG 2.5 Layer II, 160 kbit/s, 8 kHz, padded: 2881 bytes) at the search's far end.
 TEST(AudioFileStartTest, TwoOfTheLongestFramesAreSeenAnywhereWithinTheFrameSearch) {
   QTemporaryDir dir;
   const QByteArray frame = QByteArray("\xFF\xE5\xEA\xC4", 4) + QByteArray(2881 - 4, '\0');
